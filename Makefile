@@ -1,0 +1,36 @@
+# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make bench`.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+configure: $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: deps
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run: deps build
+	@if [ ! -x $(BUILD_DIR)/bin/tessaline ]; then \
+	    echo "make run: the tessaline program is not built yet (its entry point comes with the application core)."; \
+	    exit 1; \
+	fi
+	$(BUILD_DIR)/bin/tessaline $(ARGS)
+
+bench: deps configure
+	cmake --build $(BUILD_DIR) --target bench -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

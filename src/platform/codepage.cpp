@@ -1,0 +1,224 @@
+#include "platform/codepage.h"
+
+#include "platform/utf.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct CodePageName
+{
+    uint32_t codePage;
+    const char *icuName;
+};
+
+// Sorted by number.
+constexpr CodePageName kCodePages[] = {
+    {37, "ibm-37_P100-1995"},
+    {437, "ibm-437_P100-1995"},
+    {737, "ibm-737_P100-1997"},
+    {775, "ibm-775_P100-1996"},
+    {850, "ibm-850_P100-1995"},
+    {852, "ibm-852_P100-1995"},
+    {855, "ibm-855_P100-1995"},
+    {857, "ibm-857_P100-1995"},
+    {860, "ibm-860_P100-1995"},
+    {861, "ibm-861_P100-1995"},
+    {862, "ibm-862_P100-1995"},
+    {863, "ibm-863_P100-1995"},
+    {864, "ibm-864_X110-1999"},
+    {865, "ibm-865_P100-1995"},
+    {866, "ibm-866_P100-1995"},
+    {869, "ibm-869_P100-1995"},
+    {874, "windows-874-2000"},
+    {932, "ibm-943_P15A-2003"},
+    {936, "windows-936-2000"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
+    {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},
+    {1250, "windows-1250"},
+    {1251, "windows-1251"},
+    {1252, "windows-1252"},
+    {1253, "windows-1253"},
+    {1254, "windows-1254"},
+    {1255, "windows-1255"},
+    {1256, "windows-1256"},
+    {1257, "windows-1257"},
+    {1258, "windows-1258"},
+    {10000, "macintosh"},
+    {12000, "UTF-32LE"},
+    {12001, "UTF-32BE"},
+    {20127, "US-ASCII"},
+    {20866, "KOI8-R"},
+    {20932, "EUC-JP"},
+    {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},
+    {28605, "ISO-8859-15"},
+    {50220, "ISO-2022-JP"},
+    {51932, "EUC-JP"},
+    {51949, "EUC-KR"},
+    {52936, "HZ-GB-2312"},
+    {54936, "GB18030"},
+    {65000, "UTF-7"},
+    {65001, "UTF-8"},
+};
+
+// windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to C1 controls,
+// so every byte decodes and an unedited text round-trips.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void decodeWindows1252(std::string_view bytes, std::u16string &out)
+{
+    out.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b);
+    }
+}
+
+char encodeWindows1252Char(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kWindows1252High[i] == c)
+            return static_cast<char>(0x80 + i);
+    }
+    return '?';
+}
+
+struct ConverterCloser
+{
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// Converters are not thread-safe; each thread keeps its own, opened once.
+UConverter *converterFor(uint32_t codePage)
+{
+    thread_local std::map<uint32_t, ConverterPtr> converters;
+    auto found = converters.find(codePage);
+    if (found != converters.end()) {
+        ucnv_reset(found->second.get());
+        return found->second.get();
+    }
+    const char *name = codePageConverterName(codePage);
+    if (name == nullptr)
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr converter(ucnv_open(name, &status));
+    if (U_FAILURE(status))
+        return nullptr;
+    status = U_ZERO_ERROR;
+    ucnv_setSubstChars(converter.get(), "?", 1, &status);
+    UConverter *raw = converter.get();
+    converters.emplace(codePage, std::move(converter));
+    return raw;
+}
+
+} // namespace
+
+uint32_t ansiCodePage()
+{
+    return 1252;
+}
+
+const char *codePageConverterName(uint32_t codePage)
+{
+    if (codePage == kCodePageAnsi)
+        codePage = ansiCodePage();
+    const auto *end = std::end(kCodePages);
+    const auto *found = std::lower_bound(
+        std::begin(kCodePages), end, codePage,
+        [](const CodePageName &entry, uint32_t wanted) { return entry.codePage < wanted; });
+    return (found != end && found->codePage == codePage) ? found->icuName : nullptr;
+}
+
+bool isSupportedCodePage(uint32_t codePage)
+{
+    return codePageConverterName(codePage) != nullptr;
+}
+
+bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16string &out)
+{
+    out.clear();
+    if (codePage == kCodePageAnsi)
+        codePage = ansiCodePage();
+    if (codePage == 1252) {
+        decodeWindows1252(bytes, out);
+        return true;
+    }
+    if (codePage == kCodePageUtf8) {
+        out = utf8ToUtf16(bytes);
+        return true;
+    }
+    UConverter *converter = converterFor(codePage);
+    if (converter == nullptr)
+        return false;
+    if (bytes.empty())
+        return true;
+    // No conversion yields more UTF-16 units than bytes, plus a little for the
+    // surrogate pairs of 4-byte forms.
+    out.resize(bytes.size() * 2 + 2);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                         bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<size_t>(length));
+    return true;
+}
+
+bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &out)
+{
+    out.clear();
+    if (codePage == kCodePageAnsi)
+        codePage = ansiCodePage();
+    if (codePage == 1252) {
+        out.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
+            out[i] = encodeWindows1252Char(text[i]);
+        return true;
+    }
+    if (codePage == kCodePageUtf8) {
+        out = utf16ToUtf8(text);
+        return true;
+    }
+    UConverter *converter = converterFor(codePage);
+    if (converter == nullptr)
+        return false;
+    if (text.empty())
+        return true;
+    out.resize(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(),
+                                                                 ucnv_getMaxCharSize(converter))));
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                           text.data(), static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<size_t>(length));
+    return true;
+}

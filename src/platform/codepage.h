@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Code-page numbers as the system names them (0 = the system code page,
+// 65001 = UTF-8, 1200/1201 = UTF-16LE/BE, 125x ...), mapped to ICU converters
+// through one table.
+
+constexpr uint32_t kCodePageAnsi = 0;
+constexpr uint32_t kCodePageUtf16Le = 1200;
+constexpr uint32_t kCodePageUtf16Be = 1201;
+constexpr uint32_t kCodePageUtf8 = 65001;
+
+// The system ("ANSI") code page: windows-1252, whatever the locale says.
+uint32_t ansiCodePage();
+
+// The ICU converter name of a code page, or nullptr when the table does not
+// know it. Code page 0 resolves to the system code page.
+const char *codePageConverterName(uint32_t codePage);
+bool isSupportedCodePage(uint32_t codePage);
+
+// Decodes bytes; bad sequences become U+FFFD. False (out empty) only for an
+// unknown code page or one ICU cannot open.
+[[nodiscard]] bool decodeFromCodePage(std::string_view bytes, uint32_t codePage,
+                                      std::u16string &out);
+// Encodes text; characters the code page cannot hold become '?'. False (out
+// empty) only for an unknown code page or one ICU cannot open.
+[[nodiscard]] bool encodeToCodePage(std::u16string_view text, uint32_t codePage,
+                                    std::string &out);
