@@ -1,0 +1,1 @@
+tessaline_bench(strstorew_bench LIBS foundation)

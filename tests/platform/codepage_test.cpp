@@ -1,0 +1,77 @@
+#include "platform/codepage.h"
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, AnsiIsWindows1252WithEveryByteMapped)
+{
+    EXPECT_EQ(ansiCodePage(), 1252u);
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    std::u16string decoded;
+    ASSERT_TRUE(decodeFromCodePage(all, kCodePageAnsi, decoded));
+    ASSERT_EQ(decoded.size(), 256u);
+    EXPECT_EQ(decoded[0x80], u'\u20AC');
+    EXPECT_EQ(decoded[0x81], u'\u0081');
+    EXPECT_EQ(decoded[0xE9], u'\u00E9');
+    std::string encoded;
+    ASSERT_TRUE(encodeToCodePage(decoded, 1252, encoded));
+    EXPECT_EQ(encoded, all);
+}
+
+TEST(CodePage, DecodesAndEncodesThroughTheTable)
+{
+    struct Case { uint32_t codePage; std::string bytes; std::u16string text; };
+    const Case cases[] = {
+        {65001, "\xC3\xA9", u"\u00E9"},
+        {65001, "a\xFF" "b", u"a\uFFFD" "b"},
+        {1200, std::string("A\0\xAC\x20", 4), u"A\u20AC"},
+        {1201, std::string("\0A\x20\xAC", 4), u"A\u20AC"},
+        {1251, "\xC0", u"\u0410"},
+        {28591, "\x80", u"\u0080"},
+        {20127, "abc", u"abc"},
+        {932, "\x82\xA0", u"\u3042"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::u16string decoded;
+        ASSERT_TRUE(decodeFromCodePage(c.bytes, c.codePage, decoded));
+        EXPECT_EQ(decoded, c.text);
+    }
+}
+
+TEST(CodePage, UnmappableCharactersBecomeQuestionMarks)
+{
+    std::string out;
+    ASSERT_TRUE(encodeToCodePage(u"a\u0416b", 1252, out));
+    EXPECT_EQ(out, "a?b");
+    ASSERT_TRUE(encodeToCodePage(u"a\u20ACb", 28591, out));
+    EXPECT_EQ(out, "a?b");
+}
+
+TEST(CodePage, UnknownCodePagesFail)
+{
+    std::u16string text;
+    std::string bytes;
+    EXPECT_FALSE(isSupportedCodePage(4711));
+    EXPECT_FALSE(decodeFromCodePage("abc", 4711, text));
+    EXPECT_FALSE(encodeToCodePage(u"abc", 4711, bytes));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(Utf, ReplacesBadSequencesBothWays)
+{
+    struct Case { std::string_view in; std::u16string_view out; };
+    const Case cases[] = {
+        {"", u""}, {"abc", u"abc"}, {"\xc3\xa9", u"\u00e9"},
+        {"\xff", u"\ufffd"}, {"a\xc3", u"a\ufffd"}, {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(utf8ToUtf16(c.in), c.out);
+    }
+    EXPECT_EQ(utf16ToUtf8(std::u16string{u'a', char16_t(0xD800), u'z'}), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+}
