@@ -411,18 +411,14 @@ template <class T>
 bool PointerArrayManagerT<T>::removePointer(const T *element, Comparator compare)
 {
     const int index = compare ? find(element, compare) : findPointer(element);
-    if (index < 0)
-        return true;
-    return remove(static_cast<uint32_t>(index));
+    return index < 0 || remove(static_cast<uint32_t>(index));
 }
 
 template <class T>
 bool PointerArrayManagerT<T>::detach(const T *element, Comparator compare)
 {
     const int index = compare ? find(element, compare) : findPointer(element);
-    if (index < 0)
-        return true;
-    return detachAt(static_cast<uint32_t>(index));
+    return index < 0 || detachAt(static_cast<uint32_t>(index));
 }
 
 template <class T>
