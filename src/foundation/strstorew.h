@@ -96,6 +96,85 @@ public:
     static void appendExceptionText(StrStoreW &out, const Exception &caught);
 
     // Search and comparison (strstorew_search.cpp).
+    // Indexes count UTF-16 units from 0; -1 (or null) means not found. Comparisons
+    // without case fold each unit (foldCase); white space is isSpaceChar.
+
+    // The first c in the text, or null; null text gives null; c 0 gives the terminator.
+    static const char16_t *findChar(const char16_t *text, char16_t c);
+    static char16_t *findChar(char16_t *text, char16_t c);
+    bool containsChar(char16_t c) const;
+    static int countChar(const char16_t *text, char16_t c);
+    // From `from` on (negative reads as 0); -1 when absent or from is past the end.
+    static int indexOfChar(const char16_t *text, char16_t c, int from);
+    int lastIndexOfChar(char16_t c) const;
+    // The last c in the text, or null; c 0 gives the terminator.
+    static const char16_t *findLastChar(const char16_t *text, char16_t c);
+    // The last character that is not white space, or 0.
+    char16_t lastNonSpaceChar() const;
+
+    // Search flags: 4 without case, 2 only a match that ends at the end of the text.
+    enum : uint32_t { kFindAtEnd = 2, kFindNoCase = 4 };
+    int find(const char16_t *pattern, uint32_t flags) const;
+    static int findInText(const char16_t *text, const char16_t *pattern, uint32_t flags);
+    // Case-sensitive over the first n units of the pattern (n <= 0: all of it).
+    static int findFrom(const char16_t *text, const char16_t *pattern, int from, int n);
+    static int findNoCase(const char16_t *text, const char16_t *pattern);
+    static int findNoCaseFrom(const char16_t *text, const char16_t *pattern, int from, int n);
+    static int findStoreNoCaseFrom(const char16_t *text, const StrStoreW &pattern, int from);
+    // Byte texts, ASCII letters folded; the result is a byte offset.
+    static int findNoCaseA(const char *bytes, const char *pattern);
+    // Without case, but a match must start with the upper-case form of the
+    // pattern's first character.
+    static int findNoCaseAtUpperInitial(const char16_t *text, const char16_t *pattern);
+    // The last occurrence; flag 2 with case, otherwise without.
+    enum : uint32_t { kFindLastCaseSensitive = 2 };
+    static int findLast(const char16_t *text, const char16_t *pattern, uint32_t flags);
+    // The first occurrence (without case) bounded by the delimiter or the text's
+    // ends; flag 1 looks only at upper-case initials (findNoCaseAtUpperInitial).
+    enum : uint32_t { kDelimitedUpperInitial = 1 };
+    static int findDelimited(const char16_t *text, const char16_t *pattern, char16_t delimiter,
+                             uint32_t flags);
+    // 1 when the word occurs without case between white space or the text's ends,
+    // or between double quotes; else 0.
+    static int containsWord(const char16_t *text, const char16_t *word);
+    // With flag 1 and a non-empty item (this string): the index of ",item," in
+    // ",list," compared without case, else -1.
+    int commaListContains(const StrStoreW &list, uint32_t flags) const;
+
+    bool isEqualNoCase(const StrStoreW &other) const;
+    // A null text gives false.
+    bool equalsNoCase(const char16_t *text) const;
+    // Flag 1 compares without case; a null suffix gives false.
+    enum : uint32_t { kEndsWithNoCase = 1 };
+    bool endsWith(const char16_t *suffix, uint32_t flags) const;
+    static bool endsWithRaw(const char16_t *text, const char16_t *suffix, uint32_t flags);
+    bool endsWithNoCase(const char16_t *suffix) const;
+    static bool endsWithNoCaseRaw(const char16_t *text, const char16_t *suffix);
+
+    // A table is an array of texts ended by an empty text or a null pointer.
+    static bool isInTableNoCase(const char16_t *text, const char16_t *const *table);
+    bool isInListNoCase(const char16_t *const *table) const;
+    static bool startsWithTableEntryNoCase(const char16_t *text, const char16_t *const *table);
+    // The index of the first entry the text starts with (without case) goes to
+    // index (-1 when none); returns whether there was one.
+    static bool matchPrefixTableNoCase(const char16_t *text, const char16_t *const *table,
+                                       int *index);
+
+    // '*' at the start and/or end of the pattern stands for any text; elsewhere it
+    // is an ordinary character. Flag 1 compares with case; flag 2 makes a pattern
+    // without stars match the whole text rather than a part.
+    enum : uint32_t { kWildcardCaseSensitive = 1, kWildcardWhole = 2 };
+    bool matchesWildcard(const char16_t *pattern, uint32_t flags) const;
+
+    // Orders of string sets: by UTF-16 unit values, and by folded unit values.
+    struct StrStoreW_Ptr_Less_Case
+    {
+        bool operator()(const StrStoreW *a, const StrStoreW *b) const;
+    };
+    struct StrStoreW_Ptr_Less_NoCase
+    {
+        bool operator()(const StrStoreW *a, const StrStoreW *b) const;
+    };
 
     // End of search and comparison.
 

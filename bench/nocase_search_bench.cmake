@@ -1,0 +1,1 @@
+tessaline_bench(nocase_search_bench LIBS foundation)
