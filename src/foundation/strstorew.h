@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+class ErrorStoreW;
 class Exception;
 
 // The system's string: a growable, always NUL-terminated buffer of UTF-16 code
@@ -188,9 +189,93 @@ public:
 
     // Markup, JSON and URL text encodings (strstorew_encodings.cpp).
 
+    // Told the text between '&' and ';' of a reference the decoder does not
+    // know; non-zero when the name is known elsewhere.
+    using EntityNameCallback = int (*)(void *userData, const char16_t *name, uint32_t length);
+
+    // Decodes character references in place. Flag 8: U+00A0 becomes a space;
+    // 0x20: only numeric references and the five XML names. Result: the
+    // unrecognised count with flag 2, the decoded count with flag 0x10, else 0
+    // (1 when the text holds nothing that could be a reference).
+    int decodeEntities(EntityNameCallback callback, void *userData, uint32_t flags);
+    // The code unit of the reference at text (just after the '&'), or 0;
+    // consumed = characters through the ';'.
+    static char16_t decodeCharacterReference(const char16_t *text, int *consumed, bool xmlOnly);
+    static bool matchReferenceName(const char16_t *name, char16_t value, const char16_t *text,
+                                   int *consumed, char16_t *outValue);
+    // HTML 4 names first, then HTML5 names with one BMP code point.
+    static bool lookupHtmlEntity(std::u16string_view name, char16_t *value);
+    // Flag 2: leave '<' (unless flag 8) and '>'; flag 4: leave '"'. count may be null.
+    static void escapeHtmlChars(StrStoreW &destination, const char16_t *source, int *count,
+                                uint32_t flags);
+    // Flag 0x10: *destination receives a new exact copy of source (the caller
+    // owns it; the earlier pointer is not freed); else source is copied into
+    // *destination. Then flag 2 "&lt;", 4 "&gt;", 8 "&quot;" and last 1 "&amp;"
+    // are decoded, so "&amp;lt;" becomes "&lt;".
+    static void unescapeHtml(StrStoreW **destination, const char16_t *source, uint32_t flags);
+    // Flag 1: only characters at or above 128 become "&#N;" (a 0 is skipped);
+    // count = the number encoded.
+    void encodeNumericReferences(const char16_t *text, int length, int *count, uint32_t flags);
+    bool hasMarkupChars() const;
+
+    static bool isXmlNameStartCharNonAscii(char16_t c);
+    static bool isXmlNameChar(char16_t c);
+
+    // Mode 0: JSON (control characters without a short form become \u00XX);
+    // mode 1: display form with \a for BEL, quotes and '/' kept.
+    void escapeJsonString(int mode);
+    // Reads one quoted JSON string at text (white space first). output may be
+    // null. errors: bit 1 a character that may not stand there, bit 2 a bad
+    // escape; end points after the closing quote, or at the offending place.
+    static bool parseJsonString(StrStoreW *output, const char16_t *text, const char16_t **end,
+                                int *errors);
+    static bool isJsonPlainChar(char16_t c);
+    // Mode 0: \" \' \\ \a \b \f \n \r \t; mode 1: only \' and \\.
+    void unescapeBackslashes(int mode);
+    static char16_t escapeLetterToChar(char16_t c);
+    static char16_t escapeLetterToCharQuoteOnly(char16_t c);
+
+    // Percent-encodes the UTF-8 bytes of text; a space is '+' (flag 1: "%20").
+    void urlEncode(const char16_t *text, uint32_t flags);
+    // Flag 1: '+' stays; 2: result is the number decoded; 4: strict (a bad
+    // escape or a character above U+00FF fails with 0, text unchanged).
+    // Otherwise the result is 1 when nothing was decoded, else 0.
+    int urlDecode(uint32_t flags);
+    static int decodePercentPair(const char16_t *text, int *consumed);
+    int countBadPercentEscapes() const;
+
+    // Swaps the bytes of n units in place; returns the position after them.
+    static char16_t *swapByteOrder(char16_t *text, int n);
+    void setCharsetFromContentType(const char16_t *contentType);
+    // The Windows code page of a charset name, or -1.
+    static int charsetToCodePage(const char16_t *name);
+
     // End of encodings.
 
     // Character tables, UTF-8, code pages and domain names (strstorew_chartables.cpp).
+
+    // Replaces characters a document may not hold (and unpaired surrogates)
+    // by '?'; count may be null.
+    void replaceInvalidCharacters(int *count);
+    // UTF-8 of length units of text (-1: up to the terminator) and a
+    // terminator, into *buffer (new[]; reused when *size is large enough,
+    // replaced otherwise, the old one deleted only when *size >= 0). Flag 1:
+    // allocate exactly. Result: bytes written without the terminator; -1 for
+    // null text.
+    static int convertUnicodeToUtf8(const char16_t *text, char **buffer, int *size, int length,
+                                    uint32_t flags);
+    // The bytes of text in a code page (0 = the system code page), not
+    // terminated. Result: bytes written, 0 when the code page is not
+    // supported, -1 for null text, -4 for a negative code page.
+    static int convertWideCharToMultiByte(const char16_t *text, char **buffer, int codePage,
+                                          int *size, int length, uint32_t flags);
+    // The ASCII (punycode) form of the string; false and unchanged on failure.
+    bool idnToAscii(bool useStd3Rules);
+    // The string becomes the ASCII form of domain, or empty on failure. Each
+    // problem is appended to *errors (code -1), which is created when null and
+    // then owned by the caller; a null errors reports nothing.
+    bool domainToAscii(const char16_t *domain, bool useStd3Rules, bool verifyLengths,
+                       ErrorStoreW **errors);
 
     // End of character tables.
 

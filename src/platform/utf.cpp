@@ -23,19 +23,22 @@ std::u16string utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view utf16)
+size_t utf16ToUtf8(std::u16string_view utf16, char *out)
 {
-    std::string out;
-    out.reserve(utf16.size());
     const int32_t length = static_cast<int32_t>(utf16.size());
+    size_t used = 0;
     int32_t i = 0;
     while (i < length) {
         UChar32 c;
         U16_NEXT_OR_FFFD(utf16.data(), i, length, c);
-        char buffer[4];
-        int32_t used = 0;
-        U8_APPEND_UNSAFE(buffer, used, c);
-        out.append(buffer, static_cast<size_t>(used));
+        U8_APPEND_UNSAFE(out, used, c);
     }
+    return used;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out(utf16.size() * 3, '\0');
+    out.resize(utf16ToUtf8(utf16, out.data()));
     return out;
 }

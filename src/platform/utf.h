@@ -7,3 +7,6 @@
 // unpaired surrogates become U+FFFD (encoding).
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
+// Writes the UTF-8 of utf16 to out, which must hold 3 bytes per unit; returns
+// the number of bytes written (no terminator).
+size_t utf16ToUtf8(std::u16string_view utf16, char *out);

@@ -1,0 +1,362 @@
+#include "foundation/entitytables.h"
+#include "foundation/strstorew.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string narrow(std::u16string_view text)
+{
+    std::string out;
+    for (const char16_t c : text)
+        out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+int countKnownCallback(void *userData, const char16_t *name, uint32_t length)
+{
+    auto *seen = static_cast<std::u16string *>(userData);
+    seen->assign(name, length);
+    return std::u16string_view(name, length) == u"custom" ? 1 : 0;
+}
+
+} // namespace
+
+TEST(EntityTables, HaveTheDocumentedSizes)
+{
+    EXPECT_EQ(kHtml4EntityCount, 253u);
+    EXPECT_EQ(std::u16string_view(kHtml4Entities[5].name), u"nbsp");
+    EXPECT_EQ(std::u16string_view(kHtml4Entities[kHtml4EntityCount - 1].name), u"euro");
+    EXPECT_EQ(kHtml5EntityCount, 1873u);
+    size_t twoPoints = 0;
+    size_t astral = 0;
+    for (size_t i = 0; i < kHtml5EntityCount; ++i) {
+        twoPoints += kHtml5Entities[i].second != 0;
+        astral += kHtml5Entities[i].first > 0xFFFF || kHtml5Entities[i].second > 0xFFFF;
+    }
+    EXPECT_EQ(twoPoints, 93u);
+    EXPECT_EQ(astral, 133u);
+    EXPECT_EQ(std::u16string_view(kHtml5Entities[0].name), u"Abreve");
+    EXPECT_EQ(std::u16string_view(kHtml5Entities[1].name), u"abreve");
+    EXPECT_EQ(std::u16string_view(kHtml5Entities[kHtml5EntityCount - 1].name), u"zscr");
+}
+
+TEST(StrStoreW, LookupHtmlEntityDecodesOnlySingleBmpCodePoints)
+{
+    struct Case { std::u16string_view name; bool found; char16_t value; };
+    const Case cases[] = {
+        {u"amp", true, u'&'},       {u"apos", true, u'\''},      {u"eacute", true, 0xE9},
+        {u"Eacute", true, 0xC9},    {u"image", true, 0x2111},    {u"euro", true, 0x20AC},
+        {u"Abreve", true, 0x102},   {u"abreve", true, 0x103},    {u"ac", true, 0x223E},
+        {u"LT", true, u'<'},        {u"zscr", false, 0},         {u"acE", false, 0},
+        {u"Afr", false, 0},         {u"AMP", true, u'&'},        {u"EACUTE", false, 0},
+        {u"nosuch", false, 0},      {u"", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(narrow(c.name));
+        char16_t value = 0;
+        EXPECT_EQ(StrStoreW::lookupHtmlEntity(c.name, &value), c.found);
+        if (c.found) {
+            EXPECT_EQ(value, c.value);
+        }
+    }
+}
+
+TEST(StrStoreW, DecodeEntitiesCountsAndKeepsUnknownReferences)
+{
+    const char16_t *text = u"&amp;&#x41;&eacute;&nosuch;&#0;";
+    StrStoreW all(text);
+    EXPECT_EQ(all.decodeEntities(nullptr, nullptr, 0x10), 3);
+    EXPECT_EQ(all.view(), u"&A\u00e9&nosuch;&#0;");
+
+    StrStoreW xmlOnly(text);
+    EXPECT_EQ(xmlOnly.decodeEntities(nullptr, nullptr, 0x30), 2);
+    EXPECT_EQ(xmlOnly.view(), u"&A&eacute;&nosuch;&#0;");
+
+    StrStoreW unknown(text);
+    EXPECT_EQ(unknown.decodeEntities(nullptr, nullptr, 2), 2);
+}
+
+TEST(StrStoreW, DecodeEntitiesResultsAndSpecialCases)
+{
+    struct Case { const char16_t *in; uint32_t flags; int result; std::u16string_view out; };
+    const Case cases[] = {
+        {u"no references & here", 1, 1, u"no references & here"},
+        {u"no references", 0x10, 0, u"no references"},
+        {u"a&lt;b", 1, 0, u"a<b"},
+        {u"a&nbsp;b", 8, 0, u"a b"},
+        {u"a&nbsp;b", 1, 0, u"a\u00a0b"},
+        {u"&#65;&#x42;&#X43;", 0x10, 3, u"ABC"},
+        {u"&#65536;&#xFFFF;", 0x10, 1, u"&#65536;\uffff"},
+        {u"&#4294967361;", 0x10, 0, u"&#4294967361;"},      // must not wrap to 'A'
+        {u"&#00000000000000000000000000000000000000000065;", 0x10, 1, u"A"},
+        {u"&#x;&#;&#12", 0x10, 0, u"&#x;&#;&#12"},
+        {u"&acE;&Afr;", 0x10, 0, u"&acE;&Afr;"},
+        {u"&amp;amp;", 0x10, 1, u"&amp;"},
+        {u"tail &amp", 0x10, 0, u"tail &amp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(narrow(c.in));
+        StrStoreW text(c.in);
+        EXPECT_EQ(text.decodeEntities(nullptr, nullptr, c.flags), c.result);
+        EXPECT_EQ(text.view(), c.out);
+    }
+}
+
+TEST(StrStoreW, DecodeEntitiesAsksTheCallbackAboutUnknownNames)
+{
+    std::u16string seen;
+    StrStoreW text(u"&custom; &other; &lt;");
+    EXPECT_EQ(text.decodeEntities(countKnownCallback, &seen, 2), 1);
+    EXPECT_EQ(seen, u"other");
+    EXPECT_EQ(text.view(), u"&custom; &other; <");
+}
+
+TEST(StrStoreW, DecodeCharacterReferenceReportsConsumed)
+{
+    int consumed = 0;
+    EXPECT_EQ(StrStoreW::decodeCharacterReference(u"eacute;rest", &consumed, false), 0xE9);
+    EXPECT_EQ(consumed, 7);
+    EXPECT_EQ(StrStoreW::decodeCharacterReference(u"#x20AC;", &consumed, false), 0x20AC);
+    EXPECT_EQ(consumed, 7);
+    EXPECT_EQ(StrStoreW::decodeCharacterReference(u"apos;", &consumed, true), u'\'');
+    EXPECT_EQ(consumed, 5);
+    EXPECT_EQ(StrStoreW::decodeCharacterReference(u"amp", &consumed, false), 0);
+    char16_t value = 0;
+    EXPECT_TRUE(StrStoreW::matchReferenceName(u"gt", u'>', u"gt;x", &consumed, &value));
+    EXPECT_EQ(consumed, 3);
+    EXPECT_EQ(value, u'>');
+    EXPECT_FALSE(StrStoreW::matchReferenceName(u"gt", u'>', u"gtx;", &consumed, &value));
+}
+
+TEST(StrStoreW, EscapeHtmlCharsHonoursFlags)
+{
+    struct Case { uint32_t flags; std::u16string_view out; int count; };
+    const Case cases[] = {
+        {0, u"&amp;&lt;&gt;&quot;'", 4},
+        {10, u"&amp;&lt;>&quot;'", 3},
+        {4, u"&amp;&lt;&gt;\"'", 3},
+        {2, u"&amp;<>&quot;'", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        StrStoreW out;
+        int count = -1;
+        StrStoreW::escapeHtmlChars(out, u"&<>\"'", &count, c.flags);
+        EXPECT_EQ(out.view(), c.out);
+        EXPECT_EQ(count, c.count);
+    }
+}
+
+// Regression: "&amp;" used to be decoded first, so "&amp;lt;" came out as '<'.
+TEST(StrStoreW, UnescapeHtmlDecodesAmpersandLast)
+{
+    StrStoreW *target = nullptr;
+    StrStoreW::unescapeHtml(&target, u"&amp;lt; &lt;b&gt; &quot;&amp;quot;", 0x1F);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->view(), u"&lt; <b> \"&quot;");
+
+    StrStoreW existing(u"old");
+    StrStoreW *into = &existing;
+    StrStoreW::unescapeHtml(&into, u"&lt;&amp;&gt;", 2);
+    EXPECT_EQ(into, &existing);
+    EXPECT_EQ(existing.view(), u"<&amp;&gt;");
+
+    // What escapeHtmlChars writes reads back unchanged.
+    StrStoreW escaped;
+    StrStoreW::escapeHtmlChars(escaped, u"a &lt; <b> \"q\" &amp;", nullptr, 0);
+    StrStoreW::unescapeHtml(&into, escaped.getString(), 0xF);
+    EXPECT_EQ(existing.view(), u"a &lt; <b> \"q\" &amp;");
+    delete target;
+}
+
+TEST(StrStoreW, EncodeNumericReferences)
+{
+    StrStoreW text;
+    int count = 0;
+    text.encodeNumericReferences(u"a\u00e9\u20ac", 3, &count, 1);
+    EXPECT_EQ(text.view(), u"a&#233;&#8364;");
+    EXPECT_EQ(count, 2);
+    const char16_t withZero[] = {u'a', 0, u'b'};
+    text.encodeNumericReferences(withZero, 3, &count, 1);
+    EXPECT_EQ(text.view(), u"ab");
+    EXPECT_EQ(count, 0);
+    text.encodeNumericReferences(u"A0", 2, &count, 0);
+    EXPECT_EQ(text.view(), u"&#65;&#48;");
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(StrStoreW(u"x\"y").hasMarkupChars());
+    EXPECT_FALSE(StrStoreW(u"x'y").hasMarkupChars());
+}
+
+TEST(StrStoreW, XmlNameCharacters)
+{
+    EXPECT_TRUE(StrStoreW::isXmlNameStartCharNonAscii(0xC0));
+    EXPECT_FALSE(StrStoreW::isXmlNameStartCharNonAscii(0xD7));
+    EXPECT_FALSE(StrStoreW::isXmlNameStartCharNonAscii(0x37E));
+    EXPECT_TRUE(StrStoreW::isXmlNameStartCharNonAscii(0xFFFD));
+    EXPECT_FALSE(StrStoreW::isXmlNameStartCharNonAscii(u'a'));
+    for (const char16_t c : std::u16string_view(u"aZ:_-.9\u00b7\u0300\u203f\u2040\u00e9"))
+        EXPECT_TRUE(StrStoreW::isXmlNameChar(c)) << static_cast<int>(c);
+    for (const char16_t c : std::u16string_view(u" /=>\u00d7\u2000"))
+        EXPECT_FALSE(StrStoreW::isXmlNameChar(c)) << static_cast<int>(c);
+}
+
+TEST(StrStoreW, EscapeJsonStringModes)
+{
+    StrStoreW json(u"a\\b\"c/d\b\f\n\r\t\a\u0001\u007f\u0085\u00e9");
+    json.escapeJsonString(0);
+    EXPECT_EQ(json.view(),
+              u"a\\\\b\\\"c\\/d\\b\\f\\n\\r\\t\\u0007\\u0001\\u007f\\u0085\u00e9");
+
+    StrStoreW display(u"a\\\"/\a\u0001\t");
+    display.escapeJsonString(1);
+    EXPECT_EQ(display.view(), u"a\\\\\"/\\a\u0001\\t");
+}
+
+// Regression: control characters without a short form were written raw, which
+// the reader refuses.
+TEST(StrStoreW, JsonEscapedTextReadsBack)
+{
+    const std::u16string original = u"x\u0001\u001f\u007f\u009f\"/\\\b\f\n\r\t\a\u00e9\u20ac";
+    StrStoreW json(std::u16string_view{original});
+    json.escapeJsonString(0);
+    const std::u16string quoted = u"\"" + std::u16string(json.view()) + u"\"";
+    StrStoreW back;
+    const char16_t *end = nullptr;
+    int errors = -1;
+    ASSERT_TRUE(StrStoreW::parseJsonString(&back, quoted.c_str(), &end, &errors));
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(back.view(), original);
+    EXPECT_EQ(end, quoted.c_str() + quoted.size());
+}
+
+TEST(StrStoreW, ParseJsonStringResults)
+{
+    struct Case
+    {
+        const char16_t *in;
+        bool withOutput;
+        bool result;
+        int errors;
+        std::u16string_view out;
+        int endOffset; // -1: end stays null
+    };
+    const Case cases[] = {
+        {u"  \"\\u00e9\" tail", true, true, 0, u"\u00e9", 10},
+        {u"\"a\tb\"", true, false, 1, u"a", 2},
+        {u"\"abc", true, false, 1, u"abc", 4},
+        {u"abc\"", true, false, 0, u"", -1},
+        {u"\"\\u12\"", true, false, 2, u"", 1},
+        {u"\"\\q\"", true, true, 0, u"\\q", 4},
+        {u"\"\\q\"", false, false, 2, u"", 1},
+        {u"\"a\\u0000b\"", true, true, 0, u"ab", 10},
+        {u"\"\\\"\\/\\\\\\b\\f\\n\\r\\t\"", true, true, 0, u"\"/\\\b\f\n\r\t", 18},
+        {u"\"\u0085\"", true, false, 1, u"", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(narrow(c.in));
+        StrStoreW out(u"old");
+        const char16_t *end = nullptr;
+        int errors = -1;
+        EXPECT_EQ(StrStoreW::parseJsonString(c.withOutput ? &out : nullptr, c.in, &end, &errors),
+                  c.result);
+        EXPECT_EQ(errors, c.errors);
+        if (c.withOutput) {
+            EXPECT_EQ(out.view(), c.out);
+        }
+        EXPECT_EQ(end, c.endOffset < 0 ? nullptr : c.in + c.endOffset);
+    }
+}
+
+TEST(StrStoreW, UnescapeBackslashes)
+{
+    struct Case { std::u16string_view in; int mode; std::u16string_view out; };
+    const Case cases[] = {
+        {u"a\\nb\\tc\\\\d\\\"e\\'f\\a\\b\\f\\r", 0, u"a\nb\tc\\d\"e'f\a\b\f\r"},
+        {u"\\x\\q\\", 0, u"\\x\\q\\"},
+        {u"\\n\\'\\\\\\\"", 1, u"\\n'\\\\\""},
+        {u"\\\\n", 0, u"\\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(narrow(c.in));
+        StrStoreW text(c.in);
+        text.unescapeBackslashes(c.mode);
+        EXPECT_EQ(text.view(), c.out);
+    }
+    EXPECT_EQ(StrStoreW::escapeLetterToChar(u'n'), u'\n');
+    EXPECT_EQ(StrStoreW::escapeLetterToChar(u'x'), 0);
+    EXPECT_EQ(StrStoreW::escapeLetterToCharQuoteOnly(u'n'), 0);
+    EXPECT_EQ(StrStoreW::escapeLetterToCharQuoteOnly(u'\''), u'\'');
+}
+
+TEST(StrStoreW, UrlEncode)
+{
+    StrStoreW text;
+    text.urlEncode(u" \u00e9", 0);
+    EXPECT_EQ(text.view(), u"+%C3%A9");
+    text.urlEncode(u" \u00e9", 1);
+    EXPECT_EQ(text.view(), u"%20%C3%A9");
+    text.urlEncode(u"Az09-._~/?&=\U0001F600", 0);
+    EXPECT_EQ(text.view(), u"Az09-._~%2F%3F%26%3D%F0%9F%98%80");
+    text.urlEncode(nullptr, 0);
+    EXPECT_EQ(text.view(), u"");
+}
+
+TEST(StrStoreW, UrlDecode)
+{
+    struct Case { std::u16string_view in; uint32_t flags; int result; std::u16string_view out; };
+    const Case cases[] = {
+        {u"a%20b", 0, 0, u"a b"},
+        {u"plain", 0, 1, u"plain"},
+        {u"a+b", 0, 0, u"a b"},
+        {u"a+b", 1, 1, u"a+b"},
+        {u"a+b%21", 1, 0, u"a+b!"},
+        {u"%zz%2", 4, 0, u"%zz%2"},
+        {u"%zz%41", 0, 0, u"%zzA"},
+        {u"%00%41", 0, 0, u"%00A"},
+        {u"%C3%A9%e2%82%ac", 2, 2 + 3, u"\u00e9\u20ac"},
+        {u"\u0100%41", 0, 0, u"A"},
+        {u"\u0100%41", 4, 0, u"\u0100%41"},
+        {u"%41%42", 4, 1, u"AB"},
+        {u"%ff", 0, 0, u"\ufffd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(narrow(c.in));
+        StrStoreW text(c.in);
+        EXPECT_EQ(text.urlDecode(c.flags), c.result);
+        EXPECT_EQ(text.view(), c.out);
+    }
+    int consumed = -1;
+    EXPECT_EQ(StrStoreW::decodePercentPair(u"+", &consumed), u' ');
+    EXPECT_EQ(consumed, 0);
+    EXPECT_EQ(StrStoreW::decodePercentPair(u"%7e", &consumed), 0x7E);
+    EXPECT_EQ(consumed, 2);
+    EXPECT_EQ(StrStoreW::decodePercentPair(u"%7", &consumed), 0);
+    EXPECT_EQ(StrStoreW(u"%41%4%%zz%").countBadPercentEscapes(), 4);
+}
+
+TEST(StrStoreW, CharsetHelpers)
+{
+    char16_t units[] = {0x1234, 0x00FF, 0x5678};
+    EXPECT_EQ(StrStoreW::swapByteOrder(units, 2), units + 2);
+    EXPECT_EQ(units[0], 0x3412);
+    EXPECT_EQ(units[1], 0xFF00);
+    EXPECT_EQ(units[2], 0x5678);
+
+    StrStoreW charset;
+    charset.setCharsetFromContentType(u"text/html; CHARSET=ISO-8859-1; x");
+    EXPECT_EQ(charset.view(), u"ISO-8859-1");
+    charset.setCharsetFromContentType(u"text/html; charset=\"utf-8\"");
+    EXPECT_EQ(charset.view(), u"");
+    charset.setCharsetFromContentType(u"text/html");
+    EXPECT_EQ(charset.view(), u"");
+
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"UTF-8"), 65001);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"utf-16"), 1201);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"Shift_JIS"), 932);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"windows-1258"), 1258);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"latin1"), -1);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(nullptr), -1);
+}
