@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/serviceregistration.h"
+
+#include <cstdint>
+#include <optional>
+
+class QObject;
+class QWidget;
+
+// What the core and the document model use of the Batch Wizard window. The window
+// implements it and registers itself while it exists (batchWizardServices()).
+class BatchWizardServices
+{
+public:
+    // Bit of the window's flag word: do not offer the add-target question.
+    static constexpr uint32_t kNoAddTargetQuestion = 0x20;
+    // Bit of the open list's option word: no media-type check of links in batch jobs.
+    static constexpr uint32_t kNoLinkMediaTypeCheck = 0x10000;
+
+    virtual ~BatchWizardServices() = default;
+
+    virtual QWidget *window() = 0;
+    // A job exists or a run is active.
+    virtual bool isBusy() = 0;
+    // Commands parked while the wizard is busy; handed back when processing ends.
+    virtual void appendPendingCommand(const char16_t *command) = 0;
+    virtual uint32_t flagWord() = 0;
+    virtual void setFlagWord(uint32_t flags) = 0;
+    // The option word of the open target list; none when no list is open.
+    virtual std::optional<uint32_t> openListOptionFlags() = 0;
+    // Mode 4 the given file, 2 the last list; 0 on success.
+    virtual int openListFile(const char16_t *listFile, int mode) = 0;
+    virtual void FileStartProcessingClick() = 0;
+    virtual void OptionsWizardClick() = 0;
+    // Bit 1 the tool description into panel 0, bit 2 the text into panel 2.
+    virtual void updateStatusBar(const char16_t *text, uint32_t bits) = 0;
+    // 1 when the caller must stop (cancelled or not saved).
+    virtual int querySaveTargetList(QWidget *window) = 0;
+    virtual void FileExitClick() = 0;
+    virtual void restoreWindow(uint32_t bits) = 0;
+    virtual void refreshWindowState() = 0;
+    virtual void saveRecentTargetLists() = 0;
+    // The window's HelpAbout item.
+    virtual bool isHelpAboutItem(const QObject *sender) = 0;
+};
+
+inline BatchWizardServices *batchWizardServices()
+{
+    return ServiceRegistration<BatchWizardServices>::get();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/serviceregistration.h"
+
+#include <cstdint>
+
+class AddNewFileTabParmClass;
+class QsciDocument;
+class QvTDInfo;
+class QWidget;
+class fileinfoclass;
+class fileinfoextraclass;
+class tabinfoclass;
+
+// What the core and the document model use of the main window. The main window
+// implements it and registers itself while it exists (mainWindowServices()).
+class MainWindowServices
+{
+public:
+    // ShowStatusText flags.
+    static constexpr uint32_t kStatusClear = 0x1;
+    static constexpr uint32_t kStatusError = 0x2;    // bold red, held 2 s
+    static constexpr uint32_t kStatusProgress = 0x4; // bold green, held 2 s
+    static constexpr uint32_t kStatusNotice = 0x8;   // bold navy, held 2 s
+    static constexpr uint32_t kStatusBeep = 0x10;
+    static constexpr uint32_t kStatusStripTags = 0x20;
+    // ShowMessageBox flags.
+    static constexpr uint32_t kBoxError = 0x1;
+    static constexpr uint32_t kBoxInformation = 0x2;
+    static constexpr uint32_t kBoxYesNo = 0x4;
+    static constexpr uint32_t kBoxNoStatus = 0x100;
+    static constexpr uint32_t kBoxNoBox = 0x200;
+    static constexpr uint32_t kBoxReturnResult = 0x400;
+
+    virtual ~MainWindowServices() = default;
+
+    // The main window, owner of boxes and dialogs.
+    virtual QWidget *window() = 0;
+
+    // Opens or creates a document in a new tab; negative on failure.
+    virtual int AddNewFileTab(AddNewFileTabParmClass &request) = 0;
+    // A finished asynchronous web fetch.
+    virtual void OpenDownloadedDocument(fileinfoextraclass *record) = 0;
+    // The document of the focused tab bar's current tab; null when there is none.
+    virtual fileinfoclass *GetCurrentFileInfo() = 0;
+    // 1 shown, 2 a plain text held back.
+    virtual int ShowStatusText(const char16_t *text, uint32_t flags) = 0;
+    // The box's result with kBoxYesNo or kBoxReturnResult, else 0.
+    virtual int ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,
+                               const char16_t *instruction, uint32_t flags) = 0;
+    virtual void UpdateInterface(uint32_t mask) = 0;
+    // Null: both editor views.
+    virtual void InvalidateDocumentViews(QsciDocument *document) = 0;
+    virtual void RefreshTitleAndView(uint32_t flags) = 0;
+    virtual void UpdateViewButtons() = 0;
+    // tabBar null: the document's own tab bar.
+    virtual void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) = 0;
+    virtual void selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode) = 0;
+    virtual void CheckForFileTimeChange(int delayOrMode) = 0;
+    // 1 refused or failed, 2 not ready, else 0.
+    virtual int CloseALLFiles(uint32_t flags) = 0;
+    virtual void SaveLastOpenFiles(int flags) = 0;
+    virtual void SaveSearchHistories() = 0;
+    virtual void SaveToolbarLayout(int flag) = 0;
+    virtual void LoadToolbarLayout(int flag) = 0;
+    virtual void DeleteRetiredDocuments() = 0;
+    virtual void RememberWindowPosition() = 0;
+    // Open Documents list: 1 add, 2 remove, 4 caption and state, 8 images.
+    virtual void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) = 0;
+    virtual void replaceOpenedListDocument(fileinfoclass *oldDocument,
+                                           fileinfoclass *newDocument) = 0;
+    // A one-time notice while bit is set in *flagWord; "Do not show this again" clears it.
+    virtual void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord,
+                            uint32_t bit, uint32_t force) = 0;
+    // While above 0 the window's activation checks are skipped.
+    virtual void changeModalDialogCount(int delta) = 0;
+    // While set, the window's own tab-change handling is suppressed (guard 0 or 1).
+    virtual void setTabChangeGuard(int guard, bool on) = 0;
+};
+
+inline MainWindowServices *mainWindowServices()
+{
+    return ServiceRegistration<MainWindowServices>::get();
+}

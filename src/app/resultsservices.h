@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/serviceregistration.h"
+
+#include <cstdint>
+
+class AutoUpdateClass;
+class QsciDocument;
+class QWidget;
+class fileinfoclass;
+class fileinfoextraclass;
+class msginfoclass;
+
+// The progress window of a web fetch.
+class FetchProgressWindow
+{
+public:
+    virtual ~FetchProgressWindow() = default;
+    virtual void setMainLabel(const char16_t *text) = 0;
+    virtual void setCaption(const char16_t *text) = 0;
+    virtual void attachRequest(fileinfoextraclass *request) = 0; // not owned
+    virtual void addLogLine(const char16_t *line) = 0;
+    virtual void markDone() = 0;
+    virtual void finish() = 0;
+};
+
+// What the core and the document model use of the validation, results and preview
+// windows. The results side implements it and registers itself (resultsServices()).
+class ResultsServices
+{
+public:
+    virtual ~ResultsServices() = default;
+
+    virtual void ShowValidationSummary() = 0;
+    // Flag 1 the current document, 2 every checkable open document.
+    virtual void ValidateWithBatchWizard(uint32_t flags) = 0;
+    // 2 when an automatic start found the check already done.
+    virtual int StartLinkCheck(uint32_t flags) = 0;
+    virtual void UpdateLinkCheckButtons() = 0;
+    virtual void GoToNextMessage(uint32_t flags) = 0;
+    virtual void ShowNotAvailableMessage(uint32_t flags) = 0;
+    virtual void StoreLinksColumnFlags() = 0;
+    virtual void ShowEditorOptions(uint32_t flags) = 0;
+    virtual void OptionsEditorOptionsClick() = 0;
+    virtual void OptionsHTMLConfigurationEditorClick() = 0;
+    virtual void CheckForUpdates(uint32_t flags) = 0;
+
+    // Results tabs of one document; flag 4: the results are new.
+    virtual int updateResultTabs(fileinfoclass *document, uint32_t flags) = 0;
+    virtual fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) = 0;
+    virtual void updateLinksTabImage(fileinfoclass *document, uint32_t flags) = 0;
+    virtual void updateLinksResults(fileinfoclass *document, uint32_t flags) = 0;
+    virtual void showMessageDetails(fileinfoclass *document, msginfoclass *message) = 0;
+    virtual void setMessageBookmarks(fileinfoclass *document) = 0;
+    // Null text: only the "---" line.
+    virtual void setMessagePaneText(const char16_t *text, uint32_t flags) = 0;
+    virtual void applyMaxLineLengthToParse(QsciDocument *document, uint32_t options) = 0;
+
+    // The pending downloaded update.
+    virtual void createAutoUpdate(const char16_t *file, int32_t version) = 0;
+    virtual bool checkDownload(AutoUpdateClass *record) = 0;
+    virtual void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) = 0;
+
+    // A new progress window owned by the main window; null when it cannot be made.
+    virtual FetchProgressWindow *createFetchProgressWindow() = 0;
+    // The drag-and-drop window; null when it does not exist.
+    virtual QWidget *dragDropWindow() = 0;
+};
+
+inline ResultsServices *resultsServices()
+{
+    return ServiceRegistration<ResultsServices>::get();
+}

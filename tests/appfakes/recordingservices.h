@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/batchjobservices.h"
+#include "app/batchwizardservices.h"
+#include "app/mainwindowservices.h"
+#include "app/resultsservices.h"
+#include "app/scriptservices.h"
+
+#include <string>
+#include <vector>
+
+// Fakes of the window and engine services. Each registers itself for its lifetime,
+// records every call as one line ("Name(arg,arg)", texts in UTF-8, pointers as
+// "null" or "ptr") and returns the values a test sets.
+
+class RecordingMainWindow : public MainWindowServices
+{
+public:
+    RecordingMainWindow();
+
+    QWidget *window() override { return mainWindow; }
+    int AddNewFileTab(AddNewFileTabParmClass &request) override;
+    void OpenDownloadedDocument(fileinfoextraclass *record) override;
+    fileinfoclass *GetCurrentFileInfo() override;
+    int ShowStatusText(const char16_t *text, uint32_t flags) override;
+    int ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,
+                       const char16_t *instruction, uint32_t flags) override;
+    void UpdateInterface(uint32_t mask) override;
+    void InvalidateDocumentViews(QsciDocument *document) override;
+    void RefreshTitleAndView(uint32_t flags) override;
+    void UpdateViewButtons() override;
+    void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) override;
+    void selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode) override;
+    void CheckForFileTimeChange(int delayOrMode) override;
+    int CloseALLFiles(uint32_t flags) override;
+    void SaveLastOpenFiles(int flags) override;
+    void SaveSearchHistories() override;
+    void SaveToolbarLayout(int flag) override;
+    void LoadToolbarLayout(int flag) override;
+    void DeleteRetiredDocuments() override;
+    void RememberWindowPosition() override;
+    void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) override;
+    void replaceOpenedListDocument(fileinfoclass *oldDocument,
+                                   fileinfoclass *newDocument) override;
+    void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
+                    uint32_t force) override;
+    void changeModalDialogCount(int delta) override;
+    void setTabChangeGuard(int guard, bool on) override;
+
+    std::vector<std::string> calls;
+    QWidget *mainWindow = nullptr; // not owned
+    fileinfoclass *currentDocument = nullptr;
+    int addNewFileTabResult = 0;
+    int messageBoxResult = 0;
+    int closeAllFilesResult = 0;
+    int modalDialogCount = 0;
+
+private:
+    ScopedServiceRegistration<MainWindowServices> m_registration;
+};
+
+class RecordingResults : public ResultsServices
+{
+public:
+    RecordingResults();
+
+    void ShowValidationSummary() override;
+    void ValidateWithBatchWizard(uint32_t flags) override;
+    int StartLinkCheck(uint32_t flags) override;
+    void UpdateLinkCheckButtons() override;
+    void GoToNextMessage(uint32_t flags) override;
+    void ShowNotAvailableMessage(uint32_t flags) override;
+    void StoreLinksColumnFlags() override;
+    void ShowEditorOptions(uint32_t flags) override;
+    void OptionsEditorOptionsClick() override;
+    void OptionsHTMLConfigurationEditorClick() override;
+    void CheckForUpdates(uint32_t flags) override;
+    int updateResultTabs(fileinfoclass *document, uint32_t flags) override;
+    fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) override;
+    void updateLinksTabImage(fileinfoclass *document, uint32_t flags) override;
+    void updateLinksResults(fileinfoclass *document, uint32_t flags) override;
+    void showMessageDetails(fileinfoclass *document, msginfoclass *message) override;
+    void setMessageBookmarks(fileinfoclass *document) override;
+    void setMessagePaneText(const char16_t *text, uint32_t flags) override;
+    void applyMaxLineLengthToParse(QsciDocument *document, uint32_t options) override;
+    void createAutoUpdate(const char16_t *file, int32_t version) override;
+    bool checkDownload(AutoUpdateClass *record) override;
+    void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) override;
+    FetchProgressWindow *createFetchProgressWindow() override;
+    QWidget *dragDropWindow() override { return dragDrop; }
+
+    std::vector<std::string> calls;
+    int startLinkCheckResult = 0;
+    int updateResultTabsResult = 0;
+    bool checkDownloadResult = false;
+    FetchProgressWindow *progressWindow = nullptr; // not owned; returned by the factory
+    QWidget *dragDrop = nullptr;                   // not owned
+
+private:
+    ScopedServiceRegistration<ResultsServices> m_registration;
+};
+
+class RecordingScript : public ScriptServices
+{
+public:
+    RecordingScript();
+
+    uint8_t typeCode(const VariableStore &value) override;
+    const StrStoreW *text(const VariableStore &value) override;
+    int arrayCount(const VariableStore &value) override;
+    VariableStore *arrayElement(VariableStore &value, int index) override;
+    bool findKey(const VariableStore &value, int &index, const char16_t *key,
+                 int keyLength) override;
+    void moveFrom(VariableStore &destination, VariableStore &source) override;
+    void destructPayload(VariableStore &value) override;
+    const StrStoreW *getNumberText(VariableStore &value) override;
+
+    std::vector<std::string> calls;
+    uint8_t typeCodeResult = 0;
+    const StrStoreW *textResult = nullptr; // not owned
+    int foundIndex = -1;                   // findKey finds it when not negative
+
+private:
+    ScopedServiceRegistration<ScriptServices> m_registration;
+};
+
+class RecordingBatchWizard : public BatchWizardServices
+{
+public:
+    RecordingBatchWizard();
+
+    QWidget *window() override { return wizardWindow; }
+    bool isBusy() override { return busy; }
+    void appendPendingCommand(const char16_t *command) override;
+    uint32_t flagWord() override { return flags; }
+    void setFlagWord(uint32_t value) override;
+    std::optional<uint32_t> openListOptionFlags() override { return listOptions; }
+    int openListFile(const char16_t *listFile, int mode) override;
+    void FileStartProcessingClick() override;
+    void OptionsWizardClick() override;
+    void updateStatusBar(const char16_t *text, uint32_t bits) override;
+    int querySaveTargetList(QWidget *window) override;
+    void FileExitClick() override;
+    void restoreWindow(uint32_t bits) override;
+    void refreshWindowState() override;
+    void saveRecentTargetLists() override;
+    bool isHelpAboutItem(const QObject *sender) override;
+
+    std::vector<std::string> calls;
+    std::vector<std::u16string> pendingCommands;
+    QWidget *wizardWindow = nullptr; // not owned
+    bool busy = false;
+    uint32_t flags = 0;
+    std::optional<uint32_t> listOptions;
+    int openListFileResult = 0;
+    int querySaveResult = 0;
+
+private:
+    ScopedServiceRegistration<BatchWizardServices> m_registration;
+};
+
+class RecordingBatchJob : public BatchJobServices
+{
+public:
+    RecordingBatchJob();
+
+    void addMessage(BatchWizardJobClass *job, int level, const char16_t *text,
+                    uint32_t flags) override;
+    bool isMessageLevelShown(BatchWizardJobClass *job, int level) override;
+    bool canLinkCheck(BatchWizardJobClass *job, EditorLinkStore_Main *link) override;
+    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link) override;
+    void openFilesInEditor(BatchWizardJobClass *job) override;
+    void countRefusedMediaType(BatchWizardJobClass *job) override;
+
+    std::vector<std::string> calls;
+    bool verbose = false;
+    bool canLinkCheckResult = true;
+    QvAuthStore *auth = nullptr; // not owned
+    int refusedMediaTypes = 0;
+
+private:
+    ScopedServiceRegistration<BatchJobServices> m_registration;
+};
