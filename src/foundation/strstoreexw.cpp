@@ -1,0 +1,464 @@
+#include "foundation/strstoreexw.h"
+
+#include "foundation/numberedrethrow.h"
+#include "platform/charclass.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+StrStoreW *cloneExact(const StrStoreW *source)
+{
+    return new StrStoreW(*source, StrStoreW::kExactSize);
+}
+
+StrStoreExW *cloneLocatedExact(const StrStoreExW *source)
+{
+    return new StrStoreExW(*source, StrStoreW::kExactSize);
+}
+
+// A decimal int32 at text[i] after white space, with an optional sign; at least
+// one digit. Saturates like the 32-bit run time. Advances i past the number.
+bool readInt(const char16_t *text, uint32_t length, uint32_t &i, int32_t &value)
+{
+    while (i < length && isSpaceChar(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < length && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    const uint32_t digitsStart = i;
+    int64_t magnitude = 0;
+    for (; i < length && isDigitChar(text[i]); ++i) {
+        magnitude = magnitude * 10 + (text[i] - u'0');
+        if (magnitude > int64_t(INT32_MAX) + 1)
+            magnitude = int64_t(INT32_MAX) + 1;
+    }
+    if (i == digitsStart)
+        return false;
+    if (negative)
+        magnitude = -magnitude;
+    value = static_cast<int32_t>(std::clamp<int64_t>(magnitude, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+} // namespace
+
+StrStoreExW::StrStoreExW() = default;
+
+// Delegating to a constructor that copies the text alone makes the object
+// complete before the extras are copied, so a failure there runs the destructor.
+StrStoreExW::StrStoreExW(const StrStoreW &text, flags_t flags, CopyText)
+    : StrStoreW(text, flags)
+{
+}
+
+StrStoreExW::StrStoreExW(const StrStoreExW &source) : StrStoreExW(source, kNoFlags, CopyText{})
+{
+    copyExtras(source);
+}
+
+StrStoreExW::StrStoreExW(const StrStoreExW &source, flags_t flags)
+    : StrStoreExW(source, flags, CopyText{})
+{
+    copyExtras(source);
+}
+
+void StrStoreExW::copyExtras(const StrStoreExW &source)
+{
+    if (source.m_integers)
+        m_integers = new IntStoreW(*source.m_integers);
+    for (int i = 0; i < kOwnerIntegers; ++i)
+        m_ownerIntegers[i] = source.m_ownerIntegers[i];
+    m_readCursor = source.m_readCursor;
+    if (source.m_startLocation)
+        m_startLocation = new SpecificLocationW(*source.m_startLocation);
+    if (source.m_childLocatedStrings)
+        childLocatedStrings().copyFrom(*source.m_childLocatedStrings, cloneLocatedExact);
+    if (source.m_childStrings)
+        childStrings().copyFrom(*source.m_childStrings, cloneExact);
+    copyLocations(source);
+}
+
+void StrStoreExW::copyLocations(const StrStoreExW &source)
+{
+    delete m_locations;
+    m_locations = nullptr;
+    if (source.m_locations == nullptr)
+        return;
+    m_locations = new PointerArrayManagerT<SpecificLocationW>();
+    m_locations->copyFrom(*source.m_locations, SpecificLocationW::clone, source.getLength() + 1);
+}
+
+StrStoreExW &StrStoreExW::operator=(const StrStoreExW &source)
+{
+    if (this == &source)
+        return *this;
+    assignFrom(source);
+    if (source.m_integers) {
+        integers().assign(*source.m_integers);
+    } else {
+        delete m_integers;
+        m_integers = nullptr;
+    }
+    delete m_childLocatedStrings;
+    m_childLocatedStrings = nullptr;
+    delete m_childStrings;
+    m_childStrings = nullptr;
+    if (source.m_childLocatedStrings)
+        childLocatedStrings().copyFrom(*source.m_childLocatedStrings, cloneLocatedExact);
+    if (source.m_childStrings)
+        childStrings().copyFrom(*source.m_childStrings, cloneExact);
+    for (int i = 0; i < kOwnerIntegers; ++i)
+        m_ownerIntegers[i] = source.m_ownerIntegers[i];
+    m_readCursor = source.m_readCursor;
+
+    copyLocations(source);
+    if (source.m_startLocation) {
+        if (m_startLocation == nullptr) {
+            m_startLocation = m_spareLocation ? m_spareLocation : new SpecificLocationW();
+            m_spareLocation = nullptr;
+        }
+        *m_startLocation = *source.m_startLocation;
+    } else if (m_startLocation) {
+        delete m_spareLocation;
+        m_spareLocation = m_startLocation;
+        m_startLocation = nullptr;
+    }
+    return *this;
+}
+
+StrStoreExW::~StrStoreExW()
+{
+    delete m_startLocation;
+    delete m_spareLocation;
+    delete m_locations;
+    delete m_childLocatedStrings;
+    delete m_childStrings;
+    delete m_integers;
+}
+
+void StrStoreExW::dropLocations()
+{
+    if (m_startLocation) {
+        delete m_spareLocation;
+        m_spareLocation = m_startLocation;
+        m_startLocation = nullptr;
+    }
+    delete m_locations;
+    m_locations = nullptr;
+}
+
+void StrStoreExW::clear(bool all)
+{
+    setString(u"");
+    dropLocations();
+    for (int i = 0; i < kOwnerIntegers; ++i)
+        m_ownerIntegers[i] = 0;
+    m_readCursor = 0;
+    if (!all)
+        return;
+    if (m_integers)
+        m_integers->setCount(0);
+    if (m_childStrings)
+        m_childStrings->deleteAll();
+    if (m_childLocatedStrings)
+        m_childLocatedStrings->deleteAll();
+}
+
+PointerArrayManagerT<StrStoreW> &StrStoreExW::childStrings()
+{
+    if (m_childStrings == nullptr)
+        m_childStrings = new PointerArrayManagerT<StrStoreW>();
+    return *m_childStrings;
+}
+
+PointerArrayManagerT<StrStoreExW> &StrStoreExW::childLocatedStrings()
+{
+    if (m_childLocatedStrings == nullptr)
+        m_childLocatedStrings = new PointerArrayManagerT<StrStoreExW>();
+    return *m_childLocatedStrings;
+}
+
+IntStoreW &StrStoreExW::integers()
+{
+    if (m_integers == nullptr)
+        m_integers = new IntStoreW();
+    return *m_integers;
+}
+
+const StrStoreW *StrStoreExW::getChildString(uint32_t i) const
+{
+    return m_childStrings ? m_childStrings->getAt(i) : nullptr;
+}
+
+void StrStoreExW::setChildString(uint32_t i, const StrStoreW &text)
+{
+    auto *copy = new StrStoreW(text, kExactSize);
+    try {
+        childStrings().setAt(copy, i, true);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+}
+
+void StrStoreExW::setLocation(uint32_t index, const SpecificLocationW &location)
+{
+    if (index == 0) {
+        if (m_startLocation == nullptr) {
+            m_startLocation = m_spareLocation ? m_spareLocation : new SpecificLocationW();
+            m_spareLocation = nullptr;
+        }
+        *m_startLocation = location;
+        return;
+    }
+    if (m_locations == nullptr)
+        m_locations = new PointerArrayManagerT<SpecificLocationW>();
+    auto *copy = new SpecificLocationW(location);
+    try {
+        m_locations->setAt(copy, index, true);
+    } catch (...) {
+        delete copy;
+        throw;
+    }
+}
+
+const SpecificLocationW *StrStoreExW::storedAt(uint32_t slot) const
+{
+    if (slot == 0)
+        return m_startLocation;
+    return m_locations ? m_locations->getAt(slot) : nullptr;
+}
+
+void StrStoreExW::getLocation(SpecificLocationW &out, uint32_t index, int kind)
+{
+    out = SpecificLocationW();
+    if (m_startLocation == nullptr && m_locations == nullptr)
+        return;
+    withCatchSite(u"20110411116", [&] {
+        if (index > getLength()) {
+            StrStoreW message(u"9806043: StrStoreExW::getLocation(): (index<0) || "
+                              u"(index>=getLength()), string is ");
+            message.append(*this);
+            message.append(u", index is ");
+            message.appendUnsigned(index);
+            throw Exception(message.view());
+        }
+        locate(out, index, kind);
+    });
+}
+
+void StrStoreExW::locate(SpecificLocationW &out, uint32_t index, int kind)
+{
+    out = SpecificLocationW();
+    if (kind == kFirstNonBlank) {
+        uint32_t i = index;
+        while (i < getLength() && isSpaceChar((*this)[i]))
+            ++i;
+        locate(out, i < getLength() ? i : index, kSpanToLineEnd);
+        return;
+    }
+    if (kind == kSpanToTextEnd) {
+        spanToTextEnd(out, index);
+        return;
+    }
+    if (locateNearest(out, index) && (kind == kSpanToLastNonBlank || kind == kSpanToLineEnd))
+        setSpan(out, index, kind);
+}
+
+bool StrStoreExW::locateNearest(SpecificLocationW &out, uint32_t index)
+{
+    const uint32_t slots = slotCount() > 0 ? slotCount() : 1;
+    uint32_t slot = index < slots - 1 ? index : slots - 1;
+    const SpecificLocationW *found = storedAt(slot);
+    while (found == nullptr && slot > 0)
+        found = storedAt(--slot);
+    if (found == nullptr)
+        return false;
+    out = *found;
+    if (out.column <= 0)
+        return true;
+    const uint32_t distance = index - slot;
+    const int64_t column = int64_t(out.column) + distance;
+    out.column = column < 1 || column > INT32_MAX ? -1 : static_cast<int32_t>(column);
+    // Cache a far-away result so later lookups nearby walk back only a little.
+    if (distance > 255)
+        setLocation(index, out);
+    return true;
+}
+
+void StrStoreExW::setSpan(SpecificLocationW &out, uint32_t index, int kind) const
+{
+    const uint32_t length = getLength();
+    if (length == 0)
+        return;
+    if (length == 1) {
+        out.span = 1;
+        return;
+    }
+    int64_t f = 1;
+    if (m_locations && m_locations->lastUsedCount() > 1)
+        f = m_locations->lastUsedCount();
+    if (f > length) {
+        f = length;
+        while (f > 0 && storedAt(static_cast<uint32_t>(f)) == nullptr)
+            --f;
+    }
+    int64_t e = index + 1;
+    if (f - 1 < int64_t(index) + 1)
+        e = length - 1;
+    while (e < f) {
+        const SpecificLocationW *at = storedAt(static_cast<uint32_t>(e));
+        if (at && at->line != out.line) {
+            --e;
+            break;
+        }
+        ++e;
+    }
+    if (kind == kSpanToLastNonBlank) {
+        while (e > index && e < length && isSpaceChar((*this)[static_cast<uint32_t>(e)]))
+            --e;
+    }
+    const int64_t span = e - index + 1;
+    out.span = span < 1 ? -1 : static_cast<int32_t>(span);
+}
+
+void StrStoreExW::spanToTextEnd(SpecificLocationW &out, uint32_t index)
+{
+    const uint32_t length = getLength();
+    const uint32_t last = length > 0 ? length - 1 : 0;
+    uint32_t current = index;
+    for (;;) {
+        SpecificLocationW position;
+        locateNearest(position, current);
+        if (position.line > 0) {
+            SpecificLocationW end;
+            locateNearest(end, last);
+            if (end.line != position.line) {
+                locate(out, current, kSpanToLineEnd);
+                return;
+            }
+            out = position;
+            const int64_t span = int64_t(end.column) - position.column + 1;
+            out.span = span < 1 || span > INT32_MAX ? -1 : static_cast<int32_t>(span);
+            return;
+        }
+        // Move on to the next stored location; searching after the current one
+        // keeps a stored location without a line from being met again.
+        const uint32_t limit = std::min<uint32_t>(slotCount(), length + 1);
+        uint32_t next = current + 1;
+        while (next < limit && storedAt(next) == nullptr)
+            ++next;
+        if (next >= limit || storedAt(next)->line < 0) {
+            locate(out, index, kSpanToLineEnd);
+            return;
+        }
+        current = next;
+    }
+}
+
+int StrStoreExW::getLine(StrStoreW &output, int &breakKind)
+{
+    return withCatchSite(u"20110411118", [&]() -> int {
+        output.setString(u"");
+        const uint32_t length = getLength();
+        if (length == 0 || m_readCursor < 0 || uint32_t(m_readCursor) >= length)
+            return 0;
+        const char16_t *text = getString();
+        const uint32_t start = static_cast<uint32_t>(m_readCursor);
+        uint32_t end = start;
+        while (end < length && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        if (end == length) {
+            m_readCursor = static_cast<int32_t>(length);
+        } else if (text[end] == u'\r' && end + 1 < length && text[end + 1] == u'\n') {
+            breakKind = 3;
+            m_readCursor = static_cast<int32_t>(end + 2);
+        } else {
+            breakKind = text[end] == u'\r' ? 1 : 2;
+            m_readCursor = static_cast<int32_t>(end + 1);
+        }
+        output.setStringAndStringLength(text + start, static_cast<int>(end - start));
+        return 1;
+    });
+}
+
+int StrStoreExW::skipToCharOutsideQuotes(char16_t c, int &state)
+{
+    const uint32_t length = getLength();
+    const char16_t *text = getString();
+    uint32_t cursor = m_readCursor < 0 ? 0 : static_cast<uint32_t>(m_readCursor);
+    for (;;) {
+        if (state & (kInSingleQuotes | kInDoubleQuotes)) {
+            const char16_t quote = (state & kInSingleQuotes) ? u'\'' : u'"';
+            while (cursor < length && text[cursor] != quote)
+                ++cursor;
+            if (cursor >= length) {
+                m_readCursor = static_cast<int32_t>(length);
+                return -1;
+            }
+            ++cursor;
+            state &= ~(kInSingleQuotes | kInDoubleQuotes);
+        }
+        while (cursor < length && text[cursor] != u'\'' && text[cursor] != u'"' &&
+               text[cursor] != c)
+            ++cursor;
+        if (cursor >= length) {
+            m_readCursor = static_cast<int32_t>(length);
+            return -1;
+        }
+        const char16_t found = text[cursor++];
+        m_readCursor = static_cast<int32_t>(cursor);
+        if (found == u'\'')
+            state |= kInSingleQuotes;
+        else if (found == u'"')
+            state |= kInDoubleQuotes;
+        else
+            return static_cast<int>(cursor - 1);
+    }
+}
+
+int StrStoreExW::getIntList(IntStoreW &out) const
+{
+    out.setCount(0);
+    const char16_t *text = getString();
+    const uint32_t length = getLength();
+    uint32_t i = 0;
+    auto readField = [&](int32_t &value) {
+        if (!readInt(text, length, i, value) || i >= length || text[i] != u',')
+            return false;
+        ++i;
+        return true;
+    };
+    int32_t format = 0;
+    int32_t count = 0;
+    if (!readField(format) || format != 1 || !readField(count) || count < 0)
+        return -1;
+    for (int32_t n = 0; n < count; ++n) {
+        int32_t value = 0;
+        if (!readField(value)) {
+            out.setCount(0);
+            return -1;
+        }
+        out.append(value);
+    }
+    if (i != length) {
+        out.setCount(0);
+        return -1;
+    }
+    return count;
+}
+
+bool StrStoreExW::setIntList(const IntStoreW &values)
+{
+    clear(true);
+    append(u"1,");
+    appendUnsigned(values.getCount());
+    appendChar(u',');
+    for (uint32_t i = 0; i < values.getCount(); ++i) {
+        appendInt(values[i]);
+        appendChar(u',');
+    }
+    return true;
+}
