@@ -180,6 +180,92 @@ public:
     // End of search and comparison.
 
     // Editing (strstorew_edit.cpp).
+    // Rebuilt texts are made in a temporary string whose buffer is then taken over.
+
+    // Returns the number of units changed.
+    int replaceChar(char16_t from, char16_t to);
+    // Left to right, without overlap; returns the number of replacements. A null
+    // or empty find replaces nothing; a null replacement counts as empty.
+    int replaceAll(const char16_t *find, const char16_t *replacement, bool caseSensitive,
+                   bool onlyFirst);
+    // The same from index `from` on; replacementLength -1 reads up to the terminator.
+    int replaceAllFrom(const StrStoreW &find, const char16_t *replacement, int replacementLength,
+                       bool caseSensitive, int from, bool onlyFirst);
+    // The last occurrence without case: 1 replaced, 0 absent or empty string,
+    // -1 null or empty find.
+    int replaceLast(const char16_t *find, const char16_t *replacement);
+    // The source itself when it holds no double quote; otherwise the destination,
+    // made a copy of the source with each double quote doubled.
+    static const char16_t *doubleQuotes(StrStoreW &destination, const char16_t *source);
+
+    // Mode 0 both ends, mode 1 only the start. Removing at the start moves the text
+    // into an exact buffer; removing only at the end keeps the buffer.
+    enum : int { kTrimBoth = 0, kTrimStart = 1 };
+    void trim(int mode);
+    void trimAsciiWhitespace(int mode);
+    void trimRight();
+    void trimRightAsciiWhitespace();
+    // "a"b -> a; returns whether the text changed.
+    bool unquote();
+    void removeNonPrintable();
+    // Letters, and U+00C0 to U+017F.
+    void keepLetters();
+    void keepLettersAndDigits();
+    // Returns the number of tags removed; an unclosed tag drops the rest of the text.
+    int stripTags();
+    // Each white-space run becomes one space; flag 2 removes it instead; flag 1
+    // copies quoted parts unchanged.
+    enum : uint32_t { kCollapseKeepQuoted = 1, kCollapseRemove = 2 };
+    void collapseWhitespace(uint32_t flags);
+
+    // In place; return the number of upper-case (toLower) or lower-case (toUpper)
+    // letters the text held. A null text gives 0.
+    static int toLower(char16_t *text);
+    static int toUpper(char16_t *text);
+    int swapCase();
+    // Words between white space that start with a letter become "Word".
+    static void capitalizeWords(char16_t *text);
+
+    // Truncates at the first c; returns its index, or -1 and no change.
+    int cutAtChar(char16_t c);
+    int removeLastCharIf(char16_t c);
+    // Flag 2: the leading run of spaces and '|' (unless that is all); flag 1: the
+    // last n units; flag 4: the first n. Returns the number removed.
+    enum : uint32_t { kRemoveLast = 1, kRemoveLeadingBars = 2, kRemoveFirst = 4 };
+    int removeFromEnds(int n, uint32_t flags);
+    // Removes the last n units when they equal the suffix without case; returns n, else 0.
+    int removeSuffixNoCaseN(const char16_t *suffix, int n);
+    int removeSuffixNoCase(const char16_t *suffix);
+    int removeSuffixStoreNoCase(const StrStoreW &suffix);
+
+    // The units start..end, both included, stopping at a 0; empty when end is
+    // before start or start is null.
+    void setRange(const char16_t *start, const char16_t *end);
+    // The same for bytes in the system code page; a null end reads up to the 0.
+    void setRangeA(const char *start, const char *end);
+    // The source's units start..end (end -1: to its end); the source may be this string.
+    void setFromRange(const StrStoreW &source, int start, int end);
+    // count units from start (count < 0: to the end) into destination, which may be
+    // this string. Mode 1 drops CR and LF; mode 2 makes each line break one space.
+    enum : int { kMidAsIs = 0, kMidDropLineBreaks = 1, kMidLineBreaksToSpace = 2 };
+    void mid(StrStoreW &destination, int start, int count, int mode) const;
+    void copyRangePrintable(StrStoreW &destination, int start, int end) const;
+    // "<40 before> [[[ <count from start> ]]] <40 after>", printable units only.
+    void getContextExcerpt(StrStoreW &output, int start, int count) const;
+    // To |n| units when longer: n > 0 keeps the start, n < 0 the end, "..." marks
+    // the cut when |n| > 3.
+    void shortenWithEllipsis(int n);
+
+    static int countWords(const char16_t *text);
+    // Reads the token at *position: -1 none, 0 unquoted, 1 closed by its quote,
+    // 2 quote left open. *position moves to the token's first unit, *end to its
+    // last, *next past it.
+    static int nextToken(const char16_t **position, const char16_t **end, const char16_t **next);
+    // The first white-space separated token of the trimmed source. Flag 2: double
+    // quotes group words with spaces; flag 4: unquote the token; flag 1: the
+    // source keeps only the rest.
+    enum : uint32_t { kTokenCutSource = 1, kTokenQuotes = 2, kTokenUnquote = 4 };
+    static void takeFirstToken(StrStoreW &destination, StrStoreW &source, uint32_t flags);
 
     // End of editing.
 
