@@ -270,6 +270,59 @@ public:
     // End of editing.
 
     // Value syntax checks and number texts (strstorew_values.cpp).
+    // Integers saturate at the 32-bit range; doubles never depend on the locale.
+
+    // Skips white space and reads a decimal integer with an optional sign; *end
+    // goes past the digits (to the text when there are none). A null text gives 0.
+    static int32_t parseInt(const char16_t *text, const char16_t **end);
+    // Digits after ASCII white space. Without status and end only a text of digits
+    // alone is accepted; with them a '+' and trailing text are, and *status gets
+    // 1 for the '+' plus 2 for trailing text.
+    static bool parseDigits(int32_t *value, const char16_t *text, int *status,
+                            const char16_t **end);
+    // The number printed with a printf-style format ("%.2f"); at most 63 units.
+    void setDouble(const char16_t *format, double value);
+    // The text, with "s" unless count is 1; a null text gives the empty string.
+    static StrStoreW plural(const char16_t *text, int count);
+
+    // Every unit is '0'-'9'; the empty text too, null not.
+    static bool isAllDigits(const char16_t *text);
+    // Exactly "0"; with flag 1 one or more '0' and nothing else.
+    static bool isZero(const char16_t *text, uint32_t flags);
+    // An integer without sign. *flagsOut: 1 leading zeros, 2 in 1..7 (flag 1),
+    // 4 a CSS length unit followed (flag 4; the result is then false and the unit
+    // goes to unitOut). Flag 2 refuses leading zeros.
+    enum : uint32_t { kIntegerOneToSeven = 1, kIntegerNoLeadingZeros = 2, kIntegerUnit = 4 };
+    static bool checkInteger(const char16_t *text, uint32_t *flagsOut, uint32_t flags,
+                             StrStoreW *unitOut);
+    // A decimal number. Flags: 1/2 white space allowed before/after, 4 a '-'
+    // allowed, 8 required, 0x10 a '.' allowed, 0x20 exactly one required, 0x40 a
+    // '%' allowed, 0x80 required, 0x400 text may follow, 0x100 return a code
+    // (0 or -1..-8), 0x200 with 0x100: 1 for a percentage above 100. *end goes past
+    // a well-formed number, else null.
+    enum : uint32_t {
+        kNumberLeadingSpace = 0x1, kNumberTrailingSpace = 0x2, kNumberMinus = 0x4,
+        kNumberNeedsMinus = 0x8, kNumberPoint = 0x10, kNumberNeedsPoint = 0x20,
+        kNumberPercent = 0x40, kNumberNeedsPercent = 0x80, kNumberCode = 0x100,
+        kNumberOver100 = 0x200, kNumberTextMayFollow = 0x400
+    };
+    static int checkNumberSyntax(const char16_t *text, uint32_t flags, const char16_t **end);
+    // "n%": an integer or zeros (*flagsOut 2 when more than three digits), or with
+    // flag 1 a number with one point (*flagsOut 1).
+    static bool checkPercentage(const char16_t *text, uint32_t *flagsOut, uint32_t flags);
+    // A run of hexadecimal digits as in a colour; *flagsOut 1 a letter O taken as a
+    // digit, 2 a '#' prefix. Flags: 1 strict, 2 to the end, 4 "##" prefix, 8 six
+    // digits, 0x10 '#' allowed, 0x20 no letter O, 0x40/0x200 '#' required, 0x80
+    // three or six digits.
+    static bool checkHexDigits(const char16_t *text, int *count, uint32_t *flagsOut,
+                               uint32_t flags);
+    // Kind 2: digits only (the empty text too); other kinds are false.
+    static bool checkTokenSyntax(const char16_t *text, int kind);
+    // 1 first unit ASCII white space, 2 last unit, 4 a SPACE somewhere, 8 any white space.
+    bool hasWhitespace(uint32_t flags) const;
+    // 1 first unit ASCII white space, 2 last unit, 3 a SPACE, 4 ASCII white space,
+    // 5 two or more words.
+    bool testWhitespace(int kind) const;
 
     // End of value checks.
 
