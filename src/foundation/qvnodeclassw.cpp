@@ -1,0 +1,489 @@
+#include "foundation/qvnodeclassw.h"
+
+#include "foundation/qvnodeentities.h"
+#include "platform/charclass.h"
+
+#include <climits>
+
+namespace {
+
+bool sameText(const StrStoreW &a, std::u16string_view b)
+{
+    return a.view() == b;
+}
+
+bool sameTextNoCase(const StrStoreW &a, std::u16string_view b)
+{
+    return a.getLength() == b.size() && compareNoCaseN(a.getString(), b.data(), b.size()) == 0;
+}
+
+bool isDigitsOnly(const char16_t *text)
+{
+    if (text == nullptr || *text == 0)
+        return false;
+    for (; *text != 0; ++text) {
+        if (!isDigitChar(*text))
+            return false;
+    }
+    return true;
+}
+
+// Leading white space and a sign allowed; stops at the first other character;
+// saturates at the 32-bit range.
+int parseLeadingInt(const char16_t *text)
+{
+    while (isSpaceChar(*text))
+        ++text;
+    bool negative = false;
+    if (*text == u'+' || *text == u'-') {
+        negative = *text == u'-';
+        ++text;
+    }
+    int64_t value = 0;
+    for (; isDigitChar(*text); ++text) {
+        value = value * 10 + (*text - u'0');
+        if (value > int64_t(INT_MAX) + 1)
+            value = int64_t(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+// ---- QvNodeTextLines ----
+
+void QvNodeTextLines::addText(std::u16string_view text, bool keepOpen)
+{
+    size_t start = 0;
+    bool first = true;
+    while (true) {
+        size_t end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const std::u16string_view piece = text.substr(start, end - start);
+        if (first && m_lastLineOpen && !m_lines.empty()) {
+            m_lines.back().append(piece);
+        } else {
+            m_lines.emplace_back(piece);
+        }
+        first = false;
+        if (end >= text.size())
+            break;
+        size_t next = end + 1;
+        if (next < text.size() && text[next] != text[end] &&
+            (text[next] == u'\r' || text[next] == u'\n'))
+            ++next;
+        if (next >= text.size())
+            break; // a final line end starts no extra piece
+        start = next;
+        m_lastLineOpen = false;
+    }
+    m_lastLineOpen = keepOpen;
+}
+
+void QvNodeTextLines::clear()
+{
+    m_lines.clear();
+    m_lastLineOpen = false;
+}
+
+std::u16string QvNodeTextLines::joined() const
+{
+    std::u16string out;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        out.append(m_lines[i].view());
+        if (i + 1 < m_lines.size() || !m_lastLineOpen)
+            out.push_back(u'\n');
+    }
+    return out;
+}
+
+// ---- QvNodeAttributeStoreW ----
+
+QvNodeAttributeStoreW::QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source)
+    : StrStoreW(source), m_rawIsFinal(source.m_rawIsFinal), m_noValue(source.m_noValue)
+{
+    if (source.m_decodedValue)
+        m_decodedValue = std::make_unique<StrStoreW>(*source.m_decodedValue);
+    if (source.m_rawValue)
+        m_rawValue = std::make_unique<StrStoreW>(*source.m_rawValue);
+}
+
+const StrStoreW *QvNodeAttributeStoreW::getValue()
+{
+    if (m_rawIsFinal)
+        return m_rawValue.get();
+    if (m_decodedValue)
+        return m_decodedValue.get();
+    if (!m_rawValue)
+        return nullptr;
+    if (m_rawValue->view().find(u'&') != std::u16string_view::npos) {
+        m_decodedValue = std::make_unique<StrStoreW>(*m_rawValue);
+        decodeNodeEntities(*m_decodedValue);
+        return m_decodedValue.get();
+    }
+    m_rawIsFinal = true;
+    return m_rawValue.get();
+}
+
+// ---- QvNodeClassW ----
+
+QvNodeClassW::QvNodeClassW(const QvNodeClassW &source)
+{
+    *this = source;
+}
+
+QvNodeClassW::~QvNodeClassW() = default;
+
+void QvNodeClassW::deletePayload()
+{
+    m_textOne.reset();
+    m_textMulti.reset();
+    m_tag.reset();
+}
+
+std::vector<std::unique_ptr<QvNodeClassW>> &QvNodeClassW::childList()
+{
+    if (!m_children)
+        m_children = std::make_unique<std::vector<std::unique_ptr<QvNodeClassW>>>();
+    return *m_children;
+}
+
+void QvNodeClassW::setType(NodeType type)
+{
+    deletePayload();
+    m_type = type;
+    m_isTag = type == NodeType::Tag;
+    if (type == NodeType::OneLineText) {
+        m_textOne = std::make_unique<QvNodeStuff_Text_One>();
+        m_textOne->text = std::make_unique<StrStoreW>();
+    } else if (type == NodeType::MultiLineText) {
+        m_textMulti = std::make_unique<QvNodeStuff_Text_Multi>();
+        m_textMulti->lines = std::make_unique<QvNodeTextLines>();
+    } else if (type == NodeType::Tag) {
+        m_tag = std::make_unique<QvNodeStuff_Tag>();
+    }
+}
+
+void QvNodeClassW::clear(int flags)
+{
+    if (flags == 0)
+        flags = kClearContent;
+    if (flags & (kClearContent | kClearAll)) {
+        deletePayload();
+        m_type = NodeType::None;
+        m_isTag = false;
+        m_flags = 0;
+        m_children.reset();
+        m_errors.reset();
+    }
+    if (flags & kClearAll) {
+        m_parent = nullptr;
+        m_index = -1;
+    }
+}
+
+void QvNodeClassW::addAttribute(const void *name, int nameKind, const void *value, int flags)
+{
+    if (m_type != NodeType::Tag)
+        setType(NodeType::Tag);
+    if (value == nullptr)
+        flags |= kAttrNoValue;
+    auto attribute = std::make_unique<QvNodeAttributeStoreW>();
+    if (name != nullptr) {
+        if (nameKind == kNameWide) {
+            attribute->setString(static_cast<const char16_t *>(name));
+        } else if (nameKind == kNameStrStoreEx || nameKind == kNameStrStore) {
+            const auto *source = static_cast<const StrStoreW *>(name);
+            attribute->setStringAndStringLength(source->getString(),
+                                                static_cast<int>(source->getLength()));
+        }
+    }
+    if (!(flags & kAttrNoValue)) {
+        auto copy = [&](bool fromStrStore) {
+            if (fromStrStore)
+                return std::make_unique<StrStoreW>(*static_cast<const StrStoreW *>(value));
+            return std::make_unique<StrStoreW>(static_cast<const char16_t *>(value));
+        };
+        if (flags & kAttrDecoded)
+            attribute->m_decodedValue = copy(flags & (kAttrFromStrStore | kAttrFromStrStoreEx));
+        else
+            attribute->m_rawValue = copy(flags & (kAttrFromStrStore | kAttrFromStrStoreEx));
+    }
+    attribute->m_noValue = (flags & kAttrNoValue) != 0;
+    m_tag->attributes.push_back(std::move(attribute));
+    if (m_tag->attributes.size() == 1)
+        m_tag->name = m_tag->attributes[0].get();
+}
+
+bool QvNodeClassW::removeAttribute(const QvNodeAttributeStoreW *attribute)
+{
+    if (!m_tag || attribute == nullptr)
+        return false;
+    auto &list = m_tag->attributes;
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (list[i].get() == attribute) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+QvNodeClassW *QvNodeClassW::addChildTag(const char16_t *name, int flags)
+{
+    if ((flags & kExact) && name != nullptr) {
+        if (QvNodeClassW *existing = findChildTag(name, kExact))
+            return existing;
+    }
+    auto node = std::make_unique<QvNodeClassW>();
+    if (name != nullptr)
+        node->addAttribute(name, kNameWide, nullptr, kAttrNoValue);
+    QvNodeClassW *added = node.get();
+    appendChild(node.release());
+    return added;
+}
+
+void QvNodeClassW::appendChild(QvNodeClassW *node)
+{
+    std::unique_ptr<QvNodeClassW> owned(node);
+    auto &list = childList();
+    list.push_back(std::move(owned));
+    node->m_parent = this;
+    node->m_index = static_cast<int32_t>(list.size() - 1);
+}
+
+int QvNodeClassW::indexOfChild(QvNodeClassW *node)
+{
+    for (uint32_t i = 0; i < childCount(); ++i) {
+        if (child(i) == node) {
+            node->m_index = static_cast<int32_t>(i);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void QvNodeClassW::deleteChild(QvNodeClassW *node)
+{
+    if (node == nullptr || !m_children)
+        return;
+    int position = node->m_index;
+    // A stale index must never delete another child.
+    if (position < 0 || static_cast<uint32_t>(position) >= childCount() || child(position) != node)
+        position = indexOfChild(node);
+    if (position < 0)
+        return;
+    m_children->erase(m_children->begin() + position);
+    for (uint32_t i = static_cast<uint32_t>(position); i < childCount(); ++i) {
+        if (child(i)->m_index >= 0)
+            --child(i)->m_index;
+    }
+}
+
+void QvNodeClassW::deleteChildTags(const char16_t *name)
+{
+    if (name == nullptr)
+        return;
+    for (uint32_t i = childCount(); i-- > 0;) {
+        QvNodeClassW *node = child(i);
+        if (node->m_type == NodeType::Tag && node->m_tag->name != nullptr &&
+            sameText(*node->m_tag->name, name))
+            deleteChild(node);
+    }
+}
+
+QvNodeClassW *QvNodeClassW::findChildTag(const char16_t *name, int flags) const
+{
+    if (name == nullptr)
+        return nullptr;
+    const std::u16string_view wanted(name);
+    for (uint32_t i = 0; i < childCount(); ++i) {
+        QvNodeClassW *node = child(i);
+        if (node->m_type != NodeType::Tag || node->m_tag->name == nullptr)
+            continue;
+        const StrStoreW &tagName = *node->m_tag->name;
+        if ((flags & kExact) ? sameText(tagName, wanted) : sameTextNoCase(tagName, wanted))
+            return node;
+    }
+    return nullptr;
+}
+
+QvNodeAttributeStoreW *QvNodeClassW::findAttribute(const StrStoreW &name, int flags) const
+{
+    if (m_type != NodeType::Tag)
+        return nullptr;
+    for (size_t i = (flags & kExact) ? 1 : 0; i < m_tag->attributes.size(); ++i) {
+        if (sameText(*m_tag->attributes[i], name.view()))
+            return m_tag->attributes[i].get();
+    }
+    return nullptr;
+}
+
+QvNodeAttributeStoreW *QvNodeClassW::findAttributeNoCase(const StrStoreW &name, int flags) const
+{
+    if (m_type != NodeType::Tag)
+        return nullptr;
+    for (size_t i = (flags & kExact) ? 1 : 0; i < m_tag->attributes.size(); ++i) {
+        QvNodeAttributeStoreW *attribute = m_tag->attributes[i].get();
+        if (!sameTextNoCase(*attribute, name.view()))
+            continue;
+        if (flags & kNonBlank) {
+            const StrStoreW *value = attribute->getValue();
+            return value != nullptr && hasNonWhitespace(*value) ? attribute : nullptr;
+        }
+        return attribute;
+    }
+    return nullptr;
+}
+
+const StrStoreW *QvNodeClassW::getAttributeValue(const char16_t *name, int nameLength) const
+{
+    if (m_type != NodeType::Tag || name == nullptr)
+        return nullptr;
+    const std::u16string_view wanted(name, nameLength < 0 ? textLength(name)
+                                                          : static_cast<size_t>(nameLength));
+    for (size_t i = 1; i < m_tag->attributes.size(); ++i) {
+        if (sameText(*m_tag->attributes[i], wanted))
+            return m_tag->attributes[i]->getValue();
+    }
+    return nullptr;
+}
+
+const char16_t *QvNodeClassW::findAttributeValue(const char16_t *name, int flags) const
+{
+    if (name == nullptr)
+        return nullptr;
+    const StrStoreW wanted(name);
+    QvNodeAttributeStoreW *attribute =
+        (flags & kNoCase) ? findAttributeNoCase(wanted, flags & (kExact | kNonBlank))
+                          : findAttribute(wanted, flags & kExact);
+    if (attribute == nullptr)
+        return nullptr;
+    const StrStoreW *value = attribute->getValue();
+    if (value == nullptr)
+        return nullptr;
+    if ((flags & kDigitsOnly) && !isDigitsOnly(value->getString()))
+        return nullptr;
+    return value->getString();
+}
+
+int QvNodeClassW::getAttributeInt(const char16_t *name, int flags) const
+{
+    const char16_t *value = findAttributeValue(name, flags);
+    return value == nullptr ? -1 : parseLeadingInt(value);
+}
+
+int QvNodeClassW::setAttributeValue(const char16_t *name, const char16_t *value, int flags)
+{
+    if (name == nullptr)
+        return 0;
+    QvNodeAttributeStoreW *attribute = findAttribute(StrStoreW(name), kExact);
+    if (attribute == nullptr) {
+        if (!(flags & kAddMissing))
+            return 0;
+        addAttribute(name, kNameWide, value, kAttrDecoded);
+        return 2;
+    }
+    attribute->m_rawValue.reset();
+    attribute->m_rawIsFinal = false;
+    attribute->m_decodedValue = std::make_unique<StrStoreW>(value != nullptr ? value : u"");
+    attribute->m_noValue = false;
+    return 1;
+}
+
+int QvNodeClassW::getNameText(StrStoreW &out, int kind, uint32_t index, int flags) const
+{
+    if (kind == kTagName) {
+        if (m_type == NodeType::Tag && m_tag->name != nullptr)
+            out.assignFrom(*m_tag->name);
+        else
+            out.setStringAndStringLength(u"", 0);
+        return 0;
+    }
+    if (kind != kAttributeName && kind != kAttributeValue)
+        return 0;
+    if (m_type != NodeType::Tag || index >= m_tag->attributes.size())
+        return -2;
+    QvNodeAttributeStoreW *attribute = m_tag->attributes[index].get();
+    if (kind == kAttributeName) {
+        out.assignFrom(*attribute);
+        return 0;
+    }
+    const StrStoreW *value = attribute->getValue();
+    out.setStringAndStringLength(u"", 0);
+    if (flags & kInQuotes)
+        out.appendChar(u'"');
+    if (value != nullptr)
+        appendNodeEscaped(out, value->view(), NodeEscape::AttributeValue);
+    if (flags & kInQuotes)
+        out.appendChar(u'"');
+    return 0;
+}
+
+bool QvNodeClassW::attributeHasNoValue(uint32_t index) const
+{
+    return m_type == NodeType::Tag && index < m_tag->attributes.size() &&
+           m_tag->attributes[index]->m_noValue;
+}
+
+QvNodeClassW &QvNodeClassW::operator=(const QvNodeClassW &source)
+{
+    if (this == &source)
+        return *this;
+    clear(kClearAll);
+    for (uint32_t i = 0; i < source.childCount(); ++i) {
+        const QvNodeClassW *sourceChild = source.child(i);
+        if (sourceChild == nullptr)
+            continue;
+        auto copy = std::make_unique<QvNodeClassW>(*sourceChild);
+        appendChild(copy.release());
+    }
+    if (source.m_errors)
+        m_errors = std::make_unique<ErrorStoreW>(*source.m_errors);
+    m_flags = source.m_flags;
+    setType(source.m_type);
+    if (source.m_type == NodeType::Tag) {
+        for (const auto &attribute : source.m_tag->attributes)
+            m_tag->attributes.push_back(std::make_unique<QvNodeAttributeStoreW>(*attribute));
+        if (!m_tag->attributes.empty())
+            m_tag->name = m_tag->attributes[0].get();
+    } else if (source.m_type == NodeType::MultiLineText) {
+        *m_textMulti->lines = *source.m_textMulti->lines;
+    } else if (source.m_type == NodeType::OneLineText) {
+        m_textOne->text->assignFrom(*source.m_textOne->text);
+    }
+    return *this;
+}
+
+void QvNodeClassW::addError(int32_t code, const char16_t *message)
+{
+    if (!m_errors)
+        m_errors = std::make_unique<ErrorStoreW>();
+    m_errors->appendError(code, message);
+}
+
+void QvNodeClassW::addErrors(const ErrorStoreW &other)
+{
+    if (!m_errors)
+        m_errors = std::make_unique<ErrorStoreW>();
+    m_errors->appendErrorStore(other);
+}
+
+bool hasNonWhitespace(const StrStoreW &text)
+{
+    for (char16_t c : text.view()) {
+        if (!isSpaceChar(c))
+            return true;
+    }
+    return false;
+}
+
+bool isAllWhitespace(const StrStoreW &text)
+{
+    return !text.isEmpty() && !hasNonWhitespace(text);
+}

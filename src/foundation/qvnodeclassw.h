@@ -1,0 +1,252 @@
+#pragma once
+
+#include "foundation/errorstorew.h"
+#include "foundation/strstorew.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+// Lines of text whose last line may be open: text added next continues it.
+// Holds the lines of a multi-line text node and the writer's output.
+class QvNodeTextLines
+{
+public:
+    uint32_t size() const { return static_cast<uint32_t>(m_lines.size()); }
+    bool empty() const { return m_lines.empty(); }
+    const StrStoreW &line(uint32_t index) const { return m_lines[index]; }
+    bool isLastLineOpen() const { return m_lastLineOpen; }
+
+    // Cuts the text at its line ends (CR, LF, CR LF, LF CR): the first piece
+    // continues an open last line, every further piece starts a new line, and a
+    // final line end starts no extra piece. The last line then stays open
+    // exactly when keepOpen is set.
+    void addText(std::u16string_view text, bool keepOpen);
+    // Closes an open last line; a closed one stays as it is.
+    void closeLastLine() { m_lastLineOpen = false; }
+    void clear();
+    // The lines joined by LF, with a final LF when the last line is closed.
+    std::u16string joined() const;
+
+private:
+    std::vector<StrStoreW> m_lines;
+    bool m_lastLineOpen = false;
+};
+
+class QvNodeClassW;
+
+// An attribute of a tag node: the text is its name. A value read from a file
+// is kept raw and decoded on its first read.
+class QvNodeAttributeStoreW : public StrStoreW
+{
+public:
+    QvNodeAttributeStoreW() = default;
+    QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source);
+    QvNodeAttributeStoreW &operator=(const QvNodeAttributeStoreW &) = delete;
+
+    // The value: raw when it holds no character reference, else a decoded copy
+    // made once; null for an attribute without value.
+    const StrStoreW *getValue();
+
+    const StrStoreW *decodedValue() const { return m_decodedValue.get(); }
+    const StrStoreW *rawValue() const { return m_rawValue.get(); }
+    bool isRawFinal() const { return m_rawIsFinal; }
+    bool hasNoValue() const { return m_noValue; }
+
+private:
+    friend class QvNodeClassW;
+
+    std::unique_ptr<StrStoreW> m_decodedValue;
+    std::unique_ptr<StrStoreW> m_rawValue;
+    bool m_rawIsFinal = false;
+    bool m_noValue = false;
+};
+
+class QvNodeReadCursor;
+
+// A node of the tree of the system's own XML-like files: nothing yet, a text of
+// one or several lines (possibly a comment or a CDATA section) or a tag with
+// attributes and children.
+class QvNodeClassW
+{
+public:
+    enum class NodeType : int32_t
+    {
+        None = 0,
+        OneLineText = 1,
+        MultiLineText = 2,
+        Tag = 3,
+        Skipped = 4, // text the reader passed over; deleted at once
+    };
+
+    // Node flags.
+    static constexpr uint32_t kKeepLayout = 1;
+    static constexpr uint32_t kComment = 2;
+    static constexpr uint32_t kCData = 4;
+
+    // Flags of clear.
+    static constexpr int kClearContent = 2;
+    static constexpr int kClearAll = 4;
+
+    // Flags of addAttribute.
+    static constexpr int kAttrNoValue = 1;
+    static constexpr int kAttrFromStrStore = 2;
+    static constexpr int kAttrFromStrStoreEx = 4;
+    static constexpr int kAttrDecoded = 8;
+
+    // Name kinds of addAttribute.
+    static constexpr int kNameWide = 0;
+    static constexpr int kNameStrStoreEx = 1;
+    static constexpr int kNameStrStore = 2;
+
+    // Lookup flags.
+    static constexpr int kExact = 1;       // addChildTag: reuse; findChildTag: case-sensitive;
+                                           // findAttribute*: skip the tag name
+    static constexpr int kNoCase = 2;      // findAttributeValue
+    static constexpr int kDigitsOnly = 4;  // findAttributeValue
+    static constexpr int kNonBlank = 8;    // findAttributeNoCase
+    static constexpr int kAddMissing = 1;  // setAttributeValue
+    static constexpr int kInQuotes = 1;    // getNameText
+
+    // Kinds of getNameText.
+    static constexpr int kTagName = 1;
+    static constexpr int kAttributeName = 2;
+    static constexpr int kAttributeValue = 3;
+
+    // Reader flags.
+    static constexpr int kReadDocumentStart = 1;
+    static constexpr int kReadToEnd = 2;
+    static constexpr int kReadDropText = 4;
+    // Elements nested deeper than this are refused, so a hostile file cannot
+    // exhaust the stack.
+    static constexpr int kMaxNestingDepth = 1000;
+
+    // Writer flags.
+    static constexpr int kWritePlainDeclaration = 1;
+    static constexpr int kWritePendingDeclaration = 2;
+
+    struct QvNodeStuff_Text_One
+    {
+        std::unique_ptr<StrStoreW> text;
+    };
+    struct QvNodeStuff_Text_Multi
+    {
+        std::unique_ptr<QvNodeTextLines> lines;
+    };
+    struct QvNodeStuff_Tag
+    {
+        std::vector<std::unique_ptr<QvNodeAttributeStoreW>> attributes;
+        QvNodeAttributeStoreW *name = nullptr; // attribute 0
+    };
+
+    // The writer's state.
+    struct QvNodeprintNodeTreeArgs
+    {
+        QvNodeTextLines *output = nullptr; // not owned
+        int depth = 0;                     // -1: no indentation
+        int flags = 0;
+        StrStoreW indent;
+        std::unique_ptr<StrStoreW> pendingDeclaration;
+    };
+
+    QvNodeClassW() = default;
+    QvNodeClassW(const QvNodeClassW &source);
+    QvNodeClassW &operator=(const QvNodeClassW &source);
+    ~QvNodeClassW();
+
+    NodeType type() const { return m_type; }
+    bool isTag() const { return m_isTag; }
+    uint32_t flags() const { return m_flags; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    QvNodeClassW *parent() const { return m_parent; }
+    int32_t index() const { return m_index; }
+    ErrorStoreW *errors() const { return m_errors.get(); }
+
+    // The children in order; empty while there is none.
+    uint32_t childCount() const { return m_children ? static_cast<uint32_t>(m_children->size()) : 0; }
+    QvNodeClassW *child(uint32_t index) const { return (*m_children)[index].get(); }
+
+    // Tag payload: attribute 0 is the tag name.
+    uint32_t attributeCount() const { return m_tag ? static_cast<uint32_t>(m_tag->attributes.size()) : 0; }
+    QvNodeAttributeStoreW *attribute(uint32_t index) const
+    {
+        return m_tag->attributes[index].get();
+    }
+    const QvNodeAttributeStoreW *tagName() const { return m_tag ? m_tag->name : nullptr; }
+    // Takes the attribute out of the list and deletes it; the tag name stays.
+    bool removeAttribute(const QvNodeAttributeStoreW *attribute);
+
+    // Text payloads.
+    const StrStoreW *text() const { return m_textOne ? m_textOne->text.get() : nullptr; }
+    StrStoreW *text() { return m_textOne ? m_textOne->text.get() : nullptr; }
+    const QvNodeTextLines *lines() const { return m_textMulti ? m_textMulti->lines.get() : nullptr; }
+    QvNodeTextLines *lines() { return m_textMulti ? m_textMulti->lines.get() : nullptr; }
+
+    void setType(NodeType type);
+    void clear(int flags);
+    void addAttribute(const void *name, int nameKind, const void *value, int flags);
+    QvNodeClassW *addChildTag(const char16_t *name, int flags);
+    void appendChild(QvNodeClassW *node); // takes ownership
+    int indexOfChild(QvNodeClassW *node);
+    void deleteChild(QvNodeClassW *node);
+    void deleteChildTags(const char16_t *name);
+    QvNodeClassW *findChildTag(const char16_t *name, int flags) const;
+    QvNodeAttributeStoreW *findAttribute(const StrStoreW &name, int flags) const;
+    QvNodeAttributeStoreW *findAttributeNoCase(const StrStoreW &name, int flags) const;
+    const StrStoreW *getAttributeValue(const char16_t *name, int nameLength) const;
+    const char16_t *findAttributeValue(const char16_t *name, int flags) const;
+    int getAttributeInt(const char16_t *name, int flags) const;
+    int setAttributeValue(const char16_t *name, const char16_t *value, int flags);
+    int getNameText(StrStoreW &out, int kind, uint32_t index, int flags) const;
+    bool attributeHasNoValue(uint32_t index) const;
+    void addError(int32_t code, const char16_t *message);
+    void addErrors(const ErrorStoreW &other);
+
+    // Reading (qvnodereader.cpp). Results: 0 a node was read, 1 an end tag
+    // follows, 2 the end of the text was reached, negative an error.
+    [[nodiscard]] int loadNodeTree(QvNodeReadCursor &cursor, int flags);
+    [[nodiscard]] int loadNodeTreeAsChildren(QvNodeReadCursor &cursor, int flags);
+    // Reads a whole text (lines cut at CR, LF, CR LF and LF CR).
+    [[nodiscard]] int loadNodeTreeFromText(std::u16string_view text, int flags);
+    // Reads a file with its encoding detected; -100 when it cannot be read.
+    [[nodiscard]] int loadNodeTreeFromFile(const StrStoreW &path, int flags);
+
+    // Writing (qvnodewriter.cpp).
+    [[nodiscard]] int saveNodeTree(const StrStoreW &path, int codePage, int bom, int depth,
+                                   int flags) const;
+    // The tree as the writer lays it out, one entry per line.
+    void writeNodeTree(QvNodeTextLines &output, int depth, int flags, int codePage) const;
+    void printNodeTree(QvNodeprintNodeTreeArgs &args) const;
+    void printNode(QvNodeprintNodeTreeArgs &args) const;
+    static void makeIndent(QvNodeprintNodeTreeArgs &args);
+    static const char16_t *getXmlDeclaration(int kind);
+    bool allChildrenOneLineText() const;
+
+private:
+    int readNode(QvNodeReadCursor &cursor, int flags, int depth);
+    int readAsChildren(QvNodeReadCursor &cursor, int flags, int depth);
+    int readChildren(QvNodeReadCursor &cursor, int flags, int depth);
+    int readEndTag(QvNodeReadCursor &cursor);
+    int readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
+                       std::u16string_view close, uint32_t flag);
+    void deletePayload();
+    std::vector<std::unique_ptr<QvNodeClassW>> &childList();
+
+    bool m_isTag = false;
+    NodeType m_type = NodeType::None;
+    uint32_t m_flags = 0;
+    std::unique_ptr<std::vector<std::unique_ptr<QvNodeClassW>>> m_children;
+    QvNodeClassW *m_parent = nullptr;
+    int32_t m_index = -1;
+    // The payload matching the type; types None and Skipped carry none.
+    std::unique_ptr<QvNodeStuff_Text_One> m_textOne;
+    std::unique_ptr<QvNodeStuff_Text_Multi> m_textMulti;
+    std::unique_ptr<QvNodeStuff_Tag> m_tag;
+    std::unique_ptr<ErrorStoreW> m_errors;
+};
+
+// The text holds a character that is not white space.
+bool hasNonWhitespace(const StrStoreW &text);
+// The text is not empty and every character is white space.
+bool isAllWhitespace(const StrStoreW &text);

@@ -1,0 +1,612 @@
+#include "foundation/qvnodeclassw.h"
+#include "foundation/qvnodeentities.h"
+#include "foundation/qvnodereadcursor.h"
+
+#include "platform/charclass.h"
+#include "platform/codepage.h"
+#include "platform/utf.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr std::u16string_view kPrefix = u"QvNodeClassW::loadNodeTree(): ";
+
+inline bool isWhite(char16_t c)
+{
+    if (c < 0x100)
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return isSpaceChar(c);
+}
+
+bool isXmlNameStartCharNonAscii(char16_t c)
+{
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+inline bool isXmlNameStartChar(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u':' || c == u'_';
+    return isXmlNameStartCharNonAscii(c);
+}
+
+inline bool isXmlNameChar(char16_t c)
+{
+    if (c < 0x80) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u':' || c == u'_' ||
+               c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+    }
+    return c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040 ||
+           isXmlNameStartCharNonAscii(c);
+}
+
+inline bool isValueWordChar(char16_t c)
+{
+    if (c < 0x80) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-';
+    }
+    return isAlphaChar(c);
+}
+
+std::u16string quoted(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    out.push_back(u'"');
+    out.append(text);
+    out.push_back(u'"');
+    return out;
+}
+
+std::u16string lineText(int line)
+{
+    const std::string digits = std::to_string(line);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// Adds decoded text to a multi-line text node's lines.
+void addDecodedPiece(QvNodeTextLines &lines, std::u16string_view piece, bool keepOpen)
+{
+    if (piece.find(u'&') == std::u16string_view::npos) {
+        lines.addText(piece, keepOpen);
+        return;
+    }
+    StrStoreW decoded(piece);
+    decodeNodeEntities(decoded);
+    lines.addText(decoded.view(), keepOpen);
+}
+
+} // namespace
+
+// ---- QvNodeReadCursor ----
+
+QvNodeReadCursor::QvNodeReadCursor(std::u16string_view text)
+{
+    cutLines(text);
+}
+
+QvNodeReadCursor::QvNodeReadCursor(const QvNodeTextLines &lines)
+{
+    m_lines.reserve(lines.size());
+    for (uint32_t i = 0; i < lines.size(); ++i)
+        m_lines.push_back(lines.line(i).view());
+}
+
+void QvNodeReadCursor::cutLines(std::u16string_view text)
+{
+    size_t start = 0;
+    const size_t n = text.size();
+    while (start < n) {
+        size_t end = start;
+        while (end < n && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        m_lines.push_back(text.substr(start, end - start));
+        if (end >= n)
+            break;
+        size_t next = end + 1;
+        if (next < n && text[next] != text[end] && (text[next] == u'\n' || text[next] == u'\r'))
+            ++next;
+        start = next;
+    }
+}
+
+void QvNodeReadCursor::moveToStart()
+{
+    m_line = 0;
+    m_column = 0;
+}
+
+void QvNodeReadCursor::moveToEnd()
+{
+    if (m_lines.empty()) {
+        m_line = 0;
+        m_column = 0;
+        return;
+    }
+    m_line = static_cast<uint32_t>(m_lines.size() - 1);
+    m_column = static_cast<uint32_t>(m_lines.back().size());
+}
+
+bool QvNodeReadCursor::skipWhitespace()
+{
+    uint32_t line = m_line;
+    uint32_t column = m_column;
+    while (line < m_lines.size()) {
+        const std::u16string_view text = m_lines[line];
+        while (column < text.size() && isWhite(text[column]))
+            ++column;
+        if (column < text.size()) {
+            m_line = line;
+            m_column = column;
+            return true;
+        }
+        ++line;
+        column = 0;
+    }
+    moveToEnd();
+    return false;
+}
+
+bool QvNodeReadCursor::isAtEnd() const
+{
+    if (m_line + 1 < m_lines.size())
+        return false;
+    if (m_line >= m_lines.size())
+        return true;
+    return m_column >= m_lines[m_line].size();
+}
+
+char16_t QvNodeReadCursor::currentChar() const
+{
+    if (m_line >= m_lines.size() || m_column >= m_lines[m_line].size())
+        return 0;
+    return m_lines[m_line][m_column];
+}
+
+bool QvNodeReadCursor::startsWith(std::u16string_view text) const
+{
+    if (m_line >= m_lines.size())
+        return false;
+    const std::u16string_view line = m_lines[m_line];
+    return m_column < line.size() && line.substr(m_column).starts_with(text);
+}
+
+char16_t QvNodeReadCursor::peekNextNonSpace() const
+{
+    if (m_line >= m_lines.size())
+        return 0;
+    const std::u16string_view line = m_lines[m_line];
+    for (size_t i = m_column + 1; i < line.size(); ++i) {
+        if (!isWhite(line[i]))
+            return line[i];
+    }
+    return 0;
+}
+
+std::u16string_view QvNodeReadCursor::restOfLine() const
+{
+    if (m_line >= m_lines.size())
+        return {};
+    const std::u16string_view line = m_lines[m_line];
+    return m_column < line.size() ? line.substr(m_column) : std::u16string_view();
+}
+
+std::u16string_view QvNodeReadCursor::readToken(bool nameMode)
+{
+    // White space, across lines.
+    while (true) {
+        if (m_line >= m_lines.size()) {
+            moveToEnd();
+            return {};
+        }
+        const std::u16string_view text = m_lines[m_line];
+        while (m_column < text.size() && isWhite(text[m_column]))
+            ++m_column;
+        if (m_column < text.size())
+            break;
+        if (m_line + 1 >= m_lines.size())
+            return {}; // the cursor stays on the end of the last line
+        ++m_line;
+        m_column = 0;
+    }
+    const std::u16string_view text = m_lines[m_line];
+    const uint32_t start = m_column;
+    const char16_t x = text[start];
+    if (x == u'"' || x == u'\'') {
+        const size_t close = text.find(x, start + 1);
+        if (close != std::u16string_view::npos) {
+            m_column = static_cast<uint32_t>(close + 1);
+            return text.substr(start + 1, close - start - 1);
+        }
+        // The value goes on over line breaks, each of them one space.
+        m_token.assign(text.substr(start + 1));
+        while (m_line + 1 < m_lines.size()) {
+            ++m_line;
+            const std::u16string_view next = m_lines[m_line];
+            m_token.push_back(u' ');
+            const size_t end = next.find(x);
+            if (end != std::u16string_view::npos) {
+                m_token.append(next.substr(0, end));
+                m_column = static_cast<uint32_t>(end + 1);
+                return m_token;
+            }
+            m_token.append(next);
+        }
+        m_column = static_cast<uint32_t>(m_lines[m_line].size());
+        return m_token;
+    }
+    if (x == u'/' || x == u'<' || x == u'=' || x == u'>') {
+        m_column = start + 1;
+        return text.substr(start, 1);
+    }
+    uint32_t end = start + 1;
+    if (nameMode) {
+        if (isXmlNameStartChar(x)) {
+            while (end < text.size() && isXmlNameChar(text[end]))
+                ++end;
+        }
+    } else {
+        while (end < text.size() && isValueWordChar(text[end]))
+            ++end;
+    }
+    m_column = end;
+    return text.substr(start, end - start);
+}
+
+// ---- reading nodes ----
+
+int QvNodeClassW::loadNodeTree(QvNodeReadCursor &cursor, int flags)
+{
+    return readNode(cursor, flags, 0);
+}
+
+int QvNodeClassW::loadNodeTreeAsChildren(QvNodeReadCursor &cursor, int flags)
+{
+    return readAsChildren(cursor, flags, 0);
+}
+
+int QvNodeClassW::readAsChildren(QvNodeReadCursor &cursor, int flags, int depth)
+{
+    int result = 0;
+    QvNodeClassW *node = nullptr;
+    do {
+        try {
+            node = addChildTag(nullptr, 0);
+        } catch (const std::bad_alloc &) {
+            return -5;
+        }
+        result = node->readNode(cursor, flags, depth + 1);
+        flags &= ~kReadDocumentStart;
+        if (result == 0 && node->m_type == NodeType::Skipped) {
+            deleteChild(node);
+            node = nullptr;
+        }
+    } while (result == 0);
+    if (result == 1 || result < 0) {
+        if (node->m_errors && node->m_errors->hasError())
+            addErrors(*node->m_errors);
+        addError(2004120702, u"loadNodeTreeAsChildren(): error loading child");
+    }
+    deleteChild(node);
+    return result;
+}
+
+int QvNodeClassW::loadNodeTreeFromText(std::u16string_view text, int flags)
+{
+    QvNodeReadCursor cursor(text);
+    return loadNodeTree(cursor, flags | kReadDocumentStart);
+}
+
+int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
+{
+    if (flags & kReadToEnd)
+        return readAsChildren(cursor, flags & ~kReadToEnd, depth);
+    m_errors.reset();
+    if (flags & kReadDocumentStart) {
+        cursor.moveToStart();
+        cursor.skipWhitespace();
+        if (cursor.startsWith(u"<?xml")) {
+            const std::u16string_view rest = cursor.restOfLine();
+            const size_t close = rest.find(u"?>", 5);
+            if (close == std::u16string_view::npos)
+                return -4;
+            cursor.advance(static_cast<uint32_t>(close + 2));
+            cursor.skipWhitespace();
+        }
+        flags &= ~kReadDocumentStart;
+    }
+    if (cursor.isAtEnd())
+        return 2;
+    if (cursor.startsWith(u"<!--"))
+        return readMarkedText(cursor, u"<!--", u"-->", kComment);
+    if (cursor.startsWith(u"<![CDATA["))
+        return readMarkedText(cursor, u"<![CDATA[", u"]]>", kCData);
+    if (cursor.currentChar() != u'<') {
+        // Text up to the next '<', or to the end of the text.
+        uint32_t line = cursor.line();
+        const std::u16string_view first = cursor.restOfLine();
+        const size_t lt = first.find(u'<');
+        if (lt != std::u16string_view::npos) {
+            if (flags & kReadDropText) {
+                setType(NodeType::Skipped);
+            } else {
+                setType(NodeType::OneLineText);
+                m_textOne->text->setStringAndStringLength(first.data(), static_cast<int>(lt));
+                decodeNodeEntities(*m_textOne->text);
+            }
+            cursor.advance(static_cast<uint32_t>(lt));
+            return 0;
+        }
+        const bool keep = !(flags & kReadDropText);
+        QvNodeTextLines *lines = nullptr;
+        if (keep) {
+            setType(NodeType::MultiLineText);
+            lines = m_textMulti->lines.get();
+            addDecodedPiece(*lines, first, false);
+        } else {
+            setType(NodeType::Skipped);
+        }
+        for (++line; line < cursor.lineCount(); ++line) {
+            const std::u16string_view text = cursor.lineAt(line);
+            const size_t k = text.find(u'<');
+            if (k != std::u16string_view::npos) {
+                if (keep && k > 0)
+                    addDecodedPiece(*lines, text.substr(0, k), true);
+                cursor.setPosition(line, static_cast<uint32_t>(k));
+                return 0;
+            }
+            if (keep)
+                addDecodedPiece(*lines, text, false);
+        }
+        cursor.moveToEnd();
+        return 0;
+    }
+    if (cursor.peekNextNonSpace() == u'/')
+        return 1; // an end tag follows
+    if (depth > kMaxNestingDepth) {
+        addError(2026121201, (std::u16string(kPrefix) + u"elements nested deeper than " +
+                              lineText(kMaxNestingDepth) + u" levels near/on line " +
+                              lineText(cursor.lineNumber()))
+                                 .c_str());
+        return -10;
+    }
+
+    // A tag.
+    cursor.readToken(true); // the '<'
+    const std::u16string_view name = cursor.readToken(true);
+    {
+        setType(NodeType::Tag);
+        auto attribute = std::make_unique<QvNodeAttributeStoreW>();
+        attribute->setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+        attribute->m_noValue = true;
+        m_tag->name = attribute.get();
+        m_tag->attributes.push_back(std::move(attribute));
+    }
+    while (true) {
+        const std::u16string_view token = cursor.readToken(true);
+        if (token == u"/") {
+            if (cursor.readToken(false) != u">") {
+                addError(2004120703, (std::u16string(kPrefix) +
+                                      u"missing '>' after '/' near/on line " +
+                                      lineText(cursor.lineNumber()))
+                                         .c_str());
+            }
+            return 0;
+        }
+        if (token == u">")
+            return readChildren(cursor, flags, depth);
+        auto attribute = std::make_unique<QvNodeAttributeStoreW>();
+        attribute->setStringAndStringLength(token.data(), static_cast<int>(token.size()));
+        if (cursor.readToken(false) != u"=") {
+            addError(2004120705,
+                     (std::u16string(kPrefix) + u"missing '=' for attribute " +
+                      quoted(attribute->view()) + u" for tag " + quoted(m_tag->name->view()) +
+                      u" near/on line " + lineText(cursor.lineNumber()))
+                         .c_str());
+            return -7;
+        }
+        const std::u16string_view value = cursor.readToken(false);
+        attribute->m_rawValue = std::make_unique<StrStoreW>(value);
+        m_tag->attributes.push_back(std::move(attribute));
+    }
+}
+
+int QvNodeClassW::readChildren(QvNodeReadCursor &cursor, int flags, int depth)
+{
+    while (true) {
+        auto node = std::make_unique<QvNodeClassW>();
+        const int result = node->readNode(cursor, flags, depth + 1);
+        if (node->m_type == NodeType::Skipped)
+            continue;
+        if (result == 0) {
+            appendChild(node.release());
+            continue;
+        }
+        if (node->m_errors && node->m_errors->hasError())
+            addErrors(*node->m_errors);
+        if (result == 1)
+            return readEndTag(cursor);
+        if (result == 2) {
+            addError(2004120704, (std::u16string(kPrefix) +
+                                  u"ran into end of file before end tag for " +
+                                  quoted(m_tag->name->view()) + u".")
+                                     .c_str());
+            return -6;
+        }
+        if (node->childCount() > 0)
+            appendChild(node.release());
+        addError(2002071604, (std::u16string(kPrefix) + u"failed for a child node").c_str());
+        return -2;
+    }
+}
+
+int QvNodeClassW::readEndTag(QvNodeReadCursor &cursor)
+{
+    if (cursor.readToken(true) != u"<") {
+        addError(2002071600,
+                 (std::u16string(kPrefix) + u"'<' for end tag not found where expected").c_str());
+    } else if (cursor.readToken(true) != u"/") {
+        addError(2002071601,
+                 (std::u16string(kPrefix) + u"'/' for end tag not found where expected").c_str());
+    } else {
+        const std::u16string_view name = cursor.readToken(true);
+        if (name == m_tag->name->view()) {
+            if (cursor.readToken(true) != u">") {
+                addError(2002071603, (std::u16string(kPrefix) +
+                                      u"'>' for end tag not found where expected")
+                                         .c_str());
+            }
+        } else {
+            addError(2002071602, (std::u16string(kPrefix) + u"found misplaced end tag for " +
+                                  quoted(name) + u" near/on line " +
+                                  lineText(cursor.lineNumber()) + u" - end tag for " +
+                                  quoted(m_tag->name->view()) + u" should come first")
+                                     .c_str());
+        }
+    }
+    return m_errors && m_errors->hasError() ? -3 : 0;
+}
+
+int QvNodeClassW::readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
+                                 std::u16string_view close, uint32_t flag)
+{
+    m_flags |= flag;
+    cursor.advance(static_cast<uint32_t>(open.size()));
+    const std::u16string_view first = cursor.restOfLine();
+    const size_t end = first.find(close);
+    if (end != std::u16string_view::npos) {
+        setType(NodeType::OneLineText);
+        m_textOne->text->setStringAndStringLength(first.data(), static_cast<int>(end));
+        cursor.advance(static_cast<uint32_t>(end + close.size()));
+        return 0;
+    }
+    setType(NodeType::MultiLineText);
+    QvNodeTextLines &lines = *m_textMulti->lines;
+    lines.addText(first, false);
+    for (uint32_t line = cursor.line() + 1; line < cursor.lineCount(); ++line) {
+        const std::u16string_view text = cursor.lineAt(line);
+        const size_t k = text.find(close);
+        if (k != std::u16string_view::npos) {
+            if (k > 0)
+                lines.addText(text.substr(0, k), true);
+            cursor.setPosition(line, static_cast<uint32_t>(k + close.size()));
+            return 0;
+        }
+        lines.addText(text, false);
+    }
+    cursor.moveToEnd();
+    if (flag == kComment) {
+        addError(2004120900,
+                 (std::u16string(kPrefix) + u"missing '-->' after '<!--'").c_str());
+        return -8;
+    }
+    addError(2004120901,
+             (std::u16string(kPrefix) + u"missing ']]>' after '<![CDATA['").c_str());
+    return -9;
+}
+
+namespace {
+
+bool isValidUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        uint32_t min = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        uint32_t value = c & (0x3F >> extra);
+        for (size_t k = 1; k <= extra; ++k) {
+            if (i + k >= n)
+                return false;
+            const unsigned char follow = static_cast<unsigned char>(bytes[i + k]);
+            if ((follow & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (follow & 0x3F);
+        }
+        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Decodes a file's bytes: a byte-order mark decides, then valid UTF-8, else the
+// system code page.
+bool decodeFileBytes(std::string_view bytes, std::u16string &text)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        text = utf8ToUtf16(bytes.substr(3));
+        return true;
+    }
+    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        const bool little = bytes[0] == '\xFF';
+        text.clear();
+        text.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto b0 = static_cast<unsigned char>(bytes[i]);
+            const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+            text.push_back(static_cast<char16_t>(little ? (b0 | (b1 << 8)) : ((b0 << 8) | b1)));
+        }
+        return true;
+    }
+    if (isValidUtf8(bytes)) {
+        text = utf8ToUtf16(bytes);
+        return true;
+    }
+    return decodeFromCodePage(bytes, ansiCodePage(), text);
+}
+
+bool readWholeFile(const std::string &path, std::string &bytes)
+{
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+} // namespace
+
+int QvNodeClassW::loadNodeTreeFromFile(const StrStoreW &path, int flags)
+{
+    std::string bytes;
+    std::u16string text;
+    if (path.isEmpty() || !readWholeFile(utf16ToUtf8(path.view()), bytes) ||
+        !decodeFileBytes(bytes, text))
+        return -100;
+    bytes = std::string();
+    QvNodeReadCursor cursor(text);
+    return loadNodeTree(cursor, flags | kReadDocumentStart);
+}
