@@ -102,6 +102,10 @@ void appendNodeEscaped(StrStoreW &out, std::u16string_view text, NodeEscape kind
             replacement = u"&gt;";
         else if (c == u'"' && kind == NodeEscape::AttributeValue)
             replacement = u"&quot;";
+        else if (c == u'\n' && kind == NodeEscape::AttributeValue)
+            replacement = u"&#10;";
+        else if (c == u'\r' && kind == NodeEscape::AttributeValue)
+            replacement = u"&#13;";
         if (replacement == nullptr)
             continue;
         out.append(text.substr(start, i - start));
