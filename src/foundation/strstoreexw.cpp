@@ -1,10 +1,10 @@
 #include "foundation/strstoreexw.h"
 
+#include "foundation/decimaltext.h"
 #include "foundation/numberedrethrow.h"
 #include "platform/charclass.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -16,30 +16,6 @@ StrStoreW *cloneExact(const StrStoreW *source)
 StrStoreExW *cloneLocatedExact(const StrStoreExW *source)
 {
     return new StrStoreExW(*source, StrStoreW::kExactSize);
-}
-
-// A decimal int32 at text[i] after white space, with an optional sign; at least
-// one digit. Saturates like the 32-bit run time. Advances i past the number.
-bool readInt(const char16_t *text, uint32_t length, uint32_t &i, int32_t &value)
-{
-    while (i < length && isSpaceChar(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < length && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    const uint32_t digitsStart = i;
-    int64_t magnitude = 0;
-    for (; i < length && isDigitChar(text[i]); ++i) {
-        magnitude = magnitude * 10 + (text[i] - u'0');
-        if (magnitude > int64_t(INT32_MAX) + 1)
-            magnitude = int64_t(INT32_MAX) + 1;
-    }
-    if (i == digitsStart)
-        return false;
-    if (negative)
-        magnitude = -magnitude;
-    value = static_cast<int32_t>(std::clamp<int64_t>(magnitude, INT32_MIN, INT32_MAX));
-    return true;
 }
 
 } // namespace
@@ -422,11 +398,10 @@ int StrStoreExW::skipToCharOutsideQuotes(char16_t c, int &state)
 int StrStoreExW::getIntList(IntStoreW &out) const
 {
     out.setCount(0);
-    const char16_t *text = getString();
-    const uint32_t length = getLength();
-    uint32_t i = 0;
+    const std::u16string_view text = view();
+    size_t i = 0;
     auto readField = [&](int32_t &value) {
-        if (!readInt(text, length, i, value) || i >= length || text[i] != u',')
+        if (!readDecimalInt(text, i, value) || i >= text.size() || text[i] != u',')
             return false;
         ++i;
         return true;
@@ -443,7 +418,7 @@ int StrStoreExW::getIntList(IntStoreW &out) const
         }
         out.append(value);
     }
-    if (i != length) {
+    if (i != text.size()) {
         out.setCount(0);
         return -1;
     }
