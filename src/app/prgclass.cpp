@@ -1,0 +1,72 @@
+#include "app/prgclass.h"
+
+#include "app/batchwizclass.h"
+#include "app/interfaceclass.h"
+#include "app/prgconfigclass.h"
+#include "app/toolsclass.h"
+#include "app/volatileclass.h"
+
+prgclass *prg = nullptr;
+
+namespace {
+
+void step(const char *name)
+{
+    if (prgclass::lifecycleObserver)
+        prgclass::lifecycleObserver(name);
+}
+
+} // namespace
+
+prgclass::prgclass()
+{
+    step("GlobalConfigClass");
+    // TODO(#5): pass the registry value "AppDataFolder" once the registry object exists.
+    globalConfig.Load(nullptr);
+    prg = this;
+    try {
+        step("volatileclass");
+        runtime = new volatileclass();
+        step("toolsclass");
+        tools = new toolsclass();
+        step("prgconfigclass");
+        preferences = new prgconfigclass();
+        step("interfaceclass");
+        interfaceSettings = new interfaceclass(globalConfig.registry.get(), runtime);
+        step("batchwizclass");
+        batchWizard = new batchwizclass();
+    } catch (...) {
+        freeMembers();
+        prg = nullptr;
+        throw;
+    }
+}
+
+prgclass::~prgclass()
+{
+    freeMembers();
+    step("~GlobalConfigClass");
+    if (prg == this)
+        prg = nullptr;
+}
+
+void prgclass::freeMembers()
+{
+    step("~interfaceclass");
+    delete interfaceSettings;
+    interfaceSettings = nullptr;
+    step("~prgconfigclass");
+    delete preferences;
+    preferences = nullptr;
+    step("~toolsclass");
+    delete tools;
+    tools = nullptr;
+    step("~pending update");
+    pendingUpdate.reset();
+    step("~batchwizclass");
+    delete batchWizard;
+    batchWizard = nullptr;
+    step("~volatileclass");
+    delete runtime;
+    runtime = nullptr;
+}

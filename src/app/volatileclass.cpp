@@ -1,0 +1,86 @@
+#include "app/volatileclass.h"
+
+#include "app/programfolders.h"
+#include "app/qstringadapter.h"
+#include "app/taskmessagebox.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+const InserterDefinition kInserterDefinitions[5] = {
+    {u"TagInserter", u"HTML Inserter", u"TagInserterMenuSPX", 1, {100, 10, 300}},
+    {u"CSSInserter", u"CSS Inserter", u"CSSInserterMenuSPX", 2, {150, 20, 300}},
+    {u"UserInserter", u"User Inserter", u"UserInserterMenuSPX", 8192, {200, 30, 300}},
+    {u"JavaScriptInserter", u"JavaScript Inserter", u"JavaScriptInserterMenuSPX", 0x4000,
+     {250, 40, 300}},
+    {u"PHPInserter", u"PHP Inserter", u"PHPInserterMenuSPX", 4096, {300, 50, 300}},
+};
+
+volatileclass::volatileclass()
+{
+    StrStoreW tried;
+    if (!GetTempFolder(tempFolder, &tried) || !QFileInfo(toQString(tempFolder)).isDir()) {
+        StrStoreW instruction(u"The temporary folder \"");
+        instruction.append(tried);
+        instruction.append(u"\" does not exist.");
+        TaskMessageBox(nullptr, u"This may cause miscellaneous problems and should be fixed.",
+                       u"Tessaline: Temporary Folder Does Not Exist", 0x10010,
+                       instruction.getString());
+    }
+    browserSourceFile = tempFolder;
+    browserSourceFile.append(u"/~vyx_WBSource");
+}
+
+volatileclass::~volatileclass()
+{
+    httpPool.reset();
+    tabBars.reset();
+    documents.reset();
+    parserSchemes.reset();
+    wizardDocuments.reset();
+    inserters.reset();
+    currentTargetList.reset();
+    delete messageWindowCaption;
+    messageWindowCaption = nullptr;
+    flashes.reset();
+    unloadLibrary();
+}
+
+void volatileclass::deleteClosedProgressWindows()
+{
+    windowsToDelete.deleteAll();
+}
+
+void volatileclass::deleteAllDocuments()
+{
+    documents.reset();
+}
+
+void volatileclass::unloadLibrary()
+{
+    if (libraryModule == nullptr)
+        return;
+    dlclose(libraryModule);
+    libraryModule = nullptr;
+    configHandle = -1;
+    libraryVersion = 0;
+    libraryEdition = -1;
+}
+
+const char16_t *GetPlatformName()
+{
+    return u"Linux";
+}
+
+const char16_t *GetEmptyResultsText(int paneType)
+{
+    switch (paneType) {
+    case 1: return u"You must first validate the document (F6 or click here) to see the messages.";
+    case 2: return u"You must first validate the document (F6 or click here) to extract the links.";
+    case 3:
+        return u"You must first validate the document (F6 or click here) to see the structure.";
+    default: return u"";
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/etcclass.h"
+#include "app/opaqueowner.h"
+#include "foundation/pointerarraymanagert.h"
+#include "foundation/strstorew.h"
+
+#include <QOperatingSystemVersion>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+
+class BatchWizTargetClass;
+class FlashLineClass;
+class QvHttpArrayClass;
+class QWidget;
+class fileinfoclass;
+class inserterclass;
+class parserclass;
+class tabinfoclass;
+
+// The fixed data of the five inserter menu bars, in their order in the inserter list.
+struct InserterDefinition
+{
+    const char16_t *settingsName;
+    const char16_t *caption;
+    const char16_t *toolbarName;
+    uint32_t typeBit;
+    int placement[3];
+};
+extern const InserterDefinition kInserterDefinitions[5];
+
+// Run-time state that is never persisted as a whole. Belongs to the user-interface
+// thread, except runState and shuttingDown, which other threads read and change.
+// Lists of records defined by later subsystems are made by those subsystems (null
+// until then) and freed here in the fixed order.
+class volatileclass
+{
+public:
+    // runState bits.
+    static constexpr uint32_t kFirstRunAfterInstall = 0x1;
+    static constexpr uint32_t kUpdateQuestionDue = 0x2;
+    static constexpr uint32_t kTemplatesMenuBuilt = 0x4;
+    static constexpr uint32_t kQuitAtIdle = 0x8;
+    static constexpr uint32_t kStartingUp = 0x10;
+    static constexpr uint32_t kScratchPadsLoaded = 0x20;
+    static constexpr uint32_t kQuietRun = 0x40;
+    static constexpr uint32_t kSkipNextPreview = 0x80;
+    static constexpr uint32_t kQuitRequested = 0x100;
+    static constexpr uint32_t kStartMinimized = 0x200;
+
+    volatileclass();
+    volatileclass(const volatileclass &) = delete;
+    volatileclass &operator=(const volatileclass &) = delete;
+    ~volatileclass();
+
+    // Deletes the progress windows the user closed.
+    void deleteClosedProgressWindows();
+    // Frees the open documents and their list (the shutdown calls it).
+    void deleteAllDocuments();
+    // Releases the validator library, unless it may still run threads of its own.
+    void unloadLibrary();
+
+    StrStoreW documentationFolder;  // program folder + "/Documentation"; set by the settings reader
+    StrStoreW tempFolder;           // the private temporary folder
+    StrStoreW templatesFolder;      // program folder + "/NewTemplates"; set by the settings reader
+    StrStoreW userTemplatesFolder;  // per-user data folder + "/NewTemplates"
+    bool hasCommand = false;        // the command line held a command after the prepass
+    int32_t configHandle = -1;      // the editor's configuration handle; -1 none
+    bool startupCompleted = false;  // the main window's first idle pass has begun
+    void *libraryModule = nullptr;  // dlopen handle of the validator library; null none
+    int32_t libraryVersion = 0;     // 150401 stands for 15.0401
+    int32_t libraryEdition = -1;
+    OpaqueOwner<PointerArrayManagerT<fileinfoclass>> documents;  // the open documents
+    OpaqueOwner<PointerArrayManagerT<tabinfoclass>> tabBars;     // one per document tab bar
+    std::atomic<bool> shuttingDown = false;  // the message window then drops commands
+    QPointer<QWidget> dialogOwner;           // owner of the next tool or web dialog
+    OpaqueOwner<PointerArrayManagerT<inserterclass>> inserters; // from kInserterDefinitions
+    std::atomic<uint32_t> runState = kStartingUp;
+    OpaqueOwner<PointerArrayManagerT<parserclass>> parserSchemes;
+    StrStoreW primaryLibraryFile{u"libvyxvalidatorV150.so"};
+    StrStoreW fallbackLibraryFile{u"libvyxvalidator.so"};
+    QOperatingSystemVersion osVersion = QOperatingSystemVersion::current();
+    // Documents handed to the Batch Wizard; made not owning.
+    OpaqueOwner<PointerArrayManagerT<fileinfoclass>> wizardDocuments;
+    OpaqueOwner<PointerArrayManagerExT<BatchWizTargetClass>> currentTargetList;
+    PointerArrayManagerT<etcclass> endTagNames; // filled by BuildEndTagCompletionList
+    int32_t programRuns = 0;                    // registry value "ProgramRuns"
+    int32_t errorsAndWarningsLevel = -1;        // -1: the library has no such level
+    StrStoreW browserSourceFile;                // tempFolder + "/~vyx_WBSource"
+    PointerArrayManagerT<QWidget> windowsToDelete; // closed progress windows; owned
+    StrStoreW *messageWindowCaption = nullptr;  // owned; the msgwindow option, null when absent
+    StrStoreW commandLine;                      // the raw command line, later the prepassed command
+    StrStoreW optionsFileName{u"vyxoptions.ini"};
+    OpaqueOwner<PointerArrayManagerT<FlashLineClass>> flashes; // made by the main window
+    OpaqueOwner<PointerArrayManagerT<QvHttpArrayClass>> httpPool;
+};
+
+// "Linux": the platform name shown in texts about the program.
+const char16_t *GetPlatformName();
+// The text of an empty results pane: 1 messages, 2 links, 3 structure; else empty.
+const char16_t *GetEmptyResultsText(int paneType);

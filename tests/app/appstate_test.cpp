@@ -1,0 +1,343 @@
+#include "app/batchwizclass.h"
+#include "app/etcclass.h"
+#include "app/globalconfigclass.h"
+#include "app/interfaceclass.h"
+#include "app/prgclass.h"
+#include "app/programfolders.h"
+#include "app/qstringadapter.h"
+#include "app/toolsclass.h"
+#include "app/volatileclass.h"
+#include "appfakes/scriptedpresenter.h"
+#include "platform/allocation.h"
+#include "platform/utf.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_events;
+
+void recordStep(const char *step)
+{
+    g_events.push_back(prg ? std::string(step) : std::string(step) + " (no prg)");
+}
+
+// Sets an environment variable for the scope.
+class EnvScope
+{
+public:
+    EnvScope(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name))
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        qputenv(name, value);
+    }
+    ~EnvScope()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+// Records of later subsystems, defined here so the lists can be filled and their
+// release order seen.
+#define RECORD_TYPE(Name)                                                                          \
+    class Name                                                                                     \
+    {                                                                                              \
+    public:                                                                                        \
+        ~Name() { g_events.push_back(#Name); }                                                     \
+    };
+RECORD_TYPE(QvHttpArrayClass)
+RECORD_TYPE(tabinfoclass)
+RECORD_TYPE(fileinfoclass)
+RECORD_TYPE(parserclass)
+RECORD_TYPE(inserterclass)
+RECORD_TYPE(BatchWizTargetClass)
+RECORD_TYPE(FlashLineClass)
+RECORD_TYPE(AutoUpdateClass)
+#undef RECORD_TYPE
+
+TEST(prgclass, BuildsAndFreesInOrder)
+{
+    ScriptedPresenter presenter;
+    g_events.clear();
+    prgclass::lifecycleObserver = recordStep;
+    ASSERT_EQ(prg, nullptr);
+    {
+        prgclass program;
+        EXPECT_EQ(prg, &program);
+        ASSERT_NE(program.runtime, nullptr);
+        ASSERT_NE(program.tools, nullptr);
+        ASSERT_NE(program.preferences, nullptr);
+        ASSERT_NE(program.interfaceSettings, nullptr);
+        ASSERT_NE(program.batchWizard, nullptr);
+        EXPECT_EQ(program.interfaceSettings->runtime(), program.runtime);
+        program.pendingUpdate.adopt(new AutoUpdateClass());
+        // A start that ended early still frees everything: nothing here needs a window.
+    }
+    prgclass::lifecycleObserver = nullptr;
+    EXPECT_EQ(prg, nullptr);
+    const std::vector<std::string> expected = {
+        "GlobalConfigClass (no prg)", "volatileclass", "toolsclass", "prgconfigclass",
+        "interfaceclass", "batchwizclass", "~interfaceclass", "~prgconfigclass", "~toolsclass",
+        "~pending update", "AutoUpdateClass", "~batchwizclass", "~volatileclass",
+        "~GlobalConfigClass"};
+    EXPECT_EQ(g_events, expected);
+    EXPECT_TRUE(presenter.dialogs.empty());
+}
+
+TEST(volatileclass, StartsWithItsInitialValues)
+{
+    ScriptedPresenter presenter;
+    volatileclass v;
+    EXPECT_EQ(v.runState.load(), volatileclass::kStartingUp);
+    EXPECT_EQ(v.configHandle, -1);
+    EXPECT_EQ(v.libraryEdition, -1);
+    EXPECT_EQ(v.errorsAndWarningsLevel, -1);
+    EXPECT_EQ(v.primaryLibraryFile.view(), u"libvyxvalidatorV150.so");
+    EXPECT_EQ(v.fallbackLibraryFile.view(), u"libvyxvalidator.so");
+    EXPECT_EQ(v.optionsFileName.view(), u"vyxoptions.ini");
+    EXPECT_EQ(v.documents.get(), nullptr);
+    EXPECT_EQ(v.messageWindowCaption, nullptr);
+    EXPECT_EQ(toQString(v.browserSourceFile), toQString(v.tempFolder) + "/~vyx_WBSource");
+
+    struct stat info {};
+    ASSERT_EQ(::lstat(utf16ToUtf8(v.tempFolder.view()).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(presenter.dialogs.empty());
+}
+
+TEST(volatileclass, FreesTheListsInOrder)
+{
+    ScriptedPresenter presenter;
+    g_events.clear();
+    {
+        volatileclass v;
+        v.flashes.make().add(new FlashLineClass());
+        v.currentTargetList.make().add(new BatchWizTargetClass());
+        v.inserters.make().add(new inserterclass());
+        auto *document = new fileinfoclass();
+        v.wizardDocuments.make().setOwns(false);
+        v.wizardDocuments.get()->add(document);
+        v.parserSchemes.make().add(new parserclass());
+        v.documents.make().add(document);
+        v.tabBars.make().add(new tabinfoclass());
+        v.httpPool.make().add(new QvHttpArrayClass());
+        v.messageWindowCaption = new StrStoreW(u"caption");
+    }
+    const std::vector<std::string> expected = {"QvHttpArrayClass", "tabinfoclass",
+                                               "fileinfoclass",    "parserclass",
+                                               "inserterclass",    "BatchWizTargetClass",
+                                               "FlashLineClass"};
+    EXPECT_EQ(g_events, expected);
+}
+
+TEST(volatileclass, DeleteAllDocumentsAndClosedWindows)
+{
+    ScriptedPresenter presenter;
+    volatileclass v;
+    v.deleteAllDocuments(); // no list yet: nothing to do
+    g_events.clear();
+    v.documents.make().add(new fileinfoclass());
+    v.documents.get()->add(new fileinfoclass());
+    v.deleteAllDocuments();
+    EXPECT_EQ(g_events.size(), 2u);
+    EXPECT_EQ(v.documents.get(), nullptr);
+
+    QPointer<QWidget> window = new QWidget();
+    v.windowsToDelete.add(window.data());
+    v.deleteClosedProgressWindows();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(v.windowsToDelete.getCount(), 0u);
+}
+
+TEST(volatileclass, MissingTempFolderIsReportedOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EnvScope tmp("TMPDIR", dir.filePath("file").toUtf8());
+
+    ScriptedPresenter presenter;
+    volatileclass v;
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    const TaskDialogRequest &box = presenter.dialogs[0];
+    EXPECT_EQ(box.title, QStringLiteral("Tessaline: Temporary Folder Does Not Exist"));
+    EXPECT_EQ(box.content, QStringLiteral("This may cause miscellaneous problems and should be fixed."));
+    EXPECT_EQ(box.instruction, QStringLiteral("The temporary folder \"") + dir.filePath("file") +
+                                   "/tessaline-" + QString::number(::geteuid()) +
+                                   "\" does not exist.");
+    EXPECT_EQ(box.icon, TaskDialogIcon::Error);
+    EXPECT_TRUE(v.tempFolder.isEmpty());
+}
+
+TEST(GetTempFolder, RefusesAFolderThatIsNotOurOwn)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(dir.isValid() && elsewhere.isValid());
+    EnvScope tmp("TMPDIR", dir.path().toUtf8());
+    const QString usual = dir.filePath("tessaline-" + QString::number(::geteuid()));
+
+    // A link planted under the usual name is never followed.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), usual));
+    StrStoreW folder;
+    ASSERT_TRUE(GetTempFolder(folder));
+    const QString got = toQString(folder);
+    EXPECT_NE(got, usual);
+    EXPECT_TRUE(got.startsWith(usual + "-"));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+
+    // A folder of ours with loose permissions is tightened and used.
+    QFile::remove(usual);
+    ASSERT_TRUE(QDir().mkdir(usual));
+    ::chmod(usual.toUtf8().constData(), 0755);
+    ASSERT_TRUE(GetTempFolder(folder));
+    EXPECT_EQ(toQString(folder), usual);
+    struct stat info {};
+    ASSERT_EQ(::stat(usual.toUtf8().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(GlobalConfigClass, AppDataFolderSettingNoneSwitchesThePerUserFolderOff)
+{
+    QTemporaryDir data;
+    EnvScope xdg("XDG_DATA_HOME", data.path().toUtf8());
+    struct Case { const char16_t *setting; bool on; };
+    const Case cases[] = {
+        {nullptr, true}, {u"none", false}, {u"NONE", false}, {u"NoNe", false},
+        {u" none", true}, {u"none ", true}, {u"", true}, {u"/somewhere", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting ? utf16ToUtf8(c.setting) : "null");
+        const StrStoreW value(c.setting ? c.setting : u"");
+        GlobalConfigClass config;
+        config.Load(c.setting ? &value : nullptr);
+        EXPECT_EQ(config.perUserFolderOn, c.on);
+        EXPECT_FALSE(config.programFolder.isEmpty());
+        EXPECT_NE(config.programFolder.view().back(), u'/');
+        if (c.on) {
+            EXPECT_EQ(toQString(config.appDataFolder), data.path());
+            EXPECT_EQ(toQString(config.userDataFolder),
+                      data.path() + "/Brindlecote/Tessaline/15.0");
+        } else {
+            EXPECT_TRUE(config.userDataFolder.isEmpty());
+        }
+    }
+}
+
+TEST(ProgramFolders, ProgramFolderIsTheExecutablesFolder)
+{
+    EXPECT_EQ(toQString(programFolderFromExecutable()), QCoreApplication::applicationDirPath());
+    StrStoreW folder(u"/a/b//");
+    removeTrailingSeparators(folder);
+    EXPECT_EQ(folder.view(), u"/a/b");
+    StrStoreW root(u"/");
+    removeTrailingSeparators(root);
+    EXPECT_EQ(root.view(), u"/");
+}
+
+TEST(toolsclass, Defaults)
+{
+    toolsclass tools;
+    EXPECT_EQ(tools.DefaultDragAndDropTool, 1);
+    EXPECT_EQ(tools.Flags40, 0x3fff0001u);
+    EXPECT_TRUE(tools.LastToolFile.isEmpty());
+    EXPECT_TRUE(tools.LastValidateToolFile.isEmpty());
+}
+
+TEST(batchwizclass, GetterAndSetterBitsDiffer)
+{
+    batchwizclass options;
+    EXPECT_TRUE(options.setString(u"style.css", batchwizclass::kSetReportStyleSheet));
+    EXPECT_TRUE(options.setString(u"targets", batchwizclass::kSetDefaultTargetStrings));
+    EXPECT_FALSE(options.setString(u"x", 0x8));
+    EXPECT_EQ(options.getString(batchwizclass::kGetReportStyleSheet)->view(), u"style.css");
+    EXPECT_EQ(options.getString(batchwizclass::kGetDefaultTargetStrings)->view(), u"targets");
+    EXPECT_EQ(options.getString(0x4), nullptr);
+
+    QTemporaryDir dir;
+    const QString report = dir.filePath("report.html");
+    options.setString(toStrStoreW(report).getString(), batchwizclass::kSetLastReportFile);
+    EXPECT_FALSE(options.lastReportExists);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    options.setString(toStrStoreW(report).getString(), batchwizclass::kSetLastReportFile);
+    EXPECT_TRUE(options.lastReportExists);
+}
+
+TEST(EndTagCompletionList, HoldsTheKnownNamesOnce)
+{
+    PointerArrayManagerT<etcclass> list;
+    BuildEndTagCompletionList(&list);
+    BuildEndTagCompletionList(&list);
+    ASSERT_EQ(list.getCount(), 111u);
+    EXPECT_EQ(list[0]->name.view(), u"a");
+    EXPECT_EQ(list[13]->name.view(), u"body");
+    EXPECT_EQ(list[110]->name.view(), u"xmp");
+
+    struct Case { const char16_t *name; const char16_t *found; };
+    const Case cases[] = {
+        {u"TABLE", u"table"}, {u"table", u"table"}, {u"H1", u"h1"}, {u"br", nullptr},
+        {u"img", nullptr},    {u"hr", nullptr},     {u"", nullptr}, {u"tabl", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.name));
+        etcclass *entry = FindEndTagCompletionName(&list, c.name);
+        if (c.found == nullptr) {
+            EXPECT_EQ(entry, nullptr);
+        } else {
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->name.view(), c.found);
+        }
+    }
+    EXPECT_EQ(FindEndTagCompletionName(&list, nullptr), nullptr);
+    EXPECT_EQ(FindEndTagCompletionName(nullptr, u"a"), nullptr);
+    BuildEndTagCompletionList(nullptr);
+}
+
+TEST(EndTagCompletionList, FailedAllocationThrowsItsNumber)
+{
+    PointerArrayManagerT<etcclass> list;
+    failNextAllocations(1, 20);
+    try {
+        BuildEndTagCompletionList(&list);
+        FAIL() << "no exception";
+    } catch (const EOutOfMemoryError &e) {
+        EXPECT_EQ(e.message(), u"2012062500");
+    }
+    failNextAllocations(0);
+    EXPECT_LT(list.getCount(), 111u);
+}
+
+TEST(ResultsTexts, EmptyPaneTextsAndPlatformName)
+{
+    EXPECT_EQ(std::u16string_view(GetEmptyResultsText(2)),
+              u"You must first validate the document (F6 or click here) to extract the links.");
+    EXPECT_EQ(std::u16string_view(GetEmptyResultsText(0)), u"");
+    EXPECT_EQ(std::u16string_view(GetEmptyResultsText(4)), u"");
+    EXPECT_EQ(std::u16string_view(GetPlatformName()), u"Linux");
+}
