@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalSocket;
+
+// The per-user channel through which a second start hands its command line to
+// the running editor: a local socket named after the message window's caption.
+// A frame is a 4-byte big-endian length and UTF-8 text; the receiver answers
+// each frame with one acknowledgement byte.
+namespace InstanceChannel {
+
+constexpr const char16_t *kDefaultCaption = u"Vyx Editor Message Window";
+constexpr qint64 kMaxFrameBytes = 1 << 20;
+constexpr int kAckTimeoutMs = 2000;
+constexpr char kAck = 0x06;
+
+// Folder of the sockets: $XDG_RUNTIME_DIR, else a 0700 folder of this user
+// under the temp folder. Empty when neither can be used safely.
+QString socketFolder();
+// Full socket path for a caption.
+QString socketPathFor(const QString &caption);
+
+enum class FindResult { NoInstance, Found };
+
+// Looks for a running editor: with an explicit caption only that one, else the
+// default caption first, then any editor of this user. Sockets nobody listens
+// on are left over from a crash and are removed. `path` receives the socket found.
+FindResult findInstance(const QString &caption, bool captionGiven, QString &path);
+
+// Sends one command; "-BringToFront" when it is empty. True only when the
+// receiver acknowledged it.
+[[nodiscard]] bool sendCommand(const QString &path, const QString &command);
+
+} // namespace InstanceChannel
+
+// The receiving end, owned by the running editor. Commands are handed to the
+// delivery function on the user-interface thread.
+class TVYXEditorMessageWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Delivery = std::function<void(const QString &command)>;
+
+    explicit TVYXEditorMessageWindow(const QString &caption, QObject *parent = nullptr);
+    ~TVYXEditorMessageWindow() override;
+
+    const QString &caption() const { return m_caption; }
+    // Starts listening; false (with the reason in errorString) when the socket
+    // cannot be created, for example because another editor holds the caption.
+    [[nodiscard]] bool listen();
+    QString errorString() const { return m_errorString; }
+    QString socketPath() const { return m_path; }
+    void setDelivery(Delivery delivery) { m_delivery = std::move(delivery); }
+
+private:
+    void acceptConnections();
+    void readFrom(QLocalSocket *socket);
+
+    QString m_caption;
+    QString m_path;
+    QString m_errorString;
+    Delivery m_delivery;
+    std::unique_ptr<QLocalServer> m_server;
+    QHash<QLocalSocket *, QByteArray> m_pending; // sockets owned by m_server's children
+};

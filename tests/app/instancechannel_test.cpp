@@ -1,0 +1,122 @@
+#include "app/instancechannel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Each test gets its own runtime folder, so no real editor of the user is found.
+class InstanceChannelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_runtime.isValid());
+        m_previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_previous); }
+
+    // Runs `send` on another thread while this thread serves the event loop.
+    bool sendFromAnotherThread(const QString &caption, bool captionGiven, const QString &command)
+    {
+        std::atomic<bool> done = false;
+        bool sent = false;
+        std::thread sender([&] {
+            QString path;
+            if (InstanceChannel::findInstance(caption, captionGiven, path) ==
+                InstanceChannel::FindResult::Found)
+                sent = InstanceChannel::sendCommand(path, command);
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        sender.join();
+        QCoreApplication::processEvents();
+        return sent;
+    }
+
+    QTemporaryDir m_runtime;
+    QByteArray m_previous;
+};
+
+} // namespace
+
+TEST_F(InstanceChannelTest, HandsOverCommandsInOrder)
+{
+    TVYXEditorMessageWindow window(QStringLiteral("Test Window"));
+    ASSERT_TRUE(window.listen()) << window.errorString().toStdString();
+    QStringList received;
+    window.setDelivery([&](const QString &command) { received.append(command); });
+
+    EXPECT_TRUE(sendFromAnotherThread(QStringLiteral("Test Window"), true,
+                                      QStringLiteral("\"/tmp/a b.html\" /tmp/c.html")));
+    EXPECT_TRUE(sendFromAnotherThread(QStringLiteral("Test Window"), true, QString()));
+    EXPECT_EQ(received, (QStringList{QStringLiteral("\"/tmp/a b.html\" /tmp/c.html"),
+                                     QStringLiteral("-BringToFront")}));
+}
+
+TEST_F(InstanceChannelTest, CaptionsSelectTheInstance)
+{
+    TVYXEditorMessageWindow window(QStringLiteral("Editor A"));
+    ASSERT_TRUE(window.listen());
+    QString path;
+    EXPECT_EQ(InstanceChannel::findInstance(QStringLiteral("Editor B"), true, path),
+              InstanceChannel::FindResult::NoInstance);
+    // Without a caption any editor of this user is found.
+    EXPECT_EQ(InstanceChannel::findInstance(QString(), false, path),
+              InstanceChannel::FindResult::Found);
+    EXPECT_EQ(path, window.socketPath());
+}
+
+TEST_F(InstanceChannelTest, SecondListenerOnTheSameCaptionFails)
+{
+    TVYXEditorMessageWindow first(QString{});
+    ASSERT_TRUE(first.listen());
+    EXPECT_EQ(first.caption(), QStringLiteral("Vyx Editor Message Window"));
+    TVYXEditorMessageWindow second(QString{});
+    EXPECT_FALSE(second.listen());
+}
+
+// A crashed editor leaves its socket file behind; it must not block the next start.
+TEST_F(InstanceChannelTest, LeftOverSocketIsRemoved)
+{
+    const QString path = InstanceChannel::socketPathFor(QStringLiteral("Crashed"));
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd);
+    ASSERT_TRUE(QFile::exists(path));
+
+    QString found;
+    EXPECT_EQ(InstanceChannel::findInstance(QStringLiteral("Crashed"), true, found),
+              InstanceChannel::FindResult::NoInstance);
+    EXPECT_FALSE(QFile::exists(path));
+    TVYXEditorMessageWindow window(QStringLiteral("Crashed"));
+    EXPECT_TRUE(window.listen());
+}
+
+TEST_F(InstanceChannelTest, FailedHandOverIsReported)
+{
+    EXPECT_FALSE(InstanceChannel::sendCommand(
+        InstanceChannel::socketPathFor(QStringLiteral("Nobody")), QStringLiteral("-x")));
+    TVYXEditorMessageWindow window(QStringLiteral("Big"));
+    ASSERT_TRUE(window.listen());
+    const QString tooLong(static_cast<int>(InstanceChannel::kMaxFrameBytes) + 1, u'a');
+    EXPECT_FALSE(InstanceChannel::sendCommand(window.socketPath(), tooLong));
+}
