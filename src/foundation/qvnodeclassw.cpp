@@ -1,9 +1,8 @@
 #include "foundation/qvnodeclassw.h"
 
-#include "foundation/qvnodeentities.h"
 #include "platform/charclass.h"
 
-#include <climits>
+#include <utility>
 
 namespace {
 
@@ -15,41 +14,6 @@ bool sameText(const StrStoreW &a, std::u16string_view b)
 bool sameTextNoCase(const StrStoreW &a, std::u16string_view b)
 {
     return a.getLength() == b.size() && compareNoCaseN(a.getString(), b.data(), b.size()) == 0;
-}
-
-bool isDigitsOnly(const char16_t *text)
-{
-    if (text == nullptr || *text == 0)
-        return false;
-    for (; *text != 0; ++text) {
-        if (!isDigitChar(*text))
-            return false;
-    }
-    return true;
-}
-
-// Leading white space and a sign allowed; stops at the first other character;
-// saturates at the 32-bit range.
-int parseLeadingInt(const char16_t *text)
-{
-    while (isSpaceChar(*text))
-        ++text;
-    bool negative = false;
-    if (*text == u'+' || *text == u'-') {
-        negative = *text == u'-';
-        ++text;
-    }
-    int64_t value = 0;
-    for (; isDigitChar(*text); ++text) {
-        value = value * 10 + (*text - u'0');
-        if (value > int64_t(INT_MAX) + 1)
-            value = int64_t(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        value = INT_MAX;
-    return static_cast<int>(value);
 }
 
 } // namespace
@@ -105,12 +69,12 @@ std::u16string QvNodeTextLines::joined() const
 // ---- QvNodeAttributeStoreW ----
 
 QvNodeAttributeStoreW::QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source)
-    : StrStoreW(source), m_rawIsFinal(source.m_rawIsFinal), m_noValue(source.m_noValue)
+    : StrStoreExW(source), m_rawIsFinal(source.m_rawIsFinal), m_noValue(source.m_noValue)
 {
     if (source.m_decodedValue)
         m_decodedValue = std::make_unique<StrStoreW>(*source.m_decodedValue);
     if (source.m_rawValue)
-        m_rawValue = std::make_unique<StrStoreW>(*source.m_rawValue);
+        m_rawValue = std::make_unique<StrStoreExW>(*source.m_rawValue);
 }
 
 const StrStoreW *QvNodeAttributeStoreW::getValue()
@@ -123,7 +87,7 @@ const StrStoreW *QvNodeAttributeStoreW::getValue()
         return nullptr;
     if (m_rawValue->view().find(u'&') != std::u16string_view::npos) {
         m_decodedValue = std::make_unique<StrStoreW>(*m_rawValue);
-        decodeNodeEntities(*m_decodedValue);
+        m_decodedValue->decodeEntities(nullptr, nullptr, 1);
         return m_decodedValue.get();
     }
     m_rawIsFinal = true;
@@ -146,11 +110,14 @@ void QvNodeClassW::deletePayload()
     m_tag.reset();
 }
 
-std::vector<std::unique_ptr<QvNodeClassW>> &QvNodeClassW::childList()
+QvNodeAttributeStoreW *
+QvNodeClassW::appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute)
 {
-    if (!m_children)
-        m_children = std::make_unique<std::vector<std::unique_ptr<QvNodeClassW>>>();
-    return *m_children;
+    m_tag->attributes.add(attribute.get());
+    QvNodeAttributeStoreW *added = attribute.release();
+    if (m_tag->attributes.getInArray() == 1)
+        m_tag->name = added;
+    return added;
 }
 
 void QvNodeClassW::setType(NodeType type)
@@ -160,7 +127,7 @@ void QvNodeClassW::setType(NodeType type)
     m_isTag = type == NodeType::Tag;
     if (type == NodeType::OneLineText) {
         m_textOne = std::make_unique<QvNodeStuff_Text_One>();
-        m_textOne->text = std::make_unique<StrStoreW>();
+        m_textOne->text = std::make_unique<StrStoreExW>();
     } else if (type == NodeType::MultiLineText) {
         m_textMulti = std::make_unique<QvNodeStuff_Text_Multi>();
         m_textMulti->lines = std::make_unique<QvNodeTextLines>();
@@ -204,34 +171,24 @@ void QvNodeClassW::addAttribute(const void *name, int nameKind, const void *valu
         }
     }
     if (!(flags & kAttrNoValue)) {
-        auto copy = [&](bool fromStrStore) {
-            if (fromStrStore)
-                return std::make_unique<StrStoreW>(*static_cast<const StrStoreW *>(value));
-            return std::make_unique<StrStoreW>(static_cast<const char16_t *>(value));
-        };
-        if (flags & kAttrDecoded)
-            attribute->m_decodedValue = copy(flags & (kAttrFromStrStore | kAttrFromStrStoreEx));
-        else
-            attribute->m_rawValue = copy(flags & (kAttrFromStrStore | kAttrFromStrStoreEx));
-    }
-    attribute->m_noValue = (flags & kAttrNoValue) != 0;
-    m_tag->attributes.push_back(std::move(attribute));
-    if (m_tag->attributes.size() == 1)
-        m_tag->name = m_tag->attributes[0].get();
-}
-
-bool QvNodeClassW::removeAttribute(const QvNodeAttributeStoreW *attribute)
-{
-    if (!m_tag || attribute == nullptr)
-        return false;
-    auto &list = m_tag->attributes;
-    for (size_t i = 1; i < list.size(); ++i) {
-        if (list[i].get() == attribute) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
+        if (flags & kAttrDecoded) {
+            attribute->m_decodedValue =
+                (flags & (kAttrFromStrStore | kAttrFromStrStoreEx))
+                    ? std::make_unique<StrStoreW>(*static_cast<const StrStoreW *>(value))
+                    : std::make_unique<StrStoreW>(static_cast<const char16_t *>(value));
+        } else if (flags & kAttrFromStrStoreEx) {
+            attribute->m_rawValue =
+                std::make_unique<StrStoreExW>(*static_cast<const StrStoreExW *>(value));
+        } else {
+            attribute->m_rawValue = std::make_unique<StrStoreExW>();
+            if (flags & kAttrFromStrStore)
+                attribute->m_rawValue->assignFrom(*static_cast<const StrStoreW *>(value));
+            else
+                attribute->m_rawValue->setString(static_cast<const char16_t *>(value));
         }
     }
-    return false;
+    attribute->m_noValue = (flags & kAttrNoValue) != 0;
+    appendAttribute(std::move(attribute));
 }
 
 QvNodeClassW *QvNodeClassW::addChildTag(const char16_t *name, int flags)
@@ -251,10 +208,12 @@ QvNodeClassW *QvNodeClassW::addChildTag(const char16_t *name, int flags)
 void QvNodeClassW::appendChild(QvNodeClassW *node)
 {
     std::unique_ptr<QvNodeClassW> owned(node);
-    auto &list = childList();
-    list.push_back(std::move(owned));
+    if (!m_children)
+        m_children = std::make_unique<PointerArrayManagerT<QvNodeClassW>>();
+    const int position = m_children->add(node);
+    owned.release();
     node->m_parent = this;
-    node->m_index = static_cast<int32_t>(list.size() - 1);
+    node->m_index = position;
 }
 
 int QvNodeClassW::indexOfChild(QvNodeClassW *node)
@@ -278,9 +237,9 @@ void QvNodeClassW::deleteChild(QvNodeClassW *node)
         position = indexOfChild(node);
     if (position < 0)
         return;
-    m_children->erase(m_children->begin() + position);
+    m_children->remove(static_cast<uint32_t>(position));
     for (uint32_t i = static_cast<uint32_t>(position); i < childCount(); ++i) {
-        if (child(i)->m_index >= 0)
+        if (child(i) != nullptr && child(i)->m_index >= 0)
             --child(i)->m_index;
     }
 }
@@ -291,7 +250,7 @@ void QvNodeClassW::deleteChildTags(const char16_t *name)
         return;
     for (uint32_t i = childCount(); i-- > 0;) {
         QvNodeClassW *node = child(i);
-        if (node->m_type == NodeType::Tag && node->m_tag->name != nullptr &&
+        if (node != nullptr && node->m_type == NodeType::Tag && node->m_tag->name != nullptr &&
             sameText(*node->m_tag->name, name))
             deleteChild(node);
     }
@@ -304,7 +263,7 @@ QvNodeClassW *QvNodeClassW::findChildTag(const char16_t *name, int flags) const
     const std::u16string_view wanted(name);
     for (uint32_t i = 0; i < childCount(); ++i) {
         QvNodeClassW *node = child(i);
-        if (node->m_type != NodeType::Tag || node->m_tag->name == nullptr)
+        if (node == nullptr || node->m_type != NodeType::Tag || node->m_tag->name == nullptr)
             continue;
         const StrStoreW &tagName = *node->m_tag->name;
         if ((flags & kExact) ? sameText(tagName, wanted) : sameTextNoCase(tagName, wanted))
@@ -317,9 +276,10 @@ QvNodeAttributeStoreW *QvNodeClassW::findAttribute(const StrStoreW &name, int fl
 {
     if (m_type != NodeType::Tag)
         return nullptr;
-    for (size_t i = (flags & kExact) ? 1 : 0; i < m_tag->attributes.size(); ++i) {
-        if (sameText(*m_tag->attributes[i], name.view()))
-            return m_tag->attributes[i].get();
+    for (uint32_t i = (flags & kExact) ? 1 : 0; i < attributeCount(); ++i) {
+        QvNodeAttributeStoreW *attribute = m_tag->attributes.getAt(i);
+        if (attribute != nullptr && sameText(*attribute, name.view()))
+            return attribute;
     }
     return nullptr;
 }
@@ -328,9 +288,9 @@ QvNodeAttributeStoreW *QvNodeClassW::findAttributeNoCase(const StrStoreW &name, 
 {
     if (m_type != NodeType::Tag)
         return nullptr;
-    for (size_t i = (flags & kExact) ? 1 : 0; i < m_tag->attributes.size(); ++i) {
-        QvNodeAttributeStoreW *attribute = m_tag->attributes[i].get();
-        if (!sameTextNoCase(*attribute, name.view()))
+    for (uint32_t i = (flags & kExact) ? 1 : 0; i < attributeCount(); ++i) {
+        QvNodeAttributeStoreW *attribute = m_tag->attributes.getAt(i);
+        if (attribute == nullptr || !sameTextNoCase(*attribute, name.view()))
             continue;
         if (flags & kNonBlank) {
             const StrStoreW *value = attribute->getValue();
@@ -347,9 +307,10 @@ const StrStoreW *QvNodeClassW::getAttributeValue(const char16_t *name, int nameL
         return nullptr;
     const std::u16string_view wanted(name, nameLength < 0 ? textLength(name)
                                                           : static_cast<size_t>(nameLength));
-    for (size_t i = 1; i < m_tag->attributes.size(); ++i) {
-        if (sameText(*m_tag->attributes[i], wanted))
-            return m_tag->attributes[i]->getValue();
+    for (uint32_t i = 1; i < attributeCount(); ++i) {
+        QvNodeAttributeStoreW *attribute = m_tag->attributes.getAt(i);
+        if (attribute != nullptr && sameText(*attribute, wanted))
+            return attribute->getValue();
     }
     return nullptr;
 }
@@ -367,7 +328,7 @@ const char16_t *QvNodeClassW::findAttributeValue(const char16_t *name, int flags
     const StrStoreW *value = attribute->getValue();
     if (value == nullptr)
         return nullptr;
-    if ((flags & kDigitsOnly) && !isDigitsOnly(value->getString()))
+    if ((flags & kDigitsOnly) && !StrStoreW::checkTokenSyntax(value->getString(), 2))
         return nullptr;
     return value->getString();
 }
@@ -375,7 +336,7 @@ const char16_t *QvNodeClassW::findAttributeValue(const char16_t *name, int flags
 int QvNodeClassW::getAttributeInt(const char16_t *name, int flags) const
 {
     const char16_t *value = findAttributeValue(name, flags);
-    return value == nullptr ? -1 : parseLeadingInt(value);
+    return value == nullptr ? -1 : StrStoreW::parseInt(value, nullptr);
 }
 
 int QvNodeClassW::setAttributeValue(const char16_t *name, const char16_t *value, int flags)
@@ -407,19 +368,24 @@ int QvNodeClassW::getNameText(StrStoreW &out, int kind, uint32_t index, int flag
     }
     if (kind != kAttributeName && kind != kAttributeValue)
         return 0;
-    if (m_type != NodeType::Tag || index >= m_tag->attributes.size())
+    QvNodeAttributeStoreW *attribute =
+        m_type == NodeType::Tag ? m_tag->attributes.getAt(index) : nullptr;
+    if (attribute == nullptr)
         return -2;
-    QvNodeAttributeStoreW *attribute = m_tag->attributes[index].get();
     if (kind == kAttributeName) {
         out.assignFrom(*attribute);
         return 0;
     }
     const StrStoreW *value = attribute->getValue();
+    StrStoreW escaped;
+    StrStoreW::escapeHtmlChars(escaped, value != nullptr ? value->getString() : u"", nullptr, 10);
+    // Line breaks as references: the reader makes a line break inside quotes a space.
+    escaped.replaceAll(u"\r", u"&#13;", true, false);
+    escaped.replaceAll(u"\n", u"&#10;", true, false);
     out.setStringAndStringLength(u"", 0);
     if (flags & kInQuotes)
         out.appendChar(u'"');
-    if (value != nullptr)
-        appendNodeEscaped(out, value->view(), NodeEscape::AttributeValue);
+    out.append(escaped);
     if (flags & kInQuotes)
         out.appendChar(u'"');
     return 0;
@@ -427,8 +393,9 @@ int QvNodeClassW::getNameText(StrStoreW &out, int kind, uint32_t index, int flag
 
 bool QvNodeClassW::attributeHasNoValue(uint32_t index) const
 {
-    return m_type == NodeType::Tag && index < m_tag->attributes.size() &&
-           m_tag->attributes[index]->m_noValue;
+    const QvNodeAttributeStoreW *attribute =
+        m_type == NodeType::Tag ? m_tag->attributes.getAt(index) : nullptr;
+    return attribute != nullptr && attribute->m_noValue;
 }
 
 QvNodeClassW &QvNodeClassW::operator=(const QvNodeClassW &source)
@@ -448,10 +415,10 @@ QvNodeClassW &QvNodeClassW::operator=(const QvNodeClassW &source)
     m_flags = source.m_flags;
     setType(source.m_type);
     if (source.m_type == NodeType::Tag) {
-        for (const auto &attribute : source.m_tag->attributes)
-            m_tag->attributes.push_back(std::make_unique<QvNodeAttributeStoreW>(*attribute));
-        if (!m_tag->attributes.empty())
-            m_tag->name = m_tag->attributes[0].get();
+        for (uint32_t i = 0; i < source.attributeCount(); ++i) {
+            if (const QvNodeAttributeStoreW *attribute = source.attribute(i))
+                appendAttribute(std::make_unique<QvNodeAttributeStoreW>(*attribute));
+        }
     } else if (source.m_type == NodeType::MultiLineText) {
         *m_textMulti->lines = *source.m_textMulti->lines;
     } else if (source.m_type == NodeType::OneLineText) {

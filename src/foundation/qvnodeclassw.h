@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/errorstorew.h"
+#include "foundation/pointerarraymanagert.h"
+#include "foundation/strstoreexw.h"
 #include "foundation/strstorew.h"
 
 #include <cstdint>
@@ -38,7 +40,7 @@ class QvNodeClassW;
 
 // An attribute of a tag node: the text is its name. A value read from a file
 // is kept raw and decoded on its first read.
-class QvNodeAttributeStoreW : public StrStoreW
+class QvNodeAttributeStoreW : public StrStoreExW
 {
 public:
     QvNodeAttributeStoreW() = default;
@@ -50,7 +52,7 @@ public:
     const StrStoreW *getValue();
 
     const StrStoreW *decodedValue() const { return m_decodedValue.get(); }
-    const StrStoreW *rawValue() const { return m_rawValue.get(); }
+    const StrStoreExW *rawValue() const { return m_rawValue.get(); }
     bool isRawFinal() const { return m_rawIsFinal; }
     bool hasNoValue() const { return m_noValue; }
 
@@ -58,7 +60,7 @@ private:
     friend class QvNodeClassW;
 
     std::unique_ptr<StrStoreW> m_decodedValue;
-    std::unique_ptr<StrStoreW> m_rawValue;
+    std::unique_ptr<StrStoreExW> m_rawValue;
     bool m_rawIsFinal = false;
     bool m_noValue = false;
 };
@@ -128,7 +130,7 @@ public:
 
     struct QvNodeStuff_Text_One
     {
-        std::unique_ptr<StrStoreW> text;
+        std::unique_ptr<StrStoreExW> text;
     };
     struct QvNodeStuff_Text_Multi
     {
@@ -136,7 +138,7 @@ public:
     };
     struct QvNodeStuff_Tag
     {
-        std::vector<std::unique_ptr<QvNodeAttributeStoreW>> attributes;
+        PointerArrayManagerT<QvNodeAttributeStoreW> attributes;
         QvNodeAttributeStoreW *name = nullptr; // attribute 0
     };
 
@@ -163,23 +165,27 @@ public:
     int32_t index() const { return m_index; }
     ErrorStoreW *errors() const { return m_errors.get(); }
 
-    // The children in order; empty while there is none.
-    uint32_t childCount() const { return m_children ? static_cast<uint32_t>(m_children->size()) : 0; }
-    QvNodeClassW *child(uint32_t index) const { return (*m_children)[index].get(); }
+    // The children in order, null while there is none; a slot may be null.
+    PointerArrayManagerT<QvNodeClassW> *children() const { return m_children.get(); }
+    uint32_t childCount() const { return m_children ? m_children->getCount() : 0; }
+    QvNodeClassW *child(uint32_t index) const { return m_children->getAt(index); }
 
-    // Tag payload: attribute 0 is the tag name.
-    uint32_t attributeCount() const { return m_tag ? static_cast<uint32_t>(m_tag->attributes.size()) : 0; }
+    // Tag payload: attribute 0 is the tag name; null for a node that is no tag.
+    // An attribute is removed by taking it out of this list (removePointer).
+    PointerArrayManagerT<QvNodeAttributeStoreW> *attributes() const
+    {
+        return m_tag ? &m_tag->attributes : nullptr;
+    }
+    uint32_t attributeCount() const { return m_tag ? m_tag->attributes.getCount() : 0; }
     QvNodeAttributeStoreW *attribute(uint32_t index) const
     {
-        return m_tag->attributes[index].get();
+        return m_tag->attributes.getAt(index);
     }
     const QvNodeAttributeStoreW *tagName() const { return m_tag ? m_tag->name : nullptr; }
-    // Takes the attribute out of the list and deletes it; the tag name stays.
-    bool removeAttribute(const QvNodeAttributeStoreW *attribute);
 
     // Text payloads.
-    const StrStoreW *text() const { return m_textOne ? m_textOne->text.get() : nullptr; }
-    StrStoreW *text() { return m_textOne ? m_textOne->text.get() : nullptr; }
+    const StrStoreExW *text() const { return m_textOne ? m_textOne->text.get() : nullptr; }
+    StrStoreExW *text() { return m_textOne ? m_textOne->text.get() : nullptr; }
     const QvNodeTextLines *lines() const { return m_textMulti ? m_textMulti->lines.get() : nullptr; }
     QvNodeTextLines *lines() { return m_textMulti ? m_textMulti->lines.get() : nullptr; }
 
@@ -231,12 +237,12 @@ private:
     int readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
                        std::u16string_view close, uint32_t flag);
     void deletePayload();
-    std::vector<std::unique_ptr<QvNodeClassW>> &childList();
+    QvNodeAttributeStoreW *appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute);
 
     bool m_isTag = false;
     NodeType m_type = NodeType::None;
     uint32_t m_flags = 0;
-    std::unique_ptr<std::vector<std::unique_ptr<QvNodeClassW>>> m_children;
+    std::unique_ptr<PointerArrayManagerT<QvNodeClassW>> m_children;
     QvNodeClassW *m_parent = nullptr;
     int32_t m_index = -1;
     // The payload matching the type; types None and Skipped carry none.

@@ -1,5 +1,4 @@
 #include "foundation/qvnodeclassw.h"
-#include "foundation/qvnodeentities.h"
 #include "foundation/qvnodereadcursor.h"
 
 #include "platform/charclass.h"
@@ -22,20 +21,11 @@ inline bool isWhite(char16_t c)
     return isSpaceChar(c);
 }
 
-bool isXmlNameStartCharNonAscii(char16_t c)
-{
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
-}
-
 inline bool isXmlNameStartChar(char16_t c)
 {
     if (c < 0x80)
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u':' || c == u'_';
-    return isXmlNameStartCharNonAscii(c);
+    return StrStoreW::isXmlNameStartCharNonAscii(c);
 }
 
 inline bool isXmlNameChar(char16_t c)
@@ -44,8 +34,7 @@ inline bool isXmlNameChar(char16_t c)
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u':' || c == u'_' ||
                c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
     }
-    return c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040 ||
-           isXmlNameStartCharNonAscii(c);
+    return StrStoreW::isXmlNameChar(c);
 }
 
 inline bool isValueWordChar(char16_t c)
@@ -81,7 +70,7 @@ void addDecodedPiece(QvNodeTextLines &lines, std::u16string_view piece, bool kee
         return;
     }
     StrStoreW decoded(piece);
-    decodeNodeEntities(decoded);
+    decoded.decodeEntities(nullptr, nullptr, 1);
     lines.addText(decoded.view(), keepOpen);
 }
 
@@ -341,7 +330,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             } else {
                 setType(NodeType::OneLineText);
                 m_textOne->text->setStringAndStringLength(first.data(), static_cast<int>(lt));
-                decodeNodeEntities(*m_textOne->text);
+                m_textOne->text->decodeEntities(nullptr, nullptr, 1);
             }
             cursor.advance(static_cast<uint32_t>(lt));
             return 0;
@@ -388,8 +377,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
         auto attribute = std::make_unique<QvNodeAttributeStoreW>();
         attribute->setStringAndStringLength(name.data(), static_cast<int>(name.size()));
         attribute->m_noValue = true;
-        m_tag->name = attribute.get();
-        m_tag->attributes.push_back(std::move(attribute));
+        appendAttribute(std::move(attribute));
     }
     while (true) {
         const std::u16string_view token = cursor.readToken(true);
@@ -415,8 +403,10 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             return -7;
         }
         const std::u16string_view value = cursor.readToken(false);
-        attribute->m_rawValue = std::make_unique<StrStoreW>(value);
-        m_tag->attributes.push_back(std::move(attribute));
+        attribute->m_rawValue = std::make_unique<StrStoreExW>();
+        attribute->m_rawValue->setStringAndStringLength(value.data(),
+                                                        static_cast<int>(value.size()));
+        appendAttribute(std::move(attribute));
     }
 }
 

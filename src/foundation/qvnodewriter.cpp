@@ -1,5 +1,4 @@
 #include "foundation/qvnodeclassw.h"
-#include "foundation/qvnodeentities.h"
 
 #include "platform/codepage.h"
 #include "platform/utf.h"
@@ -209,17 +208,20 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
     const std::u16string_view open = comment ? u"<!--" : (cdata ? u"<![CDATA[" : u"");
     const std::u16string_view close = comment ? u"-->" : (cdata ? u"]]>" : u"");
     StrStoreW piece;
-    auto appendContent = [&](std::u16string_view text) {
-        if (comment || cdata)
+    StrStoreW escaped;
+    auto appendContent = [&](const StrStoreW &text) {
+        if (comment || cdata) {
             piece.append(text);
-        else
-            appendNodeEscaped(piece, text, NodeEscape::Text);
+        } else {
+            StrStoreW::escapeHtmlChars(escaped, text.getString(), nullptr, 4);
+            piece.append(escaped);
+        }
     };
 
     switch (m_type) {
     case NodeType::OneLineText:
         piece.append(open);
-        appendContent(m_textOne->text->view());
+        appendContent(*m_textOne->text);
         piece.append(close);
         output.addText(piece.view(), true);
         break;
@@ -236,7 +238,7 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
             piece.setStringAndStringLength(u"", 0);
             if (i == 0)
                 piece.append(open);
-            appendContent(lines.line(i).view());
+            appendContent(lines.line(i));
             const bool last = i + 1 == n;
             if (last && lines.isLastLineOpen())
                 piece.append(close);
@@ -255,8 +257,10 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
         if (m_tag->name != nullptr)
             piece.append(*m_tag->name);
         StrStoreW value;
-        for (uint32_t i = 1; i < m_tag->attributes.size(); ++i) {
-            const QvNodeAttributeStoreW &attribute = *m_tag->attributes[i];
+        for (uint32_t i = 1; i < attributeCount(); ++i) {
+            if (attribute(i) == nullptr)
+                continue;
+            const QvNodeAttributeStoreW &attribute = *this->attribute(i);
             piece.appendChar(u' ');
             piece.append(attribute);
             if (attribute.hasNoValue())

@@ -136,6 +136,7 @@ TEST(QvNodeClassW, GetNameText)
     node.addAttribute(u"tag", QvNodeClassW::kNameWide, nullptr, 0);
     node.addAttribute(u"v", QvNodeClassW::kNameWide, u"a\"b<c>&amp;d", 0);
     node.addAttribute(u"flag", QvNodeClassW::kNameWide, nullptr, 0);
+    node.addAttribute(u"lines", QvNodeClassW::kNameWide, u"1\r\n2", QvNodeClassW::kAttrDecoded);
     StrStoreW out(u"old");
     EXPECT_EQ(node.getNameText(out, QvNodeClassW::kTagName, 0, 0), 0);
     EXPECT_EQ(u8(out.view()), "tag");
@@ -147,8 +148,11 @@ TEST(QvNodeClassW, GetNameText)
     EXPECT_EQ(u8(out.view()), "\"a&quot;b&lt;c>&amp;d\"");
     EXPECT_EQ(node.getNameText(out, QvNodeClassW::kAttributeValue, 2, 0), 0);
     EXPECT_EQ(u8(out.view()), "");
-    EXPECT_EQ(node.getNameText(out, QvNodeClassW::kAttributeName, 3, 0), -2);
-    EXPECT_EQ(node.getNameText(out, QvNodeClassW::kAttributeValue, 3, 0), -2);
+    // A line break inside quotes would read back as a space.
+    EXPECT_EQ(node.getNameText(out, QvNodeClassW::kAttributeValue, 3, 0), 0);
+    EXPECT_EQ(u8(out.view()), "1&#13;&#10;2");
+    EXPECT_EQ(node.getNameText(out, QvNodeClassW::kAttributeName, 4, 0), -2);
+    EXPECT_EQ(node.getNameText(out, QvNodeClassW::kAttributeValue, 4, 0), -2);
 
     QvNodeClassW text;
     EXPECT_EQ(text.getNameText(out, QvNodeClassW::kTagName, 0, 0), 0);
@@ -198,13 +202,14 @@ TEST(QvNodeClassW, ChildTagsByName)
     EXPECT_EQ(root.child(1)->index(), 1);
 }
 
-TEST(QvNodeClassW, RemoveAttributeKeepsTagName)
+TEST(QvNodeClassW, RemovingAnAttributeKeepsTagName)
 {
     QvNodeClassW node = tagWithRawValue(u"1");
-    EXPECT_FALSE(node.removeAttribute(node.attribute(0)));
+    EXPECT_EQ(node.findAttribute(StrStoreW(u"a"), QvNodeClassW::kExact), nullptr);
     QvNodeAttributeStoreW *found = node.findAttribute(StrStoreW(u"v"), QvNodeClassW::kExact);
-    EXPECT_TRUE(node.removeAttribute(found));
+    EXPECT_TRUE(node.attributes()->removePointer(found));
     EXPECT_EQ(node.attributeCount(), 1u);
+    EXPECT_EQ(node.tagName(), node.attribute(0));
 }
 
 TEST(QvNodeClassW, SetTypeAndClear)

@@ -123,6 +123,7 @@ TEST(QvNodeReader, ElementsAndAttributes)
         {u"<a b=c-1>&amp;lt;</a>", "a", "b", "c-1", "&lt;"},
         {u"<a\n b\n =\n '1'\n>t&#65;&#x42;&nosuch;</a >", "a", "b", "1", "tAB&nosuch;"},
         {u"< a b=>>x</a>", "a", "b", ">", "x"},
+        {u"<a b=\"&eacute;\">&copy;</a>", "a", "b", "\u00e9", "\u00a9"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(u8(c.text));
