@@ -240,20 +240,21 @@ void PointerArrayManagerT<T>::growTo(uint64_t expandto)
 {
     if (m_allocated >= expandto)
         return;
-    const uint64_t slots = (expandto + 10) * 3 / 2;
+    const uint64_t slotCount = (expandto + 10) * 3 / 2;
     void *grown = nullptr;
     // A count past the slot limit would wrap the index arithmetic or the byte size.
-    if (slots <= kMaxSlots && slots <= SIZE_MAX / sizeof(T *))
-        grown = qvRealloc(m_items, static_cast<size_t>(slots) * sizeof(T *));
+    if (slotCount <= kMaxSlots && slotCount <= SIZE_MAX / sizeof(T *))
+        grown = qvRealloc(m_items, static_cast<size_t>(slotCount) * sizeof(T *));
     if (grown == nullptr) { // the old block is kept, so the array stays as it was
         throw EOutOfMemoryError(
             formatText(u"PointerArrayManagerT<T>::updateArrayLength(): failed to allocate "
                        u"memory, expandto: %u",
-                       {static_cast<unsigned long long>(slots)}));
+                       {static_cast<unsigned long long>(slotCount)}));
     }
     m_items = static_cast<T **>(grown);
-    std::memset(m_items + m_allocated, 0, (static_cast<size_t>(slots) - m_allocated) * sizeof(T *));
-    m_allocated = static_cast<uint32_t>(slots);
+    std::memset(m_items + m_allocated, 0,
+                (static_cast<size_t>(slotCount) - m_allocated) * sizeof(T *));
+    m_allocated = static_cast<uint32_t>(slotCount);
 }
 
 template <class T>
