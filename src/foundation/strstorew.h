@@ -352,6 +352,8 @@ public:
     // *destination. Then flag 2 "&lt;", 4 "&gt;", 8 "&quot;" and last 1 "&amp;"
     // are decoded, so "&amp;lt;" becomes "&lt;".
     static void unescapeHtml(StrStoreW **destination, const char16_t *source, uint32_t flags);
+    // As above into an existing string (flag 0x10 has no meaning here).
+    static void unescapeHtml(StrStoreW &destination, std::u16string_view source, uint32_t flags);
     // Flag 1: only characters at or above 128 become "&#N;" (a 0 is skipped);
     // count = the number encoded.
     void encodeNumericReferences(const char16_t *text, int length, int *count, uint32_t flags);

@@ -264,12 +264,16 @@ void StrStoreW::unescapeHtml(StrStoreW **destination, const char16_t *source, ui
 {
     if (source == nullptr)
         source = u"";
-    if ((flags & 0x10) || *destination == nullptr)
+    if ((flags & 0x10) || *destination == nullptr) {
         *destination = new StrStoreW(source, kExactSize);
-    else
-        (*destination)->setString(source);
-    StrStoreW &target = **destination;
+        unescapeHtml(**destination, (*destination)->view(), flags);
+    } else {
+        unescapeHtml(**destination, std::u16string_view(source), flags);
+    }
+}
 
+void StrStoreW::unescapeHtml(StrStoreW &destination, std::u16string_view source, uint32_t flags)
+{
     struct Reference
     {
         uint32_t flag;
@@ -279,31 +283,33 @@ void StrStoreW::unescapeHtml(StrStoreW **destination, const char16_t *source, ui
     const Reference references[] = {
         {2, u"&lt;", u'<'}, {4, u"&gt;", u'>'}, {8, u"&quot;", u'"'}, {1, u"&amp;", u'&'},
     };
+    if (source.find(u'&') == std::u16string_view::npos) {
+        if (source.data() != destination.getString())
+            destination.setStringAndStringLength(source.data(), static_cast<int>(source.size()));
+        return;
+    }
     // The names hold no '&', so matches never overlap, and one pass that does
     // not look at its own output decodes "&amp;" as if it came last.
-    const std::u16string_view text = target.view();
-    if (text.find(u'&') == std::u16string_view::npos)
-        return;
     std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+    out.reserve(source.size());
+    for (size_t i = 0; i < source.size();) {
         const Reference *match = nullptr;
-        if (text[i] == u'&') {
+        if (source[i] == u'&') {
             for (const Reference &reference : references) {
-                if ((flags & reference.flag) && text.substr(i).starts_with(reference.text)) {
+                if ((flags & reference.flag) && source.substr(i).starts_with(reference.text)) {
                     match = &reference;
                     break;
                 }
             }
         }
         if (match == nullptr) {
-            out.push_back(text[i++]);
+            out.push_back(source[i++]);
             continue;
         }
         out.push_back(match->value);
         i += match->text.size();
     }
-    target.setStringAndStringLength(out.data(), static_cast<int>(out.size()));
+    destination.setStringAndStringLength(out.data(), static_cast<int>(out.size()));
 }
 
 void StrStoreW::encodeNumericReferences(const char16_t *text, int length, int *count,

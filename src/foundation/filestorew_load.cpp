@@ -1,0 +1,415 @@
+#include "foundation/filestorew.h"
+
+#include "foundation/errorstorew.h"
+#include "platform/codepage.h"
+#include "platform/utf.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+constexpr int kOpenAttempts = 5;
+constexpr size_t kDetectionLength = 1023;
+// The decoded text must fit a string (31-bit counts) with its terminator.
+constexpr int64_t kMaxFileSize = 0x7FFFFFFD;
+
+bool startsWith(const char *bytes, size_t size, std::string_view prefix)
+{
+    return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+bool startsWithNoCase(const char *text, std::string_view prefix)
+{
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (text[i] == 0 || asciiLower(text[i]) != asciiLower(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// The first occurrence in a zero-terminated byte text, ASCII letters folded.
+const char *findNoCase(const char *text, std::string_view pattern)
+{
+    for (; *text != 0; ++text) {
+        if (startsWithNoCase(text, pattern))
+            return text;
+    }
+    return nullptr;
+}
+
+bool isCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool knownCharset(const char *name, size_t length, int *codePage)
+{
+    std::u16string wide(name, name + length);
+    const int found = StrStoreW::charsetToCodePage(wide.c_str());
+    if (found < 0)
+        return false;
+    *codePage = found;
+    return true;
+}
+
+bool detectXmlDeclaration(const char *text, int *codePage)
+{
+    const char *question = text + 5;
+    while (*question != '?') {
+        if (*question == 0 || *question == '\r' || *question == '\n' || *question == '>')
+            return false;
+        ++question;
+    }
+    if (question[1] != '>')
+        return false;
+    const std::string declaration(text, question);
+    const char *encoding = findNoCase(declaration.c_str(), "encoding");
+    if (encoding == nullptr)
+        return false;
+    const char *open = std::strchr(encoding, '"');
+    const char *close = open != nullptr ? std::strchr(open + 1, '"') : nullptr;
+    if (close == nullptr)
+        return false;
+    return knownCharset(open + 1, static_cast<size_t>(close - open - 1), codePage);
+}
+
+bool detectCssCharset(const char *text, int *codePage)
+{
+    if (std::strncmp(text, "@charset", 8) != 0)
+        return false;
+    const char *lineEnd = text + std::strcspn(text, "\r\n");
+    const char *open = std::strchr(text, '"');
+    if (open == nullptr || open >= lineEnd)
+        return false;
+    const char *close = std::strchr(open + 1, '"');
+    if (close == nullptr || close >= lineEnd)
+        return false;
+    return knownCharset(open + 1, static_cast<size_t>(close - open - 1), codePage);
+}
+
+bool detectMetaCharset(const char *bytes, int *codePage)
+{
+    if (bytes[0] == 0)
+        return false;
+    // A "<meta" at the very first byte does not count.
+    const char *meta = findNoCase(bytes + 1, "<meta");
+    if (meta == nullptr)
+        return false;
+    const char *charset = findNoCase(meta + 5, "charset=");
+    if (charset == nullptr)
+        return false;
+    const char *p = charset + 8;
+    const char *limit = p;
+    while (limit < p + 32 && *limit != 0)
+        ++limit;
+    while (p < limit && isCSpace(*p))
+        ++p;
+    if (p >= limit || !(isAsciiLetter(*p) || *p == '"' || *p == '\''))
+        return false;
+    if (*p == '"' || *p == '\'')
+        ++p;
+    const char *name = p;
+    while (p < limit && (isAsciiLetter(*p) || (*p >= '0' && *p <= '9') || *p == '-' || *p == '_'))
+        ++p;
+    return knownCharset(name, static_cast<size_t>(p - name), codePage);
+}
+
+// What IsTextUnicode's signature, ASCII16 and null-byte tests say, with the
+// three as they behave on the texts at hand: an even size of at least 2 bytes
+// and a leading FF FE or any zero byte.
+struct UnicodeTest
+{
+    bool passed = false;
+    bool signature = false;
+};
+
+UnicodeTest testUnicode(const char *bytes, size_t size)
+{
+    UnicodeTest result;
+    if (size < 2 || size % 2 != 0)
+        return result;
+    result.signature = startsWith(bytes, size, "\xFF\xFE");
+    result.passed = result.signature || std::memchr(bytes, 0, size) != nullptr;
+    return result;
+}
+
+std::u16string decodeUtf16(const char *bytes, size_t size, bool bigEndian)
+{
+    std::u16string out(size / 2, u'\0');
+    const auto *raw = reinterpret_cast<const unsigned char *>(bytes);
+    size_t length = 0;
+    for (; length < out.size(); ++length) {
+        const unsigned char a = raw[2 * length];
+        const unsigned char b = raw[2 * length + 1];
+        const char16_t unit = bigEndian ? static_cast<char16_t>((a << 8) | b)
+                                        : static_cast<char16_t>((b << 8) | a);
+        if (unit == 0)
+            break;
+        out[length] = unit;
+    }
+    out.resize(length);
+    return out;
+}
+
+} // namespace
+
+int FileStoreW::loadFileEx(const char16_t *name, const char16_t *mode, int codePage,
+                           uint32_t flags)
+{
+    if (name == nullptr)
+        return kLoadFailed;
+    std::u16string fileName(name);
+    // A quoted name loses its quotes, nested ones too; a lone opening quote stays.
+    while (fileName.size() >= 2 && fileName.front() == u'"' && fileName.back() == u'"')
+        fileName = fileName.substr(1, fileName.size() - 2);
+    const std::string path = utf16ToUtf8(fileName);
+    const std::string openMode = utf16ToUtf8(mode != nullptr ? mode : u"rb");
+    const int attempts = (flags & kLoadRetryOpen) ? kOpenAttempts : 1;
+    FILE *file = nullptr;
+    int error = 0;
+    int attempt = 0;
+    while (attempt < attempts && file == nullptr) {
+        if (attempt++ > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(openRetryDelay()));
+        file = std::fopen(path.c_str(), openMode.c_str());
+        error = errno;
+        struct stat info{};
+        if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+            std::fclose(file);
+            file = nullptr;
+            error = EISDIR;
+        }
+    }
+    if (file == nullptr) {
+        StrStoreW message(u"loadFileEx() can't open \"");
+        message.append(std::u16string_view(fileName));
+        message.append(u"\" in ");
+        message.appendInt(attempt);
+        message.append(u" try(ies); _wfopen_s() error ");
+        message.appendInt(error);
+        errors().setError(2006040600, message.getString());
+        return kLoadFailed;
+    }
+    const int result = loadOpenFile(file, true, codePage, flags);
+    m_name.setStringAndStringLength(fileName.data(), static_cast<int>(fileName.size()));
+    return result;
+}
+
+int FileStoreW::loadOpenFile(FILE *file, bool close, int codePage, uint32_t flags)
+{
+    const int sniffMode = m_sniffMode;
+    clear();
+    m_sniffMode = sniffMode;
+    const int result = loadWholeFile(file, codePage, flags & 0x17);
+    if (result == 1)
+        splitIntoLines();
+    if (close)
+        std::fclose(file);
+    if (result != 1) {
+        // Clear again, but keep the message for the caller.
+        ErrorStoreW *kept = m_errors;
+        m_errors = nullptr;
+        clear();
+        m_errors = kept;
+        m_sniffMode = sniffMode;
+        return kLoadFailed;
+    }
+    return 1;
+}
+
+int FileStoreW::loadWholeFile(FILE *file, int codePage, uint32_t flags)
+{
+    auto fail = [this](int code, const char16_t *message) {
+        errors().setError(code, message);
+        return kLoadFailed;
+    };
+    if (file == nullptr || fseeko(file, 0, SEEK_END) != 0)
+        return fail(2006040601, u"fseek() failed in loadWholeFile()");
+    const off_t size = ftello(file);
+    if (size < 0)
+        return fail(2006040602, u"ftell() failed in loadWholeFile()");
+    if (size == 0) {
+        m_text.clear(false);
+        m_state[0] = 0;
+        return 1;
+    }
+    if (fseeko(file, 0, SEEK_SET) != 0)
+        return fail(2006040603, u"fseek() failed in loadWholeFile()");
+    if (size > kMaxFileSize)
+        return fail(2006040605, u"new char[] failed in loadWholeFile()");
+    const size_t count = static_cast<size_t>(size);
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[count + 2]);
+    if (!bytes)
+        return fail(2006040605, u"new char[] failed in loadWholeFile()");
+    if (std::fread(bytes.get(), 1, count, file) != count)
+        return fail(2006040604, u"fread() failed in loadWholeFile()");
+    bytes[count] = 0;
+    bytes[count + 1] = 0;
+    const char *data = bytes.get();
+
+    int cp = 0;
+    bool decided = false;
+    bool signature = false;
+    if (codePage >= 0) {
+        cp = codePage;
+        if (cp == static_cast<int>(kCodePageUtf8)) {
+            m_byteOrderMark = startsWith(data, count, "\xEF\xBB\xBF") ? 1 : 0;
+            decided = true;
+        }
+    } else if ((flags & kLoadDetectCharset) && detectCharset(data, &cp, m_sniffMode)) {
+        decided = true;
+    }
+    if (!decided) {
+        if (!(flags & kLoadNoUnicodeTest)) {
+            const UnicodeTest test = testUnicode(data, count);
+            if (test.passed) {
+                cp = static_cast<int>(kCodePageUtf16Le);
+                signature = test.signature;
+                m_byteOrderMark = signature ? 1 : 0;
+            }
+        }
+        if (cp == static_cast<int>(kCodePageUtf16Le) && startsWith(data, count, "\xFE\xFF")) {
+            cp = static_cast<int>(kCodePageUtf16Be);
+            m_byteOrderMark = 1;
+        }
+        if (cp == 0 && startsWith(data, count, "\xEF\xBB\xBF")) {
+            cp = static_cast<int>(kCodePageUtf8);
+            m_byteOrderMark = 1;
+        }
+        if (cp == 0 && (flags & kLoadPreferUtf8))
+            cp = static_cast<int>(kCodePageUtf8);
+    }
+    if (decodeBytes(data, count, cp, signature) != 1)
+        return kLoadFailed;
+    m_codePage = cp;
+    if (flags & kLoadCollapseCrCrLf)
+        m_text.replaceAll(u"\r\r\n", u"\r", true, false);
+    return 1;
+}
+
+int FileStoreW::decodeBytes(const char *bytes, size_t size, int codePage, bool signature)
+{
+    m_text.dropLocations();
+    if (codePage == 0) {
+        const size_t length = std::strlen(bytes);
+        m_text.setStringFromCodePage(bytes, static_cast<int64_t>(length), kCodePageAnsi);
+        m_state[0] = static_cast<int32_t>(length);
+        return 1;
+    }
+    if (codePage == static_cast<int>(kCodePageUtf16Le) ||
+        codePage == static_cast<int>(kCodePageUtf16Be)) {
+        const bool bigEndian = codePage == static_cast<int>(kCodePageUtf16Be);
+        const bool skip = bigEndian ? startsWith(bytes, size, "\xFE\xFF")
+                                    : (signature || startsWith(bytes, size, "\xFF\xFE"));
+        const size_t offset = skip ? 2 : 0;
+        const std::u16string text = decodeUtf16(bytes + offset, size - offset, bigEndian);
+        m_text.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        m_state[0] = static_cast<int32_t>((size - offset) / 2);
+        return 1;
+    }
+    size_t offset = 0;
+    if (codePage == static_cast<int>(kCodePageUtf8) && startsWith(bytes, size, "\xEF\xBB\xBF"))
+        offset = 3;
+    const int decoded = m_text.setStringFromCodePage(bytes + offset,
+                                                     static_cast<int64_t>(size - offset),
+                                                     static_cast<uint32_t>(codePage));
+    // Like the other decoders, stop at the first U+0000: a string holds none.
+    const size_t zero = m_text.view().find(u'\0');
+    if (zero != std::u16string_view::npos)
+        m_text.setStringAndStringLength(m_text.getString(), static_cast<int>(zero));
+    m_state[0] = static_cast<int32_t>(m_text.getLength());
+    if (decoded < 0) {
+        StrStoreW message(u"setStringFromCodePage() failed in loadWholeFile(), unsupported codepage ");
+        message.appendInt(codePage);
+        message.appendChar(u'?');
+        errors().setError(2012072400, message.getString());
+        return kLoadFailed;
+    }
+    return 1;
+}
+
+void FileStoreW::splitIntoLines()
+{
+    deleteAll();
+    m_firstLineEnd = 0;
+    m_text.setReadCursor(0);
+    bool first = true;
+    for (;;) {
+        auto line = std::make_unique<StrStoreW>();
+        int breakKind = 0;
+        if (m_text.getLine(*line, breakKind) != 1)
+            break;
+        if (first)
+            m_firstLineEnd = breakKind;
+        first = false;
+        add(line.release());
+    }
+    m_text.setReadCursor(0);
+}
+
+bool detectCharset(const char *bytes, int *codePage, int sniffMode)
+{
+    if (bytes == nullptr || codePage == nullptr)
+        return false;
+    const size_t available = std::strlen(bytes);
+    if (startsWith(bytes, available, "\xEF\xBB\xBF")) {
+        *codePage = static_cast<int>(kCodePageUtf8);
+        return true;
+    }
+    // The marks of UTF-16 hold no zero byte, so strlen covers them.
+    if (startsWith(bytes, available, "\xFF\xFE")) {
+        *codePage = static_cast<int>(kCodePageUtf16Le);
+        return true;
+    }
+    if (startsWith(bytes, available, "\xFE\xFF")) {
+        *codePage = static_cast<int>(kCodePageUtf16Be);
+        return true;
+    }
+    const char *text = bytes;
+    while (*text != 0 && isCSpace(*text))
+        ++text;
+    if (std::strncmp(text, "<?xml", 5) == 0)
+        return detectXmlDeclaration(text, codePage);
+    const bool markup = startsWithNoCase(text, "<!DOCTYPE ") || startsWithNoCase(text, "<html") ||
+                        startsWithNoCase(text, "<?php");
+    if (sniffMode != 1 && !markup)
+        return detectCssCharset(text, codePage);
+    return detectMetaCharset(bytes, codePage);
+}
+
+int detectCharsetInBuffer(const char *bytes, int sniffMode)
+{
+    int codePage = -1;
+    return detectCharset(bytes, &codePage, sniffMode) ? codePage : -1;
+}
+
+int detectCharsetOfFile(const char16_t *name, int sniffMode)
+{
+    if (name == nullptr || name[0] == 0)
+        return -1;
+    FILE *file = std::fopen(utf16ToUtf8(name).c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    char head[kDetectionLength + 1];
+    const size_t read = std::fread(head, 1, kDetectionLength, file);
+    std::fclose(file);
+    head[read] = 0;
+    return detectCharsetInBuffer(head, sniffMode);
+}

@@ -1,0 +1,197 @@
+#include "platform/atomicfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string randomSuffix()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, sizeof(kLetters) - 2);
+    std::string suffix;
+    for (int i = 0; i < 8; ++i)
+        suffix += kLetters[pick(generator)];
+    return suffix;
+}
+
+// Writes what stdio still holds and makes it durable; false with errno set.
+bool flushAndSync(FILE *stream, bool sync)
+{
+    if (std::fflush(stream) != 0)
+        return false;
+    if (std::ferror(stream)) {
+        errno = EIO;
+        return false;
+    }
+    if (sync && fsync(fileno(stream)) != 0 && errno != EINVAL && errno != EROFS)
+        return false;
+    return true;
+}
+
+} // namespace
+
+AtomicFile::~AtomicFile()
+{
+    discard();
+}
+
+bool AtomicFile::fail(int error)
+{
+    m_error = error != 0 ? error : EIO;
+    return false;
+}
+
+bool AtomicFile::open(const std::string &path, Mode mode)
+{
+    discard();
+    m_error = 0;
+    struct stat info{};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        m_stream = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
+        if (m_stream == nullptr)
+            return fail(errno);
+        m_kind = Kind::Direct;
+        return true;
+    }
+    if (mode == Mode::Append) {
+        m_stream = std::fopen(path.c_str(), "ab");
+        if (m_stream == nullptr)
+            return fail(errno);
+        struct stat opened{};
+        if (fstat(fileno(m_stream), &opened) != 0) {
+            const int error = errno;
+            std::fclose(m_stream);
+            m_stream = nullptr;
+            return fail(error);
+        }
+        m_originalSize = opened.st_size;
+        m_kind = Kind::Appending;
+        m_target = path;
+        return true;
+    }
+    // Replacing a file the user may not write must fail as a plain open would,
+    // although the folder would let us rename over it.
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return fail(errno);
+    std::string target = path;
+    if (exists) {
+        // Write beside the real file, so a symbolic link stays a link.
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr)
+            target = resolved;
+    }
+    if (!openTemporary(target))
+        return false;
+    if (exists) {
+        const int fd = fileno(m_stream);
+        if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+            // Only the owner's own files can keep their owner; the mode still carries over.
+        }
+        fchmod(fd, info.st_mode & 07777);
+    }
+    return true;
+}
+
+bool AtomicFile::openTemporary(const std::string &target)
+{
+    const std::string prefix = folderOf(target) + "/." + baseNameOf(target) + ".";
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string candidate = prefix + randomSuffix() + ".tmp";
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(errno);
+        }
+        m_stream = fdopen(fd, "wb");
+        if (m_stream == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            unlink(candidate.c_str());
+            return fail(error);
+        }
+        m_kind = Kind::Temporary;
+        m_target = target;
+        m_temporary = candidate;
+        return true;
+    }
+    return fail(EEXIST);
+}
+
+bool AtomicFile::commit()
+{
+    if (m_stream == nullptr)
+        return fail(EBADF);
+    const bool written = flushAndSync(m_stream, m_kind != Kind::Direct);
+    const int writeError = errno;
+    if (!written) {
+        discard();
+        return fail(writeError);
+    }
+    FILE *stream = m_stream;
+    m_stream = nullptr;
+    const Kind kind = m_kind;
+    m_kind = Kind::None;
+    if (std::fclose(stream) != 0) {
+        const int error = errno;
+        if (kind == Kind::Temporary)
+            unlink(m_temporary.c_str());
+        else if (kind == Kind::Appending && truncate(m_target.c_str(), m_originalSize) != 0) {
+            // Nothing more can be done; the close error is what gets reported.
+        }
+        return fail(error);
+    }
+    if (kind == Kind::Temporary && std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const int error = errno;
+        unlink(m_temporary.c_str());
+        return fail(error);
+    }
+    return true;
+}
+
+void AtomicFile::discard()
+{
+    if (m_stream == nullptr)
+        return;
+    if (m_kind == Kind::Appending) {
+        // Close first, so buffered bytes cannot land after the cut.
+        const int fd = dup(fileno(m_stream));
+        std::fclose(m_stream);
+        if (fd >= 0) {
+            if (ftruncate(fd, m_originalSize) != 0) {
+                // The failure that led here is what gets reported.
+            }
+            ::close(fd);
+        }
+    } else {
+        std::fclose(m_stream);
+        if (m_kind == Kind::Temporary)
+            unlink(m_temporary.c_str());
+    }
+    m_stream = nullptr;
+    m_kind = Kind::None;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+// The one way files that the program writes over are written, so that a failed
+// write never leaves a half-written file:
+// - Replace writes a new file beside the target and renames it over the target
+//   on commit; until then the old file stays as it was.
+// - Append writes to the file itself and cuts it back to its old size when a
+//   write fails or the writer is discarded.
+// A target that exists but is not a regular file (a device, a pipe) is written
+// directly; write errors are still reported by commit.
+class AtomicFile
+{
+public:
+    enum class Mode { Replace, Append };
+
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+    // Discards what was written unless commit succeeded.
+    ~AtomicFile();
+
+    // path in UTF-8. False with errorNumber() set when it cannot be opened
+    // (a missing folder, no write permission on an existing file ...).
+    [[nodiscard]] bool open(const std::string &path, Mode mode);
+    // The stream to write to; null unless open.
+    FILE *stream() const { return m_stream; }
+    // Flushes and syncs what was written and puts it in place. False with
+    // errorNumber() set when any write failed; the target is then unchanged.
+    [[nodiscard]] bool commit();
+    // Drops what was written; the target keeps its old content.
+    void discard();
+    // The errno of the last failure; 0 when there was none.
+    int errorNumber() const { return m_error; }
+
+private:
+    enum class Kind { None, Temporary, Appending, Direct };
+
+    bool openTemporary(const std::string &target);
+    bool fail(int error);
+
+    FILE *m_stream = nullptr; // owned
+    Kind m_kind = Kind::None;
+    std::string m_target;    // the file put in place on commit
+    std::string m_temporary; // the temporary file while Kind::Temporary
+    off_t m_originalSize = 0; // size before appending
+    int m_error = 0;
+};

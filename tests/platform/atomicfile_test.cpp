@@ -1,0 +1,154 @@
+#include "platform/atomicfile.h"
+
+#include "support/smalldisk.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+int entriesIn(const std::string &folder)
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+bool writeText(AtomicFile &file, const std::string &text)
+{
+    return std::fwrite(text.data(), 1, text.size(), file.stream()) == text.size();
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplaceShowsNothingUntilCommit)
+{
+    TempFolder folder;
+    const std::string target = folder.write("a.txt", "old");
+    AtomicFile file;
+    ASSERT_TRUE(file.open(target, AtomicFile::Mode::Replace));
+    ASSERT_TRUE(writeText(file, "new text"));
+    EXPECT_EQ(TempFolder::read(target), "old");
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(TempFolder::read(target), "new text");
+    EXPECT_EQ(entriesIn(folder.path()), 1) << "no temporary file may stay behind";
+}
+
+TEST(AtomicFile, DiscardKeepsTheOldFile)
+{
+    TempFolder folder;
+    const std::string target = folder.write("a.txt", "old");
+    {
+        AtomicFile file;
+        ASSERT_TRUE(file.open(target, AtomicFile::Mode::Replace));
+        ASSERT_TRUE(writeText(file, "half"));
+    }
+    EXPECT_EQ(TempFolder::read(target), "old");
+    EXPECT_EQ(entriesIn(folder.path()), 1);
+
+    AtomicFile appending;
+    ASSERT_TRUE(appending.open(target, AtomicFile::Mode::Append));
+    ASSERT_TRUE(writeText(appending, std::string(100000, 'x')));
+    appending.discard();
+    EXPECT_EQ(TempFolder::read(target), "old");
+}
+
+TEST(AtomicFile, AppendAndNewFiles)
+{
+    TempFolder folder;
+    const std::string target = folder.write("a.txt", "one,");
+    AtomicFile file;
+    ASSERT_TRUE(file.open(target, AtomicFile::Mode::Append));
+    ASSERT_TRUE(writeText(file, "two"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(TempFolder::read(target), "one,two");
+
+    AtomicFile fresh;
+    ASSERT_TRUE(fresh.open(folder.file("new.txt"), AtomicFile::Mode::Replace));
+    ASSERT_TRUE(writeText(fresh, "n"));
+    ASSERT_TRUE(fresh.commit());
+    EXPECT_EQ(TempFolder::read(folder.file("new.txt")), "n");
+}
+
+TEST(AtomicFile, KeepsModeAndSymbolicLinks)
+{
+    TempFolder folder;
+    const std::string real = folder.write("real.txt", "old");
+    chmod(real.c_str(), 0640);
+    const std::string link = folder.file("link.txt");
+    std::filesystem::create_symlink(real, link);
+    AtomicFile file;
+    ASSERT_TRUE(file.open(link, AtomicFile::Mode::Replace));
+    ASSERT_TRUE(writeText(file, "new"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempFolder::read(real), "new");
+    struct stat info{};
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFile, OpenFailures)
+{
+    TempFolder folder;
+    AtomicFile file;
+    EXPECT_FALSE(file.open(folder.file("missing/a.txt"), AtomicFile::Mode::Replace));
+    EXPECT_EQ(file.errorNumber(), ENOENT);
+    EXPECT_EQ(file.stream(), nullptr);
+    if (geteuid() != 0) {
+        const std::string readOnly = folder.write("ro.txt", "keep");
+        chmod(readOnly.c_str(), 0444);
+        EXPECT_FALSE(file.open(readOnly, AtomicFile::Mode::Replace));
+        EXPECT_EQ(TempFolder::read(readOnly), "keep");
+    }
+}
+
+// A device that is always full: the failure shows at commit, never as success.
+TEST(AtomicFile, ReportsWriteErrorsOfADevice)
+{
+    AtomicFile file;
+    ASSERT_TRUE(file.open("/dev/full", AtomicFile::Mode::Replace));
+    ASSERT_TRUE(writeText(file, "data"));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.errorNumber(), ENOSPC);
+}
+
+TEST(AtomicFile, FullDiskLeavesTheOldFileWhole)
+{
+    TempFolder folder;
+    const std::string disk = folder.file("disk");
+    std::filesystem::create_directory(disk);
+    const int result = runOnSmallDisk(disk, [&] {
+        const std::string target = disk + "/a.txt";
+        {
+            AtomicFile seed;
+            if (!seed.open(target, AtomicFile::Mode::Replace) || !writeText(seed, "old") ||
+                !seed.commit())
+                return 1;
+        }
+        const std::string big(256 * 1024, 'x');
+        AtomicFile replace;
+        if (!replace.open(target, AtomicFile::Mode::Replace))
+            return 2;
+        writeText(replace, big);
+        if (replace.commit() || replace.errorNumber() == 0)
+            return 3;
+        if (TempFolder::read(target) != "old" || entriesIn(disk) != 1)
+            return 4;
+        AtomicFile append;
+        if (!append.open(target, AtomicFile::Mode::Append))
+            return 5;
+        writeText(append, big);
+        if (append.commit())
+            return 6;
+        return TempFolder::read(target) == "old" ? 0 : 7;
+    });
+    if (result == kSmallDiskUnavailable)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(result, 0);
+}
