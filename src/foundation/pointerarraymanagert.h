@@ -20,8 +20,7 @@
 //
 // invariant: every slot from inarray to allocated - 1 of a packed array is null;
 // allocated never exceeds kMaxSlots, so every index fits the int results.
-template <class T>
-class PointerArrayManagerT
+template <class T> class PointerArrayManagerT
 {
 public:
     // <0 when the element in hand sorts before the stored one, 0 equal, >0 after.
@@ -134,8 +133,7 @@ private:
 
 // The pointer array with room for data its owner keeps with it: an integer, a
 // byte flag and an optional counter store, none of which the array reads.
-template <class T>
-class PointerArrayManagerExT : public PointerArrayManagerT<T>
+template <class T> class PointerArrayManagerExT : public PointerArrayManagerT<T>
 {
 public:
     PointerArrayManagerExT() = default;
@@ -167,8 +165,7 @@ private:
 
 // A pool of reusable temporaries, handed out and given back last-in first-out.
 // A returned object keeps its contents for the next taker.
-template <class T>
-class QvStackClassT
+template <class T> class QvStackClassT
 {
 public:
     // Takes an object for its own lifetime and gives it back at scope end, also
@@ -222,8 +219,7 @@ private:
     PointerArrayManagerT<T> m_items; // every object created so far; owns them
 };
 
-template <class T>
-PointerArrayManagerT<T>::~PointerArrayManagerT()
+template <class T> PointerArrayManagerT<T>::~PointerArrayManagerT()
 {
     if (m_owns) {
         try {
@@ -235,8 +231,7 @@ PointerArrayManagerT<T>::~PointerArrayManagerT()
     qvFree(m_items);
 }
 
-template <class T>
-void PointerArrayManagerT<T>::growTo(uint64_t expandto)
+template <class T> void PointerArrayManagerT<T>::growTo(uint64_t expandto)
 {
     if (m_allocated >= expandto)
         return;
@@ -257,20 +252,17 @@ void PointerArrayManagerT<T>::growTo(uint64_t expandto)
     m_allocated = static_cast<uint32_t>(slotCount);
 }
 
-template <class T>
-void PointerArrayManagerT<T>::growSlots(uint64_t expandto)
+template <class T> void PointerArrayManagerT<T>::growSlots(uint64_t expandto)
 {
     withCatchSite(u"20120817124", [&] { growTo(expandto); });
 }
 
-template <class T>
-void PointerArrayManagerT<T>::updateArrayLength(uint32_t expandto)
+template <class T> void PointerArrayManagerT<T>::updateArrayLength(uint32_t expandto)
 {
     growSlots(expandto);
 }
 
-template <class T>
-int PointerArrayManagerT<T>::add(T *element)
+template <class T> int PointerArrayManagerT<T>::add(T *element)
 {
     if (m_inarray == m_allocated)
         updateArrayLength(m_inarray + 10);
@@ -278,8 +270,7 @@ int PointerArrayManagerT<T>::add(T *element)
     return static_cast<int>(m_inarray++);
 }
 
-template <class T>
-int PointerArrayManagerT<T>::insertAt(T *element, uint32_t index)
+template <class T> int PointerArrayManagerT<T>::insertAt(T *element, uint32_t index)
 {
     if (index > m_inarray)
         return -1;
@@ -290,8 +281,7 @@ int PointerArrayManagerT<T>::insertAt(T *element, uint32_t index)
     return static_cast<int>(index);
 }
 
-template <class T>
-int PointerArrayManagerT<T>::addPointer(T *element, Comparator compare)
+template <class T> int PointerArrayManagerT<T>::addPointer(T *element, Comparator compare)
 {
     if (compare == nullptr)
         return add(element);
@@ -303,8 +293,7 @@ int PointerArrayManagerT<T>::addPointer(T *element, Comparator compare)
     return insertAt(element, static_cast<uint32_t>(position));
 }
 
-template <class T>
-int PointerArrayManagerT<T>::addPointerEx(T *element)
+template <class T> int PointerArrayManagerT<T>::addPointerEx(T *element)
 {
     if (!m_sparse)
         return add(element);
@@ -356,8 +345,7 @@ int PointerArrayManagerT<T>::findSortedPosition(const T *element, Comparator com
     });
 }
 
-template <class T>
-int PointerArrayManagerT<T>::find(const T *element, Comparator compare)
+template <class T> int PointerArrayManagerT<T>::find(const T *element, Comparator compare)
 {
     return withCatchSite(u"20120817128", [&]() -> int {
         const int position = findSortedPosition(element, compare);
@@ -367,8 +355,7 @@ int PointerArrayManagerT<T>::find(const T *element, Comparator compare)
     });
 }
 
-template <class T>
-int PointerArrayManagerT<T>::findPointer(const T *element) const
+template <class T> int PointerArrayManagerT<T>::findPointer(const T *element) const
 {
     const uint32_t count = getCount();
     for (uint32_t i = 0; i < count; ++i) {
@@ -378,8 +365,7 @@ int PointerArrayManagerT<T>::findPointer(const T *element) const
     return -1;
 }
 
-template <class T>
-T *PointerArrayManagerT<T>::takeOut(uint32_t index)
+template <class T> T *PointerArrayManagerT<T>::takeOut(uint32_t index)
 {
     T *element = m_items[index];
     std::memmove(m_items + index, m_items + index + 1, (m_inarray - index - 1) * sizeof(T *));
@@ -388,8 +374,7 @@ T *PointerArrayManagerT<T>::takeOut(uint32_t index)
     return element;
 }
 
-template <class T>
-bool PointerArrayManagerT<T>::remove(uint32_t index)
+template <class T> bool PointerArrayManagerT<T>::remove(uint32_t index)
 {
     if (index >= m_inarray)
         return false;
@@ -399,8 +384,7 @@ bool PointerArrayManagerT<T>::remove(uint32_t index)
     return true;
 }
 
-template <class T>
-bool PointerArrayManagerT<T>::detachAt(uint32_t index)
+template <class T> bool PointerArrayManagerT<T>::detachAt(uint32_t index)
 {
     if (index >= m_inarray)
         return false;
@@ -408,22 +392,19 @@ bool PointerArrayManagerT<T>::detachAt(uint32_t index)
     return true;
 }
 
-template <class T>
-bool PointerArrayManagerT<T>::removePointer(const T *element, Comparator compare)
+template <class T> bool PointerArrayManagerT<T>::removePointer(const T *element, Comparator compare)
 {
     const int index = compare ? find(element, compare) : findPointer(element);
     return index < 0 || remove(static_cast<uint32_t>(index));
 }
 
-template <class T>
-bool PointerArrayManagerT<T>::detach(const T *element, Comparator compare)
+template <class T> bool PointerArrayManagerT<T>::detach(const T *element, Comparator compare)
 {
     const int index = compare ? find(element, compare) : findPointer(element);
     return index < 0 || detachAt(static_cast<uint32_t>(index));
 }
 
-template <class T>
-void PointerArrayManagerT<T>::deleteAll()
+template <class T> void PointerArrayManagerT<T>::deleteAll()
 {
     withCatchSite(u"20120817121", [&] {
         if (m_items != nullptr) {
@@ -439,8 +420,7 @@ void PointerArrayManagerT<T>::deleteAll()
     });
 }
 
-template <class T>
-int PointerArrayManagerT<T>::deleteFrom(uint32_t index)
+template <class T> int PointerArrayManagerT<T>::deleteFrom(uint32_t index)
 {
     return withCatchSite(u"20120817122", [&]() -> int {
         const uint32_t count = getCount();
@@ -519,8 +499,7 @@ void PointerArrayManagerT<T>::copyFrom(const PointerArrayManagerT &source, Clone
     });
 }
 
-template <class T>
-bool PointerArrayManagerT<T>::compact(int flags)
+template <class T> bool PointerArrayManagerT<T>::compact(int flags)
 {
     uint32_t used = 0;
     for (uint32_t i = 0; i < m_allocated; ++i) {
@@ -537,8 +516,7 @@ bool PointerArrayManagerT<T>::compact(int flags)
     return true;
 }
 
-template <class T>
-bool PointerArrayManagerT<T>::shrinkArrayLength()
+template <class T> bool PointerArrayManagerT<T>::shrinkArrayLength()
 {
     if (m_sparse || m_allocated == m_inarray)
         return false;
@@ -558,8 +536,7 @@ bool PointerArrayManagerT<T>::shrinkArrayLength()
     return true;
 }
 
-template <class T>
-int PointerArrayManagerT<T>::lastUsedCount() const
+template <class T> int PointerArrayManagerT<T>::lastUsedCount() const
 {
     uint32_t count = getCount();
     while (count > 0 && m_items[count - 1] == nullptr)

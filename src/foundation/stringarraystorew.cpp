@@ -1,6 +1,5 @@
 #include "foundation/stringarraystorew.h"
 
-#include "foundation/decimaltext.h"
 #include "platform/charclass.h"
 
 #include <memory>
@@ -20,9 +19,8 @@ bool sameText(const StrStoreW &a, const StrStoreW &b, bool caseSensitive)
 bool equalForAdd(const StrStoreW &added, const StrStoreW &stored, int flags)
 {
     const bool caseSensitive = (flags & StringArrayStoreW::kCaseSensitive) != 0;
-    const size_t paren = (flags & StringArrayStoreW::kCompareToParen)
-                             ? added.view().find(u'(')
-                             : std::u16string_view::npos;
+    const size_t paren = (flags & StringArrayStoreW::kCompareToParen) ? added.view().find(u'(')
+                                                                      : std::u16string_view::npos;
     if (paren == 0 || paren == std::u16string_view::npos)
         return sameText(added, stored, caseSensitive);
     if (stored.getLength() < paren)
@@ -30,21 +28,6 @@ bool equalForAdd(const StrStoreW &added, const StrStoreW &stored, int flags)
     if (caseSensitive)
         return added.view().substr(0, paren) == stored.view().substr(0, paren);
     return compareNoCaseN(added.getString(), stored.getString(), paren) == 0;
-}
-
-void trimWhiteSpace(StrStoreW &text)
-{
-    std::u16string_view v = text.view();
-    size_t start = 0;
-    size_t end = v.size();
-    while (start < end && isSpaceChar(v[start]))
-        ++start;
-    while (end > start && isSpaceChar(v[end - 1]))
-        --end;
-    if (start == 0 && end == v.size())
-        return;
-    const std::u16string trimmed(v.substr(start, end - start));
-    text.setStringAndStringLength(trimmed.c_str(), static_cast<int>(trimmed.size()));
 }
 
 bool hasBlank(const StrStoreW &text)
@@ -126,27 +109,39 @@ bool StringArrayStoreObject::setFromRegistryText(const char16_t *stored)
         m_text.setStringAndStringLength(value.data(), static_cast<int>(value.size()));
         return true;
     }
-    size_t i = 2;
+    // Each number must have digits and be followed by its separator.
+    const char16_t *p = value.data() + 2;
+    auto startsWith = [](const char16_t *text, std::u16string_view prefix) {
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (text[i] != prefix[i]) // stops at the terminator, which no prefix holds
+                return false;
+        }
+        return true;
+    };
+    auto readNumber = [&](int32_t &number, std::u16string_view separator) {
+        const char16_t *after = p;
+        number = StrStoreW::parseInt(p, &after);
+        if (after == p || !startsWith(after, separator))
+            return false;
+        p = after + separator.size();
+        return true;
+    };
     int32_t count = 0;
-    bool ok = readDecimalInt(value, i, count) && count >= 0 && i < value.size() &&
-              value[i] == u',';
-    ++i;
+    bool ok = readNumber(count, u",") && count >= 0;
     IntStoreW read;
     for (int32_t k = 0; ok && k < count; ++k) {
         int32_t number = 0;
-        ok = readDecimalInt(value, i, number);
-        if (ok)
-            read.append(number);
-        if (ok && k + 1 < count) {
-            ok = i < value.size() && value[i] == u',';
-            ++i;
-        }
+        ok = readNumber(number, k + 1 < count ? u"," : kIntsMark);
+        read.append(number);
     }
-    if (ok && value.substr(i, 2) == kIntsMark) {
+    if (ok && count == 0) {
+        ok = startsWith(p, kIntsMark);
+        p += 2;
+    }
+    if (ok) {
         if (count > 0)
             integers().assign(read);
-        const std::u16string_view text = value.substr(i + 2);
-        m_text.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        m_text.setString(p);
         return true;
     }
     const std::u16string_view rest = value.substr(value.rfind(kIntsMark) + 2);
@@ -178,7 +173,7 @@ int StringArrayStoreW::addStringEx2(const void *text, int ptrtype, int *index, i
     else
         added->text().assignFrom(*static_cast<const StrStoreW *>(text));
     if (flags & kTrimFirst)
-        trimWhiteSpace(added->text());
+        added->text().trim(StrStoreW::kTrimBoth);
     if (added->text().isEmpty() && (flags & kAllowEmpty) == 0)
         return (flags & kEmptyIsSuccess) ? 1 : 0;
     if (flags & kRefuseDuplicate) {
@@ -189,8 +184,8 @@ int StringArrayStoreW::addStringEx2(const void *text, int ptrtype, int *index, i
     }
 
     StringArrayStoreObject *newEntry = added.get();
-    uint32_t position = static_cast<uint32_t>((flags & kAppend) ? add(newEntry)
-                                                                : insertAt(newEntry, 0));
+    uint32_t position =
+        static_cast<uint32_t>((flags & kAppend) ? add(newEntry) : insertAt(newEntry, 0));
     added.release(); // the list owns it now
     if (flags & kRemoveEqual) {
         for (uint32_t i = 0; i < getInArray();) {
@@ -380,7 +375,7 @@ void StringArrayStoreW::split(const char16_t *text, char16_t separator, int flag
             end = v.size();
         StrStoreW piece(v.substr(start, end - start));
         if (flags & kSplitTrim)
-            trimWhiteSpace(piece);
+            piece.trim(StrStoreW::kTrimBoth);
         if (!piece.isEmpty() || (flags & kSplitDropEmpty) == 0)
             addStringEx2(&piece, kPtrStore, nullptr, kAppend | kNoCut | kAllowEmpty);
         if (lastPiece)
@@ -411,7 +406,7 @@ void StringArrayStoreW::splitAtWhitespace(const char16_t *text)
 void StringArrayStoreW::trimAll()
 {
     for (uint32_t i = 0; i < getInArray(); ++i)
-        trimWhiteSpace(getAt(i)->text());
+        getAt(i)->text().trim(StrStoreW::kTrimBoth);
 }
 
 int StringArrayStoreW::removeDuplicates(bool caseSensitive)

@@ -52,15 +52,15 @@ public:
     static constexpr int kPtrStore = 2; // const StrStoreW *
 
     // Flags of addStringEx2.
-    static constexpr int kAddAtFront = 0x01;        // the default; has no effect
-    static constexpr int kRemoveEqual = 0x02;       // remove the other entries equal to it
+    static constexpr int kAddAtFront = 0x01;  // the default; has no effect
+    static constexpr int kRemoveEqual = 0x02; // remove the other entries equal to it
     static constexpr int kCaseSensitive = 0x04;
-    static constexpr int kCompareToParen = 0x08;    // compare only up to the text's "("
-    static constexpr int kKeepStoredText = 0x10;    // take the text of a removed equal entry
+    static constexpr int kCompareToParen = 0x08; // compare only up to the text's "("
+    static constexpr int kKeepStoredText = 0x10; // take the text of a removed equal entry
     static constexpr int kAppend = 0x20;
-    static constexpr int kNoCut = 0x40;             // leave the list above its maximum
+    static constexpr int kNoCut = 0x40; // leave the list above its maximum
     static constexpr int kRefuseDuplicate = 0x80;
-    static constexpr int kEmptyIsSuccess = 0x100;   // an empty text adds nothing but gives 1
+    static constexpr int kEmptyIsSuccess = 0x100; // an empty text adds nothing but gives 1
     static constexpr int kAllowEmpty = 0x200;
     static constexpr int kTrimFirst = 0x400;
 

@@ -1,6 +1,5 @@
 #include "foundation/strstoreexw.h"
 
-#include "foundation/decimaltext.h"
 #include "foundation/numberedrethrow.h"
 #include "platform/charclass.h"
 
@@ -24,8 +23,7 @@ StrStoreExW::StrStoreExW() = default;
 
 // Delegating to a constructor that copies the text alone makes the object
 // complete before the extras are copied, so a failure there runs the destructor.
-StrStoreExW::StrStoreExW(const StrStoreW &text, flags_t flags, CopyText)
-    : StrStoreW(text, flags)
+StrStoreExW::StrStoreExW(const StrStoreW &text, flags_t flags, CopyText) : StrStoreW(text, flags)
 {
 }
 
@@ -398,12 +396,13 @@ int StrStoreExW::skipToCharOutsideQuotes(char16_t c, int &state)
 int StrStoreExW::getIntList(IntStoreW &out) const
 {
     out.setCount(0);
-    const std::u16string_view text = view();
-    size_t i = 0;
+    const char16_t *p = getString();
     auto readField = [&](int32_t &value) {
-        if (!readDecimalInt(text, i, value) || i >= text.size() || text[i] != u',')
+        const char16_t *after = p;
+        value = parseInt(p, &after);
+        if (after == p || *after != u',')
             return false;
-        ++i;
+        p = after + 1;
         return true;
     };
     int32_t format = 0;
@@ -418,7 +417,7 @@ int StrStoreExW::getIntList(IntStoreW &out) const
         }
         out.append(value);
     }
-    if (i != text.size()) {
+    if (p != getString() + getLength()) {
         out.setCount(0);
         return -1;
     }

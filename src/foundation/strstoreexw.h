@@ -19,11 +19,11 @@ class StrStoreExW : public StrStoreW
 {
 public:
     // Kinds of getLocation.
-    static constexpr int kPosition = 0;         // line and column
+    static constexpr int kPosition = 0;           // line and column
     static constexpr int kSpanToLastNonBlank = 1; // also the span to the line's last non-blank
-    static constexpr int kSpanToLineEnd = 2;    // also the span to the line's end, break included
-    static constexpr int kSpanToTextEnd = 3;    // the span to the end of the text when it is one line
-    static constexpr int kFirstNonBlank = 4;    // kind 2 for the first non-blank from the index
+    static constexpr int kSpanToLineEnd = 2;      // also the span to the line's end, break included
+    static constexpr int kSpanToTextEnd = 3; // the span to the end of the text when it is one line
+    static constexpr int kFirstNonBlank = 4; // kind 2 for the first non-blank from the index
 
     // Bits of the quote state of skipToCharOutsideQuotes.
     static constexpr int kInSingleQuotes = 1;
@@ -106,9 +106,9 @@ private:
     PointerArrayManagerT<StrStoreExW> *m_childLocatedStrings = nullptr; // owned
     // owned, sparse: slot i (i >= 1) holds the location of character i
     PointerArrayManagerT<SpecificLocationW> *m_locations = nullptr;
-    IntStoreW *m_integers = nullptr;               // owned
-    SpecificLocationW *m_startLocation = nullptr;  // owned; character 0
-    SpecificLocationW *m_spareLocation = nullptr;  // owned; kept for reuse after a drop
+    IntStoreW *m_integers = nullptr;              // owned
+    SpecificLocationW *m_startLocation = nullptr; // owned; character 0
+    SpecificLocationW *m_spareLocation = nullptr; // owned; kept for reuse after a drop
     int32_t m_ownerIntegers[kOwnerIntegers] = {0, 0, 0};
     int32_t m_readCursor = 0; // index of the next character to read
 };

@@ -425,6 +425,14 @@ public:
     // End of paths.
 
     // Date, time and duration text (strstorew_datetime.cpp).
+    // The date or time of a Windows picture in the user's locale (see
+    // formatDateTimePicture in datetime.h); null picture: the long date or the
+    // default time; null time: now. A failure gives a fixed error text.
+    void setDate(const char16_t *format, const struct SystemTime *time);
+    void setTime(const char16_t *format, const struct SystemTime *time);
+    // "1 day, 1 hour, 1 minute, 1.50 seconds"; leading zero units are left out.
+    // Negative counts read as 0. The text is the same in every locale.
+    void setDuration(int64_t milliseconds);
 
     // End of date and time.
 

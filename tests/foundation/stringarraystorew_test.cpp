@@ -42,12 +42,10 @@ TEST(StringArrayStoreW, MostRecentlyUsedInsertRemovesEquals)
         int index;
     };
     const Case cases[] = {
-        {u"b", 0x03, u"b|a|c", 0},
-        {u"b", 0x07, u"b|a|B|c", 0},
+        {u"b", 0x03, u"b|a|c", 0},   {u"b", 0x07, u"b|a|B|c", 0},
         {u"b", 0x22, u"a|c|b", 2},   // appended; the removed B stood before it
         {u"b", 0x26, u"a|B|c|b", 3}, // case-sensitive: B stays
-        {u"B", 0x20, u"a|B|c|B", 3},
-        {u"  d ", 0x401, u"d|a|B|c", 0},
+        {u"B", 0x20, u"a|B|c|B", 3}, {u"  d ", 0x401, u"d|a|B|c", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(utf8(c.text) + " flags " + std::to_string(c.flags));
@@ -81,8 +79,8 @@ TEST(StringArrayStoreW, EmptyDuplicateAndRefusedTexts)
         std::u16string expected;
     };
     const Case cases[] = {
-        {u"", 0x103, 1, u"a|b"},    {u"", 0x03, 0, u"a|b"},      {u"", 0x220, 1, u"a|b|"},
-        {u"   ", 0x420, 0, u"a|b"}, {u"A", 0xA0, 0, u"a|b"},     {u"A", 0xA4, 1, u"a|b|A"},
+        {u"", 0x103, 1, u"a|b"},    {u"", 0x03, 0, u"a|b"},  {u"", 0x220, 1, u"a|b|"},
+        {u"   ", 0x420, 0, u"a|b"}, {u"A", 0xA0, 0, u"a|b"}, {u"A", 0xA4, 1, u"a|b|A"},
         {u"c", 0xA0, 1, u"a|b|c"},
     };
     for (const Case &c : cases) {
@@ -184,10 +182,10 @@ TEST(StringArrayStoreW, Lookups)
         int result;
     };
     const Case cases[] = {
-        {u"alpha", 0, 1},      {u"alpha", 1, 0},        {u"ALPHA", 5, 2},
-        {u"alpha", 4, 0},      {u"gamma", 4, -1},       {u"my beta text", 2, 1},
+        {u"alpha", 0, 1},        {u"alpha", 1, 0},        {u"ALPHA", 5, 2},
+        {u"alpha", 4, 0},        {u"gamma", 4, -1},       {u"my beta text", 2, 1},
         {u"my BETA text", 3, 0}, {u"my BETA text", 6, 1}, {u"alph", 0, 0},
-        {nullptr, 4, -1},      {nullptr, 0, 0},
+        {nullptr, 4, -1},        {nullptr, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(utf8(c.text ? c.text : u"null") + " flags " + std::to_string(c.flags));
@@ -234,10 +232,14 @@ TEST(StringArrayStoreW, Splits)
         std::u16string expected;
     };
     const Case cases[] = {
-        {u"a;;b; c ;", 0, u"a||b| c |"}, {u"a;;b; c ;", 1, u"a|b| c "},
-        {u"a;;b; c ;", 2, u"a|b| c |"},  {u"a;;b; c ;", 4, u"a||b|c|"},
-        {u"a;;b; c ;", 5, u"a|b|c"},     {u";a", 3, u"a"},
-        {u"", 0, u""},                   {u"abc", 1, u"abc"},
+        {u"a;;b; c ;", 0, u"a||b| c |"},
+        {u"a;;b; c ;", 1, u"a|b| c "},
+        {u"a;;b; c ;", 2, u"a|b| c |"},
+        {u"a;;b; c ;", 4, u"a||b|c|"},
+        {u"a;;b; c ;", 5, u"a|b|c"},
+        {u";a", 3, u"a"},
+        {u"", 0, u""},
+        {u"abc", 1, u"abc"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(utf8(c.text) + " flags " + std::to_string(c.flags));
@@ -313,14 +315,10 @@ TEST(StringArrayStoreObject, ReadsTheStoredForm)
         std::vector<int> integers;
     };
     const Case cases[] = {
-        {u"abc", true, u"abc", {}},
-        {u"::2,3,-1::abc", true, u"abc", {3, -1}},
-        {u"::1, 7::", true, u"", {7}},
-        {u"::0,::x::y", true, u"x::y", {}},
-        {u"::2,3::abc", false, u"abc", {}},
-        {u"::x::y", false, u"y", {}},
-        {u"::1,7", false, u"1,7", {}},
-        {u"::-1,::z", false, u"z", {}},
+        {u"abc", true, u"abc", {}},         {u"::2,3,-1::abc", true, u"abc", {3, -1}},
+        {u"::1, 7::", true, u"", {7}},      {u"::0,::x::y", true, u"x::y", {}},
+        {u"::2,3::abc", false, u"abc", {}}, {u"::x::y", false, u"y", {}},
+        {u"::1,7", false, u"1,7", {}},      {u"::-1,::z", false, u"z", {}},
         {nullptr, true, u"", {}},
     };
     for (const Case &c : cases) {

@@ -88,7 +88,7 @@ TEST(StrStoreExW, SpansOfALine)
         SpecificLocationW expected;
     };
     const Case cases[] = {
-        {0, StrStoreExW::kSpanToLineEnd, {5, 1, 1}},      // "ab  \n"
+        {0, StrStoreExW::kSpanToLineEnd, {5, 1, 1}}, // "ab  \n"
         {1, StrStoreExW::kSpanToLineEnd, {4, 1, 2}},
         {0, StrStoreExW::kSpanToLastNonBlank, {2, 1, 1}}, // "ab"
         {5, StrStoreExW::kSpanToLineEnd, {3, 2, 1}},      // "cd\n"
@@ -170,9 +170,9 @@ TEST(StrStoreExW, IntegerListText)
         int count;
     };
     const Case cases[] = {
-        {u"1,2,4,-2,", 2},  {u"1,0,", 0},        {u"1, 1, +7,", 1}, {u"2,2,4,-2,", -1},
-        {u"1,2,4,", -1},    {u"1,2,4,-2,x", -1}, {u"1,2,4,-2", -1}, {u"1,1,,", -1},
-        {u"", -1},          {u"1,-1,", -1},      {u"1,1,99999999999,", 1},
+        {u"1,2,4,-2,", 2}, {u"1,0,", 0},        {u"1, 1, +7,", 1},        {u"2,2,4,-2,", -1},
+        {u"1,2,4,", -1},   {u"1,2,4,-2,x", -1}, {u"1,2,4,-2", -1},        {u"1,1,,", -1},
+        {u"", -1},         {u"1,-1,", -1},      {u"1,1,99999999999,", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.text));
