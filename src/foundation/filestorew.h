@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 class ErrorStoreW;
@@ -156,7 +157,13 @@ private:
     // The line at the cursor, or null.
     const StrStoreW *cursorLine() const;
     int cursorIndex() const;
+    struct UnitFree
+    {
+        void operator()(char16_t *units) const;
+    };
+    using UnitBuffer = std::unique_ptr<char16_t, UnitFree>; // qvMalloc'ed
     int decodeBytes(const char *bytes, size_t size, int codePage, bool signature);
+    void decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size);
     int writeLines(FILE *file, int codePage, bool mark, const char16_t *lineEnd);
     // The code page writeToStream writes with these flags.
     int streamCodePage(uint32_t flags) const;

@@ -1,9 +1,12 @@
 #include "foundation/filestorew.h"
 
 #include "foundation/errorstorew.h"
+#include "platform/allocation.h"
 #include "platform/codepage.h"
+#include "platform/exception.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -255,14 +258,17 @@ int FileStoreW::loadWholeFile(FILE *file, int codePage, uint32_t flags)
     if (size > kMaxFileSize)
         return fail(2006040605, u"new char[] failed in loadWholeFile()");
     const size_t count = static_cast<size_t>(size);
-    std::unique_ptr<char[]> bytes(new (std::nothrow) char[count + 2]);
-    if (!bytes)
+    // One buffer of count + 2 units: the bytes and two zero bytes are read into
+    // its upper half, so UTF-8 can be decoded in place into its lower part.
+    UnitBuffer units(static_cast<char16_t *>(qvMalloc((count + 2) * sizeof(char16_t))));
+    if (!units)
         return fail(2006040605, u"new char[] failed in loadWholeFile()");
-    if (std::fread(bytes.get(), 1, count, file) != count)
+    char *bytes = reinterpret_cast<char *>(units.get()) + count + 2;
+    if (std::fread(bytes, 1, count, file) != count)
         return fail(2006040604, u"fread() failed in loadWholeFile()");
     bytes[count] = 0;
     bytes[count + 1] = 0;
-    const char *data = bytes.get();
+    const char *data = bytes;
 
     int cp = 0;
     bool decided = false;
@@ -296,12 +302,39 @@ int FileStoreW::loadWholeFile(FILE *file, int codePage, uint32_t flags)
         if (cp == 0 && (flags & kLoadPreferUtf8))
             cp = static_cast<int>(kCodePageUtf8);
     }
-    if (decodeBytes(data, count, cp, signature) != 1)
+    if (cp == static_cast<int>(kCodePageUtf8)) {
+        decodeUtf8InPlace(std::move(units), data, count);
+        m_state[0] = static_cast<int32_t>(m_text.getLength());
+    } else if (decodeBytes(data, count, cp, signature) != 1) {
         return kLoadFailed;
+    }
     m_codePage = cp;
     if (flags & kLoadCollapseCrCrLf)
         m_text.replaceAll(u"\r\r\n", u"\r", true, false);
     return 1;
+}
+
+void FileStoreW::UnitFree::operator()(char16_t *units) const
+{
+    qvFree(units);
+}
+
+void FileStoreW::decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size)
+{
+    // Each unit written ends before the bytes not yet read, as no byte gives
+    // more than one unit and the bytes start count + 2 bytes in.
+    const size_t offset = startsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
+    char16_t *units = buffer.get();
+    size_t length = utf8ToUtf16(std::string_view(bytes + offset, size - offset), units);
+    // Like the other decoders, stop at the first U+0000: a string holds none.
+    length = std::min(length, std::u16string_view(units, length).find(u'\0'));
+    units[length] = 0;
+    char16_t *raw = buffer.release();
+    char16_t *fitted = static_cast<char16_t *>(qvRealloc(raw, (length + 1) * sizeof(char16_t)));
+    if (fitted == nullptr)
+        fitted = raw; // keeping the larger buffer is fine
+    m_text.dropLocations();
+    m_text.adoptBuffer(fitted, static_cast<int>(length));
 }
 
 int FileStoreW::decodeBytes(const char *bytes, size_t size, int codePage, bool signature)
@@ -324,13 +357,8 @@ int FileStoreW::decodeBytes(const char *bytes, size_t size, int codePage, bool s
         m_state[0] = static_cast<int32_t>((size - offset) / 2);
         return 1;
     }
-    size_t offset = 0;
-    if (codePage == static_cast<int>(kCodePageUtf8) && startsWith(bytes, size, "\xEF\xBB\xBF"))
-        offset = 3;
-    const int decoded = m_text.setStringFromCodePage(bytes + offset,
-                                                     static_cast<int64_t>(size - offset),
+    const int decoded = m_text.setStringFromCodePage(bytes, static_cast<int64_t>(size),
                                                      static_cast<uint32_t>(codePage));
-    // Like the other decoders, stop at the first U+0000: a string holds none.
     const size_t zero = m_text.view().find(u'\0');
     if (zero != std::u16string_view::npos)
         m_text.setStringAndStringLength(m_text.getString(), static_cast<int>(zero));
@@ -350,16 +378,16 @@ void FileStoreW::splitIntoLines()
     deleteAll();
     m_firstLineEnd = 0;
     m_text.setReadCursor(0);
+    StrStoreW line;
     bool first = true;
     for (;;) {
-        auto line = std::make_unique<StrStoreW>();
         int breakKind = 0;
-        if (m_text.getLine(*line, breakKind) != 1)
+        if (m_text.getLine(line, breakKind) != 1)
             break;
         if (first)
             m_firstLineEnd = breakKind;
         first = false;
-        add(line.release());
+        add(new StrStoreW(line.view()));
     }
     m_text.setReadCursor(0);
 }

@@ -3,23 +3,69 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-std::u16string utf8ToUtf16(std::string_view utf8)
+#include <cstdint>
+#include <cstring>
+
+size_t utf8ToUtf16(std::string_view utf8, char16_t *out)
 {
-    std::u16string out;
-    out.reserve(utf8.size());
     const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
+    size_t used = 0;
     int32_t i = 0;
     while (i < length) {
+        // Markup is mostly ASCII; copy such runs eight bytes at a time.
+        while (i + 8 <= length) {
+            uint64_t chunk;
+            std::memcpy(&chunk, bytes + i, 8);
+            if (chunk & 0x8080808080808080ull)
+                break;
+            // From the register, so the stores need not reload bytes they might alias.
+            char16_t widened[8];
+            for (int k = 0; k < 8; ++k)
+                widened[k] = static_cast<char16_t>(bytes[i + k]);
+            std::memcpy(out + used, widened, sizeof(widened));
+            used += 8;
+            i += 8;
+        }
+        while (i < length && bytes[i] < 0x80)
+            out[used++] = bytes[i++];
+        if (i >= length)
+            break;
+        // Well-formed two- and three-byte forms directly; the rest, and every
+        // ill-formed sequence, through ICU.
+        const uint8_t lead = bytes[i];
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < length && (bytes[i + 1] & 0xC0) == 0x80) {
+            out[used++] = static_cast<char16_t>(((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead <= 0xEF && i + 2 < length && (bytes[i + 2] & 0xC0) == 0x80) {
+            const uint8_t second = bytes[i + 1];
+            const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+            const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+            if (second >= low && second <= high) {
+                out[used++] = static_cast<char16_t>(((lead & 0x0F) << 12) |
+                                                    ((second & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+                i += 3;
+                continue;
+            }
+        }
         UChar32 c;
         U8_NEXT_OR_FFFD(bytes, i, length, c);
         if (c <= 0xFFFF) {
-            out.push_back(static_cast<char16_t>(c));
+            out[used++] = static_cast<char16_t>(c);
         } else {
-            out.push_back(U16_LEAD(c));
-            out.push_back(U16_TRAIL(c));
+            out[used++] = U16_LEAD(c);
+            out[used++] = U16_TRAIL(c);
         }
     }
+    return used;
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out(utf8.size(), u'\0');
+    out.resize(utf8ToUtf16(utf8, out.data()));
     return out;
 }
 

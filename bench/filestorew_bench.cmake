@@ -1,0 +1,1 @@
+tessaline_bench(filestorew_bench LIBS foundation)

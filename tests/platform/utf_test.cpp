@@ -1,0 +1,70 @@
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// ICU's own reading, one code point at a time: the fast paths must agree with it.
+std::u16string referenceUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());
+    const int32_t length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, i, length, c);
+        if (c <= 0xFFFF) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(U16_LEAD(c));
+            out.push_back(U16_TRAIL(c));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Utf, Utf8ToUtf16AgreesWithIcuOnEdgeSequences)
+{
+    const std::string cases[] = {
+        "", "plain ascii text longer than eight", "\xC3\xA9", "\xC2\x80\xDF\xBF",
+        "\xC0\x80", "\xC1\xBF", "\xE0\xA0\x80", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80",
+        "\xEF\xBF\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xE2\x82",
+        "a\xE2\x82", "\xC3", "\x80\xBF", "\xFE\xFF", "12345678\xC3\xA9" "12345678",
+        std::string("a\0b", 3),
+    };
+    for (const std::string &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        EXPECT_EQ(utf8ToUtf16(c), referenceUtf16(c));
+    }
+}
+
+TEST(Utf, Utf8ToUtf16AgreesWithIcuOnRandomBytes)
+{
+    std::mt19937 generator(20261212);
+    const char alphabet[] = "ab<\x80\xBF\xC2\xC3\xDF\xE0\xE2\xED\xEF\xF0\xF4\xF5\xFF";
+    std::uniform_int_distribution<size_t> pick(0, sizeof(alphabet) - 2);
+    std::uniform_int_distribution<int> size(0, 40);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        for (int i = size(generator); i > 0; --i)
+            bytes.push_back(alphabet[pick(generator)]);
+        ASSERT_EQ(utf8ToUtf16(bytes), referenceUtf16(bytes)) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(Utf, RoundTripAndBufferForms)
+{
+    const std::u16string text = u"x\u00e9\u20ac\U0001F600";
+    EXPECT_EQ(utf8ToUtf16(utf16ToUtf8(text)), text);
+    char bytes[3 * 6];
+    EXPECT_EQ(utf16ToUtf8(text, bytes), 1u + 2 + 3 + 4);
+    EXPECT_EQ(utf16ToUtf8(u"\xD800"), "\xEF\xBF\xBD");
+}
