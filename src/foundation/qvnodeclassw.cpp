@@ -18,6 +18,11 @@ bool sameTextNoCase(const StrStoreW &a, std::u16string_view b)
 
 } // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
+QV_NODE_POOLED_DEFINE(QvNodeClassW)
+QV_NODE_POOLED_DEFINE(QvNodeAttributeStoreW)
+#endif
+
 // ---- QvNodeTextLines ----
 
 void QvNodeTextLines::addText(std::u16string_view text, bool keepOpen)
@@ -29,11 +34,12 @@ void QvNodeTextLines::addText(std::u16string_view text, bool keepOpen)
         while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
             ++end;
         const std::u16string_view piece = text.substr(start, end - start);
-        if (first && m_lastLineOpen && !m_lines.empty()) {
-            m_lines.back().append(piece);
-        } else {
-            m_lines.emplace_back(piece);
+        if (!(first && m_lastLineOpen && m_lineCount > 0)) {
+            if (m_lineCount > 0)
+                m_text.push_back(u'\n');
+            ++m_lineCount;
         }
+        m_text.append(piece);
         first = false;
         if (end >= text.size())
             break;
@@ -49,20 +55,32 @@ void QvNodeTextLines::addText(std::u16string_view text, bool keepOpen)
     m_lastLineOpen = keepOpen;
 }
 
+std::u16string_view QvNodeTextLines::line(uint32_t index) const
+{
+    std::u16string_view found;
+    forEachLine([&](std::u16string_view text, uint32_t i) {
+        if (i == index)
+            found = text;
+    });
+    return found;
+}
+
 void QvNodeTextLines::clear()
 {
-    m_lines.clear();
+    m_text.clear();
+    m_lineCount = 0;
     m_lastLineOpen = false;
 }
 
-std::u16string QvNodeTextLines::joined() const
+std::u16string QvNodeTextLines::joined(std::u16string_view lineEnd) const
 {
     std::u16string out;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        out.append(m_lines[i].view());
-        if (i + 1 < m_lines.size() || !m_lastLineOpen)
-            out.push_back(u'\n');
-    }
+    out.reserve(m_text.size() + (lineEnd.size() - 1) * m_lineCount + lineEnd.size());
+    forEachLine([&](std::u16string_view text, uint32_t i) {
+        out.append(text);
+        if (i + 1 < m_lineCount || !m_lastLineOpen)
+            out.append(lineEnd);
+    });
     return out;
 }
 
@@ -74,13 +92,13 @@ QvNodeAttributeStoreW::QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source
     if (source.m_decodedValue)
         m_decodedValue = std::make_unique<StrStoreW>(*source.m_decodedValue);
     if (source.m_rawValue)
-        m_rawValue = std::make_unique<StrStoreExW>(*source.m_rawValue);
+        m_rawValue.emplace(*source.m_rawValue);
 }
 
 const StrStoreW *QvNodeAttributeStoreW::getValue()
 {
     if (m_rawIsFinal)
-        return m_rawValue.get();
+        return rawValue();
     if (m_decodedValue)
         return m_decodedValue.get();
     if (!m_rawValue)
@@ -91,7 +109,7 @@ const StrStoreW *QvNodeAttributeStoreW::getValue()
         return m_decodedValue.get();
     }
     m_rawIsFinal = true;
-    return m_rawValue.get();
+    return rawValue();
 }
 
 // ---- QvNodeClassW ----
@@ -105,9 +123,10 @@ QvNodeClassW::~QvNodeClassW() = default;
 
 void QvNodeClassW::deletePayload()
 {
-    m_textOne.reset();
-    m_textMulti.reset();
-    m_tag.reset();
+    m_textOne = nullptr;
+    m_textMulti = nullptr;
+    m_tag = nullptr;
+    m_payload.emplace<std::monostate>();
 }
 
 QvNodeAttributeStoreW *
@@ -120,20 +139,28 @@ QvNodeClassW::appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute)
     return added;
 }
 
+void QvNodeClassW::setOneLineText(const StrStoreExW &text)
+{
+    deletePayload();
+    m_type = NodeType::None;
+    m_isTag = false;
+    m_textOne = &m_payload.emplace<QvNodeStuff_Text_One>(text);
+    m_type = NodeType::OneLineText;
+}
+
 void QvNodeClassW::setType(NodeType type)
 {
     deletePayload();
+    m_type = NodeType::None; // stays so when making the payload throws
+    m_isTag = false;
+    if (type == NodeType::OneLineText)
+        m_textOne = &m_payload.emplace<QvNodeStuff_Text_One>();
+    else if (type == NodeType::MultiLineText)
+        m_textMulti = &m_payload.emplace<QvNodeStuff_Text_Multi>();
+    else if (type == NodeType::Tag)
+        m_tag = &m_payload.emplace<QvNodeStuff_Tag>();
     m_type = type;
     m_isTag = type == NodeType::Tag;
-    if (type == NodeType::OneLineText) {
-        m_textOne = std::make_unique<QvNodeStuff_Text_One>();
-        m_textOne->text = std::make_unique<StrStoreExW>();
-    } else if (type == NodeType::MultiLineText) {
-        m_textMulti = std::make_unique<QvNodeStuff_Text_Multi>();
-        m_textMulti->lines = std::make_unique<QvNodeTextLines>();
-    } else if (type == NodeType::Tag) {
-        m_tag = std::make_unique<QvNodeStuff_Tag>();
-    }
 }
 
 void QvNodeClassW::clear(int flags)
@@ -145,7 +172,7 @@ void QvNodeClassW::clear(int flags)
         m_type = NodeType::None;
         m_isTag = false;
         m_flags = 0;
-        m_children.reset();
+        m_children.deleteAll();
         m_errors.reset();
     }
     if (flags & kClearAll) {
@@ -177,10 +204,9 @@ void QvNodeClassW::addAttribute(const void *name, int nameKind, const void *valu
                     ? std::make_unique<StrStoreW>(*static_cast<const StrStoreW *>(value))
                     : std::make_unique<StrStoreW>(static_cast<const char16_t *>(value));
         } else if (flags & kAttrFromStrStoreEx) {
-            attribute->m_rawValue =
-                std::make_unique<StrStoreExW>(*static_cast<const StrStoreExW *>(value));
+            attribute->m_rawValue.emplace(*static_cast<const StrStoreExW *>(value));
         } else {
-            attribute->m_rawValue = std::make_unique<StrStoreExW>();
+            attribute->m_rawValue.emplace();
             if (flags & kAttrFromStrStore)
                 attribute->m_rawValue->assignFrom(*static_cast<const StrStoreW *>(value));
             else
@@ -208,9 +234,7 @@ QvNodeClassW *QvNodeClassW::addChildTag(const char16_t *name, int flags)
 void QvNodeClassW::appendChild(QvNodeClassW *node)
 {
     std::unique_ptr<QvNodeClassW> owned(node);
-    if (!m_children)
-        m_children = std::make_unique<PointerArrayManagerT<QvNodeClassW>>();
-    const int position = m_children->add(node);
+    const int position = m_children.add(node);
     owned.release();
     node->m_parent = this;
     node->m_index = position;
@@ -229,7 +253,7 @@ int QvNodeClassW::indexOfChild(QvNodeClassW *node)
 
 void QvNodeClassW::deleteChild(QvNodeClassW *node)
 {
-    if (node == nullptr || !m_children)
+    if (node == nullptr)
         return;
     int position = node->m_index;
     // A stale index must never delete another child.
@@ -237,7 +261,7 @@ void QvNodeClassW::deleteChild(QvNodeClassW *node)
         position = indexOfChild(node);
     if (position < 0)
         return;
-    m_children->remove(static_cast<uint32_t>(position));
+    m_children.remove(static_cast<uint32_t>(position));
     for (uint32_t i = static_cast<uint32_t>(position); i < childCount(); ++i) {
         if (child(i) != nullptr && child(i)->m_index >= 0)
             --child(i)->m_index;
@@ -420,9 +444,9 @@ QvNodeClassW &QvNodeClassW::operator=(const QvNodeClassW &source)
                 appendAttribute(std::make_unique<QvNodeAttributeStoreW>(*attribute));
         }
     } else if (source.m_type == NodeType::MultiLineText) {
-        *m_textMulti->lines = *source.m_textMulti->lines;
+        m_textMulti->lines = source.m_textMulti->lines;
     } else if (source.m_type == NodeType::OneLineText) {
-        m_textOne->text->assignFrom(*source.m_textOne->text);
+        m_textOne->text.assignFrom(source.m_textOne->text);
     }
     return *this;
 }

@@ -1,24 +1,45 @@
 #pragma once
 
 #include "foundation/errorstorew.h"
+#include "foundation/qvnodeblockpool.h"
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstoreexw.h"
 #include "foundation/strstorew.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // Lines of text whose last line may be open: text added next continues it.
-// Holds the lines of a multi-line text node and the writer's output.
+// Holds the lines of a multi-line text node and the writer's output, as one
+// text with the lines joined by LF (no line holds a line break), so the many
+// short texts of a large file cost no further allocation.
 class QvNodeTextLines
 {
 public:
-    uint32_t size() const { return static_cast<uint32_t>(m_lines.size()); }
-    bool empty() const { return m_lines.empty(); }
-    const StrStoreW &line(uint32_t index) const { return m_lines[index]; }
+    uint32_t size() const { return m_lineCount; }
+    bool empty() const { return m_lineCount == 0; }
     bool isLastLineOpen() const { return m_lastLineOpen; }
+    // The lines joined by LF, without a line end after the last.
+    std::u16string_view text() const { return m_text; }
+    // Walks the lines from the first; for tests and short texts.
+    std::u16string_view line(uint32_t index) const;
+    // Calls visit(line, index) for each line in order.
+    template <class Visit> void forEachLine(Visit &&visit) const
+    {
+        const std::u16string_view text = m_text;
+        size_t start = 0;
+        for (uint32_t i = 0; i < m_lineCount; ++i) {
+            size_t end = text.find(u'\n', start);
+            if (end == std::u16string_view::npos)
+                end = text.size();
+            visit(text.substr(start, end - start), i);
+            start = end + 1;
+        }
+    }
 
     // Cuts the text at its line ends (CR, LF, CR LF, LF CR): the first piece
     // continues an open last line, every further piece starts a new line, and a
@@ -28,11 +49,12 @@ public:
     // Closes an open last line; a closed one stays as it is.
     void closeLastLine() { m_lastLineOpen = false; }
     void clear();
-    // The lines joined by LF, with a final LF when the last line is closed.
-    std::u16string joined() const;
+    // Every line followed by lineEnd, except an open last line.
+    std::u16string joined(std::u16string_view lineEnd = u"\n") const;
 
 private:
-    std::vector<StrStoreW> m_lines;
+    std::u16string m_text;
+    uint32_t m_lineCount = 0;
     bool m_lastLineOpen = false;
 };
 
@@ -42,8 +64,12 @@ class QvNodeClassW;
 // is kept raw and decoded on its first read.
 class QvNodeAttributeStoreW : public StrStoreExW
 {
+    QV_NODE_POOLED(QvNodeAttributeStoreW)
+
 public:
     QvNodeAttributeStoreW() = default;
+    // The name copied at exact size.
+    explicit QvNodeAttributeStoreW(const StrStoreExW &name) : StrStoreExW(name, kExactSize) {}
     QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source);
     QvNodeAttributeStoreW &operator=(const QvNodeAttributeStoreW &) = delete;
 
@@ -52,7 +78,7 @@ public:
     const StrStoreW *getValue();
 
     const StrStoreW *decodedValue() const { return m_decodedValue.get(); }
-    const StrStoreExW *rawValue() const { return m_rawValue.get(); }
+    const StrStoreExW *rawValue() const { return m_rawValue ? &*m_rawValue : nullptr; }
     bool isRawFinal() const { return m_rawIsFinal; }
     bool hasNoValue() const { return m_noValue; }
 
@@ -60,7 +86,7 @@ private:
     friend class QvNodeClassW;
 
     std::unique_ptr<StrStoreW> m_decodedValue;
-    std::unique_ptr<StrStoreExW> m_rawValue;
+    std::optional<StrStoreExW> m_rawValue; // held in place: most attributes have one
     bool m_rawIsFinal = false;
     bool m_noValue = false;
 };
@@ -72,6 +98,8 @@ class QvNodeReadCursor;
 // attributes and children.
 class QvNodeClassW
 {
+    QV_NODE_POOLED(QvNodeClassW)
+
 public:
     enum class NodeType : int32_t
     {
@@ -128,13 +156,20 @@ public:
     static constexpr int kWritePlainDeclaration = 1;
     static constexpr int kWritePendingDeclaration = 2;
 
+    // The payload records hold their text in place: a tree read from a large
+    // file has millions of them.
     struct QvNodeStuff_Text_One
     {
-        std::unique_ptr<StrStoreExW> text;
+        QvNodeStuff_Text_One() = default;
+        explicit QvNodeStuff_Text_One(const StrStoreExW &source)
+            : text(source, StrStoreW::kExactSize)
+        {
+        }
+        StrStoreExW text;
     };
     struct QvNodeStuff_Text_Multi
     {
-        std::unique_ptr<QvNodeTextLines> lines;
+        QvNodeTextLines lines;
     };
     struct QvNodeStuff_Tag
     {
@@ -166,9 +201,16 @@ public:
     ErrorStoreW *errors() const { return m_errors.get(); }
 
     // The children in order, null while there is none; a slot may be null.
-    PointerArrayManagerT<QvNodeClassW> *children() const { return m_children.get(); }
-    uint32_t childCount() const { return m_children ? m_children->getCount() : 0; }
-    QvNodeClassW *child(uint32_t index) const { return m_children->getAt(index); }
+    PointerArrayManagerT<QvNodeClassW> *children()
+    {
+        return m_children.getAllocated() ? &m_children : nullptr;
+    }
+    const PointerArrayManagerT<QvNodeClassW> *children() const
+    {
+        return m_children.getAllocated() ? &m_children : nullptr;
+    }
+    uint32_t childCount() const { return m_children.getCount(); }
+    QvNodeClassW *child(uint32_t index) const { return m_children.getAt(index); }
 
     // Tag payload: attribute 0 is the tag name; null for a node that is no tag.
     // An attribute is removed by taking it out of this list (removePointer).
@@ -184,10 +226,10 @@ public:
     const QvNodeAttributeStoreW *tagName() const { return m_tag ? m_tag->name : nullptr; }
 
     // Text payloads.
-    const StrStoreExW *text() const { return m_textOne ? m_textOne->text.get() : nullptr; }
-    StrStoreExW *text() { return m_textOne ? m_textOne->text.get() : nullptr; }
-    const QvNodeTextLines *lines() const { return m_textMulti ? m_textMulti->lines.get() : nullptr; }
-    QvNodeTextLines *lines() { return m_textMulti ? m_textMulti->lines.get() : nullptr; }
+    const StrStoreExW *text() const { return m_textOne ? &m_textOne->text : nullptr; }
+    StrStoreExW *text() { return m_textOne ? &m_textOne->text : nullptr; }
+    const QvNodeTextLines *lines() const { return m_textMulti ? &m_textMulti->lines : nullptr; }
+    QvNodeTextLines *lines() { return m_textMulti ? &m_textMulti->lines : nullptr; }
 
     void setType(NodeType type);
     void clear(int flags);
@@ -237,18 +279,24 @@ private:
     int readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
                        std::u16string_view close, uint32_t flag);
     void deletePayload();
+    void setOneLineText(const StrStoreExW &text);
     QvNodeAttributeStoreW *appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute);
 
     bool m_isTag = false;
     NodeType m_type = NodeType::None;
     uint32_t m_flags = 0;
-    std::unique_ptr<PointerArrayManagerT<QvNodeClassW>> m_children;
+    // Held in place, slots allocated with the first child: a tree read from a
+    // large file has millions of nodes.
+    PointerArrayManagerT<QvNodeClassW> m_children;
     QvNodeClassW *m_parent = nullptr;
     int32_t m_index = -1;
-    // The payload matching the type; types None and Skipped carry none.
-    std::unique_ptr<QvNodeStuff_Text_One> m_textOne;
-    std::unique_ptr<QvNodeStuff_Text_Multi> m_textMulti;
-    std::unique_ptr<QvNodeStuff_Tag> m_tag;
+    // The payload matching the type, held in place; types None and Skipped
+    // carry none. The pointers name the one that is there.
+    std::variant<std::monostate, QvNodeStuff_Text_One, QvNodeStuff_Text_Multi, QvNodeStuff_Tag>
+        m_payload;
+    QvNodeStuff_Text_One *m_textOne = nullptr;
+    QvNodeStuff_Text_Multi *m_textMulti = nullptr;
+    QvNodeStuff_Tag *m_tag = nullptr;
     std::unique_ptr<ErrorStoreW> m_errors;
 };
 

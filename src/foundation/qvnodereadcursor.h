@@ -57,6 +57,14 @@ public:
     // the next token is read.
     std::u16string_view readToken(bool nameMode);
 
+    // Work text of the reader: new strings are copied from it at exact size.
+    StrStoreExW &scratch() { return m_scratch; }
+    StrStoreExW &scratch(std::u16string_view text)
+    {
+        m_scratch.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        return m_scratch;
+    }
+
 private:
     void cutLines(std::u16string_view text);
 
@@ -64,4 +72,5 @@ private:
     uint32_t m_line = 0;
     uint32_t m_column = 0;
     std::u16string m_token; // a quoted value that spans lines
+    StrStoreExW m_scratch;
 };

@@ -1,11 +1,14 @@
 #include "foundation/qvnodeclassw.h"
 #include "foundation/qvnodereadcursor.h"
 
+#include "platform/allocation.h"
 #include "platform/charclass.h"
+#include "platform/exception.h"
 #include "platform/codepage.h"
 #include "platform/utf.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -86,8 +89,7 @@ QvNodeReadCursor::QvNodeReadCursor(std::u16string_view text)
 QvNodeReadCursor::QvNodeReadCursor(const QvNodeTextLines &lines)
 {
     m_lines.reserve(lines.size());
-    for (uint32_t i = 0; i < lines.size(); ++i)
-        m_lines.push_back(lines.line(i).view());
+    lines.forEachLine([&](std::u16string_view line, uint32_t) { m_lines.push_back(line); });
 }
 
 void QvNodeReadCursor::cutLines(std::u16string_view text)
@@ -321,42 +323,44 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
         return readMarkedText(cursor, u"<![CDATA[", u"]]>", kCData);
     if (cursor.currentChar() != u'<') {
         // Text up to the next '<', or to the end of the text.
-        uint32_t line = cursor.line();
+        const uint32_t line = cursor.line();
         const std::u16string_view first = cursor.restOfLine();
         const size_t lt = first.find(u'<');
         if (lt != std::u16string_view::npos) {
             if (flags & kReadDropText) {
                 setType(NodeType::Skipped);
             } else {
-                setType(NodeType::OneLineText);
-                m_textOne->text->setStringAndStringLength(first.data(), static_cast<int>(lt));
-                m_textOne->text->decodeEntities(nullptr, nullptr, 1);
+                setOneLineText(cursor.scratch(first.substr(0, lt)));
+                if (first.substr(0, lt).find(u'&') != std::u16string_view::npos)
+                    m_textOne->text.decodeEntities(nullptr, nullptr, 1);
             }
             cursor.advance(static_cast<uint32_t>(lt));
             return 0;
         }
-        const bool keep = !(flags & kReadDropText);
-        QvNodeTextLines *lines = nullptr;
-        if (keep) {
-            setType(NodeType::MultiLineText);
-            lines = m_textMulti->lines.get();
-            addDecodedPiece(*lines, first, false);
-        } else {
+        // The text runs to the next '<' on a later line, or to the end.
+        uint32_t endLine = line + 1;
+        size_t endColumn = std::u16string_view::npos;
+        for (; endLine < cursor.lineCount(); ++endLine) {
+            endColumn = cursor.lineAt(endLine).find(u'<');
+            if (endColumn != std::u16string_view::npos)
+                break;
+        }
+        const bool found = endLine < cursor.lineCount();
+        if (flags & kReadDropText) {
             setType(NodeType::Skipped);
+        } else {
+            setType(NodeType::MultiLineText);
+            QvNodeTextLines &lines = m_textMulti->lines;
+            addDecodedPiece(lines, first, false);
+            for (uint32_t i = line + 1; i < endLine; ++i)
+                addDecodedPiece(lines, cursor.lineAt(i), false);
+            if (found && endColumn > 0)
+                addDecodedPiece(lines, cursor.lineAt(endLine).substr(0, endColumn), true);
         }
-        for (++line; line < cursor.lineCount(); ++line) {
-            const std::u16string_view text = cursor.lineAt(line);
-            const size_t k = text.find(u'<');
-            if (k != std::u16string_view::npos) {
-                if (keep && k > 0)
-                    addDecodedPiece(*lines, text.substr(0, k), true);
-                cursor.setPosition(line, static_cast<uint32_t>(k));
-                return 0;
-            }
-            if (keep)
-                addDecodedPiece(*lines, text, false);
-        }
-        cursor.moveToEnd();
+        if (found)
+            cursor.setPosition(endLine, static_cast<uint32_t>(endColumn));
+        else
+            cursor.moveToEnd();
         return 0;
     }
     if (cursor.peekNextNonSpace() == u'/')
@@ -374,8 +378,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
     const std::u16string_view name = cursor.readToken(true);
     {
         setType(NodeType::Tag);
-        auto attribute = std::make_unique<QvNodeAttributeStoreW>();
-        attribute->setStringAndStringLength(name.data(), static_cast<int>(name.size()));
+        auto attribute = std::make_unique<QvNodeAttributeStoreW>(cursor.scratch(name));
         attribute->m_noValue = true;
         appendAttribute(std::move(attribute));
     }
@@ -388,12 +391,17 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
                                       lineText(cursor.lineNumber()))
                                          .c_str());
             }
+            (void)m_tag->attributes.shrinkArrayLength();
             return 0;
         }
-        if (token == u">")
-            return readChildren(cursor, flags, depth);
-        auto attribute = std::make_unique<QvNodeAttributeStoreW>();
-        attribute->setStringAndStringLength(token.data(), static_cast<int>(token.size()));
+        if (token == u">") {
+            // Lists of a tree read from a file keep no spare slots either.
+            (void)m_tag->attributes.shrinkArrayLength();
+            const int result = readChildren(cursor, flags, depth);
+            (void)m_children.shrinkArrayLength();
+            return result;
+        }
+        auto attribute = std::make_unique<QvNodeAttributeStoreW>(cursor.scratch(token));
         if (cursor.readToken(false) != u"=") {
             addError(2004120705,
                      (std::u16string(kPrefix) + u"missing '=' for attribute " +
@@ -403,9 +411,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             return -7;
         }
         const std::u16string_view value = cursor.readToken(false);
-        attribute->m_rawValue = std::make_unique<StrStoreExW>();
-        attribute->m_rawValue->setStringAndStringLength(value.data(),
-                                                        static_cast<int>(value.size()));
+        attribute->m_rawValue.emplace(cursor.scratch(value), StrStoreW::kExactSize);
         appendAttribute(std::move(attribute));
     }
 }
@@ -474,13 +480,12 @@ int QvNodeClassW::readMarkedText(QvNodeReadCursor &cursor, std::u16string_view o
     const std::u16string_view first = cursor.restOfLine();
     const size_t end = first.find(close);
     if (end != std::u16string_view::npos) {
-        setType(NodeType::OneLineText);
-        m_textOne->text->setStringAndStringLength(first.data(), static_cast<int>(end));
+        setOneLineText(cursor.scratch(first.substr(0, end)));
         cursor.advance(static_cast<uint32_t>(end + close.size()));
         return 0;
     }
     setType(NodeType::MultiLineText);
-    QvNodeTextLines &lines = *m_textMulti->lines;
+    QvNodeTextLines &lines = m_textMulti->lines;
     lines.addText(first, false);
     for (uint32_t line = cursor.line() + 1; line < cursor.lineCount(); ++line) {
         const std::u16string_view text = cursor.lineAt(line);

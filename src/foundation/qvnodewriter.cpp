@@ -150,11 +150,10 @@ int QvNodeClassW::saveNodeTree(const StrStoreW &path, int codePage, int bom, int
 {
     QvNodeTextLines output;
     writeNodeTree(output, depth, flags, codePage);
-    std::u16string text;
-    for (uint32_t i = 0; i < output.size(); ++i) {
-        text.append(output.line(i).view());
+    // Every line gets its line end, an open last line too.
+    std::u16string text = output.joined(kLineEnd);
+    if (output.isLastLineOpen() && !output.empty())
         text.append(kLineEnd);
-    }
     std::string bytes;
     if (path.isEmpty() || !encodeText(text, codePage, bom, bytes))
         return -100;
@@ -208,9 +207,10 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
     const std::u16string_view open = comment ? u"<!--" : (cdata ? u"<![CDATA[" : u"");
     const std::u16string_view close = comment ? u"-->" : (cdata ? u"]]>" : u"");
     StrStoreW piece;
+    StrStoreW line;
     StrStoreW escaped;
     auto appendContent = [&](const StrStoreW &text) {
-        if (comment || cdata) {
+        if (comment || cdata || !text.hasMarkupChars()) {
             piece.append(text);
         } else {
             StrStoreW::escapeHtmlChars(escaped, text.getString(), nullptr, 4);
@@ -221,12 +221,12 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
     switch (m_type) {
     case NodeType::OneLineText:
         piece.append(open);
-        appendContent(*m_textOne->text);
+        appendContent(m_textOne->text);
         piece.append(close);
         output.addText(piece.view(), true);
         break;
     case NodeType::MultiLineText: {
-        const QvNodeTextLines &lines = *m_textMulti->lines;
+        const QvNodeTextLines &lines = m_textMulti->lines;
         const uint32_t n = lines.size();
         if (n == 0) {
             piece.append(open);
@@ -234,16 +234,17 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
             output.addText(piece.view(), true);
             break;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        lines.forEachLine([&](std::u16string_view text, uint32_t i) {
             piece.setStringAndStringLength(u"", 0);
             if (i == 0)
                 piece.append(open);
-            appendContent(lines.line(i));
+            line.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+            appendContent(line);
             const bool last = i + 1 == n;
             if (last && lines.isLastLineOpen())
                 piece.append(close);
             output.addText(piece.view(), last && lines.isLastLineOpen());
-        }
+        });
         // A closed last line keeps its line break: the marker starts the next
         // line, where the reader finds it.
         if (!lines.isLastLineOpen() && !close.empty())

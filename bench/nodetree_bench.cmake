@@ -1,0 +1,1 @@
+tessaline_bench(nodetree_bench LIBS foundation)

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+// A pool of equal blocks for the records a node tree holds by the million:
+// slabs of 64 KB are cut into blocks, and freed blocks are kept for the next
+// tree. One allocation per slab instead of one per record keeps reading a large
+// file fast and its tree small. Thread-safe; the slabs live as long as the
+// process.
+class QvNodeBlockPool
+{
+public:
+    explicit QvNodeBlockPool(size_t blockSize);
+    QvNodeBlockPool(const QvNodeBlockPool &) = delete;
+    QvNodeBlockPool &operator=(const QvNodeBlockPool &) = delete;
+
+    // Throws std::bad_alloc when no slab can be had.
+    void *allocate();
+    void release(void *block) noexcept;
+
+private:
+    struct FreeBlock
+    {
+        FreeBlock *next;
+    };
+    struct Slab
+    {
+        Slab *next;
+    };
+
+    std::mutex m_mutex;
+    FreeBlock *m_free = nullptr;
+    Slab *m_slabs = nullptr; // kept reachable: the blocks are never given back
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+    const size_t m_blockSize;
+};
+
+// Class-level allocation through a pool of blocks of the class's size. Under
+// AddressSanitizer the plain allocator is used, so it can watch every record.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_NODE_POOLED(Class)
+#else
+#define QV_NODE_POOLED(Class)                                                                      \
+public:                                                                                            \
+    static void *operator new(size_t size);                                                        \
+    static void operator delete(void *block, size_t size) noexcept;
+#define QV_NODE_POOLED_DEFINE(Class)                                                               \
+    namespace {                                                                                    \
+    QvNodeBlockPool &Class##Pool()                                                                 \
+    {                                                                                              \
+        static QvNodeBlockPool *pool = new QvNodeBlockPool(sizeof(Class));                         \
+        return *pool;                                                                              \
+    }                                                                                              \
+    }                                                                                              \
+    void *Class::operator new(size_t size)                                                         \
+    {                                                                                              \
+        return size == sizeof(Class) ? Class##Pool().allocate() : ::operator new(size);            \
+    }                                                                                              \
+    void Class::operator delete(void *block, size_t size) noexcept                                 \
+    {                                                                                              \
+        if (size == sizeof(Class))                                                                 \
+            Class##Pool().release(block);                                                          \
+        else                                                                                       \
+            ::operator delete(block);                                                              \
+    }
+#endif
