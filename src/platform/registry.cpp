@@ -1,0 +1,398 @@
+#include "platform/registry.h"
+
+#include "platform/registryhive_p.h"
+#include "platform/utf.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using registryfile::foldName;
+using registryfile::splitPath;
+
+namespace {
+
+constexpr char kUserFile[] = "registry.reg";
+constexpr char kDefaultUserFile[] = "default-user.reg";
+constexpr char kMachineFile[] = "machine.reg";
+
+std::string environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string homeFolder()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd *entry = ::getpwuid(::getuid()))
+        return entry->pw_dir ? entry->pw_dir : "/";
+    return "/";
+}
+
+// The first $XDG_CONFIG_DIRS/tessaline/<name> that exists, else the one in the first folder.
+std::string systemConfigFile(const char *name)
+{
+    std::string override = environment("TESSALINE_REGISTRY_DIR");
+    if (!override.empty())
+        return override + "/" + name;
+    std::string folders = environment("XDG_CONFIG_DIRS");
+    if (folders.empty())
+        folders = "/etc/xdg";
+    std::string first;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t colon = folders.find(':', start);
+        std::string folder = folders.substr(start, colon - start);
+        start = colon == std::string::npos ? folders.size() + 1 : colon + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        std::string candidate = folder + "/tessaline/" + name;
+        if (first.empty())
+            first = candidate;
+        struct stat info;
+        if (::stat(candidate.c_str(), &info) == 0)
+            return candidate;
+    }
+    return first.empty() ? std::string("/etc/xdg/tessaline/") + name : first;
+}
+
+std::u16string joinPath(const std::vector<std::u16string> &parts, size_t from = 0)
+{
+    std::u16string path;
+    for (size_t i = from; i < parts.size(); ++i) {
+        if (i > from)
+            path += u'\\';
+        path += parts[i];
+    }
+    return path;
+}
+
+[[noreturn]] void raise(const char16_t *what, std::u16string_view name)
+{
+    throw ERegistryException(std::u16string(what) + u" '" + std::u16string(name) + u"'");
+}
+
+} // namespace
+
+std::string registryFolder()
+{
+    std::string override = environment("TESSALINE_REGISTRY_DIR");
+    if (!override.empty())
+        return override;
+    std::string config = environment("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/')
+        config = homeFolder() + "/.config";
+    return config + "/tessaline";
+}
+
+std::shared_ptr<RegistryHive> hiveForKey(RegistryRoot root, std::u16string_view path,
+                                         std::u16string &hivePath)
+{
+    std::vector<std::u16string> parts = splitPath(path);
+    switch (root) {
+    case RegistryRoot::CurrentUser:
+        hivePath = joinPath(parts);
+        return RegistryHive::shared(registryFolder() + "/" + kUserFile, u"HKEY_CURRENT_USER",
+                                    RegistryHive::Access::ReadWrite);
+    case RegistryRoot::Users:
+        if (parts.empty() || foldName(parts[0]) != foldName(u".DEFAULT"))
+            return nullptr;
+        hivePath = joinPath(parts, 1);
+        return RegistryHive::shared(systemConfigFile(kDefaultUserFile), u"HKEY_USERS\\.DEFAULT",
+                                    RegistryHive::Access::ReadOnly);
+    case RegistryRoot::LocalMachine:
+        hivePath = joinPath(parts);
+        return RegistryHive::shared(systemConfigFile(kMachineFile), u"HKEY_LOCAL_MACHINE",
+                                    RegistryHive::Access::ReadWrite);
+    default:
+        return nullptr;
+    }
+}
+
+Registry::Registry(uint32_t access) : m_access(access) {}
+
+Registry::~Registry()
+{
+    closeKey();
+}
+
+void Registry::setRootKey(RegistryRoot root)
+{
+    closeKey();
+    m_root = root;
+}
+
+std::u16string Registry::resolve(std::u16string_view path) const
+{
+    bool absolute = !path.empty() && path[0] == u'\\';
+    std::u16string full = absolute || !m_hive ? std::u16string()
+                                              : m_path + u'\\' + std::u16string(path);
+    return joinPath(splitPath(full.empty() ? path : std::u16string_view(full)));
+}
+
+bool Registry::openKey(std::u16string_view path, bool canCreate)
+{
+    std::u16string full = resolve(path);
+    std::u16string hivePath;
+    std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, full, hivePath);
+    if (!hive)
+        return false;
+    hive->refresh();
+    if ((m_access & (kKeySetValue | kKeyCreateSubKey)) && !hive->isWritable())
+        return false;
+    if (!hive->keyExists(hivePath) && (!canCreate || !hive->createKey(hivePath)))
+        return false;
+    closeKey();
+    m_hive = std::move(hive);
+    m_path = std::move(full);
+    m_hivePath = std::move(hivePath);
+    m_keyAccess = m_access;
+    return true;
+}
+
+bool Registry::openKeyReadOnly(std::u16string_view path)
+{
+    std::u16string full = resolve(path);
+    std::u16string hivePath;
+    std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, full, hivePath);
+    if (!hive)
+        return false;
+    hive->refresh();
+    if (!hive->keyExists(hivePath))
+        return false;
+    closeKey();
+    m_hive = std::move(hive);
+    m_path = std::move(full);
+    m_hivePath = std::move(hivePath);
+    m_access = kKeyRead;
+    m_keyAccess = kKeyRead;
+    return true;
+}
+
+bool Registry::createKey(std::u16string_view path)
+{
+    std::u16string hivePath;
+    std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, resolve(path), hivePath);
+    return hive && hive->isWritable() && hive->createKey(hivePath);
+}
+
+bool Registry::closeKey()
+{
+    bool saved = true;
+    if (m_hive && m_hive->hasPendingChanges()) {
+        std::u16string error;
+        saved = m_hive->flush(error);
+        m_lastError = saved ? std::u16string() : error;
+    }
+    m_hive.reset();
+    m_path.clear();
+    m_hivePath.clear();
+    m_keyAccess = 0;
+    return saved;
+}
+
+std::u16string Registry::damageReport() const
+{
+    return m_hive ? m_hive->damageReport() : std::u16string();
+}
+
+bool Registry::canRead() const
+{
+    return m_hive && (m_keyAccess & kKeyQueryValue);
+}
+
+bool Registry::canWrite() const
+{
+    return m_hive && (m_keyAccess & kKeySetValue);
+}
+
+bool Registry::keyExists(std::u16string_view path)
+{
+    std::u16string hivePath;
+    std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, resolve(path), hivePath);
+    return hive && hive->keyExists(hivePath);
+}
+
+bool Registry::valueExists(std::u16string_view name) const
+{
+    return readValue(name).has_value();
+}
+
+std::optional<RegistryType> Registry::getDataType(std::u16string_view name) const
+{
+    std::optional<RegistryValue> value = readValue(name);
+    if (!value)
+        return std::nullopt;
+    return value->type;
+}
+
+std::optional<RegistryValue> Registry::readValue(std::u16string_view name) const
+{
+    if (!canRead())
+        return std::nullopt;
+    return m_hive->value(m_hivePath, name);
+}
+
+std::vector<std::u16string> Registry::getValueNames() const
+{
+    if (!canRead())
+        return {};
+    return m_hive->valueNames(m_hivePath).value_or(std::vector<std::u16string>());
+}
+
+std::vector<std::u16string> Registry::getKeyNames() const
+{
+    if (!m_hive || !(m_keyAccess & kKeyEnumerateSubKeys))
+        return {};
+    return m_hive->keyNames(m_hivePath).value_or(std::vector<std::u16string>());
+}
+
+bool Registry::hasSubKeys() const
+{
+    return !getKeyNames().empty();
+}
+
+const RegistryValue &Registry::valueOfType(std::u16string_view name, RegistryValue &holder,
+                                           std::initializer_list<RegistryType> types) const
+{
+    std::optional<RegistryValue> value = readValue(name);
+    if (!value)
+        raise(u"Failed to get data for", name);
+    for (RegistryType type : types) {
+        if (value->type == type) {
+            holder = std::move(*value);
+            return holder;
+        }
+    }
+    raise(u"Invalid data type for", name);
+}
+
+std::u16string Registry::readString(std::u16string_view name) const
+{
+    RegistryValue holder;
+    return valueOfType(name, holder, {RegistryType::String, RegistryType::ExpandString}).text();
+}
+
+int32_t Registry::readInteger(std::u16string_view name) const
+{
+    RegistryValue holder;
+    const RegistryValue &value = valueOfType(name, holder, {RegistryType::Dword});
+    if (value.data.size() != 4)
+        raise(u"Invalid data type for", name);
+    uint32_t number = 0;
+    for (int i = 3; i >= 0; --i)
+        number = number << 8 | value.data[static_cast<size_t>(i)];
+    return static_cast<int32_t>(number);
+}
+
+double Registry::readFloat(std::u16string_view name) const
+{
+    RegistryValue holder;
+    const RegistryValue &value = valueOfType(name, holder, {RegistryType::Binary});
+    double number = 0;
+    if (value.data.size() != sizeof number)
+        raise(u"Invalid data type for", name);
+    std::memcpy(&number, value.data.data(), sizeof number);
+    return number;
+}
+
+int64_t Registry::readInt64(std::u16string_view name) const
+{
+    RegistryValue holder;
+    const RegistryValue &value = valueOfType(name, holder, {RegistryType::Qword});
+    if (value.data.size() != 8)
+        raise(u"Invalid data type for", name);
+    uint64_t number = 0;
+    for (int i = 7; i >= 0; --i)
+        number = number << 8 | value.data[static_cast<size_t>(i)];
+    return static_cast<int64_t>(number);
+}
+
+std::vector<uint8_t> Registry::readBinaryData(std::u16string_view name) const
+{
+    RegistryValue holder;
+    return valueOfType(name, holder, {RegistryType::Binary}).data;
+}
+
+void Registry::writeValue(std::u16string_view name, const RegistryValue &value)
+{
+    if (!canWrite() || !m_hive->setValue(m_hivePath, name, value))
+        raise(u"Failed to set data for", name);
+}
+
+void Registry::writeString(std::u16string_view name, std::u16string_view text)
+{
+    writeValue(name, RegistryValue::fromText(RegistryType::String, text));
+}
+
+void Registry::writeExpandString(std::u16string_view name, std::u16string_view text)
+{
+    writeValue(name, RegistryValue::fromText(RegistryType::ExpandString, text));
+}
+
+void Registry::writeInteger(std::u16string_view name, int32_t value)
+{
+    writeValue(name, RegistryValue::fromDword(static_cast<uint32_t>(value)));
+}
+
+void Registry::writeFloat(std::u16string_view name, double value)
+{
+    writeValue(name, RegistryValue::fromBytes(RegistryType::Binary, &value, sizeof value));
+}
+
+void Registry::writeInt64(std::u16string_view name, int64_t value)
+{
+    writeValue(name, RegistryValue::fromQword(static_cast<uint64_t>(value)));
+}
+
+void Registry::writeBinaryData(std::u16string_view name, const void *bytes, size_t count)
+{
+    writeValue(name, RegistryValue::fromBytes(RegistryType::Binary, bytes, count));
+}
+
+bool Registry::deleteValue(std::u16string_view name)
+{
+    return canWrite() && m_hive->deleteValue(m_hivePath, name);
+}
+
+bool Registry::deleteKey(std::u16string_view path, KeyDeletion mode)
+{
+    uint32_t access = m_hive ? m_keyAccess : m_access;
+    std::u16string hivePath;
+    std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, resolve(path), hivePath);
+    return hive && (access & kKeySetValue) && hive->isWritable() &&
+           hive->deleteKey(hivePath, mode);
+}
+
+bool Registry::renameValue(std::u16string_view oldName, std::u16string_view newName)
+{
+    std::optional<RegistryValue> value = readValue(oldName);
+    if (!canWrite() || !value)
+        return false;
+    // A change of case only rewrites the stored spelling.
+    bool sameName = foldName(oldName) == foldName(newName);
+    if (!sameName && valueExists(newName))
+        return false;
+    if (!m_hive->setValue(m_hivePath, newName, *value))
+        return false;
+    return sameName || m_hive->deleteValue(m_hivePath, oldName);
+}
+
+bool Registry::moveKey(std::u16string_view oldPath, std::u16string_view newPath, bool deleteOld)
+{
+    uint32_t access = m_hive ? m_keyAccess : m_access;
+    std::u16string from;
+    std::u16string to;
+    std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, resolve(oldPath), from);
+    std::shared_ptr<RegistryHive> target = hiveForKey(m_root, resolve(newPath), to);
+    if (!hive || hive != target || !(access & kKeySetValue) || !hive->isWritable())
+        return false;
+    if (!hive->keyExists(from) || hive->keyExists(to) || !hive->copyKey(from, to))
+        return false;
+    return !deleteOld || hive->deleteKey(from, KeyDeletion::Tree);
+}

@@ -1,0 +1,664 @@
+#include "platform/registryhive.h"
+
+#include "platform/atomicfile.h"
+#include "platform/fileservices.h"
+#include "platform/registryhive_p.h"
+#include "platform/utf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using registryfile::findNode;
+using registryfile::foldName;
+using registryfile::makeNode;
+using registryfile::splitPath;
+
+RegistryValue RegistryValue::fromText(RegistryType type, std::u16string_view text)
+{
+    RegistryValue value;
+    value.type = type;
+    value.data.reserve((text.size() + 1) * 2);
+    for (char16_t c : text) {
+        value.data.push_back(static_cast<uint8_t>(c & 0xFF));
+        value.data.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    value.data.push_back(0);
+    value.data.push_back(0);
+    return value;
+}
+
+RegistryValue RegistryValue::fromDword(uint32_t number)
+{
+    RegistryValue value;
+    value.type = RegistryType::Dword;
+    for (int i = 0; i < 4; ++i)
+        value.data.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    return value;
+}
+
+RegistryValue RegistryValue::fromQword(uint64_t number)
+{
+    RegistryValue value;
+    value.type = RegistryType::Qword;
+    for (int i = 0; i < 8; ++i)
+        value.data.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    return value;
+}
+
+RegistryValue RegistryValue::fromBytes(RegistryType type, const void *bytes, size_t count)
+{
+    RegistryValue value;
+    value.type = type;
+    const auto *begin = static_cast<const uint8_t *>(bytes);
+    value.data.assign(begin, begin + count);
+    return value;
+}
+
+std::u16string RegistryValue::text() const
+{
+    std::u16string out;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (c == 0)
+            break;
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+using Node = RegistryHive::Node;
+using Change = RegistryHive::Change;
+using FileStamp = RegistryHive::FileStamp;
+
+constexpr size_t kProblemsReported = 5;
+constexpr int kBackupLimit = 100;
+
+std::string folderOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+FileStamp stampOf(const struct stat &info)
+{
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedSeconds = info.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+FileStamp stampOfPath(const std::string &path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    return stampOf(info);
+}
+
+// Reads the whole file; a missing file reads as empty with a stamp that says so.
+bool readWholeFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error)
+{
+    bytes.clear();
+    stamp = {};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return false;
+    }
+    stamp = stampOf(info);
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeNewFile(const std::string &path, const std::string &bytes, int &error)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return false;
+        }
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        error = errno;
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool canWritePath(const std::string &path)
+{
+    if (::access(path.c_str(), W_OK) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    // Missing: writable when the nearest existing folder above it is.
+    std::string folder = path;
+    for (;;) {
+        std::string parent = folderOf(folder);
+        if (parent == folder)
+            return false;
+        folder = parent;
+        struct stat info;
+        if (::stat(folder.c_str(), &info) == 0)
+            return S_ISDIR(info.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+        if (errno != ENOENT)
+            return false;
+    }
+}
+
+// Holds an exclusive flock on the hive's lock file for its lifetime.
+class FileLock
+{
+public:
+    explicit FileLock(const std::string &path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    bool isLocked() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+std::u16string pathText(const std::string &path)
+{
+    return utf8ToUtf16(path);
+}
+
+struct SharedHives
+{
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<RegistryHive>> hives; // by file path; guarded by mutex
+};
+
+SharedHives &sharedHives()
+{
+    static SharedHives shared;
+    return shared;
+}
+
+void flushSharedAtExit()
+{
+    std::u16string error;
+    if (!RegistryHive::flushAllShared(error))
+        std::fprintf(stderr, "Settings could not be saved: %s\n", utf16ToUtf8(error).c_str());
+}
+
+} // namespace
+
+RegistryHive::RegistryHive(std::string filePath, std::u16string rootName, Access access)
+    : m_filePath(std::move(filePath)), m_rootName(std::move(rootName)), m_access(access),
+      m_root(std::make_unique<Node>())
+{
+}
+
+RegistryHive::~RegistryHive() = default;
+
+std::shared_ptr<RegistryHive> RegistryHive::shared(const std::string &filePath,
+                                                   std::u16string_view rootName, Access access)
+{
+    SharedHives &shared = sharedHives();
+    std::scoped_lock lock(shared.mutex);
+    if (shared.hives.empty()) {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit(flushSharedAtExit);
+        }
+    }
+    std::shared_ptr<RegistryHive> &hive = shared.hives[filePath];
+    if (!hive)
+        hive = std::make_shared<RegistryHive>(filePath, std::u16string(rootName), access);
+    return hive;
+}
+
+bool RegistryHive::flushAllShared(std::u16string &error)
+{
+    std::vector<std::shared_ptr<RegistryHive>> hives;
+    {
+        SharedHives &shared = sharedHives();
+        std::scoped_lock lock(shared.mutex);
+        for (const auto &[path, hive] : shared.hives)
+            hives.push_back(hive);
+    }
+    bool ok = true;
+    for (const std::shared_ptr<RegistryHive> &hive : hives) {
+        std::u16string failure;
+        if (!hive->flush(failure)) {
+            if (!error.empty())
+                error += u"; ";
+            error += failure;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool RegistryHive::isWritable() const
+{
+    return m_access == Access::ReadWrite && canWritePath(m_filePath);
+}
+
+std::string RegistryHive::lockFilePath() const
+{
+    return m_filePath + ".lock";
+}
+
+void RegistryHive::loadLocked()
+{
+    std::string bytes;
+    FileStamp stamp;
+    int error = 0;
+    m_loaded = true;
+    if (!readWholeFile(m_filePath, bytes, stamp, error)) {
+        // Keep what is in memory; flush refuses to replace a file it could not read.
+        m_stamp = {};
+        m_stamp.exists = true;
+        m_stamp.size = -1;
+        std::u16string problem = u"The registry file " + pathText(m_filePath) +
+                                 u" cannot be read: " + errnoText(error);
+        if (m_damage.find(problem) == std::u16string::npos)
+            m_damage += (m_damage.empty() ? u"" : u"; ") + problem;
+        return;
+    }
+    auto root = std::make_unique<Node>();
+    std::vector<std::u16string> problems = registryfile::parse(bytes, m_rootName, *root);
+    if (!problems.empty()) {
+        if (!m_damage.empty())
+            m_damage += u"; ";
+        m_damage += u"The registry file " + pathText(m_filePath) +
+                    u" is damaged and was read as far as possible (";
+        for (size_t i = 0; i < problems.size() && i < kProblemsReported; ++i)
+            m_damage += (i ? u", " : u"") + problems[i];
+        if (problems.size() > kProblemsReported)
+            m_damage += u", ...";
+        m_damage += u")";
+        if (m_access == Access::ReadWrite) {
+            m_damagedBytes = bytes;
+            std::u16string ignored;
+            (void)backUpDamagedLocked(bytes, ignored); // retried before the file is replaced
+        }
+    }
+    m_root = std::move(root);
+    m_stamp = stamp;
+    for (const Change &change : m_journal)
+        applyLocked(change);
+}
+
+bool RegistryHive::backUpDamagedLocked(const std::string &bytes, std::u16string &error)
+{
+    for (int n = 1; n <= kBackupLimit; ++n) {
+        std::string backup = m_filePath + ".damaged";
+        if (n > 1)
+            backup += "." + std::to_string(n);
+        std::string existing;
+        FileStamp stamp;
+        int failure = 0;
+        if (readWholeFile(backup, existing, stamp, failure) && stamp.exists) {
+            if (existing == bytes) {
+                m_damagedBytes.clear();
+                return true;
+            }
+            continue;
+        }
+        if (failure != ENOENT)
+            continue;
+        if (!writeNewFile(backup, bytes, failure)) {
+            if (failure == EEXIST)
+                continue;
+            error = u"cannot keep a copy of the damaged registry file " + pathText(m_filePath) +
+                    u": " + errnoText(failure);
+            return false;
+        }
+        m_damage += u"; a copy of it was kept as " + pathText(backup);
+        m_damagedBytes.clear();
+        return true;
+    }
+    error = u"cannot keep a copy of the damaged registry file " + pathText(m_filePath) +
+            u": too many copies";
+    return false;
+}
+
+void RegistryHive::applyLocked(const Change &change)
+{
+    switch (change.kind) {
+    case Change::Kind::CreateKey:
+        makeNode(*m_root, change.path);
+        break;
+    case Change::Kind::DeleteKey: {
+        if (change.path.empty())
+            break;
+        Node *parent = findNode(*m_root, {change.path.begin(), change.path.end() - 1});
+        if (!parent)
+            break;
+        auto found = parent->keys.find(foldName(change.path.back()));
+        if (found == parent->keys.end())
+            break;
+        if (change.deletion == KeyDeletion::LeafOnly && !found->second->keys.empty())
+            break;
+        parent->keys.erase(found);
+        break;
+    }
+    case Change::Kind::SetValue:
+        makeNode(*m_root, change.path).values[foldName(change.name)] = {change.name,
+                                                                         change.value};
+        break;
+    case Change::Kind::DeleteValue:
+        if (Node *node = findNode(*m_root, change.path))
+            node->values.erase(foldName(change.name));
+        break;
+    }
+}
+
+void RegistryHive::recordLocked(Change change)
+{
+    applyLocked(change);
+    m_journal.push_back(std::move(change));
+}
+
+void RegistryHive::refresh()
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded || stampOfPath(m_filePath) != m_stamp)
+        loadLocked();
+}
+
+bool RegistryHive::keyExists(std::u16string_view path)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    return findNode(*m_root, splitPath(path)) != nullptr;
+}
+
+bool RegistryHive::createKey(std::u16string_view path)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    std::vector<std::u16string> parts = splitPath(path);
+    if (findNode(*m_root, parts))
+        return true;
+    if (m_access != Access::ReadWrite)
+        return false;
+    for (const std::u16string &part : parts) {
+        if (!registryfile::isStorableKeyName(part))
+            return false;
+    }
+    Change change;
+    change.kind = Change::Kind::CreateKey;
+    change.path = std::move(parts);
+    recordLocked(std::move(change));
+    return true;
+}
+
+bool RegistryHive::deleteKey(std::u16string_view path, KeyDeletion mode)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    std::vector<std::u16string> parts = splitPath(path);
+    if (parts.empty() || m_access != Access::ReadWrite)
+        return false;
+    Node *node = findNode(*m_root, parts);
+    if (!node)
+        return true;
+    if (mode == KeyDeletion::LeafOnly && !node->keys.empty())
+        return false;
+    Change change;
+    change.kind = Change::Kind::DeleteKey;
+    change.path = std::move(parts);
+    change.deletion = mode;
+    recordLocked(std::move(change));
+    return true;
+}
+
+namespace {
+
+void collectCopy(const Node &source, const std::vector<std::u16string> &to,
+                 std::vector<Change> &changes)
+{
+    Change create;
+    create.kind = Change::Kind::CreateKey;
+    create.path = to;
+    changes.push_back(create);
+    for (const auto &[folded, named] : source.values) {
+        Change set;
+        set.kind = Change::Kind::SetValue;
+        set.path = to;
+        set.name = named.name;
+        set.value = named.value;
+        changes.push_back(std::move(set));
+    }
+    for (const auto &[folded, child] : source.keys) {
+        std::vector<std::u16string> below = to;
+        below.push_back(child->name);
+        collectCopy(*child, below, changes);
+    }
+}
+
+} // namespace
+
+bool RegistryHive::copyKey(std::u16string_view from, std::u16string_view to)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    std::vector<std::u16string> target = splitPath(to);
+    const Node *source = findNode(*m_root, splitPath(from));
+    if (!source || m_access != Access::ReadWrite)
+        return false;
+    for (const std::u16string &part : target) {
+        if (!registryfile::isStorableKeyName(part))
+            return false;
+    }
+    std::vector<Change> changes;
+    collectCopy(*source, target, changes);
+    for (Change &change : changes)
+        recordLocked(std::move(change));
+    return true;
+}
+
+std::optional<RegistryValue> RegistryHive::value(std::u16string_view path,
+                                                 std::u16string_view name)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    const Node *node = findNode(*m_root, splitPath(path));
+    if (!node)
+        return std::nullopt;
+    auto found = node->values.find(foldName(name));
+    if (found == node->values.end())
+        return std::nullopt;
+    return found->second.value;
+}
+
+bool RegistryHive::setValue(std::u16string_view path, std::u16string_view name,
+                            const RegistryValue &value)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    std::vector<std::u16string> parts = splitPath(path);
+    if (m_access != Access::ReadWrite || !findNode(*m_root, parts))
+        return false;
+    Change change;
+    change.kind = Change::Kind::SetValue;
+    change.path = std::move(parts);
+    change.name = std::u16string(name);
+    change.value = value;
+    recordLocked(std::move(change));
+    return true;
+}
+
+bool RegistryHive::deleteValue(std::u16string_view path, std::u16string_view name)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    std::vector<std::u16string> parts = splitPath(path);
+    Node *node = findNode(*m_root, parts);
+    if (m_access != Access::ReadWrite || !node)
+        return false;
+    if (node->values.find(foldName(name)) == node->values.end())
+        return true;
+    Change change;
+    change.kind = Change::Kind::DeleteValue;
+    change.path = std::move(parts);
+    change.name = std::u16string(name);
+    recordLocked(std::move(change));
+    return true;
+}
+
+std::optional<std::vector<std::u16string>> RegistryHive::valueNames(std::u16string_view path)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    const Node *node = findNode(*m_root, splitPath(path));
+    if (!node)
+        return std::nullopt;
+    std::vector<std::u16string> names;
+    for (const auto &[folded, named] : node->values)
+        names.push_back(named.name);
+    return names;
+}
+
+std::optional<std::vector<std::u16string>> RegistryHive::keyNames(std::u16string_view path)
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    const Node *node = findNode(*m_root, splitPath(path));
+    if (!node)
+        return std::nullopt;
+    std::vector<std::u16string> names;
+    for (const auto &[folded, child] : node->keys)
+        names.push_back(child->name);
+    return names;
+}
+
+bool RegistryHive::hasPendingChanges()
+{
+    std::scoped_lock lock(m_mutex);
+    return !m_journal.empty();
+}
+
+std::u16string RegistryHive::damageReport()
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    return m_damage;
+}
+
+bool RegistryHive::flush(std::u16string &error)
+{
+    std::scoped_lock lock(m_mutex);
+    if (m_journal.empty())
+        return true;
+    if (m_access != Access::ReadWrite) {
+        error = u"the registry file " + pathText(m_filePath) + u" is read-only";
+        return false;
+    }
+    if (!makeFolders(folderOf(m_filePath), error))
+        return false;
+    FileLock fileLock(lockFilePath());
+    if (!fileLock.isLocked()) {
+        error = u"cannot lock the registry file " + pathText(m_filePath) + u": " +
+                errnoText(fileLock.error());
+        return false;
+    }
+    // Another instance may have written since we read: take its values, then ours on top.
+    if (stampOfPath(m_filePath) != m_stamp)
+        loadLocked();
+    if (m_stamp.exists && m_stamp.size < 0) {
+        error = u"the registry file " + pathText(m_filePath) +
+                u" cannot be read, so it is not replaced";
+        return false;
+    }
+    if (!m_damagedBytes.empty() && !backUpDamagedLocked(m_damagedBytes, error))
+        return false;
+    std::string bytes = registryfile::serialize(*m_root, m_rootName);
+    AtomicFile file;
+    if (!file.open(m_filePath, AtomicFile::Mode::Replace) ||
+        std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size() ||
+        !file.commit()) {
+        error = u"cannot write the registry file " + pathText(m_filePath) + u": " +
+                errnoText(file.errorNumber() ? file.errorNumber() : EIO);
+        return false;
+    }
+    m_stamp = stampOfPath(m_filePath);
+    m_journal.clear();
+    return true;
+}

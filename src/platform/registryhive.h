@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Registry data types, numbered as the registry's own REG_* codes.
+enum class RegistryType : uint32_t {
+    None = 0,
+    String = 1,       // REG_SZ
+    ExpandString = 2, // REG_EXPAND_SZ
+    Binary = 3,       // REG_BINARY
+    Dword = 4,        // REG_DWORD, little-endian
+    MultiString = 7,  // REG_MULTI_SZ
+    Qword = 11,       // REG_QWORD, little-endian
+};
+
+// One value's type and raw data; texts are UTF-16LE with a terminating 0.
+struct RegistryValue
+{
+    RegistryType type = RegistryType::None;
+    std::vector<uint8_t> data;
+
+    static RegistryValue fromText(RegistryType type, std::u16string_view text);
+    static RegistryValue fromDword(uint32_t value);
+    static RegistryValue fromQword(uint64_t value);
+    static RegistryValue fromBytes(RegistryType type, const void *bytes, size_t count);
+    // The data as UTF-16 text, up to its first 0 or the end of the data.
+    std::u16string text() const;
+    bool operator==(const RegistryValue &other) const = default;
+};
+
+enum class KeyDeletion {
+    Tree,     // the key with everything below it
+    LeafOnly, // refused when the key has subkeys
+};
+
+// One registry hive kept in memory and persisted as a UTF-8 text file in the
+// registry export format. Key and value names compare without case and keep
+// their spelling; key paths are names separated by '\', relative to the hive's
+// root, and the empty path is the root itself.
+//
+// Changes go to memory and to a journal; flush() takes a file lock, re-reads
+// the file when another process changed it, replays the journal on what it
+// read (so concurrent writers merge value by value, last writer wins) and
+// replaces the file atomically. A file that cannot be read cleanly loads as
+// far as possible and, in a writable hive, is copied aside before it is
+// ever replaced.
+//
+// Thread-safe: one mutex guards the tree, the journal and the file state.
+class RegistryHive
+{
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    // rootName heads the key sections in the file ("HKEY_CURRENT_USER").
+    RegistryHive(std::string filePath, std::u16string rootName, Access access);
+    ~RegistryHive();
+    RegistryHive(const RegistryHive &) = delete;
+    RegistryHive &operator=(const RegistryHive &) = delete;
+
+    // The process-wide hive for a file, created on first use. Hives with
+    // unsaved changes are flushed when the process exits.
+    static std::shared_ptr<RegistryHive> shared(const std::string &filePath,
+                                                std::u16string_view rootName, Access access);
+    // Flushes every shared hive; false when any flush failed (error names them).
+    [[nodiscard]] static bool flushAllShared(std::u16string &error);
+
+    const std::string &filePath() const { return m_filePath; }
+    const std::u16string &rootName() const { return m_rootName; }
+    // Writable access and a file (or folder) this process may write.
+    bool isWritable() const;
+
+    // Re-reads the file when it changed since it was last read or written here.
+    void refresh();
+
+    bool keyExists(std::u16string_view path);
+    // Creates the key and its missing parents; false in a read-only hive or for
+    // a name that cannot be stored (empty after the root, or with a line break).
+    [[nodiscard]] bool createKey(std::u16string_view path);
+    // True when the key no longer exists afterwards (also when it never did);
+    // false for the root, a read-only hive, or a leaf-only delete of a key with subkeys.
+    [[nodiscard]] bool deleteKey(std::u16string_view path, KeyDeletion mode);
+    // Copies the key's values and subkeys into `to` (created when missing).
+    [[nodiscard]] bool copyKey(std::u16string_view from, std::u16string_view to);
+
+    std::optional<RegistryValue> value(std::u16string_view path, std::u16string_view name);
+    // The key must exist; false otherwise or in a read-only hive.
+    [[nodiscard]] bool setValue(std::u16string_view path, std::u16string_view name,
+                                const RegistryValue &value);
+    // True when the value no longer exists afterwards; false when the key is
+    // missing or the hive is read-only.
+    [[nodiscard]] bool deleteValue(std::u16string_view path, std::u16string_view name);
+    // Names in their stored spelling, ordered without case; empty when the key is missing.
+    std::optional<std::vector<std::u16string>> valueNames(std::u16string_view path);
+    std::optional<std::vector<std::u16string>> keyNames(std::u16string_view path);
+
+    bool hasPendingChanges();
+    // Writes pending changes; on failure they stay pending and error says why.
+    [[nodiscard]] bool flush(std::u16string &error);
+    // Empty when the file read cleanly; otherwise what was wrong and where the
+    // damaged file was copied.
+    std::u16string damageReport();
+
+    struct Node;
+    struct Change;
+    struct FileStamp
+    {
+        bool exists = false;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t modifiedSeconds = 0;
+        int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileStamp &other) const = default;
+    };
+
+private:
+    void loadLocked();
+    void applyLocked(const Change &change);
+    void recordLocked(Change change);
+    bool backUpDamagedLocked(const std::string &bytes, std::u16string &error);
+    std::string lockFilePath() const;
+
+    const std::string m_filePath;
+    const std::u16string m_rootName;
+    const Access m_access;
+    std::mutex m_mutex;
+    std::unique_ptr<Node> m_root;      // guarded by m_mutex
+    std::vector<Change> m_journal;     // changes not yet in the file; guarded by m_mutex
+    FileStamp m_stamp;                 // the file as last read or written; guarded by m_mutex
+    std::u16string m_damage;           // guarded by m_mutex
+    std::string m_damagedBytes;        // a damaged file not yet copied aside; guarded by m_mutex
+    bool m_loaded = false;             // guarded by m_mutex
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// Internals shared by the hive and its file format; not for other users.
+
+#include "platform/registryhive.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RegistryHive::Node
+{
+    struct NamedValue
+    {
+        std::u16string name; // stored spelling
+        RegistryValue value;
+    };
+
+    std::u16string name;                                 // stored spelling
+    std::map<std::u16string, NamedValue> values;         // by case-folded name
+    std::map<std::u16string, std::unique_ptr<Node>> keys; // by case-folded name
+};
+
+struct RegistryHive::Change
+{
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+
+    Kind kind = Kind::CreateKey;
+    std::vector<std::u16string> path;
+    std::u16string name;          // value name
+    RegistryValue value;          // SetValue only
+    KeyDeletion deletion = KeyDeletion::Tree;
+};
+
+namespace registryfile {
+
+std::u16string foldName(std::u16string_view name);
+std::vector<std::u16string> splitPath(std::u16string_view path);
+// Key names cannot hold line breaks or other control characters; the file could not keep them.
+bool isStorableKeyName(std::u16string_view name);
+
+// The node at path, or null.
+RegistryHive::Node *findNode(RegistryHive::Node &root, const std::vector<std::u16string> &path);
+// Creates missing nodes along path and returns the last.
+RegistryHive::Node &makeNode(RegistryHive::Node &root, const std::vector<std::u16string> &path);
+
+// Reads the file's bytes into root (which starts empty); returns one line per
+// problem found, reading on after each.
+std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view rootName,
+                                  RegistryHive::Node &root);
+std::string serialize(const RegistryHive::Node &root, std::u16string_view rootName);
+
+} // namespace registryfile

@@ -1,0 +1,305 @@
+#include "platform/registryhive.h"
+
+#include "registrytestfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char16_t kRoot[] = u"HKEY_CURRENT_USER";
+
+class RegistryHiveTest : public RegistryTestFolder
+{
+protected:
+    std::unique_ptr<RegistryHive> hive(RegistryHive::Access access = RegistryHive::Access::ReadWrite)
+    {
+        return std::make_unique<RegistryHive>(path("registry.reg"), kRoot, access);
+    }
+    static std::u16string text(RegistryHive &hive, std::u16string_view key, std::u16string_view name)
+    {
+        std::optional<RegistryValue> value = hive.value(key, name);
+        return value ? value->text() : u"<missing>";
+    }
+    // The DWORD's value, or 0xDEADBEEF when there is no DWORD of that name.
+    static uint32_t dword(RegistryHive &hive, std::u16string_view key, std::u16string_view name)
+    {
+        std::optional<RegistryValue> value = hive.value(key, name);
+        if (!value || value->type != RegistryType::Dword || value->data.size() != 4)
+            return 0xDEADBEEF;
+        return uint32_t(value->data[0]) | uint32_t(value->data[1]) << 8 |
+               uint32_t(value->data[2]) << 16 | uint32_t(value->data[3]) << 24;
+    }
+    static void flushOrFail(RegistryHive &hive)
+    {
+        std::u16string error;
+        EXPECT_TRUE(hive.flush(error)) << std::string(error.begin(), error.end());
+    }
+};
+
+TEST_F(RegistryHiveTest, ValuesOfEveryTypeSurviveTheFile)
+{
+    const double zoom = 1.5;
+    const uint8_t someBytes[] = {0, 1, 0xfe, 0xff};
+    struct Case
+    {
+        const char16_t *name;
+        RegistryValue value;
+    };
+    const Case cases[] = {
+        {u"Plain", RegistryValue::fromText(RegistryType::String, u"abc")},
+        {u"Empty", RegistryValue::fromText(RegistryType::String, u"")},
+        {u"Escapes", RegistryValue::fromText(RegistryType::String, u"a \"q\" \\ b\nc\r\td")},
+        {u"Unicode", RegistryValue::fromText(RegistryType::String, u"\u00e9\u4e2d\U0001F600")},
+        {u"Control", RegistryValue::fromText(RegistryType::String, u"a\x01z")},
+        {u"LoneSurrogate", RegistryValue::fromText(RegistryType::String, u"a\xd800z")},
+        {u"NoTerminator", RegistryValue::fromBytes(RegistryType::String, "a\0b\0", 4)},
+        {u"Expand", RegistryValue::fromText(RegistryType::ExpandString, u"%HOME%/x")},
+        {u"Number", RegistryValue::fromDword(0xFFFFFFFFu)},
+        {u"Big", RegistryValue::fromQword(0x0123456789ABCDEFull)},
+        {u"Zoom", RegistryValue::fromBytes(RegistryType::Binary, &zoom, sizeof zoom)},
+        {u"Long", RegistryValue::fromBytes(RegistryType::Binary, std::string(100, 'x').data(), 100)},
+        {u"Bytes", RegistryValue::fromBytes(RegistryType::Binary, someBytes, sizeof someBytes)},
+        {u"NoBytes", RegistryValue::fromBytes(RegistryType::Binary, nullptr, 0)},
+        {u"Odd", RegistryValue::fromBytes(static_cast<RegistryType>(0x1234), "z", 1)},
+        {u"", RegistryValue::fromText(RegistryType::String, u"default")},
+        {u"Name \"with\" \\ quotes", RegistryValue::fromDword(7)},
+    };
+    {
+        auto writer = hive();
+        ASSERT_TRUE(writer->createKey(u"Software\\Brindlecote\\Editor"));
+        for (const Case &c : cases)
+            ASSERT_TRUE(writer->setValue(u"Software\\Brindlecote\\Editor", c.name, c.value));
+        ASSERT_TRUE(writer->createKey(u"Software\\Empty key"));
+        flushOrFail(*writer);
+    }
+    std::string file = readFile("registry.reg");
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Brindlecote\\Editor]\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Number\"=dword:ffffffff\n"), std::string::npos);
+    EXPECT_NE(file.find("@=\"default\"\n"), std::string::npos);
+    EXPECT_NE(file.find("\"Escapes\"=\"a \\\"q\\\" \\\\ b\\nc\\r\td\"\n"), std::string::npos);
+
+    auto reader = hive();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        std::optional<RegistryValue> value = reader->value(u"software\\BRINDLECOTE\\editor", c.name);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(value->type, c.value.type);
+        EXPECT_EQ(value->data, c.value.data);
+    }
+    EXPECT_TRUE(reader->keyExists(u"Software\\Empty key"));
+    EXPECT_EQ(reader->damageReport(), u"");
+}
+
+TEST_F(RegistryHiveTest, ReadsHandWrittenFiles)
+{
+    writeFile("registry.reg",
+              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+              "\r\n"
+              "; comment\r\n"
+              "[HKEY_CURRENT_USER\\Software\\App]\r\n"
+              "\"Path\"=\"C:\\Temp\"\r\n"
+              "\"Data\"=hex:01,02,\\\r\n"
+              "  03,04\r\n"
+              "\"Kind\" = dword:1f\r\n"
+              "@=\"root\"\r\n"
+              "[hkey_current_user\\Software\\App\\Sub]\r\n"
+              "\"Gone\"=\"x\"\r\n"
+              "\"Gone\"=-\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Old]\r\n"
+              "[-HKEY_CURRENT_USER\\Software\\Old]\r\n");
+    auto reader = hive();
+    EXPECT_EQ(reader->damageReport(), u"");
+    EXPECT_EQ(text(*reader, u"Software\\App", u"path"), u"C:\\Temp");
+    ASSERT_TRUE(reader->value(u"Software\\App", u"Data").has_value());
+    ASSERT_TRUE(reader->value(u"Software\\App", u"Data").has_value());
+    EXPECT_EQ(reader->value(u"Software\\App", u"Data")->data, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(dword(*reader, u"Software\\App", u"Kind"), 31u);
+    EXPECT_EQ(text(*reader, u"Software\\App", u""), u"root");
+    EXPECT_TRUE(reader->keyExists(u"Software\\App\\Sub"));
+    EXPECT_FALSE(reader->value(u"Software\\App\\Sub", u"Gone").has_value());
+    EXPECT_FALSE(reader->keyExists(u"Software\\Old"));
+}
+
+TEST_F(RegistryHiveTest, NamesIgnoreCaseAndKeepTheirSpelling)
+{
+    auto h = hive();
+    ASSERT_TRUE(h->createKey(u"Software\\MixedCase"));
+    ASSERT_TRUE(h->createKey(u"SOFTWARE\\mixedcase\\Child"));
+    ASSERT_TRUE(h->setValue(u"software\\MIXEDCASE", u"RecentFile",
+                            RegistryValue::fromText(RegistryType::String, u"a")));
+    EXPECT_EQ(text(*h, u"Software\\MixedCase", u"recentfile"), u"a");
+    EXPECT_EQ(h->keyNames(u"Software"), (std::vector<std::u16string>{u"MixedCase"}));
+    EXPECT_EQ(h->valueNames(u"Software\\MixedCase"), (std::vector<std::u16string>{u"RecentFile"}));
+    ASSERT_TRUE(h->setValue(u"Software\\MixedCase", u"RECENTFILE",
+                            RegistryValue::fromText(RegistryType::String, u"b")));
+    EXPECT_EQ(h->valueNames(u"Software\\MixedCase"), (std::vector<std::u16string>{u"RECENTFILE"}));
+    EXPECT_FALSE(h->keyNames(u"Software\\Missing").has_value());
+}
+
+TEST_F(RegistryHiveTest, KeyChangesFollowTheirRules)
+{
+    auto h = hive();
+    ASSERT_TRUE(h->createKey(u"A\\B\\C"));
+    EXPECT_FALSE(h->deleteKey(u"A", KeyDeletion::LeafOnly)) << "a key with subkeys stays";
+    EXPECT_TRUE(h->deleteKey(u"A\\B\\C", KeyDeletion::LeafOnly));
+    EXPECT_TRUE(h->deleteKey(u"A\\Missing", KeyDeletion::Tree)) << "nothing to delete";
+    EXPECT_TRUE(h->deleteKey(u"A", KeyDeletion::Tree));
+    EXPECT_FALSE(h->keyExists(u"A\\B"));
+    EXPECT_FALSE(h->deleteKey(u"", KeyDeletion::Tree)) << "the root stays";
+    EXPECT_FALSE(h->createKey(u"Bad\nName")) << "the file could not keep it";
+    EXPECT_FALSE(h->setValue(u"Missing", u"x", RegistryValue::fromDword(1)));
+    EXPECT_FALSE(h->deleteValue(u"Missing", u"x"));
+
+    auto readOnly = hive(RegistryHive::Access::ReadOnly);
+    EXPECT_FALSE(readOnly->createKey(u"New"));
+    EXPECT_FALSE(readOnly->setValue(u"", u"x", RegistryValue::fromDword(1)));
+    EXPECT_FALSE(readOnly->deleteKey(u"New", KeyDeletion::Tree));
+}
+
+TEST_F(RegistryHiveTest, DamagedFileIsReadAsFarAsPossibleAndKeptAside)
+{
+    const std::string damaged = "Windows Registry Editor Version 5.00\n"
+                                "\n"
+                                "[HKEY_CURRENT_USER\\Software\\App]\n"
+                                "\"Good\"=dword:00000001\n"
+                                "\"Broken\"=dword:xyz\n"
+                                "garbage \xff\xfe\n"
+                                "\"AlsoGood\"=\"yes\"\n"
+                                "\"Cut\"=\"no end\n";
+    writeFile("registry.reg", damaged);
+    auto h = hive();
+    std::u16string report = h->damageReport();
+    EXPECT_NE(report.find(u"line 5"), std::u16string::npos);
+    EXPECT_NE(report.find(u"line 6"), std::u16string::npos);
+    EXPECT_NE(report.find(u"line 8"), std::u16string::npos);
+    EXPECT_NE(report.find(u"registry.reg.damaged"), std::u16string::npos);
+    EXPECT_EQ(dword(*h, u"Software\\App", u"Good"), 1u);
+    EXPECT_EQ(text(*h, u"Software\\App", u"AlsoGood"), u"yes");
+    EXPECT_EQ(readFile("registry.reg.damaged"), damaged);
+
+    ASSERT_TRUE(h->setValue(u"Software\\App", u"New", RegistryValue::fromDword(2)));
+    flushOrFail(*h);
+    EXPECT_EQ(readFile("registry.reg.damaged"), damaged);
+    auto again = hive();
+    EXPECT_EQ(again->damageReport(), u"");
+    EXPECT_EQ(dword(*again, u"Software\\App", u"New"), 2u);
+    EXPECT_EQ(text(*again, u"Software\\App", u"AlsoGood"), u"yes");
+}
+
+TEST_F(RegistryHiveTest, SameDamageIsKeptOnlyOnce)
+{
+    writeFile("registry.reg", "[HKEY_CURRENT_USER\\A]\nbad line\n");
+    EXPECT_NE(hive()->damageReport(), u"");
+    EXPECT_NE(hive()->damageReport(), u"");
+    EXPECT_FALSE(std::filesystem::exists(path("registry.reg.damaged.2")));
+    writeFile("registry.reg", "[HKEY_CURRENT_USER\\A]\nother bad line\n");
+    EXPECT_NE(hive()->damageReport(), u"");
+    EXPECT_TRUE(std::filesystem::exists(path("registry.reg.damaged.2")));
+}
+
+TEST_F(RegistryHiveTest, TwoInstancesKeepEachOthersValues)
+{
+    auto first = hive();
+    auto second = hive();
+    ASSERT_TRUE(first->createKey(u"Software\\App"));
+    ASSERT_TRUE(first->setValue(u"Software\\App", u"Shared", RegistryValue::fromDword(1)));
+    ASSERT_TRUE(first->setValue(u"Software\\App", u"Doomed", RegistryValue::fromDword(1)));
+    flushOrFail(*first);
+
+    second->refresh();
+    ASSERT_TRUE(first->setValue(u"Software\\App", u"FromFirst", RegistryValue::fromDword(10)));
+    ASSERT_TRUE(first->deleteValue(u"Software\\App", u"Doomed"));
+    ASSERT_TRUE(second->setValue(u"Software\\App", u"FromSecond", RegistryValue::fromDword(20)));
+    ASSERT_TRUE(second->setValue(u"Software\\App", u"Shared", RegistryValue::fromDword(2)));
+    flushOrFail(*first);
+    flushOrFail(*second);
+
+    auto third = hive();
+    EXPECT_EQ(dword(*third, u"Software\\App", u"FromFirst"), 10u);
+    EXPECT_EQ(dword(*third, u"Software\\App", u"FromSecond"), 20u);
+    EXPECT_EQ(dword(*third, u"Software\\App", u"Shared"), 2u)
+        << "the later writer wins";
+    EXPECT_FALSE(third->value(u"Software\\App", u"Doomed").has_value());
+    second->refresh();
+    EXPECT_EQ(dword(*second, u"Software\\App", u"FromFirst"), 10u);
+}
+
+TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kValues = 40;
+    auto writeMany = [this](const std::u16string &prefix) {
+        auto h = hive();
+        if (!h->createKey(u"Software\\App"))
+            return false;
+        for (int i = 0; i < kValues; ++i) {
+            std::u16string name = prefix;
+            for (char c : std::to_string(i))
+                name += static_cast<char16_t>(c);
+            std::u16string error;
+            if (!h->setValue(u"Software\\App", name, RegistryValue::fromDword(uint32_t(i))) ||
+                !h->flush(error))
+                return false;
+        }
+        return true;
+    };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go = 0;
+        bool ok = ::read(ready[0], &go, 1) == 1 && writeMany(u"Child");
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_EQ(::write(ready[1], "g", 1), 1);
+    EXPECT_TRUE(writeMany(u"Parent"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    auto result = hive();
+    EXPECT_EQ(result->valueNames(u"Software\\App")->size(), size_t(2 * kValues));
+    EXPECT_EQ(result->damageReport(), u"");
+}
+
+TEST_F(RegistryHiveTest, FailedFlushKeepsTheChangesAndSaysWhy)
+{
+    // A file where the folder should be: no write can succeed, not even as root.
+    writeFile("blocker", "x");
+    RegistryHive h(path("blocker") + "/registry.reg", kRoot, RegistryHive::Access::ReadWrite);
+    ASSERT_TRUE(h.createKey(u"A"));
+    std::u16string error;
+    EXPECT_FALSE(h.flush(error));
+    EXPECT_NE(error, u"");
+    EXPECT_TRUE(h.hasPendingChanges());
+    EXPECT_FALSE(h.isWritable());
+}
+
+TEST_F(RegistryHiveTest, UnreadableFileIsNeverReplaced)
+{
+    std::filesystem::create_directory(path("registry.reg"));
+    auto h = hive();
+    EXPECT_NE(h->damageReport().find(u"cannot be read"), std::u16string::npos);
+    ASSERT_TRUE(h->createKey(u"A"));
+    std::u16string error;
+    EXPECT_FALSE(h->flush(error));
+    EXPECT_TRUE(std::filesystem::is_directory(path("registry.reg")));
+}
+
+TEST_F(RegistryHiveTest, ReadOnlyHiveNeverWrites)
+{
+    writeFile("registry.reg", "[HKEY_CURRENT_USER\\A]\n\"x\"=dword:00000001\n");
+    auto h = hive(RegistryHive::Access::ReadOnly);
+    EXPECT_TRUE(h->keyExists(u"A"));
+    EXPECT_FALSE(h->isWritable());
+    EXPECT_FALSE(h->deleteValue(u"A", u"x"));
+    std::u16string error;
+    EXPECT_TRUE(h->flush(error)) << "nothing to write";
+}
+
+} // namespace
