@@ -178,7 +178,18 @@ bool Registry::createKey(std::u16string_view path)
 {
     std::u16string hivePath;
     std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, resolve(path), hivePath);
-    return hive && hive->isWritable() && hive->createKey(hivePath);
+    return hive && hive->isWritable() && hive->createKey(hivePath) && saveUnlessOpen(*hive);
+}
+
+bool Registry::saveUnlessOpen(RegistryHive &hive)
+{
+    // No close would save a change outside the open key's hive.
+    if (m_hive.get() == &hive || !hive.hasPendingChanges())
+        return true;
+    std::u16string error;
+    bool saved = hive.flush(error);
+    m_lastError = saved ? std::u16string() : error;
+    return saved;
 }
 
 bool Registry::closeKey()
@@ -366,7 +377,7 @@ bool Registry::deleteKey(std::u16string_view path, KeyDeletion mode)
     std::u16string hivePath;
     std::shared_ptr<RegistryHive> hive = hiveForKey(m_root, resolve(path), hivePath);
     return hive && (access & kKeySetValue) && hive->isWritable() &&
-           hive->deleteKey(hivePath, mode);
+           hive->deleteKey(hivePath, mode) && saveUnlessOpen(*hive);
 }
 
 bool Registry::renameValue(std::u16string_view oldName, std::u16string_view newName)
@@ -394,5 +405,6 @@ bool Registry::moveKey(std::u16string_view oldPath, std::u16string_view newPath,
         return false;
     if (!hive->keyExists(from) || hive->keyExists(to) || !hive->copyKey(from, to))
         return false;
-    return !deleteOld || hive->deleteKey(from, KeyDeletion::Tree);
+    bool moved = !deleteOld || hive->deleteKey(from, KeyDeletion::Tree);
+    return saveUnlessOpen(*hive) && moved;
 }

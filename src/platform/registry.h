@@ -76,6 +76,8 @@ public:
     bool openKey(std::u16string_view path, bool canCreate);
     // Opens with read access only; the object's access becomes kKeyRead.
     bool openKeyReadOnly(std::u16string_view path);
+    // Creates without opening. Key changes in a hive without an open key here
+    // (create, delete, move) are saved at once.
     bool createKey(std::u16string_view path);
     // Closes the key and saves pending changes; false when they could not be
     // saved (lastError() says why; they stay pending for a later attempt).
@@ -133,6 +135,8 @@ private:
     std::u16string resolve(std::u16string_view path) const;
     const RegistryValue &valueOfType(std::u16string_view name, RegistryValue &holder,
                                      std::initializer_list<RegistryType> types) const;
+    // Saves a change made in a hive without an open key there; false when that failed.
+    bool saveUnlessOpen(RegistryHive &hive);
     bool canRead() const;
     bool canWrite() const;
 

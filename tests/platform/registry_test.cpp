@@ -166,9 +166,12 @@ TEST_F(RegistryObject, CloseReportsAFailedSave)
     EXPECT_FALSE(reg.closeKey());
     std::u16string error;
     EXPECT_FALSE(RegistryHive::flushAllShared(error));
-    // Drop the pending change so that nothing tries to save it at exit.
-    ASSERT_TRUE(reg.openKey(u"\\Software", false));
-    EXPECT_TRUE(reg.deleteKey(u"App"));
+    EXPECT_NE(error.find(u"registry.reg"), std::u16string::npos);
+
+    std::filesystem::remove(path("registry.reg"));
+    ASSERT_TRUE(reg.openKey(u"\\Software\\App", false));
+    EXPECT_TRUE(reg.closeKey());
+    EXPECT_NE(readFile("registry.reg").find("\"Lost\"=dword:00000001"), std::string::npos);
 }
 
 TEST_F(RegistryObject, DamageOfTheUserFileIsReported)
