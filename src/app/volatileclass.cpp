@@ -7,8 +7,6 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include <dlfcn.h>
-
 const InserterDefinition kInserterDefinitions[5] = {
     {u"TagInserter", u"HTML Inserter", u"TagInserterMenuSPX", 1, {100, 10, 300}},
     {u"CSSInserter", u"CSS Inserter", u"CSSInserterMenuSPX", 2, {150, 20, 300}},
@@ -56,17 +54,6 @@ void volatileclass::deleteClosedProgressWindows()
 void volatileclass::deleteAllDocuments()
 {
     documents.reset();
-}
-
-void volatileclass::unloadLibrary()
-{
-    if (libraryModule == nullptr)
-        return;
-    dlclose(libraryModule);
-    libraryModule = nullptr;
-    configHandle = -1;
-    libraryVersion = 0;
-    libraryEdition = -1;
 }
 
 const char16_t *GetPlatformName()

@@ -59,6 +59,19 @@ public:
     void deleteClosedProgressWindows();
     // Frees the open documents and their list (the shutdown calls it).
     void deleteAllDocuments();
+    // loadDLL flag: keep a loaded library and only repeat the checks and registrations.
+    static constexpr uint32_t kKeepLoadedLibrary = 2;
+
+    // Finds, loads and binds the validator library, checks its version and registers the
+    // editor's callbacks. 0, or -1 no library file loads, -2 an export is missing, -3 the
+    // library is too old, -6 an exception; every failure asks the program to quit. Error
+    // boxes belong to owner (the main window when null).
+    int loadDLL(QWidget *owner, uint32_t flags);
+    // A fresh configuration handle (the old one is freed); -1 when the library refuses
+    // one. Throws when no library can be loaded.
+    int32_t loadDLLConfig();
+    // Finds the library's "errors and warnings only" filter level; -1 when absent.
+    void findErrorsAndWarningsLevel();
     // Releases the validator library, unless it may still run threads of its own.
     void unloadLibrary();
 
@@ -79,6 +92,7 @@ public:
     OpaqueOwner<PointerArrayManagerT<inserterclass>> inserters; // from kInserterDefinitions
     std::atomic<uint32_t> runState = kStartingUp;
     OpaqueOwner<PointerArrayManagerT<parserclass>> parserSchemes;
+    StrStoreW libraryFolder; // where the library is looked for; empty: the program's folders
     StrStoreW primaryLibraryFile{u"libvyxvalidatorV150.so"};
     StrStoreW fallbackLibraryFile{u"libvyxvalidator.so"};
     QOperatingSystemVersion osVersion = QOperatingSystemVersion::current();

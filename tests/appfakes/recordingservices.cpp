@@ -461,3 +461,15 @@ void RecordingBatchJob::countRefusedMediaType(BatchWizardJobClass *job)
     record(calls, "countRefusedMediaType", static_cast<const void *>(job));
     ++refusedMediaTypes;
 }
+
+RecordingCommandQueue::RecordingCommandQueue() : m_registration(this) {}
+
+void RecordingCommandQueue::postCommand(const char16_t *command, int mode)
+{
+    record(calls, "postCommand", command, mode);
+}
+
+void RecordingCommandQueue::postQuit()
+{
+    record(calls, "postQuit");
+}

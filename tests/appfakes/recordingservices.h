@@ -181,3 +181,19 @@ public:
 private:
     ScopedServiceRegistration<BatchJobServices> m_registration;
 };
+
+#include "app/commandqueueservices.h"
+
+class RecordingCommandQueue : public CommandQueueServices
+{
+public:
+    RecordingCommandQueue();
+
+    void postCommand(const char16_t *command, int mode) override;
+    void postQuit() override;
+
+    std::vector<std::string> calls;
+
+private:
+    ScopedServiceRegistration<CommandQueueServices> m_registration;
+};
