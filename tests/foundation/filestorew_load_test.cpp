@@ -177,6 +177,17 @@ TEST_F(FileStoreWLoad, StreamFailures)
     EXPECT_EQ(file.getCount(), 0u);
 }
 
+TEST_F(FileStoreWLoad, FileRemovedAfterOpening)
+{
+    const std::string path = m_folder.write("gone.txt", "still\nhere");
+    FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    FileStoreW store;
+    EXPECT_EQ(store.loadOpenFile(file, true, -1, 0), 1);
+    EXPECT_EQ(linesOf(store), (Lines{u"still", u"here"}));
+}
+
 TEST_F(FileStoreWLoad, BinaryFilesLoadWithoutHarm)
 {
     std::string bytes;
