@@ -1,7 +1,14 @@
 #include "app/globalconfigclass.h"
 
 #include "app/programfolders.h"
+#include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
+#include "platform/exception.h"
+
+GlobalConfigClass::~GlobalConfigClass()
+{
+    delete registry;
+}
 
 bool GlobalConfigClass::switchesPerUserFolderOff(const StrStoreW *appDataFolderSetting)
 {
@@ -9,7 +16,28 @@ bool GlobalConfigClass::switchesPerUserFolderOff(const StrStoreW *appDataFolderS
            compareNoCase(appDataFolderSetting->getString(), u"none") == 0;
 }
 
-void GlobalConfigClass::Load(const StrStoreW *appDataFolderSetting)
+void GlobalConfigClass::Load()
+{
+    StrStoreW setting;
+    bool found = false;
+    {
+        QvRegistryExW reader(false);
+        try {
+            reader.registry().setRootKey(RegistryRoot::CurrentUser);
+            if (reader.openKeyReadOnly(u"Software\\Brindlecote\\Tessaline v4") &&
+                reader.valueExists(u"AppDataFolder"))
+                found = reader.readString(u"AppDataFolder", setting, 0);
+        } catch (const Exception &) {
+            found = false; // unreadable settings: the per-user folder as without the value
+        }
+    }
+    loadFolders(found ? &setting : nullptr);
+    delete registry;
+    registry = nullptr;
+    registry = new QvRegistryExW(true);
+}
+
+void GlobalConfigClass::loadFolders(const StrStoreW *appDataFolderSetting)
 {
     programFolder = programFolderFromExecutable();
     perUserFolderOn = false;

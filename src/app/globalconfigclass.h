@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/opaqueowner.h"
 #include "foundation/strstorew.h"
 
 class QvRegistryExW;
@@ -12,16 +11,19 @@ public:
     GlobalConfigClass() = default;
     GlobalConfigClass(const GlobalConfigClass &) = delete;
     GlobalConfigClass &operator=(const GlobalConfigClass &) = delete;
+    ~GlobalConfigClass();
 
-    // Fills the folders from the executable and the user's application-data folder.
-    // appDataFolderSetting is the registry value "AppDataFolder" (null when absent):
-    // exactly "none", in any case, keeps the per-user folder off.
-    void Load(const StrStoreW *appDataFolderSetting);
+    // Fills the folders, reading the user's "AppDataFolder" value under
+    // "Software\Brindlecote\Tessaline v4", then creates the shared registry object.
+    void Load();
+    // The folders for a given "AppDataFolder" value (null when absent): exactly
+    // "none", in any case, keeps the per-user folder off.
+    void loadFolders(const StrStoreW *appDataFolderSetting);
 
     // True for the value that switches the per-user data folder off.
     static bool switchesPerUserFolderOff(const StrStoreW *appDataFolderSetting);
 
-    OpaqueOwner<QvRegistryExW> registry; // the shared registry object; set up by the registry layer
+    QvRegistryExW *registry = nullptr; // owned; the shared object, default-user fallback on
     bool perUserFolderOn = false;
     StrStoreW appDataFolder;   // the user's application-data folder
     StrStoreW userDataFolder;  // appDataFolder + "/Brindlecote/Tessaline/15.0"

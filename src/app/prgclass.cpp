@@ -21,8 +21,7 @@ void step(const char *name)
 prgclass::prgclass()
 {
     step("GlobalConfigClass");
-    // TODO(#5): pass the registry value "AppDataFolder" once the registry object exists.
-    globalConfig.Load(nullptr);
+    globalConfig.Load();
     prg = this;
     try {
         step("volatileclass");
@@ -32,7 +31,7 @@ prgclass::prgclass()
         step("prgconfigclass");
         preferences = new prgconfigclass();
         step("interfaceclass");
-        interfaceSettings = new interfaceclass(globalConfig.registry.get(), runtime);
+        interfaceSettings = new interfaceclass(globalConfig.registry, runtime);
         step("batchwizclass");
         batchWizard = new batchwizclass();
     } catch (...) {

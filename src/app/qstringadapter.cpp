@@ -23,3 +23,21 @@ void assignQString(StrStoreW &target, const QString &text)
     target.setStringAndStringLength(reinterpret_cast<const char16_t *>(text.utf16()),
                                     static_cast<int>(text.size()));
 }
+
+QStringList toQStringList(const StringArrayStoreW &list)
+{
+    QStringList texts;
+    for (uint32_t i = 0; i < list.getInArray(); ++i)
+        if (const StringArrayStoreObject *entry = list.entry(i))
+            texts << toQString(entry->text());
+    return texts;
+}
+
+void appendQStringList(StringArrayStoreW &list, const QStringList &texts)
+{
+    for (const QString &text : texts) {
+        const StrStoreW copy = toStrStoreW(text);
+        list.addStringEx2(&copy, StringArrayStoreW::kPtrStore, nullptr,
+                          StringArrayStoreW::kAppend | StringArrayStoreW::kAllowEmpty);
+    }
+}

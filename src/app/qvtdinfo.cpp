@@ -29,8 +29,9 @@ void QvTDInfo::AddButton(const char16_t *caption)
     if (caption == nullptr)
         return;
     if (customButtons == nullptr)
-        customButtons = new std::vector<StrStoreW>();
-    customButtons->emplace_back(caption);
+        customButtons = new StringArrayStoreW();
+    customButtons->addStringEx2(caption, StringArrayStoreW::kPtrText, nullptr,
+                                StringArrayStoreW::kAppend | StringArrayStoreW::kAllowEmpty);
 }
 
 void QvTDInfo::SetExpandedText(const char16_t *text, uint32_t options)

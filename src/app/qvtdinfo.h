@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
 
 #include <cstdint>
-#include <vector>
 
 class QWidget;
 
@@ -75,7 +75,7 @@ public:
     StrStoreW *expandedText = nullptr;       // owned; no expander when absent or empty
     StrStoreW *footerText = nullptr;         // owned; no footer when absent or empty
     StrStoreW *inputText = nullptr;          // owned; initial text in, entered text out
-    std::vector<StrStoreW> *customButtons = nullptr; // owned; captions in order
+    StringArrayStoreW *customButtons = nullptr; // owned; captions in order
     uint32_t flags = kLiveLinks;
     int32_t defaultButton = -1;              // button number; negative = the dialog's own default
     uint32_t footerIcon = kFooterIconNone;

@@ -79,8 +79,9 @@ void addButtonSets(TaskDialogRequest &request, QvTDInfo &extras)
 void applyExtras(TaskDialogRequest &request, QvTDInfo &extras)
 {
     if (extras.customButtons)
-        for (const StrStoreW &caption : *extras.customButtons)
-            addCustomButton(request, toQString(caption));
+        for (uint32_t i = 0; i < extras.customButtons->getInArray(); ++i)
+            if (const StringArrayStoreObject *caption = extras.customButtons->entry(i))
+                addCustomButton(request, toQString(caption->text()));
     // 0 is what the Save set asks for: its first button.
     if (extras.defaultButton == 0)
         request.defaultButton = kFirstCustomButtonResult;

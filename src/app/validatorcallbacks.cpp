@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QWidget>
 
-ValidatorCallbacks validatorCallbacks;
-
 void ValidatorPostCommand(const char16_t *command)
 {
     if (command == nullptr)

@@ -2,14 +2,8 @@
 
 #include "validator/vyx_api.h"
 
-// The callbacks the editor registers with the validator library when it loads it.
-// The spell-check bridge fills its two slots; a null slot is registered as 0.
-struct ValidatorCallbacks
-{
-    VyxSpellServiceCallback spellService = nullptr;              // pointer id 30002
-    VyxMainDictionaryNameCallback mainDictionaryName = nullptr;  // pointer id 30003
-};
-extern ValidatorCallbacks validatorCallbacks;
+// Callbacks the editor registers with the validator library beside the spell-check
+// service's two (pointer ids 30002 and 30003).
 
 // Pointer id 30004: a command string from the library goes to the command queue.
 void ValidatorPostCommand(const char16_t *command);

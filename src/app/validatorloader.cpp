@@ -6,6 +6,7 @@
 #include "app/programfolders.h"
 #include "app/qstringadapter.h"
 #include "app/qvtdinfo.h"
+#include "app/spellservice.h"
 #include "app/taskmessagebox.h"
 #include "app/validatorcallbacks.h"
 #include "app/validatorcalls.h"
@@ -163,9 +164,9 @@ int volatileclass::loadDLL(QWidget *owner, uint32_t flags)
         if (result == 0) {
             vyxFn.VyxSetFlag2(vyx::kGlobalFlags, vyx::kLoadedByEditorBit, 1);
             vyxFn.VyxSetPointer(vyx::kPointerSpellService,
-                                reinterpret_cast<intptr_t>(validatorCallbacks.spellService));
+                                reinterpret_cast<intptr_t>(&SpellServiceCallback));
             vyxFn.VyxSetPointer(vyx::kPointerDictionaryName,
-                                reinterpret_cast<intptr_t>(validatorCallbacks.mainDictionaryName));
+                                reinterpret_cast<intptr_t>(&MainDictionaryNameCallback));
             vyxFn.VyxSetPointer(vyx::kPointerPostCommand,
                                 reinterpret_cast<intptr_t>(&ValidatorPostCommand));
             vyxFn.VyxSetPointer(vyx::kPointerMessageBox,

@@ -8,6 +8,7 @@
 #include "app/toolsclass.h"
 #include "app/volatileclass.h"
 #include "appfakes/scriptedpresenter.h"
+#include "foundation/qvregistryexw.h"
 #include "platform/allocation.h"
 #include "platform/utf.h"
 
@@ -234,7 +235,7 @@ TEST(GlobalConfigClass, AppDataFolderSettingNoneSwitchesThePerUserFolderOff)
         SCOPED_TRACE(c.setting ? utf16ToUtf8(c.setting) : "null");
         const StrStoreW value(c.setting ? c.setting : u"");
         GlobalConfigClass config;
-        config.Load(c.setting ? &value : nullptr);
+        config.loadFolders(c.setting ? &value : nullptr);
         EXPECT_EQ(config.perUserFolderOn, c.on);
         EXPECT_FALSE(config.programFolder.isEmpty());
         EXPECT_NE(config.programFolder.view().back(), u'/');
@@ -340,4 +341,29 @@ TEST(ResultsTexts, EmptyPaneTextsAndPlatformName)
     EXPECT_EQ(std::u16string_view(GetEmptyResultsText(0)), u"");
     EXPECT_EQ(std::u16string_view(GetEmptyResultsText(4)), u"");
     EXPECT_EQ(std::u16string_view(GetPlatformName()), u"Linux");
+}
+
+TEST(GlobalConfigClass, LoadReadsTheUsersSettingAndMakesTheRegistryObject)
+{
+    QTemporaryDir hive, data;
+    EnvScope registryDir("TESSALINE_REGISTRY_DIR", hive.path().toUtf8());
+    EnvScope xdg("XDG_DATA_HOME", data.path().toUtf8());
+    {
+        GlobalConfigClass config;
+        config.Load();
+        EXPECT_TRUE(config.perUserFolderOn);
+        ASSERT_NE(config.registry, nullptr);
+        EXPECT_NE(config.registry->flags() & QvRegistryExW::kFallbackOn, 0u);
+    }
+    {
+        QvRegistryExW writer(false);
+        writer.registry().setRootKey(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(writer.openKey(u"Software\\Brindlecote\\Tessaline v4", true));
+        ASSERT_TRUE(writer.writeString(u"AppDataFolder", u"None"));
+        ASSERT_TRUE(writer.close());
+    }
+    GlobalConfigClass config;
+    config.Load();
+    EXPECT_FALSE(config.perUserFolderOn);
+    EXPECT_TRUE(config.userDataFolder.isEmpty());
 }

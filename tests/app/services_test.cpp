@@ -74,3 +74,12 @@ TEST(QStringAdapter, CopiesBothWays)
     EXPECT_TRUE(back.isEmpty());
     EXPECT_TRUE(toQString(static_cast<const char16_t *>(nullptr)).isEmpty());
 }
+
+TEST(QStringAdapter, StringListsBothWays)
+{
+    StringArrayStoreW list;
+    appendQStringList(list, QStringList{"one", "", "one", QString::fromUtf8("dr\xc3\xa9i")});
+    EXPECT_EQ(list.getInArray(), 4u);
+    EXPECT_EQ(toQStringList(list), (QStringList{"one", "", "one", QString::fromUtf8("dr\xc3\xa9i")}));
+    EXPECT_TRUE(toQStringList(StringArrayStoreW()).isEmpty());
+}

@@ -1,6 +1,7 @@
 #include "app/prgclass.h"
 #include "app/productinfo.h"
 #include "app/qstringadapter.h"
+#include "app/spellservice.h"
 #include "app/validatorcallbacks.h"
 #include "app/validatorcalls.h"
 #include "app/validatorfunctions.h"
@@ -105,8 +106,8 @@ TEST_F(ValidatorLibrary, LoadsBindsChecksAndRegisters)
     EXPECT_TRUE(contains(fake.calls, "VyxSetString3W(17006,15.0401)"));
     EXPECT_TRUE(contains(fake.calls, "VyxSetString3W(17007,Pro)"));
     EXPECT_EQ(fake.globalFlags[26000], 8u);
-    EXPECT_EQ(fake.pointers.count(30002), 1u);
-    EXPECT_EQ(fake.pointers.count(30003), 1u);
+    EXPECT_EQ(fake.pointers[30002], reinterpret_cast<intptr_t>(&SpellServiceCallback));
+    EXPECT_EQ(fake.pointers[30003], reinterpret_cast<intptr_t>(&MainDictionaryNameCallback));
     EXPECT_EQ(fake.pointers[30004], reinterpret_cast<intptr_t>(&ValidatorPostCommand));
     EXPECT_EQ(fake.pointers[30005], reinterpret_cast<intptr_t>(&ValidatorMessageBox));
     EXPECT_TRUE(presenter.dialogs.empty());
@@ -536,4 +537,23 @@ TEST(ValidatorCallFailures, MissingLogFile)
     EXPECT_EQ(mainWindow.calls,
               std::vector<std::string>{"ShowMessageBox(There is currently no log file on disk.,"
                                        "Tessaline: No Log File On Disk,null,No log file.,3)"});
+}
+
+TEST(ValidatorCallbacks, MessageBoxAndCommandsFromTheLibrary)
+{
+    ScriptedPresenter presenter;
+    presenter.answer(IDYES);
+    QWidget owner;
+    EXPECT_EQ(ValidatorMessageBox(reinterpret_cast<intptr_t>(&owner), u"Run Tidy?",
+                                  u"Tessaline: Tidy", MB_YESNO | MB_ICONQUESTION),
+              IDYES);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].owner, &owner);
+    EXPECT_EQ(presenter.dialogs[0].icon, TaskDialogIcon::Question);
+
+    ValidatorPostCommand(u"-LinkCheckMessage 50"); // no queue: dropped
+    RecordingCommandQueue queue;
+    ValidatorPostCommand(u"-LinkCheckMessage 101");
+    ValidatorPostCommand(nullptr);
+    EXPECT_EQ(queue.calls, std::vector<std::string>{"postCommand(-LinkCheckMessage 101,0)"});
 }
