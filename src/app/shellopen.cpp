@@ -5,6 +5,7 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/taskmessagebox.h"
+#include "app/validatorfunctions.h"
 #include "app/volatileclass.h"
 #include "foundation/strstorew.h"
 #include "platform/charclass.h"
@@ -105,10 +106,9 @@ QString localHelpPage(const char16_t *topic)
 // The library shows the page itself while it is loaded.
 bool openThroughLibrary(const StrStoreW &address)
 {
-    const VyxDisplayHelpWFn display = validatorHelpEntry.load();
-    if (!display)
+    if (!vyxFn.VyxDisplayHelp || !vyxFn.VyxDisplayHelpW)
         return false;
-    (void)display(reinterpret_cast<intptr_t>(applicationWindow()), vyx::kHelpOpenAddress,
+    (void)vyxFn.VyxDisplayHelpW(reinterpret_cast<intptr_t>(applicationWindow()), vyx::kHelpOpenAddress,
                   address.getString(), 0);
     return true;
 }
@@ -121,8 +121,6 @@ void openMakerPage(const StrStoreW &address)
 }
 
 } // namespace
-
-std::atomic<VyxDisplayHelpWFn> validatorHelpEntry = nullptr;
 
 bool OpenDocument(QWidget *window, const char16_t *text, uint32_t flags)
 {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "validator/vyx_api.h"
-
-#include <atomic>
 #include <cstdint>
 
 class QWidget;
@@ -11,10 +8,6 @@ class QWidget;
 inline constexpr const char16_t *kMakerWebSite = u"https://www.brindlecote.example";
 // The version and edition that help and question pages are asked for.
 inline constexpr const char16_t *kHelpVersionText = u"15.0401 Pro";
-
-// The validator library's VyxDisplayHelpW while the library is bound, else null; the loader
-// sets it.
-extern std::atomic<VyxDisplayHelpWFn> validatorHelpEntry;
 
 // OpenDocument flags.
 inline constexpr uint32_t kOpenLocalFile = 0x1;

@@ -26,6 +26,9 @@ class FileAssociations : public RegistryTestFolder
 protected:
     void SetUp() override
     {
+        // The suite's own registry folder comes back after the test.
+        const char *suiteFolder = ::getenv("TESSALINE_REGISTRY_DIR");
+        m_suiteRegistry = suiteFolder ? std::optional<std::string>(suiteFolder) : std::nullopt;
         RegistryTestFolder::SetUp();
         const char *previous = ::getenv("XDG_DATA_HOME");
         m_previousDataHome = previous ? std::optional<std::string>(previous) : std::nullopt;
@@ -38,6 +41,8 @@ protected:
         else
             ::unsetenv("XDG_DATA_HOME");
         RegistryTestFolder::TearDown();
+        if (m_suiteRegistry)
+            ::setenv("TESSALINE_REGISTRY_DIR", m_suiteRegistry->c_str(), 1);
     }
 
     static std::u16string value(const std::u16string &key)
@@ -74,6 +79,7 @@ protected:
 
 private:
     std::optional<std::string> m_previousDataHome;
+    std::optional<std::string> m_suiteRegistry;
 };
 
 } // namespace

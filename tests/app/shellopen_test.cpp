@@ -2,6 +2,7 @@
 
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/validatorfunctions.h"
 #include "app/volatileclass.h"
 #include "appfakes/recordinglauncher.h"
 #include "appfakes/scriptedpresenter.h"
@@ -92,6 +93,11 @@ int32_t recordingHelp(intptr_t, int32_t code, const char16_t *text, int32_t flag
     return 0;
 }
 
+int32_t recordingNumberHelp(intptr_t, int32_t, intptr_t, int32_t)
+{
+    return 0;
+}
+
 } // namespace
 
 TEST(OpenHelpPage, BuildsTheOnlineAddress)
@@ -117,10 +123,12 @@ TEST(OpenHelpPage, GoesThroughTheLibraryWhileItIsLoaded)
 {
     RecordingLauncher launcher;
     g_libraryCalls.clear();
-    validatorHelpEntry = recordingHelp;
+    const ValidatorFunctions saved = vyxFn;
+    vyxFn.VyxDisplayHelpW = recordingHelp;
+    vyxFn.VyxDisplayHelp = recordingNumberHelp; // the entry that says the library is loaded
     EXPECT_EQ(OpenHelpPage(0, u"a"), 1);
     OpenAskQuestionPage();
-    validatorHelpEntry = nullptr;
+    vyxFn = saved;
     EXPECT_TRUE(launcher.opened.empty());
     EXPECT_EQ(g_libraryCalls,
               (std::vector<std::u16string>{
