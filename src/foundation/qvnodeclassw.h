@@ -91,6 +91,7 @@ private:
     bool m_noValue = false;
 };
 
+class FileStoreW;
 class QvNodeReadCursor;
 
 // A node of the tree of the system's own XML-like files: nothing yet, a text of
@@ -255,9 +256,13 @@ public:
     // follows, 2 the end of the text was reached, negative an error.
     [[nodiscard]] int loadNodeTree(QvNodeReadCursor &cursor, int flags);
     [[nodiscard]] int loadNodeTreeAsChildren(QvNodeReadCursor &cursor, int flags);
+    // Reads the lines of a file from its read cursor, which is left where
+    // reading stopped.
+    [[nodiscard]] int loadNodeTree(FileStoreW &file, int flags);
     // Reads a whole text (lines cut at CR, LF, CR LF and LF CR).
     [[nodiscard]] int loadNodeTreeFromText(std::u16string_view text, int flags);
-    // Reads a file with its encoding detected; -100 when it cannot be read.
+    // Reads a file with its encoding detected (FileStoreW::loadFileEx); -100
+    // when it cannot be loaded.
     [[nodiscard]] int loadNodeTreeFromFile(const StrStoreW &path, int flags);
 
     // Writing (qvnodewriter.cpp).

@@ -16,6 +16,8 @@ public:
     // Lines cut at CR, LF, CR LF and LF CR; a final line end starts no extra line.
     explicit QvNodeReadCursor(std::u16string_view text);
     explicit QvNodeReadCursor(const QvNodeTextLines &lines);
+    // The lines of a file store, an open last line included.
+    explicit QvNodeReadCursor(const FileStoreW &file);
 
     uint32_t lineCount() const { return static_cast<uint32_t>(m_lines.size()); }
     // 1-based, as error messages name it.

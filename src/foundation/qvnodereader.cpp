@@ -1,14 +1,9 @@
+#include "foundation/filestorew.h"
 #include "foundation/qvnodeclassw.h"
 #include "foundation/qvnodereadcursor.h"
 
-#include "platform/allocation.h"
 #include "platform/charclass.h"
-#include "platform/exception.h"
-#include "platform/codepage.h"
-#include "platform/utf.h"
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -90,6 +85,15 @@ QvNodeReadCursor::QvNodeReadCursor(const QvNodeTextLines &lines)
 {
     m_lines.reserve(lines.size());
     lines.forEachLine([&](std::u16string_view line, uint32_t) { m_lines.push_back(line); });
+}
+
+QvNodeReadCursor::QvNodeReadCursor(const FileStoreW &file)
+{
+    m_lines.reserve(file.getInArray());
+    for (uint32_t i = 0; i < file.getInArray(); ++i) {
+        const StrStoreW *line = file.getAt(i);
+        m_lines.push_back(line != nullptr ? line->view() : std::u16string_view());
+    }
 }
 
 void QvNodeReadCursor::cutLines(std::u16string_view text)
@@ -509,99 +513,22 @@ int QvNodeClassW::readMarkedText(QvNodeReadCursor &cursor, std::u16string_view o
     return -9;
 }
 
-namespace {
-
-bool isValidUtf8(std::string_view bytes)
+int QvNodeClassW::loadNodeTree(FileStoreW &file, int flags)
 {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        uint32_t min = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        uint32_t value = c & (0x3F >> extra);
-        for (size_t k = 1; k <= extra; ++k) {
-            if (i + k >= n)
-                return false;
-            const unsigned char follow = static_cast<unsigned char>(bytes[i + k]);
-            if ((follow & 0xC0) != 0x80)
-                return false;
-            value = (value << 6) | (follow & 0x3F);
-        }
-        if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
+    QvNodeReadCursor cursor(file);
+    const SpecificLocationW &at = file.getCursor();
+    cursor.setPosition(at.line > 0 ? static_cast<uint32_t>(at.line - 1) : 0,
+                       at.column > 0 ? static_cast<uint32_t>(at.column - 1) : 0);
+    const int result = loadNodeTree(cursor, flags);
+    file.setCursor(cursor.lineNumber(), cursor.columnNumber());
+    return result;
 }
-
-// Decodes a file's bytes: a byte-order mark decides, then valid UTF-8, else the
-// system code page.
-bool decodeFileBytes(std::string_view bytes, std::u16string &text)
-{
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        text = utf8ToUtf16(bytes.substr(3));
-        return true;
-    }
-    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-        const bool little = bytes[0] == '\xFF';
-        text.clear();
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto b0 = static_cast<unsigned char>(bytes[i]);
-            const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-            text.push_back(static_cast<char16_t>(little ? (b0 | (b1 << 8)) : ((b0 << 8) | b1)));
-        }
-        return true;
-    }
-    if (isValidUtf8(bytes)) {
-        text = utf8ToUtf16(bytes);
-        return true;
-    }
-    return decodeFromCodePage(bytes, ansiCodePage(), text);
-}
-
-bool readWholeFile(const std::string &path, std::string &bytes)
-{
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    bytes.clear();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
-} // namespace
 
 int QvNodeClassW::loadNodeTreeFromFile(const StrStoreW &path, int flags)
 {
-    std::string bytes;
-    std::u16string text;
-    if (path.isEmpty() || !readWholeFile(utf16ToUtf8(path.view()), bytes) ||
-        !decodeFileBytes(bytes, text))
+    FileStoreW file;
+    if (path.isEmpty() ||
+        file.loadFileEx(path.getString(), u"rb", -1, FileStoreW::kLoadDetectCharset) != 1)
         return -100;
-    bytes = std::string();
-    QvNodeReadCursor cursor(text);
-    return loadNodeTree(cursor, flags | kReadDocumentStart);
+    return loadNodeTree(file, flags | kReadDocumentStart);
 }

@@ -1,17 +1,12 @@
 #include "foundation/qvnodeclassw.h"
 
-#include "platform/codepage.h"
-#include "platform/utf.h"
+#include "foundation/filestorew.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "platform/codepage.h"
+
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-constexpr std::u16string_view kLineEnd = u"\r\n";
 
 // Adds the indentation text: the line break closes an open line, and a line
 // that is already closed gets no empty line after it.
@@ -33,73 +28,6 @@ void beginLine(QvNodeClassW::QvNodeprintNodeTreeArgs &args)
     } else {
         args.output->closeLastLine();
     }
-}
-
-bool encodeText(std::u16string_view text, int codePage, int bom, std::string &bytes)
-{
-    const bool mark = bom != 0;
-    if (codePage <= 0) {
-        return encodeToCodePage(text, ansiCodePage(), bytes);
-    }
-    if (codePage == static_cast<int>(kCodePageUtf8)) {
-        bytes = mark ? std::string("\xEF\xBB\xBF") : std::string();
-        bytes += utf16ToUtf8(text);
-        return true;
-    }
-    if (codePage == static_cast<int>(kCodePageUtf16Le) ||
-        codePage == static_cast<int>(kCodePageUtf16Be)) {
-        const bool little = codePage == static_cast<int>(kCodePageUtf16Le);
-        bytes.clear();
-        bytes.reserve(text.size() * 2 + 2);
-        auto put = [&](char16_t c) {
-            const char low = static_cast<char>(c & 0xFF);
-            const char high = static_cast<char>(c >> 8);
-            bytes.push_back(little ? low : high);
-            bytes.push_back(little ? high : low);
-        };
-        if (mark)
-            put(0xFEFF);
-        for (char16_t c : text)
-            put(c);
-        return true;
-    }
-    return encodeToCodePage(text, static_cast<uint32_t>(codePage), bytes);
-}
-
-// Writes a temporary file beside the target and renames it into place, so a
-// failed save leaves the old file whole.
-bool writeFileAtomically(const std::string &path, const std::string &bytes)
-{
-    std::string pattern = path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    struct stat existing;
-    if (stat(path.c_str(), &existing) == 0) {
-        fchmod(fd, existing.st_mode & 07777);
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(pattern.c_str());
-    return ok;
 }
 
 } // namespace
@@ -150,14 +78,14 @@ int QvNodeClassW::saveNodeTree(const StrStoreW &path, int codePage, int bom, int
 {
     QvNodeTextLines output;
     writeNodeTree(output, depth, flags, codePage);
-    // Every line gets its line end, an open last line too.
-    std::u16string text = output.joined(kLineEnd);
-    if (output.isLastLineOpen() && !output.empty())
-        text.append(kLineEnd);
-    std::string bytes;
-    if (path.isEmpty() || !encodeText(text, codePage, bom, bytes))
+    FileStoreW file;
+    output.forEachLine([&](std::u16string_view line, uint32_t) {
+        auto *text = new StrStoreW(line);
+        file.addLine(&text, 0);
+    });
+    if (path.isEmpty())
         return -100;
-    return writeFileAtomically(utf16ToUtf8(path.view()), bytes) ? 0 : -100;
+    return file.saveFile(path, codePage, bom, nullptr, 0) == 0 ? 0 : -100;
 }
 
 void QvNodeClassW::printNodeTree(QvNodeprintNodeTreeArgs &args) const

@@ -1,3 +1,4 @@
+#include "foundation/filestorew.h"
 #include "foundation/qvnodeclassw.h"
 #include "nodetree_testutil.h"
 
@@ -62,6 +63,8 @@ TEST(QvNodeWriter, SavesLinesInTheCodePage)
 
 TEST(QvNodeWriter, FailedSaveLeavesTreeAndFile)
 {
+    const int delay = FileStoreW::openRetryDelay();
+    FileStoreW::setOpenRetryDelay(0);
     QvNodeClassW root = smallTree();
     EXPECT_EQ(root.saveNodeTree(StrStoreW(u"/nonexistent-folder/x/list.xml"), 65001, 0, 0, 1),
               -100);
@@ -76,6 +79,7 @@ TEST(QvNodeWriter, FailedSaveLeavesTreeAndFile)
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     ::rmdir(folder.c_str());
+    FileStoreW::setOpenRetryDelay(delay);
 }
 
 TEST(QvNodeWriter, LayoutOfTextsAndNesting)
