@@ -21,6 +21,10 @@ bool sameTextNoCase(const StrStoreW &a, std::u16string_view b)
 #if !defined(__SANITIZE_ADDRESS__)
 QV_NODE_POOLED_DEFINE(QvNodeClassW)
 QV_NODE_POOLED_DEFINE(QvNodeAttributeStoreW)
+using QvNodeStuff_Text_One = QvNodeClassW::QvNodeStuff_Text_One;
+QV_NODE_POOLED_DEFINE(QvNodeStuff_Text_One)
+using RawValue = QvNodeAttributeStoreW::RawValue;
+QV_NODE_POOLED_DEFINE(RawValue)
 #endif
 
 // ---- QvNodeTextLines ----
@@ -92,7 +96,7 @@ QvNodeAttributeStoreW::QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source
     if (source.m_decodedValue)
         m_decodedValue = std::make_unique<StrStoreW>(*source.m_decodedValue);
     if (source.m_rawValue)
-        m_rawValue.emplace(*source.m_rawValue);
+        m_rawValue = std::make_unique<RawValue>(source.m_rawValue->text, StrStoreW::kNoFlags);
 }
 
 const StrStoreW *QvNodeAttributeStoreW::getValue()
@@ -103,8 +107,8 @@ const StrStoreW *QvNodeAttributeStoreW::getValue()
         return m_decodedValue.get();
     if (!m_rawValue)
         return nullptr;
-    if (m_rawValue->view().find(u'&') != std::u16string_view::npos) {
-        m_decodedValue = std::make_unique<StrStoreW>(*m_rawValue);
+    if (m_rawValue->text.view().find(u'&') != std::u16string_view::npos) {
+        m_decodedValue = std::make_unique<StrStoreW>(m_rawValue->text);
         m_decodedValue->decodeEntities(nullptr, nullptr, 1);
         return m_decodedValue.get();
     }
@@ -123,19 +127,16 @@ QvNodeClassW::~QvNodeClassW() = default;
 
 void QvNodeClassW::deletePayload()
 {
-    m_textOne = nullptr;
-    m_textMulti = nullptr;
-    m_tag = nullptr;
     m_payload.emplace<std::monostate>();
 }
 
 QvNodeAttributeStoreW *
 QvNodeClassW::appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute)
 {
-    m_tag->attributes.add(attribute.get());
+    tagPayload()->attributes.add(attribute.get());
     QvNodeAttributeStoreW *added = attribute.release();
-    if (m_tag->attributes.getInArray() == 1)
-        m_tag->name = added;
+    if (tagPayload()->attributes.getInArray() == 1)
+        tagPayload()->name = added;
     return added;
 }
 
@@ -144,7 +145,8 @@ void QvNodeClassW::setOneLineText(const StrStoreExW &text)
     deletePayload();
     m_type = NodeType::None;
     m_isTag = false;
-    m_textOne = &m_payload.emplace<QvNodeStuff_Text_One>(text);
+    m_payload.emplace<std::unique_ptr<QvNodeStuff_Text_One>>(
+        std::make_unique<QvNodeStuff_Text_One>(text));
     m_type = NodeType::OneLineText;
 }
 
@@ -154,11 +156,12 @@ void QvNodeClassW::setType(NodeType type)
     m_type = NodeType::None; // stays so when making the payload throws
     m_isTag = false;
     if (type == NodeType::OneLineText)
-        m_textOne = &m_payload.emplace<QvNodeStuff_Text_One>();
+        m_payload.emplace<std::unique_ptr<QvNodeStuff_Text_One>>(
+            std::make_unique<QvNodeStuff_Text_One>());
     else if (type == NodeType::MultiLineText)
-        m_textMulti = &m_payload.emplace<QvNodeStuff_Text_Multi>();
+        m_payload.emplace<QvNodeStuff_Text_Multi>();
     else if (type == NodeType::Tag)
-        m_tag = &m_payload.emplace<QvNodeStuff_Tag>();
+        m_payload.emplace<QvNodeStuff_Tag>();
     m_type = type;
     m_isTag = type == NodeType::Tag;
 }
@@ -204,13 +207,14 @@ void QvNodeClassW::addAttribute(const void *name, int nameKind, const void *valu
                     ? std::make_unique<StrStoreW>(*static_cast<const StrStoreW *>(value))
                     : std::make_unique<StrStoreW>(static_cast<const char16_t *>(value));
         } else if (flags & kAttrFromStrStoreEx) {
-            attribute->m_rawValue.emplace(*static_cast<const StrStoreExW *>(value));
+            attribute->m_rawValue = std::make_unique<QvNodeAttributeStoreW::RawValue>(
+                *static_cast<const StrStoreExW *>(value), StrStoreW::kNoFlags);
         } else {
-            attribute->m_rawValue.emplace();
+            attribute->m_rawValue = std::make_unique<QvNodeAttributeStoreW::RawValue>();
             if (flags & kAttrFromStrStore)
-                attribute->m_rawValue->assignFrom(*static_cast<const StrStoreW *>(value));
+                attribute->m_rawValue->text.assignFrom(*static_cast<const StrStoreW *>(value));
             else
-                attribute->m_rawValue->setString(static_cast<const char16_t *>(value));
+                attribute->m_rawValue->text.setString(static_cast<const char16_t *>(value));
         }
     }
     attribute->m_noValue = (flags & kAttrNoValue) != 0;
@@ -274,8 +278,8 @@ void QvNodeClassW::deleteChildTags(const char16_t *name)
         return;
     for (uint32_t i = childCount(); i-- > 0;) {
         QvNodeClassW *node = child(i);
-        if (node != nullptr && node->m_type == NodeType::Tag && node->m_tag->name != nullptr &&
-            sameText(*node->m_tag->name, name))
+        if (node != nullptr && node->m_type == NodeType::Tag && node->tagPayload()->name != nullptr &&
+            sameText(*node->tagPayload()->name, name))
             deleteChild(node);
     }
 }
@@ -287,9 +291,9 @@ QvNodeClassW *QvNodeClassW::findChildTag(const char16_t *name, int flags) const
     const std::u16string_view wanted(name);
     for (uint32_t i = 0; i < childCount(); ++i) {
         QvNodeClassW *node = child(i);
-        if (node == nullptr || node->m_type != NodeType::Tag || node->m_tag->name == nullptr)
+        if (node == nullptr || node->m_type != NodeType::Tag || node->tagPayload()->name == nullptr)
             continue;
-        const StrStoreW &tagName = *node->m_tag->name;
+        const StrStoreW &tagName = *node->tagPayload()->name;
         if ((flags & kExact) ? sameText(tagName, wanted) : sameTextNoCase(tagName, wanted))
             return node;
     }
@@ -301,7 +305,7 @@ QvNodeAttributeStoreW *QvNodeClassW::findAttribute(const StrStoreW &name, int fl
     if (m_type != NodeType::Tag)
         return nullptr;
     for (uint32_t i = (flags & kExact) ? 1 : 0; i < attributeCount(); ++i) {
-        QvNodeAttributeStoreW *attribute = m_tag->attributes.getAt(i);
+        QvNodeAttributeStoreW *attribute = tagPayload()->attributes.getAt(i);
         if (attribute != nullptr && sameText(*attribute, name.view()))
             return attribute;
     }
@@ -313,7 +317,7 @@ QvNodeAttributeStoreW *QvNodeClassW::findAttributeNoCase(const StrStoreW &name, 
     if (m_type != NodeType::Tag)
         return nullptr;
     for (uint32_t i = (flags & kExact) ? 1 : 0; i < attributeCount(); ++i) {
-        QvNodeAttributeStoreW *attribute = m_tag->attributes.getAt(i);
+        QvNodeAttributeStoreW *attribute = tagPayload()->attributes.getAt(i);
         if (attribute == nullptr || !sameTextNoCase(*attribute, name.view()))
             continue;
         if (flags & kNonBlank) {
@@ -332,7 +336,7 @@ const StrStoreW *QvNodeClassW::getAttributeValue(const char16_t *name, int nameL
     const std::u16string_view wanted(name, nameLength < 0 ? textLength(name)
                                                           : static_cast<size_t>(nameLength));
     for (uint32_t i = 1; i < attributeCount(); ++i) {
-        QvNodeAttributeStoreW *attribute = m_tag->attributes.getAt(i);
+        QvNodeAttributeStoreW *attribute = tagPayload()->attributes.getAt(i);
         if (attribute != nullptr && sameText(*attribute, wanted))
             return attribute->getValue();
     }
@@ -384,8 +388,8 @@ int QvNodeClassW::setAttributeValue(const char16_t *name, const char16_t *value,
 int QvNodeClassW::getNameText(StrStoreW &out, int kind, uint32_t index, int flags) const
 {
     if (kind == kTagName) {
-        if (m_type == NodeType::Tag && m_tag->name != nullptr)
-            out.assignFrom(*m_tag->name);
+        if (m_type == NodeType::Tag && tagPayload()->name != nullptr)
+            out.assignFrom(*tagPayload()->name);
         else
             out.setStringAndStringLength(u"", 0);
         return 0;
@@ -393,7 +397,7 @@ int QvNodeClassW::getNameText(StrStoreW &out, int kind, uint32_t index, int flag
     if (kind != kAttributeName && kind != kAttributeValue)
         return 0;
     QvNodeAttributeStoreW *attribute =
-        m_type == NodeType::Tag ? m_tag->attributes.getAt(index) : nullptr;
+        m_type == NodeType::Tag ? tagPayload()->attributes.getAt(index) : nullptr;
     if (attribute == nullptr)
         return -2;
     if (kind == kAttributeName) {
@@ -418,7 +422,7 @@ int QvNodeClassW::getNameText(StrStoreW &out, int kind, uint32_t index, int flag
 bool QvNodeClassW::attributeHasNoValue(uint32_t index) const
 {
     const QvNodeAttributeStoreW *attribute =
-        m_type == NodeType::Tag ? m_tag->attributes.getAt(index) : nullptr;
+        m_type == NodeType::Tag ? tagPayload()->attributes.getAt(index) : nullptr;
     return attribute != nullptr && attribute->m_noValue;
 }
 
@@ -444,9 +448,9 @@ QvNodeClassW &QvNodeClassW::operator=(const QvNodeClassW &source)
                 appendAttribute(std::make_unique<QvNodeAttributeStoreW>(*attribute));
         }
     } else if (source.m_type == NodeType::MultiLineText) {
-        m_textMulti->lines = source.m_textMulti->lines;
+        textMultiPayload()->lines = source.textMultiPayload()->lines;
     } else if (source.m_type == NodeType::OneLineText) {
-        m_textOne->text.assignFrom(source.m_textOne->text);
+        textOnePayload()->text.assignFrom(source.textOnePayload()->text);
     }
     return *this;
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -78,7 +77,7 @@ public:
     const StrStoreW *getValue();
 
     const StrStoreW *decodedValue() const { return m_decodedValue.get(); }
-    const StrStoreExW *rawValue() const { return m_rawValue ? &*m_rawValue : nullptr; }
+    const StrStoreExW *rawValue() const { return m_rawValue ? &m_rawValue->text : nullptr; }
     bool isRawFinal() const { return m_rawIsFinal; }
     bool hasNoValue() const { return m_noValue; }
 
@@ -86,7 +85,20 @@ private:
     friend class QvNodeClassW;
 
     std::unique_ptr<StrStoreW> m_decodedValue;
-    std::optional<StrStoreExW> m_rawValue; // held in place: most attributes have one
+public:
+    // The raw value's record (pooled, as attributes are).
+    struct RawValue
+    {
+        QV_NODE_POOLED(RawValue)
+
+    public:
+        RawValue() = default;
+        RawValue(const StrStoreExW &source, StrStoreW::flags_t flags) : text(source, flags) {}
+        StrStoreExW text;
+    };
+
+private:
+    std::unique_ptr<RawValue> m_rawValue;
     bool m_rawIsFinal = false;
     bool m_noValue = false;
 };
@@ -161,6 +173,9 @@ public:
     // file has millions of them.
     struct QvNodeStuff_Text_One
     {
+        QV_NODE_POOLED(QvNodeStuff_Text_One)
+
+    public:
         QvNodeStuff_Text_One() = default;
         explicit QvNodeStuff_Text_One(const StrStoreExW &source)
             : text(source, StrStoreW::kExactSize)
@@ -217,20 +232,26 @@ public:
     // An attribute is removed by taking it out of this list (removePointer).
     PointerArrayManagerT<QvNodeAttributeStoreW> *attributes() const
     {
-        return m_tag ? &m_tag->attributes : nullptr;
+        return m_type == NodeType::Tag ? &tagPayload()->attributes : nullptr;
     }
-    uint32_t attributeCount() const { return m_tag ? m_tag->attributes.getCount() : 0; }
+    uint32_t attributeCount() const
+    {
+        return m_type == NodeType::Tag ? tagPayload()->attributes.getCount() : 0;
+    }
     QvNodeAttributeStoreW *attribute(uint32_t index) const
     {
-        return m_tag->attributes.getAt(index);
+        return tagPayload()->attributes.getAt(index);
     }
-    const QvNodeAttributeStoreW *tagName() const { return m_tag ? m_tag->name : nullptr; }
+    const QvNodeAttributeStoreW *tagName() const
+    {
+        return m_type == NodeType::Tag ? tagPayload()->name : nullptr;
+    }
 
     // Text payloads.
-    const StrStoreExW *text() const { return m_textOne ? &m_textOne->text : nullptr; }
-    StrStoreExW *text() { return m_textOne ? &m_textOne->text : nullptr; }
-    const QvNodeTextLines *lines() const { return m_textMulti ? &m_textMulti->lines : nullptr; }
-    QvNodeTextLines *lines() { return m_textMulti ? &m_textMulti->lines : nullptr; }
+    const StrStoreExW *text() const { return m_type == NodeType::OneLineText ? &textOnePayload()->text : nullptr; }
+    StrStoreExW *text() { return m_type == NodeType::OneLineText ? &textOnePayload()->text : nullptr; }
+    const QvNodeTextLines *lines() const { return m_type == NodeType::MultiLineText ? &textMultiPayload()->lines : nullptr; }
+    QvNodeTextLines *lines() { return m_type == NodeType::MultiLineText ? &textMultiPayload()->lines : nullptr; }
 
     void setType(NodeType type);
     void clear(int flags);
@@ -285,6 +306,19 @@ private:
                        std::u16string_view close, uint32_t flag);
     void deletePayload();
     void setOneLineText(const StrStoreExW &text);
+    QvNodeStuff_Text_One *textOnePayload() const
+    {
+        const auto *held = std::get_if<std::unique_ptr<QvNodeStuff_Text_One>>(&m_payload);
+        return held != nullptr ? held->get() : nullptr;
+    }
+    QvNodeStuff_Text_Multi *textMultiPayload() const
+    {
+        return const_cast<QvNodeStuff_Text_Multi *>(std::get_if<QvNodeStuff_Text_Multi>(&m_payload));
+    }
+    QvNodeStuff_Tag *tagPayload() const
+    {
+        return const_cast<QvNodeStuff_Tag *>(std::get_if<QvNodeStuff_Tag>(&m_payload));
+    }
     QvNodeAttributeStoreW *appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute);
 
     bool m_isTag = false;
@@ -295,13 +329,11 @@ private:
     PointerArrayManagerT<QvNodeClassW> m_children;
     QvNodeClassW *m_parent = nullptr;
     int32_t m_index = -1;
-    // The payload matching the type, held in place; types None and Skipped
-    // carry none. The pointers name the one that is there.
-    std::variant<std::monostate, QvNodeStuff_Text_One, QvNodeStuff_Text_Multi, QvNodeStuff_Tag>
+    // The payload matching the type; types None and Skipped carry none. The
+    // short ones are held in place.
+    std::variant<std::monostate, std::unique_ptr<QvNodeStuff_Text_One>, QvNodeStuff_Text_Multi,
+                 QvNodeStuff_Tag>
         m_payload;
-    QvNodeStuff_Text_One *m_textOne = nullptr;
-    QvNodeStuff_Text_Multi *m_textMulti = nullptr;
-    QvNodeStuff_Tag *m_tag = nullptr;
     std::unique_ptr<ErrorStoreW> m_errors;
 };
 

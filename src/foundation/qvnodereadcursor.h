@@ -13,8 +13,9 @@
 class QvNodeReadCursor
 {
 public:
-    // Lines cut at CR, LF, CR LF and LF CR; a final line end starts no extra line.
-    explicit QvNodeReadCursor(std::u16string_view text);
+    // Lines cut at CR, LF, CR LF and LF CR; a final line end starts no extra
+    // line. With fileLineEnds, LF CR are two line ends, as in a loaded file.
+    explicit QvNodeReadCursor(std::u16string_view text, bool fileLineEnds = false);
     explicit QvNodeReadCursor(const QvNodeTextLines &lines);
     // The lines of a file store, an open last line included.
     explicit QvNodeReadCursor(const FileStoreW &file);
@@ -68,7 +69,7 @@ public:
     }
 
 private:
-    void cutLines(std::u16string_view text);
+    void cutLines(std::u16string_view text, bool fileLineEnds);
 
     std::vector<std::u16string_view> m_lines;
     uint32_t m_line = 0;

@@ -3,8 +3,11 @@
 #include "foundation/qvnodereadcursor.h"
 
 #include "platform/charclass.h"
+#include "platform/utf.h"
 
+#include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <new>
 #include <string>
 
@@ -76,9 +79,9 @@ void addDecodedPiece(QvNodeTextLines &lines, std::u16string_view piece, bool kee
 
 // ---- QvNodeReadCursor ----
 
-QvNodeReadCursor::QvNodeReadCursor(std::u16string_view text)
+QvNodeReadCursor::QvNodeReadCursor(std::u16string_view text, bool fileLineEnds)
 {
-    cutLines(text);
+    cutLines(text, fileLineEnds);
 }
 
 QvNodeReadCursor::QvNodeReadCursor(const QvNodeTextLines &lines)
@@ -96,7 +99,7 @@ QvNodeReadCursor::QvNodeReadCursor(const FileStoreW &file)
     }
 }
 
-void QvNodeReadCursor::cutLines(std::u16string_view text)
+void QvNodeReadCursor::cutLines(std::u16string_view text, bool fileLineEnds)
 {
     size_t start = 0;
     const size_t n = text.size();
@@ -108,7 +111,9 @@ void QvNodeReadCursor::cutLines(std::u16string_view text)
         if (end >= n)
             break;
         size_t next = end + 1;
-        if (next < n && text[next] != text[end] && (text[next] == u'\n' || text[next] == u'\r'))
+        if (fileLineEnds ? (text[end] == u'\r' && next < n && text[next] == u'\n')
+                         : (next < n && text[next] != text[end] &&
+                            (text[next] == u'\n' || text[next] == u'\r')))
             ++next;
         start = next;
     }
@@ -336,7 +341,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             } else {
                 setOneLineText(cursor.scratch(first.substr(0, lt)));
                 if (first.substr(0, lt).find(u'&') != std::u16string_view::npos)
-                    m_textOne->text.decodeEntities(nullptr, nullptr, 1);
+                    textOnePayload()->text.decodeEntities(nullptr, nullptr, 1);
             }
             cursor.advance(static_cast<uint32_t>(lt));
             return 0;
@@ -354,7 +359,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             setType(NodeType::Skipped);
         } else {
             setType(NodeType::MultiLineText);
-            QvNodeTextLines &lines = m_textMulti->lines;
+            QvNodeTextLines &lines = textMultiPayload()->lines;
             addDecodedPiece(lines, first, false);
             for (uint32_t i = line + 1; i < endLine; ++i)
                 addDecodedPiece(lines, cursor.lineAt(i), false);
@@ -395,12 +400,12 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
                                       lineText(cursor.lineNumber()))
                                          .c_str());
             }
-            (void)m_tag->attributes.shrinkArrayLength();
+            (void)tagPayload()->attributes.shrinkArrayLength();
             return 0;
         }
         if (token == u">") {
             // Lists of a tree read from a file keep no spare slots either.
-            (void)m_tag->attributes.shrinkArrayLength();
+            (void)tagPayload()->attributes.shrinkArrayLength();
             const int result = readChildren(cursor, flags, depth);
             (void)m_children.shrinkArrayLength();
             return result;
@@ -409,13 +414,14 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
         if (cursor.readToken(false) != u"=") {
             addError(2004120705,
                      (std::u16string(kPrefix) + u"missing '=' for attribute " +
-                      quoted(attribute->view()) + u" for tag " + quoted(m_tag->name->view()) +
+                      quoted(attribute->view()) + u" for tag " + quoted(tagPayload()->name->view()) +
                       u" near/on line " + lineText(cursor.lineNumber()))
                          .c_str());
             return -7;
         }
         const std::u16string_view value = cursor.readToken(false);
-        attribute->m_rawValue.emplace(cursor.scratch(value), StrStoreW::kExactSize);
+        attribute->m_rawValue = std::make_unique<QvNodeAttributeStoreW::RawValue>(
+            cursor.scratch(value), StrStoreW::kExactSize);
         appendAttribute(std::move(attribute));
     }
 }
@@ -438,7 +444,7 @@ int QvNodeClassW::readChildren(QvNodeReadCursor &cursor, int flags, int depth)
         if (result == 2) {
             addError(2004120704, (std::u16string(kPrefix) +
                                   u"ran into end of file before end tag for " +
-                                  quoted(m_tag->name->view()) + u".")
+                                  quoted(tagPayload()->name->view()) + u".")
                                      .c_str());
             return -6;
         }
@@ -459,7 +465,7 @@ int QvNodeClassW::readEndTag(QvNodeReadCursor &cursor)
                  (std::u16string(kPrefix) + u"'/' for end tag not found where expected").c_str());
     } else {
         const std::u16string_view name = cursor.readToken(true);
-        if (name == m_tag->name->view()) {
+        if (name == tagPayload()->name->view()) {
             if (cursor.readToken(true) != u">") {
                 addError(2002071603, (std::u16string(kPrefix) +
                                       u"'>' for end tag not found where expected")
@@ -469,7 +475,7 @@ int QvNodeClassW::readEndTag(QvNodeReadCursor &cursor)
             addError(2002071602, (std::u16string(kPrefix) + u"found misplaced end tag for " +
                                   quoted(name) + u" near/on line " +
                                   lineText(cursor.lineNumber()) + u" - end tag for " +
-                                  quoted(m_tag->name->view()) + u" should come first")
+                                  quoted(tagPayload()->name->view()) + u" should come first")
                                      .c_str());
         }
     }
@@ -489,7 +495,7 @@ int QvNodeClassW::readMarkedText(QvNodeReadCursor &cursor, std::u16string_view o
         return 0;
     }
     setType(NodeType::MultiLineText);
-    QvNodeTextLines &lines = m_textMulti->lines;
+    QvNodeTextLines &lines = textMultiPayload()->lines;
     lines.addText(first, false);
     for (uint32_t line = cursor.line() + 1; line < cursor.lineCount(); ++line) {
         const std::u16string_view text = cursor.lineAt(line);
@@ -526,9 +532,20 @@ int QvNodeClassW::loadNodeTree(FileStoreW &file, int flags)
 
 int QvNodeClassW::loadNodeTreeFromFile(const StrStoreW &path, int flags)
 {
-    FileStoreW file;
-    if (path.isEmpty() ||
-        file.loadFileEx(path.getString(), u"rb", -1, FileStoreW::kLoadDetectCharset) != 1)
+    if (path.isEmpty())
         return -100;
-    return loadNodeTree(file, flags | kReadDocumentStart);
+    FILE *stream = std::fopen(utf16ToUtf8(path.view()).c_str(), "rb");
+    if (stream == nullptr)
+        return -100;
+    struct stat info{};
+    FileStoreW file;
+    // Decoded as a whole and read in place: a large file is not cut into line
+    // strings first.
+    const bool loaded = fstat(fileno(stream), &info) == 0 && !S_ISDIR(info.st_mode) &&
+                        file.loadWholeFile(stream, -1, FileStoreW::kLoadDetectCharset) == 1;
+    std::fclose(stream);
+    if (!loaded)
+        return -100;
+    QvNodeReadCursor cursor(file.getText().view(), true);
+    return loadNodeTree(cursor, flags | kReadDocumentStart);
 }

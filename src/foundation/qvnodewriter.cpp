@@ -117,12 +117,12 @@ void QvNodeClassW::printNodeTree(QvNodeprintNodeTreeArgs &args) const
     }
     args.depth = depth;
 
-    if (m_type != NodeType::Tag || m_tag->name == nullptr || m_tag->name->isEmpty())
+    if (m_type != NodeType::Tag || tagPayload()->name == nullptr || tagPayload()->name->isEmpty())
         return;
     if (!(m_flags & kKeepLayout) && depth >= 0 && !allChildrenOneLineText())
         beginLine(args);
     StrStoreW endTag(u"</");
-    endTag.append(*m_tag->name);
+    endTag.append(*tagPayload()->name);
     endTag.appendChar(u'>');
     args.output->addText(endTag.view(), true);
 }
@@ -149,12 +149,12 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
     switch (m_type) {
     case NodeType::OneLineText:
         piece.append(open);
-        appendContent(m_textOne->text);
+        appendContent(textOnePayload()->text);
         piece.append(close);
         output.addText(piece.view(), true);
         break;
     case NodeType::MultiLineText: {
-        const QvNodeTextLines &lines = m_textMulti->lines;
+        const QvNodeTextLines &lines = textMultiPayload()->lines;
         const uint32_t n = lines.size();
         if (n == 0) {
             piece.append(open);
@@ -183,8 +183,8 @@ void QvNodeClassW::printNode(QvNodeprintNodeTreeArgs &args) const
         if (args.depth >= 0 && !output.empty())
             beginLine(args);
         piece.appendChar(u'<');
-        if (m_tag->name != nullptr)
-            piece.append(*m_tag->name);
+        if (tagPayload()->name != nullptr)
+            piece.append(*tagPayload()->name);
         StrStoreW value;
         for (uint32_t i = 1; i < attributeCount(); ++i) {
             if (attribute(i) == nullptr)
