@@ -131,18 +131,23 @@ int main(int argc, char **argv)
     const StrStoreW name(utf8ToUtf16(path));
     const StrStoreW outName(utf8ToUtf16(written));
 
+    // Turns taken in alternation, so a busy machine weighs on both alike.
     bool readOk = true;
+    bool xmllintOk = true;
     const char *readArgs[] = {"/proc/self/exe", "--read", path.c_str(), nullptr};
-    const double reading = best(3, [&] { return runChild(readArgs, readOk); });
+    const char *xmllintArgs[] = {"xmllint", "--noout", path.c_str(), nullptr};
+    double reading = 1e9;
+    double xmllint = 1e9;
+    for (int turn = 0; turn < 5; ++turn) {
+        reading = std::min(reading, runChild(readArgs, readOk));
+        xmllint = std::min(xmllint, runChild(xmllintArgs, xmllintOk));
+    }
     QvNodeClassW root;
     const double loadStart = processorSeconds();
     const int result = root.loadNodeTreeFromFile(name, QvNodeClassW::kReadToEnd);
     const double loading = processorSeconds() - loadStart;
     int saved = 0;
     const double writing = bestSeconds(3, [&] { saved = root.saveNodeTree(outName, 65001, 0, 0, 1); });
-    bool xmllintOk = true;
-    const char *xmllintArgs[] = {"xmllint", "--noout", path.c_str(), nullptr};
-    const double xmllint = best(3, [&] { return runChild(xmllintArgs, xmllintOk); });
     std::remove(path.c_str());
     std::remove(written.c_str());
 

@@ -1,23 +1,30 @@
 #include "foundation/qvnodeblockpool.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 namespace {
 
-constexpr size_t kSlabBytes = 64 * 1024;
-constexpr size_t kAlignment = alignof(std::max_align_t);
-
-size_t roundedBlockSize(size_t size)
+// Slabs grow from 64 KB to 2 MB, so a small tree stays small and a large one
+// is carried by few slabs, which the kernel may back with huge pages.
+constexpr size_t kFirstSlabBytes = 64 * 1024;
+constexpr size_t kLargestSlabBytes = 2 * 1024 * 1024;
+size_t roundedUp(size_t size, size_t alignment)
 {
-    if (size < sizeof(void *))
-        size = sizeof(void *);
-    return (size + kAlignment - 1) / kAlignment * kAlignment;
+    return (size + alignment - 1) / alignment * alignment;
 }
 
 } // namespace
 
-QvNodeBlockPool::QvNodeBlockPool(size_t blockSize) : m_blockSize(roundedBlockSize(blockSize)) {}
+QvNodeBlockPool::QvNodeBlockPool(size_t blockSize, size_t alignment)
+    : m_slabBytes(kFirstSlabBytes),
+      m_blockSize(roundedUp(std::max(blockSize, sizeof(FreeBlock)),
+                            std::max(alignment, alignof(FreeBlock))))
+{
+}
 
 void *QvNodeBlockPool::allocate()
 {
@@ -28,14 +35,20 @@ void *QvNodeBlockPool::allocate()
         return block;
     }
     if (m_next == nullptr || static_cast<size_t>(m_end - m_next) < m_blockSize) {
-        void *memory = std::malloc(kSlabBytes);
+        const size_t bytes = m_slabBytes;
+        void *memory = bytes >= kLargestSlabBytes ? std::aligned_alloc(kLargestSlabBytes, bytes)
+                                                  : std::malloc(bytes);
         if (memory == nullptr)
             throw std::bad_alloc();
+        if (bytes >= kLargestSlabBytes)
+            (void)madvise(memory, bytes, MADV_HUGEPAGE);
+        else
+            m_slabBytes = bytes * 2;
         auto *slab = static_cast<Slab *>(memory);
         slab->next = m_slabs;
         m_slabs = slab;
-        m_next = static_cast<char *>(memory) + roundedBlockSize(sizeof(Slab));
-        m_end = static_cast<char *>(memory) + kSlabBytes;
+        m_next = static_cast<char *>(memory) + roundedUp(sizeof(Slab), alignof(std::max_align_t));
+        m_end = static_cast<char *>(memory) + bytes;
     }
     void *block = m_next;
     m_next += m_blockSize;

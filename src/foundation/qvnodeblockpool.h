@@ -4,14 +4,14 @@
 #include <mutex>
 
 // A pool of equal blocks for the records a node tree holds by the million:
-// slabs of 64 KB are cut into blocks, and freed blocks are kept for the next
-// tree. One allocation per slab instead of one per record keeps reading a large
+// slabs (64 KB growing to 2 MB) are cut into blocks, and freed blocks are kept
+// for the next tree. One allocation per slab instead of one per record keeps reading a large
 // file fast and its tree small. Thread-safe; the slabs live as long as the
 // process.
 class QvNodeBlockPool
 {
 public:
-    explicit QvNodeBlockPool(size_t blockSize);
+    QvNodeBlockPool(size_t blockSize, size_t alignment);
     QvNodeBlockPool(const QvNodeBlockPool &) = delete;
     QvNodeBlockPool &operator=(const QvNodeBlockPool &) = delete;
 
@@ -34,6 +34,7 @@ private:
     Slab *m_slabs = nullptr; // kept reachable: the blocks are never given back
     char *m_next = nullptr;
     char *m_end = nullptr;
+    size_t m_slabBytes;
     const size_t m_blockSize;
 };
 
@@ -50,7 +51,7 @@ public:                                                                         
     namespace {                                                                                    \
     QvNodeBlockPool &Class##Pool()                                                                 \
     {                                                                                              \
-        static QvNodeBlockPool *pool = new QvNodeBlockPool(sizeof(Class));                         \
+        static QvNodeBlockPool *pool = new QvNodeBlockPool(sizeof(Class), alignof(Class));         \
         return *pool;                                                                              \
     }                                                                                              \
     }                                                                                              \

@@ -339,9 +339,10 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             if (flags & kReadDropText) {
                 setType(NodeType::Skipped);
             } else {
-                setOneLineText(cursor.scratch(first.substr(0, lt)));
+                StrStoreExW &text = cursor.scratch(first.substr(0, lt));
                 if (first.substr(0, lt).find(u'&') != std::u16string_view::npos)
-                    textOnePayload()->text.decodeEntities(nullptr, nullptr, 1);
+                    text.decodeEntities(nullptr, nullptr, 1);
+                setOneLineText(text);
             }
             cursor.advance(static_cast<uint32_t>(lt));
             return 0;

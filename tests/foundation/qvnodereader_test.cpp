@@ -1,3 +1,4 @@
+#include "foundation/filestorew.h"
 #include "foundation/qvnodeclassw.h"
 #include "foundation/qvnodereadcursor.h"
 #include "nodetree_testutil.h"
@@ -329,4 +330,23 @@ TEST(QvNodeReader, FromFileDecodesAndReportsMissingFile)
 
     QvNodeClassW missing;
     EXPECT_EQ(missing.loadNodeTreeFromFile(StrStoreW(utf8ToUtf16(path)), 2), -100);
+}
+
+TEST(QvNodeReader, FromFileStoreLinesAndCursor)
+{
+    FileStoreW file;
+    StrStoreW *text = new StrStoreW(u"<a x='1'>\n t\n</a>\n<b/>");
+    file.addLine(&text, 0);
+    file.setCursor(1, 1);
+    QvNodeClassW first;
+    ASSERT_EQ(first.loadNodeTree(file, 0), 0);
+    EXPECT_EQ(tagName(first), "a");
+    EXPECT_EQ(textOf(*first.child(0)), "\n t\n");
+    // The file's cursor stands where reading stopped: the next node follows.
+    EXPECT_EQ(file.getCursor().line, 3);
+    QvNodeClassW rest;
+    ASSERT_EQ(rest.loadNodeTree(file, QvNodeClassW::kReadToEnd), 2);
+    ASSERT_EQ(rest.childCount(), 2u);
+    EXPECT_EQ(textOf(*rest.child(0)), "\n");
+    EXPECT_EQ(tagName(*rest.child(1)), "b");
 }
