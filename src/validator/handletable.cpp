@@ -1,0 +1,161 @@
+#include "validator/handletable.h"
+
+#include "platform/charclass.h"
+#include "validator/settings.h"
+
+#include <limits>
+
+namespace validator {
+
+uint32_t ValueStore::flag(int32_t id, uint32_t fallback) const
+{
+    auto found = m_flags.find(id);
+    return found == m_flags.end() ? fallback : found->second;
+}
+
+void ValueStore::setFlag(int32_t id, uint32_t bits, bool on)
+{
+    uint32_t &word = m_flags[id];
+    word = on ? (word | bits) : (word & ~bits);
+}
+
+int32_t ValueStore::integer(int32_t id, int32_t fallback) const
+{
+    auto found = m_ints.find(id);
+    return found == m_ints.end() ? fallback : found->second;
+}
+
+int32_t ValueStore::integer2(int32_t id, int32_t index, int32_t fallback) const
+{
+    auto found = m_ints2.find({id, index});
+    return found == m_ints2.end() ? fallback : found->second;
+}
+
+std::u16string foldKey(const std::u16string &key)
+{
+    std::u16string folded(key);
+    for (char16_t &c : folded)
+        c = foldCase(c);
+    return folded;
+}
+
+int32_t ValueStore::named(int32_t id, const std::u16string &key, int32_t fallback) const
+{
+    auto found = m_named.find({id, foldKey(key)});
+    return found == m_named.end() ? fallback : found->second;
+}
+
+void ValueStore::setNamed(int32_t id, const std::u16string &key, int32_t value)
+{
+    m_named[{id, foldKey(key)}] = value;
+}
+
+const std::u16string *ValueStore::text(int32_t id) const
+{
+    auto found = m_texts.find(id);
+    return found == m_texts.end() ? nullptr : found->second.get();
+}
+
+void ValueStore::setText(int32_t id, std::u16string value)
+{
+    std::unique_ptr<std::u16string> &slot = m_texts[id];
+    if (slot)
+        m_kept.push_back(std::move(slot));
+    slot = std::make_unique<std::u16string>(std::move(value));
+}
+
+const std::u16string *ValueStore::text2(int32_t id, int32_t index) const
+{
+    auto found = m_texts2.find({id, index});
+    return found == m_texts2.end() ? nullptr : found->second.get();
+}
+
+void ValueStore::setText2(int32_t id, int32_t index, std::u16string value)
+{
+    std::unique_ptr<std::u16string> &slot = m_texts2[{id, index}];
+    if (slot)
+        m_kept.push_back(std::move(slot));
+    slot = std::make_unique<std::u16string>(std::move(value));
+}
+
+void ValueStore::clear()
+{
+    // Texts handed out stay alive: they move to the kept list.
+    for (auto &entry : m_texts)
+        m_kept.push_back(std::move(entry.second));
+    for (auto &entry : m_texts2)
+        m_kept.push_back(std::move(entry.second));
+    m_flags.clear();
+    m_ints.clear();
+    m_ints2.clear();
+    m_named.clear();
+    m_texts.clear();
+    m_texts2.clear();
+}
+
+const char16_t *ValueStore::keep(std::u16string value)
+{
+    m_kept.push_back(std::make_unique<std::u16string>(std::move(value)));
+    return m_kept.back()->c_str();
+}
+
+ConfigurationObject::ConfigurationObject() : HandleObject(HandleKind::Configuration)
+{
+    resetToDefaults();
+}
+
+void ConfigurationObject::resetToDefaults()
+{
+    values.clear();
+    applyDefaultSettings(values);
+}
+
+HandleTable &HandleTable::instance()
+{
+    static HandleTable table;
+    return table;
+}
+
+int32_t HandleTable::add(std::shared_ptr<HandleObject> object)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_objects.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1))
+        return -1;
+    // Handles are never reused while alive; after a wrap the numbers start again at 1.
+    while (m_objects.count(m_next) != 0 || m_next <= 0)
+        m_next = m_next <= 0 || m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
+    int32_t handle = m_next;
+    m_next = m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
+    m_objects.emplace(handle, std::move(object));
+    return handle;
+}
+
+std::shared_ptr<HandleObject> HandleTable::find(int32_t handle) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_objects.find(handle);
+    return found == m_objects.end() ? nullptr : found->second;
+}
+
+bool HandleTable::remove(int32_t handle)
+{
+    std::shared_ptr<HandleObject> doomed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_objects.find(handle);
+        if (found == m_objects.end())
+            return false;
+        doomed = std::move(found->second);
+        m_objects.erase(found);
+    }
+    // The object dies outside the table lock; a call still using it keeps it alive until done.
+    return true;
+}
+
+int32_t HandleTable::count() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int32_t>(m_objects.size());
+}
+
+} // namespace validator

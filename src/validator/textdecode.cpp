@@ -1,0 +1,344 @@
+#include "validator/textdecode.h"
+
+#include "platform/codepage.h"
+#include "platform/utf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace validator {
+
+namespace {
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
+bool isLabelChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '_' || c == '.' || c == ':';
+}
+
+// Reads a charset label that starts at `pos` (after optional quotes and blanks).
+std::string labelAt(std::string_view text, size_t pos)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '"' || text[pos] == '\'' ||
+                                 text[pos] == '\t'))
+        ++pos;
+    size_t end = pos;
+    while (end < text.size() && isLabelChar(text[end]))
+        ++end;
+    return std::string(text.substr(pos, end - pos));
+}
+
+// Returns the byte length of a valid UTF-8 sequence at `pos`, or 0 when it is not valid.
+size_t validUtf8Length(std::string_view bytes, size_t pos)
+{
+    auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char c = b(pos);
+    size_t need;
+    uint32_t min;
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        need = 1;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    uint32_t value = c & (0x3F >> need);
+    for (size_t i = 1; i <= need; ++i) {
+        if (pos + i >= bytes.size() || (b(pos + i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (b(pos + i) & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return need + 1;
+}
+
+// The 1-based line of the first invalid UTF-8 byte, 0 when every byte is valid.
+int32_t firstInvalidUtf8Line(std::string_view bytes)
+{
+    int32_t line = 1;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[pos]);
+        if (c < 0x80) {
+            if (c == '\n')
+                ++line;
+            ++pos;
+            continue;
+        }
+        size_t length = validUtf8Length(bytes, pos);
+        if (length == 0)
+            return line;
+        pos += length;
+    }
+    return 0;
+}
+
+std::string declaredCharset(std::string_view bytes)
+{
+    std::string_view head = bytes.substr(0, 4096);
+    std::string lower = lowerAscii(head);
+    // XML declaration.
+    if (lower.rfind("<?xml", 0) == 0) {
+        size_t end = lower.find("?>");
+        size_t enc = lower.find("encoding", 0);
+        if (enc != std::string::npos && (end == std::string::npos || enc < end)) {
+            size_t eq = lower.find('=', enc);
+            if (eq != std::string::npos)
+                return labelAt(lower, eq + 1);
+        }
+    }
+    // CSS @charset at the very start.
+    if (lower.rfind("@charset", 0) == 0)
+        return labelAt(lower, 8);
+    // meta charset or http-equiv content type.
+    size_t pos = 0;
+    while ((pos = lower.find("<meta", pos)) != std::string::npos) {
+        size_t end = lower.find('>', pos);
+        std::string_view tag = std::string_view(lower).substr(
+            pos, end == std::string::npos ? std::string::npos : end - pos);
+        size_t cs = tag.find("charset");
+        if (cs != std::string::npos) {
+            size_t eq = tag.find('=', cs);
+            if (eq != std::string::npos) {
+                std::string label = labelAt(tag, eq + 1);
+                if (!label.empty())
+                    return label;
+            }
+        }
+        pos += 5;
+    }
+    return {};
+}
+
+} // namespace
+
+uint32_t codePageFromCharset(std::string_view label)
+{
+    struct Entry
+    {
+        const char *name;
+        uint32_t codePage;
+    };
+    static const Entry kEntries[] = {
+        {"utf-8", 65001},          {"utf8", 65001},          {"unicode-1-1-utf-8", 65001},
+        {"us-ascii", 1252},        {"ascii", 1252},          {"iso-8859-1", 1252},
+        {"iso8859-1", 1252},       {"latin1", 1252},         {"l1", 1252},
+        {"windows-1252", 1252},    {"cp1252", 1252},         {"x-cp1252", 1252},
+        {"windows-1250", 1250},    {"windows-1251", 1251},   {"windows-1253", 1253},
+        {"windows-1254", 1254},    {"windows-1255", 1255},   {"windows-1256", 1256},
+        {"windows-1257", 1257},    {"windows-1258", 1258},   {"iso-8859-2", 28592},
+        {"iso-8859-3", 28593},     {"iso-8859-4", 28594},    {"iso-8859-5", 28595},
+        {"iso-8859-6", 28596},     {"iso-8859-7", 28597},    {"iso-8859-8", 28598},
+        {"iso-8859-9", 1254},      {"iso-8859-13", 28603},   {"iso-8859-15", 28605},
+        {"koi8-r", 20866},         {"koi8-u", 21866},        {"shift_jis", 932},
+        {"shift-jis", 932},        {"sjis", 932},            {"windows-31j", 932},
+        {"euc-jp", 51932},         {"iso-2022-jp", 50220},   {"gb2312", 936},
+        {"gbk", 936},              {"gb18030", 54936},       {"euc-kr", 949},
+        {"ks_c_5601-1987", 949},   {"big5", 950},            {"windows-874", 874},
+        {"tis-620", 874},          {"macintosh", 10000},     {"utf-16", 1200},
+        {"utf-16le", 1200},        {"utf-16be", 1201},
+    };
+    std::string lower = lowerAscii(label);
+    for (const Entry &entry : kEntries) {
+        if (lower == entry.name)
+            return entry.codePage;
+    }
+    return 0;
+}
+
+DecodedText decodeDocumentBytes(std::string_view bytes)
+{
+    DecodedText result;
+    std::string_view body = bytes;
+    uint32_t codePage = 0;
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        codePage = 65001;
+        body = bytes.substr(3);
+        result.bom = true;
+    } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
+        codePage = 1200;
+        body = bytes.substr(2);
+        result.bom = true;
+    } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") {
+        codePage = 1201;
+        body = bytes.substr(2);
+        result.bom = true;
+    }
+    if (codePage == 0) {
+        codePage = codePageFromCharset(declaredCharset(body));
+        // A UTF-16 label in a file that was read as bytes cannot be right (it had no mark).
+        if (codePage == 1200 || codePage == 1201)
+            codePage = 65001;
+        if (codePage != 0 && !isSupportedCodePage(codePage))
+            codePage = 0;
+    }
+    bool eightBit = codePage != 1200 && codePage != 1201;
+    if (eightBit && std::memchr(body.data(), 0, body.size()) != nullptr)
+        result.binary = true;
+    if (codePage == 0) {
+        int32_t invalid = firstInvalidUtf8Line(body);
+        codePage = invalid == 0 ? 65001 : ansiCodePage();
+    } else if (codePage == 65001) {
+        result.firstInvalidUtf8Line = firstInvalidUtf8Line(body);
+    }
+    result.codePage = codePage;
+    if (codePage == 65001) {
+        result.text = utf8ToUtf16(body);
+    } else if (!decodeFromCodePage(body, codePage, result.text)) {
+        result.codePage = ansiCodePage();
+        (void)decodeFromCodePage(body, result.codePage, result.text);
+    }
+    return result;
+}
+
+std::vector<std::u16string> splitLines(std::u16string_view text, int32_t *lineBreakStyle)
+{
+    std::vector<std::u16string> lines;
+    int32_t style = 0;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                if (style == 0)
+                    style = 3;
+                i += 2;
+            } else {
+                if (style == 0)
+                    style = c == u'\n' ? 2 : 1;
+                ++i;
+            }
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size() || lines.empty())
+        lines.emplace_back(text.substr(start));
+    if (lineBreakStyle)
+        *lineBreakStyle = style;
+    return lines;
+}
+
+bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &error)
+{
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be opened: " +
+                utf8ToUtf16(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = u"\"" + utf8ToUtf16(path) + u"\" is not a regular file.";
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be read: " +
+                    utf8ToUtf16(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u16string &error)
+{
+    std::string temp = path + ".vyxtmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = u"A temporary file next to \"" + utf8ToUtf16(path) +
+                u"\" could not be created: " + utf8ToUtf16(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0)
+        (void)::fchmod(fd, info.st_mode & 07777);
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    int savedErrno = errno;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be written: " +
+                utf8ToUtf16(std::strerror(savedErrno));
+    }
+    return ok;
+}
+
+std::string encodeDocument(std::u16string_view text, uint32_t codePage, bool bom)
+{
+    std::string out;
+    if (codePage == 65001 || codePage == 0) {
+        out = utf16ToUtf8(text);
+        if (bom)
+            out.insert(0, "\xEF\xBB\xBF");
+        return out;
+    }
+    if (!encodeToCodePage(text, codePage, out))
+        out = utf16ToUtf8(text);
+    if (bom && codePage == 1200)
+        out.insert(0, "\xFF\xFE");
+    else if (bom && codePage == 1201)
+        out.insert(0, "\xFE\xFF");
+    return out;
+}
+
+} // namespace validator

@@ -1,0 +1,291 @@
+#include "vyxlibrary.h"
+
+namespace {
+
+constexpr int32_t kHtml = 6;
+constexpr int32_t kCss = 10;
+constexpr int32_t kJavaScript = 14;
+
+const char16_t *const kPage =
+    u"<!DOCTYPE html>\n"
+    u"<html><head><title>t</title></head><body>\n"
+    u"<foo>x</foo>\n"
+    u"<p>a &bogus; b</p>\n"
+    u"</body></html>";
+
+// Tidy's numbers for the two problems of kPage.
+constexpr int32_t kUnknownElement = 650;
+constexpr int32_t kUnknownEntity = 651;
+
+TEST(HtmlValidation, MessagesCarryTypeLineColumnAndCounts)
+{
+    Job job(kHtml);
+    job.setDocument(kPage);
+    int32_t result = job.run();
+    ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+    std::vector<ReadMessage> messages = readMessages(result);
+    SCOPED_TRACE(describe(messages));
+    ASSERT_TRUE(hasMessage(messages, kUnknownElement, 3));
+    ASSERT_TRUE(hasMessage(messages, kUnknownEntity, 4));
+    for (const ReadMessage &message : messages) {
+        if (message.id == kUnknownElement) {
+            EXPECT_EQ(message.type, 1);
+            EXPECT_EQ(message.column, 1);
+            EXPECT_EQ(message.text, u"<foo> is not recognized!");
+            EXPECT_EQ(message.category, u"Elements");
+        }
+        if (message.id == kUnknownEntity) {
+            EXPECT_EQ(message.type, 2);
+            EXPECT_EQ(message.column, 6);
+        }
+    }
+    int32_t byType[5] = {};
+    for (const ReadMessage &message : messages)
+        ++byType[message.type];
+    VyxLibrary &lib = vyxLib();
+    EXPECT_EQ(lib.VyxGetIntegerEZ(result, vyx::kResultErrors), byType[1]);
+    EXPECT_EQ(lib.VyxGetIntegerEZ(result, vyx::kResultWarnings), byType[2]);
+    EXPECT_EQ(lib.VyxGetIntegerEZ(result, vyx::kResultMessages), byType[3]);
+    EXPECT_EQ(lib.VyxGetIntegerEZ(result, vyx::kResultComments), byType[4]);
+    // Out-of-range message indexes fail cleanly.
+    EXPECT_LT(lib.VyxGetInteger2EZ(result, vyx::kMsgType, 0), 0);
+    EXPECT_EQ(lib.VyxGetString2W(result, vyx::kResultMessageText,
+                                 static_cast<int32_t>(messages.size()) + 1),
+              nullptr);
+    // The structure outline and the tag counts.
+    EXPECT_GT(lib.VyxGetIntegerEZ(result, vyx::kResultOutlineLines), 4);
+    EXPECT_EQ(std::u16string(lib.VyxGetString2W(result, vyx::kResultOutlineLine, 0)), u"html");
+    EXPECT_EQ(lib.VyxGetInteger2EZ(result, vyx::kOutlineSourceLine, 0), 2);
+    int32_t rows = lib.VyxGetIntegerEZ(result, vyx::kResultTagCountRows);
+    EXPECT_GT(rows, 3);
+    // The messages as XML for the clipboard.
+    EXPECT_NE(lib.VyxGetString2W(result, vyx::kResultXmlLine, 0), nullptr);
+    // The editor moves a message's line when its bookmark moved.
+    EXPECT_EQ(lib.VyxSetInteger2(result, vyx::kMsgLine, 1, 42), 0);
+    EXPECT_EQ(lib.VyxGetInteger2EZ(result, vyx::kMsgLine, 1), 42);
+    EXPECT_EQ(lib.VyxFreeHandle(result, 0), 0);
+}
+
+TEST(HtmlValidation, ColumnsCountUtf16UnitsAndTabsAsOne)
+{
+    // Tab, a letter outside the BMP (two units), then the unknown element.
+    std::vector<ReadMessage> messages = checkDocument(
+        kHtml, u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n\t\xE4\U0001F600<foo>x</foo>\n</body></html>");
+    SCOPED_TRACE(describe(messages));
+    bool found = false;
+    for (const ReadMessage &message : messages) {
+        if (message.id == kUnknownElement && message.line == 3) {
+            EXPECT_EQ(message.column, 5);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(HtmlValidation, UserChoicesFilterAndRetypeMessages)
+{
+    VyxLibrary &lib = vyxLib();
+    int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    ASSERT_GE(config, 0);
+
+    struct Case
+    {
+        const char *name;
+        void (*setUp)(int32_t config, int32_t job);
+        bool unknownElement;
+        bool unknownEntity;
+        int32_t elementType;
+    };
+    const Case cases[] = {
+        {"defaults", [](int32_t, int32_t) {}, true, true, 1},
+        {"errors only", [](int32_t, int32_t job) {
+             vyxLib().VyxSetInteger(job, vyx::kJobFilterLevel, 1);
+         }, true, false, 1},
+        {"disabled by id", [](int32_t config, int32_t) {
+             vyxLib().VyxSetInteger2(config, vyx::kCfgMessageEnabled, kUnknownElement, 0);
+         }, false, true, 0},
+        {"disabled by text", [](int32_t config, int32_t) {
+             vyxLib().VyxSetInteger4W(config, vyx::kCfgTextEnabled,
+                                      u"<FOO> IS NOT RECOGNIZED!", 0);
+         }, false, true, 0},
+        {"retyped as warning", [](int32_t config, int32_t) {
+             vyxLib().VyxSetInteger2(config, vyx::kCfgMessageTypeOverride, kUnknownElement, 2);
+         }, true, true, 2},
+        {"engine messages off", [](int32_t config, int32_t) {
+             vyxLib().VyxSetFlag(config, vyx::kCfgFlagsTidyMessages, 0x1, 0);
+         }, false, false, 0},
+        {"beginner mode", [](int32_t, int32_t job) {
+             vyxLib().VyxSetFlag(job, vyx::kJobOptions, vyx::kOptBeginnerMode, 1);
+         }, true, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(lib.VyxHTMLConfiguration(0, config, vyx::kCfgOpReset), 0);
+        Job job(kHtml);
+        job.setDocument(kPage);
+        c.setUp(config, job.handle());
+        int32_t result = job.run(config);
+        ASSERT_GE(result, 0);
+        std::vector<ReadMessage> messages = readMessages(result);
+        lib.VyxFreeHandle(result, 0);
+        SCOPED_TRACE(describe(messages));
+        EXPECT_EQ(hasMessage(messages, kUnknownElement), c.unknownElement);
+        EXPECT_EQ(hasMessage(messages, kUnknownEntity), c.unknownEntity);
+        for (const ReadMessage &message : messages) {
+            if (message.id == kUnknownElement) {
+                EXPECT_EQ(message.type, c.elementType);
+            }
+        }
+    }
+    lib.VyxFreeHandle(config, 0);
+}
+
+TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
+{
+    std::u16string page = u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 5; ++i)
+        page += u"<p><foo>x</foo></p>\n";
+    page += u"</body></html>";
+    Job job(kHtml);
+    job.setDocument(page);
+    vyxLib().VyxSetFlag(job.handle(), vyx::kJobOptions2, vyx::kOpt2CombineSimilar, 0x800);
+    int32_t result = job.run();
+    ASSERT_GE(result, 0);
+    std::vector<ReadMessage> messages = readMessages(result);
+    int seen = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].id == kUnknownElement) {
+            ++seen;
+            EXPECT_EQ(vyxLib().VyxGetInteger2EZ(result, vyx::kMsgRepeats,
+                                                static_cast<int32_t>(i + 1)),
+                      4);
+        }
+    }
+    EXPECT_EQ(seen, 1);
+    vyxLib().VyxFreeHandle(result, 0);
+}
+
+TEST(HtmlValidation, StyleSheetsInsideMarkupAreChecked)
+{
+    std::vector<ReadMessage> messages = checkDocument(
+        kHtml, u"<!DOCTYPE html>\n<html><head><title>t</title>\n<style>\np { colr: red; }\n"
+               u"</style></head><body>\n<p style=\"width: 10\">x</p>\n</body></html>");
+    SCOPED_TRACE(describe(messages));
+    EXPECT_TRUE(hasMessage(messages, 20006, 4)); // unknown property, in the style element
+    EXPECT_TRUE(hasMessage(messages, 20013, 6)); // length without unit, in the attribute
+}
+
+struct CssCase
+{
+    const char *name;
+    const char16_t *sheet;
+    int32_t id; // 0: no message expected
+    int32_t line;
+    int32_t column;
+};
+
+TEST(CssValidation, FindsSyntaxPropertyAndValueProblems)
+{
+    const CssCase cases[] = {
+        {"clean", u"body { color: red; margin: 0 auto; }\n@media screen { p { width: 50%; } }", 0, 0, 0},
+        {"unknown property", u"p {\n  colour: red;\n}", 20006, 2, 3},
+        {"bad colour", u"p { color: #12; }", 20014, 1, 12},
+        {"length without unit", u"p { width: 12; }", 20013, 1, 12},
+        {"bad keyword", u"p { display: blok; }", 20007, 1, 14},
+        {"missing colon", u"p { color red; }", 20005, 1, 5},
+        {"unclosed block", u"p { color: red;\nh1 { }", 20003, 1, 3},
+        {"stray brace", u"p { }\n}", 20004, 2, 1},
+        {"unterminated comment", u"p { } /* open", 20001, 1, 7},
+        {"unterminated string", u"p { content: \"abc\n}", 20002, 1, 14},
+        {"unknown at-rule", u"@foo bar;", 20010, 1, 1},
+        {"missing semicolon", u"p { color: red background: blue }", 20015, 1, 16},
+        {"empty value", u"p { color: ; }", 20008, 1, 5},
+        {"vendor property", u"p { -webkit-box-shadow: none; }", 20009, 1, 5},
+        {"custom property", u":root { --main: 12 whatever; }", 0, 0, 0},
+        {"unbalanced parenthesis", u"p { width: calc(1px + 2px; }", 20011, 1, 12},
+    };
+    for (const CssCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReadMessage> messages = checkDocument(kCss, c.sheet);
+        SCOPED_TRACE(describe(messages));
+        if (c.id == 0) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        bool found = false;
+        for (const ReadMessage &message : messages) {
+            if (message.id == c.id) {
+                EXPECT_EQ(message.line, c.line);
+                EXPECT_EQ(message.column, c.column);
+                EXPECT_EQ(message.category, u"CSS");
+                found = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(JavaScriptValidation, ReportsTheFirstSyntaxError)
+{
+    EXPECT_TRUE(checkDocument(kJavaScript, u"var a = 1;\nfunction f(x) { return x * 2; }\n").empty());
+    std::vector<ReadMessage> messages =
+        checkDocument(kJavaScript, u"var a = 1;\nvar b = (2 + ;\nvar c = 3;");
+    SCOPED_TRACE(describe(messages));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, 1);
+    EXPECT_EQ(messages[0].line, 2);
+    EXPECT_EQ(messages[0].id, 30001);
+    // Syntax the engine does not know is not called an error.
+    messages = checkDocument(kJavaScript, u"const f = (x) => x * 2;\n");
+    SCOPED_TRACE(describe(messages));
+    for (const ReadMessage &message : messages) {
+        EXPECT_NE(message.type, 1);
+    }
+}
+
+TEST(JavaScriptValidation, ScriptsInsideMarkupWhenSwitchedOn)
+{
+    VyxLibrary &lib = vyxLib();
+    int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    lib.VyxSetFlag(config, vyx::kCfgFlagsJsLint, 0x1, 1);
+    std::vector<ReadMessage> messages = checkDocument(
+        kHtml, u"<!DOCTYPE html>\n<html><head><title>t</title>\n<script>\nvar x = ;\n</script>"
+               u"</head><body><p>x</p></body></html>",
+        config);
+    SCOPED_TRACE(describe(messages));
+    EXPECT_TRUE(hasMessage(messages, 30001, 4));
+    lib.VyxFreeHandle(config, 0);
+}
+
+TEST(Jobs, FailuresAreClearAndExplained)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t code;
+        bool file;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no job code", 0, false, -2},
+        {"unknown job code", 99, false, -2},
+        {"link check", 7, false, -3},
+        {"link extraction", 8, false, -3},
+        {"missing file", 6, true, -4},
+        {"convert without a file", 5, false, -6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(c.code);
+        if (c.file)
+            job.setFile("/nonexistent/folder/page.html");
+        else
+            job.setDocument(u"<p>x</p>");
+        EXPECT_EQ(job.run(), c.expected);
+        EXPECT_FALSE(job.errorText().empty());
+    }
+    EXPECT_LT(vyxLib().VyxRunJob(0, -1, -1, 0), 0);
+}
+
+} // namespace
