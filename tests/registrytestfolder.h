@@ -17,11 +17,17 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "regtest.XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
+        // A suite may run with a registry folder of its own; it comes back after the test.
+        if (const char *previous = ::getenv("TESSALINE_REGISTRY_DIR"))
+            m_previousFolder = previous;
         ::setenv("TESSALINE_REGISTRY_DIR", m_folder.c_str(), 1);
     }
     void TearDown() override
     {
-        ::unsetenv("TESSALINE_REGISTRY_DIR");
+        if (m_previousFolder.empty())
+            ::unsetenv("TESSALINE_REGISTRY_DIR");
+        else
+            ::setenv("TESSALINE_REGISTRY_DIR", m_previousFolder.c_str(), 1);
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
@@ -38,4 +44,5 @@ protected:
     }
 
     std::string m_folder;
+    std::string m_previousFolder;
 };

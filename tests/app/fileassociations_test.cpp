@@ -5,6 +5,7 @@
 #include "appfakes/recordinglauncher.h"
 #include "appfakes/scriptedpresenter.h"
 #include "foundation/qvregistryexw.h"
+#include "installrecord.h"
 #include "registrytestfolder.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,6 @@ class FileAssociations : public RegistryTestFolder
 protected:
     void SetUp() override
     {
-        // The suite's own registry folder comes back after the test.
-        const char *suiteFolder = ::getenv("TESSALINE_REGISTRY_DIR");
-        m_suiteRegistry = suiteFolder ? std::optional<std::string>(suiteFolder) : std::nullopt;
         RegistryTestFolder::SetUp();
         const char *previous = ::getenv("XDG_DATA_HOME");
         m_previousDataHome = previous ? std::optional<std::string>(previous) : std::nullopt;
@@ -41,8 +39,6 @@ protected:
         else
             ::unsetenv("XDG_DATA_HOME");
         RegistryTestFolder::TearDown();
-        if (m_suiteRegistry)
-            ::setenv("TESSALINE_REGISTRY_DIR", m_suiteRegistry->c_str(), 1);
     }
 
     static std::u16string value(const std::u16string &key)
@@ -58,16 +54,7 @@ protected:
         ASSERT_TRUE(writeRegistryString(u"", text, RegistryRoot::CurrentUser,
                                         u"Software\\Classes\\" + key));
     }
-    static void setInstallRecord()
-    {
-        const char16_t *product = u"Software\\Brindlecote\\Tessaline v4";
-        ASSERT_TRUE(writeRegistryString(u"InstallDirV150", u"/opt/tessaline/",
-                                        RegistryRoot::CurrentUser, product));
-        ASSERT_TRUE(writeRegistryString(u"ValidatorEXE", u"tessaline", RegistryRoot::CurrentUser,
-                                        product));
-        ASSERT_TRUE(writeRegistryString(u"EditorEXE", u"tessaline-editor",
-                                        RegistryRoot::CurrentUser, product));
-    }
+    static void setInstallRecord() { writeInstallRecord(u"/opt/tessaline/"); }
     static QString fileText(const QString &name)
     {
         QFile file(name);
@@ -79,7 +66,6 @@ protected:
 
 private:
     std::optional<std::string> m_previousDataHome;
-    std::optional<std::string> m_suiteRegistry;
 };
 
 } // namespace
