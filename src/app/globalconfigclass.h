@@ -25,7 +25,7 @@ public:
 
     QvRegistryExW *registry = nullptr; // owned; the shared object, default-user fallback on
     bool perUserFolderOn = false;
-    StrStoreW appDataFolder;   // the user's application-data folder
-    StrStoreW userDataFolder;  // appDataFolder + "/Brindlecote/Tessaline/15.0"
-    StrStoreW programFolder;   // folder of the executable
+    StrStoreW appDataFolder;  // the user's application-data folder
+    StrStoreW userDataFolder; // appDataFolder + "/Brindlecote/Tessaline/15.0"
+    StrStoreW programFolder;  // folder of the executable
 };

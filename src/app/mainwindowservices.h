@@ -70,8 +70,8 @@ public:
     virtual void replaceOpenedListDocument(fileinfoclass *oldDocument,
                                            fileinfoclass *newDocument) = 0;
     // A one-time notice while bit is set in *flagWord; "Do not show this again" clears it.
-    virtual void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord,
-                            uint32_t bit, uint32_t force) = 0;
+    virtual void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
+                            uint32_t force) = 0;
     // While above 0 the window's activation checks are skipped.
     virtual void changeModalDialogCount(int delta) = 0;
     // While set, the window's own tab-change handling is suppressed (guard 0 or 1).

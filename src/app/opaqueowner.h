@@ -3,8 +3,7 @@
 // Owns an object whose type a later subsystem defines: this layer only sees a
 // declaration, so the object is made, and its deleter chosen, where the type is
 // complete (make and adopt are only instantiated there). Null until then.
-template <class T>
-class OpaqueOwner
+template <class T> class OpaqueOwner
 {
 public:
     OpaqueOwner() = default;

@@ -16,7 +16,9 @@ namespace {
 // A folder this user owns alone: a real folder (no link), owned by us, mode 0700.
 bool isPrivateFolder(const std::string &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return false;
     if ((info.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0)

@@ -11,7 +11,9 @@ StrStoreW &createdOnUse(StrStoreW *&part)
 
 } // namespace
 
-QvTDInfo::QvTDInfo(QWidget *owner) : ownerWindow(owner) {}
+QvTDInfo::QvTDInfo(QWidget *owner) : ownerWindow(owner)
+{
+}
 
 QvTDInfo::~QvTDInfo()
 {
@@ -69,9 +71,27 @@ void QvTDInfo::setFooter(const char16_t *text, uint32_t options, uint32_t icon)
         flags |= kLiveLinks;
 }
 
-StrStoreW &QvTDInfo::verification() { return createdOnUse(verificationText); }
-StrStoreW &QvTDInfo::collapsedButton() { return createdOnUse(collapsedButtonText); }
-StrStoreW &QvTDInfo::expandedButton() { return createdOnUse(expandedButtonText); }
-StrStoreW &QvTDInfo::expanded() { return createdOnUse(expandedText); }
-StrStoreW &QvTDInfo::footer() { return createdOnUse(footerText); }
-StrStoreW &QvTDInfo::input() { return createdOnUse(inputText); }
+StrStoreW &QvTDInfo::verification()
+{
+    return createdOnUse(verificationText);
+}
+StrStoreW &QvTDInfo::collapsedButton()
+{
+    return createdOnUse(collapsedButtonText);
+}
+StrStoreW &QvTDInfo::expandedButton()
+{
+    return createdOnUse(expandedButtonText);
+}
+StrStoreW &QvTDInfo::expanded()
+{
+    return createdOnUse(expandedText);
+}
+StrStoreW &QvTDInfo::footer()
+{
+    return createdOnUse(footerText);
+}
+StrStoreW &QvTDInfo::input()
+{
+    return createdOnUse(inputText);
+}

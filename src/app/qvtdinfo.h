@@ -68,21 +68,21 @@ public:
     StrStoreW &footer();
     StrStoreW &input();
 
-    StrStoreW instruction;                   // replaces the instruction argument when not empty
-    StrStoreW *verificationText = nullptr;   // owned; no check box when absent or empty
-    StrStoreW *collapsedButtonText = nullptr; // owned; "More..." when absent or empty
-    StrStoreW *expandedButtonText = nullptr; // owned; "Less..." when absent or empty
-    StrStoreW *expandedText = nullptr;       // owned; no expander when absent or empty
-    StrStoreW *footerText = nullptr;         // owned; no footer when absent or empty
-    StrStoreW *inputText = nullptr;          // owned; initial text in, entered text out
+    StrStoreW instruction;                      // replaces the instruction argument when not empty
+    StrStoreW *verificationText = nullptr;      // owned; no check box when absent or empty
+    StrStoreW *collapsedButtonText = nullptr;   // owned; "More..." when absent or empty
+    StrStoreW *expandedButtonText = nullptr;    // owned; "Less..." when absent or empty
+    StrStoreW *expandedText = nullptr;          // owned; no expander when absent or empty
+    StrStoreW *footerText = nullptr;            // owned; no footer when absent or empty
+    StrStoreW *inputText = nullptr;             // owned; initial text in, entered text out
     StringArrayStoreW *customButtons = nullptr; // owned; captions in order
     uint32_t flags = kLiveLinks;
-    int32_t defaultButton = -1;              // button number; negative = the dialog's own default
+    int32_t defaultButton = -1; // button number; negative = the dialog's own default
     uint32_t footerIcon = kFooterIconNone;
-    uint32_t verificationState = 0;          // bit 0: check box ticked, kept current while open
+    uint32_t verificationState = 0; // bit 0: check box ticked, kept current while open
     uint8_t inputType = kNotInput;
-    QWidget *ownerWindow = nullptr;          // not owned
-    bool useOwnerWindow = false;             // true: ownerWindow is the modal parent
+    QWidget *ownerWindow = nullptr; // not owned
+    bool useOwnerWindow = false;    // true: ownerWindow is the modal parent
 
 private:
     void setFooter(const char16_t *text, uint32_t options, uint32_t icon);

@@ -5,8 +5,7 @@
 // The program-wide, nullable registration of one service interface: the window or
 // engine that implements it registers itself while it exists, so the core can be
 // built and tested before that window does. Null means "not available".
-template <class Service>
-class ServiceRegistration
+template <class Service> class ServiceRegistration
 {
 public:
     static Service *get() { return s_current.load(std::memory_order_acquire); }
@@ -17,8 +16,7 @@ private:
 };
 
 // Registers a service for the life of the scope and puts the previous one back.
-template <class Service>
-class ScopedServiceRegistration
+template <class Service> class ScopedServiceRegistration
 {
 public:
     explicit ScopedServiceRegistration(Service *service)

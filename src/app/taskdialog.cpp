@@ -36,8 +36,9 @@ QLabel *textLabel(const QString &text, bool liveLinks, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                   (liveLinks ? Qt::LinksAccessibleByMouse : Qt::NoTextInteraction));
+    label->setTextInteractionFlags(
+        Qt::TextSelectableByMouse |
+        (liveLinks ? Qt::LinksAccessibleByMouse : Qt::NoTextInteraction));
     if (liveLinks) {
         label->setTextFormat(Qt::RichText);
         label->setText(taskDialogLinkMarkup(text));
@@ -57,20 +58,28 @@ QLabel *textLabel(const QString &text, bool liveLinks, QWidget *parent)
 QStyle::StandardPixmap pixmapFor(TaskDialogIcon icon)
 {
     switch (icon) {
-    case TaskDialogIcon::Error: return QStyle::SP_MessageBoxCritical;
-    case TaskDialogIcon::Question: return QStyle::SP_MessageBoxQuestion;
-    case TaskDialogIcon::Warning: return QStyle::SP_MessageBoxWarning;
-    default: return QStyle::SP_MessageBoxInformation;
+    case TaskDialogIcon::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case TaskDialogIcon::Question:
+        return QStyle::SP_MessageBoxQuestion;
+    case TaskDialogIcon::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    default:
+        return QStyle::SP_MessageBoxInformation;
     }
 }
 
 TaskDialogIcon footerIconKind(uint32_t footerIcon)
 {
     switch (footerIcon) {
-    case 1: return TaskDialogIcon::Warning;
-    case 3: return TaskDialogIcon::Error;
-    case 4: return TaskDialogIcon::Information;
-    default: return TaskDialogIcon::None;
+    case 1:
+        return TaskDialogIcon::Warning;
+    case 3:
+        return TaskDialogIcon::Error;
+    case 4:
+        return TaskDialogIcon::Information;
+    default:
+        return TaskDialogIcon::None;
     }
 }
 
@@ -88,8 +97,8 @@ bool hasApplication()
 }
 
 // Without windows the box goes to standard error; the answer is the harmless one.
-int answerOnStandardError(const QString &caption, const QString &instruction,
-                          const QString &text, bool okOnly)
+int answerOnStandardError(const QString &caption, const QString &instruction, const QString &text,
+                          bool okOnly)
 {
     QString line = caption;
     if (!instruction.isEmpty() && instruction != caption)
@@ -106,8 +115,7 @@ QString taskDialogLinkMarkup(const QString &text)
 {
     static const QRegularExpression anchor(
         QStringLiteral(R"re(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)')[^>]*>(.*?)</a\s*>)re"),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     QString html;
     qsizetype done = 0;
@@ -120,8 +128,9 @@ QString taskDialogLinkMarkup(const QString &text)
         inner.remove(tag);
         const QUrl url(target.trimmed());
         if (isOpenableLink(url))
-            html += QStringLiteral("<a href=\"") + url.toString(QUrl::FullyEncoded).toHtmlEscaped() +
-                    QStringLiteral("\">") + escapedLines(inner) + QStringLiteral("</a>");
+            html += QStringLiteral("<a href=\"") +
+                    url.toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") +
+                    escapedLines(inner) + QStringLiteral("</a>");
         else
             html += escapedLines(inner);
         done = m.capturedEnd();
@@ -142,8 +151,8 @@ bool QtTaskDialogPresenter::runTaskDialog(const TaskDialogRequest &request,
 {
     if (!hasApplication()) {
         const bool okOnly = request.buttons.size() == 1 && request.buttons[0].result == IDOK;
-        outcome.result = answerOnStandardError(request.title, request.instruction,
-                                               request.content, okOnly);
+        outcome.result =
+            answerOnStandardError(request.title, request.instruction, request.content, okOnly);
         return true;
     }
     TaskDialog dialog(request);
@@ -168,29 +177,49 @@ int QtTaskDialogPresenter::runPlainBox(const PlainBoxRequest &request)
     box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.type & 0xF0) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
-    struct Choice { QMessageBox::StandardButton button; int result; };
+    struct Choice
+    {
+        QMessageBox::StandardButton button;
+        int result;
+    };
     std::vector<Choice> choices;
     switch (buttons) {
-    case MB_OKCANCEL: choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+        choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     case MB_ABORTRETRYIGNORE:
-        choices = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+        choices = {{QMessageBox::Abort, IDABORT},
+                   {QMessageBox::Retry, IDRETRY},
                    {QMessageBox::Ignore, IDIGNORE}};
         break;
     case MB_YESNOCANCEL:
-        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-                   {QMessageBox::Cancel, IDCANCEL}};
+        choices = {
+            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
-    case MB_YESNO: choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_YESNO:
+        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
     case MB_RETRYCANCEL:
         choices = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
         break;
-    default: choices = {{QMessageBox::Ok, IDOK}}; break;
+    default:
+        choices = {{QMessageBox::Ok, IDOK}};
+        break;
     }
     QMessageBox::StandardButtons set;
     for (const Choice &c : choices)

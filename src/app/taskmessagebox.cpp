@@ -5,12 +5,28 @@
 #include "app/serviceregistration.h"
 #include "app/taskdialog.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+// Boxes are windows, which live on the user-interface thread: a call from another
+// thread (a batch job, the validator library's callbacks) waits for the box there.
+template <class Show> bool runElsewhere(Show &&show, int &result)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() == application->thread())
+        return false;
+    result = IDCANCEL;
+    QMetaObject::invokeMethod(
+        application, [&]() { result = show(); }, Qt::BlockingQueuedConnection);
+    return true;
+}
 
 bool hasText(const StrStoreW *part)
 {
@@ -116,7 +132,9 @@ void addStandardButtons(TaskDialogRequest &request, uint32_t type, const QvTDInf
     const QString ok = QStringLiteral("OK"), cancel = QStringLiteral("Cancel");
     const QString retry = QStringLiteral("&Retry");
     switch (type & 0xF) {
-    case MB_OK: addButton(request, IDOK, ok, false); break;
+    case MB_OK:
+        addButton(request, IDOK, ok, false);
+        break;
     case MB_OKCANCEL:
         addButton(request, IDOK, ok, false);
         addButton(request, IDCANCEL, cancel, false);
@@ -139,7 +157,8 @@ void addStandardButtons(TaskDialogRequest &request, uint32_t type, const QvTDInf
         addButton(request, IDRETRY, retry, false);
         addButton(request, IDCANCEL, cancel, false);
         break;
-    default: break; // custom buttons only
+    default:
+        break; // custom buttons only
     }
     if (extras == nullptr)
         return;
@@ -166,11 +185,16 @@ bool cancelAllowedFor(const TaskDialogRequest &request)
 TaskDialogIcon iconFor(uint32_t type)
 {
     switch (type & 0xF0) {
-    case MB_ICONHAND: return TaskDialogIcon::Error;
-    case MB_ICONQUESTION: return TaskDialogIcon::Question;
-    case MB_ICONEXCLAMATION: return TaskDialogIcon::Warning;
-    case MB_ICONASTERISK: return TaskDialogIcon::Information;
-    default: return TaskDialogIcon::None;
+    case MB_ICONHAND:
+        return TaskDialogIcon::Error;
+    case MB_ICONQUESTION:
+        return TaskDialogIcon::Question;
+    case MB_ICONEXCLAMATION:
+        return TaskDialogIcon::Warning;
+    case MB_ICONASTERISK:
+        return TaskDialogIcon::Information;
+    default:
+        return TaskDialogIcon::None;
     }
 }
 
@@ -193,8 +217,7 @@ void setTexts(TaskDialogRequest &request, const char16_t *text, const char16_t *
 }
 
 int reportCreationFailure(const char16_t *text, const char16_t *caption, uint32_t type,
-                          const char16_t *instruction, const QvTDInfo *extras,
-                          QWidget *ownerWindow)
+                          const char16_t *instruction, const QvTDInfo *extras, QWidget *ownerWindow)
 {
     PlainBoxRequest error;
     error.ownerWindow = ownerWindow;
@@ -232,6 +255,11 @@ TaskDialogPresenter &taskDialogPresenter()
 int TaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *caption, uint32_t type,
                    const char16_t *instruction, QvTDInfo *extras)
 {
+    int elsewhere = 0;
+    if (runElsewhere(
+            [&]() { return TaskMessageBox(owner, text, caption, type, instruction, extras); },
+            elsewhere))
+        return elsewhere;
     if (extras && extras->inputType != QvTDInfo::kNotInput)
         return InputTaskMessageBox(owner, text, caption, type, instruction, extras);
 
@@ -261,8 +289,7 @@ int TaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *caption
     TaskDialogOutcome outcome;
     outcome.verificationChecked = request.verificationChecked;
     if (!taskDialogPresenter().runTaskDialog(request, outcome))
-        return reportCreationFailure(text, caption, type, instruction, extras,
-                                     request.ownerWindow);
+        return reportCreationFailure(text, caption, type, instruction, extras, request.ownerWindow);
     if (extras)
         storeFinalCheckState(*extras, request, outcome);
     return outcome.result;
@@ -278,6 +305,11 @@ int TaskMessageBoxStr(QWidget *owner, StrStoreW text, const char16_t *caption, u
 int InputTaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *caption,
                         uint32_t type, const char16_t *instruction, QvTDInfo *extras)
 {
+    int elsewhere = 0;
+    if (runElsewhere(
+            [&]() { return InputTaskMessageBox(owner, text, caption, type, instruction, extras); },
+            elsewhere))
+        return elsewhere;
     TaskDialogRequest request;
     request.owner = owner;
     request.ownerWindow = resolveOwnerWindow(owner, extras);
@@ -294,8 +326,7 @@ int InputTaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *ca
     TaskDialogOutcome outcome;
     outcome.inputText = request.inputText;
     if (!taskDialogPresenter().runTaskDialog(request, outcome))
-        return reportCreationFailure(text, caption, type, instruction, extras,
-                                     request.ownerWindow);
+        return reportCreationFailure(text, caption, type, instruction, extras, request.ownerWindow);
     if (extras) {
         assignQString(extras->input(), outcome.inputText);
         storeFinalCheckState(*extras, request, outcome);
@@ -306,7 +337,14 @@ int InputTaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *ca
 int FallbackMessageBox(QWidget *ownerWindow, const char16_t *text, const char16_t *caption,
                        uint32_t type, const char16_t *instruction, const QvTDInfo *extras)
 {
-    (void)instruction; // the plain box has no place for it
+    int elsewhere = 0;
+    if (runElsewhere(
+            [&]() {
+                return FallbackMessageBox(ownerWindow, text, caption, type, instruction, extras);
+            },
+            elsewhere))
+        return elsewhere;
+    // The plain box has no place for the instruction.
     PlainBoxRequest request;
     request.ownerWindow = ownerWindow;
     request.text = toQString(text);

@@ -59,21 +59,21 @@ struct TaskDialogRequest
     std::vector<TaskDialogButton> buttons; // custom buttons first, in result order
     int defaultButton = -1;                // result of the default button; -1 none
     QString footer;
-    uint32_t footerIcon = 0;               // QvTDInfo footer-icon numbering
-    QString expandedText;                  // no expander when empty
+    uint32_t footerIcon = 0; // QvTDInfo footer-icon numbering
+    QString expandedText;    // no expander when empty
     QString collapsedCaption;
     QString expandedCaption;
-    QString verificationText;              // no check box when empty
+    QString verificationText; // no check box when empty
     bool verificationChecked = false;
     uint32_t *verificationState = nullptr; // bit 0 follows the check box while open; not owned
     bool liveLinks = false;                // http and https anchors become links
     bool commandLinks = false;
     bool marqueeProgress = false;
-    bool cancelAllowed = true;             // Esc and the close box give IDCANCEL
+    bool cancelAllowed = true; // Esc and the close box give IDCANCEL
     bool inputBox = false;
     uint8_t inputType = 6;
     QString inputText;
-    bool focusOwnerAfter = false;          // give ownerWindow the focus back when done
+    bool focusOwnerAfter = false; // give ownerWindow the focus back when done
 };
 
 struct TaskDialogOutcome
@@ -108,7 +108,8 @@ public:
 TaskDialogPresenter &taskDialogPresenter();
 
 // The one message box of the system. text and instruction may be null; extras may be
-// null and are updated by the call (one-shot parts, check box, entered text).
+// null and are updated by the call (one-shot parts, check box, entered text). Called
+// from another thread, it waits for the box shown on the user-interface thread.
 int TaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *caption, uint32_t type,
                    const char16_t *instruction = nullptr, QvTDInfo *extras = nullptr);
 // The same for a text the call consumes.

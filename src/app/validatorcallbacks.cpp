@@ -3,9 +3,6 @@
 #include "app/commandqueueservices.h"
 #include "app/taskmessagebox.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <QWidget>
 
 void ValidatorPostCommand(const char16_t *command)
@@ -19,16 +16,6 @@ void ValidatorPostCommand(const char16_t *command)
 int32_t ValidatorMessageBox(intptr_t ownerWindow, const char16_t *text, const char16_t *caption,
                             int32_t type)
 {
-    auto *owner = reinterpret_cast<QWidget *>(ownerWindow);
-    auto show = [&]() {
-        return TaskMessageBox(owner, text, caption ? caption : u"Tessaline",
-                              static_cast<uint32_t>(type));
-    };
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application == nullptr || QThread::currentThread() == application->thread())
-        return show();
-    int32_t result = IDCANCEL;
-    QMetaObject::invokeMethod(
-        application, [&]() { result = show(); }, Qt::BlockingQueuedConnection);
-    return result;
+    return TaskMessageBox(reinterpret_cast<QWidget *>(ownerWindow), text,
+                          caption ? caption : u"Tessaline", static_cast<uint32_t>(type));
 }

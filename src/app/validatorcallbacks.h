@@ -7,7 +7,6 @@
 
 // Pointer id 30004: a command string from the library goes to the command queue.
 void ValidatorPostCommand(const char16_t *command);
-// Pointer id 30005: the library's questions and notices go through TaskMessageBox, on
-// the user-interface thread whatever thread the library calls from.
+// Pointer id 30005: the library's questions and notices go through TaskMessageBox.
 int32_t ValidatorMessageBox(intptr_t ownerWindow, const char16_t *text, const char16_t *caption,
                             int32_t type);

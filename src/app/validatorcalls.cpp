@@ -74,8 +74,7 @@ void supportFooter(QvTDInfo &extras)
 }
 
 // A call through a slot that is bound; a missing slot counts as a failing call.
-template <class Fn, class... Args>
-int32_t callSlot(Fn slot, Args... args)
+template <class Fn, class... Args> int32_t callSlot(Fn slot, Args... args)
 {
     return slot ? slot(args...) : -1;
 }
@@ -157,7 +156,8 @@ int32_t SetJobCodePage(int32_t jobHandle, int32_t codePage)
 {
     if (jobHandle < 0)
         return jobHandle;
-    return callSlot(vyxFn.VyxSetInteger, jobHandle, vyx::kJobCodePage, codePage < 0 ? -1 : codePage);
+    return callSlot(vyxFn.VyxSetInteger, jobHandle, vyx::kJobCodePage,
+                    codePage < 0 ? -1 : codePage);
 }
 
 int ReportValidatorCallFailure(uint32_t bits, int32_t jobHandle)
@@ -279,9 +279,8 @@ bool CheckLogFileExists(const char16_t *fileName)
     if (fileName && *fileName && QFileInfo::exists(toQString(fileName)))
         return true;
     if (MainWindowServices *mainWindow = mainWindowServices())
-        mainWindow->ShowMessageBox(u"There is currently no log file on disk.",
-                                   u"Tessaline: No Log File On Disk", nullptr, u"No log file.",
-                                   MainWindowServices::kBoxInformation |
-                                       MainWindowServices::kBoxError);
+        mainWindow->ShowMessageBox(
+            u"There is currently no log file on disk.", u"Tessaline: No Log File On Disk", nullptr,
+            u"No log file.", MainWindowServices::kBoxInformation | MainWindowServices::kBoxError);
     return false;
 }

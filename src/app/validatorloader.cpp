@@ -7,6 +7,7 @@
 #include "app/qstringadapter.h"
 #include "app/qvtdinfo.h"
 #include "app/spellservice.h"
+#include "app/startupstatusservices.h"
 #include "app/taskmessagebox.h"
 #include "app/validatorcallbacks.h"
 #include "app/validatorcalls.h"
@@ -92,12 +93,82 @@ StrStoreW versionText(int32_t version)
     return text;
 }
 
+void showStatus(const char16_t *text)
+{
+    if (StartupStatusServices *splash = startupStatusServices())
+        splash->ShowStartupStatus(text, 1);
+}
+
 void requestQuit(volatileclass &runtime)
 {
     if (CommandQueueServices *queue = commandQueueServices())
         queue->postQuit();
     else
         runtime.runState.fetch_or(volatileclass::kQuitRequested);
+}
+
+// Steps of loadDLL: load a library file and bind its functions (-1, -2), then check
+// its version and register the editor with it (-3).
+int openAndBind(volatileclass &runtime, QvTDInfo &extras)
+{
+    showStatus(u"Loading DLL...");
+    runtime.unloadLibrary();
+    std::string errors;
+    runtime.libraryModule = openLibrary(runtime.libraryFolder, runtime.primaryLibraryFile,
+                                        runtime.fallbackLibraryFile, errors);
+    const StrStoreW names =
+        quotedFileNames(runtime.primaryLibraryFile, runtime.fallbackLibraryFile);
+    if (runtime.libraryModule == nullptr) {
+        StrStoreW text(u"Is ");
+        text.append(names);
+        text.append(u" on your system?\n\nReinstalling this software using the setup program "
+                    u"may correct the problem.");
+        if (!errors.empty())
+            extras.expanded().appendA(errors.c_str());
+        TaskMessageBox(nullptr, text.getString(), u"Tessaline: Can't Load Required DLL", kStopBox,
+                       u"Can't load a required DLL.", &extras);
+        return -1;
+    }
+    showStatus(u"Initializing DLL pointers...");
+    if (BindValidatorFunctions(runtime.libraryModule) != 0) {
+        StrStoreW text(u"Cannot initialize DLL pointers. This is usually caused by an older "
+                       u"version of ");
+        text.append(names);
+        text.append(u" on your system.\n\nPlease try reinstalling and/or upgrading to the latest "
+                    u"version so that the DLL is updated.");
+        TaskMessageBox(nullptr, text.getString(), u"Tessaline: DLL Pointer Initialization Error",
+                       kStopBox, u"Can't initialize DLL pointers.", &extras);
+        return -2;
+    }
+    return 0;
+}
+
+int checkAndRegister(volatileclass &runtime, QvTDInfo &extras)
+{
+    runtime.libraryVersion = vyxFn.VyxGetInteger3EZ(vyx::kGlobalVersion);
+    runtime.libraryEdition = vyxFn.VyxGetInteger3EZ(vyx::kGlobalEdition);
+    vyxFn.VyxSetString3W(vyx::kGlobalEditorVersion, kEditorVersionText);
+    vyxFn.VyxSetString3W(vyx::kGlobalEditorEdition, kEditorEdition);
+    if (int64_t(runtime.libraryVersion) + 50 < kEditorVersion) {
+        StrStoreW text(u"The validator DLL version (");
+        text.append(versionText(runtime.libraryVersion));
+        text.append(u") is too old for this version of the integrated editor (");
+        text.append(kEditorVersionText);
+        text.append(u"). Reinstalling this software using the setup program may correct the "
+                    u"problem.");
+        TaskMessageBox(nullptr, text.getString(), u"Tessaline: DLL Version Is Too Old", kStopBox,
+                       u"Validator DLL is too old.", &extras);
+        return -3;
+    }
+    vyxFn.VyxSetFlag2(vyx::kGlobalFlags, vyx::kLoadedByEditorBit, 1);
+    vyxFn.VyxSetPointer(vyx::kPointerSpellService,
+                        reinterpret_cast<intptr_t>(&SpellServiceCallback));
+    vyxFn.VyxSetPointer(vyx::kPointerDictionaryName,
+                        reinterpret_cast<intptr_t>(&MainDictionaryNameCallback));
+    vyxFn.VyxSetPointer(vyx::kPointerPostCommand,
+                        reinterpret_cast<intptr_t>(&ValidatorPostCommand));
+    vyxFn.VyxSetPointer(vyx::kPointerMessageBox, reinterpret_cast<intptr_t>(&ValidatorMessageBox));
+    return 0;
 }
 
 } // namespace
@@ -109,69 +180,17 @@ int volatileclass::loadDLL(QWidget *owner, uint32_t flags)
         MainWindowServices *mainWindow = mainWindowServices();
         QvTDInfo extras(owner ? owner : (mainWindow ? mainWindow->window() : nullptr));
         extras.useOwnerWindow = extras.ownerWindow != nullptr;
-        const bool keep = (flags & kKeepLoadedLibrary) && libraryModule != nullptr &&
-                          validatorFunctionsBound();
+        const bool keep =
+            (flags & kKeepLoadedLibrary) && libraryModule != nullptr && validatorFunctionsBound();
         std::optional<WindowControl> busy;
-        if (!keep && mainWindow) {
+        if (!keep && mainWindow && startupStatusServices() == nullptr) {
             busy.emplace(WindowControl::kScreenCursor, nullptr);
             busy->setBusyCursor();
         }
-        if (!keep) {
-            unloadLibrary();
-            std::string errors;
-            libraryModule = openLibrary(libraryFolder, primaryLibraryFile, fallbackLibraryFile,
-                                        errors);
-            const StrStoreW names = quotedFileNames(primaryLibraryFile, fallbackLibraryFile);
-            if (libraryModule == nullptr) {
-                StrStoreW text(u"Is ");
-                text.append(names);
-                text.append(u" on your system?\n\nReinstalling this software using the setup "
-                            u"program may correct the problem.");
-                if (!errors.empty())
-                    extras.expanded().appendA(errors.c_str());
-                TaskMessageBox(nullptr, text.getString(), u"Tessaline: Can't Load Required DLL",
-                               kStopBox, u"Can't load a required DLL.", &extras);
-                result = -1;
-            } else if (BindValidatorFunctions(libraryModule) != 0) {
-                StrStoreW text(u"Cannot initialize DLL pointers. This is usually caused by an "
-                               u"older version of ");
-                text.append(names);
-                text.append(u" on your system.\n\nPlease try reinstalling and/or upgrading to the "
-                            u"latest version so that the DLL is updated.");
-                TaskMessageBox(nullptr, text.getString(),
-                               u"Tessaline: DLL Pointer Initialization Error", kStopBox,
-                               u"Can't initialize DLL pointers.", &extras);
-                result = -2;
-            }
-        }
-        if (result == 0) {
-            libraryVersion = vyxFn.VyxGetInteger3EZ(vyx::kGlobalVersion);
-            libraryEdition = vyxFn.VyxGetInteger3EZ(vyx::kGlobalEdition);
-            vyxFn.VyxSetString3W(vyx::kGlobalEditorVersion, kEditorVersionText);
-            vyxFn.VyxSetString3W(vyx::kGlobalEditorEdition, kEditorEdition);
-            if (int64_t(libraryVersion) + 50 < kEditorVersion) {
-                StrStoreW text(u"The validator DLL version (");
-                text.append(versionText(libraryVersion));
-                text.append(u") is too old for this version of the integrated editor (");
-                text.append(kEditorVersionText);
-                text.append(u"). Reinstalling this software using the setup program may correct "
-                            u"the problem.");
-                TaskMessageBox(nullptr, text.getString(), u"Tessaline: DLL Version Is Too Old",
-                               kStopBox, u"Validator DLL is too old.", &extras);
-                result = -3;
-            }
-        }
-        if (result == 0) {
-            vyxFn.VyxSetFlag2(vyx::kGlobalFlags, vyx::kLoadedByEditorBit, 1);
-            vyxFn.VyxSetPointer(vyx::kPointerSpellService,
-                                reinterpret_cast<intptr_t>(&SpellServiceCallback));
-            vyxFn.VyxSetPointer(vyx::kPointerDictionaryName,
-                                reinterpret_cast<intptr_t>(&MainDictionaryNameCallback));
-            vyxFn.VyxSetPointer(vyx::kPointerPostCommand,
-                                reinterpret_cast<intptr_t>(&ValidatorPostCommand));
-            vyxFn.VyxSetPointer(vyx::kPointerMessageBox,
-                                reinterpret_cast<intptr_t>(&ValidatorMessageBox));
-        }
+        if (!keep)
+            result = openAndBind(*this, extras);
+        if (result == 0)
+            result = checkAndRegister(*this, extras);
     } catch (...) {
         result = -6;
     }

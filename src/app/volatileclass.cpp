@@ -11,7 +11,10 @@ const InserterDefinition kInserterDefinitions[5] = {
     {u"TagInserter", u"HTML Inserter", u"TagInserterMenuSPX", 1, {100, 10, 300}},
     {u"CSSInserter", u"CSS Inserter", u"CSSInserterMenuSPX", 2, {150, 20, 300}},
     {u"UserInserter", u"User Inserter", u"UserInserterMenuSPX", 8192, {200, 30, 300}},
-    {u"JavaScriptInserter", u"JavaScript Inserter", u"JavaScriptInserterMenuSPX", 0x4000,
+    {u"JavaScriptInserter",
+     u"JavaScript Inserter",
+     u"JavaScriptInserterMenuSPX",
+     0x4000,
      {250, 40, 300}},
     {u"PHPInserter", u"PHP Inserter", u"PHPInserterMenuSPX", 4096, {300, 50, 300}},
 };
@@ -64,10 +67,13 @@ const char16_t *GetPlatformName()
 const char16_t *GetEmptyResultsText(int paneType)
 {
     switch (paneType) {
-    case 1: return u"You must first validate the document (F6 or click here) to see the messages.";
-    case 2: return u"You must first validate the document (F6 or click here) to extract the links.";
+    case 1:
+        return u"You must first validate the document (F6 or click here) to see the messages.";
+    case 2:
+        return u"You must first validate the document (F6 or click here) to extract the links.";
     case 3:
         return u"You must first validate the document (F6 or click here) to see the structure.";
-    default: return u"";
+    default:
+        return u"";
     }
 }

@@ -75,20 +75,20 @@ public:
     // Releases the validator library, unless it may still run threads of its own.
     void unloadLibrary();
 
-    StrStoreW documentationFolder;  // program folder + "/Documentation"; set by the settings reader
-    StrStoreW tempFolder;           // the private temporary folder
-    StrStoreW templatesFolder;      // program folder + "/NewTemplates"; set by the settings reader
-    StrStoreW userTemplatesFolder;  // per-user data folder + "/NewTemplates"
-    bool hasCommand = false;        // the command line held a command after the prepass
-    int32_t configHandle = -1;      // the editor's configuration handle; -1 none
-    bool startupCompleted = false;  // the main window's first idle pass has begun
-    void *libraryModule = nullptr;  // dlopen handle of the validator library; null none
-    int32_t libraryVersion = 0;     // 150401 stands for 15.0401
+    StrStoreW documentationFolder; // program folder + "/Documentation"; set by the settings reader
+    StrStoreW tempFolder;          // the private temporary folder
+    StrStoreW templatesFolder;     // program folder + "/NewTemplates"; set by the settings reader
+    StrStoreW userTemplatesFolder; // per-user data folder + "/NewTemplates"
+    bool hasCommand = false;       // the command line held a command after the prepass
+    int32_t configHandle = -1;     // the editor's configuration handle; -1 none
+    bool startupCompleted = false; // the main window's first idle pass has begun
+    void *libraryModule = nullptr; // dlopen handle of the validator library; null none
+    int32_t libraryVersion = 0;    // 150401 stands for 15.0401
     int32_t libraryEdition = -1;
-    OpaqueOwner<PointerArrayManagerT<fileinfoclass>> documents;  // the open documents
-    OpaqueOwner<PointerArrayManagerT<tabinfoclass>> tabBars;     // one per document tab bar
-    std::atomic<bool> shuttingDown = false;  // the message window then drops commands
-    QPointer<QWidget> dialogOwner;           // owner of the next tool or web dialog
+    OpaqueOwner<PointerArrayManagerT<fileinfoclass>> documents; // the open documents
+    OpaqueOwner<PointerArrayManagerT<tabinfoclass>> tabBars;    // one per document tab bar
+    std::atomic<bool> shuttingDown = false; // the message window then drops commands
+    QPointer<QWidget> dialogOwner;          // owner of the next tool or web dialog
     OpaqueOwner<PointerArrayManagerT<inserterclass>> inserters; // from kInserterDefinitions
     std::atomic<uint32_t> runState = kStartingUp;
     OpaqueOwner<PointerArrayManagerT<parserclass>> parserSchemes;
@@ -99,13 +99,13 @@ public:
     // Documents handed to the Batch Wizard; made not owning.
     OpaqueOwner<PointerArrayManagerT<fileinfoclass>> wizardDocuments;
     OpaqueOwner<PointerArrayManagerExT<BatchWizTargetClass>> currentTargetList;
-    PointerArrayManagerT<etcclass> endTagNames; // filled by BuildEndTagCompletionList
-    int32_t programRuns = 0;                    // registry value "ProgramRuns"
-    int32_t errorsAndWarningsLevel = -1;        // -1: the library has no such level
-    StrStoreW browserSourceFile;                // tempFolder + "/~vyx_WBSource"
+    PointerArrayManagerT<etcclass> endTagNames;    // filled by BuildEndTagCompletionList
+    int32_t programRuns = 0;                       // registry value "ProgramRuns"
+    int32_t errorsAndWarningsLevel = -1;           // -1: the library has no such level
+    StrStoreW browserSourceFile;                   // tempFolder + "/~vyx_WBSource"
     PointerArrayManagerT<QWidget> windowsToDelete; // closed progress windows; owned
-    StrStoreW *messageWindowCaption = nullptr;  // owned; the msgwindow option, null when absent
-    StrStoreW commandLine;                      // the raw command line, later the prepassed command
+    StrStoreW *messageWindowCaption = nullptr;     // owned; the msgwindow option, null when absent
+    StrStoreW commandLine; // the raw command line, later the prepassed command
     StrStoreW optionsFileName{u"vyxoptions.ini"};
     OpaqueOwner<PointerArrayManagerT<FlashLineClass>> flashes; // made by the main window
     OpaqueOwner<PointerArrayManagerT<QvHttpArrayClass>> httpPool;

@@ -38,15 +38,15 @@ public:
 private:
     static Qt::CursorShape currentScreenCursor();
 
-    QWidget *m_control;               // not owned; may be null
-    QLabel *m_item;                   // not owned; may be null
+    QWidget *m_control; // not owned; may be null
+    QLabel *m_item;     // not owned; may be null
     uint32_t m_flags;
     StrStoreW *m_savedText = nullptr; // owned; the control's text with kControlText
     StrStoreW *m_extraText = nullptr; // owned
     Qt::CursorShape m_savedScreenCursor = Qt::ArrowCursor;
     Qt::CursorShape m_currentScreenCursor = Qt::ArrowCursor;
     Qt::CursorShape m_savedControlCursor = Qt::ArrowCursor;
-    bool m_hadScreenCursor = false;     // an override cursor was set at construction
-    bool m_hadControlCursor = false;    // the control had a cursor of its own
-    int m_pushedScreenCursors = 0;      // override cursors this scope pushed
+    bool m_hadScreenCursor = false;  // an override cursor was set at construction
+    bool m_hadControlCursor = false; // the control had a cursor of its own
+    int m_pushedScreenCursors = 0;   // override cursors this scope pushed
 };

@@ -97,11 +97,20 @@ TEST(prgclass, BuildsAndFreesInOrder)
     }
     prgclass::lifecycleObserver = nullptr;
     EXPECT_EQ(prg, nullptr);
-    const std::vector<std::string> expected = {
-        "GlobalConfigClass (no prg)", "volatileclass", "toolsclass", "prgconfigclass",
-        "interfaceclass", "batchwizclass", "~interfaceclass", "~prgconfigclass", "~toolsclass",
-        "~pending update", "AutoUpdateClass", "~batchwizclass", "~volatileclass",
-        "~GlobalConfigClass"};
+    const std::vector<std::string> expected = {"GlobalConfigClass (no prg)",
+                                               "volatileclass",
+                                               "toolsclass",
+                                               "prgconfigclass",
+                                               "interfaceclass",
+                                               "batchwizclass",
+                                               "~interfaceclass",
+                                               "~prgconfigclass",
+                                               "~toolsclass",
+                                               "~pending update",
+                                               "AutoUpdateClass",
+                                               "~batchwizclass",
+                                               "~volatileclass",
+                                               "~GlobalConfigClass"};
     EXPECT_EQ(g_events, expected);
     EXPECT_TRUE(presenter.dialogs.empty());
 }
@@ -121,7 +130,9 @@ TEST(volatileclass, StartsWithItsInitialValues)
     EXPECT_EQ(v.messageWindowCaption, nullptr);
     EXPECT_EQ(toQString(v.browserSourceFile), toQString(v.tempFolder) + "/~vyx_WBSource");
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(utf16ToUtf8(v.tempFolder.view()).c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -146,10 +157,9 @@ TEST(volatileclass, FreesTheListsInOrder)
         v.httpPool.make().add(new QvHttpArrayClass());
         v.messageWindowCaption = new StrStoreW(u"caption");
     }
-    const std::vector<std::string> expected = {"QvHttpArrayClass", "tabinfoclass",
-                                               "fileinfoclass",    "parserclass",
-                                               "inserterclass",    "BatchWizTargetClass",
-                                               "FlashLineClass"};
+    const std::vector<std::string> expected = {
+        "QvHttpArrayClass", "tabinfoclass",        "fileinfoclass", "parserclass",
+        "inserterclass",    "BatchWizTargetClass", "FlashLineClass"};
     EXPECT_EQ(g_events, expected);
 }
 
@@ -186,7 +196,8 @@ TEST(volatileclass, MissingTempFolderIsReportedOnce)
     ASSERT_EQ(presenter.dialogs.size(), 1u);
     const TaskDialogRequest &box = presenter.dialogs[0];
     EXPECT_EQ(box.title, QStringLiteral("Tessaline: Temporary Folder Does Not Exist"));
-    EXPECT_EQ(box.content, QStringLiteral("This may cause miscellaneous problems and should be fixed."));
+    EXPECT_EQ(box.content,
+              QStringLiteral("This may cause miscellaneous problems and should be fixed."));
     EXPECT_EQ(box.instruction, QStringLiteral("The temporary folder \"") + dir.filePath("file") +
                                    "/tessaline-" + QString::number(::geteuid()) +
                                    "\" does not exist.");
@@ -217,7 +228,9 @@ TEST(GetTempFolder, RefusesAFolderThatIsNotOurOwn)
     ::chmod(usual.toUtf8().constData(), 0755);
     ASSERT_TRUE(GetTempFolder(folder));
     EXPECT_EQ(toQString(folder), usual);
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(usual.toUtf8().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
@@ -226,10 +239,14 @@ TEST(GlobalConfigClass, AppDataFolderSettingNoneSwitchesThePerUserFolderOff)
 {
     QTemporaryDir data;
     EnvScope xdg("XDG_DATA_HOME", data.path().toUtf8());
-    struct Case { const char16_t *setting; bool on; };
+    struct Case
+    {
+        const char16_t *setting;
+        bool on;
+    };
     const Case cases[] = {
-        {nullptr, true}, {u"none", false}, {u"NONE", false}, {u"NoNe", false},
-        {u" none", true}, {u"none ", true}, {u"", true}, {u"/somewhere", true},
+        {nullptr, true},  {u"none", false}, {u"NONE", false}, {u"NoNe", false},
+        {u" none", true}, {u"none ", true}, {u"", true},      {u"/somewhere", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.setting ? utf16ToUtf8(c.setting) : "null");
@@ -300,7 +317,11 @@ TEST(EndTagCompletionList, HoldsTheKnownNamesOnce)
     EXPECT_EQ(list[13]->name.view(), u"body");
     EXPECT_EQ(list[110]->name.view(), u"xmp");
 
-    struct Case { const char16_t *name; const char16_t *found; };
+    struct Case
+    {
+        const char16_t *name;
+        const char16_t *found;
+    };
     const Case cases[] = {
         {u"TABLE", u"table"}, {u"table", u"table"}, {u"H1", u"h1"}, {u"br", nullptr},
         {u"img", nullptr},    {u"hr", nullptr},     {u"", nullptr}, {u"tabl", nullptr},

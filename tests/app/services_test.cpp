@@ -29,9 +29,9 @@ TEST(RecordingServices, RecordCallsAndAnswerAsSet)
     mainWindowServices()->ShowStatusText(u"Quit signal received.", 8);
     EXPECT_EQ(mainWindowServices()->CloseALLFiles(24), 1);
     mainWindowServices()->ShowMessageBox(u"t", nullptr, nullptr, nullptr, 0x201);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{
-                                "ShowStatusText(Quit signal received.,8)", "CloseALLFiles(24)",
-                                "ShowMessageBox(t,null,null,null,513)"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"ShowStatusText(Quit signal received.,8)",
+                                                      "CloseALLFiles(24)",
+                                                      "ShowMessageBox(t,null,null,null,513)"}));
 
     RecordingBatchWizard wizard;
     wizard.busy = true;
@@ -53,15 +53,16 @@ TEST(RecordingServices, RecordCallsAndAnswerAsSet)
 
     RecordingScript script;
     int index = -1;
-    EXPECT_FALSE(scriptServices()->findKey(*reinterpret_cast<VariableStore *>(&index), index,
-                                           u"k", 1));
+    EXPECT_FALSE(
+        scriptServices()->findKey(*reinterpret_cast<VariableStore *>(&index), index, u"k", 1));
 }
 
 TEST(QStringAdapter, CopiesBothWays)
 {
     StrStoreW text(u"Gr\u00fc\u00dfe \U0001F600");
     QString q = toQString(text);
-    EXPECT_EQ(q, QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80"));
+    EXPECT_EQ(q, QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                   "e \xf0\x9f\x98\x80"));
     text.setString(u"changed");
     EXPECT_EQ(q.size(), 8); // the QString kept its own copy
 
@@ -80,6 +81,7 @@ TEST(QStringAdapter, StringListsBothWays)
     StringArrayStoreW list;
     appendQStringList(list, QStringList{"one", "", "one", QString::fromUtf8("dr\xc3\xa9i")});
     EXPECT_EQ(list.getInArray(), 4u);
-    EXPECT_EQ(toQStringList(list), (QStringList{"one", "", "one", QString::fromUtf8("dr\xc3\xa9i")}));
+    EXPECT_EQ(toQStringList(list),
+              (QStringList{"one", "", "one", QString::fromUtf8("dr\xc3\xa9i")}));
     EXPECT_TRUE(toQStringList(StringArrayStoreW()).isEmpty());
 }

@@ -5,11 +5,14 @@
 #include "appfakes/scriptedpresenter.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -25,7 +28,12 @@ std::vector<int> results(const TaskDialogRequest &request)
 
 TEST(TaskMessageBox, StandardButtonsFollowTheTypeWord)
 {
-    struct Case { uint32_t type; std::vector<int> buttons; bool cancelAllowed; };
+    struct Case
+    {
+        uint32_t type;
+        std::vector<int> buttons;
+        bool cancelAllowed;
+    };
     const Case cases[] = {
         {MB_OK, {IDOK}, true},
         {MB_OKCANCEL, {IDOK, IDCANCEL}, true},
@@ -49,11 +57,18 @@ TEST(TaskMessageBox, StandardButtonsFollowTheTypeWord)
 
 TEST(TaskMessageBox, IconsComeFromTheTypeWord)
 {
-    struct Case { uint32_t type; TaskDialogIcon icon; };
+    struct Case
+    {
+        uint32_t type;
+        TaskDialogIcon icon;
+    };
     const Case cases[] = {
-        {0x10010, TaskDialogIcon::Error},       {MB_ICONQUESTION, TaskDialogIcon::Question},
-        {MB_ICONWARNING, TaskDialogIcon::Warning}, {MB_ICONINFORMATION, TaskDialogIcon::Information},
-        {0x50, TaskDialogIcon::None},          {0x10000, TaskDialogIcon::None},
+        {0x10010, TaskDialogIcon::Error},
+        {MB_ICONQUESTION, TaskDialogIcon::Question},
+        {MB_ICONWARNING, TaskDialogIcon::Warning},
+        {MB_ICONINFORMATION, TaskDialogIcon::Information},
+        {0x50, TaskDialogIcon::None},
+        {0x10000, TaskDialogIcon::None},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
@@ -109,14 +124,19 @@ TEST(TaskMessageBox, CustomButtonsWithCancelAndWithoutOk)
     EXPECT_EQ(TaskMessageBox(nullptr, u"t", u"c", MB_OK, nullptr, &extras), 100);
     const TaskDialogRequest &r = presenter.dialogs.at(0);
     EXPECT_EQ(results(r), (std::vector<int>{100, 101, IDCANCEL}));
-    EXPECT_EQ(ScriptedPresenter::captions(r),
-              (QStringList{"&First", "&Second", "Cancel"}));
+    EXPECT_EQ(ScriptedPresenter::captions(r), (QStringList{"&First", "&Second", "Cancel"}));
     EXPECT_TRUE(r.cancelAllowed);
 }
 
 TEST(TaskMessageBox, SaveAndReloadSets)
 {
-    struct Case { uint32_t flags; QStringList captions; std::vector<int> results; int def; };
+    struct Case
+    {
+        uint32_t flags;
+        QStringList captions;
+        std::vector<int> results;
+        int def;
+    };
     const Case cases[] = {
         {0x600, {"&Save", "Do&n't Save"}, {100, 101}, 100},
         {0x200, {"&Save", "Do&n't Save", "Cancel"}, {100, 101, IDCANCEL}, 100},
@@ -250,7 +270,8 @@ TEST(TaskMessageBox, CreationFailureFallsBackToThePlainBox)
     EXPECT_EQ(TaskMessageBox(nullptr, u"Question", u"Tessaline: Q", MB_YESNO, u"instr", &extras),
               IDYES);
     ASSERT_EQ(presenter.plainBoxes.size(), 2u);
-    EXPECT_EQ(presenter.plainBoxes[0].text, QStringLiteral("Failed to create TAdvTaskDialog object."));
+    EXPECT_EQ(presenter.plainBoxes[0].text,
+              QStringLiteral("Failed to create TAdvTaskDialog object."));
     EXPECT_EQ(presenter.plainBoxes[0].caption, QStringLiteral("Tessaline: Error"));
     EXPECT_EQ(presenter.plainBoxes[0].type, MB_SETFOREGROUND | MB_ICONERROR);
     EXPECT_EQ(presenter.plainBoxes[1].text, QStringLiteral("Question\n\nnote"));
@@ -259,7 +280,11 @@ TEST(TaskMessageBox, CreationFailureFallsBackToThePlainBox)
 
 TEST(FallbackMessageBox, FooterPrefixByIcon)
 {
-    struct Case { uint32_t icon; const char *text; };
+    struct Case
+    {
+        uint32_t icon;
+        const char *text;
+    };
     const Case cases[] = {
         {QvTDInfo::kFooterIconNone, "body\n\nfoot"},
         {QvTDInfo::kFooterIconWarning, "body\n\nWARNING! foot"},
@@ -305,7 +330,11 @@ TEST(QvTDInfo, HelpersSetFlagsAndIcons)
 
 TEST(TaskDialogLinkMarkup, OnlyWebAnchorsBecomeLinks)
 {
-    struct Case { const char *in; const char *out; };
+    struct Case
+    {
+        const char *in;
+        const char *out;
+    };
     const Case cases[] = {
         {"plain <b>bold</b> & more", "plain &lt;b&gt;bold&lt;/b&gt; &amp; more"},
         {"line1\nline2", "line1<br>line2"},
@@ -417,4 +446,21 @@ TEST(TaskDialog, InputFieldReturnsItsText)
     request.inputText = QStringLiteral("secret");
     TaskDialog dialog(request);
     EXPECT_EQ(dialog.inputText(), QStringLiteral("secret"));
+}
+
+TEST(TaskMessageBox, FromAnotherThreadTheBoxIsShownOnTheInterfaceThread)
+{
+    ScriptedPresenter presenter;
+    presenter.answer(IDNO);
+    int result = 0;
+    QEventLoop loop;
+    std::thread worker([&]() {
+        result = TaskMessageBox(nullptr, u"From a job", u"Tessaline: Batch Wizard", MB_YESNO);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(result, IDNO);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].content, QStringLiteral("From a job"));
 }

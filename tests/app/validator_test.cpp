@@ -2,6 +2,7 @@
 #include "app/productinfo.h"
 #include "app/qstringadapter.h"
 #include "app/spellservice.h"
+#include "app/startupstatusservices.h"
 #include "app/validatorcallbacks.h"
 #include "app/validatorcalls.h"
 #include "app/validatorfunctions.h"
@@ -66,13 +67,13 @@ bool contains(const std::vector<std::string> &calls, const std::string &call)
 class ValidatorLibrary : public testing::Test
 {
 protected:
-    FakeValidatorState &useFake(const char *variant,
-                                const char *file = "libvyxvalidatorV150.so")
+    FakeValidatorState &useFake(const char *variant, const char *file = "libvyxvalidatorV150.so")
     {
         m_path = fakePath(variant, file);
         m_module = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(m_module, nullptr) << dlerror();
-        auto stateOf = reinterpret_cast<FakeValidatorStateFn>(dlsym(m_module, "fakeValidatorState"));
+        auto stateOf =
+            reinterpret_cast<FakeValidatorStateFn>(dlsym(m_module, "fakeValidatorState"));
         FakeValidatorState *s = stateOf();
         s->reset();
         program->runtime->libraryFolder.setString(
@@ -123,9 +124,13 @@ TEST_F(ValidatorLibrary, LoadsBindsChecksAndRegisters)
 
 TEST_F(ValidatorLibrary, VersionGate)
 {
-    struct Case { int32_t version; int result; };
-    const Case cases[] = {{150351, 0}, {150401, 0}, {160000, 0}, {150350, -3}, {0, -3},
-                          {-150350, -3}};
+    struct Case
+    {
+        int32_t version;
+        int result;
+    };
+    const Case cases[] = {{150351, 0},  {150401, 0}, {160000, 0},
+                          {150350, -3}, {0, -3},     {-150350, -3}};
     FakeValidatorState &fake = useFake("full");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version);
@@ -143,10 +148,12 @@ TEST_F(ValidatorLibrary, VersionGate)
     const TaskDialogRequest &box = presenter.dialogs.at(0);
     EXPECT_EQ(box.title, QStringLiteral("Tessaline: DLL Version Is Too Old"));
     EXPECT_EQ(box.instruction, QStringLiteral("Validator DLL is too old."));
-    EXPECT_EQ(box.content, QStringLiteral(
-        "The validator DLL version (15.0350) is too old for this version of the integrated "
-        "editor (15.0401). Reinstalling this software using the setup program may correct the "
-        "problem."));
+    EXPECT_EQ(
+        box.content,
+        QStringLiteral(
+            "The validator DLL version (15.0350) is too old for this version of the integrated "
+            "editor (15.0401). Reinstalling this software using the setup program may correct the "
+            "problem."));
     EXPECT_EQ(box.icon, TaskDialogIcon::Error);
     EXPECT_EQ(queue.calls, std::vector<std::string>{"postQuit()"});
 }
@@ -169,10 +176,12 @@ TEST_F(ValidatorLibrary, MissingExportLeavesTheOtherSlotsBound)
     const TaskDialogRequest &box = presenter.dialogs.at(0);
     EXPECT_EQ(box.title, QStringLiteral("Tessaline: DLL Pointer Initialization Error"));
     EXPECT_EQ(box.instruction, QStringLiteral("Can't initialize DLL pointers."));
-    EXPECT_EQ(box.content, QStringLiteral(
-        "Cannot initialize DLL pointers. This is usually caused by an older version of "
-        "\"libvyxvalidatorV150.so\" or \"libvyxvalidator.so\" on your system.\n\nPlease try "
-        "reinstalling and/or upgrading to the latest version so that the DLL is updated."));
+    EXPECT_EQ(
+        box.content,
+        QStringLiteral(
+            "Cannot initialize DLL pointers. This is usually caused by an older version of "
+            "\"libvyxvalidatorV150.so\" or \"libvyxvalidator.so\" on your system.\n\nPlease try "
+            "reinstalling and/or upgrading to the latest version so that the DLL is updated."));
     EXPECT_EQ(queue.calls, std::vector<std::string>{"postQuit()"});
     // A half-bound library never serves a configuration handle.
     EXPECT_THROW(program->runtime->loadDLLConfig(), Exception);
@@ -195,9 +204,10 @@ TEST_F(ValidatorLibrary, NeverLoadedFromTheWorkingFolder)
     const TaskDialogRequest &box = presenter.dialogs.at(0);
     EXPECT_EQ(box.title, QStringLiteral("Tessaline: Can't Load Required DLL"));
     EXPECT_EQ(box.instruction, QStringLiteral("Can't load a required DLL."));
-    EXPECT_EQ(box.content, QStringLiteral(
-        "Is \"libvyxvalidatorV150.so\" or \"libvyxvalidator.so\" on your system?\n\n"
-        "Reinstalling this software using the setup program may correct the problem."));
+    EXPECT_EQ(box.content,
+              QStringLiteral(
+                  "Is \"libvyxvalidatorV150.so\" or \"libvyxvalidator.so\" on your system?\n\n"
+                  "Reinstalling this software using the setup program may correct the problem."));
     EXPECT_FALSE(box.expandedText.isEmpty()); // the loader's reasons
     EXPECT_EQ(queue.calls, std::vector<std::string>{"postQuit()"});
 }
@@ -348,10 +358,12 @@ TEST_F(ValidatorLibrary, CheckedCallsReportTheirFailure)
         EXPECT_EQ(box.instruction, QStringLiteral("Function failure."));
         EXPECT_EQ(box.icon, TaskDialogIcon::Error);
         EXPECT_TRUE(box.liveLinks);
-        EXPECT_EQ(box.footer, QStringLiteral(
-            "Please <a href=\"https://www.brindlecote.com/kelvarn/webemailform.php?s=Bug/"
-            "Need+Assistance\">contact Brindlecote</a> if you believe that you've found a bug "
-            "or need assistance."));
+        EXPECT_EQ(
+            box.footer,
+            QStringLiteral(
+                "Please <a href=\"https://www.brindlecote.com/kelvarn/webemailform.php?s=Bug/"
+                "Need+Assistance\">contact Brindlecote</a> if you believe that you've found a bug "
+                "or need assistance."));
     }
 }
 
@@ -455,11 +467,11 @@ TEST_F(ValidatorLibrary, ConfigurationEditorAndOptions)
     const std::string handle = std::to_string(program->runtime->configHandle);
     ASSERT_GE(program->runtime->configHandle, 0);
     const auto id = [](QWidget *w) { return std::to_string(reinterpret_cast<intptr_t>(w)); };
-    EXPECT_TRUE(contains(fake.calls,
-                         "VyxOpenConfigurationEditor(" + id(&window) + "," + handle + ",0)"));
+    EXPECT_TRUE(
+        contains(fake.calls, "VyxOpenConfigurationEditor(" + id(&window) + "," + handle + ",0)"));
     OpenConfigurationEditor(4, kOwnerBatchWizard);
-    EXPECT_TRUE(contains(fake.calls, "VyxOpenConfigurationEditor(" + id(&wizardWindow) + "," +
-                                         handle + ",4)"));
+    EXPECT_TRUE(contains(fake.calls,
+                         "VyxOpenConfigurationEditor(" + id(&wizardWindow) + "," + handle + ",4)"));
     OpenConfigurationEditor(4, kOwnerDragDrop); // no drag-and-drop window: no owner
     EXPECT_TRUE(contains(fake.calls, "VyxOpenConfigurationEditor(0," + handle + ",4)"));
     EXPECT_TRUE(presenter.dialogs.empty());
@@ -475,8 +487,8 @@ TEST_F(ValidatorLibrary, ConfigurationEditorAndOptions)
     fake.optionsResult = 0;
     EXPECT_FALSE(OpenValidatorOptions(&window, 0x4));
     EXPECT_EQ(mainWindow.modalDialogCount, 0);
-    EXPECT_TRUE(contains(fake.calls, "VyxOpenValidatorOptions(" + id(&window) + "," + handle +
-                                         ",4)"));
+    EXPECT_TRUE(
+        contains(fake.calls, "VyxOpenValidatorOptions(" + id(&window) + "," + handle + ",4)"));
     EXPECT_TRUE(contains(mainWindow.calls, "changeModalDialogCount(1)"));
 }
 
@@ -501,7 +513,13 @@ TEST(ValidatorCallFailures, FunctionErrors)
 
 TEST(ValidatorCallFailures, AppendExceptionText)
 {
-    struct Case { const char16_t *message; bool result; const char16_t *text; bool footer; };
+    struct Case
+    {
+        const char16_t *message;
+        bool result;
+        const char16_t *text;
+        bool footer;
+    };
     const Case cases[] = {
         {u"", true, u"Printing failed.", false},
         {u"Disk full", true, u"Printing failed.\n\nError: Disk full", false},
@@ -556,4 +574,21 @@ TEST(ValidatorCallbacks, MessageBoxAndCommandsFromTheLibrary)
     ValidatorPostCommand(u"-LinkCheckMessage 101");
     ValidatorPostCommand(nullptr);
     EXPECT_EQ(queue.calls, std::vector<std::string>{"postCommand(-LinkCheckMessage 101,0)"});
+}
+
+TEST_F(ValidatorLibrary, SplashShowsTheLoadingSteps)
+{
+    struct Splash : StartupStatusServices
+    {
+        void ShowStartupStatus(const char16_t *text, uint32_t flags) override
+        {
+            lines.push_back(utf16ToUtf8(text) + "|" + std::to_string(flags));
+        }
+        std::vector<std::string> lines;
+    } splash;
+    ScopedServiceRegistration<StartupStatusServices> registered(&splash);
+    useFake("full");
+    ASSERT_EQ(program->runtime->loadDLL(nullptr, 0), 0);
+    EXPECT_EQ(splash.lines,
+              (std::vector<std::string>{"Loading DLL...|1", "Initializing DLL pointers...|1"}));
 }

@@ -45,7 +45,9 @@ void record(std::vector<std::string> &calls, std::string_view name, Args... args
 
 } // namespace
 
-RecordingMainWindow::RecordingMainWindow() : m_registration(this) {}
+RecordingMainWindow::RecordingMainWindow() : m_registration(this)
+{
+}
 
 int RecordingMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
 {
@@ -181,7 +183,9 @@ void RecordingMainWindow::setTabChangeGuard(int guard, bool on)
     record(calls, "setTabChangeGuard", guard, on);
 }
 
-RecordingResults::RecordingResults() : m_registration(this) {}
+RecordingResults::RecordingResults() : m_registration(this)
+{
+}
 
 void RecordingResults::ShowValidationSummary()
 {
@@ -304,7 +308,9 @@ FetchProgressWindow *RecordingResults::createFetchProgressWindow()
     return progressWindow;
 }
 
-RecordingScript::RecordingScript() : m_registration(this) {}
+RecordingScript::RecordingScript() : m_registration(this)
+{
+}
 
 uint8_t RecordingScript::typeCode(const VariableStore &value)
 {
@@ -357,7 +363,9 @@ const StrStoreW *RecordingScript::getNumberText(VariableStore &value)
     return textResult;
 }
 
-RecordingBatchWizard::RecordingBatchWizard() : m_registration(this) {}
+RecordingBatchWizard::RecordingBatchWizard() : m_registration(this)
+{
+}
 
 void RecordingBatchWizard::appendPendingCommand(const char16_t *command)
 {
@@ -424,7 +432,9 @@ bool RecordingBatchWizard::isHelpAboutItem(const QObject *sender)
     return false;
 }
 
-RecordingBatchJob::RecordingBatchJob() : m_registration(this) {}
+RecordingBatchJob::RecordingBatchJob() : m_registration(this)
+{
+}
 
 void RecordingBatchJob::addMessage(BatchWizardJobClass *job, int level, const char16_t *text,
                                    uint32_t flags)
@@ -462,7 +472,9 @@ void RecordingBatchJob::countRefusedMediaType(BatchWizardJobClass *job)
     ++refusedMediaTypes;
 }
 
-RecordingCommandQueue::RecordingCommandQueue() : m_registration(this) {}
+RecordingCommandQueue::RecordingCommandQueue() : m_registration(this)
+{
+}
 
 void RecordingCommandQueue::postCommand(const char16_t *command, int mode)
 {

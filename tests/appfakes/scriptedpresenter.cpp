@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
-ScriptedPresenter::ScriptedPresenter() : m_registration(this) {}
+ScriptedPresenter::ScriptedPresenter() : m_registration(this)
+{
+}
 
 void ScriptedPresenter::answer(int result, bool checked, const QString &input)
 {

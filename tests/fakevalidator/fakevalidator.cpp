@@ -22,15 +22,32 @@ std::string text(const char16_t *t)
     return out;
 }
 
-std::string arg(const char16_t *t) { return text(t); }
-std::string arg(const char *t) { return t ? std::string(t) : std::string("null"); }
-std::string arg(const void *p) { return p ? "ptr" : "null"; }
-std::string arg(int32_t v) { return std::to_string(v); }
-std::string arg(uint32_t v) { return std::to_string(v); }
-std::string arg(intptr_t v) { return std::to_string(v); }
+std::string arg(const char16_t *t)
+{
+    return text(t);
+}
+std::string arg(const char *t)
+{
+    return t ? std::string(t) : std::string("null");
+}
+std::string arg(const void *p)
+{
+    return p ? "ptr" : "null";
+}
+std::string arg(int32_t v)
+{
+    return std::to_string(v);
+}
+std::string arg(uint32_t v)
+{
+    return std::to_string(v);
+}
+std::string arg(intptr_t v)
+{
+    return std::to_string(v);
+}
 
-template <class... Args>
-void log(const char *name, Args... args)
+template <class... Args> void log(const char *name, Args... args)
 {
     std::string line(name);
     line += '(';
@@ -62,8 +79,7 @@ const char16_t *stored(const std::u16string *t)
     return t ? t->c_str() : nullptr;
 }
 
-template <class Map, class Key>
-const std::u16string *find(const Map &map, const Key &key)
+template <class Map, class Key> const std::u16string *find(const Map &map, const Key &key)
 {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;

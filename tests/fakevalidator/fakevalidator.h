@@ -12,13 +12,14 @@ struct FakeValidatorState
 {
     // Library-wide integers (VyxGetInteger3EZ): 16000 version, 16002 link threads, 16009 edition.
     std::map<int32_t, int32_t> globalIntegers{{16000, 150401}, {16002, 0}, {16009, 1}};
-    std::map<int32_t, std::u16string> globalStrings;             // VyxSetString3W
-    std::map<int32_t, uint32_t> globalFlags;                     // VyxSetFlag2
-    std::map<int32_t, intptr_t> pointers;                        // VyxSetPointer
-    std::map<std::pair<int32_t, int32_t>, int32_t> integers;     // handle, id: VyxGetIntegerEZ
+    std::map<int32_t, std::u16string> globalStrings;               // VyxSetString3W
+    std::map<int32_t, uint32_t> globalFlags;                       // VyxSetFlag2
+    std::map<int32_t, intptr_t> pointers;                          // VyxSetPointer
+    std::map<std::pair<int32_t, int32_t>, int32_t> integers;       // handle, id: VyxGetIntegerEZ
     std::map<std::pair<int32_t, int32_t>, std::u16string> strings; // handle, id: VyxGetStringW
-    std::map<std::tuple<int32_t, int32_t, int32_t>, std::u16string> indexedStrings; // VyxGetString2W
-    std::map<std::pair<int32_t, int32_t>, uint32_t> flags;       // handle, id: VyxGetFlag
+    std::map<std::tuple<int32_t, int32_t, int32_t>, std::u16string>
+        indexedStrings;                                    // VyxGetString2W
+    std::map<std::pair<int32_t, int32_t>, uint32_t> flags; // handle, id: VyxGetFlag
     // A function named here returns the value instead of doing its work.
     std::map<std::string, int32_t> failures;
     // Every call: name and arguments, texts in UTF-8 ("VyxSetString3W(17006,15.0401)").
