@@ -1,5 +1,6 @@
 #include "app/taskdialog.h"
 
+#include "app/desktoplauncher.h"
 #include "app/qvtdinfo.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +46,7 @@ QLabel *textLabel(const QString &text, bool liveLinks, QWidget *parent)
         QObject::connect(label, &QLabel::linkActivated, label, [](const QString &link) {
             const QUrl url(link);
             if (isOpenableLink(url))
-                QDesktopServices::openUrl(url);
+                (void)desktopLauncher().openUrl(url);
         });
     } else {
         label->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 #include "app/qvtdinfo.h"
 #include "app/taskdialog.h"
 #include "app/taskmessagebox.h"
+#include "appfakes/recordinglauncher.h"
 #include "appfakes/scriptedpresenter.h"
 
 #include <QCheckBox>
@@ -463,4 +464,27 @@ TEST(TaskMessageBox, FromAnotherThreadTheBoxIsShownOnTheInterfaceThread)
     EXPECT_EQ(result, IDNO);
     ASSERT_EQ(presenter.dialogs.size(), 1u);
     EXPECT_EQ(presenter.dialogs[0].content, QStringLiteral("From a job"));
+}
+
+TEST(TaskDialog, ActivatedLinksOpenOnlyWebAddressesInTheBrowser)
+{
+    RecordingLauncher launcher;
+    TaskDialogRequest request = sampleRequest();
+    request.liveLinks = true;
+    request.content = QStringLiteral("See <a href=\"https://example.org/help\">help</a>.");
+    TaskDialog dialog(request);
+    QLabel *content = nullptr;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->text().contains(QStringLiteral("example.org")))
+            content = label;
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->textFormat(), Qt::RichText);
+    EXPECT_FALSE(content->openExternalLinks());
+    // A link can only be activated with the target the label was given; a forged
+    // activation of anything else is refused as well.
+    emit content->linkActivated(QStringLiteral("https://example.org/help"));
+    emit content->linkActivated(QStringLiteral("file:///etc/passwd"));
+    emit content->linkActivated(QStringLiteral("javascript:alert(1)"));
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], QUrl("https://example.org/help"));
 }
