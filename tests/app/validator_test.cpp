@@ -592,3 +592,14 @@ TEST_F(ValidatorLibrary, SplashShowsTheLoadingSteps)
     EXPECT_EQ(splash.lines,
               (std::vector<std::string>{"Loading DLL...|1", "Initializing DLL pointers...|1"}));
 }
+
+TEST_F(ValidatorLibrary, TheStandInIsFoundBesideTheProgram)
+{
+    ASSERT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() + "/libvyxvalidatorV150.so"));
+    EXPECT_TRUE(program->runtime->libraryFolder.isEmpty());
+    ASSERT_EQ(program->runtime->loadDLL(nullptr, 0), 0);
+    EXPECT_EQ(boundSlots(), 58);
+    EXPECT_GE(program->runtime->libraryVersion, 150351);
+    EXPECT_TRUE(presenter.dialogs.empty());
+    EXPECT_TRUE(queue.calls.empty());
+}
