@@ -6,7 +6,9 @@
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
+#include <algorithm>
 #include <climits>
+#include <map>
 #include <cstring>
 #include <exception>
 #include <pthread.h>
@@ -52,9 +54,45 @@ struct TidyBufferOwner
     TidyBufferOwner &operator=(const TidyBufferOwner &) = delete;
 };
 
+// Tidy counts columns in code points; the editor counts UTF-16 units. Per line, the code-point
+// positions of its surrogate pairs are found once, so long lines with many messages stay fast.
+class ColumnMapper
+{
+public:
+    explicit ColumnMapper(const std::vector<std::u16string> &lines) : m_lines(lines) {}
+
+    int32_t utf16Column(int32_t line, int32_t column)
+    {
+        if (line < 1 || column < 1 || static_cast<size_t>(line) > m_lines.size())
+            return column;
+        auto found = m_pairs.find(line);
+        if (found == m_pairs.end()) {
+            std::vector<int32_t> pairs;
+            const std::u16string &text = m_lines[static_cast<size_t>(line - 1)];
+            int32_t point = 1;
+            for (size_t unit = 0; unit < text.size(); ++unit, ++point) {
+                if (text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size() &&
+                    text[unit + 1] >= 0xDC00 && text[unit + 1] <= 0xDFFF) {
+                    pairs.push_back(point);
+                    ++unit;
+                }
+            }
+            found = m_pairs.emplace(line, std::move(pairs)).first;
+        }
+        const std::vector<int32_t> &pairs = found->second;
+        // Every pair before the column adds one unit.
+        auto before = std::lower_bound(pairs.begin(), pairs.end(), column);
+        return column + static_cast<int32_t>(before - pairs.begin());
+    }
+
+private:
+    const std::vector<std::u16string> &m_lines;
+    std::map<int32_t, std::vector<int32_t>> m_pairs;
+};
+
 struct CollectContext
 {
-    const std::vector<std::u16string> *lines = nullptr;
+    ColumnMapper *columns = nullptr;
     const CheckSettings *settings = nullptr;
     std::vector<Message> *messages = nullptr;
     size_t dropped = 0;
@@ -79,21 +117,6 @@ std::u16string categoryOfKey(const char *key, TidyReportLevel level)
     if (has("TAG") || has("ELEMENT") || has("NESTED") || has("ILLEGAL") || has("DISCARDING"))
         return u"Elements";
     return u"Markup";
-}
-
-// Tidy counts columns in code points; the editor counts UTF-16 units.
-int32_t utf16Column(const std::vector<std::u16string> &lines, int32_t line, int32_t column)
-{
-    if (line < 1 || column < 1 || static_cast<size_t>(line) > lines.size())
-        return column;
-    const std::u16string &text = lines[static_cast<size_t>(line - 1)];
-    size_t unit = 0;
-    for (int32_t point = 1; point < column && unit < text.size(); ++point) {
-        bool pair = text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size() &&
-                    text[unit + 1] >= 0xDC00 && text[unit + 1] <= 0xDFFF;
-        unit += pair ? 2 : 1;
-    }
-    return static_cast<int32_t>(unit) + 1;
 }
 
 Bool TIDY_CALL collectMessage(TidyMessage message)
@@ -128,7 +151,7 @@ Bool TIDY_CALL collectMessage(TidyMessage message)
         return no;
     }
     out.line = tidyGetMessageLine(message);
-    out.column = utf16Column(*context->lines, out.line, tidyGetMessageColumn(message));
+    out.column = context->columns->utf16Column(out.line, tidyGetMessageColumn(message));
     out.length = 1;
     out.id = static_cast<int32_t>(tidyGetMessageCode(message));
     const char *text = tidyGetMessage(message);
@@ -179,8 +202,9 @@ void checkHtmlMarkup(std::u16string_view text, const std::vector<std::u16string>
                      const CheckSettings &settings, std::vector<Message> &messages)
 {
     std::string utf8 = utf16ToUtf8(text);
+    ColumnMapper columns(lines);
     CollectContext context;
-    context.lines = &lines;
+    context.columns = &columns;
     context.settings = &settings;
     context.messages = &messages;
     runWithLargeStack([&] {

@@ -152,7 +152,8 @@ void checkEmbedded(std::u16string_view text, const LineIndex &lines, const Check
                     scriptIsJs = false;
             }
             if (result.outlineLines.size() < kOutlineLimit) {
-                std::u16string line(stack.size() * 2, u' ');
+                // Indentation is capped: deep documents would otherwise grow quadratically.
+                std::u16string line(std::min<size_t>(stack.size(), 64) * 2, u' ');
                 line += name;
                 int32_t lineNumber;
                 int32_t column;

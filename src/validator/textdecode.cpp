@@ -241,8 +241,8 @@ std::vector<std::u16string> splitLines(std::u16string_view text, int32_t *lineBr
             ++i;
         }
     }
-    if (start < text.size() || lines.empty())
-        lines.emplace_back(text.substr(start));
+    // A final line break leaves an empty last line, so joining the lines gives the text back.
+    lines.emplace_back(text.substr(start));
     if (lineBreakStyle)
         *lineBreakStyle = style;
     return lines;

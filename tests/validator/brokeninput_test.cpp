@@ -1,0 +1,215 @@
+#include "vyxlibrary.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kHtml = 6;
+constexpr int32_t kIdInvalidUtf8 = 10001;
+constexpr int32_t kIdBinary = 10002;
+constexpr int32_t kIdTooDeep = 10003;
+constexpr int32_t kIdEmpty = 10004;
+
+// A file in a private temporary folder, removed at the end of the test.
+class TempFile
+{
+public:
+    explicit TempFile(const std::string &bytes, const char *suffix = ".html")
+    {
+        char folder[] = "/tmp/vyxtestXXXXXX";
+        m_folder = mkdtemp(folder);
+        m_path = m_folder + "/page" + suffix;
+        std::ofstream out(m_path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile()
+    {
+        std::remove(m_path.c_str());
+        rmdir(m_folder.c_str());
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    const std::string &path() const { return m_path; }
+    std::string read() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
+
+std::vector<ReadMessage> checkFile(const std::string &bytes, int32_t code = kHtml)
+{
+    TempFile file(bytes);
+    Job job(code);
+    job.setFile(file.path());
+    int32_t result = job.run();
+    EXPECT_GE(result, 0) << u8(job.errorText().c_str());
+    if (result < 0)
+        return {};
+    std::vector<ReadMessage> messages = readMessages(result);
+    vyxLib().VyxFreeHandle(result, 0);
+    return messages;
+}
+
+int countId(const std::vector<ReadMessage> &messages, int32_t id)
+{
+    int n = 0;
+    for (const ReadMessage &message : messages)
+        n += message.id == id ? 1 : 0;
+    return n;
+}
+
+const std::string kHead = "<!DOCTYPE html>\n<html><head>";
+const std::string kTitle = "<title>t</title></head><body>\n";
+
+TEST(BrokenInput, BinaryBytesAreRefusedWithAMessage)
+{
+    std::string bytes = kHead + kTitle;
+    for (int i = 0; i < 200000; ++i)
+        bytes.push_back(static_cast<char>((i * 7919) & 0xFF));
+    std::vector<ReadMessage> messages = checkFile(bytes);
+    EXPECT_EQ(countId(messages, kIdBinary), 1);
+    EXPECT_EQ(messages.size(), 1u) << describe(messages);
+}
+
+TEST(BrokenInput, InvalidUtf8GivesOneMessageNotAFlood)
+{
+    std::string bytes = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" + kTitle;
+    for (int i = 0; i < 2000; ++i)
+        bytes += "<p>caf\xE9 \xFF\xFE bad</p>\n";
+    bytes += "</body></html>\n";
+    std::vector<ReadMessage> messages = checkFile(bytes);
+    EXPECT_EQ(countId(messages, kIdInvalidUtf8), 1);
+    for (const ReadMessage &message : messages) {
+        if (message.id == kIdInvalidUtf8) {
+            EXPECT_EQ(message.line, 3);
+        }
+    }
+    EXPECT_LT(messages.size(), 20u) << describe(messages);
+}
+
+TEST(BrokenInput, Windows1252PageIsReadInItsOwnCodePage)
+{
+    struct Case
+    {
+        const char *name;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"meta charset", "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\">"},
+        {"http-equiv", "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" "
+                       "content=\"text/html; charset=iso-8859-1\">"},
+        {"no declaration", "<!DOCTYPE html>\n<html><head>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.head + kTitle;
+        for (int i = 0; i < 500; ++i)
+            bytes += "<p>Caf\xE9 cr\xE8me \x93quoted\x94 \x80 5</p>\n";
+        bytes += "</body></html>\n";
+        std::vector<ReadMessage> messages = checkFile(bytes);
+        EXPECT_EQ(countId(messages, kIdInvalidUtf8), 0);
+        EXPECT_LT(messages.size(), 10u) << describe(messages);
+
+        // The tools see the same characters and write them back in the same code page.
+        TempFile file(bytes);
+        Job job(1);
+        job.setFile(file.path());
+        vyxLib().VyxSetFlag(job.handle(), vyx::kJobOptions, vyx::kOptFileBit10, 1);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultOutputCodePage), 1252);
+        const char16_t *line = vyxLib().VyxGetString2W(result, vyx::kResultOutputLine, 2);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::u16string(line), u"<p>Caf\u00E9 cr\u00E8me \u201Cquoted\u201D \u20AC 5</p>");
+        vyxLib().VyxFreeHandle(result, 0);
+        EXPECT_EQ(file.read(), bytes); // lowercase already: nothing written
+    }
+}
+
+TEST(BrokenInput, FiftyMegabytesOnOneLine)
+{
+    std::u16string page = u"<!DOCTYPE html><html><head><title>t</title></head><body>";
+    std::u16string chunk = u"<p>some text &amp; <b>more</b> text</p>";
+    page.reserve(50u << 20);
+    while (page.size() < (50u << 20))
+        page += chunk;
+    page += u"</body></html>";
+    Job job(kHtml);
+    job.setDocument(page);
+    int32_t result = job.run();
+    ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+    EXPECT_GE(vyxLib().VyxGetIntegerEZ(result, vyx::kResultMessageCount), 0);
+    vyxLib().VyxFreeHandle(result, 0);
+}
+
+TEST(BrokenInput, DeepNesting)
+{
+    struct Case
+    {
+        const char *name;
+        int depth;
+        bool refused;
+    };
+    const Case cases[] = {{"ten thousand", 10000, false}, {"two hundred thousand", 200000, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string page = u"<!DOCTYPE html><html><head><title>t</title></head><body>\n";
+        for (int i = 0; i < c.depth; ++i)
+            page += u"<div>";
+        page += u"x";
+        for (int i = 0; i < c.depth; ++i)
+            page += u"</div>";
+        page += u"\n</body></html>";
+        std::vector<ReadMessage> messages = checkDocument(kHtml, page);
+        EXPECT_EQ(countId(messages, kIdTooDeep), c.refused ? 1 : 0);
+    }
+    // Unclosed inline elements make the engine report each one: slow, but it ends.
+    std::u16string page = u"<!DOCTYPE html><html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 10000; ++i)
+        page += u"<b>";
+    page += u"x</body></html>";
+    std::vector<ReadMessage> messages = checkDocument(kHtml, page);
+    EXPECT_GT(messages.size(), 1000u);
+}
+
+TEST(BrokenInput, EmptyDocuments)
+{
+    for (int32_t code : {6, 10, 14}) {
+        SCOPED_TRACE(code);
+        std::vector<ReadMessage> messages = checkDocument(code, u"");
+        EXPECT_EQ(countId(messages, kIdEmpty), 1) << describe(messages);
+    }
+    std::vector<ReadMessage> messages = checkFile("");
+    EXPECT_EQ(countId(messages, kIdEmpty), 1);
+    // A tool on an empty document gives an empty document back.
+    Job job(13);
+    job.setDocument(u"");
+    int32_t result = job.run();
+    ASSERT_GE(result, 0);
+    vyxLib().VyxFreeHandle(result, 0);
+}
+
+TEST(BrokenInput, OddCharactersInEveryChecker)
+{
+    std::u16string odd = u"<p \x01\x02 =\"\xFFFD\xD800 x\" style=\"color:\xDC00;\">\x7F\uFFFF</p>";
+    odd += u"<style>@media { p { color: red } } } { ; : url( \"</style>";
+    odd += u"<script>var s = '\xD800\n</script><";
+    for (int32_t code : {1, 2, 3, 4, 6, 10, 11, 13, 14}) {
+        SCOPED_TRACE(code);
+        Job job(code);
+        job.setDocument(odd);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+        vyxLib().VyxFreeHandle(result, 0);
+    }
+}
+
+} // namespace

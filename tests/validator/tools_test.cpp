@@ -1,0 +1,161 @@
+#include "vyxlibrary.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+struct ToolOutput
+{
+    int32_t status = -1;
+    std::u16string text; // output lines joined with '\n'
+    bool unchanged = false;
+    int32_t quoted = 0;
+};
+
+ToolOutput runTool(int32_t code, const std::u16string &document, int32_t config = -1)
+{
+    ToolOutput out;
+    Job job(code);
+    job.setDocument(document);
+    int32_t result = job.run(config);
+    out.status = result;
+    if (result < 0)
+        return out;
+    VyxLibrary &lib = vyxLib();
+    int32_t lines = lib.VyxGetIntegerEZ(result, vyx::kResultOutputLines);
+    for (int32_t i = 0; i < lines; ++i) {
+        if (i > 0)
+            out.text += u"\n";
+        out.text += lib.VyxGetString2W(result, vyx::kResultOutputLine, i);
+    }
+    out.unchanged = lib.VyxGetFlag(result, vyx::kResultToolFlags, vyx::kToolUnchangedBit) == 1;
+    out.quoted = lib.VyxGetInteger2EZ(result, vyx::kQuotedCount, 0);
+    EXPECT_EQ(lib.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit), 0);
+    lib.VyxFreeHandle(result, 0);
+    return out;
+}
+
+TEST(TextTools, ChangeOnlyWhatTheyAreFor)
+{
+    struct Case
+    {
+        const char *name;
+        int32_t code;
+        const char16_t *input;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {"lowercase", 1, u"<P CLASS=\"A B\">Text <B>BOLD</B></P>\n<!DOCTYPE HTML>",
+         u"<p class=\"A B\">Text <b>BOLD</b></p>\n<!DOCTYPE HTML>"},
+        {"uppercase", 2, u"<a href=\"x.html\">link</a><br/>", u"<A HREF=\"x.html\">link</A><BR/>"},
+        {"uppercase keeps scripts", 2, u"<script>if (a<b) x();</script>",
+         u"<SCRIPT>if (a<b) x();</SCRIPT>"},
+        {"strip tags", 3, u"<h1>Title &amp; more</h1>\n<p>Body<script>var x;</script></p>",
+         u"Title & more\nBody"},
+        {"quote values", 11, u"<td width=50 class='x' title=a\"b>", u"<td width=\"50\" class='x' title='a\"b'>"},
+        {"nothing to quote", 11, u"<p class=\"x\">a</p>", u"<p class=\"x\">a</p>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolOutput out = runTool(c.code, c.input);
+        ASSERT_GE(out.status, 0);
+        EXPECT_EQ(u8(out.text.c_str()), u8(c.expected));
+        EXPECT_EQ(out.unchanged, std::u16string(c.input) == c.expected);
+    }
+    EXPECT_EQ(runTool(11, u"<td width=50 class='x' title=a\"b>").quoted, 2);
+}
+
+TEST(TextTools, TemplateFillsInItsFields)
+{
+    ToolOutput out = runTool(4, u"<p>Updated [year], file [FileName]</p>");
+    ASSERT_GE(out.status, 0);
+    EXPECT_EQ(out.text.find(u"[year]"), std::u16string::npos);
+    EXPECT_NE(out.text.find(u"test.html"), std::u16string::npos);
+    EXPECT_NE(out.text.find(u"Updated 2"), std::u16string::npos);
+}
+
+TEST(TextTools, TidyRepairsTheDocument)
+{
+    ToolOutput out = runTool(13, u"<html><head><title>t</title></head><body><p>a<p>b</body>");
+    ASSERT_GE(out.status, 0);
+    EXPECT_NE(out.text.find(u"</p>"), std::u16string::npos);
+    EXPECT_NE(out.text.find(u"<!DOCTYPE html>"), std::u16string::npos);
+    EXPECT_FALSE(out.unchanged);
+
+    VyxLibrary &lib = vyxLib();
+    int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    ASSERT_NE(lib.VyxGetString2W(config, vyx::kCfgTidyProfileName, 2), nullptr);
+    lib.VyxSetStringW(config, vyx::kCfgTidyProfile,
+                      lib.VyxGetString2W(config, vyx::kCfgTidyProfileName, 2));
+    out = runTool(12, u"<html><head><title>t</title></head><body><br></body></html>", config);
+    ASSERT_GE(out.status, 0);
+    EXPECT_NE(out.text.find(u"<br />"), std::u16string::npos) << u8(out.text.c_str());
+    lib.VyxFreeHandle(config, 0);
+}
+
+TEST(TextTools, ToolsOnAFileRewriteItWhole)
+{
+    char folder[] = "/tmp/vyxtoolXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/page.html";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\xEF\xBB\xBF<P>One</P>\r\n<P>Two</P>\r\n";
+    }
+    auto read = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        Job job(1);
+        job.setFile(path);
+        vyxLib().VyxSetFlag(job.handle(), vyx::kJobOptions, vyx::kOptFileBit10, 1);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultOutputBom), 1);
+        vyxLib().VyxFreeHandle(result, 0);
+    }
+    EXPECT_EQ(read(), "\xEF\xBB\xBF<p>One</p>\r\n<p>Two</p>\r\n");
+    {
+        Job job(5);
+        job.setFile(path);
+        vyxLib().VyxSetInteger(job.handle(), vyx::kJobLineBreaks, 2);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(vyxLib().VyxGetFlag(result, vyx::kResultToolFlags, vyx::kToolUnchangedBit), 0);
+        vyxLib().VyxFreeHandle(result, 0);
+    }
+    EXPECT_EQ(read(), "\xEF\xBB\xBF<p>One</p>\n<p>Two</p>\n");
+    // A folder that cannot be written leaves the file whole and says so.
+    if (geteuid() != 0) {
+        chmod(folder, 0500);
+        Job job(2);
+        job.setFile(path);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(vyxLib().VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit), 1);
+        EXPECT_FALSE(job.errorText().empty());
+        vyxLib().VyxFreeHandle(result, 0);
+        chmod(folder, 0700);
+        EXPECT_EQ(read(), "\xEF\xBB\xBF<p>One</p>\n<p>Two</p>\n");
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+TEST(TextTools, JobSourceLinesAreReadBackAfterTheRun)
+{
+    Job job(6);
+    job.setDocument(u"<p>first</p>\n<p>second</p>");
+    int32_t result = job.run();
+    ASSERT_GE(result, 0);
+    const char16_t *line = vyxLib().VyxGetString2W(job.handle(), vyx::kJobSourceLine, 1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(std::u16string(line), u"<p>second</p>");
+    EXPECT_EQ(vyxLib().VyxGetString2W(job.handle(), vyx::kJobSourceLine, 2), nullptr);
+    vyxLib().VyxFreeHandle(result, 0);
+}
+
+} // namespace
