@@ -422,6 +422,58 @@ public:
 
     // Paths, extensions, links and command-line options (strstorew_paths.cpp).
 
+    // Local paths use '/'; URLs use '/' as well.
+    static constexpr char16_t kPathSep = u'/';
+
+    // The text after the last '.' of path. Flags: 1 stops at the local separator,
+    // 2 at '/' or '\', 4 first takes the last URL segment without query and
+    // fragment, 8 looks through a trailing language code ("index.html.en" gives "html").
+    static void getExtension(StrStoreW &out, const char16_t *path, uint32_t flags);
+    // out = path, with "." + extension added when the path has none (flag 1: only
+    // when no file of that name exists).
+    static void addDefaultExtension(StrStoreW &out, const char16_t *path,
+                                    const char16_t *extension, uint32_t flags);
+    // Flag 1 local path, flag 2 URL. Keeps a leading double separator ("//host").
+    // Returns 1 when a component was removed, 0 when not, -1 without flag 1 or 2.
+    int removeLastPathComponent(uint32_t flags);
+    // Cuts text after its last separator (flag 1: at it); false when there is none.
+    static bool cutAfterLastSeparatorRaw(char16_t *text, uint32_t flags);
+    bool cutAfterLastSeparator(uint32_t flags);
+    // Removes the part from the last '#'; out (emptied first) receives it.
+    // Returns the number of characters removed.
+    int cutFragment(StrStoreW *out = nullptr);
+    // Removes a query that stands after the last '/'; returns the number removed.
+    int cutQuery();
+    // Makes the string a "file://" URL of the local path it holds.
+    void toFileUrl();
+    // Appends an HTML anchor linking to the string (an absolute local path as a file
+    // URL when asFileUrl is set). Address and text are HTML-escaped, since '"', '<'
+    // and '&' are legal in file names.
+    void appendAsLink(StrStoreW &out, bool asFileUrl, bool append) const;
+    // The quoted target of a script link: flag 1 javascript...openwindow('x'),
+    // flag 2 linkpage('x'). Returns &out, or null (out unchanged) when text has not that form.
+    static StrStoreW *extractScriptUrl(const char16_t *text, StrStoreW &out, uint32_t flags);
+    // Takes a leading "-name value" option whose name starts one of the table's
+    // entries (null-terminated). Flag 1 skips white space before the rest.
+    // Returns 1 when an option was taken, else 0.
+    int takeCommandLineOption(StrStoreW &nameOut, StrStoreW &valueOut,
+                              const char16_t *const *table, uint32_t flags);
+    // Removes an option and (without flag 1) its value. Returns 2 when removed, 1 when absent.
+    int removeCommandLineOption(const char16_t *option, uint32_t flags);
+
+    // The string becomes the file URL of an absolute local path ('%', '#', '?', space
+    // and controls percent-encoded); a text that already is a URL is taken as it is.
+    // False and empty otherwise, or when the URL would exceed 2083 characters.
+    [[nodiscard]] bool convertPathToFileUrl(const char16_t *path);
+    // A "file:///" or "file://localhost/" URL becomes its local path, percent-decoded
+    // as UTF-8. False and unchanged for any other text.
+    [[nodiscard]] bool convertFileUrlToPath();
+    // Start index of the next bare http or https address at or after from, with *end
+    // at its last character; -1 when there is none.
+    int findHttpUrl(int from, const char16_t **end) const;
+    // Wraps every bare http or https address in an HTML link.
+    void linkifyUrls(bool escapeHref);
+
     // End of paths.
 
     // Date, time and duration text (strstorew_datetime.cpp).
