@@ -1,6 +1,6 @@
 #include "foundation/pathprocessorw.h"
 
-#include "foundation/interimtext.h"
+#include "platform/charclass.h"
 #include "platform/exception.h"
 
 #include <string>
@@ -25,6 +25,13 @@ void assign(StrStoreW &out, std::u16string_view text)
     out.setStringAndStringLength(copy.c_str(), static_cast<int>(copy.size()));
 }
 
+StrStoreW trimmedCopy(std::u16string_view text)
+{
+    StrStoreW copy(text);
+    copy.trim(StrStoreW::kTrimBoth);
+    return copy;
+}
+
 void setStatus(int *status, int value)
 {
     if (status != nullptr)
@@ -37,7 +44,7 @@ int PathProcessorW::resolveRelativePath(StrStoreW &out, const char16_t *base,
                                         const char16_t *relative, uint32_t flags)
 {
     const std::u16string baseText(base ? base : u"");
-    std::u16string reference(interimtext::trimmed(relative ? relative : u""));
+    std::u16string reference(trimmedCopy(relative ? relative : u"").view());
     StrStoreW b(baseText.c_str());
     out.setString(u"");
     if (flags & kDetectSeparator) {
@@ -48,7 +55,7 @@ int PathProcessorW::resolveRelativePath(StrStoreW &out, const char16_t *base,
     const bool fragmentReference = startsWith(reference, u"#");
     if (b.view().find(u'?') != std::u16string_view::npos && !fragmentReference)
         stripQuery(b, b.getString());
-    assign(b, interimtext::trimmed(b.view()));
+    b.trim(StrStoreW::kTrimBoth);
 
     if (startsWith(reference, u"//")) {
         const StrStoreW referenceStore(reference.c_str());
@@ -84,9 +91,8 @@ int PathProcessorW::resolveRelativePath(StrStoreW &out, const char16_t *base,
     if ((flags & kDropBaseFile) && !endsWith(b, sep) && !fragmentOnFile)
         b.removeLastPathComponent(mode);
     const bool baseEndedWithSep = endsWith(b, sep);
-    if (baseEndedWithSep)
-        b.removeLast(1);
-    assign(b, interimtext::trimmed(b.view()));
+    b.removeLastCharIf(sep);
+    b.trim(StrStoreW::kTrimBoth);
     int status = 0;
     collapseDotSegments(b, b.getString(), static_cast<int>(mode), &status);
     int result = status < 0 ? -3 : 0;
@@ -234,7 +240,8 @@ void PathProcessorW::stripQuery(StrStoreW &out, const char16_t *url)
 
 bool PathProcessorW::hasScheme(const char16_t *text)
 {
-    for (const char16_t c : interimtext::trimmed(text ? text : u"")) {
+    const StrStoreW trimmed = trimmedCopy(text ? text : u"");
+    for (const char16_t c : trimmed.view()) {
         if (c == u':')
             return true;
         if (c == u'/' || c == u'\\')
@@ -264,7 +271,7 @@ bool PathProcessorW::isDrivePath(const char16_t *text, uint32_t flags)
 bool PathProcessorW::fileUrlToPath(StrStoreW &text)
 {
     std::u16string_view in = text.view();
-    if (!interimtext::startsWithNoCase(in, u"file:/"))
+    if (compareNoCaseN(in.data(), u"file:/", 6) != 0)
         return false;
     in.remove_prefix(5);
     while (!in.empty() && in.front() == kSlash)

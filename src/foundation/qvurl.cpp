@@ -1,7 +1,6 @@
 #include "foundation/qvurl.h"
 
 #include "foundation/errorstorew.h"
-#include "foundation/interimtext.h"
 #include "foundation/pathprocessorw.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
@@ -73,9 +72,12 @@ StrStoreW &ensurePart(StrStoreW *&part)
 
 } // namespace
 
+QvURL::QvURL() : m_path(new PointerArrayManagerT<StrStoreW>()) {}
+
 QvURL::~QvURL()
 {
     reset();
+    delete m_path;
     delete m_host;
     delete m_port;
     delete m_scheme;
@@ -96,25 +98,26 @@ void QvURL::reset()
     emptyPart(m_scheme);
     emptyPart(m_schemeData);
     emptyPart(m_username);
-    clearPath();
+    m_path->deleteAll();
     delete m_errors;
     m_errors = nullptr;
     m_flags = 0;
 }
 
-void QvURL::clearPath()
+StrStoreW *QvURL::cloneSegment(const StrStoreW *segment)
 {
-    for (StrStoreW *segment : m_path)
-        delete segment;
-    m_path.clear();
+    return new StrStoreW(*segment);
 }
 
 void QvURL::copyPath(const QvURL &base)
 {
-    clearPath();
-    m_path.reserve(base.m_path.size());
-    for (const StrStoreW *segment : base.m_path)
-        m_path.push_back(new StrStoreW(*segment));
+    m_path->copyFrom(*base.m_path, cloneSegment);
+}
+
+void QvURL::removeLastSegment()
+{
+    if (m_path->getInArray() > 0)
+        m_path->remove(m_path->getInArray() - 1);
 }
 
 bool QvURL::isRelativeScheme() const
@@ -466,10 +469,7 @@ QvURLParser::Next QvURLParser::relative(char32_t c)
         m_state = State::Fragment;
         return Next::Advance;
     }
-    if (!m_url.m_path.empty()) {
-        delete m_url.m_path.back();
-        m_url.m_path.pop_back();
-    }
+    m_url.removeLastSegment();
     m_state = State::RelativePath;
     return Next::Reprocess;
 }
@@ -644,22 +644,19 @@ void QvURLParser::finishPathSegment(char32_t c)
              compareNoCase(m_buffer.c_str(), u"%2e%2e") == 0)
         m_buffer = u"..";
     const bool separator = c == u'/' || c == u'\\';
-    std::vector<StrStoreW *> &path = m_url.m_path;
+    PointerArrayManagerT<StrStoreW> &path = *m_url.m_path;
     if (m_buffer == u"..") {
-        if (!path.empty()) {
-            delete path.back();
-            path.pop_back();
-        }
+        m_url.removeLastSegment();
         if (!separator)
-            path.push_back(new StrStoreW());
+            path.add(new StrStoreW());
     } else if (m_buffer == u".") {
         if (!separator)
-            path.push_back(new StrStoreW());
+            path.add(new StrStoreW());
     } else {
-        if (isFile() && path.empty() && m_buffer.size() == 2 && m_buffer[0] < 0x80 &&
+        if (isFile() && path.getInArray() == 0 && m_buffer.size() == 2 && m_buffer[0] < 0x80 &&
             isAlphaChar(m_buffer[0]) && m_buffer[1] == u'|')
             m_buffer[1] = u':';
-        path.push_back(new StrStoreW(std::u16string_view(m_buffer)));
+        path.add(new StrStoreW(std::u16string_view(m_buffer)));
     }
     m_buffer.clear();
 }

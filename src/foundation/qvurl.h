@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/pointerarraymanagert.h"
 #include "foundation/strstorew.h"
 
 #include <cstdint>
-#include <vector>
 
 class ErrorStoreW;
 
@@ -21,7 +21,7 @@ public:
     static constexpr uint32_t kNoFragment = 1;
     static constexpr uint32_t kNoQuery = 2;
 
-    QvURL() = default;
+    QvURL();
     QvURL(const QvURL &) = delete;
     QvURL &operator=(const QvURL &) = delete;
     ~QvURL();
@@ -48,8 +48,7 @@ public:
     const StrStoreW *getFragment() const { return m_fragment; }
     const StrStoreW *getPassword() const { return m_password; }
     const StrStoreW *getQuery() const { return m_query; }
-    uint32_t getPathCount() const { return static_cast<uint32_t>(m_path.size()); }
-    const StrStoreW &getPathSegment(uint32_t index) const { return *m_path.at(index); }
+    const PointerArrayManagerT<StrStoreW> &getPath() const { return *m_path; }
 
     // The serialised URL; flag 1 leaves out the fragment, flag 2 the query.
     void getHref(StrStoreW &out, uint32_t flags) const;
@@ -63,8 +62,9 @@ public:
 private:
     friend class QvURLParser;
 
-    void clearPath();
+    static StrStoreW *cloneSegment(const StrStoreW *segment);
     void copyPath(const QvURL &base);
+    void removeLastSegment();
 
     uint32_t m_flags = 0;
     ErrorStoreW *m_errors = nullptr;      // owned; the validation messages
@@ -76,7 +76,8 @@ private:
     StrStoreW *m_fragment = nullptr;      // owned; percent-encoded, without '#'
     StrStoreW *m_password = nullptr;      // owned; percent-encoded
     StrStoreW *m_query = nullptr;         // owned; percent-encoded, without '?'
-    std::vector<StrStoreW *> m_path;      // owned segments, each percent-encoded
+    // Owned, never null; the segments in order, each percent-encoded.
+    PointerArrayManagerT<StrStoreW> *m_path;
 };
 
 // The URL code points of the standard: ASCII letters and digits, a few

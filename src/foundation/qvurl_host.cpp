@@ -1,7 +1,6 @@
 #include "foundation/qvurl.h"
 
 #include "foundation/errorstorew.h"
-#include "foundation/interimtext.h"
 #include "platform/utf.h"
 
 #include <string>
@@ -260,12 +259,13 @@ bool QvURL::parseHost(StrStoreW &out, const char16_t *input, ErrorStoreW **error
         return true;
     }
     StrStoreW decoded(input);
-    if (!interimtext::urlDecodeStrict(decoded)) {
+    constexpr uint32_t kKeepPlusStrict = 1 | 4;
+    if (decoded.urlDecode(kKeepPlusStrict) == 0) {
         report(errors, u"host contains bad % encoding(s)");
         return false;
     }
     StrStoreW ascii;
-    if (!interimtext::domainToAscii(ascii, decoded.getString(), errors))
+    if (!ascii.domainToAscii(decoded.getString(), false, true, errors))
         return false;
     if (ascii.view().find_first_of(u"\t\n\r #%/:?@[\\]") != std::u16string_view::npos) {
         report(errors, u"host contains invalid character");
@@ -313,10 +313,10 @@ void QvURL::getHref(StrStoreW &out, uint32_t flags) const
             out.append(*m_port);
         }
         out.appendChar(u'/');
-        for (size_t i = 0; i < m_path.size(); ++i) {
+        for (uint32_t i = 0; i < m_path->getInArray(); ++i) {
             if (i > 0)
                 out.appendChar(u'/');
-            out.append(*m_path[i]);
+            out.append(*m_path->getAt(i));
         }
     } else if (m_schemeData != nullptr) {
         out.append(*m_schemeData);

@@ -1,6 +1,5 @@
 #include "foundation/strstorew.h"
 
-#include "foundation/interimtext.h"
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvurl.h"
 #include "platform/charclass.h"
@@ -46,6 +45,12 @@ size_t skipSpace(std::u16string_view text, size_t i)
     return i;
 }
 
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           compareNoCaseN(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
 size_t skipWord(std::u16string_view text, size_t i)
 {
     while (i < text.size() && !isSpaceChar(text[i]))
@@ -64,7 +69,7 @@ int hexDigit(char16_t c)
     return -1;
 }
 
-// Characters a local path keeps as they are in a file URL.
+// Characters a local path keeps as they are in a file URL; the others are ASCII.
 bool staysInFileUrl(char16_t c)
 {
     return c > 0x20 && c != 0x7F && c != u'%' && c != u'#' && c != u'?';
@@ -129,8 +134,8 @@ int StrStoreW::removeLastPathComponent(uint32_t flags)
         return -1;
     // Both forms use '/' here: local paths and URLs share the separator.
     const char16_t sep = (flags & 1) ? kPathSep : u'/';
-    const std::u16string_view trimmedView = interimtext::trimmed(view());
-    std::u16string text(trimmedView);
+    trim(kTrimBoth);
+    std::u16string text(view());
     if (!text.empty() && text.back() == sep)
         text.pop_back();
     int result = 0;
@@ -229,10 +234,13 @@ void StrStoreW::appendAsLink(StrStoreW &out, bool asFileUrl, bool append) const
         }
         target.setStringAndStringLength(spaced.c_str(), static_cast<int>(spaced.size()));
     }
+    StrStoreW escaped;
     out.append(u"<a href=\"");
-    interimtext::appendEscapedHtml(out, target.view());
+    escapeHtmlChars(escaped, target.getString(), nullptr, 0);
+    out.append(escaped);
     out.append(u"\">");
-    interimtext::appendEscapedHtml(out, view());
+    escapeHtmlChars(escaped, getString(), nullptr, 0);
+    out.append(escaped);
     out.append(u"</a>");
 }
 
@@ -243,14 +251,14 @@ StrStoreW *StrStoreW::extractScriptUrl(const char16_t *text, StrStoreW &out, uin
     const std::u16string_view in(text);
     size_t i = skipSpace(in, 0);
     if (flags & 1) {
-        if (!interimtext::startsWithNoCase(in.substr(i), u"javascript"))
+        if (!startsWithNoCase(in.substr(i), u"javascript"))
             return nullptr;
-        const int word = interimtext::findNoCase(in, u"openwindow", i + 10);
+        const int word = findNoCaseFrom(text, u"openwindow", static_cast<int>(i) + 10, 0);
         if (word < 0)
             return nullptr;
         i = static_cast<size_t>(word) + 10;
     } else if (flags & 2) {
-        if (!interimtext::startsWithNoCase(in.substr(i), u"linkpage"))
+        if (!startsWithNoCase(in.substr(i), u"linkpage"))
             return nullptr;
         i += 8;
     } else {
@@ -276,37 +284,28 @@ int StrStoreW::takeCommandLineOption(StrStoreW &nameOut, StrStoreW &valueOut,
     nameOut.setString(u"");
     valueOut.setString(u"");
     const std::u16string_view in = view();
-    size_t i = skipSpace(in, 0);
-    if (i >= in.size() || in[i] != u'-' || table == nullptr)
+    const size_t dash = skipSpace(in, 0);
+    int index = -1;
+    if (dash >= in.size() || in[dash] != u'-' ||
+        !matchPrefixTableNoCase(getString() + dash + 1, table, &index))
         return 0;
-    ++i;
-    const char16_t *entry = nullptr;
-    for (const char16_t *const *row = table; *row != nullptr; ++row) {
-        if (interimtext::startsWithNoCase(in.substr(i), *row)) {
-            entry = *row;
-            break;
-        }
-    }
-    if (entry == nullptr)
-        return 0;
-    nameOut.setString(entry);
-    i = skipSpace(in, i + textLength(entry));
+    nameOut.setString(table[index]);
+    const char16_t *position = getString() + dash + 1 + textLength(table[index]);
+    const char16_t *last = nullptr;
+    const char16_t *next = nullptr;
+    const int token = nextToken(&position, &last, &next);
     std::u16string rest;
-    if (i < in.size()) {
-        const char16_t quote = in[i];
-        size_t next;
-        if (quote == u'"' || quote == u'\'') {
-            const size_t close = in.find(quote, i + 1);
-            const size_t end = close == std::u16string_view::npos ? in.size() : close;
-            valueOut.append(in.substr(i + 1, end - i - 1));
-            next = close == std::u16string_view::npos ? in.size() : close + 1;
-        } else {
-            next = skipWord(in, i);
-            valueOut.append(in.substr(i, next - i));
-        }
+    if (token >= 0) {
+        // An empty quoted token leaves position on its closing quote.
+        const bool emptyQuoted = token == 1 && *position == position[-1];
+        if (emptyQuoted)
+            next = position + 1;
+        else if (*position != 0)
+            valueOut.append(position, static_cast<int>(last - position) + 1);
+        size_t restStart = static_cast<size_t>(next - getString());
         if (flags & 1)
-            next = skipSpace(in, next);
-        rest.assign(in.substr(next));
+            restStart = skipSpace(in, restStart);
+        rest.assign(in.substr(restStart));
     }
     setStringAndStringLength(rest.c_str(), static_cast<int>(rest.size()));
     return 1;
@@ -315,7 +314,7 @@ int StrStoreW::takeCommandLineOption(StrStoreW &nameOut, StrStoreW &valueOut,
 int StrStoreW::removeCommandLineOption(const char16_t *option, uint32_t flags)
 {
     const std::u16string_view in = view();
-    const int found = interimtext::findNoCase(in, option ? option : u"");
+    const int found = findNoCase(getString(), option ? option : u"");
     if (found < 0)
         return 1;
     size_t start = static_cast<size_t>(found);
@@ -348,9 +347,10 @@ bool StrStoreW::convertPathToFileUrl(const char16_t *path)
             if (staysInFileUrl(c)) {
                 url.push_back(c);
             } else {
-                StrStoreW encoded;
-                percentEncodeChar(c, encoded, false);
-                url.append(encoded.view());
+                constexpr char16_t kHex[] = u"0123456789ABCDEF";
+                url.push_back(u'%');
+                url.push_back(kHex[c >> 4]);
+                url.push_back(kHex[c & 0xF]);
             }
         }
     } else if (PathProcessorW::hasScheme(path) && !in.empty()) {
@@ -370,9 +370,9 @@ bool StrStoreW::convertFileUrlToPath()
     if (in.size() > kMaxFileUrlLength)
         return false;
     // The path keeps its leading '/'.
-    if (interimtext::startsWithNoCase(in, u"file:///"))
+    if (startsWithNoCase(in, u"file:///"))
         in.remove_prefix(7);
-    else if (interimtext::startsWithNoCase(in, u"file://localhost/"))
+    else if (startsWithNoCase(in, u"file://localhost/"))
         in.remove_prefix(16);
     else
         return false;
@@ -402,8 +402,8 @@ int StrStoreW::findHttpUrl(int from, const char16_t **end) const
     if (from < 0)
         from = 0;
     const std::u16string_view in = view();
-    const int plain = interimtext::findNoCase(in, u"http://", static_cast<size_t>(from));
-    const int secure = interimtext::findNoCase(in, u"https://", static_cast<size_t>(from));
+    const int plain = findNoCaseFrom(getString(), u"http://", from, 0);
+    const int secure = findNoCaseFrom(getString(), u"https://", from, 0);
     int start = plain;
     if (start < 0 || (secure >= 0 && secure < start))
         start = secure;
@@ -430,7 +430,7 @@ int StrStoreW::findHttpUrl(int from, const char16_t **end) const
 
 void StrStoreW::linkifyUrls(bool escapeHref)
 {
-    if (interimtext::findNoCase(view(), u"http") < 0)
+    if (findNoCase(getString(), u"http") < 0)
         return;
     int from = 0;
     for (;;) {
@@ -446,17 +446,19 @@ void StrStoreW::linkifyUrls(bool escapeHref)
             continue;
         }
         StrStoreW link(u"<a href=\"");
-        if (escapeHref)
-            interimtext::appendEscapedHtml(link, address);
-        else
+        if (escapeHref) {
+            StrStoreW escaped;
+            escapeHtmlChars(escaped, address.c_str(), nullptr, 0);
+            link.append(escaped);
+        } else {
             link.append(address);
+        }
         link.append(u"\">");
         link.append(address);
         link.append(u"</a>");
-        std::u16string text(view().substr(0, static_cast<size_t>(start)));
-        text.append(link.view());
-        text.append(view().substr(static_cast<size_t>(start) + length));
-        setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
+        const StrStoreW find(address);
+        replaceAllFrom(find, link.getString(), static_cast<int>(link.getLength()), true, start,
+                       true);
         from = start + static_cast<int>(link.getLength());
     }
 }

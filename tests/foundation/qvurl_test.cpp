@@ -118,15 +118,15 @@ TEST(QvURL, SplitsIntoParts)
     EXPECT_EQ(text(url.getScheme()), u"http");
     EXPECT_EQ(text(url.getHost()), u"host");
     EXPECT_EQ(text(url.getPort()), u"");
-    ASSERT_EQ(url.getPathCount(), 2u);
-    EXPECT_EQ(url.getPathSegment(0).view(), u"a");
-    EXPECT_EQ(url.getPathSegment(1).view(), u"c");
+    ASSERT_EQ(url.getPath().getInArray(), 2u);
+    EXPECT_EQ(url.getPath()[0]->view(), u"a");
+    EXPECT_EQ(url.getPath()[1]->view(), u"c");
     EXPECT_EQ(text(url.getQuery()), u"x%20y");
     EXPECT_EQ(url.getFragment(), nullptr);
 
     // The run ends with the host state, so no empty segment is added.
     ASSERT_TRUE(url.setURL(u"HTTP://host", nullptr));
-    EXPECT_EQ(url.getPathCount(), 0u);
+    EXPECT_EQ(url.getPath().getInArray(), 0u);
 
     ASSERT_TRUE(url.setURL(u"http:", nullptr));
     EXPECT_EQ(text(url.getScheme()), u"http");
@@ -143,7 +143,7 @@ TEST(QvURL, SplitsIntoParts)
     EXPECT_EQ(text(url.getHost()), u"c");
 
     ASSERT_TRUE(url.setURL(u"", nullptr));
-    EXPECT_EQ(url.getPathCount(), 0u);
+    EXPECT_EQ(url.getPath().getInArray(), 0u);
     EXPECT_EQ(url.getErrors(), nullptr);
     EXPECT_TRUE(url.getScheme() == nullptr || url.getScheme()->isEmpty());
 }
