@@ -105,7 +105,7 @@ int answerOnStandardError(const QString &caption, const QString &instruction, co
         line += QStringLiteral(": ") + instruction;
     if (!text.isEmpty())
         line += QStringLiteral("\n") + text;
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     return okOnly ? IDOK : IDCANCEL;
 }
 
@@ -296,8 +296,10 @@ TaskDialog::TaskDialog(const TaskDialogRequest &request)
         footer->addWidget(textLabel(request.footer, request.liveLinks, this), 1);
         layout->addLayout(footer);
     }
-    if (request.owner)
+    if (request.owner) {
+        adjustSize();
         move(request.owner->window()->frameGeometry().center() - rect().center());
+    }
 }
 
 void TaskDialog::buildInput(const TaskDialogRequest &request)
