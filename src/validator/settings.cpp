@@ -1,8 +1,13 @@
 #include "validator/settings.h"
 
+#include "platform/registry.h"
+#include "platform/utf.h"
 #include "validator/vyx_api.h"
 
+#include <climits>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace validator {
 
@@ -25,23 +30,50 @@ const char16_t *const kProfileHints[] = {
     u"Repairs the markup and writes it as XHTML.",
 };
 
-// Settings saved by VyxWriteToRegistry, per calling program, for the life of the process.
-struct SavedSettings
-{
-    std::map<int32_t, uint32_t> flags;
-    std::map<int32_t, int32_t> integers;
-    std::map<int32_t, std::u16string> texts;
-    std::map<std::pair<int32_t, int32_t>, int32_t> integers2;
-    std::map<std::pair<int32_t, std::u16string>, int32_t> named;
-};
-
-std::mutex g_savedMutex;
-std::map<std::u16string, SavedSettings> g_saved;
-
 std::u16string callerName(const ConfigurationObject &config)
 {
     const std::u16string *name = config.values.text(vyx::kCfgCallerName);
-    return name && !name->empty() ? foldKey(*name) : std::u16string(u"vyxeditor");
+    return name && !name->empty() ? *name : std::u16string(u"VyxEditor");
+}
+
+// Value names in the key: "Flags1029", "Integer4005", "Text7092", "Integer13001_650" and, for
+// the texts switched off by their exact wording, "Named21004_<n>" with "NamedValue21004_<n>".
+std::u16string valueName(const char16_t *prefix, int32_t id)
+{
+    return prefix + utf8ToUtf16(std::to_string(id));
+}
+
+bool parseNumber(std::u16string_view text, int32_t &value)
+{
+    if (text.empty() || text.size() > 11)
+        return false;
+    bool negative = text[0] == u'-';
+    int64_t number = 0;
+    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+        number = number * 10 + (text[i] - u'0');
+    }
+    number = negative ? -number : number;
+    if (number < INT32_MIN || number > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
+// "1029" or "13001_650" after a prefix.
+bool parseIds(std::u16string_view text, int32_t &id, int32_t &index, bool &indexed)
+{
+    size_t bar = text.find(u'_');
+    indexed = bar != std::u16string_view::npos;
+    if (!indexed)
+        return parseNumber(text, id);
+    return parseNumber(text.substr(0, bar), id) && parseNumber(text.substr(bar + 1), index);
+}
+
+bool startsWith(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.size() > prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
 // Values that describe the library rather than the user's choices are not saved.
@@ -139,48 +171,92 @@ CheckSettings snapshotSettings(const ConfigurationObject *config)
 int32_t readSettings(ConfigurationObject &config)
 {
     std::u16string caller = callerName(config);
-    std::u16string callerText;
-    if (const std::u16string *name = config.values.text(vyx::kCfgCallerName))
-        callerText = *name;
-    std::lock_guard<std::mutex> lock(g_savedMutex);
     config.resetToDefaults();
-    if (!callerText.empty()) {
-        config.values.setText(vyx::kCfgCallerName, callerText);
-        config.values.setText(vyx::kCfgFileName, settingsKeyPath(callerText));
-    }
-    auto found = g_saved.find(caller);
-    if (found == g_saved.end())
+    config.values.setText(vyx::kCfgCallerName, caller);
+    config.values.setText(vyx::kCfgFileName, settingsKeyPath(caller));
+    try {
+        Registry registry(kKeyRead);
+        registry.setRootKey(RegistryRoot::CurrentUser);
+        if (!registry.openKeyReadOnly(settingsKeyPath(caller)))
+            return 0; // nothing saved yet: the defaults stand
+        std::map<int32_t, std::map<int32_t, std::u16string>> namedTexts;
+        std::map<int32_t, std::map<int32_t, int32_t>> namedValues;
+        for (const std::u16string &name : registry.getValueNames()) {
+            std::optional<RegistryType> type = registry.getDataType(name);
+            bool number = type == RegistryType::Dword;
+            bool text = type == RegistryType::String;
+            int32_t id = 0;
+            int32_t index = 0;
+            bool indexed = false;
+            std::u16string_view view(name);
+            if (number && startsWith(view, u"Flags") && parseIds(view.substr(5), id, index, indexed) &&
+                !indexed) {
+                config.values.setFlag(id, 0xFFFFFFFFu, false);
+                config.values.setFlag(id, static_cast<uint32_t>(registry.readInteger(name)), true);
+            } else if (number && startsWith(view, u"Integer") &&
+                       parseIds(view.substr(7), id, index, indexed)) {
+                if (indexed)
+                    config.values.setInteger2(id, index, registry.readInteger(name));
+                else
+                    config.values.setInteger(id, registry.readInteger(name));
+            } else if (text && startsWith(view, u"Text") &&
+                       parseIds(view.substr(4), id, index, indexed) && !indexed && isSavedText(id)) {
+                config.values.setText(id, registry.readString(name));
+            } else if (text && startsWith(view, u"Named") &&
+                       parseIds(view.substr(5), id, index, indexed) && indexed) {
+                namedTexts[id][index] = registry.readString(name);
+            } else if (number && startsWith(view, u"NamedValue") &&
+                       parseIds(view.substr(10), id, index, indexed) && indexed) {
+                namedValues[id][index] = registry.readInteger(name);
+            }
+        }
+        for (const auto &[id, texts] : namedTexts) {
+            for (const auto &[index, key] : texts) {
+                auto value = namedValues[id].find(index);
+                if (value != namedValues[id].end())
+                    config.values.setNamed(id, key, value->second);
+            }
+        }
         return 0;
-    const SavedSettings &saved = found->second;
-    for (const auto &[id, word] : saved.flags) {
-        config.values.setFlag(id, 0xFFFFFFFFu, false);
-        config.values.setFlag(id, word, true);
+    } catch (const std::exception &) {
+        return -1; // a damaged value: the defaults and what was read stand
     }
-    for (const auto &[id, value] : saved.integers)
-        config.values.setInteger(id, value);
-    for (const auto &[id, value] : saved.texts)
-        config.values.setText(id, value);
-    for (const auto &[key, value] : saved.integers2)
-        config.values.setInteger2(key.first, key.second, value);
-    for (const auto &[key, value] : saved.named)
-        config.values.setNamed(key.first, key.second, value);
-    return 0;
 }
 
 int32_t writeSettings(ConfigurationObject &config)
 {
-    SavedSettings saved;
-    saved.flags = config.values.flags();
-    saved.integers = config.values.integers();
-    for (const auto &[id, text] : config.values.texts()) {
-        if (isSavedText(id) && text)
-            saved.texts[id] = *text;
+    std::u16string caller = callerName(config);
+    try {
+        Registry registry;
+        registry.setRootKey(RegistryRoot::CurrentUser);
+        std::u16string path = settingsKeyPath(caller);
+        if (registry.keyExists(path) && !registry.deleteKey(path))
+            return -1;
+        if (!registry.openKey(path, true))
+            return -1;
+        for (const auto &[id, word] : config.values.flags())
+            registry.writeInteger(valueName(u"Flags", id), static_cast<int32_t>(word));
+        for (const auto &[id, value] : config.values.integers())
+            registry.writeInteger(valueName(u"Integer", id), value);
+        for (const auto &[key, value] : config.values.integers2())
+            registry.writeInteger(valueName(u"Integer", key.first) + u"_" +
+                                      utf8ToUtf16(std::to_string(key.second)),
+                                  value);
+        for (const auto &[id, text] : config.values.texts()) {
+            if (isSavedText(id) && text)
+                registry.writeString(valueName(u"Text", id), *text);
+        }
+        std::map<int32_t, int32_t> counts;
+        for (const auto &[key, value] : config.values.namedValues()) {
+            std::u16string suffix = utf8ToUtf16(std::to_string(key.first)) + u"_" +
+                                    utf8ToUtf16(std::to_string(counts[key.first]++));
+            registry.writeString(u"Named" + suffix, key.second);
+            registry.writeInteger(u"NamedValue" + suffix, value);
+        }
+        return registry.closeKey() ? 0 : -1;
+    } catch (const std::exception &) {
+        return -1;
     }
-    saved.integers2 = config.values.integers2();
-    saved.named = config.values.namedValues();
-    std::lock_guard<std::mutex> lock(g_savedMutex);
-    g_saved[callerName(config)] = std::move(saved);
-    return 0;
 }
 
 } // namespace validator

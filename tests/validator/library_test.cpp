@@ -2,9 +2,33 @@
 
 #include "platform/charclass.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
+
+// The settings go to a registry folder of this test program's own.
+class RegistryFolder : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vyxregistryXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        setenv("TESSALINE_REGISTRY_DIR", m_folder.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    const std::string &folder() const { return m_folder; }
+
+private:
+    std::string m_folder;
+};
+
+RegistryFolder *const g_registry =
+    static_cast<RegistryFolder *>(::testing::AddGlobalTestEnvironment(new RegistryFolder));
 
 int32_t g_boxCalls = 0;
 
@@ -147,6 +171,11 @@ TEST(ValidatorLibrary, SettingsSurviveWriteAndRead)
     EXPECT_EQ(lib.VyxGetInteger2EZ(second, vyx::kCfgMessageEnabled, 650), 0);
     EXPECT_EQ(lib.VyxGetInteger4EZW(second, vyx::kCfgTextEnabled, u"some message"), 0);
     EXPECT_EQ(std::u16string(lib.VyxGetStringW(second, vyx::kCfgTidyProfile)), u"Indented");
+
+    // They are in the user's registry file, under the calling program's key.
+    std::ifstream hive(g_registry->folder() + "/registry.reg");
+    std::string hiveText((std::istreambuf_iterator<char>(hive)), {});
+    EXPECT_NE(hiveText.find("Validator\\SettingsTest"), std::string::npos) << hiveText;
 
     // Another calling program keeps its own settings.
     int32_t other = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
