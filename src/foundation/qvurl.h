@@ -55,7 +55,7 @@ public:
 
     // Host parser: true with out set, or false with out empty. Messages go to
     // *errors, created when null (owned by the caller).
-    static bool parseHost(StrStoreW &out, const char16_t *input, ErrorStoreW **errors);
+    [[nodiscard]] static bool parseHost(StrStoreW &out, const char16_t *input, ErrorStoreW **errors);
     // Empty for a null host; an IPv6 address gets its brackets.
     static void serializeHost(StrStoreW &out, const StrStoreW *host);
 
@@ -90,11 +90,11 @@ bool startsWithRelativeScheme(const char16_t *text);
 // encode set; c = 0 appends nothing.
 void percentEncodeChar(char32_t c, StrStoreW &out, bool simpleSet);
 // IPv6 parser: true with the eight 16-bit pieces, or false with a message.
-bool parseIPv6(uint32_t pieces[8], const char16_t *input, ErrorStoreW **errors);
+[[nodiscard]] bool parseIPv6(uint32_t pieces[8], const char16_t *input, ErrorStoreW **errors);
 // The shortest form, the first longest run of zero pieces written as "::".
 void serializeIPv6(StrStoreW &out, const uint32_t pieces[8], bool brackets);
 // out empty when text is not an IPv6 address.
 void serializeIPv6Text(StrStoreW &out, const char16_t *text, bool brackets);
 // The normalised form of a target's address: true with out = the serialised URL
 // (validation messages alone do not fail it), false with out unchanged.
-bool normalizeTargetUrl(StrStoreW &out, const char16_t *address);
+[[nodiscard]] bool normalizeTargetUrl(StrStoreW &out, const char16_t *address);

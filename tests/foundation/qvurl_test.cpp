@@ -343,6 +343,8 @@ TEST(StrStoreW, FindHttpUrl)
         {u"http://a http://b", 1, 9, u"http://b"},
         {u"no address", 0, -1, u""},
         {u"http://", 0, 0, u"http://"},
+        {u"http://a", 50, -1, u""},
+        {u"http://a", -5, 0, u"http://a"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case #" << (&c - cases));
