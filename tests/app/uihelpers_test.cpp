@@ -2,6 +2,7 @@
 #include "app/qvtdinfo.h"
 #include "app/treehelpers.h"
 #include "app/uihelpers.h"
+#include "appfakes/recordingservices.h"
 #include "foundation/strstoreexw.h"
 #include "platform/exception.h"
 
@@ -88,6 +89,16 @@ TEST(ShowValidatingLabel, CaptionOfTheControl)
     ShowValidatingLabel(nullptr, 0);
     // Without a main window there is no messages panel, and the given label is left alone.
     ShowValidatingLabel(&label, kLabelMessagesPanel);
+    EXPECT_EQ(label.text(), QStringLiteral("A problem occurred."));
+
+    // With a main window, flag 1 shows the text in its messages panel instead.
+    QWidget window;
+    auto *panel = new QLabel(&window);
+    panel->setObjectName(QLatin1String(kMessagesPanelName));
+    RecordingMainWindow services;
+    services.mainWindow = &window;
+    ShowValidatingLabel(&label, kLabelMessagesPanel);
+    EXPECT_EQ(panel->text(), QStringLiteral("Validating..."));
     EXPECT_EQ(label.text(), QStringLiteral("A problem occurred."));
 }
 
