@@ -1,5 +1,6 @@
 #include "validator/textdecode.h"
 
+#include "foundation/filestorew.h"
 #include "platform/codepage.h"
 #include "platform/utf.h"
 
@@ -14,37 +15,6 @@
 namespace validator {
 
 namespace {
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        c = lowerAscii(c);
-    return out;
-}
-
-bool isLabelChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == ':';
-}
-
-// Reads a charset label that starts at `pos` (after optional quotes and blanks).
-std::string labelAt(std::string_view text, size_t pos)
-{
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '"' || text[pos] == '\'' ||
-                                 text[pos] == '\t'))
-        ++pos;
-    size_t end = pos;
-    while (end < text.size() && isLabelChar(text[end]))
-        ++end;
-    return std::string(text.substr(pos, end - pos));
-}
 
 // Returns the byte length of a valid UTF-8 sequence at `pos`, or 0 when it is not valid.
 size_t validUtf8Length(std::string_view bytes, size_t pos)
@@ -99,78 +69,23 @@ int32_t firstInvalidUtf8Line(std::string_view bytes)
     return 0;
 }
 
-std::string declaredCharset(std::string_view bytes)
+// The charset the document declares (XML declaration, @charset, meta), by the foundation's
+// detection, read as browsers do: Latin-1 and ASCII labels mean windows-1252, and a UTF-16
+// label in a file without a byte-order mark cannot be right, so it means UTF-8.
+uint32_t declaredCodePage(std::string_view body)
 {
-    std::string_view head = bytes.substr(0, 4096);
-    std::string lower = lowerAscii(head);
-    // XML declaration.
-    if (lower.rfind("<?xml", 0) == 0) {
-        size_t end = lower.find("?>");
-        size_t enc = lower.find("encoding", 0);
-        if (enc != std::string::npos && (end == std::string::npos || enc < end)) {
-            size_t eq = lower.find('=', enc);
-            if (eq != std::string::npos)
-                return labelAt(lower, eq + 1);
-        }
-    }
-    // CSS @charset at the very start.
-    if (lower.rfind("@charset", 0) == 0)
-        return labelAt(lower, 8);
-    // meta charset or http-equiv content type.
-    size_t pos = 0;
-    while ((pos = lower.find("<meta", pos)) != std::string::npos) {
-        size_t end = lower.find('>', pos);
-        std::string_view tag = std::string_view(lower).substr(
-            pos, end == std::string::npos ? std::string::npos : end - pos);
-        size_t cs = tag.find("charset");
-        if (cs != std::string::npos) {
-            size_t eq = tag.find('=', cs);
-            if (eq != std::string::npos) {
-                std::string label = labelAt(tag, eq + 1);
-                if (!label.empty())
-                    return label;
-            }
-        }
-        pos += 5;
-    }
-    return {};
+    std::string head(body.substr(0, 1023)); // the detection reads up to a zero byte
+    int codePage = detectCharsetInBuffer(head.c_str(), 0);
+    if (codePage < 0)
+        codePage = detectCharsetInBuffer(head.c_str(), 1);
+    if (codePage == 28591 || codePage == 20127)
+        return 1252;
+    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001)
+        return 65001;
+    return codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
 }
 
 } // namespace
-
-uint32_t codePageFromCharset(std::string_view label)
-{
-    struct Entry
-    {
-        const char *name;
-        uint32_t codePage;
-    };
-    static const Entry kEntries[] = {
-        {"utf-8", 65001},          {"utf8", 65001},          {"unicode-1-1-utf-8", 65001},
-        {"us-ascii", 1252},        {"ascii", 1252},          {"iso-8859-1", 1252},
-        {"iso8859-1", 1252},       {"latin1", 1252},         {"l1", 1252},
-        {"windows-1252", 1252},    {"cp1252", 1252},         {"x-cp1252", 1252},
-        {"windows-1250", 1250},    {"windows-1251", 1251},   {"windows-1253", 1253},
-        {"windows-1254", 1254},    {"windows-1255", 1255},   {"windows-1256", 1256},
-        {"windows-1257", 1257},    {"windows-1258", 1258},   {"iso-8859-2", 28592},
-        {"iso-8859-3", 28593},     {"iso-8859-4", 28594},    {"iso-8859-5", 28595},
-        {"iso-8859-6", 28596},     {"iso-8859-7", 28597},    {"iso-8859-8", 28598},
-        {"iso-8859-9", 1254},      {"iso-8859-13", 28603},   {"iso-8859-15", 28605},
-        {"koi8-r", 20866},         {"koi8-u", 21866},        {"shift_jis", 932},
-        {"shift-jis", 932},        {"sjis", 932},            {"windows-31j", 932},
-        {"euc-jp", 51932},         {"iso-2022-jp", 50220},   {"gb2312", 936},
-        {"gbk", 936},              {"gb18030", 54936},       {"euc-kr", 949},
-        {"ks_c_5601-1987", 949},   {"big5", 950},            {"windows-874", 874},
-        {"tis-620", 874},          {"macintosh", 10000},     {"utf-16", 1200},
-        {"utf-16le", 1200},        {"utf-16be", 1201},
-    };
-    std::string lower = lowerAscii(label);
-    for (const Entry &entry : kEntries) {
-        if (lower == entry.name)
-            return entry.codePage;
-    }
-    return 0;
-}
 
 DecodedText decodeDocumentBytes(std::string_view bytes)
 {
@@ -191,10 +106,7 @@ DecodedText decodeDocumentBytes(std::string_view bytes)
         result.bom = true;
     }
     if (codePage == 0) {
-        codePage = codePageFromCharset(declaredCharset(body));
-        // A UTF-16 label in a file that was read as bytes cannot be right (it had no mark).
-        if (codePage == 1200 || codePage == 1201)
-            codePage = 65001;
+        codePage = declaredCodePage(body);
         if (codePage != 0 && !isSupportedCodePage(codePage))
             codePage = 0;
     }

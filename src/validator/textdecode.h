@@ -23,9 +23,6 @@ struct DecodedText
 
 DecodedText decodeDocumentBytes(std::string_view bytes);
 
-// Code page of a charset label (WHATWG names and the usual aliases); 0 when unknown.
-uint32_t codePageFromCharset(std::string_view label);
-
 // Splits at CRLF, LF and CR; text ending in a break ends with an empty line. The style of the first break found: 3 CRLF, 2 LF, 1 CR, 0 none.
 std::vector<std::u16string> splitLines(std::u16string_view text, int32_t *lineBreakStyle);
 

@@ -134,6 +134,38 @@ TEST(BrokenInput, Windows1252PageIsReadInItsOwnCodePage)
     }
 }
 
+TEST(BrokenInput, DeclaredCharsetsOfOtherKindsAreHonoured)
+{
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        int32_t codePage;
+        const char16_t *line; // output line 1 of the strip-tags tool
+    };
+    const Case cases[] = {
+        {"xml declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<p>caf\xE9</p>", 1252,
+         u"caf\u00E9"},
+        {"css charset", "@charset \"windows-1251\";\n\xC4\xE0", 1251, u"\u0414\u0430"},
+        {"byte-order mark", "\xEF\xBB\xBF<p>x</p>\n<p>\xE2\x82\xAC</p>", 65001, u"\u20AC"},
+        {"utf-16 label without a mark", "<meta charset=\"utf-16\">\n<p>\xE2\x82\xAC</p>", 65001,
+         u"\u20AC"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.bytes);
+        Job job(3);
+        job.setFile(file.path());
+        int32_t result = job.run();
+        ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+        EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultOutputCodePage), c.codePage);
+        const char16_t *line = vyxLib().VyxGetString2W(result, vyx::kResultOutputLine, 1);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(u8(line), u8(c.line));
+        vyxLib().VyxFreeHandle(result, 0);
+    }
+}
+
 TEST(BrokenInput, FiftyMegabytesOnOneLine)
 {
     std::u16string page = u"<!DOCTYPE html><html><head><title>t</title></head><body>";
