@@ -109,7 +109,8 @@ int main(int argc, char **argv)
         // The file alone, for profiling the reader on it.
         const std::string text = generate(20u * 1024 * 1024);
         FILE *file = std::fopen(argv[2], "wb");
-        const bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const bool ok =
+            file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
         if (file != nullptr)
             std::fclose(file);
         return ok ? 0 : 1;
@@ -147,7 +148,8 @@ int main(int argc, char **argv)
     const int result = root.loadNodeTreeFromFile(name, QvNodeClassW::kReadToEnd);
     const double loading = processorSeconds() - loadStart;
     int saved = 0;
-    const double writing = bestSeconds(3, [&] { saved = root.saveNodeTree(outName, 65001, 0, 0, 1); });
+    const double writing =
+        bestSeconds(3, [&] { saved = root.saveNodeTree(outName, 65001, 0, 0, 1); });
     std::remove(path.c_str());
     std::remove(written.c_str());
 

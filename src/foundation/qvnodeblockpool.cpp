@@ -20,9 +20,8 @@ size_t roundedUp(size_t size, size_t alignment)
 } // namespace
 
 QvNodeBlockPool::QvNodeBlockPool(size_t blockSize, size_t alignment)
-    : m_slabBytes(kFirstSlabBytes),
-      m_blockSize(roundedUp(std::max(blockSize, sizeof(FreeBlock)),
-                            std::max(alignment, alignof(FreeBlock))))
+    : m_slabBytes(kFirstSlabBytes), m_blockSize(roundedUp(std::max(blockSize, sizeof(FreeBlock)),
+                                                          std::max(alignment, alignof(FreeBlock))))
 {
 }
 

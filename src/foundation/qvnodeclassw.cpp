@@ -278,8 +278,8 @@ void QvNodeClassW::deleteChildTags(const char16_t *name)
         return;
     for (uint32_t i = childCount(); i-- > 0;) {
         QvNodeClassW *node = child(i);
-        if (node != nullptr && node->m_type == NodeType::Tag && node->tagPayload()->name != nullptr &&
-            sameText(*node->tagPayload()->name, name))
+        if (node != nullptr && node->m_type == NodeType::Tag &&
+            node->tagPayload()->name != nullptr && sameText(*node->tagPayload()->name, name))
             deleteChild(node);
     }
 }

@@ -85,6 +85,7 @@ private:
     friend class QvNodeClassW;
 
     std::unique_ptr<StrStoreW> m_decodedValue;
+
 public:
     // The raw value's record (pooled, as attributes are).
     struct RawValue
@@ -114,8 +115,7 @@ class QvNodeClassW
     QV_NODE_POOLED(QvNodeClassW)
 
 public:
-    enum class NodeType : int32_t
-    {
+    enum class NodeType : int32_t {
         None = 0,
         OneLineText = 1,
         MultiLineText = 2,
@@ -144,13 +144,13 @@ public:
     static constexpr int kNameStrStore = 2;
 
     // Lookup flags.
-    static constexpr int kExact = 1;       // addChildTag: reuse; findChildTag: case-sensitive;
-                                           // findAttribute*: skip the tag name
-    static constexpr int kNoCase = 2;      // findAttributeValue
-    static constexpr int kDigitsOnly = 4;  // findAttributeValue
-    static constexpr int kNonBlank = 8;    // findAttributeNoCase
-    static constexpr int kAddMissing = 1;  // setAttributeValue
-    static constexpr int kInQuotes = 1;    // getNameText
+    static constexpr int kExact = 1;      // addChildTag: reuse; findChildTag: case-sensitive;
+                                          // findAttribute*: skip the tag name
+    static constexpr int kNoCase = 2;     // findAttributeValue
+    static constexpr int kDigitsOnly = 4; // findAttributeValue
+    static constexpr int kNonBlank = 8;   // findAttributeNoCase
+    static constexpr int kAddMissing = 1; // setAttributeValue
+    static constexpr int kInQuotes = 1;   // getNameText
 
     // Kinds of getNameText.
     static constexpr int kTagName = 1;
@@ -248,10 +248,22 @@ public:
     }
 
     // Text payloads.
-    const StrStoreExW *text() const { return m_type == NodeType::OneLineText ? &textOnePayload()->text : nullptr; }
-    StrStoreExW *text() { return m_type == NodeType::OneLineText ? &textOnePayload()->text : nullptr; }
-    const QvNodeTextLines *lines() const { return m_type == NodeType::MultiLineText ? &textMultiPayload()->lines : nullptr; }
-    QvNodeTextLines *lines() { return m_type == NodeType::MultiLineText ? &textMultiPayload()->lines : nullptr; }
+    const StrStoreExW *text() const
+    {
+        return m_type == NodeType::OneLineText ? &textOnePayload()->text : nullptr;
+    }
+    StrStoreExW *text()
+    {
+        return m_type == NodeType::OneLineText ? &textOnePayload()->text : nullptr;
+    }
+    const QvNodeTextLines *lines() const
+    {
+        return m_type == NodeType::MultiLineText ? &textMultiPayload()->lines : nullptr;
+    }
+    QvNodeTextLines *lines()
+    {
+        return m_type == NodeType::MultiLineText ? &textMultiPayload()->lines : nullptr;
+    }
 
     void setType(NodeType type);
     void clear(int flags);
@@ -313,7 +325,8 @@ private:
     }
     QvNodeStuff_Text_Multi *textMultiPayload() const
     {
-        return const_cast<QvNodeStuff_Text_Multi *>(std::get_if<QvNodeStuff_Text_Multi>(&m_payload));
+        return const_cast<QvNodeStuff_Text_Multi *>(
+            std::get_if<QvNodeStuff_Text_Multi>(&m_payload));
     }
     QvNodeStuff_Tag *tagPayload() const
     {

@@ -396,10 +396,10 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
         const std::u16string_view token = cursor.readToken(true);
         if (token == u"/") {
             if (cursor.readToken(false) != u">") {
-                addError(2004120703, (std::u16string(kPrefix) +
-                                      u"missing '>' after '/' near/on line " +
-                                      lineText(cursor.lineNumber()))
-                                         .c_str());
+                addError(2004120703,
+                         (std::u16string(kPrefix) + u"missing '>' after '/' near/on line " +
+                          lineText(cursor.lineNumber()))
+                             .c_str());
             }
             (void)tagPayload()->attributes.shrinkArrayLength();
             return 0;
@@ -413,11 +413,11 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
         }
         auto attribute = std::make_unique<QvNodeAttributeStoreW>(cursor.scratch(token));
         if (cursor.readToken(false) != u"=") {
-            addError(2004120705,
-                     (std::u16string(kPrefix) + u"missing '=' for attribute " +
-                      quoted(attribute->view()) + u" for tag " + quoted(tagPayload()->name->view()) +
-                      u" near/on line " + lineText(cursor.lineNumber()))
-                         .c_str());
+            addError(2004120705, (std::u16string(kPrefix) + u"missing '=' for attribute " +
+                                  quoted(attribute->view()) + u" for tag " +
+                                  quoted(tagPayload()->name->view()) + u" near/on line " +
+                                  lineText(cursor.lineNumber()))
+                                     .c_str());
             return -7;
         }
         const std::u16string_view value = cursor.readToken(false);
@@ -443,10 +443,10 @@ int QvNodeClassW::readChildren(QvNodeReadCursor &cursor, int flags, int depth)
         if (result == 1)
             return readEndTag(cursor);
         if (result == 2) {
-            addError(2004120704, (std::u16string(kPrefix) +
-                                  u"ran into end of file before end tag for " +
-                                  quoted(tagPayload()->name->view()) + u".")
-                                     .c_str());
+            addError(2004120704,
+                     (std::u16string(kPrefix) + u"ran into end of file before end tag for " +
+                      quoted(tagPayload()->name->view()) + u".")
+                         .c_str());
             return -6;
         }
         if (node->childCount() > 0)
@@ -468,16 +468,16 @@ int QvNodeClassW::readEndTag(QvNodeReadCursor &cursor)
         const std::u16string_view name = cursor.readToken(true);
         if (name == tagPayload()->name->view()) {
             if (cursor.readToken(true) != u">") {
-                addError(2002071603, (std::u16string(kPrefix) +
-                                      u"'>' for end tag not found where expected")
-                                         .c_str());
+                addError(2002071603,
+                         (std::u16string(kPrefix) + u"'>' for end tag not found where expected")
+                             .c_str());
             }
         } else {
-            addError(2002071602, (std::u16string(kPrefix) + u"found misplaced end tag for " +
-                                  quoted(name) + u" near/on line " +
-                                  lineText(cursor.lineNumber()) + u" - end tag for " +
-                                  quoted(tagPayload()->name->view()) + u" should come first")
-                                     .c_str());
+            addError(2002071602,
+                     (std::u16string(kPrefix) + u"found misplaced end tag for " + quoted(name) +
+                      u" near/on line " + lineText(cursor.lineNumber()) + u" - end tag for " +
+                      quoted(tagPayload()->name->view()) + u" should come first")
+                         .c_str());
         }
     }
     return m_errors && m_errors->hasError() ? -3 : 0;
@@ -511,12 +511,10 @@ int QvNodeClassW::readMarkedText(QvNodeReadCursor &cursor, std::u16string_view o
     }
     cursor.moveToEnd();
     if (flag == kComment) {
-        addError(2004120900,
-                 (std::u16string(kPrefix) + u"missing '-->' after '<!--'").c_str());
+        addError(2004120900, (std::u16string(kPrefix) + u"missing '-->' after '<!--'").c_str());
         return -8;
     }
-    addError(2004120901,
-             (std::u16string(kPrefix) + u"missing ']]>' after '<![CDATA['").c_str());
+    addError(2004120901, (std::u16string(kPrefix) + u"missing ']]>' after '<![CDATA['").c_str());
     return -9;
 }
 
@@ -538,7 +536,9 @@ int QvNodeClassW::loadNodeTreeFromFile(const StrStoreW &path, int flags)
     FILE *stream = std::fopen(utf16ToUtf8(path.view()).c_str(), "rb");
     if (stream == nullptr)
         return -100;
-    struct stat info{};
+    struct stat info
+    {
+    };
     FileStoreW file;
     // Decoded as a whole and read in place: a large file is not cut into line
     // strings first.

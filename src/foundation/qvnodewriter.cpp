@@ -57,8 +57,7 @@ bool QvNodeClassW::allChildrenOneLineText() const
     return true;
 }
 
-void QvNodeClassW::writeNodeTree(QvNodeTextLines &output, int depth, int flags,
-                                 int codePage) const
+void QvNodeClassW::writeNodeTree(QvNodeTextLines &output, int depth, int flags, int codePage) const
 {
     QvNodeprintNodeTreeArgs args;
     args.output = &output;

@@ -48,9 +48,12 @@ TEST(QvNodeReadCursor, WordsByMode)
         int column; // 1-based column after the token
     };
     const Case cases[] = {
-        {u"foo:bar", false, "foo", 4},   {u"foo:bar", true, "foo:bar", 8},
-        {u"1abc", true, "1", 2},         {u"1abc", false, "1abc", 5},
-        {u"c.d", false, "c", 2},         {u".d", true, ".", 2},
+        {u"foo:bar", false, "foo", 4},
+        {u"foo:bar", true, "foo:bar", 8},
+        {u"1abc", true, "1", 2},
+        {u"1abc", false, "1abc", 5},
+        {u"c.d", false, "c", 2},
+        {u".d", true, ".", 2},
         {u"\u00e9t\u00e9-x y", true, "\u00e9t\u00e9-x", 6},
         {u"\"open\nnext\nend\" x", true, "open next end", 5},
         {u"'never closed\nrest", true, "never closed rest", 5},
@@ -184,9 +187,9 @@ TEST(QvNodeReader, CommentsAndCData)
 TEST(QvNodeReader, DropTextFlag)
 {
     QvNodeClassW root;
-    ASSERT_EQ(root.loadNodeTreeFromText(u"<a> x <b/>\n y\n</a>",
-                                        kAsFile | QvNodeClassW::kReadDropText),
-              2);
+    ASSERT_EQ(
+        root.loadNodeTreeFromText(u"<a> x <b/>\n y\n</a>", kAsFile | QvNodeClassW::kReadDropText),
+        2);
     const QvNodeClassW &a = *root.child(0);
     ASSERT_EQ(a.childCount(), 1u);
     EXPECT_EQ(tagName(*a.child(0)), "b");
@@ -197,8 +200,8 @@ TEST(QvNodeReader, ErrorsWithCodesMessagesAndLines)
     struct Case
     {
         std::u16string_view text;
-        int result;     // of reading the first node
-        int32_t code;   // last error recorded in that node
+        int result;          // of reading the first node
+        int32_t code;        // last error recorded in that node
         const char *message; // its whole error message
     };
     const Case cases[] = {
@@ -312,8 +315,7 @@ TEST(QvNodeReader, FromFileDecodesAndReportsMissingFile)
                "\xE2\x82\xAC</r>\r\n";
     }
     QvNodeClassW root;
-    EXPECT_EQ(root.loadNodeTreeFromFile(StrStoreW(utf8ToUtf16(path)), QvNodeClassW::kReadToEnd),
-              2);
+    EXPECT_EQ(root.loadNodeTreeFromFile(StrStoreW(utf8ToUtf16(path)), QvNodeClassW::kReadToEnd), 2);
     ASSERT_GE(root.childCount(), 1u);
     EXPECT_EQ(u8(root.child(0)->getAttributeValue(u"v", 1)->view()), "\xC3\xA9");
     EXPECT_EQ(textOf(*root.child(0)->child(0)), "\xE2\x82\xAC");
@@ -323,8 +325,7 @@ TEST(QvNodeReader, FromFileDecodesAndReportsMissingFile)
         out << "<r v=\"\xE9\"/>"; // not UTF-8: the system code page
     }
     QvNodeClassW ansi;
-    EXPECT_EQ(ansi.loadNodeTreeFromFile(StrStoreW(utf8ToUtf16(path)), QvNodeClassW::kReadToEnd),
-              2);
+    EXPECT_EQ(ansi.loadNodeTreeFromFile(StrStoreW(utf8ToUtf16(path)), QvNodeClassW::kReadToEnd), 2);
     EXPECT_EQ(u8(ansi.child(0)->getAttributeValue(u"v", 1)->view()), "\xC3\xA9");
     std::remove(path.c_str());
 

@@ -24,7 +24,7 @@ std::string describe(const QvNodeClassW &node, bool skipLayout)
     case NodeType::MultiLineText:
         out += (node.flags() & QvNodeClassW::kComment) ? "C{"
                : (node.flags() & QvNodeClassW::kCData) ? "D{"
-                                                        : "T{";
+                                                       : "T{";
         out += textOf(node);
         out += "}";
         return out;
@@ -45,10 +45,11 @@ std::string describe(const QvNodeClassW &node, bool skipLayout)
     out += "(";
     for (uint32_t i = 0; i < node.childCount(); ++i) {
         const QvNodeClassW &child = *node.child(i);
-        const bool plainText = (child.type() == NodeType::OneLineText ||
-                                child.type() == NodeType::MultiLineText) &&
-                               !(child.flags() & (QvNodeClassW::kComment | QvNodeClassW::kCData));
-        if (skipLayout && plainText && textOf(child).find_first_not_of(" \t\n") == std::string::npos)
+        const bool plainText =
+            (child.type() == NodeType::OneLineText || child.type() == NodeType::MultiLineText) &&
+            !(child.flags() & (QvNodeClassW::kComment | QvNodeClassW::kCData));
+        if (skipLayout && plainText &&
+            textOf(child).find_first_not_of(" \t\n") == std::string::npos)
             continue;
         out += describe(child, skipLayout);
     }
@@ -77,8 +78,7 @@ QvNodeClassW *addLines(QvNodeClassW &parent, std::u16string_view text, bool open
 
 void addValue(QvNodeClassW &node, const char16_t *name, const char16_t *value, bool raw)
 {
-    node.addAttribute(name, QvNodeClassW::kNameWide, value,
-                      raw ? 0 : QvNodeClassW::kAttrDecoded);
+    node.addAttribute(name, QvNodeClassW::kNameWide, value, raw ? 0 : QvNodeClassW::kAttrDecoded);
 }
 
 // A container holding every node type, attribute form and special character
@@ -205,8 +205,8 @@ TEST(QvNodeReaderFuzz, MutatedAndTruncatedInputNeverBreaksTheReader)
         // Every truncation.
         for (size_t n = 0; n <= text.size(); ++n) {
             QvNodeClassW root;
-            const int result = root.loadNodeTreeFromText(std::u16string_view(text).substr(0, n),
-                                                         kAsFile);
+            const int result =
+                root.loadNodeTreeFromText(std::u16string_view(text).substr(0, n), kAsFile);
             ASSERT_LE(result, 2);
             (void)written(root);
             ++checked;

@@ -52,8 +52,9 @@ TEST(QvNodeWriter, SavesLinesInTheCodePage)
     QvNodeClassW root = smallTree();
     root.setAttributeValue(u"v", u"\u00e9", 0);
     ASSERT_EQ(root.saveNodeTree(StrStoreW(utf8ToUtf16(path)), 65001, 0, 0, 1), 0);
-    EXPECT_EQ(fileBytes(path), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r v=\"\xC3\xA9\">\r\n"
-                               " <c />\r\n</r>\r\n");
+    EXPECT_EQ(fileBytes(path),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r v=\"\xC3\xA9\">\r\n"
+              " <c />\r\n</r>\r\n");
     ASSERT_EQ(root.saveNodeTree(StrStoreW(utf8ToUtf16(path)), 65001, 1, 0, 0), 0);
     EXPECT_EQ(fileBytes(path), "\xEF\xBB\xBF<r v=\"\xC3\xA9\">\r\n <c />\r\n</r>\r\n");
     ASSERT_EQ(root.saveNodeTree(StrStoreW(utf8ToUtf16(path)), 1252, 1, 0, 1), 0);
