@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +43,24 @@ protected:
     {
         std::ifstream in(path(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // A value of the user's key, read without any fallback.
+    static std::optional<RegistryValue> storedValue(std::u16string_view key,
+                                                    std::u16string_view name)
+    {
+        Registry registry(kKeyRead);
+        if (!registry.openKeyReadOnly(key))
+            return std::nullopt;
+        return registry.readValue(name);
+    }
+    static void storeValue(std::u16string_view key, std::u16string_view name,
+                           const RegistryValue &value)
+    {
+        Registry registry;
+        ASSERT_TRUE(registry.openKey(key, true));
+        registry.writeValue(name, value);
+        ASSERT_TRUE(registry.closeKey());
     }
 
     std::string m_folder;

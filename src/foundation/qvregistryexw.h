@@ -35,6 +35,7 @@ public:
 
     // The registry object itself; callers set its root key directly.
     Registry &registry() { return m_registry; }
+    const Registry &registry() const { return m_registry; }
     const QvRegistryExW *fallback() const { return m_fallback.get(); }
     uint32_t flags() const { return m_flags; }
     // Why the last close failed, or damage found in the settings file.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+class QvRegistryExW;
+enum class RegistryRoot : uint32_t;
+
 // One entry of a string list: a text and optional integers.
 class StringArrayStoreObject
 {
@@ -142,6 +145,16 @@ public:
     bool getRegistryText(StrStoreW &out, uint32_t entry) const;
 
     // Registry load and save (stringarraystorew_registry.cpp).
+    // Values "NumberOfStrings", "Version", "FormatVersion" and "String0" ... under
+    // the key. count: -1 the maximum count (no entries when unlimited), -2 the
+    // stored "NumberOfStrings" (load) or the entry count, also stored (save).
+    // Loading reads missing values from the default user's key too.
+    bool loadFromRegistry(QvRegistryExW *registry, RegistryRoot root, const char16_t *key,
+                          int count, int flags);
+    // Flag 2 of saveToRegistry: leave the key open for the caller to go on writing.
+    static constexpr int kKeepKeyOpen = 2;
+    bool saveToRegistry(QvRegistryExW *registry, RegistryRoot root, const char16_t *key,
+                        int count, int flags);
 
 private:
     int findEntry(const StrStoreW &text, int flags) const;

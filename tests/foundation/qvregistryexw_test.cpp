@@ -19,20 +19,13 @@ protected:
         writeFile("default-user.reg",
                   "[HKEY_USERS\\.DEFAULT\\Software\\Brindlecote\\Test]\n" + values);
     }
-    // The user's stored value, read without any fallback.
     static std::optional<RegistryValue> stored(std::u16string_view name)
     {
-        Registry registry(kKeyRead);
-        if (!registry.openKeyReadOnly(kKey))
-            return std::nullopt;
-        return registry.readValue(name);
+        return storedValue(kKey, name);
     }
     static void store(std::u16string_view name, const RegistryValue &value)
     {
-        Registry registry;
-        ASSERT_TRUE(registry.openKey(kKey, true));
-        registry.writeValue(name, value);
-        ASSERT_TRUE(registry.closeKey());
+        storeValue(kKey, name, value);
     }
 };
 

@@ -76,6 +76,8 @@ TEST_F(RegistryHiveTest, ValuesOfEveryTypeSurviveTheFile)
         flushOrFail(*writer);
     }
     std::string file = readFile("registry.reg");
+    EXPECT_EQ(std::filesystem::status(path("registry.reg")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Brindlecote\\Editor]\n"), std::string::npos);
     EXPECT_NE(file.find("\"Number\"=dword:ffffffff\n"), std::string::npos);
     EXPECT_NE(file.find("@=\"default\"\n"), std::string::npos);
