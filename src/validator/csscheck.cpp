@@ -340,6 +340,7 @@ private:
         message.id = id;
         message.text = std::move(text);
         message.category = u"CSS";
+        message.flags = 0x1; // a styles message
         message.exactText = message.text;
         message.hasExactText = true;
         message.programFlag = kFlagCss;

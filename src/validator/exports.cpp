@@ -245,7 +245,7 @@ int32_t getInteger(int32_t handle, int32_t id, bool &ok)
     std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
     if (!object)
         return kFail;
-    std::lock_guard<std::mutex> lock(object->mutex);
+    std::lock_guard<std::recursive_mutex> lock(object->mutex);
     ok = true;
     int32_t fallback = 0;
     if (object->kind() == HandleKind::Result && id == vyx::kResultOutputCodePage)
@@ -432,7 +432,7 @@ int32_t VyxGetFlag(int32_t handle, int32_t id, uint32_t bits)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Configuration && id == vyx::kCfgProgramFlags)
             return object->values.integer2(id, static_cast<int32_t>(bits), 0) != 0 ? 1 : 0;
         uint32_t word = object->values.flag(id);
@@ -460,7 +460,7 @@ int32_t VyxGetInteger4EZW(int32_t handle, int32_t id, const char16_t *name)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object || !name)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Configuration)
             return configurationNamed(static_cast<ConfigurationObject &>(*object), id, name);
         if (object->kind() == HandleKind::Result && id == vyx::kNamedIndex)
@@ -540,7 +540,7 @@ int32_t VyxGetInteger2EZ(int32_t handle, int32_t id, int32_t index)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Result)
             return resultInteger2(static_cast<ResultObject &>(*object), id, index);
         if (object->kind() == HandleKind::Configuration) {
@@ -639,7 +639,7 @@ const char16_t *VyxGetStringW(int32_t handle, int32_t id)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return nullptr;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         const std::u16string *text = object->values.text(id);
         return text ? text->c_str() : u"";
     });
@@ -651,7 +651,7 @@ const char16_t *VyxGetString2W(int32_t handle, int32_t id, int32_t index)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return nullptr;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         switch (object->kind()) {
         case HandleKind::Result:
             return resultString2(static_cast<ResultObject &>(*object), id, index);
@@ -771,7 +771,7 @@ int32_t VyxHTMLConfiguration(intptr_t, int32_t configHandle, int32_t operation)
             configHandle, HandleKind::Configuration);
         if (!config)
             return kFail;
-        std::lock_guard<std::mutex> lock(config->mutex);
+        std::lock_guard<std::recursive_mutex> lock(config->mutex);
         switch (operation) {
         case vyx::kCfgOpOpen:
         case vyx::kCfgOpClean:
@@ -831,7 +831,7 @@ int32_t VyxReadFromRegistry(int32_t configHandle, int32_t)
             configHandle, HandleKind::Configuration);
         if (!config)
             return kFail;
-        std::lock_guard<std::mutex> lock(config->mutex);
+        std::lock_guard<std::recursive_mutex> lock(config->mutex);
         return readSettings(*config);
     });
 }
@@ -846,12 +846,12 @@ int32_t VyxRunJob(intptr_t, int32_t configHandle, int32_t jobHandle, int32_t)
         CheckSettings settings;
         if (auto config = HandleTable::instance().findAs<ConfigurationObject>(
                 configHandle, HandleKind::Configuration)) {
-            std::lock_guard<std::mutex> lock(config->mutex);
+            std::lock_guard<std::recursive_mutex> lock(config->mutex);
             settings = snapshotSettings(config.get());
         } else {
             settings = snapshotSettings(nullptr);
         }
-        std::lock_guard<std::mutex> lock(job->mutex);
+        std::lock_guard<std::recursive_mutex> lock(job->mutex);
         std::shared_ptr<ResultObject> result;
         std::u16string errorText;
         int32_t status = runJob(*job, settings, result, errorText);
@@ -868,7 +868,7 @@ int32_t VyxRunJob(intptr_t, int32_t configHandle, int32_t jobHandle, int32_t)
     } catch (const std::bad_alloc &) {
         try {
             if (job) {
-                std::lock_guard<std::mutex> lock(job->mutex);
+                std::lock_guard<std::recursive_mutex> lock(job->mutex);
                 job->values.setText(vyx::kJobErrorText,
                                     u"The validator library ran out of memory.");
             }
@@ -903,7 +903,7 @@ int32_t VyxSetFlag(int32_t handle, int32_t id, uint32_t bits, int32_t on)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Configuration && id == vyx::kCfgProgramFlags)
             object->values.setInteger2(id, static_cast<int32_t>(bits), on != 0 ? 1 : 0);
         else
@@ -947,7 +947,7 @@ int32_t VyxSetInteger(int32_t handle, int32_t id, int32_t value)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Job && id == vyx::kJobStartInput) {
             static_cast<JobObject &>(*object).replaceLines({}); // a new input begins
         }
@@ -962,7 +962,7 @@ int32_t VyxSetInteger2(int32_t handle, int32_t id, int32_t index, int32_t value)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Result && id == vyx::kMsgLine) {
             auto &result = static_cast<ResultObject &>(*object);
             if (index < 1 || static_cast<size_t>(index) > result.messages.size())
@@ -999,7 +999,7 @@ int32_t VyxSetInteger4W(int32_t handle, int32_t id, const char16_t *name, int32_
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object || !name)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         object->values.setNamed(id, name, value);
         return 0;
     });
@@ -1031,7 +1031,7 @@ int32_t VyxSetStringW(int32_t handle, int32_t id, const char16_t *text)
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         if (object->kind() == HandleKind::Job && id == vyx::kJobLine) {
             static_cast<JobObject &>(*object).lines.push_back(textOf(text));
             return 0;
@@ -1051,7 +1051,7 @@ int32_t VyxSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t
         std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
         if (!object)
             return kFail;
-        std::lock_guard<std::mutex> lock(object->mutex);
+        std::lock_guard<std::recursive_mutex> lock(object->mutex);
         object->values.setText2(id, index, textOf(text));
         return 0;
     });
@@ -1143,7 +1143,7 @@ int32_t VyxWriteToRegistry(intptr_t, int32_t configHandle, int32_t)
             configHandle, HandleKind::Configuration);
         if (!config)
             return kFail;
-        std::lock_guard<std::mutex> lock(config->mutex);
+        std::lock_guard<std::recursive_mutex> lock(config->mutex);
         return writeSettings(*config);
     });
 }

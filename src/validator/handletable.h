@@ -93,7 +93,8 @@ public:
     virtual ~HandleObject() = default;
     HandleKind kind() const { return m_kind; }
 
-    std::mutex mutex;
+    // Re-entrant: a callback the library calls during a job may read the same handle.
+    std::recursive_mutex mutex;
     ValueStore values;
 
 private:

@@ -150,6 +150,34 @@ TEST(Threads, HandlesMadeOnOneThreadAreReadOnAnother)
     EXPECT_EQ(lib.VyxFreeHandle(result, 0), 0);
 }
 
+int32_t g_jobBeingRun = -1;
+std::u16string g_nameSeen;
+
+// A service that reads the running job while the library works on it.
+intptr_t readingService(const char16_t *text, int32_t operation)
+{
+    if (operation == 8) {
+        const char16_t *name = vyxLib().VyxGetStringW(g_jobBeingRun, vyx::kJobName);
+        g_nameSeen = name ? name : u"(none)";
+    }
+    return spellService(text, operation);
+}
+
+TEST(Spelling, TheServiceMayCallBackIntoTheLibrary)
+{
+    VyxLibrary &lib = vyxLib();
+    lib.VyxSetPointer(vyx::kPointerSpellService, reinterpret_cast<intptr_t>(&readingService));
+    Job job(9);
+    job.setDocument(u"<p>teh end</p>");
+    g_jobBeingRun = job.handle();
+    int32_t result = job.run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(g_nameSeen, u"test.html");
+    EXPECT_EQ(lib.VyxGetIntegerEZ(result, vyx::kResultMisspellings), 1);
+    lib.VyxFreeHandle(result, 0);
+    lib.VyxSetPointer(vyx::kPointerSpellService, 0);
+}
+
 TEST(Spelling, WordsGoToTheEditorsService)
 {
     VyxLibrary &lib = vyxLib();

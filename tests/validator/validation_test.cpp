@@ -173,6 +173,11 @@ TEST(HtmlValidation, StyleSheetsInsideMarkupAreChecked)
     SCOPED_TRACE(describe(messages));
     EXPECT_TRUE(hasMessage(messages, 20006, 4)); // unknown property, in the style element
     EXPECT_TRUE(hasMessage(messages, 20013, 6)); // length without unit, in the attribute
+    for (const ReadMessage &message : messages) {
+        if (message.category == u"CSS") {
+            EXPECT_EQ(message.flags & 0x1, 0x1); // grouped with the styles messages
+        }
+    }
 }
 
 struct CssCase

@@ -47,12 +47,14 @@ struct ReadMessage
     int32_t line = 0;
     int32_t column = 0;
     int32_t id = 0;
+    int32_t flags = 0;
     std::u16string text;
     std::u16string category;
     bool operator==(const ReadMessage &other) const
     {
         return type == other.type && line == other.line && column == other.column &&
-               id == other.id && text == other.text && category == other.category;
+               id == other.id && flags == other.flags && text == other.text &&
+               category == other.category;
     }
 };
 
@@ -135,6 +137,7 @@ inline std::vector<ReadMessage> readMessages(int32_t result)
         message.line = lib.VyxGetInteger2EZ(result, vyx::kMsgLine, i);
         message.column = lib.VyxGetInteger2EZ(result, vyx::kMsgColumn, i);
         message.id = lib.VyxGetInteger2EZ(result, vyx::kMsgId, i);
+        message.flags = lib.VyxGetInteger2EZ(result, vyx::kMsgFlags, i);
         const char16_t *text = lib.VyxGetString2W(result, vyx::kResultMessageText, i);
         message.text = text ? text : u"";
         const char16_t *category = lib.VyxGetString2W(result, vyx::kResultCategory, i);
