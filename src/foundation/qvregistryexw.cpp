@@ -374,8 +374,8 @@ std::optional<std::vector<uint8_t>> readRegistryValue(const char16_t *valueName,
     return std::nullopt;
 }
 
-bool readRegistryString(const char16_t *valueName, StrStoreW &text, bool create,
-                        RegistryRoot root, std::u16string_view subkey)
+bool readRegistryString(const char16_t *valueName, StrStoreW &text, bool create, RegistryRoot root,
+                        std::u16string_view subkey)
 {
     std::optional<std::vector<uint8_t>> data =
         readRegistryValue(valueName, text.getString(), root, subkey, create);

@@ -82,7 +82,7 @@ private:
     template <class ReadOne> bool readEither(std::u16string_view name, ReadOne readOne);
     void noteDamage();
 
-    Registry m_registry;                      // root HKEY_CURRENT_USER unless a caller sets another
+    Registry m_registry; // root HKEY_CURRENT_USER unless a caller sets another
     std::unique_ptr<QvRegistryExW> m_fallback; // root HKEY_USERS, without a fallback of its own
     uint32_t m_flags = 0;
     ErrorStoreW m_error;
@@ -99,8 +99,8 @@ std::optional<std::vector<uint8_t>> readRegistryValue(const char16_t *valueName,
                                                       RegistryRoot root, std::u16string_view subkey,
                                                       bool create);
 // The text keeps its contents (also the default for create) when nothing could be read.
-bool readRegistryString(const char16_t *valueName, StrStoreW &text, bool create,
-                        RegistryRoot root, std::u16string_view subkey);
+bool readRegistryString(const char16_t *valueName, StrStoreW &text, bool create, RegistryRoot root,
+                        std::u16string_view subkey);
 // Creates the key; stores the text as REG_SZ when both the name and the text are given.
 bool writeRegistryString(const char16_t *valueName, const char16_t *text, RegistryRoot root,
                          std::u16string_view subkey);

@@ -64,7 +64,8 @@ bool StringArrayStoreW::loadFromRegistry(QvRegistryExW *registry, RegistryRoot r
 
     bool allRead = true;
     if (opened && count > 0) {
-        // A damaged count must not mean billions of lookups: no value lies past the last stored one.
+        // A damaged count must not mean billions of lookups: no value lies past the last stored
+        // one.
         int64_t end = stringValuesEnd(registry->registry());
         if (const QvRegistryExW *fallback = registry->fallback())
             end = std::max(end, stringValuesEnd(fallback->registry()));
@@ -79,7 +80,7 @@ bool StringArrayStoreW::loadFromRegistry(QvRegistryExW *registry, RegistryRoot r
                 continue;
             auto entry = std::make_unique<StringArrayStoreObject>();
             entry->setFromRegistryText(value.getString()); // a broken form still gives its text
-            add(entry.release()); // the list owns it now
+            add(entry.release());                          // the list owns it now
         }
     }
     registry->closeKey();

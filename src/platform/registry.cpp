@@ -114,7 +114,9 @@ std::shared_ptr<RegistryHive> hiveForKey(RegistryRoot root, std::u16string_view 
     }
 }
 
-Registry::Registry(uint32_t access) : m_access(access) {}
+Registry::Registry(uint32_t access) : m_access(access)
+{
+}
 
 Registry::~Registry()
 {
@@ -130,8 +132,8 @@ void Registry::setRootKey(RegistryRoot root)
 std::u16string Registry::resolve(std::u16string_view path) const
 {
     bool absolute = !path.empty() && path[0] == u'\\';
-    std::u16string full = absolute || !m_hive ? std::u16string()
-                                              : m_path + u'\\' + std::u16string(path);
+    std::u16string full =
+        absolute || !m_hive ? std::u16string() : m_path + u'\\' + std::u16string(path);
     return joinPath(splitPath(full.empty() ? path : std::u16string_view(full)));
 }
 

@@ -142,7 +142,7 @@ private:
 
     RegistryRoot m_root = RegistryRoot::CurrentUser;
     uint32_t m_access;
-    uint32_t m_keyAccess = 0;            // access the open key was opened with
+    uint32_t m_keyAccess = 0;             // access the open key was opened with
     std::shared_ptr<RegistryHive> m_hive; // the open key's hive; null when no key is open
     std::u16string m_path;                // open key from the root
     std::u16string m_hivePath;            // open key inside its hive

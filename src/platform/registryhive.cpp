@@ -324,8 +324,8 @@ void RegistryHive::loadLocked()
         m_stamp = {};
         m_stamp.exists = true;
         m_stamp.size = -1;
-        std::u16string problem = u"The registry file " + pathText(m_filePath) +
-                                 u" cannot be read: " + errnoText(error);
+        std::u16string problem =
+            u"The registry file " + pathText(m_filePath) + u" cannot be read: " + errnoText(error);
         if (m_damage.find(problem) == std::u16string::npos)
             m_damage += (m_damage.empty() ? u"" : u"; ") + problem;
         return;
@@ -409,8 +409,7 @@ void RegistryHive::applyLocked(const Change &change)
         break;
     }
     case Change::Kind::SetValue:
-        makeNode(*m_root, change.path).values[foldName(change.name)] = {change.name,
-                                                                         change.value};
+        makeNode(*m_root, change.path).values[foldName(change.name)] = {change.name, change.value};
         break;
     case Change::Kind::DeleteValue:
         if (Node *node = findNode(*m_root, change.path))
@@ -528,8 +527,7 @@ bool RegistryHive::copyKey(std::u16string_view from, std::u16string_view to)
     return true;
 }
 
-std::optional<RegistryValue> RegistryHive::value(std::u16string_view path,
-                                                 std::u16string_view name)
+std::optional<RegistryValue> RegistryHive::value(std::u16string_view path, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
     if (!m_loaded)

@@ -131,10 +131,10 @@ private:
     const std::u16string m_rootName;
     const Access m_access;
     std::mutex m_mutex;
-    std::unique_ptr<Node> m_root;      // guarded by m_mutex
-    std::vector<Change> m_journal;     // changes not yet in the file; guarded by m_mutex
-    FileStamp m_stamp;                 // the file as last read or written; guarded by m_mutex
-    std::u16string m_damage;           // guarded by m_mutex
-    std::string m_damagedBytes;        // a damaged file not yet copied aside; guarded by m_mutex
-    bool m_loaded = false;             // guarded by m_mutex
+    std::unique_ptr<Node> m_root;  // guarded by m_mutex
+    std::vector<Change> m_journal; // changes not yet in the file; guarded by m_mutex
+    FileStamp m_stamp;             // the file as last read or written; guarded by m_mutex
+    std::u16string m_damage;       // guarded by m_mutex
+    std::string m_damagedBytes;    // a damaged file not yet copied aside; guarded by m_mutex
+    bool m_loaded = false;         // guarded by m_mutex
 };

@@ -28,8 +28,8 @@ std::u16string trimmed(std::u16string_view text)
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
 {
-    return text.size() >= prefix.size() && foldName(text.substr(0, prefix.size())) ==
-                                               foldName(prefix);
+    return text.size() >= prefix.size() &&
+           foldName(text.substr(0, prefix.size())) == foldName(prefix);
 }
 
 int hexDigit(char16_t c)
@@ -272,8 +272,7 @@ Node &makeNode(Node &root, const std::vector<std::u16string> &path)
     return *node;
 }
 
-std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view rootName,
-                                  Node &root)
+std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view rootName, Node &root)
 {
     std::vector<std::u16string> problems;
     std::vector<std::optional<std::u16string>> lines = decodeLines(bytes);
@@ -308,8 +307,8 @@ std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view ro
             for (const std::u16string &part : parts)
                 storable = storable && isStorableKeyName(part);
             if (!storable) {
-                problems.push_back(lineProblem(lineNumber, u"key outside " +
-                                                               std::u16string(rootName)));
+                problems.push_back(
+                    lineProblem(lineNumber, u"key outside " + std::u16string(rootName)));
                 current = nullptr;
                 inDeletedKey = false;
                 continue;
@@ -337,7 +336,8 @@ std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view ro
         } else if (line[0] == u'"') {
             std::optional<std::u16string> quoted = readQuoted(line, pos);
             if (!quoted) {
-                problems.push_back(lineProblem(lineNumber, u"value name without its closing quote"));
+                problems.push_back(
+                    lineProblem(lineNumber, u"value name without its closing quote"));
                 continue;
             }
             name = std::move(*quoted);

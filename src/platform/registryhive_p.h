@@ -18,8 +18,8 @@ struct RegistryHive::Node
         RegistryValue value;
     };
 
-    std::u16string name;                                 // stored spelling
-    std::map<std::u16string, NamedValue> values;         // by case-folded name
+    std::u16string name;                                  // stored spelling
+    std::map<std::u16string, NamedValue> values;          // by case-folded name
     std::map<std::u16string, std::unique_ptr<Node>> keys; // by case-folded name
 };
 
@@ -29,8 +29,8 @@ struct RegistryHive::Change
 
     Kind kind = Kind::CreateKey;
     std::vector<std::u16string> path;
-    std::u16string name;          // value name
-    RegistryValue value;          // SetValue only
+    std::u16string name; // value name
+    RegistryValue value; // SetValue only
     KeyDeletion deletion = KeyDeletion::Tree;
 };
 

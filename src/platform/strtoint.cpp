@@ -28,7 +28,8 @@ std::optional<int32_t> strToInt(std::u16string_view text)
     if (i < text.size() && text[i] == u'$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    } else if (i + 1 < text.size() && text[i] == u'0' &&
+               (text[i + 1] == u'x' || text[i + 1] == u'X')) {
         base = 16;
         i += 2;
     } else if (i < text.size() && (text[i] == u'x' || text[i] == u'X')) {

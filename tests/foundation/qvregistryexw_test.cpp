@@ -267,8 +267,9 @@ TEST_F(QvRegistryExWTest, PlainFunctions)
 {
     EXPECT_TRUE(deleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\Nothing"));
 
-    EXPECT_FALSE(readRegistryValue(u"Name", u"dflt", RegistryRoot::CurrentUser, u"Software\\P",
-                                   false).has_value());
+    EXPECT_FALSE(
+        readRegistryValue(u"Name", u"dflt", RegistryRoot::CurrentUser, u"Software\\P", false)
+            .has_value());
     StrStoreW text(u"first");
     EXPECT_TRUE(readRegistryString(u"Name", text, true, RegistryRoot::CurrentUser, u"Software\\P"));
     EXPECT_EQ(text.view(), u"first");
@@ -279,8 +280,8 @@ TEST_F(QvRegistryExWTest, PlainFunctions)
     EXPECT_EQ(*raw, RegistryValue::fromText(RegistryType::String, u"first").data)
         << "stored with its terminating 0";
 
-    EXPECT_TRUE(writeRegistryString(nullptr, nullptr, RegistryRoot::CurrentUser,
-                                    u"Software\\P\\Child"));
+    EXPECT_TRUE(
+        writeRegistryString(nullptr, nullptr, RegistryRoot::CurrentUser, u"Software\\P\\Child"));
     EXPECT_FALSE(deleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\P"))
         << "a key with subkeys stays";
     EXPECT_TRUE(deleteRegistryKey(RegistryRoot::CurrentUser, u"Software\\P\\Child"));

@@ -15,13 +15,15 @@ std::string utf8(std::u16string_view text)
 
 TEST_F(RegistryObject, RootKeysMapToTheirFiles)
 {
-    writeFile("default-user.reg", "[HKEY_USERS\\.DEFAULT\\Software\\App]\n\"Preset\"=dword:00000009\n");
+    writeFile("default-user.reg",
+              "[HKEY_USERS\\.DEFAULT\\Software\\App]\n\"Preset\"=dword:00000009\n");
     Registry user;
     EXPECT_EQ(user.rootKey(), RegistryRoot::CurrentUser);
     ASSERT_TRUE(user.openKey(u"\\Software\\App", true));
     user.writeInteger(u"Mine", 3);
     EXPECT_TRUE(user.closeKey());
-    EXPECT_NE(readFile("registry.reg").find("[HKEY_CURRENT_USER\\Software\\App]\n\"Mine\"=dword:00000003"),
+    EXPECT_NE(readFile("registry.reg")
+                  .find("[HKEY_CURRENT_USER\\Software\\App]\n\"Mine\"=dword:00000003"),
               std::string::npos);
 
     Registry defaults;
@@ -176,7 +178,8 @@ TEST_F(RegistryObject, CloseReportsAFailedSave)
 
 TEST_F(RegistryObject, DamageOfTheUserFileIsReported)
 {
-    writeFile("registry.reg", "[HKEY_CURRENT_USER\\Software\\App]\n\"Good\"=dword:00000001\nnonsense\n");
+    writeFile("registry.reg",
+              "[HKEY_CURRENT_USER\\Software\\App]\n\"Good\"=dword:00000001\nnonsense\n");
     Registry reg;
     ASSERT_TRUE(reg.openKey(u"\\Software\\App", false));
     EXPECT_EQ(reg.readInteger(u"Good"), 1);

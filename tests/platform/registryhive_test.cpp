@@ -14,11 +14,13 @@ constexpr char16_t kRoot[] = u"HKEY_CURRENT_USER";
 class RegistryHiveTest : public RegistryTestFolder
 {
 protected:
-    std::unique_ptr<RegistryHive> hive(RegistryHive::Access access = RegistryHive::Access::ReadWrite)
+    std::unique_ptr<RegistryHive>
+    hive(RegistryHive::Access access = RegistryHive::Access::ReadWrite)
     {
         return std::make_unique<RegistryHive>(path("registry.reg"), kRoot, access);
     }
-    static std::u16string text(RegistryHive &hive, std::u16string_view key, std::u16string_view name)
+    static std::u16string text(RegistryHive &hive, std::u16string_view key,
+                               std::u16string_view name)
     {
         std::optional<RegistryValue> value = hive.value(key, name);
         return value ? value->text() : u"<missing>";
@@ -60,7 +62,8 @@ TEST_F(RegistryHiveTest, ValuesOfEveryTypeSurviveTheFile)
         {u"Number", RegistryValue::fromDword(0xFFFFFFFFu)},
         {u"Big", RegistryValue::fromQword(0x0123456789ABCDEFull)},
         {u"Zoom", RegistryValue::fromBytes(RegistryType::Binary, &zoom, sizeof zoom)},
-        {u"Long", RegistryValue::fromBytes(RegistryType::Binary, std::string(100, 'x').data(), 100)},
+        {u"Long",
+         RegistryValue::fromBytes(RegistryType::Binary, std::string(100, 'x').data(), 100)},
         {u"Bytes", RegistryValue::fromBytes(RegistryType::Binary, someBytes, sizeof someBytes)},
         {u"NoBytes", RegistryValue::fromBytes(RegistryType::Binary, nullptr, 0)},
         {u"Odd", RegistryValue::fromBytes(static_cast<RegistryType>(0x1234), "z", 1)},
@@ -86,7 +89,8 @@ TEST_F(RegistryHiveTest, ValuesOfEveryTypeSurviveTheFile)
     auto reader = hive();
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
-        std::optional<RegistryValue> value = reader->value(u"software\\BRINDLECOTE\\editor", c.name);
+        std::optional<RegistryValue> value =
+            reader->value(u"software\\BRINDLECOTE\\editor", c.name);
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(value->type, c.value.type);
         EXPECT_EQ(value->data, c.value.data);
@@ -97,21 +101,20 @@ TEST_F(RegistryHiveTest, ValuesOfEveryTypeSurviveTheFile)
 
 TEST_F(RegistryHiveTest, ReadsHandWrittenFiles)
 {
-    writeFile("registry.reg",
-              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
-              "\r\n"
-              "; comment\r\n"
-              "[HKEY_CURRENT_USER\\Software\\App]\r\n"
-              "\"Path\"=\"C:\\Temp\"\r\n"
-              "\"Data\"=hex:01,02,\\\r\n"
-              "  03,04\r\n"
-              "\"Kind\" = dword:1f\r\n"
-              "@=\"root\"\r\n"
-              "[hkey_current_user\\Software\\App\\Sub]\r\n"
-              "\"Gone\"=\"x\"\r\n"
-              "\"Gone\"=-\r\n"
-              "[HKEY_CURRENT_USER\\Software\\Old]\r\n"
-              "[-HKEY_CURRENT_USER\\Software\\Old]\r\n");
+    writeFile("registry.reg", "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+                              "\r\n"
+                              "; comment\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\App]\r\n"
+                              "\"Path\"=\"C:\\Temp\"\r\n"
+                              "\"Data\"=hex:01,02,\\\r\n"
+                              "  03,04\r\n"
+                              "\"Kind\" = dword:1f\r\n"
+                              "@=\"root\"\r\n"
+                              "[hkey_current_user\\Software\\App\\Sub]\r\n"
+                              "\"Gone\"=\"x\"\r\n"
+                              "\"Gone\"=-\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\Old]\r\n"
+                              "[-HKEY_CURRENT_USER\\Software\\Old]\r\n");
     auto reader = hive();
     EXPECT_EQ(reader->damageReport(), u"");
     EXPECT_EQ(text(*reader, u"Software\\App", u"path"), u"C:\\Temp");
@@ -222,8 +225,7 @@ TEST_F(RegistryHiveTest, TwoInstancesKeepEachOthersValues)
     auto third = hive();
     EXPECT_EQ(dword(*third, u"Software\\App", u"FromFirst"), 10u);
     EXPECT_EQ(dword(*third, u"Software\\App", u"FromSecond"), 20u);
-    EXPECT_EQ(dword(*third, u"Software\\App", u"Shared"), 2u)
-        << "the later writer wins";
+    EXPECT_EQ(dword(*third, u"Software\\App", u"Shared"), 2u) << "the later writer wins";
     EXPECT_FALSE(third->value(u"Software\\App", u"Doomed").has_value());
     second->refresh();
     EXPECT_EQ(dword(*second, u"Software\\App", u"FromFirst"), 10u);
