@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/serviceregistration.h"
+#include "foundation/stringarraystorew.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +24,9 @@ public:
     virtual QWidget *window() = 0;
     // A job exists or a run is active.
     virtual bool isBusy() = 0;
-    // Commands parked while the wizard is busy; handed back when processing ends.
-    virtual void appendPendingCommand(const char16_t *command) = 0;
+    // Commands parked while the wizard is busy; handed back to the command queue
+    // when processing ends. Guarded by the command queue's data lock.
+    virtual StringArrayStoreW &pendingCommands() = 0;
     virtual uint32_t flagWord() = 0;
     virtual void setFlagWord(uint32_t flags) = 0;
     // The option word of the open target list; none when no list is open.

@@ -28,8 +28,31 @@ public:
     // file also updates lastReportExists.
     bool setString(const char16_t *text, uint32_t bit);
 
-    int32_t tool = 0;                      // current tool number, set by the "-b" commands
-    StrStoreW FollowLinksDefaultMIMETypes; // comma-separated media types followed by default
+    int32_t tool = 1;              // value "Tool": current tool (job code)
+    uint32_t Flags40 = 0x2fff801f; // option word 1
+    uint32_t Flags2 = 0xfffe;      // option word 2
+    StrStoreW JobSubtype{u"Errors and warnings only"};
+    StrStoreW LastOpenListFile;
+    StrStoreW LastOpenDirectory;
+    StrStoreW WorkingDirectory; // the temp folder when none is set
+    StrStoreW LastAddFilesDirectory;
+    StrStoreW LastAddDirectory;
+    StrStoreW FollowLinksDefaultExt2{
+        u"htm,html,shtm,shtml,asa,asp,aspx,cfm,cfml,css,js,jsp,php,php3,php4,wml"};
+    StrStoreW FollowLinksDefaultNoFollowExt{
+        u"au,avi,bmp,exe,gif,jpeg,jpg,mid,mp3,pdf,png,scr,ttf,txt,wav,zip"};
+    // Comma-separated media types followed by default.
+    StrStoreW FollowLinksDefaultMIMETypes{
+        u"text/html,text/css,text/javascript,application/javascript,application/x-javascript,"
+        u"application/xhtml+xml,text/cache-manifest,application/json,text/json"};
+    int32_t ReportsPerPage = 10; // raised to 1 when read smaller
+    uint32_t TargetListLimit = 1000;
+    uint32_t TargetListLimitMaximum = 9999; // read only, never saved
+    int32_t URLDownloadTimeout = 60;        // seconds
+    int32_t MaxConcurrentHTTPRequests = 10; // raised to 1 when read smaller
+    int32_t PreRequestWait_ms = 0;
+    int32_t ReportNavSpread = 3;
+    int32_t ReportSourceSpread = 150;
     StrStoreW htmlReportFile;
     StrStoreW reportStyleSheet;
     StrStoreW reportFooter;

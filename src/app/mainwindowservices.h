@@ -76,6 +76,8 @@ public:
     virtual void changeModalDialogCount(int delta) = 0;
     // While set, the window's own tab-change handling is suppressed (guard 0 or 1).
     virtual void setTabChangeGuard(int guard, bool on) = 0;
+    // Validates the current document, as the Tools menu's Validate command does.
+    virtual void ToolsValidateClick() = 0;
 };
 
 inline MainWindowServices *mainWindowServices()

@@ -43,6 +43,8 @@ public:
     virtual void ShowEditorOptions(uint32_t flags) = 0;
     virtual void OptionsEditorOptionsClick() = 0;
     virtual void OptionsHTMLConfigurationEditorClick() = 0;
+    // Maximises the web browser's dockable panel.
+    virtual void MaximizeWebBrowserPanel() = 0;
     virtual void CheckForUpdates(uint32_t flags) = 0;
 
     // Results tabs of one document; flag 4: the results are new.
@@ -60,6 +62,8 @@ public:
     virtual void createAutoUpdate(const char16_t *file, int32_t version) = 0;
     virtual bool checkDownload(AutoUpdateClass *record) = 0;
     virtual void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) = 0;
+    // Starts the verified installer of the update; false when it did not start.
+    virtual bool startUpdateInstaller(AutoUpdateClass *record) = 0;
 
     // A new progress window owned by the main window; null when it cannot be made.
     virtual FetchProgressWindow *createFetchProgressWindow() = 0;

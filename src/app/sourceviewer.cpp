@@ -2,6 +2,7 @@
 
 #include "app/fileassociations.h"
 #include "app/globalconfigclass.h"
+#include "app/interfaceclass.h"
 #include "app/mainwindowservices.h"
 #include "app/prgclass.h"
 #include "app/qvtdinfo.h"
@@ -154,12 +155,12 @@ void offerToClearEditorOption(QWidget *ownerForm)
         if (answer == IDYES && vyxFn.VyxSetFlag && vyxFn.VyxWriteToRegistry) {
             (void)vyxFn.VyxSetFlag(config, vyx::kCfgFlagsViewSource, vyx::kViewSourceInEditorBit,
                                    0);
-            (void)vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(windowOf(ownerForm)),
-                                           config, 0);
+            (void)vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(windowOf(ownerForm)), config,
+                                           0);
         }
     }
     MainWindowServices *services = mainWindowServices();
-    if (services && sourceViewerNoticeFlags)
+    if (services && prg && prg->interfaceSettings)
         services->ShowNotice(
             ownerForm,
             u"If you hold down the shift key while selecting 'View Source' in Internet Explorer, "
@@ -167,7 +168,7 @@ void offerToClearEditorOption(QWidget *ownerForm)
             u"can be enabled or disabled in the Validator Engine Options (it is enabled by "
             u"default).\n\nAlso, the output viewer can be changed in the 'Classic' page of the "
             u"Validator Engine Options. The default is Notepad.",
-            sourceViewerNoticeFlags, kSourceViewerNoticeBit, 0);
+            &prg->interfaceSettings->TipFlags, kSourceViewerNoticeBit, 0);
 }
 
 bool makeRegistration(QWidget *ownerForm, bool editor)
@@ -201,8 +202,6 @@ void deleteKeyWhenEmpty(QvRegistryExW &registry, std::u16string_view path)
 
 } // namespace
 
-uint32_t *sourceViewerNoticeFlags = nullptr;
-
 void MakeIESourceViewer(QWidget *ownerForm)
 {
     const int choice = askForChoice(ownerForm);
@@ -217,8 +216,8 @@ void MakeIESourceViewer(QWidget *ownerForm)
     if (!ok) {
         QvTDInfo extras;
         extras.SetInfoFooter(kRunAsAdministratorFooter, 0);
-        TaskMessageBox(ownerForm, kProblemText, u"Tessaline: Problem", MB_SETFOREGROUND | MB_ICONHAND,
-                       u"A problem occurred.", &extras);
+        TaskMessageBox(ownerForm, kProblemText, u"Tessaline: Problem",
+                       MB_SETFOREGROUND | MB_ICONHAND, u"A problem occurred.", &extras);
         return;
     }
     QvTDInfo extras(windowOf(ownerForm));
@@ -229,9 +228,8 @@ void MakeIESourceViewer(QWidget *ownerForm)
 }
 
 void RestoreIESourceViewerKey(QWidget *ownerWindow, QvRegistryExW &registry,
-                              std::u16string_view editorNameKey,
-                              std::u16string_view viewSourceKey, int mode, bool &noFailureBoxYet,
-                              bool &success, bool secondView)
+                              std::u16string_view editorNameKey, std::u16string_view viewSourceKey,
+                              int mode, bool &noFailureBoxYet, bool &success, bool secondView)
 {
     registry.closeKey();
     if (registry.openKey(editorNameKey, false) && registry.valueExists(kBackupValue)) {
@@ -269,11 +267,12 @@ int RestoreIESourceViewer(QWidget *ownerWindow, int mode)
         QvTDInfo extras(ownerWindow);
         extras.SetInfoFooter(u"Making this registry change may require administrator privileges.",
                              0);
-        if (TaskMessageBox(nullptr, u"Would you like to restore the source viewer in Internet "
-                                    u"Explorer?",
+        if (TaskMessageBox(nullptr,
+                           u"Would you like to restore the source viewer in Internet "
+                           u"Explorer?",
                            u"Tessaline: Restore Source Viewer in Internet Explorer?",
-                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
-                           u"Restore source viewer?", &extras) != IDYES)
+                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO, u"Restore source viewer?",
+                           &extras) != IDYES)
             return 1;
     }
     bool noFailureBoxYet = true;

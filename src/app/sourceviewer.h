@@ -17,10 +17,6 @@ inline constexpr std::u16string_view kViewSourceKey =
     u"SOFTWARE\\Microsoft\\Internet Explorer\\View Source Editor";
 inline constexpr std::u16string_view kWow64Key = u"SOFTWARE\\Wow6432Node";
 
-// The interface settings' one-time notice word (its bit 0x800 is the view-source notice);
-// the settings records set it. Without it the notice is not shown.
-extern uint32_t *sourceViewerNoticeFlags;
-
 // RestoreIESourceViewer modes.
 inline constexpr int kRestoreSilently = 1;
 
@@ -31,6 +27,5 @@ int RestoreIESourceViewer(QWidget *ownerWindow, int mode);
 // One view of the registration; clears noFailureBoxYet when it shows its box and ANDs its
 // success into success.
 void RestoreIESourceViewerKey(QWidget *ownerWindow, QvRegistryExW &registry,
-                              std::u16string_view editorNameKey,
-                              std::u16string_view viewSourceKey, int mode, bool &noFailureBoxYet,
-                              bool &success, bool secondView);
+                              std::u16string_view editorNameKey, std::u16string_view viewSourceKey,
+                              int mode, bool &noFailureBoxYet, bool &success, bool secondView);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/commandqueueservices.h"
 #include "app/etcclass.h"
 #include "app/opaqueowner.h"
 #include "foundation/pointerarraymanagert.h"
+#include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
 
 #include <QOperatingSystemVersion>
@@ -10,6 +12,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 class BatchWizTargetClass;
 class FlashLineClass;
@@ -35,7 +39,7 @@ extern const InserterDefinition kInserterDefinitions[5];
 // thread, except runState and shuttingDown, which other threads read and change.
 // Lists of records defined by later subsystems are made by those subsystems (null
 // until then) and freed here in the fixed order.
-class volatileclass
+class volatileclass : public CommandQueueServices
 {
 public:
     // runState bits.
@@ -53,7 +57,7 @@ public:
     volatileclass();
     volatileclass(const volatileclass &) = delete;
     volatileclass &operator=(const volatileclass &) = delete;
-    ~volatileclass();
+    ~volatileclass() override;
 
     // Deletes the progress windows the user closed.
     void deleteClosedProgressWindows();
@@ -74,6 +78,21 @@ public:
     void findErrorsAndWarningsLevel();
     // Releases the validator library, unless it may still run threads of its own.
     void unloadLibrary();
+
+    // postCommand modes.
+    static constexpr int kCommandAppend = 0;
+    static constexpr int kCommandFirst = 1;
+    static constexpr int kCommandAppendUnique = 2; // other equal entries (without case) go
+
+    // Queues a command for the next idle pass; safe from any thread. While the
+    // Batch Wizard is busy the queue and the command are parked in its pending list.
+    void postCommand(const char16_t *text, int mode) override;
+    // Empties the queue and queues "-Quit": the program ends at its next idle pass.
+    void postQuit() override;
+    bool isBatchWizardBusy();
+    bool hasQueuedCommands();
+    // Takes the first queued command; false when the queue is empty.
+    bool takeQueuedCommand(StrStoreW &command);
 
     StrStoreW documentationFolder; // program folder + "/Documentation"; set by the settings reader
     StrStoreW tempFolder;          // the private temporary folder
@@ -109,6 +128,14 @@ public:
     StrStoreW optionsFileName{u"vyxoptions.ini"};
     OpaqueOwner<PointerArrayManagerT<FlashLineClass>> flashes; // made by the main window
     OpaqueOwner<PointerArrayManagerT<QvHttpArrayClass>> httpPool;
+    StringArrayStoreW commandQueue; // guarded by commandDataLock; unlimited
+    // Guards commandQueue and the Batch Wizard's pending list; held only briefly.
+    std::mutex commandDataLock;
+    // Asks the main window for an idle pass; set while it exists. Any thread.
+    std::function<void()> requestIdlePass;
+
+private:
+    bool isBatchWizardBusyLocked();
 };
 
 // "Linux": the platform name shown in texts about the program.

@@ -36,8 +36,9 @@ TEST(RecordingServices, RecordCallsAndAnswerAsSet)
     RecordingBatchWizard wizard;
     wizard.busy = true;
     ASSERT_TRUE(batchWizardServices()->isBusy());
-    batchWizardServices()->appendPendingCommand(u"-Quit");
-    EXPECT_EQ(wizard.pendingCommands, std::vector<std::u16string>{u"-Quit"});
+    batchWizardServices()->pendingCommands().addStringEx2(u"-Quit", StringArrayStoreW::kPtrText,
+                                                          nullptr, StringArrayStoreW::kAppend);
+    EXPECT_EQ(wizard.pending.getInArray(), 1u);
     EXPECT_FALSE(batchWizardServices()->openListOptionFlags().has_value());
 
     RecordingBatchJob job;

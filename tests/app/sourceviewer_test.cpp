@@ -1,5 +1,6 @@
 #include "app/sourceviewer.h"
 
+#include "app/interfaceclass.h"
 #include "app/prgclass.h"
 #include "app/validatorfunctions.h"
 #include "app/volatileclass.h"
@@ -113,7 +114,8 @@ TEST_F(SourceViewer, RestoreWithoutBackupShowsOneBoxOnly)
     presenter.answer(IDYES);
     EXPECT_EQ(RestoreIESourceViewer(nullptr, 0), 1);
     ASSERT_EQ(presenter.dialogs.size(), 2u);
-    EXPECT_EQ(presenter.dialogs[1].title, QStringLiteral("Tessaline: Restore Source Viewer Failed"));
+    EXPECT_EQ(presenter.dialogs[1].title,
+              QStringLiteral("Tessaline: Restore Source Viewer Failed"));
     EXPECT_EQ(presenter.dialogs[1].instruction, QStringLiteral("The restore may have failed."));
 
     presenter.dialogs.clear();
@@ -165,8 +167,7 @@ TEST_F(SourceViewer, NotepadChoiceOffersToClearTheLibrarysEditorOption)
     vyxFn.VyxSetFlag = setFlag;
     vyxFn.VyxWriteToRegistry = writeToRegistry;
     RecordingMainWindow window;
-    uint32_t tipFlags = 0xFFFFFFFF;
-    sourceViewerNoticeFlags = &tipFlags;
+    program.interfaceSettings->TipFlags = 0xFFFFFFFF;
     g_libraryCalls.clear();
 
     presenter.answer(kNotepad);
@@ -174,13 +175,11 @@ TEST_F(SourceViewer, NotepadChoiceOffersToClearTheLibrarysEditorOption)
     presenter.answer(IDYES);
     MakeIESourceViewer(nullptr);
 
-    sourceViewerNoticeFlags = nullptr;
     vyxFn = saved;
     ASSERT_EQ(presenter.dialogs.size(), 3u);
     EXPECT_EQ(presenter.dialogs[2].title, QStringLiteral("Tessaline: Disable Option and Save?"));
     EXPECT_EQ(g_libraryCalls, (std::vector<std::string>{"get 5 1001 134217728",
-                                                        "set 5 1001 134217728 0",
-                                                        "write 5 0"}));
+                                                        "set 5 1001 134217728 0", "write 5 0"}));
     ASSERT_EQ(window.calls.size(), 1u);
     EXPECT_NE(window.calls[0].find("ShowNotice"), std::string::npos);
     EXPECT_NE(window.calls[0].find("2048"), std::string::npos);

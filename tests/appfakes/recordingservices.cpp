@@ -1,5 +1,7 @@
 #include "appfakes/recordingservices.h"
 
+#include "app/addnewfiletabparmclass.h"
+
 #include "foundation/strstorew.h"
 #include "platform/utf.h"
 
@@ -49,9 +51,15 @@ RecordingMainWindow::RecordingMainWindow() : m_registration(this)
 {
 }
 
+void RecordingMainWindow::ToolsValidateClick()
+{
+    record(calls, "ToolsValidateClick");
+}
+
 int RecordingMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
 {
-    record(calls, "AddNewFileTab", static_cast<const void *>(&request));
+    record(calls, "AddNewFileTab", request.fileName.getString(), request.codePage,
+           request.openFlags);
     return addNewFileTabResult;
 }
 
@@ -233,6 +241,11 @@ void RecordingResults::OptionsEditorOptionsClick()
     record(calls, "OptionsEditorOptionsClick");
 }
 
+void RecordingResults::MaximizeWebBrowserPanel()
+{
+    record(calls, "MaximizeWebBrowserPanel");
+}
+
 void RecordingResults::OptionsHTMLConfigurationEditorClick()
 {
     record(calls, "OptionsHTMLConfigurationEditorClick");
@@ -295,6 +308,12 @@ bool RecordingResults::checkDownload(AutoUpdateClass *record_)
 {
     record(calls, "checkDownload", static_cast<const void *>(record_));
     return checkDownloadResult;
+}
+
+bool RecordingResults::startUpdateInstaller(AutoUpdateClass *record_)
+{
+    record(calls, "startUpdateInstaller", static_cast<const void *>(record_));
+    return startUpdateInstallerResult;
 }
 
 void RecordingResults::deleteDownloadedUpdate(const char16_t *file, uint32_t flags)
@@ -365,12 +384,6 @@ const StrStoreW *RecordingScript::getNumberText(VariableStore &value)
 
 RecordingBatchWizard::RecordingBatchWizard() : m_registration(this)
 {
-}
-
-void RecordingBatchWizard::appendPendingCommand(const char16_t *command)
-{
-    record(calls, "appendPendingCommand", command);
-    pendingCommands.emplace_back(command ? command : u"");
 }
 
 void RecordingBatchWizard::setFlagWord(uint32_t value)

@@ -45,6 +45,7 @@ public:
                     uint32_t force) override;
     void changeModalDialogCount(int delta) override;
     void setTabChangeGuard(int guard, bool on) override;
+    void ToolsValidateClick() override;
 
     std::vector<std::string> calls;
     QWidget *mainWindow = nullptr; // not owned
@@ -73,6 +74,7 @@ public:
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
     void OptionsHTMLConfigurationEditorClick() override;
+    void MaximizeWebBrowserPanel() override;
     void CheckForUpdates(uint32_t flags) override;
     int updateResultTabs(fileinfoclass *document, uint32_t flags) override;
     fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) override;
@@ -85,6 +87,7 @@ public:
     void createAutoUpdate(const char16_t *file, int32_t version) override;
     bool checkDownload(AutoUpdateClass *record) override;
     void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) override;
+    bool startUpdateInstaller(AutoUpdateClass *record) override;
     FetchProgressWindow *createFetchProgressWindow() override;
     QWidget *dragDropWindow() override { return dragDrop; }
 
@@ -92,6 +95,7 @@ public:
     int startLinkCheckResult = 0;
     int updateResultTabsResult = 0;
     bool checkDownloadResult = false;
+    bool startUpdateInstallerResult = false;
     FetchProgressWindow *progressWindow = nullptr; // not owned; returned by the factory
     QWidget *dragDrop = nullptr;                   // not owned
 
@@ -130,7 +134,7 @@ public:
 
     QWidget *window() override { return wizardWindow; }
     bool isBusy() override { return busy; }
-    void appendPendingCommand(const char16_t *command) override;
+    StringArrayStoreW &pendingCommands() override { return pending; }
     uint32_t flagWord() override { return flags; }
     void setFlagWord(uint32_t value) override;
     std::optional<uint32_t> openListOptionFlags() override { return listOptions; }
@@ -146,7 +150,7 @@ public:
     bool isHelpAboutItem(const QObject *sender) override;
 
     std::vector<std::string> calls;
-    std::vector<std::u16string> pendingCommands;
+    StringArrayStoreW pending;
     QWidget *wizardWindow = nullptr; // not owned
     bool busy = false;
     uint32_t flags = 0;

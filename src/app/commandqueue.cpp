@@ -1,0 +1,451 @@
+#include "app/commandqueue.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/batchwizardservices.h"
+#include "app/interfaceclass.h"
+#include "app/mainwindowservices.h"
+#include "app/prgclass.h"
+#include "app/batchwizclass.h"
+#include "app/qstringadapter.h"
+#include "app/qvtdinfo.h"
+#include "app/resultsservices.h"
+#include "app/startupservices.h"
+#include "app/taskmessagebox.h"
+#include "app/validatorcalls.h"
+#include "app/validatorfunctions.h"
+#include "app/volatileclass.h"
+#include "app/windowstate.h"
+#include "app/fileassociations.h"
+#include "app/sourceviewer.h"
+#include "foundation/pathprocessorw.h"
+#include "platform/charclass.h"
+#include "validator/vyx_api.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <atomic>
+
+std::function<int()> chooseBrowserNotice = [] {
+    return static_cast<int>(QRandomGenerator::global()->bounded(2));
+};
+
+namespace {
+
+int lastLinkCheckPercentage = 0;
+std::atomic<bool> passRunning = false;
+
+bool isWord(const StrStoreW &word, const char16_t *name)
+{
+    return compareNoCase(word.getString(), name) == 0;
+}
+
+bool startsWith(const StrStoreW &word, const char16_t *prefix)
+{
+    const size_t length = textLength(prefix);
+    return word.getLength() >= length && compareNoCaseN(word.getString(), prefix, length) == 0;
+}
+
+void takeToken(StrStoreW &token, StrStoreW &arguments)
+{
+    StrStoreW::takeFirstToken(token, arguments, 7);
+}
+
+void showStatus(const char16_t *text, uint32_t flags)
+{
+    if (MainWindowServices *window = mainWindowServices())
+        window->ShowStatusText(text, flags);
+}
+
+QWidget *mainWindow()
+{
+    MainWindowServices *window = mainWindowServices();
+    return window ? window->window() : nullptr;
+}
+
+uint32_t *tipFlags()
+{
+    return (prg && prg->interfaceSettings) ? &prg->interfaceSettings->TipFlags : nullptr;
+}
+
+void showNotice(const char16_t *text, uint32_t bit)
+{
+    MainWindowServices *window = mainWindowServices();
+    uint32_t *flags = tipFlags();
+    if (window != nullptr && flags != nullptr)
+        window->ShowNotice(nullptr, text, flags, bit, 0);
+}
+
+void linkCheckProgress(StrStoreW &arguments)
+{
+    StrStoreW percentage;
+    takeToken(percentage, arguments);
+    StrStoreW status(u"Checking links... ");
+    ResultsServices *results = resultsServices();
+    fileinfoclass *document =
+        mainWindowServices() ? mainWindowServices()->GetCurrentFileInfo() : nullptr;
+    if (!isWord(percentage, u"101")) {
+        const int value = StrStoreW::parseInt(percentage.getString(), nullptr);
+        if (std::abs(value - lastLinkCheckPercentage) >= 25) {
+            if (results != nullptr && document != nullptr)
+                results->updateLinksTabImage(document, 3);
+            lastLinkCheckPercentage = value;
+        }
+        status.append(percentage);
+        status.append(u"%");
+    } else {
+        lastLinkCheckPercentage = 0;
+        if (results != nullptr) {
+            if (document != nullptr) {
+                results->updateLinksTabImage(document, 3);
+                results->updateLinksResults(document, 42);
+            }
+            results->UpdateLinkCheckButtons();
+        }
+        status.append(u"completed.");
+    }
+    showStatus(status.getString(), MainWindowServices::kStatusProgress);
+    BatchWizardServices *wizard = batchWizardServices();
+    if (wizard != nullptr && wizard->isBusy())
+        wizard->updateStatusBar(status.getString(), 2);
+}
+
+// Returns true when the pass must stop.
+bool batchWizardRun(const StrStoreW &word, StrStoreW &arguments)
+{
+    prg->runtime->runState |= volatileclass::kQuietRun;
+    StrStoreW listFile;
+    takeToken(listFile, arguments);
+    const bool hasList = !listFile.isEmpty();
+    const bool existed = batchWizardServices() != nullptr;
+    ShowBatchWizard(nullptr, hasList ? 1 : 0);
+    BatchWizardServices *wizard = batchWizardServices();
+    if (wizard == nullptr)
+        return false;
+    if (existed || !(prg->runtime->runState & volatileclass::kStartMinimized))
+        BringFormToFront(wizard->window(), 0x81);
+
+    const char16_t third = word.getLength() > 2 ? toUpperChar(word[2]) : 0;
+    const bool start = !(third != 0 && !isSpaceChar(third) && word.getLength() > 3 &&
+                         toUpperChar(word[3]) == u'X');
+    if (prg->batchWizard != nullptr) {
+        if (third >= u'1' && third <= u'9')
+            prg->batchWizard->tool = third - u'0';
+        else if (third != u'0')
+            prg->batchWizard->tool = 1;
+    }
+    wizard->updateStatusBar(nullptr, 1);
+    if (hasList && wizard->openListFile(listFile.getString(), 4) == 0 && start) {
+        wizard->FileStartProcessingClick();
+        return true;
+    }
+    return false;
+}
+
+void askToCheckForUpdates()
+{
+    QvTDInfo extras;
+    extras.SetInfoFooter(
+        u"If you don't want to be asked this again, then you can disable the option to "
+        u"periodically ask to check for a new version. This option is in the 'Startup' page "
+        u"at 'Options->Editor Options'.",
+        0);
+    const int answer = TaskMessageBox(
+        mainWindow(),
+        u"We recommend that you check for an update to Tessaline Professional v15.04. An "
+        u"Internet connection is required.\n\nDo you want to check for an update (or new "
+        u"version) now? (Recommended)",
+        u"Tessaline: Check For Updates?", 0x10024, u"Check for updates?", &extras);
+    if (answer == IDYES) {
+        if (ResultsServices *results = resultsServices())
+            results->CheckForUpdates(96);
+    } else if (vyxFn.VyxSetInteger3 != nullptr) {
+        vyxFn.VyxSetInteger3(vyx::kGlobal16017, 16);
+    }
+    prg->runtime->runState &= ~volatileclass::kUpdateQuestionDue;
+}
+
+void importValidatorOptions(StrStoreW &arguments)
+{
+    prg->runtime->runState |= volatileclass::kQuietRun;
+    StrStoreW path;
+    takeToken(path, arguments);
+    if (path.isEmpty())
+        return;
+    StrStoreW status(u"Importing VEO file \"");
+    status.append(path);
+    status.append(u"\".");
+    showStatus(status.getString(), MainWindowServices::kStatusNotice);
+    if (prg->runtime->configHandle < 0)
+        prg->runtime->loadDLLConfig();
+    CheckedSetStringW(prg->runtime->configHandle, vyx::kCfgImportOptionsFile, path.getString());
+}
+
+// The desktop's Edit and Validate actions pass "-o" or "-v" before the files.
+void openFilesFromDesktop(bool validate, StrStoreW &arguments)
+{
+    StrStoreW name;
+    takeToken(name, arguments);
+    BringFormToFront(mainWindow(), kFrontDefaults);
+    while (!name.isEmpty()) {
+        PathProcessorW::fileUrlToPath(name);
+        expandLocalPath(name);
+        if (MainWindowServices *window = mainWindowServices()) {
+            AddNewFileTabParmClass request;
+            request.fileName = name;
+            request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
+            if (window->AddNewFileTab(request) >= 0 && validate)
+                window->ToolsValidateClick();
+        }
+        takeToken(name, arguments);
+    }
+}
+
+void openFileList(StrStoreW &first, StrStoreW &arguments)
+{
+    StrStoreW trimmed(first);
+    trimmed.trim(0);
+    if (!trimmed.isEmpty())
+        BringFormToFront(mainWindow(), kFrontDefaults);
+    StrStoreW name(first);
+    while (!name.isEmpty()) {
+        PathProcessorW::fileUrlToPath(name);
+        expandLocalPath(name);
+        if (MainWindowServices *window = mainWindowServices()) {
+            AddNewFileTabParmClass request;
+            request.fileName = name;
+            request.codePage = -1;
+            request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
+            window->AddNewFileTab(request);
+        }
+        takeToken(name, arguments);
+    }
+}
+
+// Runs one command; true when the pass must stop.
+bool runCommand(StrStoreW &word, StrStoreW &arguments)
+{
+    ResultsServices *results = resultsServices();
+    if (isWord(word, u"-LinkCheckMessage")) {
+        linkCheckProgress(arguments);
+    } else if (isWord(word, u"-1")) {
+        BringFormToFront(mainWindow(), kFrontDefaults);
+        OpenValidatorOptions(nullptr, 1);
+    } else if (isWord(word, u"-2")) {
+        BringFormToFront(mainWindow(), kFrontDefaults);
+        if (results)
+            results->OptionsHTMLConfigurationEditorClick();
+    } else if (isWord(word, u"-3")) {
+        ShowBatchWizard(nullptr, 1);
+        if (BatchWizardServices *wizard = batchWizardServices()) {
+            BringFormToFront(wizard->window(), 0x81);
+            wizard->OptionsWizardClick();
+        }
+    } else if (isWord(word, u"-4")) {
+        BringFormToFront(mainWindow(), kFrontDefaults);
+        if (results)
+            results->OptionsEditorOptionsClick();
+    } else if (isWord(word, u"-6")) {
+        AddFileAssociations(nullptr, true, false);
+    } else if (isWord(word, u"-BringToFront")) {
+        BringFormToFront(mainWindow(), kFrontDefaults);
+    } else if (isWord(word, u"-x")) {
+        RemoveFileAssociations(nullptr, false);
+        RestoreIESourceViewer(nullptr, 1);
+    } else if (startsWith(word, u"-b")) {
+        return batchWizardRun(word, arguments);
+    } else if (startsWith(word, u"-Quit")) {
+        prg->runtime->runState |= volatileclass::kQuitAtIdle | volatileclass::kQuietRun;
+        return true;
+    } else if (word.view() == u"-IFACETIPFLAGRESULTSMESSAGETAB") {
+        showNotice(u"The 'Main' tab (in the Results Window) may not contain all validator "
+                   u"messages. Some messages may be in other tabs, like the 'Grouped', "
+                   u"'Accessibility', or 'Styles' tab.",
+                   4);
+    } else if (isWord(word, u"-IFACETIPFLAGFULLSCREEN")) {
+        showNotice(u"The editor is starting in full screen mode. Because of this, the window "
+                   u"title bar, status bar, and other components may not be visible. To toggle "
+                   u"full screen mode, select 'View->Full Screen' or press F10.",
+                   0x20);
+    } else if (isWord(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
+        const uint32_t *flags = tipFlags();
+        if (flags != nullptr && (*flags & 0x40) && chooseBrowserNotice() == 0) {
+            showNotice(u"It is important to know that the integrated web browser operates in "
+                       u"one of two modes, browse or preview.\n\nIn browse mode, you can browse "
+                       u"the web and validate the HTML source of the pages (useful for checking "
+                       u"ASP and PHP pages).\n\nIn preview mode, you can preview how the "
+                       u"currently selected document (the one being edited) will look. You can "
+                       u"toggle the mode from the options button on the browser toolbar. See "
+                       u"help for more information.",
+                       0x40);
+        } else {
+            showNotice(u"The integrated web browser can be docked and undocked. Consider "
+                       u"undocking it and making it larger for a bigger browser window.\n\nOn a "
+                       u"multi-monitor system, it can be undocked and moved to another monitor.",
+                       0x100);
+        }
+    } else if (isWord(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
+        const uint32_t *flags = tipFlags();
+        if (flags != nullptr && (*flags & 0x4000))
+            showNotice(u"PHP syntax checking messages can be included in the validator messages "
+                       u"with an optional free download.\n\nSee the 'PHP Checker' page in the "
+                       u"'Validator Engine Options' or the documentation for more information.",
+                       0x4000);
+    } else if (isWord(word, u"-PAUSE")) {
+        return true;
+    } else if (isWord(word, u"-ShowStartupTips")) {
+        ShowStartupTips(0);
+    } else if (isWord(word, u"-CheckForUpdates")) {
+        askToCheckForUpdates();
+    } else if (isWord(word, u"-CheckForUpdates2")) {
+        if (results)
+            results->CheckForUpdates(64);
+    } else if (isWord(word, u"-CheckForUpdates3")) {
+        if (results)
+            results->CheckForUpdates(67);
+    } else if (isWord(word, u"-CheckForFileTimeChange")) {
+        if (MainWindowServices *window = mainWindowServices())
+            window->CheckForFileTimeChange(100);
+    } else if (isWord(word, u"-EditorOptionsOpenFileTypesPage")) {
+        if (results)
+            results->ShowEditorOptions(1);
+    } else if (isWord(word, u"-MaximizeWebBrowserPanelSPX")) {
+        if (results)
+            results->MaximizeWebBrowserPanel();
+    } else if (startsWith(word, u"-veofile")) {
+        importValidatorOptions(arguments);
+    } else if (isWord(word, u"-o") || isWord(word, u"-v")) {
+        openFilesFromDesktop(isWord(word, u"-v"), arguments);
+    } else {
+        openFileList(word, arguments);
+    }
+    return false;
+}
+
+} // namespace
+
+void expandLocalPath(StrStoreW &name)
+{
+    if (compareNoCaseN(name.getString(), u"http:", 5) == 0 ||
+        compareNoCaseN(name.getString(), u"https:", 6) == 0 || name.isEmpty())
+        return;
+    const QString full = QDir::cleanPath(QFileInfo(toQString(name)).absoluteFilePath());
+    if (!full.isEmpty() && full != toQString(name))
+        assignQString(name, full);
+}
+
+void volatileclass::postCommand(const char16_t *text, int mode)
+{
+    if (text == nullptr || text[0] == 0)
+        return;
+    static constexpr int kModeFlags[] = {StringArrayStoreW::kAppend, StringArrayStoreW::kAddAtFront,
+                                         StringArrayStoreW::kAppend |
+                                             StringArrayStoreW::kRemoveEqual};
+    const int flags = kModeFlags[(mode >= 0 && mode <= 2) ? mode : 0];
+    {
+        std::scoped_lock lock(commandDataLock);
+        if (isBatchWizardBusyLocked()) {
+            StringArrayStoreW &pending = batchWizardServices()->pendingCommands();
+            pending.appendAll(commandQueue);
+            commandQueue.deleteAll();
+            pending.addStringEx2(text, StringArrayStoreW::kPtrText, nullptr, flags);
+        } else {
+            commandQueue.addStringEx2(text, StringArrayStoreW::kPtrText, nullptr, flags);
+        }
+    }
+    if (compareNoCase(text, u"-Quit") == 0 && mainWindowServices() != nullptr) {
+        if (QThread::currentThread() == qApp->thread()) {
+            showStatus(u"Quit signal received.", MainWindowServices::kStatusNotice);
+        } else {
+            QMetaObject::invokeMethod(
+                qApp,
+                [] { showStatus(u"Quit signal received.", MainWindowServices::kStatusNotice); },
+                Qt::QueuedConnection);
+        }
+    }
+    if (requestIdlePass)
+        requestIdlePass();
+}
+
+void volatileclass::postQuit()
+{
+    {
+        std::scoped_lock lock(commandDataLock);
+        commandQueue.deleteAll();
+    }
+    postCommand(u"-Quit", kCommandAppend);
+    runState |= kQuitRequested;
+}
+
+bool volatileclass::isBatchWizardBusyLocked()
+{
+    BatchWizardServices *wizard = batchWizardServices();
+    return wizard != nullptr && (wizard->isBusy() || wizard->pendingCommands().getInArray() > 0);
+}
+
+bool volatileclass::isBatchWizardBusy()
+{
+    std::scoped_lock lock(commandDataLock);
+    return isBatchWizardBusyLocked();
+}
+
+bool volatileclass::hasQueuedCommands()
+{
+    std::scoped_lock lock(commandDataLock);
+    return commandQueue.getInArray() > 0;
+}
+
+bool volatileclass::takeQueuedCommand(StrStoreW &command)
+{
+    std::scoped_lock lock(commandDataLock);
+    if (commandQueue.getInArray() == 0)
+        return false;
+    command = commandQueue.entry(0)->text();
+    commandQueue.remove(0);
+    return true;
+}
+
+void ProcessQueuedCommands()
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return;
+    volatileclass &state = *prg->runtime;
+    if (!state.hasQueuedCommands())
+        return;
+    BatchWizardServices *wizard = batchWizardServices();
+    if (wizard != nullptr && wizard->isBusy())
+        return;
+    // The queue lock is re-entrant; a nested event loop of a command must not run
+    // the queue again on the same thread.
+    std::unique_lock pass(prg->queueLock, std::try_to_lock);
+    if (!pass.owns_lock() || passRunning.exchange(true))
+        return;
+    StrStoreW command;
+    StrStoreW word;
+    bool stop = false;
+    while (!stop && state.takeQueuedCommand(command)) {
+        if (command.isEmpty())
+            continue;
+        {
+            std::scoped_lock lock(state.commandDataLock);
+            if (BatchWizardServices *busy = batchWizardServices();
+                busy != nullptr && (busy->isBusy() || busy->pendingCommands().getInArray() > 0)) {
+                if (busy->pendingCommands().findString(command.getString()) == nullptr)
+                    busy->pendingCommands().addStringEx2(&command, StringArrayStoreW::kPtrStore,
+                                                         nullptr, StringArrayStoreW::kAppend);
+                continue;
+            }
+        }
+        takeToken(word, command);
+        try {
+            stop = runCommand(word, command);
+        } catch (...) {
+            passRunning = false;
+            throw;
+        }
+    }
+    passRunning = false;
+}

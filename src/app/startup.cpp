@@ -1,0 +1,335 @@
+#include "app/startup.h"
+
+#include "app/batchwizardservices.h"
+#include "app/commandqueue.h"
+#include "app/instancechannel.h"
+#include "app/interfaceclass.h"
+#include "app/mainwindowservices.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/qvtdinfo.h"
+#include "app/resultsservices.h"
+#include "app/settingsregistry.h"
+#include "app/spellchecker.h"
+#include "app/splashform.h"
+#include "app/fileassociations.h"
+#include "app/sourceviewer.h"
+#include "app/startupservices.h"
+#include "app/startupstatusservices.h"
+#include "app/stubmainwindow.h"
+#include "app/taskmessagebox.h"
+#include "app/volatileclass.h"
+#include "foundation/chartables.h"
+#include "foundation/qvregistryexw.h"
+#include "platform/charclass.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr const char16_t *kLeadingOptions[] = {u"inifile", u"msgwindow", nullptr};
+constexpr const char16_t *kBatchWords[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
+                                           u"-b5", u"-b6", u"-b7", u"-b8", u"-b9"};
+
+bool isHttpUrl(const QString &text)
+{
+    return text.startsWith(QStringLiteral("http:"), Qt::CaseInsensitive) ||
+           text.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("://"));
+}
+
+void appendArgument(StrStoreW &out, const QString &argument)
+{
+    if (!out.isEmpty())
+        out.append(u" ");
+    const bool quote =
+        argument.isEmpty() || std::any_of(argument.begin(), argument.end(),
+                                          [](QChar c) { return isSpaceChar(c.unicode()); });
+    if (quote)
+        out.append(u"\"");
+    out.append(toStrStoreW(argument));
+    if (quote)
+        out.append(u"\"");
+}
+
+QString messageWindowCaption()
+{
+    const StrStoreW *caption = prg->runtime->messageWindowCaption;
+    return caption ? toQString(*caption) : QString::fromUtf16(InstanceChannel::kDefaultCaption);
+}
+
+bool askRunAnotherInstance()
+{
+    QvTDInfo extras;
+    extras.SetInfoFooter(
+        u"This question can be disabled in the 'Startup' page at 'Options->Editor Options'.", 0);
+    return TaskMessageBox(
+               nullptr,
+               u"Another instance of Tessaline is already running.\n\nNote that running another "
+               u"instance is not recommended due to potential conflicts among running instances "
+               u"when changing program options and/or disabling/enabling flags.\n\nDo you still "
+               u"want to run another instance?",
+               u"Tessaline: Run Another Instance?", 0x10024, u"Run another instance?",
+               &extras) == IDYES;
+}
+
+int handOver(const QString &path, const StrStoreW &command)
+{
+    const StrStoreW absolute = absolutizeCommandFiles(command);
+    if (InstanceChannel::sendCommand(path, toQString(absolute)))
+        return kExitHandedOver;
+    std::fprintf(stderr, "tessaline: the running instance did not take the command line\n");
+    return kExitHandOverFailed;
+}
+
+// Step 6 of the start-up: a downloaded update waiting to be installed. True with
+// the update's installer started.
+bool checkPendingUpdate()
+{
+    QvRegistryExW &registry = sharedRegistry();
+    registry.reset(false);
+    bool started = false;
+    if (registry.openKey(interfaceclass::kProductKey, true) &&
+        registry.valueExists(u"AutoUpdateFilename")) {
+        ShowStartupStatus(u"Checking automatic update...", 0);
+        StrStoreW file;
+        int32_t version = 0;
+        registry.readString(u"AutoUpdateFilename", file, 0);
+        registry.readInt(u"AutoUpdateVersion", version, 0);
+        ResultsServices *results = resultsServices();
+        if (version > 150401 && QFileInfo::exists(toQString(file)) && results != nullptr) {
+            results->createAutoUpdate(file.getString(), version);
+            started = OfferUpdateInstall(2);
+        } else if (results != nullptr) {
+            results->deleteDownloadedUpdate(file.getString(), 0);
+        }
+    }
+    registry.closeKey();
+    return started;
+}
+
+} // namespace
+
+StrStoreW buildCommandText(const QStringList &arguments)
+{
+    StrStoreW text;
+    for (const QString &argument : arguments)
+        appendArgument(text, argument);
+    return text;
+}
+
+StrStoreW absolutizeCommandFiles(const StrStoreW &command)
+{
+    StrStoreW rest(command);
+    StrStoreW token;
+    StrStoreW out;
+    rest.trim(StrStoreW::kTrimBoth);
+    while (!rest.isEmpty()) {
+        StrStoreW::takeFirstToken(token, rest, 7);
+        QString argument = toQString(token);
+        if (!argument.startsWith(u'-') && !isHttpUrl(argument) &&
+            !argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) &&
+            QDir::isRelativePath(argument))
+            argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+        appendArgument(out, argument);
+        rest.trim(StrStoreW::kTrimBoth);
+    }
+    return out;
+}
+
+void PreparseCommandLine()
+{
+    volatileclass &state = *prg->runtime;
+    StrStoreW &line = state.commandLine;
+    if (line.view().find(u'-') != std::u16string_view::npos) {
+        if (StrStoreW::containsWord(line.getString(), u"-quietstart")) {
+            line.removeCommandLineOption(u"-quietstart", 1);
+            state.runState |= volatileclass::kQuietRun;
+        }
+        if (StrStoreW::containsWord(line.getString(), u"-minimize")) {
+            line.removeCommandLineOption(u"-minimize", 1);
+            state.runState |= volatileclass::kStartMinimized;
+        }
+    }
+    StrStoreW name;
+    StrStoreW value;
+    while (line.takeCommandLineOption(name, value, kLeadingOptions, 1) == 1) {
+        if (name.view() == u"inifile") {
+            state.optionsFileName = value;
+        } else {
+            delete state.messageWindowCaption;
+            state.messageWindowCaption = new StrStoreW(value);
+        }
+    }
+    if (line.view().find(u"-b") != std::u16string_view::npos ||
+        line.view().find(u"-B") != std::u16string_view::npos) {
+        for (const char16_t *word : kBatchWords) {
+            if (state.runState & volatileclass::kQuietRun)
+                break;
+            if (StrStoreW::containsWord(line.getString(), word))
+                state.runState |= volatileclass::kQuietRun;
+        }
+    }
+    line.trim(StrStoreW::kTrimBoth);
+    state.hasCommand = !line.isEmpty();
+}
+
+bool isLibraryWindowOpen()
+{
+    const QString folder = InstanceChannel::socketFolder();
+    if (folder.isEmpty())
+        return false;
+    for (const char *name : {kValidatorOptionsLock, kConfigurationEditorLock}) {
+        QLockFile lock(folder + u'/' + QString::fromLatin1(name));
+        if (QFileInfo::exists(folder + u'/' + QString::fromLatin1(name)) && !lock.tryLock(0))
+            return true;
+    }
+    return false;
+}
+
+int RunCommandLineOperation(QWidget *owner, const StrStoreW &command)
+{
+    prg->runtime->hasCommand = true;
+    if (command.getLength() > 1 && command[0] == u'-' &&
+        (command[1] == u'x' || command[1] == u'X') &&
+        (command.getLength() == 2 || isSpaceChar(command[2]))) {
+        RemoveFileAssociations(owner, false);
+        return 0;
+    }
+    prg->runtime->postCommand(command.getString(), volatileclass::kCommandFirst);
+    return 1;
+}
+
+int RunStartupSequence(bool &stop)
+{
+    stop = true;
+    volatileclass &state = *prg->runtime;
+    QString instancePath;
+    const bool captionGiven = state.messageWindowCaption != nullptr;
+    if (InstanceChannel::findInstance(messageWindowCaption(), captionGiven, instancePath) ==
+        InstanceChannel::FindResult::Found) {
+        if (!state.commandLine.isEmpty())
+            return handOver(instancePath, state.commandLine);
+        if (!(prg->interfaceSettings->Flags2V45 & 0x10000000))
+            return handOver(instancePath, StrStoreW(u"-BringToFront"));
+        if (!askRunAnotherInstance())
+            return handOver(instancePath, state.commandLine);
+        ShowSplashWindow();
+    }
+    if (isLibraryWindowOpen()) {
+        TaskMessageBox(nullptr,
+                       u"Before running Tessaline Professional, both the options dialog box and "
+                       u"Configuration Editor must be closed.",
+                       u"Tessaline: Close Window First", 0x10040, u"Please close window.");
+        return kExitLibraryWindowOpen;
+    }
+    if (state.hasCommand && RunCommandLineOperation(nullptr, state.commandLine) != 1)
+        return kExitCommandEndedProgram;
+    ShowStartupStatus(u"Reading registry...", 0);
+    if (!LoadSettingsFromRegistry()) {
+        std::fprintf(stderr, "tessaline: the settings could not be read\n");
+        return kExitSettingsUnreadable;
+    }
+    if (checkPendingUpdate())
+        return kExitUpdateInstallerStarted;
+    ++state.programRuns;
+    prg->interfaceSettings->Flags40 &= ~0x800u;
+    if (TSplashForm *splash = splashWindow())
+        splash->repaint();
+    stop = false;
+    return kExitNormal;
+}
+
+bool OfferUpdateInstall(uint32_t flags)
+{
+    if (!prg->pendingUpdate || resultsServices() == nullptr ||
+        !resultsServices()->checkDownload(prg->pendingUpdate.get()))
+        return false;
+    const char16_t *important =
+        u"IMPORTANT: Updating will require you to manually exit Tessaline so the update can "
+        u"install.";
+    const char16_t *waiting =
+        u"A previously downloaded update is waiting to be installed. Install it now?";
+    QWidget *owner = mainWindowServices() ? mainWindowServices()->window() : nullptr;
+    const char16_t *caption = u"Update Now?";
+    const char16_t *instruction = waiting;
+    const char16_t *footer = important;
+    if (flags & 1) {
+        caption = u"Download Complete";
+        instruction = u"The update has been downloaded. Update now?";
+    } else if (flags & 2) {
+        owner = nullptr;
+        footer = u"Updating will require the program to exit so the update can be installed.";
+    } else if (!(flags & 4)) {
+        return false;
+    }
+    QvTDInfo extras;
+    extras.footer().setString(footer);
+    if (!(flags & 1))
+        extras.AddButton(u"Delete Update");
+    const int answer = TaskMessageBox(owner, nullptr, caption, 0x10024, instruction, &extras);
+    if (answer == IDYES)
+        return resultsServices()->startUpdateInstaller(prg->pendingUpdate.get());
+    if (answer == 100) {
+        resultsServices()->deleteDownloadedUpdate(nullptr, 1);
+        prg->pendingUpdate.reset();
+    }
+    return false;
+}
+
+void EnableMainWindows(bool enable)
+{
+    if (MainWindowServices *window = mainWindowServices(); window && window->window())
+        window->window()->setEnabled(enable);
+    if (BatchWizardServices *wizard = batchWizardServices(); wizard && wizard->window())
+        wizard->window()->setEnabled(enable);
+}
+
+int runProgram(const QStringList &arguments)
+{
+    auto root = std::make_unique<prgclass>();
+    ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
+    ScopedServiceRegistration<StartupStatusServices> statusSeam(&startupStatusForwarder());
+    // The validator library asks it about the words of the pages it checks.
+    SpellChecker spelling;
+    spelling.addMainDictionary(SpellChecker::kDefaultDictionary);
+    ScopedServiceRegistration<SpellChecker> spellingSeam(&spelling);
+    prg->runtime->commandLine = buildCommandText(arguments);
+    PreparseCommandLine();
+    initCharacterTables();
+    ReadEarlyInterfaceFlags();
+    bool stop = true;
+    int status = kExitNormal;
+    std::unique_ptr<StubMainWindow> window;
+    bool loopRan = false;
+    try {
+        status = RunStartupSequence(stop);
+        if (!stop) {
+            window = std::make_unique<StubMainWindow>();
+            window->InitMainWindow();
+            ShowStartupStatus(u"Running...", 0);
+            if (!stop) {
+                loopRan = true;
+                window->showAtStart();
+                QApplication::exec();
+            }
+        }
+    } catch (const Exception &caught) {
+        TaskMessageBox(nullptr, caught.message().c_str(), u"Tessaline: Error Occurred", 0x10010);
+    }
+    CloseSplashWindow();
+    if (!loopRan) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    window.reset();
+    root.reset();
+    return status;
+}

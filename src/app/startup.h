@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/strstorew.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+class QWidget;
+
+// Exit statuses of the program.
+enum ExitStatus : int {
+    kExitNormal = 0,
+    kExitSettingsUnreadable = 1,
+    kExitUpdateInstallerStarted = 4, // all a shell sees of the original 2014090500
+    kExitCommandEndedProgram = 6,
+    kExitHandedOver = 7,
+    kExitHandOverFailed = 8,
+    kExitLibraryWindowOpen = 10,
+};
+
+// One command text from the program's arguments: joined with blanks, an empty
+// argument or one holding white space put in double quotes.
+StrStoreW buildCommandText(const QStringList &arguments);
+// The command text with relative file names made absolute against this process's
+// working folder, for a running instance that has another one.
+StrStoreW absolutizeCommandFiles(const StrStoreW &command);
+
+// Takes the switches and leading options off the run-state command line.
+void PreparseCommandLine();
+// Decides whether this process runs: returns the exit status, and stop false only
+// when the main window is to be built.
+int RunStartupSequence(bool &stop);
+// "-x..." removes the file associations (0); anything else is queued first (1).
+int RunCommandLineOperation(QWidget *owner, const StrStoreW &command);
+// Offers a downloaded update; true when its installer was started.
+bool OfferUpdateInstall(uint32_t flags);
+void EnableMainWindows(bool enable);
+
+// Names of the lock files the validator library's options window and configuration
+// editor hold while open (in the instance socket folder).
+constexpr const char *kValidatorOptionsLock = "tessaline-validator-options.lock";
+constexpr const char *kConfigurationEditorLock = "tessaline-configuration-editor.lock";
+// Whether one of those windows is open in any process of this user.
+bool isLibraryWindowOpen();
+
+// The whole program after the application object exists: start-up, message loop
+// and tear-down. Returns the exit status.
+int runProgram(const QStringList &arguments);

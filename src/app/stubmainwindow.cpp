@@ -1,0 +1,204 @@
+#include "app/stubmainwindow.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/commandqueue.h"
+#include "app/idlescheduler.h"
+#include "app/instancechannel.h"
+#include "app/interfaceclass.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/qvtdinfo.h"
+#include "app/settingsregistry.h"
+#include "app/startupservices.h"
+#include "app/taskmessagebox.h"
+#include "app/volatileclass.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <cstdio>
+
+StubMainWindow::StubMainWindow()
+{
+    setWindowTitle(QStringLiteral("Tessaline Professional"));
+    m_editor = new QsciScintilla(this);
+    m_editor->setUtf8(true);
+    m_editor->setMarginLineNumbers(0, true);
+    m_editor->setMarginWidth(0, QStringLiteral("00000"));
+    setCentralWidget(m_editor);
+    statusBar()->showMessage(QString());
+    if (prg && prg->interfaceSettings) {
+        const interfaceclass &settings = *prg->interfaceSettings;
+        setGeometry(settings.MainFormLeft, settings.MainFormTop, settings.MainFormWidth,
+                    settings.MainFormHeight);
+    }
+    m_idle =
+        std::make_unique<IdleScheduler>([this] { idlePass(); }, [this] { return hasIdleWork(); });
+    if (prg && prg->runtime) {
+        IdleScheduler *idle = m_idle.get();
+        prg->runtime->requestIdlePass = [idle] { idle->request(); };
+        prg->runtime->loadDLL(this, 0);
+    }
+}
+
+StubMainWindow::~StubMainWindow()
+{
+    if (prg && prg->runtime)
+        prg->runtime->requestIdlePass = nullptr;
+    m_messageWindow.reset();
+}
+
+void StubMainWindow::InitMainWindow()
+{
+    const StrStoreW *caption = prg->runtime->messageWindowCaption;
+    m_messageWindow =
+        std::make_unique<TVYXEditorMessageWindow>(caption ? toQString(*caption) : QString());
+    m_messageWindow->setDelivery([](const QString &command) {
+        if (prg && prg->runtime && !prg->runtime->shuttingDown)
+            prg->runtime->postCommand(toStrStoreW(command).getString(),
+                                      volatileclass::kCommandAppend);
+    });
+    if (!m_messageWindow->listen())
+        std::fprintf(stderr, "tessaline: no single-instance channel: %s\n",
+                     qPrintable(m_messageWindow->errorString()));
+    setAcceptDrops(true);
+}
+
+void StubMainWindow::showAtStart()
+{
+    if (prg->runtime->runState & volatileclass::kStartMinimized)
+        showMinimized();
+    else
+        show();
+    m_idle->start();
+}
+
+bool StubMainWindow::hasIdleWork() const
+{
+    if (!prg || !prg->runtime)
+        return false;
+    return prg->runtime->hasQueuedCommands() ||
+           (prg->runtime->runState & (volatileclass::kQuitAtIdle | volatileclass::kQuitRequested));
+}
+
+void StubMainWindow::idlePass()
+{
+    if (!prg || !prg->runtime || prg->runtime->shuttingDown || m_closing)
+        return;
+    volatileclass &state = *prg->runtime;
+    if (m_firstIdlePass) {
+        m_firstIdlePass = false;
+        state.startupCompleted = true;
+        state.runState &= ~volatileclass::kStartingUp;
+        CloseSplashWindow();
+        if (state.runState & volatileclass::kQuitRequested) {
+            ProcessQueuedCommands();
+            close();
+            return;
+        }
+    }
+    if (state.runState & volatileclass::kQuitAtIdle) {
+        close();
+        return;
+    }
+    if (state.hasQueuedCommands()) {
+        ProcessQueuedCommands();
+        if (state.runState & volatileclass::kQuitAtIdle)
+            m_idle->request();
+    }
+}
+
+int StubMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
+{
+    QFile file(toQString(request.fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        StrStoreW text(u"Cannot open \"");
+        text.append(request.fileName);
+        text.append(u"\".");
+        ShowStatusText(text.getString(), kStatusError);
+        return -1;
+    }
+    m_editor->setText(QString::fromUtf8(file.readAll()));
+    setWindowTitle(toQString(request.fileName) + QStringLiteral(" - Tessaline Professional"));
+    return 0;
+}
+
+int StubMainWindow::ShowStatusText(const char16_t *text, uint32_t flags)
+{
+    if (flags & kStatusClear)
+        statusBar()->clearMessage();
+    if (text != nullptr)
+        statusBar()->showMessage(toQString(text));
+    return 1;
+}
+
+int StubMainWindow::ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,
+                                   const char16_t *instruction, uint32_t flags)
+{
+    if (flags & kBoxNoBox)
+        return 0;
+    uint32_t type = (flags & kBoxYesNo) ? 0x24 : 0x40;
+    if (flags & kBoxError)
+        type = (type & ~0xF0u) | 0x10;
+    const int result =
+        TaskMessageBox(this, text, caption ? caption : u"Tessaline", type, instruction, extras);
+    return (flags & (kBoxYesNo | kBoxReturnResult)) ? result : 0;
+}
+
+void StubMainWindow::RememberWindowPosition()
+{
+    if (!prg || !prg->interfaceSettings || isMinimized() || isMaximized())
+        return;
+    interfaceclass &settings = *prg->interfaceSettings;
+    settings.MainFormLeft = geometry().left();
+    settings.MainFormTop = geometry().top();
+    settings.MainFormWidth = geometry().width();
+    settings.MainFormHeight = geometry().height();
+}
+
+void StubMainWindow::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord,
+                                uint32_t bit, uint32_t force)
+{
+    if (flagWord == nullptr || (!(*flagWord & bit) && !force))
+        return;
+    QvTDInfo extras;
+    extras.verification().setString(u"&Do not show this again");
+    TaskMessageBox(owner ? owner : this, text, u"Tessaline: Notice", 0x40, nullptr, &extras);
+    if (extras.verificationState & 1)
+        *flagWord &= ~bit;
+}
+
+void StubMainWindow::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    if (prg && prg->runtime) {
+        prg->runtime->shuttingDown = true;
+        RememberWindowPosition();
+        if (!SaveSettingsToRegistry())
+            std::fprintf(stderr, "tessaline: the settings could not be saved\n");
+    }
+    m_idle->stop();
+    event->accept();
+}
+
+void StubMainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void StubMainWindow::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        AddNewFileTabParmClass request;
+        assignQString(request.fileName, url.toLocalFile());
+        AddNewFileTab(request);
+    }
+}
