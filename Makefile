@@ -29,10 +29,6 @@ asan: deps
 	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
 
 run: deps build
-	@if [ ! -x $(BUILD_DIR)/bin/tessaline ]; then \
-	    echo "make run: the tessaline program is not built yet (its entry point comes with the application core)."; \
-	    exit 1; \
-	fi
 	$(BUILD_DIR)/bin/tessaline $(ARGS)
 
 bench: deps configure
