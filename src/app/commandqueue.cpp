@@ -184,33 +184,15 @@ void importValidatorOptions(StrStoreW &arguments)
     CheckedSetStringW(prg->runtime->configHandle, vyx::kCfgImportOptionsFile, path.getString());
 }
 
-// The desktop's Edit and Validate actions pass "-o" or "-v" before the files.
-void openFilesFromDesktop(bool validate, StrStoreW &arguments)
+// Opens the first name and every further token of the arguments; with validate
+// each opened document is validated, as the desktop's Validate action asks.
+void openFileList(const StrStoreW &first, StrStoreW &arguments, bool validate)
 {
-    StrStoreW name;
-    takeToken(name, arguments);
-    BringFormToFront(mainWindow(), kFrontDefaults);
-    while (!name.isEmpty()) {
-        PathProcessorW::fileUrlToPath(name);
-        expandLocalPath(name);
-        if (MainWindowServices *window = mainWindowServices()) {
-            AddNewFileTabParmClass request;
-            request.fileName = name;
-            request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
-            if (window->AddNewFileTab(request) >= 0 && validate)
-                window->ToolsValidateClick();
-        }
-        takeToken(name, arguments);
-    }
-}
-
-void openFileList(StrStoreW &first, StrStoreW &arguments)
-{
+    StrStoreW name(first);
     StrStoreW trimmed(first);
-    trimmed.trim(0);
+    trimmed.trim(StrStoreW::kTrimBoth);
     if (!trimmed.isEmpty())
         BringFormToFront(mainWindow(), kFrontDefaults);
-    StrStoreW name(first);
     while (!name.isEmpty()) {
         PathProcessorW::fileUrlToPath(name);
         expandLocalPath(name);
@@ -219,7 +201,8 @@ void openFileList(StrStoreW &first, StrStoreW &arguments)
             request.fileName = name;
             request.codePage = -1;
             request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
-            window->AddNewFileTab(request);
+            if (window->AddNewFileTab(request) >= 0 && validate)
+                window->ToolsValidateClick();
         }
         takeToken(name, arguments);
     }
@@ -318,9 +301,12 @@ bool runCommand(StrStoreW &word, StrStoreW &arguments)
     } else if (startsWith(word, u"-veofile")) {
         importValidatorOptions(arguments);
     } else if (isWord(word, u"-o") || isWord(word, u"-v")) {
-        openFilesFromDesktop(isWord(word, u"-v"), arguments);
+        // The desktop's Edit and Validate actions put these before the files.
+        StrStoreW first;
+        takeToken(first, arguments);
+        openFileList(first, arguments, isWord(word, u"-v"));
     } else {
-        openFileList(word, arguments);
+        openFileList(word, arguments, false);
     }
     return false;
 }
