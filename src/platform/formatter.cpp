@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Spec
+struct FieldFormat
 {
     bool leftAlign = false;
     bool zeroPad = false;
@@ -19,17 +19,18 @@ std::u16string asciiToUtf16(std::string_view ascii)
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-void appendPadded(std::u16string &out, std::u16string_view body, const Spec &spec, bool numeric)
+void appendPadded(std::u16string &out, std::u16string_view body, const FieldFormat &field,
+                  bool numeric)
 {
-    const int padding = spec.width - static_cast<int>(body.size());
+    const int padding = field.width - static_cast<int>(body.size());
     if (padding <= 0) {
         out.append(body);
         return;
     }
-    if (spec.leftAlign) {
+    if (field.leftAlign) {
         out.append(body);
         out.append(static_cast<size_t>(padding), u' ');
-    } else if (spec.zeroPad && numeric) {
+    } else if (field.zeroPad && numeric) {
         size_t signLength = (!body.empty() && (body[0] == u'-' || body[0] == u'+')) ? 1 : 0;
         out.append(body.substr(0, signLength));
         out.append(static_cast<size_t>(padding), u'0');
@@ -122,21 +123,21 @@ std::u16string formatText(std::u16string_view format, std::initializer_list<Form
             continue;
         }
         const size_t start = i++;
-        Spec spec;
+        FieldFormat field;
         for (; i < format.size(); ++i) {
             if (format[i] == u'-')
-                spec.leftAlign = true;
+                field.leftAlign = true;
             else if (format[i] == u'0')
-                spec.zeroPad = true;
+                field.zeroPad = true;
             else if (format[i] != u'+' && format[i] != u' ' && format[i] != u'#')
                 break;
         }
         for (; i < format.size() && format[i] >= u'0' && format[i] <= u'9'; ++i)
-            spec.width = std::min(spec.width * 10 + (format[i] - u'0'), 100000);
+            field.width = std::min(field.width * 10 + (format[i] - u'0'), 100000);
         if (i < format.size() && format[i] == u'.') {
-            spec.precision = 0;
+            field.precision = 0;
             for (++i; i < format.size() && format[i] >= u'0' && format[i] <= u'9'; ++i)
-                spec.precision = std::min(spec.precision * 10 + (format[i] - u'0'), 100000);
+                field.precision = std::min(field.precision * 10 + (format[i] - u'0'), 100000);
         }
         while (i < format.size() &&
                (format[i] == u'l' || format[i] == u'h' || format[i] == u'I' || format[i] == u'L'))
@@ -153,9 +154,9 @@ std::u16string formatText(std::u16string_view format, std::initializer_list<Form
         case u's': {
             std::u16string_view text =
                 nextText < texts.size() ? texts[nextText++]->text : std::u16string_view();
-            if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision))
-                text = text.substr(0, static_cast<size_t>(spec.precision));
-            appendPadded(out, text, spec, false);
+            if (field.precision >= 0 && text.size() > static_cast<size_t>(field.precision))
+                text = text.substr(0, static_cast<size_t>(field.precision));
+            appendPadded(out, text, field, false);
             break;
         }
         case u'c': {
@@ -164,7 +165,7 @@ std::u16string formatText(std::u16string_view format, std::initializer_list<Form
                                                                 ? arg->unsignedNumber
                                                                 : arg->number)
                                     : u'\0';
-            appendPadded(out, std::u16string_view(&ch, ch ? 1 : 0), spec, false);
+            appendPadded(out, std::u16string_view(&ch, ch ? 1 : 0), field, false);
             break;
         }
         case u'd':
@@ -173,8 +174,8 @@ std::u16string formatText(std::u16string_view format, std::initializer_list<Form
         case u'x':
         case u'X': {
             const FormatArg *arg = nextNumber < numbers.size() ? numbers[nextNumber++] : nullptr;
-            appendPadded(out, integerText(arg, static_cast<char>(conversion), spec.precision),
-                         spec, true);
+            appendPadded(out, integerText(arg, static_cast<char>(conversion), field.precision),
+                         field, true);
             break;
         }
         case u'f': {
@@ -185,7 +186,7 @@ std::u16string formatText(std::u16string_view format, std::initializer_list<Form
                         : arg->kind == FormatArg::Kind::Unsigned ? double(arg->unsignedNumber)
                                                                  : double(arg->number);
             }
-            appendPadded(out, formatFixed(value, spec.precision), spec, true);
+            appendPadded(out, formatFixed(value, field.precision), field, true);
             break;
         }
         default:
