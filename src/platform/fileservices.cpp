@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +19,50 @@ std::string folderOf(const std::string &path)
 }
 
 } // namespace
+
+bool readWholeFile(const std::string &path, std::string &bytes, int &error, ReadStep *failedStep,
+                   struct stat *info)
+{
+    bytes.clear();
+    auto fail = [&](ReadStep step, int code) {
+        error = code;
+        if (failedStep)
+            *failedStep = step;
+        return false;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(ReadStep::Open, errno);
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        int code = errno;
+        ::close(fd);
+        return fail(ReadStep::Read, code);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return fail(ReadStep::Inspect, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    }
+    if (info)
+        *info = status;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int code = errno;
+            ::close(fd);
+            bytes.clear();
+            return fail(ReadStep::Read, code);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
 
 std::u16string errnoText(int error)
 {

@@ -2,6 +2,22 @@
 
 #include <string>
 
+struct stat;
+
+// The step at which readWholeFile gave up, for callers that word each failure differently.
+enum class ReadStep
+{
+    Open,
+    Inspect, // the path names something other than a regular file
+    Read,
+};
+
+// Reads the whole regular file into bytes, retrying interrupted reads. On failure error holds
+// the errno value (EISDIR or EINVAL for a path that is not a regular file). The file's status,
+// taken from the open file before reading, goes to info when given.
+[[nodiscard]] bool readWholeFile(const std::string &path, std::string &bytes, int &error,
+                                 ReadStep *failedStep = nullptr, struct stat *info = nullptr);
+
 // Creates the folder and any missing parents (new ones with mode 0700).
 [[nodiscard]] bool makeFolders(const std::string &path, std::u16string &error);
 

@@ -110,37 +110,13 @@ FileStamp stampOfPath(const std::string &path)
 }
 
 // Reads the whole file; a missing file reads as empty with a stamp that says so.
-bool readWholeFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error)
+bool readHiveFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error)
 {
-    bytes.clear();
     stamp = {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return error == ENOENT;
-    }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return false;
-    }
+    if (!readWholeFile(path, bytes, error, nullptr, &info))
+        return error == ENOENT;
     stamp = stampOf(info);
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = errno;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
     return true;
 }
 
@@ -319,7 +295,7 @@ void RegistryHive::loadLocked()
     FileStamp stamp;
     int error = 0;
     m_loaded = true;
-    if (!readWholeFile(m_filePath, bytes, stamp, error)) {
+    if (!readHiveFile(m_filePath, bytes, stamp, error)) {
         // Keep what is in memory; flush refuses to replace a file it could not read.
         m_stamp = {};
         m_stamp.exists = true;
@@ -363,7 +339,7 @@ bool RegistryHive::backUpDamagedLocked(const std::string &bytes, std::u16string 
         std::string existing;
         FileStamp stamp;
         int failure = 0;
-        if (readWholeFile(backup, existing, stamp, failure) && stamp.exists) {
+        if (readHiveFile(backup, existing, stamp, failure) && stamp.exists) {
             if (existing == bytes) {
                 m_damagedBytes.clear();
                 return true;

@@ -44,6 +44,26 @@ template <class F> const char16_t *guardText(F work)
     }
 }
 
+// Runs work on the object behind handle with its mutex held; a stale handle gives missing.
+template <class R, class F> R onLockedObject(int32_t handle, R missing, F work)
+{
+    std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
+    if (!object)
+        return missing;
+    std::lock_guard<std::recursive_mutex> lock(object->mutex);
+    return work(*object);
+}
+
+template <class F> int32_t guardLockedInt(int32_t handle, F work)
+{
+    return guardInt([&] { return onLockedObject<int32_t>(handle, kFail, work); });
+}
+
+template <class F> const char16_t *guardLockedText(int32_t handle, F work)
+{
+    return guardText([&] { return onLockedObject<const char16_t *>(handle, nullptr, work); });
+}
+
 std::u16string textOf(const char16_t *text)
 {
     return text ? std::u16string(text) : std::u16string();
@@ -242,15 +262,13 @@ int32_t configurationNamed(const ConfigurationObject &config, int32_t id,
 int32_t getInteger(int32_t handle, int32_t id, bool &ok)
 {
     ok = false;
-    std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-    if (!object)
-        return kFail;
-    std::lock_guard<std::recursive_mutex> lock(object->mutex);
-    ok = true;
-    int32_t fallback = 0;
-    if (object->kind() == HandleKind::Result && id == vyx::kResultOutputCodePage)
-        fallback = -1;
-    return object->values.integer(id, fallback);
+    return onLockedObject(handle, kFail, [&](HandleObject &object) {
+        ok = true;
+        int32_t fallback = 0;
+        if (object.kind() == HandleKind::Result && id == vyx::kResultOutputCodePage)
+            fallback = -1;
+        return object.values.integer(id, fallback);
+    });
 }
 
 int32_t globalInteger(int32_t id)
@@ -428,14 +446,10 @@ char16_t *VyxGetCookies(const char16_t *url)
 
 int32_t VyxGetFlag(int32_t handle, int32_t id, uint32_t bits)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Configuration && id == vyx::kCfgProgramFlags)
-            return object->values.integer2(id, static_cast<int32_t>(bits), 0) != 0 ? 1 : 0;
-        uint32_t word = object->values.flag(id);
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Configuration && id == vyx::kCfgProgramFlags)
+            return object.values.integer2(id, static_cast<int32_t>(bits), 0) != 0 ? 1 : 0;
+        uint32_t word = object.values.flag(id);
         if (bits == 0)
             return static_cast<int32_t>(word & 0x7FFFFFFF);
         return (word & bits) != 0 ? 1 : 0;
@@ -456,16 +470,14 @@ int32_t VyxGetFlag2(int32_t id, uint32_t bits)
 
 int32_t VyxGetInteger4EZW(int32_t handle, int32_t id, const char16_t *name)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object || !name)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Configuration)
-            return configurationNamed(static_cast<ConfigurationObject &>(*object), id, name);
-        if (object->kind() == HandleKind::Result && id == vyx::kNamedIndex)
+    if (!name)
+        return kFail;
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Configuration)
+            return configurationNamed(static_cast<ConfigurationObject &>(object), id, name);
+        if (object.kind() == HandleKind::Result && id == vyx::kNamedIndex)
             return kFail; // no named values yet: link extraction comes later
-        return object->values.named(id, name, kFail);
+        return object.values.named(id, name, kFail);
     });
 }
 
@@ -536,20 +548,16 @@ int32_t VyxGetInteger(int32_t handle, int32_t id, int32_t *value)
 
 int32_t VyxGetInteger2EZ(int32_t handle, int32_t id, int32_t index)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Result)
-            return resultInteger2(static_cast<ResultObject &>(*object), id, index);
-        if (object->kind() == HandleKind::Configuration) {
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Result)
+            return resultInteger2(static_cast<ResultObject &>(object), id, index);
+        if (object.kind() == HandleKind::Configuration) {
             if (id == vyx::kCfgMessageTypeOverride)
-                return object->values.integer2(id, index, vyx::kMessageTypeDefault);
+                return object.values.integer2(id, index, vyx::kMessageTypeDefault);
             if (id == vyx::kCfgMessageEnabled)
-                return object->values.integer2(id, index, 1);
+                return object.values.integer2(id, index, 1);
         }
-        return object->values.integer2(id, index, 0);
+        return object.values.integer2(id, index, 0);
     });
 }
 
@@ -635,29 +643,21 @@ int32_t VyxGetNumberOfHandles(void)
 
 const char16_t *VyxGetStringW(int32_t handle, int32_t id)
 {
-    return guardText([&]() -> const char16_t * {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return nullptr;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        const std::u16string *text = object->values.text(id);
+    return guardLockedText(handle, [&](HandleObject &object) -> const char16_t * {
+        const std::u16string *text = object.values.text(id);
         return text ? text->c_str() : u"";
     });
 }
 
 const char16_t *VyxGetString2W(int32_t handle, int32_t id, int32_t index)
 {
-    return guardText([&]() -> const char16_t * {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return nullptr;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        switch (object->kind()) {
+    return guardLockedText(handle, [&](HandleObject &object) -> const char16_t * {
+        switch (object.kind()) {
         case HandleKind::Result:
-            return resultString2(static_cast<ResultObject &>(*object), id, index);
+            return resultString2(static_cast<ResultObject &>(object), id, index);
         case HandleKind::Job:
             if (id == vyx::kJobSourceLine) {
-                const auto &lines = static_cast<JobObject &>(*object).lines;
+                const auto &lines = static_cast<JobObject &>(object).lines;
                 const std::u16string *line = itemAt(lines, index);
                 return line ? line->c_str() : nullptr;
             }
@@ -673,7 +673,7 @@ const char16_t *VyxGetString2W(int32_t handle, int32_t id, int32_t index)
                 return programFlagDescription(index);
             break;
         }
-        const std::u16string *text = object->values.text2(id, index);
+        const std::u16string *text = object.values.text2(id, index);
         return text ? text->c_str() : nullptr;
     });
 }
@@ -899,15 +899,11 @@ int32_t VyxSetCookie(const char16_t *cookieData, const char16_t *url)
 
 int32_t VyxSetFlag(int32_t handle, int32_t id, uint32_t bits, int32_t on)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Configuration && id == vyx::kCfgProgramFlags)
-            object->values.setInteger2(id, static_cast<int32_t>(bits), on != 0 ? 1 : 0);
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Configuration && id == vyx::kCfgProgramFlags)
+            object.values.setInteger2(id, static_cast<int32_t>(bits), on != 0 ? 1 : 0);
         else
-            object->values.setFlag(id, bits, on != 0);
+            object.values.setFlag(id, bits, on != 0);
         return 0;
     });
 }
@@ -943,34 +939,26 @@ int32_t VyxSetFlag6(int32_t id, int32_t index, uint32_t bits, int32_t on)
 
 int32_t VyxSetInteger(int32_t handle, int32_t id, int32_t value)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Job && id == vyx::kJobStartInput) {
-            static_cast<JobObject &>(*object).replaceLines({}); // a new input begins
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Job && id == vyx::kJobStartInput) {
+            static_cast<JobObject &>(object).replaceLines({}); // a new input begins
         }
-        object->values.setInteger(id, value);
+        object.values.setInteger(id, value);
         return 0;
     });
 }
 
 int32_t VyxSetInteger2(int32_t handle, int32_t id, int32_t index, int32_t value)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Result && id == vyx::kMsgLine) {
-            auto &result = static_cast<ResultObject &>(*object);
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Result && id == vyx::kMsgLine) {
+            auto &result = static_cast<ResultObject &>(object);
             if (index < 1 || static_cast<size_t>(index) > result.messages.size())
                 return kFail;
             result.messages[static_cast<size_t>(index - 1)].line = value;
             return 0;
         }
-        object->values.setInteger2(id, index, value);
+        object.values.setInteger2(id, index, value);
         return 0;
     });
 }
@@ -995,12 +983,10 @@ int32_t VyxSetInteger3(int32_t id, intptr_t value)
 
 int32_t VyxSetInteger4W(int32_t handle, int32_t id, const char16_t *name, int32_t value)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object || !name)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        object->values.setNamed(id, name, value);
+    if (!name)
+        return kFail;
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        object.values.setNamed(id, name, value);
         return 0;
     });
 }
@@ -1027,32 +1013,24 @@ int32_t VyxSetPointer(int32_t id, intptr_t pointer)
 
 int32_t VyxSetStringW(int32_t handle, int32_t id, const char16_t *text)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        if (object->kind() == HandleKind::Job && id == vyx::kJobLine) {
-            static_cast<JobObject &>(*object).lines.push_back(textOf(text));
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        if (object.kind() == HandleKind::Job && id == vyx::kJobLine) {
+            static_cast<JobObject &>(object).lines.push_back(textOf(text));
             return 0;
         }
-        if (object->kind() == HandleKind::Job && id == vyx::kJobHeaderLine) {
-            static_cast<JobObject &>(*object).headerLines.push_back(textOf(text));
+        if (object.kind() == HandleKind::Job && id == vyx::kJobHeaderLine) {
+            static_cast<JobObject &>(object).headerLines.push_back(textOf(text));
             return 0;
         }
-        object->values.setText(id, textOf(text));
+        object.values.setText(id, textOf(text));
         return 0;
     });
 }
 
 int32_t VyxSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t *text)
 {
-    return guardInt([&] {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(object->mutex);
-        object->values.setText2(id, index, textOf(text));
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        object.values.setText2(id, index, textOf(text));
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/filestorew.h"
 #include "platform/codepage.h"
+#include "platform/fileservices.h"
 #include "platform/utf.h"
 
 #include <cerrno>
@@ -162,36 +163,17 @@ std::vector<std::u16string> splitLines(std::u16string_view text, int32_t *lineBr
 
 bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &error)
 {
-    bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be opened: " +
-                utf8ToUtf16(std::strerror(errno));
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    int code = 0;
+    ReadStep step = ReadStep::Read;
+    if (readWholeFile(path, bytes, code, &step))
+        return true;
+    if (step == ReadStep::Inspect)
         error = u"\"" + utf8ToUtf16(path) + u"\" is not a regular file.";
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be read: " +
-                    utf8ToUtf16(std::strerror(errno));
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
+    else
+        error = u"The file \"" + utf8ToUtf16(path) +
+                (step == ReadStep::Open ? u"\" could not be opened: " : u"\" could not be read: ") +
+                utf8ToUtf16(std::strerror(code));
+    return false;
 }
 
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u16string &error)
