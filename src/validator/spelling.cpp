@@ -56,6 +56,21 @@ std::u16string runningText(std::u16string_view text)
     return out;
 }
 
+// A spelling message that marks the word found at offset at of the checked text.
+Message wordMessage(const LineIndex &lines, size_t at, const std::u16string &word, int32_t id,
+                    std::u16string text)
+{
+    Message message;
+    message.type = static_cast<int32_t>(vyx::MessageType::Message);
+    lines.position(at, message.line, message.column);
+    message.length = static_cast<int32_t>(word.size());
+    message.id = id;
+    message.text = std::move(text);
+    message.category = u"Spelling";
+    message.programFlag = 2;
+    return message;
+}
+
 } // namespace
 
 SpellCounts spellCheckText(std::u16string_view text, bool markup, bool repeatedWords,
@@ -87,17 +102,9 @@ SpellCounts spellCheckText(std::u16string_view text, bool markup, bool repeatedW
         if (repeatedWords && !previous.empty() &&
             compareNoCase(previous.c_str(), current.c_str()) == 0) {
             ++counts.repeatedWords;
-            if (messages.size() < kMessageLimit) {
-                Message message;
-                message.type = static_cast<int32_t>(vyx::MessageType::Message);
-                lines.position(at, message.line, message.column);
-                message.length = static_cast<int32_t>(current.size());
-                message.id = kIdRepeatedWord;
-                message.text = u"Repeated word: \"" + current + u"\".";
-                message.category = u"Spelling";
-                message.programFlag = 2;
-                messages.push_back(std::move(message));
-            }
+            if (messages.size() < kMessageLimit)
+                messages.push_back(wordMessage(lines, at, current, kIdRepeatedWord,
+                                               u"Repeated word: \"" + current + u"\"."));
         }
         previous = current;
         if (service(current.c_str(), static_cast<int32_t>(vyx::SpellOperation::TestWord)) != 0)
@@ -106,14 +113,8 @@ SpellCounts spellCheckText(std::u16string_view text, bool markup, bool repeatedW
             continue;
         ++counts.misspellings;
         if (messages.size() < kMessageLimit) {
-            Message message;
-            message.type = static_cast<int32_t>(vyx::MessageType::Message);
-            lines.position(at, message.line, message.column);
-            message.length = static_cast<int32_t>(current.size());
-            message.id = kIdMisspelling;
-            message.text = u"Possible misspelling: \"" + current + u"\".";
-            message.category = u"Spelling";
-            message.programFlag = 2;
+            Message message = wordMessage(lines, at, current, kIdMisspelling,
+                                          u"Possible misspelling: \"" + current + u"\".");
             message.exactText = message.text;
             message.hasExactText = true;
             messages.push_back(std::move(message));
