@@ -44,10 +44,9 @@ template <class F> const char16_t *guardText(F work)
     }
 }
 
-// Runs work on the object behind handle with its mutex held; a stale handle gives missing.
-template <class R, class F> R onLockedObject(int32_t handle, R missing, F work)
+// Runs work on object with its mutex held; a stale handle (no object) gives missing.
+template <class R, class T, class F> R withLock(const std::shared_ptr<T> &object, R missing, F work)
 {
-    std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
     if (!object)
         return missing;
     std::lock_guard<std::recursive_mutex> lock(object->mutex);
@@ -56,12 +55,23 @@ template <class R, class F> R onLockedObject(int32_t handle, R missing, F work)
 
 template <class F> int32_t guardLockedInt(int32_t handle, F work)
 {
-    return guardInt([&] { return onLockedObject<int32_t>(handle, kFail, work); });
+    return guardInt([&] { return withLock(HandleTable::instance().find(handle), kFail, work); });
 }
 
 template <class F> const char16_t *guardLockedText(int32_t handle, F work)
 {
-    return guardText([&] { return onLockedObject<const char16_t *>(handle, nullptr, work); });
+    return guardText([&] {
+        return withLock<const char16_t *>(HandleTable::instance().find(handle), nullptr, work);
+    });
+}
+
+template <class F> int32_t guardLockedConfiguration(int32_t handle, F work)
+{
+    return guardInt([&] {
+        return withLock(HandleTable::instance().findAs<ConfigurationObject>(
+                            handle, HandleKind::Configuration),
+                        kFail, work);
+    });
 }
 
 std::u16string textOf(const char16_t *text)
@@ -262,7 +272,7 @@ int32_t configurationNamed(const ConfigurationObject &config, int32_t id,
 int32_t getInteger(int32_t handle, int32_t id, bool &ok)
 {
     ok = false;
-    return onLockedObject(handle, kFail, [&](HandleObject &object) {
+    return withLock(HandleTable::instance().find(handle), kFail, [&](HandleObject &object) {
         ok = true;
         int32_t fallback = 0;
         if (object.kind() == HandleKind::Result && id == vyx::kResultOutputCodePage)
@@ -766,12 +776,7 @@ const char16_t *VyxGetString8W(int32_t handle, int32_t id, const char16_t *)
 
 int32_t VyxHTMLConfiguration(intptr_t, int32_t configHandle, int32_t operation)
 {
-    return guardInt([&] {
-        auto config = HandleTable::instance().findAs<ConfigurationObject>(
-            configHandle, HandleKind::Configuration);
-        if (!config)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(config->mutex);
+    return guardLockedConfiguration(configHandle, [&](ConfigurationObject &config) {
         switch (operation) {
         case vyx::kCfgOpOpen:
         case vyx::kCfgOpClean:
@@ -780,19 +785,19 @@ int32_t VyxHTMLConfiguration(intptr_t, int32_t configHandle, int32_t operation)
             return 0;
         case vyx::kCfgOpSaveAs:
         case vyx::kCfgOpSave:
-            return writeSettings(*config);
+            return writeSettings(config);
         case vyx::kCfgOpLoad:
-            return readSettings(*config);
+            return readSettings(config);
         case vyx::kCfgOpExitCheck:
             return 0; // the library never holds the program back
         case vyx::kCfgOpReset: {
-            std::u16string caller = textOf(config->values.text(vyx::kCfgCallerName)
-                                               ? config->values.text(vyx::kCfgCallerName)->c_str()
+            std::u16string caller = textOf(config.values.text(vyx::kCfgCallerName)
+                                               ? config.values.text(vyx::kCfgCallerName)->c_str()
                                                : nullptr);
-            config->resetToDefaults();
+            config.resetToDefaults();
             if (!caller.empty()) {
-                config->values.setText(vyx::kCfgCallerName, caller);
-                config->values.setText(vyx::kCfgFileName, settingsKeyPath(caller));
+                config.values.setText(vyx::kCfgCallerName, caller);
+                config.values.setText(vyx::kCfgFileName, settingsKeyPath(caller));
             }
             return 1;
         }
@@ -826,13 +831,8 @@ int32_t VyxOpenValidatorOptions(intptr_t owner, int32_t configHandle, int32_t)
 
 int32_t VyxReadFromRegistry(int32_t configHandle, int32_t)
 {
-    return guardInt([&] {
-        auto config = HandleTable::instance().findAs<ConfigurationObject>(
-            configHandle, HandleKind::Configuration);
-        if (!config)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(config->mutex);
-        return readSettings(*config);
+    return guardLockedConfiguration(configHandle, [&](ConfigurationObject &config) {
+        return readSettings(config);
     });
 }
 
@@ -1116,13 +1116,8 @@ int32_t VyxSpellCheck3W(intptr_t, int32_t, const char16_t *, int32_t)
 
 int32_t VyxWriteToRegistry(intptr_t, int32_t configHandle, int32_t)
 {
-    return guardInt([&] {
-        auto config = HandleTable::instance().findAs<ConfigurationObject>(
-            configHandle, HandleKind::Configuration);
-        if (!config)
-            return kFail;
-        std::lock_guard<std::recursive_mutex> lock(config->mutex);
-        return writeSettings(*config);
+    return guardLockedConfiguration(configHandle, [&](ConfigurationObject &config) {
+        return writeSettings(config);
     });
 }
 
