@@ -58,11 +58,6 @@ void appendCodePoint(std::u16string &out, char32_t c)
     }
 }
 
-bool isHexDigit(char32_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 StrStoreW &ensurePart(StrStoreW *&part)
 {
     if (part == nullptr)
@@ -350,8 +345,8 @@ QvURLParser::Next QvURLParser::failWith(const char16_t *text)
 
 bool QvURLParser::percentSequenceFollows() const
 {
-    return m_pointer + 2 < m_input.size() && isHexDigit(m_input[m_pointer + 1]) &&
-           isHexDigit(m_input[m_pointer + 2]);
+    return m_pointer + 2 < m_input.size() && isHexDigitChar(m_input[m_pointer + 1]) &&
+           isHexDigitChar(m_input[m_pointer + 2]);
 }
 
 QvURLParser::Next QvURLParser::schemeStart(char32_t c)
@@ -513,7 +508,7 @@ void QvURLParser::endAuthorityPart()
         if (cp != u'%' && !isUrlCodePoint(cp))
             message(u"invalid character");
         if (cp == u'%') {
-            if (i + 2 >= buffer.size() || !isHexDigit(buffer[i + 1]) || !isHexDigit(buffer[i + 2]))
+            if (i + 2 >= buffer.size() || !isHexDigitChar(buffer[i + 1]) || !isHexDigitChar(buffer[i + 2]))
                 message(u"bad '%' encoding sequence in authority");
         }
         if (cp == u':' && m_url.m_password == nullptr) {

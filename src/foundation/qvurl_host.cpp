@@ -1,6 +1,7 @@
 #include "foundation/qvurl.h"
 
 #include "foundation/errorstorew.h"
+#include "platform/charclass.h"
 #include "platform/utf.h"
 
 #include <string>
@@ -16,22 +17,6 @@ void report(ErrorStoreW **errors, const char16_t *message)
     (*errors)->appendError(-1, message);
 }
 
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-bool isDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // The dotted IPv4 tail of an IPv6 address, read into pieces from *piecePointer.
 bool parseIPv4Tail(uint32_t pieces[8], std::u16string_view in, size_t pointer,
                    int *piecePointer, ErrorStoreW **errors)
@@ -42,14 +27,14 @@ bool parseIPv4Tail(uint32_t pieces[8], std::u16string_view in, size_t pointer,
     }
     int dotsSeen = 0;
     while (pointer < in.size()) {
-        if (!isDigit(in[pointer])) {
+        if (!isDigitChar(in[pointer])) {
             report(errors, u"IPv6 address has invalid character where ASCII digit expected");
             return false;
         }
         const bool leadingZero =
-            in[pointer] == u'0' && pointer + 1 < in.size() && isDigit(in[pointer + 1]);
+            in[pointer] == u'0' && pointer + 1 < in.size() && isDigitChar(in[pointer + 1]);
         uint32_t value = 0;
-        while (pointer < in.size() && isDigit(in[pointer])) {
+        while (pointer < in.size() && isDigitChar(in[pointer])) {
             value = value * 10 + static_cast<uint32_t>(in[pointer] - u'0');
             ++pointer;
             if (value > 255)
@@ -117,8 +102,8 @@ bool parseIPv6(uint32_t pieces[8], const char16_t *input, ErrorStoreW **errors)
         }
         uint32_t value = 0;
         size_t length = 0;
-        while (length < 4 && pointer < in.size() && hexValue(in[pointer]) >= 0) {
-            value = value * 16 + static_cast<uint32_t>(hexValue(in[pointer]));
+        while (length < 4 && pointer < in.size() && hexDigitValue(in[pointer]) >= 0) {
+            value = value * 16 + static_cast<uint32_t>(hexDigitValue(in[pointer]));
             ++pointer;
             ++length;
         }

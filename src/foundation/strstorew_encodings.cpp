@@ -48,17 +48,6 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 char16_t asciiLower(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
@@ -89,7 +78,7 @@ char16_t numericReference(const char16_t *text, int *consumed)
     const int firstDigit = i;
     uint64_t value = 0;
     for (;; ++i) {
-        const int digit = hexValue(text[i]);
+        const int digit = hexDigitValue(text[i]);
         if (digit < 0 || digit >= base)
             break;
         value = std::min<uint64_t>(value * base + static_cast<uint64_t>(digit), 0x7FFFFFFF);
@@ -102,7 +91,7 @@ char16_t numericReference(const char16_t *text, int *consumed)
 
 bool isBadPercent(const char16_t *p)
 {
-    return hexValue(p[1]) < 0 || hexValue(p[2]) < 0;
+    return hexDigitValue(p[1]) < 0 || hexDigitValue(p[2]) < 0;
 }
 
 } // namespace
@@ -454,7 +443,7 @@ bool StrStoreW::parseJsonString(StrStoreW *output, const char16_t *text, const c
         } else if (letter == u'u') {
             int code = 0;
             for (int i = 2; i < 6; ++i) {
-                const int digit = hexValue(p[i]);
+                const int digit = hexDigitValue(p[i]);
                 if (digit < 0)
                     return fail(2, p);
                 code = code * 16 + digit;
@@ -597,7 +586,7 @@ int StrStoreW::decodePercentPair(const char16_t *text, int *consumed)
         return u' ';
     if (text[0] != u'%' || isBadPercent(text))
         return 0;
-    const int value = hexValue(text[1]) * 16 + hexValue(text[2]);
+    const int value = hexDigitValue(text[1]) * 16 + hexDigitValue(text[2]);
     if (value != 0 && consumed != nullptr)
         *consumed = 2;
     return value;

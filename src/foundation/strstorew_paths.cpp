@@ -58,17 +58,6 @@ size_t skipWord(std::u16string_view text, size_t i)
     return i;
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Characters a local path keeps as they are in a file URL; the others are ASCII.
 bool staysInFileUrl(char16_t c)
 {
@@ -384,8 +373,8 @@ bool StrStoreW::convertFileUrlToPath()
             bytes.push_back(utf8[i]);
             continue;
         }
-        const int high = i + 1 < utf8.size() ? hexDigit(static_cast<char16_t>(utf8[i + 1])) : -1;
-        const int low = i + 2 < utf8.size() ? hexDigit(static_cast<char16_t>(utf8[i + 2])) : -1;
+        const int high = i + 1 < utf8.size() ? hexDigitValue(static_cast<char16_t>(utf8[i + 1])) : -1;
+        const int low = i + 2 < utf8.size() ? hexDigitValue(static_cast<char16_t>(utf8[i + 2])) : -1;
         // A NUL would cut the name short when it reaches the operating system.
         if (high < 0 || low < 0 || (high == 0 && low == 0))
             return false;

@@ -38,11 +38,6 @@ const char16_t *skipAsciiSpace(const char16_t *p)
     return p;
 }
 
-bool isHexDigit(char16_t c)
-{
-    return isDigitChar(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 // The number's value without the locale; NaN when it cannot be read.
 double readDouble(View number)
 {
@@ -301,7 +296,7 @@ bool StrStoreW::checkHexDigits(const char16_t *text, int *count, uint32_t *flags
     bool letterO = false;
     const char16_t *stop = p;
     for (;; ++stop) {
-        if (isHexDigit(*stop))
+        if (isHexDigitChar(*stop))
             continue;
         if ((flags & 1) == 0 && (*stop == u'O' || *stop == u'o')) {
             letterO = true; // a common slip for a zero

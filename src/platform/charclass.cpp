@@ -46,6 +46,17 @@ bool isPrintChar(char16_t c)
     return u_isprint(c);
 }
 
+int hexDigitValue(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return static_cast<int>(c - U'a' + 10);
+    if (c >= U'A' && c <= U'F')
+        return static_cast<int>(c - U'A' + 10);
+    return -1;
+}
+
 bool isSpaceChar(char16_t c)
 {
     if (c < 0x100)

@@ -16,6 +16,9 @@ bool isAlphaChar(char16_t c);
 bool isPrintChar(char16_t c);
 // '0'-'9' only.
 inline bool isDigitChar(char16_t c) { return c >= u'0' && c <= u'9'; }
+// The value of a hexadecimal digit; -1 for any other character.
+int hexDigitValue(char32_t c);
+inline bool isHexDigitChar(char32_t c) { return hexDigitValue(c) >= 0; }
 // TAB, LF, VT, FF, CR and SPACE below U+0100; ICU White_Space from U+0100 on.
 // U+0085 and U+00A0 are not white space.
 bool isSpaceChar(char16_t c);

@@ -32,17 +32,6 @@ bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
            foldName(text.substr(0, prefix.size())) == foldName(prefix);
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // Reads a quoted text starting at text[pos] == '"'; pos ends after the closing quote.
 std::optional<std::u16string> readQuoted(std::u16string_view text, size_t &pos)
 {
@@ -86,8 +75,8 @@ std::optional<std::vector<uint8_t>> readHexBytes(std::u16string_view text)
         return bytes;
     for (;;) {
         skipBlanks();
-        int high = pos < text.size() ? hexDigit(text[pos]) : -1;
-        int low = pos + 1 < text.size() ? hexDigit(text[pos + 1]) : -1;
+        int high = pos < text.size() ? hexDigitValue(text[pos]) : -1;
+        int low = pos + 1 < text.size() ? hexDigitValue(text[pos + 1]) : -1;
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<uint8_t>(high * 16 + low));
@@ -137,7 +126,7 @@ std::optional<ParsedData> readData(std::u16string_view text, std::u16string &pro
             return std::nullopt;
         }
         for (char16_t c : digits) {
-            int digit = hexDigit(c);
+            int digit = hexDigitValue(c);
             if (digit < 0) {
                 problem = u"a dword needs 1 to 8 hex digits";
                 return std::nullopt;
@@ -158,7 +147,7 @@ std::optional<ParsedData> readData(std::u16string_view text, std::u16string &pro
             }
             type = 0;
             for (size_t i = pos + 1; i < close; ++i) {
-                int digit = hexDigit(data[i]);
+                int digit = hexDigitValue(data[i]);
                 if (digit < 0) {
                     problem = u"bad hex type";
                     return std::nullopt;
