@@ -28,6 +28,13 @@ bool isPrivateFolder(const std::string &path)
 
 } // namespace
 
+void appendFileName(StrStoreW &path, const StrStoreW &folder, const char16_t *name)
+{
+    path = folder;
+    path.append(u"/");
+    path.append(name);
+}
+
 void removeTrailingSeparators(StrStoreW &folder)
 {
     int n = 0;

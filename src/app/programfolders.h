@@ -14,5 +14,7 @@ StrStoreW userApplicationDataFolder();
 // created with mode 0700 and checked to be this user's own real folder. False and an
 // empty text when it cannot be had; folderTried then names the folder it wanted.
 [[nodiscard]] bool GetTempFolder(StrStoreW &folder, StrStoreW *folderTried = nullptr);
+// path becomes folder + '/' + name.
+void appendFileName(StrStoreW &path, const StrStoreW &folder, const char16_t *name);
 // Removes trailing '/' characters, keeping a lone root "/".
 void removeTrailingSeparators(StrStoreW &folder);

@@ -270,19 +270,6 @@ template <size_t N> bool writeAll(QvRegistryExW &registry, const Setting (&setti
     return ok;
 }
 
-void appendFileName(StrStoreW &path, const StrStoreW &folder, const char16_t *name)
-{
-    path = folder;
-    path.append(u"/");
-    path.append(name);
-}
-
-void removeTrailingSeparator(StrStoreW &folder)
-{
-    if (folder.getLength() > 1 && folder[folder.getLength() - 1] == u'/')
-        folder.removeLast(1);
-}
-
 // The folders derived from the program folder and the per-user data folder.
 void deriveFolders()
 {
@@ -345,7 +332,7 @@ bool readBatchWizard(QvRegistryExW &registry)
     ok = registry.readString(u"WorkingDirectory", wizard.WorkingDirectory, 0) && ok;
     if (wizard.WorkingDirectory.isEmpty())
         wizard.WorkingDirectory = prg->runtime->tempFolder;
-    removeTrailingSeparator(wizard.WorkingDirectory);
+    removeTrailingSeparators(wizard.WorkingDirectory);
     ok = readAll(registry, kBatchWizardSettings3) && ok;
     // The wait was kept in seconds once; take it over unless the new value exists.
     if (registry.valueExists(u"PreRequestWait") && !registry.valueExists(u"PreRequestWait_ms")) {
@@ -427,7 +414,7 @@ bool LoadSettingsFromRegistry()
     ok = registry.readString(u"InstallDirV150", config.programFolder,
                              QvRegistryExW::kWriteBack | QvRegistryExW::kNoEmptyWriteBack) &&
          ok;
-    removeTrailingSeparator(config.programFolder);
+    removeTrailingSeparators(config.programFolder);
     deriveFolders();
     defaultScratchPads();
     if (SettingsHooks::updateInserters)

@@ -20,6 +20,7 @@
 #include "app/taskmessagebox.h"
 #include "app/volatileclass.h"
 #include "foundation/chartables.h"
+#include "foundation/pathprocessorw.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
 
@@ -37,13 +38,6 @@ namespace {
 constexpr const char16_t *kLeadingOptions[] = {u"inifile", u"msgwindow", nullptr};
 constexpr const char16_t *kBatchWords[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
                                            u"-b5", u"-b6", u"-b7", u"-b8", u"-b9"};
-
-bool isHttpUrl(const QString &text)
-{
-    return text.startsWith(QStringLiteral("http:"), Qt::CaseInsensitive) ||
-           text.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive) ||
-           text.contains(QStringLiteral("://"));
-}
 
 void appendArgument(StrStoreW &out, const QString &argument)
 {
@@ -134,8 +128,8 @@ StrStoreW absolutizeCommandFiles(const StrStoreW &command)
     while (!rest.isEmpty()) {
         StrStoreW::takeFirstToken(token, rest, 7);
         QString argument = toQString(token);
-        if (!argument.startsWith(u'-') && !isHttpUrl(argument) &&
-            !argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) &&
+        // Options, addresses and absolute paths travel as they are.
+        if (!argument.startsWith(u'-') && !PathProcessorW::hasScheme(token.getString()) &&
             QDir::isRelativePath(argument))
             argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
         appendArgument(out, argument);

@@ -30,8 +30,7 @@ volatileclass::volatileclass()
                        u"Tessaline: Temporary Folder Does Not Exist", 0x10010,
                        instruction.getString());
     }
-    browserSourceFile = tempFolder;
-    browserSourceFile.append(u"/~vyx_WBSource");
+    appendFileName(browserSourceFile, tempFolder, u"~vyx_WBSource");
 }
 
 volatileclass::~volatileclass()
