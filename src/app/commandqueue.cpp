@@ -378,6 +378,18 @@ bool volatileclass::isBatchWizardBusy()
     return isBatchWizardBusyLocked();
 }
 
+bool volatileclass::parkIfBatchWizardBusy(const StrStoreW &command)
+{
+    std::scoped_lock lock(commandDataLock);
+    if (!isBatchWizardBusyLocked())
+        return false;
+    StringArrayStoreW &pending = batchWizardServices()->pendingCommands();
+    if (pending.findString(command.getString()) == nullptr)
+        pending.addStringEx2(&command, StringArrayStoreW::kPtrStore, nullptr,
+                             StringArrayStoreW::kAppend);
+    return true;
+}
+
 bool volatileclass::hasQueuedCommands()
 {
     std::scoped_lock lock(commandDataLock);
@@ -409,29 +421,17 @@ void ProcessQueuedCommands()
     std::unique_lock pass(prg->queueLock, std::try_to_lock);
     if (!pass.owns_lock() || passRunning.exchange(true))
         return;
+    struct PassEnd
+    {
+        ~PassEnd() { passRunning = false; }
+    } passEnd;
     StrStoreW command;
     StrStoreW word;
     bool stop = false;
     while (!stop && state.takeQueuedCommand(command)) {
-        if (command.isEmpty())
+        if (command.isEmpty() || state.parkIfBatchWizardBusy(command))
             continue;
-        {
-            std::scoped_lock lock(state.commandDataLock);
-            if (BatchWizardServices *busy = batchWizardServices();
-                busy != nullptr && (busy->isBusy() || busy->pendingCommands().getInArray() > 0)) {
-                if (busy->pendingCommands().findString(command.getString()) == nullptr)
-                    busy->pendingCommands().addStringEx2(&command, StringArrayStoreW::kPtrStore,
-                                                         nullptr, StringArrayStoreW::kAppend);
-                continue;
-            }
-        }
         takeToken(word, command);
-        try {
-            stop = runCommand(word, command);
-        } catch (...) {
-            passRunning = false;
-            throw;
-        }
+        stop = runCommand(word, command);
     }
-    passRunning = false;
 }

@@ -15,6 +15,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -207,9 +208,10 @@ bool IsHttpsAvailable()
 {
     int answer = s_httpsAnswer.load();
     if (answer < 0) {
-        answer = vyxFn.VyxGetInteger3EZ ? vyxFn.VyxGetInteger3EZ(vyx::kGlobalHttpsAvailable) : 0;
-        if (answer < 0)
-            answer = 0;
+        // Not loaded yet: no answer to keep for the rest of the run.
+        if (vyxFn.VyxGetInteger3EZ == nullptr)
+            return false;
+        answer = std::max(vyxFn.VyxGetInteger3EZ(vyx::kGlobalHttpsAvailable), 0);
         s_httpsAnswer = answer;
     }
     return answer != 0;

@@ -91,6 +91,9 @@ public:
     void postQuit() override;
     bool isBatchWizardBusy();
     bool hasQueuedCommands();
+    // While the Batch Wizard is busy, the command goes to its pending list (once)
+    // and the result is true.
+    bool parkIfBatchWizardBusy(const StrStoreW &command);
     // Takes the first queued command; false when the queue is empty.
     bool takeQueuedCommand(StrStoreW &command);
 
