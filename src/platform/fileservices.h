@@ -4,13 +4,9 @@
 
 struct stat;
 
-// The step at which readWholeFile gave up, for callers that word each failure differently.
-enum class ReadStep
-{
-    Open,
-    Inspect, // the path names something other than a regular file
-    Read,
-};
+// The step at which readWholeFile gave up, for callers that word each failure differently;
+// Inspect means the path names something other than a regular file.
+enum class ReadStep { Open, Inspect, Read };
 
 // Reads the whole regular file into bytes, retrying interrupted reads. On failure error holds
 // the errno value (EISDIR or EINVAL for a path that is not a regular file). The file's status,

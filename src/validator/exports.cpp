@@ -68,9 +68,9 @@ template <class F> const char16_t *guardLockedText(int32_t handle, F work)
 template <class F> int32_t guardLockedConfiguration(int32_t handle, F work)
 {
     return guardInt([&] {
-        return withLock(HandleTable::instance().findAs<ConfigurationObject>(
-                            handle, HandleKind::Configuration),
-                        kFail, work);
+        return withLock(
+            HandleTable::instance().findAs<ConfigurationObject>(handle, HandleKind::Configuration),
+            kFail, work);
     });
 }
 
@@ -831,9 +831,8 @@ int32_t VyxOpenValidatorOptions(intptr_t owner, int32_t configHandle, int32_t)
 
 int32_t VyxReadFromRegistry(int32_t configHandle, int32_t)
 {
-    return guardLockedConfiguration(configHandle, [&](ConfigurationObject &config) {
-        return readSettings(config);
-    });
+    return guardLockedConfiguration(
+        configHandle, [&](ConfigurationObject &config) { return readSettings(config); });
 }
 
 int32_t VyxRunJob(intptr_t, int32_t configHandle, int32_t jobHandle, int32_t)
@@ -1116,9 +1115,8 @@ int32_t VyxSpellCheck3W(intptr_t, int32_t, const char16_t *, int32_t)
 
 int32_t VyxWriteToRegistry(intptr_t, int32_t configHandle, int32_t)
 {
-    return guardLockedConfiguration(configHandle, [&](ConfigurationObject &config) {
-        return writeSettings(config);
-    });
+    return guardLockedConfiguration(
+        configHandle, [&](ConfigurationObject &config) { return writeSettings(config); });
 }
 
 } // extern "C"
