@@ -12,6 +12,7 @@
 #include "app/startupservices.h"
 #include "app/taskmessagebox.h"
 #include "app/volatileclass.h"
+#include "platform/exception.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -40,9 +41,14 @@ StubMainWindow::StubMainWindow()
     m_idle =
         std::make_unique<IdleScheduler>([this] { idlePass(); }, [this] { return hasIdleWork(); });
     if (prg && prg->runtime) {
+        // Other failures have told the user and asked for the quit; an exception that
+        // left no library behind must not pass unnoticed. Thrown before the idle hook is
+        // handed out, since a throwing constructor runs no destructor to take it back.
+        if (prg->runtime->loadDLL(this, 0) == -6 && prg->runtime->libraryModule == nullptr)
+            throw Exception(
+                u"Cannot continue - cannot load required DLL - please try reinstalling");
         IdleScheduler *idle = m_idle.get();
         prg->runtime->requestIdlePass = [idle] { idle->request(); };
-        prg->runtime->loadDLL(this, 0);
     }
 }
 
