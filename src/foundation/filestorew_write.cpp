@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
+#include "platform/fileservices.h"
 #include "platform/utf.h"
 
 #include <cerrno>
@@ -97,8 +98,7 @@ StrStoreW writeFailedMessage(const StrStoreW &path, int errorNumber)
     StrStoreW message(u"cannot write ");
     quoted(message, path);
     message.append(u": ");
-    message.append(std::u16string_view(utf8ToUtf16(std::strerror(errorNumber != 0 ? errorNumber
-                                                                                : EIO))));
+    message.append(std::u16string_view(errnoText(errorNumber != 0 ? errorNumber : EIO)));
     message.append(u"; the file was not changed");
     return message;
 }
@@ -212,8 +212,8 @@ int FileStoreW::saveFile(const StrStoreW &path, int codePage, int bom, const cha
         errors().setError(kCannotOpenForWriting, message.getString());
         return -1;
     }
-    const int written = writeFileEx(out.stream(), codePage, bom, lineEnd,
-                                    flags & ~kDeleteLinesAfter);
+    const int written =
+        writeFileEx(out.stream(), codePage, bom, lineEnd, flags & ~kDeleteLinesAfter);
     const int writeError = errno;
     if (written != 0 || !out.commit()) {
         const int error = written != 0 ? writeError : out.errorNumber();

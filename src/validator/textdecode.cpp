@@ -172,7 +172,7 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
     else
         error = u"The file \"" + utf8ToUtf16(path) +
                 (step == ReadStep::Open ? u"\" could not be opened: " : u"\" could not be read: ") +
-                utf8ToUtf16(std::strerror(code));
+                errnoText(code);
     return false;
 }
 
@@ -181,8 +181,8 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
     std::string temp = path + ".vyxtmp-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = u"A temporary file next to \"" + utf8ToUtf16(path) +
-                u"\" could not be created: " + utf8ToUtf16(std::strerror(errno));
+        error = u"A temporary file next to \"" + utf8ToUtf16(path) + u"\" could not be created: " +
+                errnoText(errno);
         return false;
     }
     struct stat info;
@@ -212,7 +212,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
     if (!ok) {
         ::unlink(temp.c_str());
         error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be written: " +
-                utf8ToUtf16(std::strerror(savedErrno));
+                errnoText(savedErrno);
     }
     return ok;
 }
