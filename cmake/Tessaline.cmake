@@ -19,24 +19,34 @@ function(tessaline_add_subfolders)
     endforeach()
 endfunction()
 
-# tessaline_library(<name> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# Builds the static library <name> from every .cpp in the current folder.
+# tessaline_library(<name> [RECURSE] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Builds the static library <name> from every .cpp in the current folder, and with RECURSE
+# in its subfolders too.
 function(tessaline_library name)
-    cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "RECURSE" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    set(glob GLOB)
+    if(ARG_RECURSE)
+        set(glob GLOB_RECURSE)
+    endif()
+    file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     # A folder's main.cpp belongs to its program, not to its library.
     list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(${glob} headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# tessaline_tests(<name> LIBS ...)
-# Builds <name> from every *_test.cpp in the current folder and registers it with ctest.
+# tessaline_tests(<name> [RECURSE] LIBS ...)
+# Builds <name> from every .cpp in the current folder (and with RECURSE its subfolders) and
+# registers it with ctest.
 function(tessaline_tests name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "RECURSE" "" "LIBS" ${ARGN})
+    set(glob GLOB)
+    if(ARG_RECURSE)
+        set(glob GLOB_RECURSE)
+    endif()
+    file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main

@@ -1,6 +1,6 @@
 #include "app/globalconfigclass.h"
 
-#include "app/programfolders.h"
+#include "app/settings/programfolders.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"

@@ -1,9 +1,9 @@
 #include "app/prgclass.h"
 
-#include "app/batchwizclass.h"
-#include "app/interfaceclass.h"
-#include "app/prgconfigclass.h"
-#include "app/toolsclass.h"
+#include "app/settings/batchwizclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/settings/toolsclass.h"
 #include "app/volatileclass.h"
 
 prgclass *prg = nullptr;

@@ -1,8 +1,8 @@
 #include "app/volatileclass.h"
 
-#include "app/programfolders.h"
+#include "app/settings/programfolders.h"
 #include "app/qstringadapter.h"
-#include "app/taskmessagebox.h"
+#include "app/ui/taskmessagebox.h"
 
 #include <QFileInfo>
 #include <QWidget>

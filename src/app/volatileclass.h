@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/commandqueueservices.h"
+#include "app/services/commandqueueservices.h"
 #include "app/etcclass.h"
 #include "app/opaqueowner.h"
 #include "foundation/pointerarraymanagert.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktoplauncher.h"
+#include "app/services/desktoplauncher.h"
 
 #include <QUrl>
 

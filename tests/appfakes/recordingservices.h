@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/batchjobservices.h"
-#include "app/batchwizardservices.h"
-#include "app/mainwindowservices.h"
-#include "app/resultsservices.h"
-#include "app/scriptservices.h"
+#include "app/services/batchjobservices.h"
+#include "app/services/batchwizardservices.h"
+#include "app/services/mainwindowservices.h"
+#include "app/services/resultsservices.h"
+#include "app/services/scriptservices.h"
 
 #include <string>
 #include <vector>
@@ -185,7 +185,7 @@ private:
     ScopedServiceRegistration<BatchJobServices> m_registration;
 };
 
-#include "app/commandqueueservices.h"
+#include "app/services/commandqueueservices.h"
 
 class RecordingCommandQueue : public CommandQueueServices
 {

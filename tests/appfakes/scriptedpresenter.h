@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/serviceregistration.h"
-#include "app/taskmessagebox.h"
+#include "app/services/serviceregistration.h"
+#include "app/ui/taskmessagebox.h"
 
 #include <deque>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "app/validatorcallbacks.h"
+#include "app/bridge/validatorcallbacks.h"
 
-#include "app/commandqueueservices.h"
-#include "app/taskmessagebox.h"
+#include "app/services/commandqueueservices.h"
+#include "app/ui/taskmessagebox.h"
 
 #include <QWidget>
 

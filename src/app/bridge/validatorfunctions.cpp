@@ -1,4 +1,4 @@
-#include "app/validatorfunctions.h"
+#include "app/bridge/validatorfunctions.h"
 
 #include <dlfcn.h>
 

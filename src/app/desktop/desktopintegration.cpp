@@ -1,7 +1,7 @@
-#include "app/desktopintegration.h"
+#include "app/desktop/desktopintegration.h"
 
-#include "app/desktoplauncher.h"
-#include "app/programfolders.h"
+#include "app/services/desktoplauncher.h"
+#include "app/settings/programfolders.h"
 #include "app/qstringadapter.h"
 #include "platform/atomicfile.h"
 
@@ -114,8 +114,8 @@ void updateDesktopCaches()
     const QString desktopTool =
         QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
     if (!desktopTool.isEmpty())
-        (void)desktopLauncher().startDetached(
-            desktopTool, {dataFolder() + QStringLiteral("/applications")});
+        (void)desktopLauncher().startDetached(desktopTool,
+                                              {dataFolder() + QStringLiteral("/applications")});
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "app/fileassociations.h"
+#include "app/desktop/fileassociations.h"
 
-#include "app/desktopintegration.h"
+#include "app/desktop/desktopintegration.h"
 #include "app/qstringadapter.h"
-#include "app/qvtdinfo.h"
-#include "app/taskmessagebox.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/ui/taskmessagebox.h"
 #include "foundation/qvregistryexw.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ struct Association
 {
     const char16_t *group; // names the group in its error box
     const char16_t *extension;
-    bool validate;         // Validate before Edit; every extension gets Edit
+    bool validate; // Validate before Edit; every extension gets Edit
     const char16_t *typeName;
     const char16_t *description;
 };
@@ -170,8 +170,7 @@ void reportAdded(QWidget *ownerWindow, bool ok, int errors)
                        u"The Tessaline file associations could not be added successfully to the "
                        u"registry.\n\nIn some cases, reinstalling Tessaline with the setup "
                        u"program may correct the problem.",
-                       u"Tessaline: Error", kErrorBox, u"Error adding file associations.",
-                       &extras);
+                       u"Tessaline: Error", kErrorBox, u"Error adding file associations.", &extras);
         return;
     }
     extras.SetInfoFooter(u"You may need to restart Internet Explorer to see the new edit command "
@@ -204,8 +203,8 @@ int addAllGroups(QWidget *ownerWindow, const StrStoreW &program)
         ok = AddFileAssociation(row.extension, kEditCaption, program.getString(), kEditArguments,
                                 row.typeName, kEditVerb, row.description) &&
              ok;
-        const bool groupEnds = i + 1 == count ||
-                               std::u16string_view(kAssociations[i + 1].group) != row.group;
+        const bool groupEnds =
+            i + 1 == count || std::u16string_view(kAssociations[i + 1].group) != row.group;
         if (groupEnds && !ok) {
             showGroupError(ownerWindow, row.group);
             ++errors;
@@ -226,8 +225,7 @@ bool GetPathFromRegistry(QWidget *ownerWindow, StrStoreW &name, StrStoreW &path,
         TaskMessageBox(nullptr,
                        u"GetPathFromRegistry() failed. The registry is missing expected entries. "
                        u"Please try reinstalling Tessaline using the setup program.",
-                       u"Tessaline: GetPathFromRegistry() Failed", kErrorBox, u"Failed!",
-                       &extras);
+                       u"Tessaline: GetPathFromRegistry() Failed", kErrorBox, u"Failed!", &extras);
         return false;
     }
     StrStoreW folder;
@@ -256,10 +254,9 @@ bool GetPathFromRegistry(QWidget *ownerWindow, StrStoreW &name, StrStoreW &path,
     return true;
 }
 
-bool AddFileAssociation(const char16_t *extension, const char16_t *caption,
-                        const char16_t *program, const char16_t *arguments,
-                        const char16_t *defaultTypeName, const char16_t *verb,
-                        const char16_t *description)
+bool AddFileAssociation(const char16_t *extension, const char16_t *caption, const char16_t *program,
+                        const char16_t *arguments, const char16_t *defaultTypeName,
+                        const char16_t *verb, const char16_t *description)
 {
     const std::u16string extensionKey = classesKey(extension);
     StrStoreW typeName;

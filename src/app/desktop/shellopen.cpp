@@ -1,11 +1,11 @@
-#include "app/shellopen.h"
+#include "app/desktop/shellopen.h"
 
-#include "app/desktoplauncher.h"
-#include "app/mainwindowservices.h"
+#include "app/services/desktoplauncher.h"
+#include "app/services/mainwindowservices.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
-#include "app/taskmessagebox.h"
-#include "app/validatorfunctions.h"
+#include "app/ui/taskmessagebox.h"
+#include "app/bridge/validatorfunctions.h"
 #include "app/volatileclass.h"
 #include "foundation/strstorew.h"
 #include "platform/charclass.h"
@@ -108,8 +108,8 @@ bool openThroughLibrary(const StrStoreW &address)
 {
     if (!vyxFn.VyxDisplayHelp || !vyxFn.VyxDisplayHelpW)
         return false;
-    (void)vyxFn.VyxDisplayHelpW(reinterpret_cast<intptr_t>(applicationWindow()), vyx::kHelpOpenAddress,
-                  address.getString(), 0);
+    (void)vyxFn.VyxDisplayHelpW(reinterpret_cast<intptr_t>(applicationWindow()),
+                                vyx::kHelpOpenAddress, address.getString(), 0);
     return true;
 }
 

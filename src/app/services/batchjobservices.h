@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/serviceregistration.h"
+#include "app/services/serviceregistration.h"
 
 #include <cstdint>
 

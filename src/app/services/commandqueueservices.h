@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/serviceregistration.h"
+#include "app/services/serviceregistration.h"
 
 // The program's command queue as the core reaches it: the queue registers itself,
 // and while none is registered a quit request only marks the run state.

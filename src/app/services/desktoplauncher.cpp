@@ -1,4 +1,4 @@
-#include "app/desktoplauncher.h"
+#include "app/services/desktoplauncher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "app/batchwizclass.h"
+#include "app/settings/batchwizclass.h"
 
 #include "app/qstringadapter.h"
 

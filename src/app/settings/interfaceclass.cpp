@@ -1,4 +1,4 @@
-#include "app/interfaceclass.h"
+#include "app/settings/interfaceclass.h"
 
 #include "app/qstringadapter.h"
 #include "app/volatileclass.h"

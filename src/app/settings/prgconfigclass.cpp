@@ -1,4 +1,4 @@
-#include "app/prgconfigclass.h"
+#include "app/settings/prgconfigclass.h"
 
 #include "app/qstringadapter.h"
 

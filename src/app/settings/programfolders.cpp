@@ -1,4 +1,4 @@
-#include "app/programfolders.h"
+#include "app/settings/programfolders.h"
 
 #include "app/qstringadapter.h"
 

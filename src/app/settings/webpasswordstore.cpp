@@ -1,4 +1,4 @@
-#include "app/webpasswordstore.h"
+#include "app/settings/webpasswordstore.h"
 
 #include "app/qstringadapter.h"
 #include "foundation/stringarraystorew.h"

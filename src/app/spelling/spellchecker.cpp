@@ -1,4 +1,4 @@
-#include "app/spellchecker.h"
+#include "app/spelling/spellchecker.h"
 
 #include "platform/charclass.h"
 #include "platform/utf.h"
@@ -35,12 +35,10 @@ bool encodeForDictionary(std::u16string_view word, const std::string &encoding, 
     UConverter *converter = ucnv_open(encoding.c_str(), &status);
     if (U_FAILURE(status))
         return false;
-    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                          &status);
+    ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     out.assign(word.size() * 4 + 4, '\0');
-    const int32_t length =
-        ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()), word.data(),
-                        static_cast<int32_t>(word.size()), &status);
+    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
+                                           word.data(), static_cast<int32_t>(word.size()), &status);
     ucnv_close(converter);
     if (U_FAILURE(status))
         return false;
@@ -55,7 +53,8 @@ bool hasDigit(std::u16string_view word)
 
 bool looksLikeInternetAddress(std::u16string_view token)
 {
-    if (token.find(u"://") != std::u16string_view::npos || token.find(u'@') != std::u16string_view::npos)
+    if (token.find(u"://") != std::u16string_view::npos ||
+        token.find(u'@') != std::u16string_view::npos)
         return true;
     return token.size() > 4 && compareNoCaseN(token.data(), u"www.", 4) == 0;
 }

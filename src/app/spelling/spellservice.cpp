@@ -1,7 +1,7 @@
-#include "app/spellservice.h"
+#include "app/spelling/spellservice.h"
 
-#include "app/spellchecker.h"
-#include "app/wordsplitter.h"
+#include "app/spelling/spellchecker.h"
+#include "app/spelling/wordsplitter.h"
 #include "foundation/strstorew.h"
 #include "platform/charclass.h"
 #include "validator/vyx_api.h"

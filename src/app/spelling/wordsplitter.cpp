@@ -1,4 +1,4 @@
-#include "app/wordsplitter.h"
+#include "app/spelling/wordsplitter.h"
 
 #include "platform/charclass.h"
 
@@ -76,8 +76,8 @@ std::u16string_view WordSplitter::next(const SkipTest &skip, const Observer &obs
             examine(end, observer);
             continue;
         }
-        const size_t following = m_nextWord < m_words.size() ? m_words[m_nextWord].first
-                                                              : m_text.size();
+        const size_t following =
+            m_nextWord < m_words.size() ? m_words[m_nextWord].first : m_text.size();
         examine(following, observer);
         return word;
     }

@@ -1,4 +1,4 @@
-#include "app/idlescheduler.h"
+#include "app/startup/idlescheduler.h"
 
 IdleScheduler::IdleScheduler(std::function<void()> idlePass, std::function<bool()> hasWork,
                              QObject *parent)

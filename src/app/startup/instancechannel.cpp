@@ -1,4 +1,4 @@
-#include "app/instancechannel.h"
+#include "app/startup/instancechannel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +19,9 @@ QString socketPrefix()
 // A folder only this user can enter, so no one else can plant or read sockets.
 bool isPrivateFolder(const QString &folder)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat(QFile::encodeName(folder).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
@@ -56,8 +58,8 @@ QString socketPathFor(const QString &caption)
 
 FindResult findInstance(const QString &caption, bool captionGiven, QString &path)
 {
-    QStringList candidates{socketPathFor(captionGiven ? caption
-                                                      : QString::fromUtf16(kDefaultCaption))};
+    QStringList candidates{
+        socketPathFor(captionGiven ? caption : QString::fromUtf16(kDefaultCaption))};
     if (!captionGiven) {
         const QDir folder(socketFolder());
         for (const QString &name : folder.entryList({socketPrefix() + u'*'}, QDir::System))
@@ -105,8 +107,8 @@ bool sendCommand(const QString &path, const QString &command)
 } // namespace InstanceChannel
 
 TVYXEditorMessageWindow::TVYXEditorMessageWindow(const QString &caption, QObject *parent)
-    : QObject(parent), m_caption(caption.isEmpty() ? QString::fromUtf16(InstanceChannel::kDefaultCaption)
-                                                  : caption)
+    : QObject(parent),
+      m_caption(caption.isEmpty() ? QString::fromUtf16(InstanceChannel::kDefaultCaption) : caption)
 {
 }
 

@@ -1,4 +1,4 @@
-#include "app/splashform.h"
+#include "app/startup/splashform.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

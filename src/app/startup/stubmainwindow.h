@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/mainwindowservices.h"
+#include "app/services/mainwindowservices.h"
 
 #include <QMainWindow>
 

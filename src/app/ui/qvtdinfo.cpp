@@ -1,4 +1,4 @@
-#include "app/qvtdinfo.h"
+#include "app/ui/qvtdinfo.h"
 
 namespace {
 

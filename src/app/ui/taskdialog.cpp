@@ -1,7 +1,7 @@
-#include "app/taskdialog.h"
+#include "app/ui/taskdialog.h"
 
-#include "app/desktoplauncher.h"
-#include "app/qvtdinfo.h"
+#include "app/services/desktoplauncher.h"
+#include "app/ui/qvtdinfo.h"
 
 #include <QApplication>
 #include <QCheckBox>

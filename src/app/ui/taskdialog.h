@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/taskmessagebox.h"
+#include "app/ui/taskmessagebox.h"
 
 #include <QDialog>
 #include <QString>

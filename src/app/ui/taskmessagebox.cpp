@@ -1,9 +1,9 @@
-#include "app/taskmessagebox.h"
+#include "app/ui/taskmessagebox.h"
 
 #include "app/qstringadapter.h"
-#include "app/qvtdinfo.h"
-#include "app/serviceregistration.h"
-#include "app/taskdialog.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/services/serviceregistration.h"
+#include "app/ui/taskdialog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "app/windowcontrol.h"
+#include "app/ui/windowcontrol.h"
 
 #include "app/qstringadapter.h"
 

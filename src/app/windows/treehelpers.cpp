@@ -1,4 +1,4 @@
-#include "app/treehelpers.h"
+#include "app/windows/treehelpers.h"
 
 #include "app/qstringadapter.h"
 #include "platform/charclass.h"

@@ -1,8 +1,8 @@
-#include "app/uihelpers.h"
+#include "app/windows/uihelpers.h"
 
-#include "app/mainwindowservices.h"
+#include "app/services/mainwindowservices.h"
 #include "app/qstringadapter.h"
-#include "app/qvtdinfo.h"
+#include "app/ui/qvtdinfo.h"
 #include "foundation/strstoreexw.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
@@ -98,8 +98,8 @@ void ShowValidatingLabel(QWidget *control, uint32_t flags)
     if (flags & kLabelMessagesPanel) {
         MainWindowServices *services = mainWindowServices();
         QWidget *window = services ? services->window() : nullptr;
-        control = window ? window->findChild<QWidget *>(QLatin1String(kMessagesPanelName))
-                         : nullptr;
+        control =
+            window ? window->findChild<QWidget *>(QLatin1String(kMessagesPanelName)) : nullptr;
     }
     if (!control)
         return;

@@ -1,4 +1,4 @@
-#include "app/waithelpers.h"
+#include "app/windows/waithelpers.h"
 
 #include "foundation/numberedrethrow.h"
 
@@ -48,8 +48,7 @@ void WaitForBrowserReady(BrowserState *&browser, bool &ready, const WaitStep &st
 {
     ready = false;
     constexpr int kRounds = 25;
-    for (int round = 0; browser && browser->readyState() != BrowserState::kReadyComplete;
-         ++round) {
+    for (int round = 0; browser && browser->readyState() != BrowserState::kReadyComplete; ++round) {
         if (round == kRounds)
             return;
         runStep(step, 200);

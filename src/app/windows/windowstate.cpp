@@ -1,4 +1,4 @@
-#include "app/windowstate.h"
+#include "app/windows/windowstate.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "app/fileassociations.h"
+#include "app/desktop/fileassociations.h"
 
-#include "app/desktopintegration.h"
+#include "app/desktop/desktopintegration.h"
 #include "app/qstringadapter.h"
 #include "appfakes/recordinglauncher.h"
 #include "appfakes/scriptedpresenter.h"
@@ -187,7 +187,8 @@ TEST_F(FileAssociations, FailedGroupsAreCountedInTheReport)
     setInstallRecord();
     // A type name no key can carry makes the css group fail; a data folder that is a file makes
     // the desktop files fail.
-    setValue(u".css", u"css\x01" u"file");
+    setValue(u".css", u"css\x01"
+                      u"file");
     writeFile("data", "not a folder");
     presenter.answer(IDYES);
     EXPECT_TRUE(AddFileAssociations(nullptr, false, true));
@@ -205,10 +206,11 @@ TEST_F(FileAssociations, FailedGroupsAreCountedInTheReport)
     presenter.dialogs.clear();
     presenter.answer(IDYES);
     EXPECT_TRUE(AddFileAssociations(nullptr, false, true));
-    EXPECT_TRUE(presenter.dialogs.back().content.endsWith(QStringLiteral("NOTE: 1 error occurred so "
-                                                                         "not all associations "
-                                                                         "may have been added "
-                                                                         "successfully.")));
+    EXPECT_TRUE(
+        presenter.dialogs.back().content.endsWith(QStringLiteral("NOTE: 1 error occurred so "
+                                                                 "not all associations "
+                                                                 "may have been added "
+                                                                 "successfully.")));
 }
 
 TEST_F(FileAssociations, EveryGroupFailingEndsWithTheFailureBox)

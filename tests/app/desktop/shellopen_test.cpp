@@ -1,8 +1,8 @@
-#include "app/shellopen.h"
+#include "app/desktop/shellopen.h"
 
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
-#include "app/validatorfunctions.h"
+#include "app/bridge/validatorfunctions.h"
 #include "app/volatileclass.h"
 #include "appfakes/recordinglauncher.h"
 #include "appfakes/scriptedpresenter.h"
@@ -33,7 +33,8 @@ TEST(OpenDocument, HandsTheAddressToTheDesktop)
         {u"  https://example.com/a b?q=1  ", 0, QStringLiteral("https://example.com/a%20b?q=1")},
         {u"/tmp/a#1 100%.htm", kOpenLocalFile, QStringLiteral("file:///tmp/a%231%20100%25.htm")},
         {u"/tmp/plain.txt", 0, QStringLiteral("file:///tmp/plain.txt")},
-        {u"docs/x.htm", 0, QUrl::fromLocalFile(here + QStringLiteral("/docs/x.htm")).toString(QUrl::FullyEncoded)},
+        {u"docs/x.htm", 0,
+         QUrl::fromLocalFile(here + QStringLiteral("/docs/x.htm")).toString(QUrl::FullyEncoded)},
         {u"mailto:someone@example.com", 0, QStringLiteral("mailto:someone@example.com")},
     };
     for (const Case &c : cases) {
@@ -152,7 +153,8 @@ TEST(OpenHelpPage, PrefersTheDocumentationFoldersPage)
     EXPECT_EQ(OpenHelpPage(1, u"../tables"), 1);
     EXPECT_EQ(OpenHelpPage(1, u"nothere"), 1);
     ASSERT_EQ(launcher.opened.size(), 3u);
-    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("tables.html"))));
+    EXPECT_EQ(launcher.opened[0],
+              QUrl::fromLocalFile(folder.filePath(QStringLiteral("tables.html"))));
     EXPECT_EQ(launcher.opened[1].host(), QStringLiteral("www.brindlecote.example"));
     EXPECT_EQ(launcher.opened[2].host(), QStringLiteral("www.brindlecote.example"));
 }

@@ -1,8 +1,8 @@
-#include "app/sourceviewer.h"
+#include "app/desktop/sourceviewer.h"
 
-#include "app/interfaceclass.h"
+#include "app/settings/interfaceclass.h"
 #include "app/prgclass.h"
-#include "app/validatorfunctions.h"
+#include "app/bridge/validatorfunctions.h"
 #include "app/volatileclass.h"
 #include "appfakes/recordingservices.h"
 #include "appfakes/scriptedpresenter.h"

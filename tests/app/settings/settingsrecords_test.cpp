@@ -1,5 +1,5 @@
-#include "app/interfaceclass.h"
-#include "app/prgconfigclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
 
 #include <gtest/gtest.h>
 

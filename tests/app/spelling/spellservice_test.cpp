@@ -1,6 +1,6 @@
-#include "app/spellchecker.h"
-#include "app/spellservice.h"
-#include "app/wordsplitter.h"
+#include "app/spelling/spellchecker.h"
+#include "app/spelling/spellservice.h"
+#include "app/spelling/wordsplitter.h"
 #include "validator/vyx_api.h"
 
 #include <QFile>
@@ -78,9 +78,9 @@ TEST(SpellService, WithoutSpellCheckerEveryCheckerOperationGivesItsFallback)
         int32_t operation;
         intptr_t expected;
     };
-    const Case cases[] = {{kTest, 0},  {kSetup, 0},  {kIgnore, 0},   {kClear, 0},
-                          {kCount, 0}, {kAdd, 0},    {kRemove, -1},  {kContains, 0},
-                          {3, 0},      {99999, 0},   {-1, 0}};
+    const Case cases[] = {{kTest, 0},  {kSetup, 0}, {kIgnore, 0},  {kClear, 0},
+                          {kCount, 0}, {kAdd, 0},   {kRemove, -1}, {kContains, 0},
+                          {3, 0},      {99999, 0},  {-1, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.operation);
         EXPECT_EQ(SpellServiceCallback(u"en_US", c.operation), c.expected);
@@ -134,8 +134,7 @@ TEST(SpellService, CountersFollowJoinersAndOtherCharactersOfEachFetch)
         {u"y", 1, 1},     // "y, "
         {u"v2", 0, 1},    // "v2 ": without a checker nothing skips words with digits
         {u"z", 0, 1},     // "z\t-": the tab resets, the hyphen after it counts
-        {u"w", 1, 0},
-        {u"", 0, 0},
+        {u"w", 1, 0},     {u"", 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.word.begin(), c.word.end()));
@@ -163,8 +162,8 @@ TEST_F(SpellServiceTest, TestsWordsWithTheEnglishDictionary)
         const char16_t *word;
         intptr_t accepted;
     };
-    const Case cases[] = {{u"hello", 1}, {u"Hello", 1}, {u"helo", 0},      {u"don't", 1},
-                          {u"colour", 0}, {u"color", 1}, {u"", 0},         {nullptr, 0},
+    const Case cases[] = {{u"hello", 1},  {u"Hello", 1}, {u"helo", 0},      {u"don't", 1},
+                          {u"colour", 0}, {u"color", 1}, {u"", 0},          {nullptr, 0},
                           {u"naïve", 0},  {u"xqzv", 0},  {u"validating", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word ? std::u16string(c.word).size() : 999);
@@ -203,9 +202,9 @@ TEST_F(SpellServiceTest, IgnoreRulesBeforeAndAfterTheCheck)
         const char16_t *word;
         intptr_t ignored;
     };
-    const Case cases[] = {{u"HTML", 1}, {u"A", 0},       {u"h1", 1},        {u"2024", 1},
-                          {u"word", 0}, {u"JavaScript", 0}, {u"www.example", 1},
-                          {u"me@example", 1}};
+    const Case cases[] = {{u"HTML", 1},        {u"A", 0},         {u"h1", 1},
+                          {u"2024", 1},        {u"word", 0},      {u"JavaScript", 0},
+                          {u"www.example", 1}, {u"me@example", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::u16string(c.word).size());
         EXPECT_EQ(SpellServiceCallback(c.word, kIgnore), c.ignored);

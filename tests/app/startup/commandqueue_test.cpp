@@ -1,8 +1,8 @@
-#include "app/batchwizclass.h"
-#include "app/commandqueue.h"
-#include "app/interfaceclass.h"
+#include "app/settings/batchwizclass.h"
+#include "app/startup/commandqueue.h"
+#include "app/settings/interfaceclass.h"
 #include "app/prgclass.h"
-#include "app/startupservices.h"
+#include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
 #include "appfakes/recordingservices.h"
 

@@ -1,4 +1,4 @@
-#include "app/idlescheduler.h"
+#include "app/startup/idlescheduler.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/instancechannel.h"
+#include "app/startup/instancechannel.h"
 #include "foundation/qvregistryexw.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app/startupservices.h"
-#include "app/validatorfunctions.h"
+#include "app/startup/startupservices.h"
+#include "app/bridge/validatorfunctions.h"
 
 #include <gtest/gtest.h>
 

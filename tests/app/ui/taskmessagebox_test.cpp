@@ -1,7 +1,7 @@
 #include "app/qstringadapter.h"
-#include "app/qvtdinfo.h"
-#include "app/taskdialog.h"
-#include "app/taskmessagebox.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/ui/taskdialog.h"
+#include "app/ui/taskmessagebox.h"
 #include "appfakes/recordinglauncher.h"
 #include "appfakes/scriptedpresenter.h"
 

@@ -1,7 +1,7 @@
 #include "app/qstringadapter.h"
-#include "app/qvtdinfo.h"
-#include "app/treehelpers.h"
-#include "app/uihelpers.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/windows/treehelpers.h"
+#include "app/windows/uihelpers.h"
 #include "appfakes/recordingservices.h"
 #include "foundation/strstoreexw.h"
 #include "platform/exception.h"
@@ -104,8 +104,8 @@ TEST(ShowValidatingLabel, CaptionOfTheControl)
 
 TEST(GetListItemSubText, ThirdColumnWithFlagOne)
 {
-    QTreeWidgetItem item(QStringList{QStringLiteral("a"), QStringLiteral("b"),
-                                     QStringLiteral("c")});
+    QTreeWidgetItem item(
+        QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     StrStoreW out(u"kept");
     GetListItemSubText(out, &item, 0);
     EXPECT_EQ(out.view(), u"kept");

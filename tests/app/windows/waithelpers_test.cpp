@@ -1,4 +1,4 @@
-#include "app/waithelpers.h"
+#include "app/windows/waithelpers.h"
 
 #include "platform/exception.h"
 
@@ -72,8 +72,8 @@ TEST(TryEnterSectionPolled, TriesEveryFiftyMillisecondsUpToTheTimeOut)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.timeout);
         std::vector<int> sleeps;
-        EXPECT_FALSE(TryEnterSectionPolled(held.section, c.timeout,
-                                           [&](int ms) { sleeps.push_back(ms); }));
+        EXPECT_FALSE(
+            TryEnterSectionPolled(held.section, c.timeout, [&](int ms) { sleeps.push_back(ms); }));
         EXPECT_EQ(sleeps, c.sleeps);
     }
     std::recursive_mutex free;
@@ -138,12 +138,13 @@ TEST(ProcessPendingMessages, RunsPostedEventsAndNumbersExceptions)
 {
     int ran = 0;
     QObject context;
-    QMetaObject::invokeMethod(&context, [&] { ++ran; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&] { ++ran; }, Qt::QueuedConnection);
     ProcessPendingMessages();
     EXPECT_EQ(ran, 1);
 
-    QMetaObject::invokeMethod(&context, [] { throw Exception(u"disk full"); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [] { throw Exception(u"disk full"); }, Qt::QueuedConnection);
     try {
         ProcessPendingMessages();
         FAIL() << "no exception";
