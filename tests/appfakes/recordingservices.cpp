@@ -94,7 +94,7 @@ void RecordingMainWindow::UpdateInterface(uint32_t mask)
     record(calls, "UpdateInterface", mask);
 }
 
-void RecordingMainWindow::InvalidateDocumentViews(QsciDocument *document)
+void RecordingMainWindow::InvalidateDocumentViews(EditDocument *document)
 {
     record(calls, "InvalidateDocumentViews", static_cast<const void *>(document));
 }
@@ -294,7 +294,7 @@ void RecordingResults::setMessagePaneText(const char16_t *text, uint32_t flags)
     record(calls, "setMessagePaneText", text, flags);
 }
 
-void RecordingResults::applyMaxLineLengthToParse(QsciDocument *document, uint32_t options)
+void RecordingResults::applyMaxLineLengthToParse(EditDocument *document, uint32_t options)
 {
     record(calls, "applyMaxLineLengthToParse", static_cast<const void *>(document), options);
 }

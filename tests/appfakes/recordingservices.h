@@ -26,7 +26,7 @@ public:
     int ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,
                        const char16_t *instruction, uint32_t flags) override;
     void UpdateInterface(uint32_t mask) override;
-    void InvalidateDocumentViews(QsciDocument *document) override;
+    void InvalidateDocumentViews(EditDocument *document) override;
     void RefreshTitleAndView(uint32_t flags) override;
     void UpdateViewButtons() override;
     void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) override;
@@ -83,7 +83,7 @@ public:
     void showMessageDetails(fileinfoclass *document, msginfoclass *message) override;
     void setMessageBookmarks(fileinfoclass *document) override;
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
-    void applyMaxLineLengthToParse(QsciDocument *document, uint32_t options) override;
+    void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
     void createAutoUpdate(const char16_t *file, int32_t version) override;
     bool checkDownload(AutoUpdateClass *record) override;
     void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) override;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class AddNewFileTabParmClass;
-class QsciDocument;
+class EditDocument;
 class QvTDInfo;
 class QWidget;
 class fileinfoclass;
@@ -50,7 +50,7 @@ public:
                                const char16_t *instruction, uint32_t flags) = 0;
     virtual void UpdateInterface(uint32_t mask) = 0;
     // Null: both editor views.
-    virtual void InvalidateDocumentViews(QsciDocument *document) = 0;
+    virtual void InvalidateDocumentViews(EditDocument *document) = 0;
     virtual void RefreshTitleAndView(uint32_t flags) = 0;
     virtual void UpdateViewButtons() = 0;
     // tabBar null: the document's own tab bar.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class AutoUpdateClass;
-class QsciDocument;
+class EditDocument;
 class QWidget;
 class fileinfoclass;
 class fileinfoextraclass;
@@ -56,7 +56,7 @@ public:
     virtual void setMessageBookmarks(fileinfoclass *document) = 0;
     // Null text: only the "---" line.
     virtual void setMessagePaneText(const char16_t *text, uint32_t flags) = 0;
-    virtual void applyMaxLineLengthToParse(QsciDocument *document, uint32_t options) = 0;
+    virtual void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) = 0;
 
     // The pending downloaded update.
     virtual void createAutoUpdate(const char16_t *file, int32_t version) = 0;

@@ -37,7 +37,7 @@ public:
     int ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,
                        const char16_t *instruction, uint32_t flags) override;
     void UpdateInterface(uint32_t) override {}
-    void InvalidateDocumentViews(QsciDocument *) override {}
+    void InvalidateDocumentViews(EditDocument *) override {}
     void RefreshTitleAndView(uint32_t) override {}
     void UpdateViewButtons() override {}
     void selectTab(tabinfoclass *, fileinfoclass *, uint32_t) override {}

@@ -1,0 +1,229 @@
+#include "model/editdocument.h"
+
+#include "model/memoryeditdocument.h"
+
+#include <algorithm>
+
+EditDocument::~EditDocument() = default;
+
+std::u16string EditDocument::text() const
+{
+    std::u16string out;
+    const int32_t lines = lineCount();
+    for (int32_t line = 0; line < lines; ++line) {
+        if (line > 0)
+            out += u'\n';
+        out += lineText(line);
+    }
+    return out;
+}
+
+std::u16string EditDocument::textRange(int32_t offset, int32_t length) const
+{
+    const int32_t count = charCount();
+    if (offset < 0 || offset > count || length <= 0)
+        return {};
+    const int32_t end = length > count - offset ? count : offset + length;
+    std::u16string out;
+    for (int32_t line = lineOfOffset(offset); line >= 0 && line < lineCount(); ++line) {
+        const int32_t start = lineStart(line);
+        if (start >= end)
+            break;
+        const std::u16string lineUnits = lineText(line);
+        const int32_t from = std::max(offset, start) - start;
+        const int32_t to = std::min(end, start + static_cast<int32_t>(lineUnits.size())) - start;
+        if (to > from)
+            out.append(lineUnits, from, to - from);
+        if (start + static_cast<int32_t>(lineUnits.size()) < end)
+            out += u'\n';
+    }
+    return out;
+}
+
+bool EditDocument::appendLine(std::u16string_view line)
+{
+    if (lineCount() == 0)
+        return line.empty() || insertText(0, line);
+    std::u16string piece(u"\n");
+    piece += line;
+    return insertText(charCount(), piece);
+}
+
+bool EditDocument::clear()
+{
+    return charCount() == 0 ? !isReadOnly() : removeText(0, charCount());
+}
+
+void EditDocument::setColourSchemeName(std::u16string_view name)
+{
+    if (m_colourSchemeName == name)
+        return;
+    m_colourSchemeName = name;
+    notifySchemeChanged();
+}
+
+void EditDocument::setSyntaxSchemeName(std::u16string_view name)
+{
+    if (m_syntaxSchemeName == name)
+        return;
+    m_syntaxSchemeName = name;
+    notifySchemeChanged();
+}
+
+void EditDocument::setWordCharacters(std::u16string_view characters)
+{
+    if (m_wordCharacters == characters)
+        return;
+    m_wordCharacters = characters;
+    notifySchemeChanged();
+}
+
+bool EditDocument::addMark(int list, std::u16string_view name, int32_t offset, intptr_t data)
+{
+    if (list < 0 || list >= kMarkListCount || offset < 0 || offset > charCount())
+        return false;
+    std::vector<EditMark> &marks = m_marks[list];
+    auto it =
+        std::find_if(marks.begin(), marks.end(), [&](const EditMark &m) { return m.name == name; });
+    if (it != marks.end())
+        marks.erase(it);
+    marks.push_back(EditMark{std::u16string(name), offset, data, true});
+    notifyMarksChanged(list);
+    return true;
+}
+
+const EditMark *EditDocument::findMark(int list, std::u16string_view name) const
+{
+    if (list < 0 || list >= kMarkListCount)
+        return nullptr;
+    for (const EditMark &mark : m_marks[list])
+        if (mark.name == name)
+            return &mark;
+    return nullptr;
+}
+
+bool EditDocument::removeMark(int list, std::u16string_view name)
+{
+    if (list < 0 || list >= kMarkListCount)
+        return false;
+    std::vector<EditMark> &marks = m_marks[list];
+    auto it =
+        std::find_if(marks.begin(), marks.end(), [&](const EditMark &m) { return m.name == name; });
+    if (it == marks.end())
+        return false;
+    marks.erase(it);
+    notifyMarksChanged(list);
+    return true;
+}
+
+void EditDocument::clearMarks(int list)
+{
+    if (list < 0 || list >= kMarkListCount || m_marks[list].empty())
+        return;
+    m_marks[list].clear();
+    notifyMarksChanged(list);
+}
+
+const std::vector<EditMark> &EditDocument::marks(int list) const
+{
+    static const std::vector<EditMark> none;
+    return list >= 0 && list < kMarkListCount ? m_marks[list] : none;
+}
+
+void EditDocument::addClient(EditDocumentClient *client)
+{
+    if (client != nullptr &&
+        std::find(m_clients.begin(), m_clients.end(), client) == m_clients.end())
+        m_clients.push_back(client);
+}
+
+void EditDocument::removeClient(EditDocumentClient *client)
+{
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+}
+
+void EditDocument::notifyInserted(int32_t offset, int32_t length)
+{
+    if (length <= 0)
+        return;
+    for (std::vector<EditMark> &marks : m_marks)
+        for (EditMark &mark : marks)
+            if (mark.valid && mark.offset >= offset)
+                mark.offset += length;
+    forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, 0, length); });
+}
+
+void EditDocument::notifyRemoved(int32_t offset, int32_t length)
+{
+    if (length <= 0)
+        return;
+    for (int list = 0; list < kMarkListCount; ++list) {
+        bool invalidated = false;
+        for (EditMark &mark : m_marks[list]) {
+            if (!mark.valid || mark.offset < offset)
+                continue;
+            if (mark.offset - offset < length) {
+                mark.valid = false;
+                invalidated = true;
+            } else {
+                mark.offset -= length;
+            }
+        }
+        if (invalidated)
+            notifyMarksChanged(list);
+    }
+    forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, length, 0); });
+}
+
+void EditDocument::notifyModifiedChanged()
+{
+    forEachClient([&](EditDocumentClient &c) { c.modifiedChanged(*this); });
+}
+
+void EditDocument::notifyTextReplaced(int32_t oldLength, int32_t newLength)
+{
+    for (int list = 0; list < kMarkListCount; ++list)
+        clearMarks(list);
+    forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, 0, oldLength, newLength); });
+}
+
+void EditDocument::notifySchemeChanged()
+{
+    forEachClient([&](EditDocumentClient &c) { c.schemeChanged(*this); });
+}
+
+void EditDocument::notifyMarksChanged(int list)
+{
+    forEachClient([&](EditDocumentClient &c) { c.marksChanged(*this, list); });
+}
+
+template <class Call> void EditDocument::forEachClient(Call call)
+{
+    // A client may unregister (and go) while another is told: walk a copy and skip those.
+    const std::vector<EditDocumentClient *> clients = m_clients;
+    for (EditDocumentClient *client : clients)
+        if (std::find(m_clients.begin(), m_clients.end(), client) != m_clients.end())
+            call(*client);
+}
+
+namespace {
+
+EditDocumentFactory &factorySlot()
+{
+    static EditDocumentFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void setEditDocumentFactory(EditDocumentFactory factory)
+{
+    factorySlot() = std::move(factory);
+}
+
+std::shared_ptr<EditDocument> createEditDocument(uint32_t prepareFlags)
+{
+    if (factorySlot())
+        return factorySlot()(prepareFlags);
+    return std::make_shared<MemoryEditDocument>();
+}
