@@ -10,6 +10,7 @@
 #include "validator/jobs.h"
 #include "validator/libraryglobals.h"
 #include "validator/markupscan.h"
+#include "validator/resultlinks.h"
 #include "validator/settings.h"
 
 #include <cstring>
@@ -99,7 +100,20 @@ template <class T> const T *itemAt(const std::vector<T> &items, int32_t index)
                : nullptr;
 }
 
-int32_t resultInteger2(const ResultObject &result, int32_t id, int32_t index)
+// The links of a result, resolved against the base the caller gave it (string 9004); null for
+// a handle that holds none.
+ResultLinks *resolvedLinks(HandleObject &object)
+{
+    if (object.kind() != HandleKind::Result)
+        return nullptr;
+    auto &result = static_cast<ResultObject &>(object);
+    if (!result.links)
+        return nullptr;
+    result.links->resolve(result.values.text(vyx::kResultBaseUrl));
+    return result.links.get();
+}
+
+int32_t resultInteger2(ResultObject &result, int32_t id, int32_t index)
 {
     if (id >= vyx::kMsgType && id <= vyx::kMsgRepeats && id != vyx::kTagCountStart &&
         id != vyx::kTagCountEnd && id != vyx::kArrayLength && id != vyx::kTagCountUsed &&
@@ -140,8 +154,10 @@ int32_t resultInteger2(const ResultObject &result, int32_t id, int32_t index)
             return kFail;
         return id == vyx::kOutlineSourceLine ? position->first : position->second;
     }
-    case vyx::kArrayLength:
-        return kFail; // no named arrays yet
+    case vyx::kArrayLength: {
+        ResultLinks *links = resolvedLinks(result);
+        return links ? links->length(index) : kFail;
+    }
     default:
         return result.values.integer2(id, index, id == vyx::kQuotedCount ? 0 : kFail);
     }
@@ -485,8 +501,10 @@ int32_t VyxGetInteger4EZW(int32_t handle, int32_t id, const char16_t *name)
     return guardLockedInt(handle, [&](HandleObject &object) {
         if (object.kind() == HandleKind::Configuration)
             return configurationNamed(static_cast<ConfigurationObject &>(object), id, name);
-        if (object.kind() == HandleKind::Result && id == vyx::kNamedIndex)
-            return kFail; // no named values yet: link extraction comes later
+        if (object.kind() == HandleKind::Result && id == vyx::kNamedIndex) {
+            ResultLinks *links = resolvedLinks(object);
+            return links ? links->namedIndex(name) : kFail;
+        }
         return object.values.named(id, name, kFail);
     });
 }
@@ -616,9 +634,13 @@ int32_t VyxGetInteger6(int32_t id, int32_t index, int32_t *value)
     });
 }
 
-int32_t VyxGetInteger7EZ(int32_t, int32_t, int32_t, int32_t)
+int32_t VyxGetInteger7EZ(int32_t handle, int32_t id, int32_t arrayIndex, int32_t elementIndex)
 {
-    return kFail; // named arrays belong to link extraction, which this version does not do
+    return guardLockedInt(handle, [&](HandleObject &object) {
+        ResultLinks *links = id == vyx::kNamedElementInteger ? resolvedLinks(object) : nullptr;
+        int32_t value = 0;
+        return links && links->integer(arrayIndex, elementIndex, value) ? value : kFail;
+    });
 }
 
 int32_t VyxGetInteger7(int32_t handle, int32_t id, int32_t arrayIndex, int32_t elementIndex,
@@ -702,9 +724,13 @@ const char16_t *VyxGetString3W(int32_t id)
     });
 }
 
-const char16_t *VyxGetString4W(int32_t, int32_t, int32_t, int32_t)
+const char16_t *VyxGetString4W(int32_t handle, int32_t id, int32_t arrayIndex,
+                               int32_t elementIndex)
 {
-    return nullptr; // named arrays belong to link extraction, which this version does not do
+    return guardLockedText(handle, [&](HandleObject &object) -> const char16_t * {
+        ResultLinks *links = id == vyx::kNamedElementText ? resolvedLinks(object) : nullptr;
+        return links ? links->text(arrayIndex, elementIndex) : nullptr;
+    });
 }
 
 const char16_t *VyxGetString5W(int32_t id, const char16_t *key)
@@ -764,13 +790,18 @@ const char16_t *VyxGetString6W(int32_t tableId, int32_t index)
     });
 }
 
-const char16_t *VyxGetString8W(int32_t handle, int32_t id, const char16_t *)
+const char16_t *VyxGetString8W(int32_t handle, int32_t id, const char16_t *key)
 {
-    return guardText([&]() -> const char16_t * {
-        std::shared_ptr<HandleObject> object = HandleTable::instance().find(handle);
-        if (!object || id != vyx::kAbsoluteUrl)
+    return guardLockedText(handle, [&](HandleObject &object) -> const char16_t * {
+        ResultLinks *links = id == vyx::kAbsoluteUrl ? resolvedLinks(object) : nullptr;
+        if (!links || !key)
             return nullptr;
-        return u""; // links are not extracted yet, so no absolute URL is computed
+        std::u16string reason;
+        const char16_t *address = links->absolute(key, reason);
+        if (address)
+            return address;
+        object.values.setText(vyx::kResultNoAbsoluteUrlReason, reason);
+        return u""; // no absolute address; 9006 says why
     });
 }
 

@@ -1,6 +1,7 @@
 #include "validator/handletable.h"
 
 #include "platform/charclass.h"
+#include "validator/resultlinks.h"
 #include "validator/settings.h"
 
 #include <limits>
@@ -98,6 +99,10 @@ const char16_t *ValueStore::keep(std::u16string value)
     m_kept.push_back(std::make_unique<std::u16string>(std::move(value)));
     return m_kept.back()->c_str();
 }
+
+ResultObject::ResultObject() : HandleObject(HandleKind::Result) {}
+
+ResultObject::~ResultObject() = default;
 
 ConfigurationObject::ConfigurationObject() : HandleObject(HandleKind::Configuration)
 {

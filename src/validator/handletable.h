@@ -11,6 +11,8 @@
 
 namespace validator {
 
+class ResultLinks;
+
 // Numbered values of one handle, as the setters left them. Texts that are replaced are kept
 // until the handle goes, because a caller may still hold the pointer it was given.
 class ValueStore
@@ -130,13 +132,15 @@ private:
 class ResultObject : public HandleObject
 {
 public:
-    ResultObject() : HandleObject(HandleKind::Result) {}
+    ResultObject();
+    ~ResultObject() override;
     std::vector<Message> messages;
     std::vector<std::u16string> outputLines;
     std::vector<std::u16string> outlineLines;
     std::vector<std::pair<int32_t, int32_t>> outlinePositions;
     std::vector<TagCountRow> tagCounts;
     std::vector<std::u16string> xmlLines;
+    std::unique_ptr<ResultLinks> links; // null when the job looked for no links
 };
 
 // The library's table of live handles; every call looks its handle up here.

@@ -6,6 +6,7 @@
 #include "validator/htmlcheck.h"
 #include "validator/jscheck.h"
 #include "validator/markupscan.h"
+#include "validator/resultlinks.h"
 #include "validator/spelling.h"
 #include "validator/textdecode.h"
 #include "validator/texttools.h"
@@ -360,6 +361,11 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         result.values.setInteger(vyx::kResultMisspellings, counts.misspellings);
         result.values.setInteger(vyx::kResultRepeatedWords, counts.repeatedWords);
     }
+    if (!input.binary && (code == static_cast<int32_t>(vyx::JobCode::ValidateHtml) ||
+                          code == static_cast<int32_t>(vyx::JobCode::ExtractLinks)))
+        attachLinks(result, job, input.text, LinkSource::Markup);
+    else if (!input.binary && code == static_cast<int32_t>(vyx::JobCode::ValidateCss))
+        attachLinks(result, job, input.text, LinkSource::StyleSheet);
     finishMessages(result, std::move(messages), settings, job);
     result.values.setInteger(vyx::kResultOutlineLines,
                              static_cast<int32_t>(result.outlineLines.size()));
@@ -477,13 +483,11 @@ int32_t runJob(JobObject &job, const CheckSettings &settings,
 {
     int32_t code = job.values.integer(vyx::kJobCode, 0);
     switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 10: case 11: case 12:
+    case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 12:
     case 13: case 14:
         break;
     case 7:
-    case 8:
-        errorText = u"Link extraction and link checking are not available in this version of "
-                    u"the validator library.";
+        errorText = u"The link checker runs in the background and is started by itself.";
         return kRunNotAvailable;
     default:
         errorText = code == 0 ? u"The job has no job code (integer 5001)."

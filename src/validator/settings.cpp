@@ -96,7 +96,7 @@ void applyDefaultSettings(ValueStore &values)
     values.setFlag(vyx::kCfgFlagsCssSyntax, 0x1, true);
     values.setInteger(vyx::kCfgProxyMode, 0x4);
     values.setInteger(vyx::kCfgModeCount, kModeCount);
-    values.setInteger(vyx::kCfgLinkCheckModeOffered, 0);
+    values.setInteger(vyx::kCfgLinkCheckModeOffered, 1);
     values.setInteger(vyx::kCfgMessageIdsUsable, 1);
     values.setText(vyx::kCfgFileName, settingsKeyPath(u"VyxEditor"));
     values.setText(vyx::kCfgVersionText, u"15.0401");

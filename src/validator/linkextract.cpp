@@ -1,0 +1,537 @@
+#include "validator/linkextract.h"
+
+#include "foundation/strstorew.h"
+#include "platform/charclass.h"
+
+#include <algorithm>
+
+namespace validator {
+
+namespace {
+
+// Attributes that hold one link, per element. `flags` are the link's kind bits.
+struct LinkAttribute
+{
+    std::u16string_view element;
+    std::u16string_view attribute;
+    uint32_t flags;
+};
+
+constexpr LinkAttribute kLinkAttributes[] = {
+    {u"a", u"href", 0},
+    {u"a", u"xlink:href", 0},
+    {u"area", u"href", 0},
+    {u"audio", u"src", kLinkAudio},
+    {u"blockquote", u"cite", 0},
+    {u"body", u"background", kLinkImage},
+    {u"button", u"formaction", 0},
+    {u"del", u"cite", 0},
+    {u"embed", u"src", 0},
+    {u"form", u"action", 0},
+    {u"frame", u"longdesc", 0},
+    {u"frame", u"src", 0},
+    {u"html", u"manifest", 0},
+    {u"iframe", u"longdesc", 0},
+    {u"iframe", u"src", 0},
+    {u"image", u"href", kLinkImage},
+    {u"image", u"xlink:href", kLinkImage},
+    {u"img", u"longdesc", 0},
+    {u"img", u"src", kLinkImage},
+    {u"img", u"srcset", kLinkImage},
+    {u"input", u"formaction", 0},
+    {u"input", u"src", kLinkImage},
+    {u"ins", u"cite", 0},
+    {u"link", u"href", 0},
+    {u"object", u"data", 0},
+    {u"q", u"cite", 0},
+    {u"script", u"src", kLinkScript},
+    {u"source", u"src", 0},
+    {u"source", u"srcset", 0},
+    {u"table", u"background", kLinkImage},
+    {u"td", u"background", kLinkImage},
+    {u"th", u"background", kLinkImage},
+    {u"track", u"src", 0},
+    {u"video", u"poster", kLinkImage},
+    {u"video", u"src", kLinkVideo},
+};
+
+// Elements whose type attribute names the media type the link should have.
+constexpr std::u16string_view kTypedElements[] = {u"a", u"embed", u"link", u"object", u"source"};
+
+bool equalsNoCaseAscii(std::u16string_view a, std::u16string_view lower)
+{
+    return a.size() == lower.size() && compareNoCaseN(a.data(), lower.data(), a.size()) == 0;
+}
+
+bool startsWithNoCaseAscii(std::u16string_view text, std::u16string_view lower)
+{
+    return text.size() >= lower.size() && equalsNoCaseAscii(text.substr(0, lower.size()), lower);
+}
+
+std::u16string_view trimmed(std::u16string_view text)
+{
+    while (!text.empty() && isSpaceChar(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpaceChar(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::u16string decoded(std::u16string_view text)
+{
+    if (text.find(u'&') == std::u16string_view::npos)
+        return std::u16string(text);
+    std::u16string copy(text);
+    StrStoreW store(copy.c_str());
+    store.decodeEntities(nullptr, nullptr, 0);
+    return std::u16string(store.view());
+}
+
+std::u16string collapsedSpace(std::u16string_view text)
+{
+    std::u16string out;
+    bool blank = false;
+    for (char16_t c : trimmed(text)) {
+        if (isSpaceChar(c)) {
+            blank = true;
+            continue;
+        }
+        if (blank)
+            out.push_back(u' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool isIdentifierChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigitChar(c) || c == u'-' ||
+           c == u'_' || c > 0x7F;
+}
+
+// What a reader of the source should know about how a link is written.
+std::u16string linkComment(std::u16string_view text)
+{
+    std::u16string_view inner = trimmed(text);
+    if (inner.empty())
+        return u"The link is empty: it points to the document itself.";
+    std::u16string comment;
+    auto add = [&](std::u16string_view sentence) {
+        if (!comment.empty())
+            comment.push_back(u' ');
+        comment += sentence;
+    };
+    if (inner.size() != text.size())
+        add(u"The link begins or ends with white space.");
+    if (inner.find(u'\\') != std::u16string_view::npos)
+        add(u"The link holds a backslash; web addresses use a forward slash.");
+    if (inner.find(u' ') != std::u16string_view::npos &&
+        !startsWithNoCaseAscii(inner, u"javascript:"))
+        add(u"The link holds spaces; write them as %20.");
+    return comment;
+}
+
+// Links that name no resource to fetch.
+bool isNotALink(std::u16string_view text)
+{
+    std::u16string_view inner = trimmed(text);
+    if (startsWithNoCaseAscii(inner, u"data:") || startsWithNoCaseAscii(inner, u"about:"))
+        return true;
+    if (!startsWithNoCaseAscii(inner, u"javascript:"))
+        return false;
+    StrStoreW script;
+    std::u16string copy(inner);
+    return StrStoreW::extractScriptUrl(copy.c_str(), script, 1) == nullptr;
+}
+
+class LinkExtractor
+{
+public:
+    LinkExtractor(std::u16string_view text, const LineIndex &lines, DocumentLinks &out)
+        : m_text(text), m_lines(lines), m_out(out)
+    {
+    }
+
+    void markup();
+    void styleSheet(size_t begin, size_t end, uint32_t flags, const std::u16string &typePrefix);
+
+private:
+    std::u16string_view value(const MarkupAttribute &attribute) const
+    {
+        return attribute.hasValue
+                   ? m_text.substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart)
+                   : std::u16string_view();
+    }
+    const MarkupAttribute *find(const MarkupToken &token, std::u16string_view lowerName) const;
+    void add(size_t start, size_t end, std::u16string type, uint32_t flags,
+             std::u16string expected = {});
+    void startTag(const MarkupToken &token, const std::u16string &name);
+    void linkAttribute(const MarkupToken &token, const std::u16string &element,
+                       const MarkupAttribute &attribute, const LinkAttribute &rule);
+    void srcset(size_t begin, size_t end, const std::u16string &type, uint32_t flags,
+                const std::u16string &expected);
+    void refresh(const MarkupAttribute &content);
+    void anchorsAndHead(const MarkupToken &token, const std::u16string &name);
+    uint32_t mediaFlags() const;
+    std::u16string property(size_t declarationStart, size_t end) const;
+    size_t cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags);
+
+    std::u16string_view m_text;
+    const LineIndex &m_lines;
+    DocumentLinks &m_out;
+    std::vector<std::u16string> m_media; // open picture, video and audio elements
+};
+
+const MarkupAttribute *LinkExtractor::find(const MarkupToken &token,
+                                           std::u16string_view lowerName) const
+{
+    for (const MarkupAttribute &attribute : token.attributes) {
+        if (equalsNoCaseAscii(
+                m_text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart),
+                lowerName))
+            return &attribute;
+    }
+    return nullptr;
+}
+
+void LinkExtractor::add(size_t start, size_t end, std::u16string type, uint32_t flags,
+                        std::u16string expected)
+{
+    ExtractedLink link;
+    link.text.assign(m_text.substr(start, end - start));
+    if (isNotALink(link.text))
+        flags |= kLinkNotALink;
+    link.comment = linkComment(link.text);
+    link.type = std::move(type);
+    link.flags = flags;
+    link.expectedMediaType = std::move(expected);
+    m_lines.position(start, link.line, link.column);
+    m_out.links.push_back(std::move(link));
+}
+
+uint32_t LinkExtractor::mediaFlags() const
+{
+    if (m_media.empty())
+        return 0;
+    const std::u16string &open = m_media.back();
+    return open == u"video" ? kLinkVideo : open == u"audio" ? kLinkAudio : kLinkImage;
+}
+
+void LinkExtractor::markup()
+{
+    MarkupScanner scanner(m_text);
+    MarkupToken token;
+    std::u16string lastStart;
+    while (scanner.next(token)) {
+        if (token.kind == TokenKind::StartTag) {
+            lastStart = scanner.name(token);
+            startTag(token, lastStart);
+            if ((lastStart == u"picture" || lastStart == u"video" || lastStart == u"audio") &&
+                !token.selfClosing)
+                m_media.push_back(lastStart);
+        } else if (token.kind == TokenKind::EndTag) {
+            std::u16string name = scanner.name(token);
+            auto open = std::find(m_media.rbegin(), m_media.rend(), name);
+            if (open != m_media.rend())
+                m_media.erase(std::next(open).base(), m_media.end());
+            lastStart.clear();
+        } else if (token.kind == TokenKind::RawText) {
+            if (lastStart == u"style") {
+                styleSheet(token.start, token.end, kLinkRawText, u"style");
+            } else if (lastStart == u"title" && !m_out.hasTitle) {
+                m_out.hasTitle = true;
+                m_out.title =
+                    collapsedSpace(decoded(m_text.substr(token.start, token.end - token.start)));
+            }
+        }
+    }
+}
+
+void LinkExtractor::startTag(const MarkupToken &token, const std::u16string &name)
+{
+    anchorsAndHead(token, name);
+    for (const MarkupAttribute &attribute : token.attributes) {
+        std::u16string_view attributeName =
+            m_text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
+        if (equalsNoCaseAscii(attributeName, u"style") && attribute.hasValue) {
+            styleSheet(attribute.valueStart, attribute.valueEnd, 0, name + u" style");
+            continue;
+        }
+        for (const LinkAttribute &rule : kLinkAttributes) {
+            if (rule.element == name && equalsNoCaseAscii(attributeName, rule.attribute)) {
+                linkAttribute(token, name, attribute, rule);
+                break;
+            }
+        }
+    }
+    if (name == u"meta") {
+        const MarkupAttribute *equiv = find(token, u"http-equiv");
+        const MarkupAttribute *content = find(token, u"content");
+        if (equiv && content && equalsNoCaseAscii(trimmed(value(*equiv)), u"refresh"))
+            refresh(*content);
+    }
+}
+
+void LinkExtractor::linkAttribute(const MarkupToken &token, const std::u16string &element,
+                                  const MarkupAttribute &attribute, const LinkAttribute &rule)
+{
+    uint32_t flags = rule.flags;
+    std::u16string expected;
+    bool typed = std::find(std::begin(kTypedElements), std::end(kTypedElements), element) !=
+                 std::end(kTypedElements);
+    if (element == u"link") {
+        std::u16string rel;
+        if (const MarkupAttribute *relAttribute = find(token, u"rel"))
+            rel = u" " + toLowerAscii(value(*relAttribute)) + u" ";
+        for (char16_t &c : rel) {
+            if (isSpaceChar(c))
+                c = u' ';
+        }
+        if (rel.find(u" stylesheet ") != std::u16string::npos) {
+            flags |= kLinkStyleSheet;
+            typed = false; // the style-sheet check covers the type
+        } else if (rel.find(u"icon ") != std::u16string::npos) {
+            flags |= kLinkImage;
+        } else if (rel.find(u" preconnect ") != std::u16string::npos ||
+                   rel.find(u" dns-prefetch ") != std::u16string::npos) {
+            flags |= kLinkNotALink; // names a server, not a resource
+        }
+    } else if (element == u"source") {
+        flags |= mediaFlags();
+    }
+    if (typed) {
+        if (const MarkupAttribute *type = find(token, u"type")) {
+            std::u16string_view declared = trimmed(value(*type));
+            if (declared.find(u'/') != std::u16string_view::npos)
+                expected.assign(declared);
+        }
+    }
+    std::u16string type = element + u" " + toLowerAscii(rule.attribute);
+    if (rule.attribute == u"srcset") {
+        srcset(attribute.valueStart, attribute.hasValue ? attribute.valueEnd : attribute.valueStart,
+               type, flags, expected);
+        return;
+    }
+    size_t start = attribute.hasValue ? attribute.valueStart : attribute.nameStart;
+    size_t end = attribute.hasValue ? attribute.valueEnd : attribute.nameStart;
+    add(start, end, std::move(type), flags, std::move(expected));
+}
+
+// "url1 2x, url2 640w": each candidate's address up to white space; descriptors follow.
+void LinkExtractor::srcset(size_t begin, size_t end, const std::u16string &type, uint32_t flags,
+                           const std::u16string &expected)
+{
+    size_t pos = begin;
+    while (pos < end) {
+        while (pos < end && (isSpaceChar(m_text[pos]) || m_text[pos] == u','))
+            ++pos;
+        if (pos >= end)
+            break;
+        size_t start = pos;
+        while (pos < end && !isSpaceChar(m_text[pos]))
+            ++pos;
+        size_t urlEnd = pos;
+        bool commaEnded = false;
+        while (urlEnd > start && m_text[urlEnd - 1] == u',') {
+            --urlEnd;
+            commaEnded = true;
+        }
+        if (!commaEnded) {
+            int depth = 0;
+            while (pos < end && (depth > 0 || m_text[pos] != u',')) {
+                depth += m_text[pos] == u'(' ? 1 : m_text[pos] == u')' && depth > 0 ? -1 : 0;
+                ++pos;
+            }
+        }
+        if (urlEnd > start)
+            add(start, urlEnd, type, flags, expected);
+    }
+}
+
+// content="5; url=next.html": only a refresh that names an address is a link.
+void LinkExtractor::refresh(const MarkupAttribute &content)
+{
+    size_t pos = content.valueStart;
+    const size_t end = content.valueEnd;
+    while (pos < end &&
+           (isSpaceChar(m_text[pos]) || isDigitChar(m_text[pos]) || m_text[pos] == u'.'))
+        ++pos;
+    if (pos >= end || (m_text[pos] != u';' && m_text[pos] != u','))
+        return;
+    ++pos;
+    while (pos < end && isSpaceChar(m_text[pos]))
+        ++pos;
+    if (startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url")) {
+        size_t after = pos + 3;
+        while (after < end && isSpaceChar(m_text[after]))
+            ++after;
+        if (after < end && m_text[after] == u'=') {
+            pos = after + 1;
+            while (pos < end && isSpaceChar(m_text[pos]))
+                ++pos;
+        }
+    }
+    size_t urlEnd = end;
+    if (pos < end && (m_text[pos] == u'\'' || m_text[pos] == u'"')) {
+        size_t close = m_text.find(m_text[pos], pos + 1);
+        ++pos;
+        urlEnd = close == std::u16string_view::npos || close > end ? end : close;
+    }
+    while (urlEnd > pos && isSpaceChar(m_text[urlEnd - 1]))
+        --urlEnd;
+    if (urlEnd > pos)
+        add(pos, urlEnd, u"meta refresh", 0);
+}
+
+void LinkExtractor::anchorsAndHead(const MarkupToken &token, const std::u16string &name)
+{
+    if (const MarkupAttribute *id = find(token, u"id"))
+        m_out.anchors.insert(std::u16string(trimmed(decoded(value(*id)))));
+    if (name == u"a") {
+        if (const MarkupAttribute *anchor = find(token, u"name"))
+            m_out.anchors.insert(std::u16string(trimmed(decoded(value(*anchor)))));
+    } else if (name == u"base" && !m_out.hasBase) {
+        if (const MarkupAttribute *href = find(token, u"href")) {
+            m_out.hasBase = true;
+            m_out.baseHref.assign(trimmed(decoded(value(*href))));
+        }
+    } else if (name == u"meta" && !m_out.hasDescription) {
+        const MarkupAttribute *meta = find(token, u"name");
+        const MarkupAttribute *content = find(token, u"content");
+        if (meta && content && equalsNoCaseAscii(trimmed(value(*meta)), u"description")) {
+            m_out.hasDescription = true;
+            m_out.description = collapsedSpace(decoded(value(*content)));
+        }
+    }
+}
+
+// The property a declaration starting at `declarationStart` sets, in lower case.
+std::u16string LinkExtractor::property(size_t declarationStart, size_t end) const
+{
+    size_t pos = declarationStart;
+    while (pos < end && isSpaceChar(m_text[pos]))
+        ++pos;
+    size_t start = pos;
+    while (pos < end && isIdentifierChar(m_text[pos]))
+        ++pos;
+    return toLowerAscii(m_text.substr(start, pos - start));
+}
+
+// Takes the address of "url(" at `open`; returns the position after it.
+size_t LinkExtractor::cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags)
+{
+    size_t pos = open + 4;
+    while (pos < end && isSpaceChar(m_text[pos]))
+        ++pos;
+    if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
+        char16_t quote = m_text[pos];
+        size_t start = ++pos;
+        while (pos < end && m_text[pos] != quote && m_text[pos] != u'\n')
+            pos += m_text[pos] == u'\\' && pos + 1 < end ? 2 : 1;
+        add(start, std::min(pos, end), type, flags);
+        size_t close = m_text.find(u')', pos);
+        return close == std::u16string_view::npos || close >= end ? end : close + 1;
+    }
+    size_t start = pos;
+    while (pos < end && m_text[pos] != u')')
+        ++pos;
+    size_t urlEnd = pos;
+    while (urlEnd > start && isSpaceChar(m_text[urlEnd - 1]))
+        --urlEnd;
+    add(start, urlEnd, type, flags);
+    return pos < end ? pos + 1 : end;
+}
+
+void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
+                               const std::u16string &typePrefix)
+{
+    size_t declaration = begin;
+    size_t pos = begin;
+    while (pos < end) {
+        char16_t c = m_text[pos];
+        if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
+            size_t close = m_text.find(u"*/", pos + 2);
+            pos = close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+        } else if (c == u'"' || c == u'\'') {
+            ++pos;
+            while (pos < end && m_text[pos] != c && m_text[pos] != u'\n')
+                pos += m_text[pos] == u'\\' && pos + 1 < end ? 2 : 1;
+            ++pos;
+        } else if (c == u'{' || c == u'}' || c == u';') {
+            declaration = ++pos;
+        } else if (c == u'@' &&
+                   startsWithNoCaseAscii(m_text.substr(pos + 1, end - pos - 1), u"import")) {
+            pos += 7;
+            while (pos < end && isSpaceChar(m_text[pos]))
+                ++pos;
+            std::u16string type = typePrefix + u" @import";
+            if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
+                char16_t quote = m_text[pos];
+                size_t start = ++pos;
+                while (pos < end && m_text[pos] != quote && m_text[pos] != u'\n')
+                    ++pos;
+                add(start, pos, type, flags | kLinkStyleSheet);
+                ++pos;
+            } else if (startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
+                pos = cssUrl(pos, end, type, flags | kLinkStyleSheet);
+            }
+        } else if ((c == u'u' || c == u'U') &&
+                   (pos == begin || !isIdentifierChar(m_text[pos - 1])) &&
+                   startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
+            std::u16string name = property(declaration, pos);
+            bool image = name.rfind(u"background", 0) == 0 || name.rfind(u"list-style", 0) == 0 ||
+                         name.rfind(u"border-image", 0) == 0;
+            pos = cssUrl(pos, end, typePrefix + u" url", flags | (image ? kLinkImage : 0));
+        } else {
+            ++pos;
+        }
+    }
+}
+
+} // namespace
+
+DocumentLinks extractLinks(std::u16string_view text, const LineIndex &lines, LinkSource source)
+{
+    DocumentLinks links;
+    LinkExtractor extractor(text, lines, links);
+    if (source == LinkSource::StyleSheet)
+        extractor.styleSheet(0, text.size(), kLinkRawText, u"css");
+    else
+        extractor.markup();
+    return links;
+}
+
+void collectAnchors(std::u16string_view text, AnchorSet &anchors)
+{
+    MarkupScanner scanner(text);
+    MarkupToken token;
+    while (scanner.next(token)) {
+        if (token.kind != TokenKind::StartTag)
+            continue;
+        bool isAnchorElement = token.nameEnd - token.nameStart == 1 &&
+                               (text[token.nameStart] == u'a' || text[token.nameStart] == u'A');
+        for (const MarkupAttribute &attribute : token.attributes) {
+            std::u16string_view name =
+                text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
+            if (attribute.hasValue && (equalsNoCaseAscii(name, u"id") ||
+                                       (isAnchorElement && equalsNoCaseAscii(name, u"name")))) {
+                anchors.insert(std::u16string(trimmed(decoded(text.substr(
+                    attribute.valueStart, attribute.valueEnd - attribute.valueStart)))));
+            }
+        }
+    }
+}
+
+std::u16string linkKey(std::u16string_view text, uint32_t flags)
+{
+    std::u16string copy(text);
+    StrStoreW script;
+    if (StrStoreW::extractScriptUrl(copy.c_str(), script, 1))
+        copy.assign(script.view());
+    if ((flags & kLinkRawText) == 0)
+        copy = decoded(copy);
+    return std::u16string(trimmed(copy));
+}
+
+} // namespace validator

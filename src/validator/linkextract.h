@@ -1,0 +1,63 @@
+#pragma once
+
+#include "validator/markupscan.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace validator {
+
+// Bits of a link's flag word (the "links_flags" array the editor reads).
+inline constexpr uint32_t kLinkLocal = 0x1;
+inline constexpr uint32_t kLinkRawText = 0x20; // written where character references stay as is
+inline constexpr uint32_t kLinkScript = 0x40;
+inline constexpr uint32_t kLinkStyleSheet = 0x80;
+inline constexpr uint32_t kLinkNotALink = 0x100;
+inline constexpr uint32_t kLinkImage = 0x200;
+inline constexpr uint32_t kLinkAudio = 0x800;
+inline constexpr uint32_t kLinkVideo = 0x1000;
+
+// One link of a document, in document order.
+struct ExtractedLink
+{
+    std::u16string text;              // as written, character references not decoded
+    std::u16string type;              // element and attribute: "img src", "style url" ...
+    std::u16string comment;           // what looks wrong in how it is written; empty when fine
+    std::u16string expectedMediaType; // the type the document declares for it; empty when none
+    int32_t line = 0;                 // 1-based position of the link's first character
+    int32_t column = 0;               // 1-based, in UTF-16 units
+    uint32_t flags = 0;               // kLink* bits (kLinkLocal is set when resolved)
+};
+
+using AnchorSet = std::unordered_set<std::u16string>;
+
+// The links of a document and what the link checks need besides: its anchors (ids, and names
+// of a elements) and its base, title and description.
+struct DocumentLinks
+{
+    std::vector<ExtractedLink> links;
+    AnchorSet anchors; // decoded
+    bool hasBase = false;
+    std::u16string baseHref; // decoded and trimmed
+    bool hasTitle = false;
+    std::u16string title; // decoded, white space collapsed
+    bool hasDescription = false;
+    std::u16string description;
+};
+
+enum class LinkSource { Markup, StyleSheet };
+
+// Finds the links of an HTML document or a style sheet. `lines` indexes `text`.
+DocumentLinks extractLinks(std::u16string_view text, const LineIndex &lines, LinkSource source);
+
+// The ids of a document and the names of its a elements, decoded.
+void collectAnchors(std::u16string_view text, AnchorSet &anchors);
+
+// A link as the editor looks it up: the address of a script link that opens a window, with
+// character references decoded (unless `flags` has kLinkRawText) and white space trimmed.
+std::u16string linkKey(std::u16string_view text, uint32_t flags);
+
+} // namespace validator

@@ -1,0 +1,262 @@
+#include "validator/localcheck.h"
+
+#include "foundation/qvurl.h"
+#include "foundation/strstorew.h"
+#include "platform/utf.h"
+#include "validator/textdecode.h"
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace validator {
+
+namespace {
+
+// Larger files are not scanned for anchors: a link into them is only checked to exist.
+constexpr off_t kAnchorScanLimit = 64 * 1024 * 1024;
+// The cache forgets everything once it holds this many anchors in all.
+constexpr size_t kCachedAnchorLimit = 4 * 1000 * 1000;
+
+const char *const kIndexPages[] = {"index.html", "index.htm",   "index.xhtml", "index.shtml",
+                                   "index.php",  "default.htm", "default.html"};
+
+bool endsWithNoCase(const std::string &text, const char *suffix)
+{
+    size_t length = std::char_traits<char>::length(suffix);
+    if (text.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[text.size() - length + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// Documents whose fragments name elements; in others (images, PDF files) a fragment means
+// something the link checker cannot judge.
+bool hasElementAnchors(const std::string &path)
+{
+    for (const char *suffix : {".html", ".htm", ".xhtml", ".xht", ".shtml", ".php", ".svg"}) {
+        if (endsWithNoCase(path, suffix))
+            return true;
+    }
+    return false;
+}
+
+struct CachedAnchors
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    std::shared_ptr<const AnchorSet> anchors;
+};
+
+class AnchorCache
+{
+public:
+    static AnchorCache &instance()
+    {
+        static AnchorCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const AnchorSet> find(const std::string &path, const struct stat &info)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_entries.find(path);
+        if (found == m_entries.end() || !sameFile(found->second, info))
+            return nullptr;
+        return found->second.anchors;
+    }
+
+    void store(const std::string &path, const struct stat &info,
+               std::shared_ptr<const AnchorSet> anchors)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_total + anchors->size() > kCachedAnchorLimit) {
+            m_entries.clear();
+            m_total = 0;
+        }
+        CachedAnchors &entry = m_entries[path];
+        if (entry.anchors)
+            m_total -= entry.anchors->size();
+        entry.device = info.st_dev;
+        entry.inode = info.st_ino;
+        entry.size = info.st_size;
+        entry.modified = info.st_mtim;
+        m_total += anchors->size();
+        entry.anchors = std::move(anchors);
+    }
+
+private:
+    static bool sameFile(const CachedAnchors &entry, const struct stat &info)
+    {
+        return entry.device == info.st_dev && entry.inode == info.st_ino &&
+               entry.size == info.st_size && entry.modified.tv_sec == info.st_mtim.tv_sec &&
+               entry.modified.tv_nsec == info.st_mtim.tv_nsec;
+    }
+
+    std::mutex m_mutex; // guards both members
+    std::unordered_map<std::string, CachedAnchors> m_entries;
+    size_t m_total = 0;
+};
+
+} // namespace
+
+bool isTopFragment(std::u16string_view fragment)
+{
+    if (fragment.empty())
+        return true;
+    if (fragment.size() != 3)
+        return false;
+    std::u16string lower = toLowerAscii(fragment);
+    return lower == u"top";
+}
+
+std::u16string decodedFragment(const std::u16string &fragment)
+{
+    StrStoreW text(fragment.c_str());
+    text.urlDecode(1);
+    return std::u16string(text.view());
+}
+
+std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16string &reason)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        reason = u"The file could not be read.";
+        return nullptr;
+    }
+    if (info.st_size > kAnchorScanLimit) {
+        reason = u"The file is too large to look for the anchor.";
+        return nullptr;
+    }
+    if (std::shared_ptr<const AnchorSet> cached = AnchorCache::instance().find(path, info))
+        return cached;
+    std::string bytes;
+    if (!readFileBytes(path, bytes, reason))
+        return nullptr;
+    DecodedText decoded = decodeDocumentBytes(bytes);
+    auto anchors = std::make_shared<AnchorSet>();
+    if (!decoded.binary)
+        collectAnchors(decoded.text, *anchors);
+    AnchorCache::instance().store(path, info, anchors);
+    return anchors;
+}
+
+LocalLinkChecker::LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors)
+    : m_ownPath(std::move(ownPath)), m_ownAnchors(ownAnchors)
+{
+}
+
+const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &path)
+{
+    auto found = m_paths.find(path);
+    if (found != m_paths.end())
+        return found->second;
+    PathState state;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        state.kind = errno == EACCES ? 4 : 0;
+    } else if (S_ISREG(info.st_mode)) {
+        state.kind = 1;
+    } else if (S_ISDIR(info.st_mode)) {
+        state.kind = 2;
+        std::string folder = path.back() == '/' ? path : path + "/";
+        for (const char *page : kIndexPages) {
+            struct stat pageInfo;
+            if (::stat((folder + page).c_str(), &pageInfo) == 0 && S_ISREG(pageInfo.st_mode)) {
+                state.indexPage = folder + page;
+                break;
+            }
+        }
+    } else {
+        state.kind = 3;
+    }
+    return m_paths.emplace(path, std::move(state)).first->second;
+}
+
+LinkVerdict LocalLinkChecker::check(const QvURL &url)
+{
+    LinkVerdict verdict;
+    StrStoreW href;
+    url.getHref(href, QvURL::kNoFragment | QvURL::kNoQuery);
+    if (!href.convertFileUrlToPath() || href.getLength() == 0) {
+        verdict.status = kLinkBad;
+        verdict.text = u"Not a local file";
+        verdict.comment = u"The address names no file on this computer.";
+        return verdict;
+    }
+    std::string path = utf16ToUtf8(href.view());
+    std::u16string fragment;
+    if (const StrStoreW *part = url.getFragment())
+        fragment = decodedFragment(std::u16string(part->view()));
+    if (m_ownAnchors && path == m_ownPath)
+        return checkAnchor(path, fragment); // the text being checked, saved or not
+    const PathState &found = state(path);
+    switch (found.kind) {
+    case 0:
+        verdict.status = kLinkBad;
+        verdict.text = u"File not found";
+        verdict.comment = u"There is no file \"" + utf8ToUtf16(path) + u"\".";
+        return verdict;
+    case 3:
+        verdict.status = kLinkBad;
+        verdict.text = u"Not a file";
+        return verdict;
+    case 4:
+        verdict.status = kLinkBad;
+        verdict.text = u"Not readable";
+        verdict.comment = u"\"" + utf8ToUtf16(path) + u"\" may not be read.";
+        return verdict;
+    case 2:
+        if (found.indexPage.empty()) {
+            verdict.status = kLinkWarning;
+            verdict.text = u"Folder without index page";
+            verdict.comment = u"A web server may list this folder or refuse it.";
+            return verdict;
+        }
+        return checkAnchor(found.indexPage, fragment);
+    default:
+        return checkAnchor(path, fragment);
+    }
+}
+
+LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u16string &fragment)
+{
+    LinkVerdict verdict;
+    verdict.status = kLinkGood;
+    verdict.text = u"OK";
+    if (isTopFragment(fragment))
+        return verdict;
+    const AnchorSet *anchors = nullptr;
+    std::shared_ptr<const AnchorSet> held;
+    if (m_ownAnchors && path == m_ownPath) {
+        anchors = m_ownAnchors;
+    } else if (hasElementAnchors(path)) {
+        std::u16string reason;
+        held = anchorsOfFile(path, reason);
+        if (!held) {
+            verdict.status = kLinkWarning;
+            verdict.text = u"Anchor not checked";
+            verdict.comment = reason;
+            return verdict;
+        }
+        anchors = held.get();
+    } else {
+        return verdict; // not a document with elements to point to
+    }
+    if (anchors->count(fragment) == 0) {
+        verdict.status = kLinkBad;
+        verdict.text = u"Anchor not found";
+        verdict.comment = u"The document has no element with the id or name \"" + fragment + u"\".";
+    }
+    return verdict;
+}
+
+} // namespace validator

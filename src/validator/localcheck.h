@@ -1,0 +1,68 @@
+#pragma once
+
+#include "validator/linkextract.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class QvURL;
+
+namespace validator {
+
+// Link status values as the editor counts them.
+inline constexpr int32_t kLinkNotChecked = 1;
+inline constexpr int32_t kLinkGood = 2;
+inline constexpr int32_t kLinkBad = 3;
+inline constexpr int32_t kLinkWarning = 4;
+
+// The outcome of checking one link. `text` is a static literal, so a text handed to a caller
+// never dies with the verdict.
+struct LinkVerdict
+{
+    int32_t status = kLinkNotChecked;
+    const char16_t *text = u"[not checked]";
+    std::u16string comment;
+};
+
+// True when a fragment needs no element to point to: empty or "top".
+bool isTopFragment(std::u16string_view fragment);
+
+// Percent-decodes a fragment as UTF-8.
+std::u16string decodedFragment(const std::u16string &fragment);
+
+// Checks file: links on disk: the file or folder, and the element a fragment names. It keeps
+// what it learns of each path for its own life; the anchors of other documents come from a
+// library-wide cache that follows changes of the files.
+class LocalLinkChecker
+{
+public:
+    // `ownPath` is the checked document's file (empty when it has none); its `ownAnchors`,
+    // taken from the text being checked, stand for the file even when unsaved edits differ.
+    LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors);
+    LocalLinkChecker(const LocalLinkChecker &) = delete;
+    LocalLinkChecker &operator=(const LocalLinkChecker &) = delete;
+
+    // `url` is a parsed file: URL.
+    LinkVerdict check(const QvURL &url);
+
+private:
+    struct PathState
+    {
+        int kind = 0;          // 0 missing, 1 file, 2 folder, 3 something else, 4 unreadable
+        std::string indexPage; // a folder's index page, empty when it has none
+    };
+    const PathState &state(const std::string &path);
+    LinkVerdict checkAnchor(const std::string &path, const std::u16string &fragment);
+
+    std::string m_ownPath;
+    const AnchorSet *m_ownAnchors; // not owned; outlives the checker
+    std::unordered_map<std::string, PathState> m_paths;
+};
+
+// The anchors of an HTML file on disk, from the library-wide cache; null when the file cannot
+// be read or is too large to scan (`reason` says which).
+std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16string &reason);
+
+} // namespace validator

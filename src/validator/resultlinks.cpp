@@ -1,0 +1,309 @@
+#include "validator/resultlinks.h"
+
+#include "foundation/errorstorew.h"
+#include "foundation/qvurl.h"
+#include "platform/charclass.h"
+#include "platform/utf.h"
+#include "validator/handletable.h"
+#include "validator/localcheck.h"
+#include "validator/vyx_api.h"
+
+namespace validator {
+
+namespace {
+
+enum NamedArray : int32_t {
+    kLinks,
+    kTypes,
+    kColumns,
+    kLines,
+    kComments,
+    kFlags,
+    kLocalStatus,
+    kLocalStatusText,
+    kExpectedMediaType,
+    kBaseHref,
+    kTitle,
+    kDescription,
+    kArrayCount,
+};
+
+constexpr std::u16string_view kArrayNames[kArrayCount] = {
+    u"links",
+    u"linkstypes",
+    u"links_char",
+    u"links_line",
+    u"linkscomments",
+    u"links_flags",
+    u"links_statusint_loc",
+    u"links_statusstring_loc",
+    u"links_expmediatype",
+    u"basehref",
+    u"documenttitletext",
+    u"metadesctext",
+};
+
+constexpr const char16_t *kNoLocation =
+    u"The document has no file name or address, so its relative links cannot be made absolute.";
+
+std::u16string urlErrors(const QvURL &url, const char16_t *fallback)
+{
+    const ErrorStoreW *errors = url.getErrors();
+    if (!errors || !errors->getMessage() || errors->getMessage()->getLength() == 0)
+        return fallback;
+    return std::u16string(errors->getMessage()->view());
+}
+
+std::u16string hrefOf(const QvURL &url, uint32_t flags)
+{
+    StrStoreW href;
+    url.getHref(href, flags);
+    return std::u16string(href.view());
+}
+
+// Parses a link against `base` (may be null); an empty link is the base itself. A base text
+// (`isBase`) may also be a local path.
+bool parseAgainst(const std::u16string &text, const QvURL *base, QvURL &url, std::u16string &reason,
+                  bool isBase = false)
+{
+    if (text.empty()) {
+        if (!base) {
+            reason = kNoLocation;
+            return false;
+        }
+        std::u16string self = hrefOf(*base, QvURL::kNoFragment);
+        return url.parseURL(self.c_str(), nullptr);
+    }
+    if (isBase ? url.setURL(text.c_str(), base) : url.parseURL(text.c_str(), base))
+        return true;
+    reason = base ? urlErrors(url, u"The address is not valid.") : kNoLocation;
+    return false;
+}
+
+bool startsWithNoCase(const std::u16string &text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           compareNoCaseN(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Parses a base text (an address or a local path) against `against`, keeping the URL without
+// the validation messages of its text: a base that carries messages is not used as a base.
+bool parseBase(const std::u16string &text, const QvURL *against, QvURL &url,
+               std::u16string &reason)
+{
+    QvURL parsed;
+    if (!parseAgainst(text, against, parsed, reason, true))
+        return false;
+    return url.parseURL(hrefOf(parsed, 0).c_str(), nullptr);
+}
+
+bool isFileUrl(const QvURL &url)
+{
+    const StrStoreW *scheme = url.getScheme();
+    return scheme && scheme->view() == u"file";
+}
+
+} // namespace
+
+struct ResultLinks::Base
+{
+    std::unique_ptr<QvURL> url;
+    std::u16string reason;
+};
+
+ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location)
+    : m_links(std::move(links))
+{
+    if (!location.empty()) {
+        auto url = std::make_unique<QvURL>();
+        std::u16string reason;
+        if (parseBase(location, nullptr, *url, reason)) {
+            if (isFileUrl(*url)) {
+                StrStoreW path(hrefOf(*url, QvURL::kNoFragment | QvURL::kNoQuery).c_str());
+                if (path.convertFileUrlToPath())
+                    m_ownPath = utf16ToUtf8(path.view());
+            }
+            m_location = std::move(url);
+        }
+    }
+    if (m_links.hasBase) {
+        QvURL base;
+        std::u16string reason;
+        m_baseParsed = parseBase(m_links.baseHref, m_location.get(), base, reason);
+        m_baseHref = m_baseParsed ? hrefOf(base, 0) : m_links.baseHref;
+    }
+}
+
+ResultLinks::~ResultLinks() = default;
+
+void ResultLinks::chooseBase(const std::u16string *givenBase, Base &base) const
+{
+    base.url = std::make_unique<QvURL>();
+    const std::u16string *text = givenBase && !givenBase->empty() ? givenBase
+                                 : m_links.hasBase                ? &m_links.baseHref
+                                                                  : nullptr;
+    if (text) {
+        if (!parseBase(*text, m_location.get(), *base.url, base.reason)) {
+            base.url.reset();
+            if (base.reason == kNoLocation)
+                base.reason = u"The base address \"" + *text +
+                              u"\" is relative, and the "
+                              u"document has no location to resolve it against.";
+            else
+                base.reason = u"The base address \"" + *text + u"\" is not valid: " + base.reason;
+        }
+        return;
+    }
+    if (!m_location || !base.url->parseURL(hrefOf(*m_location, 0).c_str(), nullptr)) {
+        base.url.reset();
+        base.reason = kNoLocation;
+    }
+}
+
+void ResultLinks::resolve(const std::u16string *givenBase)
+{
+    bool given = givenBase && !givenBase->empty();
+    if (m_resolved && given == m_lastGivenSet && (!given || *givenBase == m_lastGiven))
+        return;
+    m_lastGivenSet = given;
+    m_lastGiven = given ? *givenBase : std::u16string();
+    Base base;
+    chooseBase(givenBase, base);
+    std::u16string baseText = base.url ? hrefOf(*base.url, 0) : std::u16string();
+    if (m_resolved && baseText == m_baseText && base.reason == m_baseReason)
+        return;
+    m_resolved = true;
+    m_base = std::move(base.url);
+    m_baseText = std::move(baseText);
+    m_baseReason = std::move(base.reason);
+    for (auto &[key, address] : m_absolute)
+        m_kept.push_back(std::move(address));
+    m_absolute.clear();
+
+    size_t count = m_links.links.size();
+    m_flags.assign(count, 0);
+    m_status.assign(count, kLinkNotChecked);
+    m_statusText.assign(count, u"[not checked]");
+    LocalLinkChecker local(m_ownPath, &m_links.anchors);
+    for (size_t i = 0; i < count; ++i) {
+        const ExtractedLink &link = m_links.links[i];
+        m_flags[i] = link.flags & ~kLinkLocal;
+        if (link.flags & kLinkNotALink)
+            continue;
+        QvURL url;
+        std::u16string reason;
+        if (!parseAgainst(linkKey(link.text, link.flags), m_base.get(), url, reason) ||
+            !isFileUrl(url))
+            continue;
+        LinkVerdict verdict = local.check(url);
+        m_flags[i] |= kLinkLocal;
+        m_status[i] = verdict.status;
+        m_statusText[i] = verdict.text;
+    }
+}
+
+int32_t ResultLinks::namedIndex(std::u16string_view name) const
+{
+    std::u16string lower = toLowerAscii(name);
+    for (int32_t i = 0; i < kArrayCount; ++i) {
+        if (lower != kArrayNames[i])
+            continue;
+        if ((i == kBaseHref && !m_links.hasBase) || (i == kTitle && !m_links.hasTitle) ||
+            (i == kDescription && !m_links.hasDescription))
+            return -1;
+        return i;
+    }
+    return -1;
+}
+
+int32_t ResultLinks::length(int32_t index) const
+{
+    if (index < 0 || index >= kArrayCount)
+        return -1;
+    if (index >= kBaseHref)
+        return namedIndex(kArrayNames[index]) == index ? 1 : 0;
+    return static_cast<int32_t>(m_links.links.size());
+}
+
+const char16_t *ResultLinks::text(int32_t index, int32_t element) const
+{
+    if (index >= kBaseHref) {
+        if (element != 0 || length(index) != 1)
+            return nullptr;
+        return index == kBaseHref ? m_baseHref.c_str()
+               : index == kTitle  ? m_links.title.c_str()
+                                  : m_links.description.c_str();
+    }
+    if (element < 0 || static_cast<size_t>(element) >= m_links.links.size())
+        return nullptr;
+    const ExtractedLink &link = m_links.links[static_cast<size_t>(element)];
+    switch (index) {
+    case kLinks:
+        return link.text.c_str();
+    case kTypes:
+        return link.type.c_str();
+    case kComments:
+        return link.comment.c_str();
+    case kExpectedMediaType:
+        return link.expectedMediaType.c_str();
+    case kLocalStatusText:
+        return m_statusText[static_cast<size_t>(element)];
+    default:
+        return nullptr;
+    }
+}
+
+bool ResultLinks::integer(int32_t index, int32_t element, int32_t &value) const
+{
+    if (element < 0 || static_cast<size_t>(element) >= m_links.links.size())
+        return false;
+    size_t i = static_cast<size_t>(element);
+    switch (index) {
+    case kColumns:
+        value = m_links.links[i].column;
+        return true;
+    case kLines:
+        value = m_links.links[i].line;
+        return true;
+    case kFlags:
+        value = static_cast<int32_t>(m_flags[i]);
+        return true;
+    case kLocalStatus:
+        value = m_status[i];
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char16_t *ResultLinks::absolute(const std::u16string &key, std::u16string &reason)
+{
+    auto found = m_absolute.find(key);
+    if (found != m_absolute.end())
+        return found->second->c_str();
+    QvURL url; // an address with a scheme needs no base
+    if (!parseAgainst(key, m_base.get(), url, reason)) {
+        if (!m_base && !m_baseReason.empty())
+            reason = m_baseReason;
+        return nullptr;
+    }
+    return m_absolute.emplace(key, std::make_unique<std::u16string>(hrefOf(url, 0)))
+        .first->second->c_str();
+}
+
+void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view text,
+                 LinkSource source)
+{
+    std::u16string location;
+    const std::u16string *address = job.values.text(vyx::kJobUrl);
+    const std::u16string *name = job.values.text(vyx::kJobName);
+    if (address && !address->empty())
+        location = *address;
+    else if (name && (startsWithNoCase(*name, u"/") || startsWithNoCase(*name, u"file:")))
+        location = *name;
+    LineIndex lines(text);
+    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, source), location);
+    result.links->resolve(nullptr);
+}
+
+} // namespace validator

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "validator/linkextract.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class QvURL;
+
+namespace validator {
+
+// The links of a checked document as a result hands them out: the named arrays ("links",
+// "linkstypes", "links_flags", "links_statusint_loc" ...), the absolute address of each link
+// and the status of its local links, checked on disk. Texts handed out stay valid for the
+// life of the object. Not thread-safe: the result's lock guards it.
+class ResultLinks
+{
+public:
+    // `location` is the document's own address or absolute path; empty when it has none.
+    ResultLinks(DocumentLinks links, const std::u16string &location);
+    ~ResultLinks();
+    ResultLinks(const ResultLinks &) = delete;
+    ResultLinks &operator=(const ResultLinks &) = delete;
+
+    // Makes the links absolute against `givenBase` (null or empty: the document's base element,
+    // else its own location) and checks the local ones; nothing happens while the base stays.
+    void resolve(const std::u16string *givenBase);
+
+    // Index of a named array, -1 when this document has no such value.
+    int32_t namedIndex(std::u16string_view name) const;
+    // Number of elements of a named array; -1 for a bad index.
+    int32_t length(int32_t index) const;
+    // Null when the array holds no texts or the element is missing.
+    const char16_t *text(int32_t index, int32_t element) const;
+    [[nodiscard]] bool integer(int32_t index, int32_t element, int32_t &value) const;
+    // The absolute address of a link as the editor looks it up (see linkKey); null with a
+    // reason when none can be made.
+    const char16_t *absolute(const std::u16string &key, std::u16string &reason);
+
+private:
+    struct Base;
+    void chooseBase(const std::u16string *givenBase, Base &base) const;
+
+    DocumentLinks m_links;
+    std::unique_ptr<QvURL> m_location; // null when the document has no location
+    std::string m_ownPath;             // the document's file, empty when it is not one
+    bool m_baseParsed = false;         // the base element's address could be made absolute
+    std::u16string m_baseHref;         // what "basehref" hands out
+    std::unique_ptr<QvURL> m_base;     // null when links cannot be made absolute
+    std::u16string m_baseText;         // m_base serialised, to notice a change
+    std::u16string m_baseReason;       // why there is no base
+    bool m_resolved = false;
+    bool m_lastGivenSet = false; // the last resolve had a caller's base
+    std::u16string m_lastGiven;
+    std::vector<uint32_t> m_flags;
+    std::vector<int32_t> m_status;
+    std::vector<const char16_t *> m_statusText; // static literals
+    std::unordered_map<std::u16string, std::unique_ptr<std::u16string>> m_absolute;
+    std::vector<std::unique_ptr<std::u16string>> m_kept; // absolute addresses of earlier bases
+};
+
+class JobObject;
+class ResultObject;
+
+// Finds the links of a checked text for the job's result and resolves them against the
+// document's own base: its address (job string 8004) or its file (8000).
+void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view text,
+                 LinkSource source);
+
+} // namespace validator

@@ -1,0 +1,352 @@
+#include "support/tempfolder.h"
+#include "vyxlibrary.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int32_t kHtml = 6;
+constexpr int32_t kExtract = 8;
+constexpr int32_t kCss = 10;
+
+// One link as the editor reads it from a result.
+struct ReadLink
+{
+    std::u16string text;
+    std::u16string type;
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t flags = 0;
+    int32_t localStatus = 0;
+    std::u16string localStatusText;
+    std::u16string expectedType;
+    std::u16string absolute;
+};
+
+std::u16string textOf(const char16_t *text)
+{
+    return text ? text : u"(null)";
+}
+
+int32_t arrayIndex(int32_t result, const char16_t *name)
+{
+    return vyxLib().VyxGetInteger4EZW(result, vyx::kNamedIndex, name);
+}
+
+std::u16string namedText(int32_t result, const char16_t *name)
+{
+    int32_t index = arrayIndex(result, name);
+    return index < 0 ? u"(absent)"
+                     : textOf(vyxLib().VyxGetString4W(result, vyx::kNamedElementText, index, 0));
+}
+
+// Reads every link, with `base` handed over first as the editor does (null: none).
+std::vector<ReadLink> readLinks(int32_t result, const char16_t *base = nullptr)
+{
+    VyxLibrary &lib = vyxLib();
+    lib.VyxSetStringW(result, vyx::kResultBaseUrl, base);
+    int32_t links = arrayIndex(result, u"links");
+    int32_t types = arrayIndex(result, u"linkstypes");
+    int32_t lines = arrayIndex(result, u"links_line");
+    int32_t columns = arrayIndex(result, u"links_char");
+    int32_t flags = arrayIndex(result, u"links_flags");
+    int32_t status = arrayIndex(result, u"links_statusint_loc");
+    int32_t statusText = arrayIndex(result, u"links_statusstring_loc");
+    int32_t expected = arrayIndex(result, u"links_expmediatype");
+    EXPECT_GE(links, 0);
+    std::vector<ReadLink> out;
+    int32_t count = lib.VyxGetInteger2EZ(result, vyx::kArrayLength, links);
+    for (int32_t i = 0; i < count; ++i) {
+        ReadLink link;
+        link.text = textOf(lib.VyxGetString4W(result, vyx::kNamedElementText, links, i));
+        link.type = textOf(lib.VyxGetString4W(result, vyx::kNamedElementText, types, i));
+        link.line = lib.VyxGetInteger7EZ(result, vyx::kNamedElementInteger, lines, i);
+        link.column = lib.VyxGetInteger7EZ(result, vyx::kNamedElementInteger, columns, i);
+        link.flags = lib.VyxGetInteger7EZ(result, vyx::kNamedElementInteger, flags, i);
+        link.localStatus = lib.VyxGetInteger7EZ(result, vyx::kNamedElementInteger, status, i);
+        link.localStatusText =
+            textOf(lib.VyxGetString4W(result, vyx::kNamedElementText, statusText, i));
+        link.expectedType = textOf(lib.VyxGetString4W(result, vyx::kNamedElementText, expected, i));
+        // The editor decodes character references and trims before it asks.
+        std::u16string key = link.text;
+        for (auto [from, to] : {std::pair<std::u16string, std::u16string>{u"&amp;", u"&"}}) {
+            for (size_t at = key.find(from); at != std::u16string::npos; at = key.find(from, at))
+                key.replace(at, from.size(), to);
+        }
+        link.absolute = textOf(lib.VyxGetString8W(result, vyx::kAbsoluteUrl, key.c_str()));
+        out.push_back(std::move(link));
+    }
+    return out;
+}
+
+int32_t runOnText(int32_t code, const std::u16string &text, const char16_t *name = u"test.html")
+{
+    Job job(code);
+    job.setDocument(text);
+    vyxLib().VyxSetStringW(job.handle(), vyx::kJobName, name);
+    int32_t result = job.run();
+    EXPECT_GE(result, 0) << u8(job.errorText().c_str());
+    return result;
+}
+
+TEST(LinkExtraction, FindsEveryKindOfLinkWithTypeFlagsAndPosition)
+{
+    const std::u16string page =
+        u"<!DOCTYPE html>\n"
+        u"<html manifest=\"app.appcache\"><head><title> A  &amp; B </title>\n"
+        u"<meta name=\"description\" content=\"About &quot;us&quot;\">\n"
+        u"<link rel=\"stylesheet\" href=\"s.css\"><link rel=\"icon\" href=\"i.ico\">\n"
+        u"<link rel=\"preconnect\" href=\"https://cdn.example\">\n"
+        u"<script src=\"a.js\"></script><style>@import \"b.css\";\n"
+        u"body { background: url( 'bg.png' ) } @font-face { src: url(f.woff2) }</style>\n"
+        u"<meta http-equiv=\"refresh\" content=\"5; URL='next.html'\">\n"
+        u"</head><body style=\"list-style-image:url(dot.gif)\">\n"
+        u"<a href=\"x.html?a=1&amp;b=2\" type=\"text/html\">x</a> <a "
+        u"href=\"javascript:void(0)\">j</a>\n"
+        u"<img src=\"p.png\" srcset=\"p1.png 1x, p2.png 2x\"><iframe src=\"f.html\"></iframe>\n"
+        u"<picture><source srcset=\"w.webp\" type=\"image/webp\"></picture>\n"
+        u"<video poster=\"v.jpg\"><source src=\"v.mp4\" type=\"video/mp4\"><track "
+        u"src=\"c.vtt\"></video>\n"
+        u"<audio src=\"s.ogg\"></audio><form action=\"/post\"></form><q cite=\"c.html\">q</q>\n"
+        u"<object data=\"o.pdf\" type=\"application/pdf\"></object><embed src=\"e.swf\">\n"
+        u"<a href=\"data:text/plain,x\">d</a><!-- <a href=\"commented.html\"> -->\n"
+        u"</body></html>";
+    int32_t result = runOnText(kExtract, page);
+    ASSERT_GE(result, 0);
+    std::vector<ReadLink> links = readLinks(result, u"http://example.com/dir/page.html");
+    struct Expected
+    {
+        const char16_t *text;
+        const char16_t *type;
+        int32_t flags;
+        int32_t line;
+        const char16_t *absolute;
+    };
+    const Expected expected[] = {
+        {u"app.appcache", u"html manifest", 0, 2, u"http://example.com/dir/app.appcache"},
+        {u"s.css", u"link href", 0x80, 4, u"http://example.com/dir/s.css"},
+        {u"i.ico", u"link href", 0x200, 4, u"http://example.com/dir/i.ico"},
+        {u"https://cdn.example", u"link href", 0x100, 5, u"https://cdn.example/"},
+        {u"a.js", u"script src", 0x40, 6, u"http://example.com/dir/a.js"},
+        {u"b.css", u"style @import", 0xA0, 6, u"http://example.com/dir/b.css"},
+        {u"bg.png", u"style url", 0x220, 7, u"http://example.com/dir/bg.png"},
+        {u"f.woff2", u"style url", 0x20, 7, u"http://example.com/dir/f.woff2"},
+        {u"next.html", u"meta refresh", 0, 8, u"http://example.com/dir/next.html"},
+        {u"dot.gif", u"body style url", 0x200, 9, u"http://example.com/dir/dot.gif"},
+        {u"x.html?a=1&amp;b=2", u"a href", 0, 10, u"http://example.com/dir/x.html?a=1&b=2"},
+        {u"javascript:void(0)", u"a href", 0x100, 10, u"javascript:void(0)"},
+        {u"p.png", u"img src", 0x200, 11, u"http://example.com/dir/p.png"},
+        {u"p1.png", u"img srcset", 0x200, 11, u"http://example.com/dir/p1.png"},
+        {u"p2.png", u"img srcset", 0x200, 11, u"http://example.com/dir/p2.png"},
+        {u"f.html", u"iframe src", 0, 11, u"http://example.com/dir/f.html"},
+        {u"w.webp", u"source srcset", 0x200, 12, u"http://example.com/dir/w.webp"},
+        {u"v.jpg", u"video poster", 0x200, 13, u"http://example.com/dir/v.jpg"},
+        {u"v.mp4", u"source src", 0x1000, 13, u"http://example.com/dir/v.mp4"},
+        {u"c.vtt", u"track src", 0, 13, u"http://example.com/dir/c.vtt"},
+        {u"s.ogg", u"audio src", 0x800, 14, u"http://example.com/dir/s.ogg"},
+        {u"/post", u"form action", 0, 14, u"http://example.com/post"},
+        {u"c.html", u"q cite", 0, 14, u"http://example.com/dir/c.html"},
+        {u"o.pdf", u"object data", 0, 15, u"http://example.com/dir/o.pdf"},
+        {u"e.swf", u"embed src", 0, 15, u"http://example.com/dir/e.swf"},
+        {u"data:text/plain,x", u"a href", 0x100, 16, u"data:text/plain,x"},
+    };
+    ASSERT_EQ(links.size(), std::size(expected));
+    for (size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(u8(expected[i].text));
+        EXPECT_EQ(links[i].text, expected[i].text);
+        EXPECT_EQ(links[i].type, expected[i].type);
+        EXPECT_EQ(links[i].flags, expected[i].flags);
+        EXPECT_EQ(links[i].line, expected[i].line);
+        EXPECT_EQ(links[i].absolute, expected[i].absolute);
+        EXPECT_EQ(links[i].localStatus, 1); // nothing local against a web base
+    }
+    EXPECT_EQ(links[1].column, 30); // the first character of "s.css"
+    EXPECT_EQ(links[10].expectedType, u"text/html");
+    EXPECT_EQ(links[16].expectedType, u"image/webp");
+    EXPECT_EQ(links[1].expectedType, u""); // a style sheet's type is judged by its kind
+    EXPECT_EQ(namedText(result, u"documenttitletext"), u"A & B");
+    EXPECT_EQ(namedText(result, u"metadesctext"), u"About \"us\"");
+    EXPECT_EQ(namedText(result, u"basehref"), u"(absent)");
+    EXPECT_EQ(vyxLib().VyxFreeHandle(result, 0), 0);
+}
+
+TEST(LinkExtraction, AbsoluteAddressesFollowTheBase)
+{
+    VyxLibrary &lib = vyxLib();
+    struct Case
+    {
+        const char *name;
+        const char16_t *page;
+        const char16_t *documentName;
+        const char16_t *base; // handed over as 9004
+        const char16_t *link;
+        const char16_t *absolute;
+        bool explained; // 9006 says why there is none
+    };
+    const Case cases[] = {
+        {"base element", u"<base href=\"http://a.example/x/\"><a href=\"y.html\">", u"[Untitled]",
+         nullptr, u"y.html", u"http://a.example/x/y.html", false},
+        {"relative base element against the file", u"<base href=\"sub/\"><a href=\"y.html\">",
+         u"/site/page.html", nullptr, u"y.html", u"file:///site/sub/y.html", false},
+        {"caller's base wins", u"<a href=\"y.html\">", u"/site/page.html",
+         u"https://b.example/z/index.html", u"y.html", u"https://b.example/z/y.html", false},
+        {"no location", u"<a href=\"y.html\">", u"[Untitled]", nullptr, u"y.html", u"", true},
+        {"scheme needs no base", u"<a href=\"HTTP://C.example\">", u"[Untitled]", nullptr,
+         u"HTTP://C.example", u"http://c.example/", false},
+        {"base with a space", u"<a href=\"y.html\">", u"[Untitled]",
+         u"http://d.example/a b/page.html", u"y.html", u"http://d.example/a%20b/y.html", false},
+        {"empty link is the page", u"<a href=\"\">", u"/site/page.html", nullptr, u"",
+         u"file:///site/page.html", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t result = runOnText(kExtract, c.page, c.documentName);
+        ASSERT_GE(result, 0);
+        std::vector<ReadLink> links = readLinks(result, c.base);
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].absolute, c.absolute);
+        std::u16string reason = textOf(lib.VyxGetStringW(result, vyx::kResultNoAbsoluteUrlReason));
+        EXPECT_EQ(!reason.empty(), c.explained) << u8(reason.c_str());
+        lib.VyxFreeHandle(result, 0);
+    }
+    int32_t result = runOnText(kExtract, u"<base href=\"../up/\">", u"/site/a/page.html");
+    EXPECT_EQ(namedText(result, u"basehref"), u"file:///site/up/");
+    lib.VyxFreeHandle(result, 0);
+}
+
+TEST(LinkExtraction, LocalLinksAreCheckedOnDiskWithTheirAnchors)
+{
+    TempFolder site;
+    site.write("target.html", "<h1 id=\"present\">x</h1><a name=\"old\"></a>");
+    site.write("my page.html", "<p id=\"here\">x</p>");
+    site.write("caf\xC3\xA9.html", "<p id=\"\xC3\xA9t\xC3\xA9\">x</p>");
+    site.write("notes.txt", "text");
+    mkdir(site.file("withindex").c_str(), 0700);
+    site.write("withindex/index.html", "<p id=\"i\">");
+    mkdir(site.file("bare").c_str(), 0700);
+    const std::u16string page = u"<p id=\"self\">\n"
+                                u"<a href=\"target.html\">1</a>\n"
+                                u"<a href=\"target.html#present\">2</a>\n"
+                                u"<a href=\"target.html#old\">3</a>\n"
+                                u"<a href=\"target.html#missing\">4</a>\n"
+                                u"<a href=\"gone.html\">5</a>\n"
+                                u"<a href=\"my%20page.html#here\">6</a>\n"
+                                u"<a href=\"my page.html\">7</a>\n"
+                                u"<a href=\"caf\u00e9.html#\u00e9t\u00e9\">8</a>\n"
+                                u"<a href=\"caf%C3%A9.html#%C3%A9t%C3%A9\">9</a>\n"
+                                u"<a href=\"#self\">10</a>\n"
+                                u"<a href=\"#nowhere\">11</a>\n"
+                                u"<a href=\"notes.txt#anything\">12</a>\n"
+                                u"<a href=\"withindex/#i\">13</a>\n"
+                                u"<a href=\"bare/\">14</a>\n"
+                                u"<a href=\"#top\">15</a>\n"
+                                u"<a href=\"http://example.com/\">16</a>\n";
+    const std::u16string pagePath = u16(site.file("page.html"));
+    int32_t result = runOnText(kHtml, page, pagePath.c_str());
+    ASSERT_GE(result, 0);
+    // The editor hands over the document's own path as the base.
+    std::vector<ReadLink> links = readLinks(result, pagePath.c_str());
+    const std::pair<int32_t, const char16_t *> expected[] = {
+        {2, u"OK"},
+        {2, u"OK"},
+        {2, u"OK"},
+        {3, u"Anchor not found"},
+        {3, u"File not found"},
+        {2, u"OK"},
+        {2, u"OK"},
+        {2, u"OK"},
+        {2, u"OK"},
+        {2, u"OK"},
+        {3, u"Anchor not found"},
+        {2, u"OK"},
+        {2, u"OK"},
+        {4, u"Folder without index page"},
+        {2, u"OK"},
+        {1, u"[not checked]"},
+    };
+    ASSERT_EQ(links.size(), std::size(expected));
+    for (size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(u8(links[i].text.c_str()));
+        EXPECT_EQ(links[i].localStatus, expected[i].first);
+        EXPECT_EQ(links[i].localStatusText, expected[i].second);
+        EXPECT_EQ(links[i].flags & 0x1, i + 1 < links.size() ? 1 : 0);
+    }
+    EXPECT_EQ(links[5].absolute, u"file://" + u16(site.file("my%20page.html")) + u"#here");
+    EXPECT_EQ(links[6].absolute, links[5].absolute.substr(0, links[5].absolute.size() - 5));
+
+    // A change on disk is seen by the next check, although the anchors were cached.
+    site.write("target.html", "<h1 id=\"missing\">now here</h1>");
+    int32_t again = runOnText(kHtml, page, pagePath.c_str());
+    std::vector<ReadLink> relinked = readLinks(again, pagePath.c_str());
+    EXPECT_EQ(relinked[1].localStatus, 3);
+    EXPECT_EQ(relinked[3].localStatus, 2);
+    vyxLib().VyxFreeHandle(again, 0);
+    vyxLib().VyxFreeHandle(result, 0);
+}
+
+TEST(LinkExtraction, FileJobsStyleSheetsAndValidationsCarryLinks)
+{
+    TempFolder site;
+    std::string path =
+        site.write("page.html", "<a href=\"missing.html\">x</a><img src=\"page.html\">");
+    Job job(kExtract);
+    job.setFile(path);
+    int32_t result = job.run();
+    ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+    std::vector<ReadLink> links = readLinks(result); // no base given: the file's own
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].localStatus, 3);
+    EXPECT_EQ(links[1].localStatus, 2);
+    EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultMessageCount), 0);
+    vyxLib().VyxFreeHandle(result, 0);
+
+    int32_t css = runOnText(kCss, u"@import url(\"a.css\");\nh1 { background-image: url(b.png) }",
+                            u"/site/s.css");
+    std::vector<ReadLink> cssLinks = readLinks(css);
+    ASSERT_EQ(cssLinks.size(), 2u);
+    EXPECT_EQ(cssLinks[0].type, u"css @import");
+    EXPECT_EQ(cssLinks[1].flags & 0x200, 0x200);
+    EXPECT_EQ(cssLinks[1].line, 2);
+    vyxLib().VyxFreeHandle(css, 0);
+
+    // A script check finds no links: the editor reads a count of 0.
+    int32_t script = runOnText(14, u"var a = 1;");
+    EXPECT_LT(arrayIndex(script, u"links"), 0);
+    vyxLib().VyxFreeHandle(script, 0);
+}
+
+TEST(LinkExtraction, HugeAndBrokenInputGivesAResult)
+{
+    std::u16string many;
+    for (int i = 0; i < 100000; ++i)
+        many += u"<a href=\"p" + u16(std::to_string(i % 500)) + u".html#s\">x</a>\n";
+    TempFolder site;
+    std::string manyPath = site.write("many.html", utf16ToUtf8(many));
+    std::string big(20 * 1024 * 1024, 'x');
+    big.replace(0, 30, "<p><a href=\"#a\" id=\"a\">x</a>");
+    std::string bigPath = site.write("big.html", big);
+    std::string binaryPath = site.write("b.html", std::string("\x89PNG\0\0\0\x0d<a href=x>", 18));
+    std::string badPath = site.write("bad.html", "<a href=\"\xff\xfe.html\">\xc3</a>");
+    struct Case
+    {
+        std::string path;
+        int32_t links;
+    };
+    const Case cases[] = {{manyPath, 100000}, {bigPath, 1}, {binaryPath, -1}, {badPath, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        Job job(kExtract);
+        job.setFile(c.path);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+        int32_t index = arrayIndex(result, u"links");
+        EXPECT_EQ(index < 0 ? -1 : vyxLib().VyxGetInteger2EZ(result, vyx::kArrayLength, index),
+                  c.links);
+        if (c.links < 0) { // a binary file says so instead
+            EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultErrors), 1);
+        }
+        vyxLib().VyxFreeHandle(result, 0);
+    }
+}
+
+} // namespace
