@@ -45,6 +45,8 @@ volatileclass::~volatileclass()
     delete messageWindowCaption;
     messageWindowCaption = nullptr;
     flashes.reset();
+    printTask.reset();
+    printer.reset();
     unloadLibrary();
 }
 

@@ -16,6 +16,8 @@
 #include <mutex>
 
 class BatchWizTargetClass;
+class EditorPrinter;
+class EditorPrintTask;
 class FlashLineClass;
 class QvHttpArrayClass;
 class QWidget;
@@ -136,6 +138,17 @@ public:
     std::mutex commandDataLock;
     // Asks the main window for an idle pass; set while it exists. Any thread.
     std::function<void()> requestIdlePass;
+
+    // Printing (windows/volatileclass_print.cpp).
+    // The printer, made on first use with the stored settings; settings it cannot read are
+    // discarded once and the defaults apply. Throws when no printer can be made.
+    EditorPrinter &GetPrinter();
+    // The print task bound to GetPrinter's printer, made on first use.
+    EditorPrintTask &GetPrintTask();
+    // Stores the printer's settings, or an empty text with clear; nothing without a printer.
+    void savePrinterOptions(bool clear = false);
+    OpaqueOwner<EditorPrinter> printer;
+    OpaqueOwner<EditorPrintTask> printTask; // prints with printer; freed before it
 
 private:
     bool isBatchWizardBusyLocked();

@@ -442,7 +442,7 @@ void RecordingBatchWizard::saveRecentTargetLists()
 bool RecordingBatchWizard::isHelpAboutItem(const QObject *sender)
 {
     record(calls, "isHelpAboutItem", static_cast<const void *>(sender));
-    return false;
+    return sender != nullptr && sender == helpAboutItem;
 }
 
 RecordingBatchJob::RecordingBatchJob() : m_registration(this)

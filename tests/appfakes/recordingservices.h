@@ -157,6 +157,7 @@ public:
     std::optional<uint32_t> listOptions;
     int openListFileResult = 0;
     int querySaveResult = 0;
+    const QObject *helpAboutItem = nullptr; // not owned
 
 private:
     ScopedServiceRegistration<BatchWizardServices> m_registration;

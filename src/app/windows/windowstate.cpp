@@ -1,5 +1,10 @@
 #include "app/windows/windowstate.h"
 
+#include "app/prgclass.h"
+#include "app/services/batchwizardservices.h"
+#include "app/services/mainwindowservices.h"
+#include "app/volatileclass.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -25,4 +30,111 @@ void BringFormToFront(QWidget *form, uint32_t flags)
         form->setFocus();
     if (flags & kFrontActivate)
         form->activateWindow();
+}
+
+int SetFormWindowState(QWidget *form, int state)
+{
+    if (prg == nullptr || prg->runtime == nullptr || prg->runtime->shuttingDown)
+        return 0;
+    if (form == nullptr)
+        return -1;
+    switch (state) {
+    case kFormMaximize:
+        form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+    case kFormMinimize:
+        form->setWindowState(form->windowState() | Qt::WindowMinimized);
+        break;
+    case kFormRestore:
+        if (form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            form->setWindowState(form->windowState() &
+                                 ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool SetWindowTopmost(QWidget *window, bool topmost, bool show)
+{
+    if (window == nullptr)
+        return true;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {
+        // Changing the flags hides a shown window: it comes back where it was, unactivated.
+        const bool visible = window->isVisible();
+        const QRect geometry = window->geometry();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+        window->setGeometry(geometry);
+        if (visible)
+            ShowFormNoActivate(window);
+    }
+    if (show)
+        ShowFormNoActivate(window);
+    return true;
+}
+
+void ShowFormNoActivate(QWidget *form)
+{
+    if (form == nullptr)
+        return;
+    const bool noActivation = form->testAttribute(Qt::WA_ShowWithoutActivating);
+    form->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    form->show();
+    form->setAttribute(Qt::WA_ShowWithoutActivating, noActivation);
+}
+
+namespace {
+
+bool canTakeFocus(const QWidget *control)
+{
+    return control != nullptr && !QCoreApplication::closingDown() && control->isVisible() &&
+           control->isEnabled() && control->focusPolicy() != Qt::NoFocus;
+}
+
+bool programIsSettled()
+{
+    return prg == nullptr || prg->runtime == nullptr ||
+           (!prg->runtime->shuttingDown && !(prg->runtime->runState & volatileclass::kStartingUp));
+}
+
+} // namespace
+
+void SafeSetFocus(QWidget *control)
+{
+    if (canTakeFocus(control))
+        control->setFocus();
+}
+
+void SafeFocusControl(QWidget *control)
+{
+    if (programIsSettled())
+        SafeSetFocus(control);
+}
+
+int SafeSetActiveControl(QWidget *form, QWidget *control)
+{
+    if (form == nullptr || !programIsSettled() || !canTakeFocus(control) ||
+        !form->isAncestorOf(control))
+        return 0;
+    control->setFocus();
+    return 1;
+}
+
+bool ContainsFocus(const QWidget *control)
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return control != nullptr && focused != nullptr &&
+           (focused == control || control->isAncestorOf(focused));
+}
+
+QWidget *GetCommandOwnerWindow(const QObject *sender, uint32_t flags)
+{
+    if (!(flags & kOwnerWindowWanted))
+        return nullptr;
+    if (BatchWizardServices *wizard = batchWizardServices();
+        wizard && sender && wizard->isHelpAboutItem(sender))
+        return wizard->window();
+    MainWindowServices *mainWindow = mainWindowServices();
+    return mainWindow ? mainWindow->window() : nullptr;
 }
