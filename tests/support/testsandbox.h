@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Runs a test program's tests under an application object of type Application, with
+// settings, data and sockets in a folder of this run, never the user's. Widget tests run
+// on the offscreen platform unless the caller chose another.
+template <class Application> int runTestsInSandbox(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return 2;
+    const QByteArray root = QFile::encodeName(sandbox.path());
+    qputenv("TESSALINE_REGISTRY_DIR", root + "/registry");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_RUNTIME_DIR", root);
+    Application application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
