@@ -1,0 +1,1 @@
+tessaline_bench(tagwalker_bench LIBS model)
