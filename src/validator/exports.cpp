@@ -9,6 +9,7 @@
 #include "validator/handletable.h"
 #include "validator/jobs.h"
 #include "validator/libraryglobals.h"
+#include "validator/linkchecker.h"
 #include "validator/markupscan.h"
 #include "validator/resultlinks.h"
 #include "validator/settings.h"
@@ -306,17 +307,15 @@ int32_t globalInteger(int32_t id)
     case vyx::kGlobalEdition:
         return kEdition;
     case vyx::kGlobalLinkThreads:
-        return 0; // the library runs no threads of its own
+        return LinkChecker::instance().runningThreads();
     case vyx::kGlobalHelpCookie:
         return 0;
     case vyx::kGlobalHttpsAvailable:
         return 1;
     case vyx::kGlobalLinksChecked:
-        return 0;
-    case vyx::kGlobalLinksQueued: {
-        std::lock_guard<std::mutex> lock(globals.mutex);
-        return static_cast<int32_t>(globals.links.size());
-    }
+        return LinkChecker::instance().checkedCount();
+    case vyx::kGlobalLinksQueued:
+        return LinkChecker::instance().queuedCount();
     default: {
         std::lock_guard<std::mutex> lock(globals.mutex);
         auto found = globals.integers.find(id);
@@ -356,11 +355,34 @@ const char16_t *threadText(std::u16string &buffer, std::u16string text)
     return buffer.c_str();
 }
 
-QueuedLink *queuedLink(LibraryGlobals &globals, int32_t index)
+bool isLinkCheckJob(JobObject &job)
 {
-    return index >= 0 && static_cast<size_t>(index) < globals.links.size()
-               ? &globals.links[static_cast<size_t>(index)]
-               : nullptr;
+    std::lock_guard<std::recursive_mutex> lock(job.mutex);
+    return job.values.integer(vyx::kJobCode, 0) == static_cast<int32_t>(vyx::JobCode::CheckLinks);
+}
+
+// The link check runs on the library's own thread: the call returns at once, and the library
+// frees the job, which the caller never does for this job.
+int32_t startLinkCheck(JobObject &job, int32_t configHandle, int32_t jobHandle)
+{
+    LinkCheckSettings settings;
+    if (auto config = HandleTable::instance().findAs<ConfigurationObject>(
+            configHandle, HandleKind::Configuration)) {
+        std::lock_guard<std::recursive_mutex> lock(config->mutex);
+        settings = linkCheckSettings(config.get());
+    }
+    std::u16string error;
+    {
+        std::lock_guard<std::recursive_mutex> lock(job.mutex);
+        // Progress goes to the editor only when the job named its window (two lines of 8002).
+        settings.postProgress = !job.lines.empty();
+        if (!LinkChecker::instance().start(settings, error)) {
+            job.values.setText(vyx::kJobErrorText, error);
+            return kRunInternalFailure;
+        }
+    }
+    HandleTable::instance().remove(jobHandle);
+    return 0;
 }
 
 } // namespace
@@ -533,8 +555,12 @@ int32_t VyxGetInteger5EZW(int32_t id, const char16_t *key)
         case vyx::kMediaIsVideo:
             return mediaClass(id, key);
         case vyx::kLinkStatus:
-            return 1; // not checked
-        case vyx::kLinkSize:
+        case vyx::kLinkSize: {
+            LinkChecker::Outcome outcome;
+            if (!LinkChecker::instance().outcome(key, outcome))
+                return id == vyx::kLinkStatus ? 1 : 0; // never queued: not checked
+            return id == vyx::kLinkStatus ? outcome.status : outcome.bytes;
+        }
         case vyx::kScriptCheck:
             return 0;
         default:
@@ -742,7 +768,14 @@ const char16_t *VyxGetString5W(int32_t id, const char16_t *key)
         switch (id) {
         case vyx::kLinkStatusText:
         case vyx::kLinkComment:
-        case vyx::kLinkMediaType:
+        case vyx::kLinkMediaType: {
+            LinkChecker::Outcome outcome;
+            if (!LinkChecker::instance().outcome(key, outcome))
+                return u"";
+            return threadText(buffer, id == vyx::kLinkStatusText ? outcome.statusText
+                                      : id == vyx::kLinkComment  ? outcome.comment
+                                                                 : outcome.mediaType);
+        }
         case vyx::kPathMappedUrl:
         case vyx::kDocumentRoot:
             return u"";
@@ -873,6 +906,8 @@ int32_t VyxRunJob(intptr_t, int32_t configHandle, int32_t jobHandle, int32_t)
         job = HandleTable::instance().findAs<JobObject>(jobHandle, HandleKind::Job);
         if (!job)
             return kFail;
+        if (isLinkCheckJob(*job))
+            return startLinkCheck(*job, configHandle, jobHandle);
         CheckSettings settings;
         if (auto config = HandleTable::instance().findAs<ConfigurationObject>(
                 configHandle, HandleKind::Configuration)) {
@@ -948,6 +983,8 @@ int32_t VyxSetFlag2(int32_t id, uint32_t bits, int32_t on)
             flags.fetch_or(bits);
         else
             flags.fetch_and(~bits);
+        if (on != 0 && (bits & (vyx::kStopLinkCheckBit | vyx::kForceShutdownBit)) != 0)
+            LinkChecker::instance().wake();
         return 0;
     });
 }
@@ -957,13 +994,7 @@ int32_t VyxSetFlag6(int32_t id, int32_t index, uint32_t bits, int32_t on)
     return guardInt([&] {
         if (id != vyx::kQueueFlags)
             return kFail;
-        LibraryGlobals &globals = LibraryGlobals::instance();
-        std::lock_guard<std::mutex> lock(globals.mutex);
-        QueuedLink *link = queuedLink(globals, index);
-        if (!link)
-            return kFail;
-        link->flags = on != 0 ? (link->flags | bits) : (link->flags & ~bits);
-        return 0;
+        return LinkChecker::instance().setLinkFlags(index, bits, on != 0) ? 0 : kFail;
     });
 }
 
@@ -998,10 +1029,7 @@ int32_t VyxSetInteger3(int32_t id, intptr_t value)
     return guardInt([&] {
         LibraryGlobals &globals = LibraryGlobals::instance();
         if (id == vyx::kGlobalLinksQueued && value == 0) {
-            {
-                std::lock_guard<std::mutex> lock(globals.mutex);
-                globals.links.clear();
-            }
+            LinkChecker::instance().reset();
             globals.flags.fetch_or(vyx::kLinkCacheResetBit);
             return 0;
         }
@@ -1068,20 +1096,10 @@ int32_t VyxSetString2W(int32_t handle, int32_t id, int32_t index, const char16_t
 int32_t VyxSetString3W(int32_t id, const char16_t *text)
 {
     return guardInt([&] {
+        if (id == vyx::kGlobalQueueLink)
+            return LinkChecker::instance().queue(textOf(text));
         LibraryGlobals &globals = LibraryGlobals::instance();
         std::lock_guard<std::mutex> lock(globals.mutex);
-        if (id == vyx::kGlobalQueueLink) {
-            if (!text || !*text)
-                return kFail;
-            for (size_t i = 0; i < globals.links.size(); ++i) {
-                if (globals.links[i].url == text)
-                    return static_cast<int32_t>(i);
-            }
-            QueuedLink link;
-            link.url = text;
-            globals.links.push_back(std::move(link));
-            return static_cast<int32_t>(globals.links.size() - 1);
-        }
         std::unique_ptr<std::u16string> &slot = globals.texts[id];
         if (slot)
             globals.keptTexts.push_back(std::move(slot));
@@ -1093,15 +1111,7 @@ int32_t VyxSetString3W(int32_t id, const char16_t *text)
 int32_t VyxSetString7W(int32_t id, int32_t index, const char16_t *text)
 {
     return guardInt([&] {
-        if (id < vyx::kQueueUser || id > vyx::kQueueLinkType)
-            return kFail;
-        LibraryGlobals &globals = LibraryGlobals::instance();
-        std::lock_guard<std::mutex> lock(globals.mutex);
-        QueuedLink *link = queuedLink(globals, index);
-        if (!link)
-            return kFail;
-        link->texts[id] = textOf(text);
-        return 0;
+        return LinkChecker::instance().setRequestText(index, id, textOf(text)) ? 0 : kFail;
     });
 }
 

@@ -10,14 +10,6 @@
 
 namespace validator {
 
-// One link queued for checking (17009 and its per-link values).
-struct QueuedLink
-{
-    std::u16string url;
-    std::map<int32_t, std::u16string> texts; // 28000-28004
-    uint32_t flags = 0;                      // 39000
-};
-
 struct Cookie
 {
     std::u16string name;
@@ -43,7 +35,6 @@ public:
     // Held by pointer so that a text a caller still holds never moves.
     std::map<int32_t, std::unique_ptr<std::u16string>> texts;
     std::vector<std::unique_ptr<std::u16string>> keptTexts;
-    std::vector<QueuedLink> links;
     std::vector<Cookie> cookies;
 };
 

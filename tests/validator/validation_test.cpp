@@ -275,7 +275,6 @@ TEST(Jobs, FailuresAreClearAndExplained)
     const Case cases[] = {
         {"no job code", 0, false, -2},
         {"unknown job code", 99, false, -2},
-        {"link check", 7, false, -3},
         {"missing file", 6, true, -4},
         {"convert without a file", 5, false, -6},
     };

@@ -1,0 +1,595 @@
+#include "validator/linkchecker.h"
+
+#include "foundation/qvurl.h"
+#include "platform/utf.h"
+#include "validator/globals.h"
+#include "validator/libraryglobals.h"
+#include "validator/vyx_api.h"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+namespace validator {
+
+namespace {
+
+constexpr int kPollMilliseconds = 100;
+
+std::u16string lowerScheme(const std::u16string &url)
+{
+    size_t colon = url.find(u':');
+    return colon == std::u16string::npos ? std::u16string()
+                                         : toLowerAscii(std::u16string_view(url).substr(0, colon));
+}
+
+// "scheme://host:port" of an address: the unit of politeness.
+std::string hostOf(const std::string &url)
+{
+    size_t start = url.find("://");
+    if (start == std::string::npos)
+        return url;
+    size_t end = url.find_first_of("/?#", start + 3);
+    return url.substr(0, end);
+}
+
+int32_t clamped(const ValueStore &values, int32_t id, int32_t fallback, int32_t low, int32_t high)
+{
+    return std::clamp(values.integer(id, fallback), low, high);
+}
+
+void post(bool wanted, const std::u16string &command)
+{
+    if (!wanted)
+        return;
+    if (VyxPostCommandCallback callback = postCommandService())
+        callback(command.c_str());
+}
+
+// An e-mail address is only judged by its form: trying it would send mail.
+LinkVerdict mailVerdict(const std::u16string &url)
+{
+    LinkVerdict verdict;
+    std::u16string address = url.substr(
+        7, url.find(u'?') == std::u16string::npos ? std::u16string::npos : url.find(u'?') - 7);
+    size_t at = address.find(u'@');
+    bool good = at != std::u16string::npos && at > 0 && at + 1 < address.size() &&
+                address.find(u'@', at + 1) == std::u16string::npos;
+    verdict.status = good ? kLinkGood : kLinkBad;
+    verdict.text = good ? u"OK" : u"Bad e-mail address";
+    verdict.comment = good ? u"Only the form of the address was checked."
+                           : u"The address needs one @ with a name before and a domain after it.";
+    return verdict;
+}
+
+} // namespace
+
+LinkCheckSettings linkCheckSettings(const ConfigurationObject *config)
+{
+    LinkCheckSettings settings;
+    if (!config)
+        return settings;
+    const ValueStore &values = config->values;
+    settings.offline = (values.flag(vyx::kCfgFlagsOffline) & vyx::kOfflineBit) != 0;
+    settings.recheckBad = (values.flag(vyx::kCfgFlagsRecheckBadLinks) & 0x20) != 0;
+    settings.fetch.timeoutSeconds = clamped(values, kCfgLinkTimeout, 30, 1, 600);
+    settings.connections = clamped(values, kCfgLinkConnections, 16, 1, 64);
+    settings.hostConnections = clamped(values, kCfgLinkHostConnections, 4, 1, 16);
+    int32_t proxyMode = values.integer(vyx::kCfgProxyMode, 0x4);
+    settings.fetch.systemProxy = (proxyMode & 0x4) != 0;
+    if (!settings.fetch.systemProxy && (proxyMode & 0x1) != 0) {
+        auto text = [&](int32_t id) {
+            const std::u16string *value = values.text(id);
+            return value ? utf16ToUtf8(*value) : std::string();
+        };
+        settings.fetch.proxy = text(vyx::kCfgProxyHost);
+        if (!settings.fetch.proxy.empty() && !text(vyx::kCfgProxyPort).empty())
+            settings.fetch.proxy += ":" + text(vyx::kCfgProxyPort);
+        settings.fetch.proxyUser = text(vyx::kCfgProxyUser);
+        settings.fetch.proxyPassword = text(vyx::kCfgProxyPassword);
+    }
+    return settings;
+}
+
+// The state of one check run, kept on the checker's thread.
+class LinkChecker::Run
+{
+public:
+    Run(LinkChecker &checker, const LinkCheckSettings &settings);
+    ~Run();
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    bool ready() const { return m_multi && m_share; }
+    // Works until nothing waits or a stop; true when forced to end.
+    bool work();
+
+private:
+    struct Active
+    {
+        std::unique_ptr<Fetch> fetch;
+        std::u16string key;
+        std::string host;
+        std::vector<int32_t> waiting; // entry indexes
+    };
+    struct Immediate
+    {
+        int32_t index;
+        std::u16string url;
+    };
+
+    void take(std::vector<Immediate> &immediate);
+    void settleImmediate(const std::vector<Immediate> &immediate);
+    void complete(CURL *easy, CURLcode code);
+    void progress();
+    bool stopped(bool &forced) const;
+
+    LinkChecker &m_checker;
+    LinkCheckSettings m_settings;
+    CURLM *m_multi = nullptr;
+    CURLSH *m_share = nullptr;
+    uint64_t m_generation;
+    std::unordered_map<CURL *, Active> m_active;
+    std::unordered_map<std::u16string, CURL *> m_activeByKey;
+    std::unordered_map<std::string, int32_t> m_hostLoad;
+    std::unordered_map<std::string, std::deque<int32_t>> m_hostWaiting;
+    size_t m_hostWaitingCount = 0;
+    int32_t m_taken = 0;
+    int32_t m_finished = 0;
+    int32_t m_lastPercent = -1;
+};
+
+LinkChecker::Run::Run(LinkChecker &checker, const LinkCheckSettings &settings)
+    : m_checker(checker), m_settings(settings)
+{
+    m_multi = curl_multi_init();
+    m_share = curl_share_init();
+    if (m_multi) {
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(settings.hostConnections));
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS,
+                          static_cast<long>(settings.connections));
+        curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    }
+    if (m_share) {
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    std::lock_guard<std::mutex> lock(checker.m_mutex);
+    m_generation = checker.m_generation;
+    checker.m_multi = m_multi;
+}
+
+LinkChecker::Run::~Run()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_checker.m_mutex);
+        m_checker.m_multi = nullptr;
+        for (auto &[easy, active] : m_active) {
+            for (int32_t index : active.waiting) {
+                if (m_generation == m_checker.m_generation)
+                    m_checker.m_entries[static_cast<size_t>(index)].taken = false;
+            }
+        }
+        if (m_generation == m_checker.m_generation) {
+            for (auto &[host, waiting] : m_hostWaiting) {
+                for (int32_t index : waiting)
+                    m_checker.m_entries[static_cast<size_t>(index)].taken = false;
+            }
+        }
+    }
+    for (auto &[easy, active] : m_active)
+        curl_multi_remove_handle(m_multi, easy);
+    m_active.clear(); // each Fetch frees its easy handle
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    if (m_share)
+        curl_share_cleanup(m_share);
+}
+
+bool LinkChecker::Run::stopped(bool &forced) const
+{
+    uint32_t flags = LibraryGlobals::instance().flags.load();
+    forced = (flags & vyx::kForceShutdownBit) != 0;
+    return forced || (flags & vyx::kStopLinkCheckBit) != 0;
+}
+
+void LinkChecker::Run::take(std::vector<Immediate> &immediate)
+{
+    LinkChecker &c = m_checker;
+    std::lock_guard<std::mutex> lock(c.m_mutex);
+    if (m_generation != c.m_generation) { // the cache was reset under the running check
+        m_generation = c.m_generation;
+        for (auto &[easy, active] : m_active)
+            active.waiting.clear();
+        m_hostWaiting.clear();
+        m_hostWaitingCount = 0;
+        m_taken = m_finished = 0;
+    }
+    while (m_active.size() < static_cast<size_t>(m_settings.connections) * 2 &&
+           !c.m_pending.empty()) {
+        int32_t index = c.m_pending.front();
+        c.m_pending.pop_front();
+        Entry &entry = c.m_entries[static_cast<size_t>(index)];
+        entry.pending = false;
+        if (entry.taken)
+            continue;
+        entry.taken = true;
+        ++m_taken;
+        std::u16string scheme = lowerScheme(entry.url);
+        bool web = scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps";
+        size_t hash = entry.url.find(u'#');
+        std::u16string key = entry.url.substr(0, hash);
+        bool needBody = hash != std::u16string::npos &&
+                        !isTopFragment(decodedFragment(entry.url.substr(hash + 1)));
+        auto fetched = c.m_fetched.find(key);
+        if (!web || m_settings.offline ||
+            (fetched != c.m_fetched.end() &&
+             (!needBody || fetched->second.haveBody || !fetched->second.html))) {
+            immediate.push_back({index, entry.url});
+            continue;
+        }
+        auto running = m_activeByKey.find(key);
+        if (running != m_activeByKey.end()) {
+            m_active[running->second].waiting.push_back(index);
+            continue;
+        }
+        std::string url = utf16ToUtf8(key);
+        std::string host = hostOf(url);
+        if (m_hostLoad[host] >= m_settings.hostConnections) {
+            m_hostWaiting[host].push_back(index);
+            ++m_hostWaitingCount;
+            continue;
+        }
+        RequestSettings request;
+        request.user = utf16ToUtf8(entry.texts[0]);
+        request.password = utf16ToUtf8(entry.texts[1]);
+        request.agent = utf16ToUtf8(entry.texts[2]);
+        request.language = utf16ToUtf8(entry.texts[3]);
+        auto fetch = std::make_unique<Fetch>(url, needBody, request, m_settings.fetch, m_share);
+        CURL *easy = fetch->handle();
+        if (!easy || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+            LinkVerdict verdict;
+            verdict.status = kLinkBad;
+            verdict.text = u"Error";
+            verdict.comment = u"The transfer could not be set up.";
+            c.settle(entry, verdict, nullptr, u"");
+            ++m_finished;
+            continue;
+        }
+        ++m_hostLoad[host];
+        m_activeByKey[key] = easy;
+        Active &active = m_active[easy];
+        active.fetch = std::move(fetch);
+        active.key = std::move(key);
+        active.host = std::move(host);
+        active.waiting.push_back(index);
+    }
+}
+
+void LinkChecker::Run::settleImmediate(const std::vector<Immediate> &immediate)
+{
+    std::vector<LinkVerdict> verdicts(immediate.size());
+    LocalLinkChecker local("", nullptr);
+    for (size_t i = 0; i < immediate.size(); ++i) {
+        const std::u16string &url = immediate[i].url;
+        std::u16string scheme = lowerScheme(url);
+        LinkVerdict &verdict = verdicts[i];
+        if (scheme == u"file") {
+            QvURL parsed;
+            if (parsed.parseURL(url.c_str(), nullptr))
+                verdict = local.check(parsed);
+        } else if (scheme == u"mailto") {
+            verdict = mailVerdict(url);
+        } else if (scheme != u"http" && scheme != u"https" && scheme != u"ftp" &&
+                   scheme != u"ftps") {
+            verdict.text = u"Not checked (this kind of address)";
+        } else if (m_settings.offline) {
+            verdict.text = u"Not checked (offline mode)";
+        } else {
+            verdict.status = 0; // fetched before: settled from the kept result below
+        }
+    }
+    LinkChecker &c = m_checker;
+    std::lock_guard<std::mutex> lock(c.m_mutex);
+    if (m_generation != c.m_generation)
+        return;
+    for (size_t i = 0; i < immediate.size(); ++i) {
+        Entry &entry = c.m_entries[static_cast<size_t>(immediate[i].index)];
+        size_t hash = entry.url.find(u'#');
+        std::u16string fragment =
+            hash == std::u16string::npos ? std::u16string() : entry.url.substr(hash + 1);
+        if (verdicts[i].status == 0) {
+            const FetchResult &fetched = c.m_fetched[entry.url.substr(0, hash)];
+            c.settle(entry, fetched.verdict, &fetched, fragment);
+        } else {
+            c.settle(entry, verdicts[i], nullptr, u"");
+        }
+        ++m_finished;
+    }
+}
+
+void LinkChecker::Run::complete(CURL *easy, CURLcode code)
+{
+    auto found = m_active.find(easy);
+    if (found == m_active.end())
+        return;
+    Active &active = found->second;
+    curl_multi_remove_handle(m_multi, easy);
+    if (active.fetch->finish(code) && curl_multi_add_handle(m_multi, easy) == CURLM_OK)
+        return; // runs again as GET
+    LinkChecker &c = m_checker;
+    {
+        std::lock_guard<std::mutex> lock(c.m_mutex);
+        if (m_generation == c.m_generation) {
+            const FetchResult &fetched = c.m_fetched[active.key] = active.fetch->result();
+            for (int32_t index : active.waiting) {
+                Entry &entry = c.m_entries[static_cast<size_t>(index)];
+                size_t hash = entry.url.find(u'#');
+                std::u16string fragment =
+                    hash == std::u16string::npos ? std::u16string() : entry.url.substr(hash + 1);
+                if (!fetched.haveBody && fetched.html && fetched.verdict.status == kLinkGood &&
+                    !isTopFragment(decodedFragment(fragment))) {
+                    // Joined a HEAD while its page's anchors are wanted: fetch it again.
+                    entry.taken = false;
+                    entry.pending = true;
+                    c.m_pending.push_front(index);
+                    --m_taken;
+                    continue;
+                }
+                c.settle(entry, fetched.verdict, &fetched, fragment);
+                ++m_finished;
+            }
+            auto waiting = m_hostWaiting.find(active.host);
+            if (waiting != m_hostWaiting.end() && !waiting->second.empty()) {
+                int32_t next = waiting->second.front();
+                waiting->second.pop_front();
+                --m_hostWaitingCount;
+                c.m_entries[static_cast<size_t>(next)].taken = false;
+                c.m_entries[static_cast<size_t>(next)].pending = true;
+                c.m_pending.push_front(next);
+                --m_taken;
+            }
+        }
+    }
+    --m_hostLoad[active.host];
+    m_activeByKey.erase(active.key);
+    m_active.erase(found);
+}
+
+void LinkChecker::Run::progress()
+{
+    size_t pending;
+    {
+        std::lock_guard<std::mutex> lock(m_checker.m_mutex);
+        pending = m_checker.m_pending.size();
+    }
+    size_t total = static_cast<size_t>(m_taken) + pending + m_hostWaitingCount;
+    int32_t percent = total == 0 ? 0 : static_cast<int32_t>(m_finished * 100 / total);
+    percent = std::min(percent, 100);
+    if (percent != m_lastPercent) {
+        m_lastPercent = percent;
+        post(m_settings.postProgress, u"-LinkCheckMessage " + utf8ToUtf16(std::to_string(percent)));
+    }
+}
+
+bool LinkChecker::Run::work()
+{
+    bool forced = false;
+    while (!stopped(forced)) {
+        std::vector<Immediate> immediate;
+        take(immediate);
+        if (!immediate.empty())
+            settleImmediate(immediate);
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg == CURLMSG_DONE)
+                complete(message->easy_handle, message->data.result);
+        }
+        progress();
+        bool idle;
+        {
+            std::lock_guard<std::mutex> lock(m_checker.m_mutex);
+            idle = m_checker.m_pending.empty();
+        }
+        if (idle && m_active.empty() && m_hostWaitingCount == 0)
+            break;
+        if (!immediate.empty() || !idle)
+            continue; // more may be taken at once
+        curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+    return forced;
+}
+
+LinkChecker::LinkChecker()
+{
+    LibraryGlobals::instance(); // made first, so it outlives the checker's thread
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+LinkChecker &LinkChecker::instance()
+{
+    static LinkChecker checker;
+    return checker;
+}
+
+LinkChecker::~LinkChecker()
+{
+    // The library is being unloaded or the program ends: no thread may outlive the code.
+    LibraryGlobals::instance().flags.fetch_or(vyx::kForceShutdownBit);
+    wake();
+    std::lock_guard<std::mutex> lock(m_startMutex);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int32_t LinkChecker::queue(const std::u16string &url)
+{
+    if (url.empty())
+        return -1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto [found, added] = m_index.emplace(url, static_cast<int32_t>(m_entries.size()));
+    if (!added)
+        return found->second;
+    Entry entry;
+    entry.url = url;
+    entry.pending = true;
+    m_entries.push_back(std::move(entry));
+    m_pending.push_back(found->second);
+    return found->second;
+}
+
+bool LinkChecker::setRequestText(int32_t index, int32_t id, const std::u16string &text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < 0 || static_cast<size_t>(index) >= m_entries.size() || id < vyx::kQueueUser ||
+        id > vyx::kQueueLinkType)
+        return false;
+    m_entries[static_cast<size_t>(index)].texts[id - vyx::kQueueUser] = text;
+    return true;
+}
+
+bool LinkChecker::setLinkFlags(int32_t index, uint32_t bits, bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < 0 || static_cast<size_t>(index) >= m_entries.size())
+        return false;
+    uint32_t &flags = m_entries[static_cast<size_t>(index)].flags;
+    flags = on ? (flags | bits) : (flags & ~bits);
+    return true;
+}
+
+void LinkChecker::reset()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.clear();
+        m_index.clear();
+        m_pending.clear();
+        m_fetched.clear();
+        m_doneCount = 0;
+        ++m_generation;
+    }
+    wake();
+}
+
+int32_t LinkChecker::queuedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int32_t>(m_entries.size());
+}
+
+int32_t LinkChecker::checkedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_doneCount;
+}
+
+void LinkChecker::wake()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
+}
+
+bool LinkChecker::outcome(const std::u16string &url, Outcome &out) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_index.find(url);
+    if (found == m_index.end())
+        return false;
+    out = m_entries[static_cast<size_t>(found->second)].outcome;
+    return true;
+}
+
+void LinkChecker::settle(Entry &entry, const LinkVerdict &verdict, const FetchResult *fetched,
+                         const std::u16string &fragment)
+{
+    Outcome &outcome = entry.outcome;
+    outcome.status = verdict.status;
+    outcome.statusText = verdict.text;
+    outcome.comment = verdict.comment;
+    outcome.bytes = fetched ? fetched->bytes : 0;
+    outcome.mediaType = fetched ? fetched->mediaType : std::u16string();
+    std::u16string anchor = decodedFragment(fragment);
+    if (fetched && fetched->haveBody && fetched->anchors && !isTopFragment(anchor) &&
+        verdict.status != kLinkBad && fetched->anchors->count(anchor) == 0) {
+        outcome.status = fetched->truncated ? kLinkWarning : kLinkBad;
+        outcome.statusText = fetched->truncated ? u"Anchor not checked" : u"Anchor not found";
+        outcome.comment = u"The page has no element with the id or name \"" + anchor + u"\"" +
+                          (fetched->truncated ? u" in its first 8 MB." : u".");
+    }
+    entry.taken = false;
+    bool counted = outcome.status != kLinkNotChecked;
+    if (counted != entry.done)
+        m_doneCount += counted ? 1 : -1;
+    entry.done = counted;
+}
+
+bool LinkChecker::start(const LinkCheckSettings &settings, std::u16string &error)
+{
+    std::lock_guard<std::mutex> startLock(m_startMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_running)
+            return true; // the running check takes what was queued since
+    }
+    if (m_thread.joinable())
+        m_thread.join(); // the last run has ended
+    LibraryGlobals::instance().flags.fetch_and(~vyx::kStopLinkCheckBit);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            Entry &entry = m_entries[i];
+            bool again = entry.outcome.status == kLinkNotChecked ||
+                         (settings.recheckBad && entry.outcome.status == kLinkBad);
+            if (!again || entry.pending || entry.taken)
+                continue;
+            if (entry.outcome.status == kLinkBad)
+                m_fetched.erase(entry.url.substr(0, entry.url.find(u'#')));
+            entry.pending = true;
+            m_pending.push_back(static_cast<int32_t>(i));
+        }
+        m_running = true;
+    }
+    m_threads.store(1);
+    try {
+        m_thread = std::thread(&LinkChecker::run, this, settings);
+    } catch (const std::system_error &) {
+        m_threads.store(0);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+        error = u"The link checker's thread could not be started.";
+        return false;
+    }
+    return true;
+}
+
+void LinkChecker::run(LinkCheckSettings settings)
+{
+    bool forced = false;
+    try {
+        Run run(*this, settings);
+        if (run.ready())
+            forced = run.work();
+    } catch (...) {
+        // Nothing may leave the thread; what was not checked stays unchecked.
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+    }
+    // The count drops before the editor hears of the end, so its buttons follow at once; the
+    // thread is still joined before the library goes.
+    m_threads.store(0);
+    if (!forced) {
+        try {
+            post(settings.postProgress, u"-LinkCheckMessage 101");
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace validator

@@ -1,0 +1,311 @@
+#include "support/tempfolder.h"
+#include "testservers.h"
+#include "vyxlibrary.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr int32_t kLinkCheck = 7;
+constexpr int32_t kCfgLinkTimeout = 4020;
+
+// Commands the library posts to the editor, and a wait for the end of a check.
+struct PostedCommands
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::u16string> commands;
+};
+
+PostedCommands g_posted;
+
+void postCommand(const char16_t *command)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_posted.mutex);
+        g_posted.commands.emplace_back(command ? command : u"");
+    }
+    g_posted.changed.notify_all();
+}
+
+struct Outcome
+{
+    int32_t status = 0;
+    std::u16string text;
+    std::u16string comment;
+    std::u16string mediaType;
+    int32_t bytes = 0;
+};
+
+Outcome outcomeOf(const std::string &url)
+{
+    VyxLibrary &lib = vyxLib();
+    std::u16string key = u16(url);
+    Outcome outcome;
+    lib.VyxGetInteger5W(vyx::kLinkStatus, key.c_str(), &outcome.status);
+    lib.VyxGetInteger5W(vyx::kLinkSize, key.c_str(), &outcome.bytes);
+    outcome.text = lib.VyxGetString5W(vyx::kLinkStatusText, key.c_str());
+    outcome.comment = lib.VyxGetString5W(vyx::kLinkComment, key.c_str());
+    outcome.mediaType = lib.VyxGetString5W(vyx::kLinkMediaType, key.c_str());
+    return outcome;
+}
+
+// The library's link checker as the editor drives it, with a configuration of its own.
+class LinkCheckerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VyxLibrary &lib = vyxLib();
+        lib.VyxSetPointer(vyx::kPointerPostCommand, reinterpret_cast<intptr_t>(&postCommand));
+        lib.VyxSetInteger3(vyx::kGlobalLinksQueued, 0); // a cache of its own
+        lib.VyxSetFlag2(vyx::kGlobalFlags, 0xFFFFFFFFu, 0);
+        m_config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+        lib.VyxSetInteger(m_config, vyx::kCfgProxyMode, 0); // never a proxy from outside
+        std::lock_guard<std::mutex> lock(g_posted.mutex);
+        g_posted.commands.clear();
+    }
+    void TearDown() override
+    {
+        vyxLib().VyxSetPointer(vyx::kPointerPostCommand, 0);
+        vyxLib().VyxFreeHandle(m_config, 0);
+    }
+
+    int32_t queue(const std::string &url)
+    {
+        std::u16string text = u16(url);
+        int32_t index = vyxLib().VyxSetString3W(vyx::kGlobalQueueLink, text.c_str());
+        vyxLib().VyxSetString7W(vyx::kQueueUserAgent, index, u"TestAgent");
+        vyxLib().VyxSetString7W(vyx::kQueueAcceptLanguage, index, u"");
+        vyxLib().VyxSetString7W(vyx::kQueueUser, index, u"");
+        vyxLib().VyxSetFlag6(vyx::kQueueFlags, index, 2048, 0);
+        return index;
+    }
+
+    // Starts the check as the editor does, naming its window so that progress is posted.
+    void start()
+    {
+        VyxLibrary &lib = vyxLib();
+        int32_t job = lib.VyxGetNewHandle(vyx::kHandleJob);
+        lib.VyxSetInteger(job, vyx::kJobCode, kLinkCheck);
+        lib.VyxSetStringW(job, vyx::kJobLine, u"12345");
+        lib.VyxSetStringW(job, vyx::kJobLine, u"32769");
+        {
+            std::lock_guard<std::mutex> lock(g_posted.mutex);
+            g_posted.commands.clear();
+        }
+        ASSERT_GE(lib.VyxRunJob(0, m_config, job, 0), 0);
+        EXPECT_LT(lib.VyxHandle(job, 0), 0); // the library took the job and freed it
+    }
+
+    // Waits for the library's "done" post (at most a minute, so a broken test ends).
+    bool waitDone()
+    {
+        std::unique_lock<std::mutex> lock(g_posted.mutex);
+        return g_posted.changed.wait_for(lock, std::chrono::minutes(1), [] {
+            return !g_posted.commands.empty() &&
+                   g_posted.commands.back() == u"-LinkCheckMessage 101";
+        });
+    }
+
+    int32_t m_config = -1;
+};
+
+TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
+{
+    const std::string page = "<html><body><h1 id=\"present\">x</h1></body></html>";
+    TestHttpServer server([&](const std::string &method, const std::string &path) {
+        TestHttpServer::Response response;
+        if (path == "/ok" || path == "/page") {
+            response.headers = "Content-Type: text/html; charset=utf-8\r\n";
+            response.body = page;
+        } else if (path == "/missing") {
+            response.status = 404;
+        } else if (path == "/moved") {
+            response.status = 301;
+            response.headers = "Location: /ok\r\n";
+        } else if (path == "/found" || path == "/a" || path == "/b") {
+            response.status = 302;
+            response.headers = path == "/a" ? "Location: /b\r\n" : "Location: /ok\r\n";
+        } else if (path == "/loop") {
+            response.status = 302;
+            response.headers = "Location: /loop\r\n";
+        } else if (path == "/nohead") {
+            response.status = method == "HEAD" ? 405 : 200;
+        }
+        return response;
+    });
+    TestTlsServer tls;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    struct Case
+    {
+        std::string url;
+        int32_t status;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {server.url("/ok"), 2, u"200 OK"},
+        {server.url("/missing"), 3, u"404 Not Found"},
+        {server.url("/moved"), 4, u"301 Moved Permanently"},
+        {server.url("/found"), 2, u"200 OK"},
+        {server.url("/a"), 2, u"200 OK"},
+        {server.url("/loop"), 3, u"Too many redirects"},
+        {server.url("/page#present"), 2, u"200 OK"},
+        {server.url("/page#missing"), 3, u"Anchor not found"},
+        {server.url("/page"), 2, u"200 OK"},
+        {server.url("/nohead"), 2, u"200 OK"},
+        {refused, 3, u"Connection failed"},
+        {tls.url(), 3, u"TLS error"},
+        {"mailto:someone@example.com", 2, u"OK"},
+        {"mailto:nobody", 3, u"Bad e-mail address"},
+    };
+    for (const Case &c : cases)
+        queue(c.url);
+    EXPECT_EQ(queue(cases[0].url), 0); // queued once, however often linked
+    start();
+    ASSERT_TRUE(waitDone());
+    VyxLibrary &lib = vyxLib();
+    EXPECT_EQ(lib.VyxGetInteger3EZ(vyx::kGlobalLinkThreads), 0);
+    EXPECT_EQ(lib.VyxGetInteger3EZ(vyx::kGlobalLinksQueued),
+              static_cast<int32_t>(std::size(cases)));
+    EXPECT_EQ(lib.VyxGetInteger3EZ(vyx::kGlobalLinksChecked),
+              static_cast<int32_t>(std::size(cases)));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        Outcome outcome = outcomeOf(c.url);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.text, c.text) << u8(outcome.comment.c_str());
+    }
+    Outcome ok = outcomeOf(server.url("/ok"));
+    EXPECT_EQ(ok.mediaType, u"text/html; charset=utf-8");
+    EXPECT_EQ(ok.bytes, static_cast<int32_t>(page.size()));
+    EXPECT_NE(outcomeOf(server.url("/moved")).comment.find(u16(server.url("/ok"))),
+              std::u16string::npos);
+    // Three links into one page: one GET for its anchors, no HEAD.
+    EXPECT_EQ(server.requests("GET", "/page"), 1);
+    EXPECT_EQ(server.requests("HEAD", "/page"), 0);
+    EXPECT_EQ(server.requests("GET", "/nohead"), 1);
+    EXPECT_EQ(outcomeOf("http://never.queued/").status, 1);
+    EXPECT_EQ(outcomeOf("http://never.queued/").text, u"");
+}
+
+TEST_F(LinkCheckerTest, AnAnswerPastTheTimeOutIsBad)
+{
+    TestHttpServer server([](const std::string &, const std::string &) {
+        TestHttpServer::Response response;
+        response.hang = true;
+        return response;
+    });
+    vyxLib().VyxSetInteger(m_config, kCfgLinkTimeout, 1);
+    queue(server.url("/slow"));
+    start();
+    ASSERT_TRUE(waitDone());
+    Outcome outcome = outcomeOf(server.url("/slow"));
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.text, u"Timed out");
+    EXPECT_EQ(outcome.comment, u"No complete answer within 1 second.");
+}
+
+TEST_F(LinkCheckerTest, StopEndsTheCheckAndTheNextStartGoesOn)
+{
+    std::atomic<bool> answer{false};
+    TestHttpServer server([&](const std::string &, const std::string &) {
+        TestHttpServer::Response response;
+        response.hang = !answer.load();
+        return response;
+    });
+    VyxLibrary &lib = vyxLib();
+    for (int i = 0; i < 3; ++i)
+        queue(server.url("/hang" + std::to_string(i)));
+    start();
+    ASSERT_TRUE(server.waitForHanging(3));
+    EXPECT_GT(lib.VyxGetInteger3EZ(vyx::kGlobalLinkThreads), 0);
+    lib.VyxSetFlag2(vyx::kGlobalFlags, vyx::kStopLinkCheckBit, 1);
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(lib.VyxGetInteger3EZ(vyx::kGlobalLinkThreads), 0);
+    EXPECT_TRUE(server.waitForHangsClosed());
+    EXPECT_EQ(outcomeOf(server.url("/hang0")).status, 1);
+    EXPECT_EQ(lib.VyxGetInteger3EZ(vyx::kGlobalLinksChecked), 0);
+
+    answer = true;
+    start(); // clears the stop and checks what was left
+    ASSERT_TRUE(waitDone());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(outcomeOf(server.url("/hang" + std::to_string(i))).status, 2);
+}
+
+TEST_F(LinkCheckerTest, OfflineModeResetAndRecheckOfBadLinks)
+{
+    std::atomic<int> answers{0};
+    TestHttpServer server([&](const std::string &method, const std::string &) {
+        TestHttpServer::Response response;
+        if (method == "GET")
+            response.status = answers++ == 0 ? 500 : 200;
+        else
+            response.status = 500;
+        return response;
+    });
+    VyxLibrary &lib = vyxLib();
+    const std::string url = server.url("/flaky");
+    queue(url);
+    lib.VyxSetFlag(m_config, vyx::kCfgFlagsOffline, vyx::kOfflineBit, 1);
+    start();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(outcomeOf(url).status, 1);
+    EXPECT_EQ(outcomeOf(url).text, u"Not checked (offline mode)");
+    EXPECT_EQ(server.requests("GET", "/flaky") + server.requests("HEAD", "/flaky"), 0);
+
+    lib.VyxSetFlag(m_config, vyx::kCfgFlagsOffline, vyx::kOfflineBit, 0);
+    start();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(outcomeOf(url).status, 3); // HEAD 500, then GET 500
+    start();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(server.requests("GET", "/flaky"), 1); // a bad link is final ...
+    lib.VyxSetFlag(m_config, vyx::kCfgFlagsRecheckBadLinks, 0x20, 1);
+    start();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(outcomeOf(url).status, 2); // ... unless bad links are checked again
+
+    EXPECT_EQ(lib.VyxSetInteger3(vyx::kGlobalLinksQueued, 0), 0);
+    EXPECT_EQ(lib.VyxGetFlag2(vyx::kGlobalFlags, vyx::kLinkCacheResetBit), 1);
+    EXPECT_EQ(lib.VyxGetInteger3EZ(vyx::kGlobalLinksQueued), 0);
+    EXPECT_EQ(outcomeOf(url).status, 1);
+}
+
+// The library copied under another name loads as a second instance that can be unloaded.
+TEST(LinkCheckerUnload, ForcedStopThenUnloadJoinsTheThread)
+{
+    TestHttpServer server([](const std::string &, const std::string &) {
+        TestHttpServer::Response response;
+        response.hang = true;
+        return response;
+    });
+    TempFolder folder;
+    std::string copy = folder.file("libvyxcopy.so");
+    std::filesystem::copy_file(VYX_LIBRARY_PATH, copy);
+    void *module = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto bind = [&](const char *name) { return dlsym(module, name); };
+    auto getNewHandle = reinterpret_cast<VyxGetNewHandleFn>(bind("VyxGetNewHandle"));
+    auto setInteger = reinterpret_cast<VyxSetIntegerFn>(bind("VyxSetInteger"));
+    auto setString3 = reinterpret_cast<VyxSetString3WFn>(bind("VyxSetString3W"));
+    auto runJob = reinterpret_cast<VyxRunJobFn>(bind("VyxRunJob"));
+    auto setFlag2 = reinterpret_cast<VyxSetFlag2Fn>(bind("VyxSetFlag2"));
+    auto getInteger3 = reinterpret_cast<VyxGetInteger3EZFn>(bind("VyxGetInteger3EZ"));
+
+    int32_t config = getNewHandle(vyx::kHandleConfiguration);
+    setInteger(config, vyx::kCfgProxyMode, 0);
+    std::u16string url = u16(server.url("/hang"));
+    ASSERT_GE(setString3(vyx::kGlobalQueueLink, url.c_str()), 0);
+    int32_t job = getNewHandle(vyx::kHandleJob);
+    setInteger(job, vyx::kJobCode, kLinkCheck);
+    ASSERT_GE(runJob(0, config, job, 0), 0);
+    ASSERT_TRUE(server.waitForHanging(1));
+    EXPECT_EQ(getInteger3(vyx::kGlobalLinkThreads), 1);
+    setFlag2(vyx::kGlobalFlags, vyx::kForceShutdownBit, 1);
+    EXPECT_EQ(dlclose(module), 0); // waits for the thread: no code runs once unmapped
+    EXPECT_TRUE(server.waitForHangsClosed());
+}
+
+} // namespace
