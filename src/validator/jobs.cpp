@@ -8,6 +8,7 @@
 #include "validator/markupscan.h"
 #include "validator/resultlinks.h"
 #include "validator/spelling.h"
+#include "validator/structure.h"
 #include "validator/textdecode.h"
 #include "validator/texttools.h"
 #include "validator/vyx_api.h"
@@ -19,8 +20,6 @@
 namespace validator {
 
 namespace {
-
-constexpr size_t kOutlineLimit = 100000;
 
 struct Input
 {
@@ -121,22 +120,17 @@ bool isJavaScriptType(std::u16string_view value)
            type == u"javascript";
 }
 
-// Style sheets and scripts inside markup, and the document's outline and tag counts.
+// Style sheets and scripts inside markup.
 void checkEmbedded(std::u16string_view text, const LineIndex &lines, const CheckSettings &settings,
-                   ResultObject &result, std::vector<Message> &messages)
+                   std::vector<Message> &messages)
 {
     MarkupScanner scanner(text);
     MarkupToken token;
     std::u16string openRaw;
     bool scriptIsJs = false;
-    std::vector<std::u16string> stack;
-    std::map<std::u16string, TagCountRow> counts;
     while (scanner.next(token)) {
         if (token.kind == TokenKind::StartTag) {
             std::u16string name = scanner.name(token);
-            TagCountRow &row = counts[name];
-            row.name = name;
-            ++row.start;
             openRaw = name;
             scriptIsJs = true;
             for (const MarkupAttribute &attribute : token.attributes) {
@@ -152,26 +146,6 @@ void checkEmbedded(std::u16string_view text, const LineIndex &lines, const Check
                                                attribute.valueEnd - attribute.valueStart)))))
                     scriptIsJs = false;
             }
-            if (result.outlineLines.size() < kOutlineLimit) {
-                // Indentation is capped: deep documents would otherwise grow quadratically.
-                std::u16string line(std::min<size_t>(stack.size(), 64) * 2, u' ');
-                line += name;
-                int32_t lineNumber;
-                int32_t column;
-                lines.position(token.start, lineNumber, column);
-                result.outlineLines.push_back(std::move(line));
-                result.outlinePositions.emplace_back(lineNumber, column);
-            }
-            if (!token.selfClosing && !isVoidElement(name) && stack.size() < kOutlineLimit)
-                stack.push_back(name);
-        } else if (token.kind == TokenKind::EndTag) {
-            std::u16string name = scanner.name(token);
-            TagCountRow &row = counts[name];
-            row.name = name;
-            ++row.end;
-            auto found = std::find(stack.rbegin(), stack.rend(), name);
-            if (found != stack.rend())
-                stack.erase(std::next(found).base(), stack.end());
         } else if (token.kind == TokenKind::RawText) {
             if (openRaw == u"style" && settings.cssChecks) {
                 checkCss(text, token.start, token.end, false, lines, messages);
@@ -184,10 +158,6 @@ void checkEmbedded(std::u16string_view text, const LineIndex &lines, const Check
                                 messages);
             }
         }
-    }
-    for (auto &[name, row] : counts) {
-        row.used = std::max(row.start, row.end);
-        result.tagCounts.push_back(row);
     }
 }
 
@@ -336,7 +306,8 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         } else if (settings.tidyMessages) {
             checkHtmlMarkup(input.text, input.lines, settings, messages);
         }
-        checkEmbedded(input.text, lines, settings, result, messages);
+        checkEmbedded(input.text, lines, settings, messages);
+        buildStructure(input.text, lines, result);
         if (input.text.find(u"<?php") != std::u16string::npos ||
             input.text.find(u"<?PHP") != std::u16string::npos)
             result.values.setFlag(vyx::kResultHintFlags, vyx::kNeedsPhpCheckBit, true);
