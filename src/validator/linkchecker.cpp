@@ -206,7 +206,8 @@ void LinkChecker::Run::take(std::vector<Immediate> &immediate)
         m_hostWaitingCount = 0;
         m_taken = m_finished = 0;
     }
-    while (m_active.size() < static_cast<size_t>(m_settings.connections) * 2 &&
+    // No more transfers than connections: one waiting inside libcurl would use up its time-out.
+    while (m_active.size() < static_cast<size_t>(m_settings.connections) &&
            !c.m_pending.empty()) {
         int32_t index = c.m_pending.front();
         c.m_pending.pop_front();

@@ -42,7 +42,8 @@ typedef intptr_t (*VyxSpellServiceCallback)(const char16_t *text, int32_t operat
 // Pointer id 30003: name of main dictionary `index` for kind 1, else null.
 typedef const char16_t *(*VyxMainDictionaryNameCallback)(int32_t kind, int32_t index);
 // Pointer id 30004: hands a command string ("-LinkCheckMessage 50") to the editor's command
-// queue, in place of the window message of the original design. Optional.
+// queue, in place of the window message of the original design. Optional. Unlike the others
+// it is also called from the library's link-check thread, so it must be thread-safe.
 typedef void (*VyxPostCommandCallback)(const char16_t *command);
 // Pointer id 30005: shows a message box for the library (owner, text, caption, type flags as the
 // Windows message box: 0 OK, 4 Yes/No, 0x10 stop, 0x20 question, 0x30 warning, 0x40
@@ -104,7 +105,9 @@ VYX_EXPORT int32_t VyxOpenValidatorOptions(intptr_t ownerWindow, int32_t configH
                                            int32_t pageBits);
 VYX_EXPORT int32_t VyxReadFromRegistry(int32_t configHandle, int32_t flags);
 // Runs a job on the calling thread and returns its result handle; -10 and -20 are ordinary
-// outcomes, other negatives failures (the job's string 8007 then holds the reason).
+// outcomes, other negatives failures (the job's string 8007 then holds the reason). The link
+// check (job code 7) alone returns 0 at once and goes on on the library's own thread; the
+// library frees that job handle itself.
 VYX_EXPORT int32_t VyxRunJob(intptr_t ownerWindow, int32_t configHandle, int32_t jobHandle,
                              int32_t runMode);
 // Stores a received Set-Cookie value for a URL; null data with the URL "*" empties the jar.
