@@ -161,9 +161,9 @@ TEST(inserterclass, ReportsFilesThatCannotBeRead)
         EXPECT_EQ(missing.LoadConfiguration(nullptr), inserterclass::kLoadUnreadable);
     }
     {
-        LoadedInserter binary(std::string("\x7f"
-                                          "ELF\x02\x01\x01\0\0\0\xff\xfe<\x01",
-                                          16));
+        static const char kBinary[] = "\x7f"
+                                      "ELF\x02\x01\x01\0\0\0\xff\xfe<\x01";
+        LoadedInserter binary(std::string(kBinary, sizeof kBinary - 1));
         EXPECT_LT(binary.result, 0);
     }
 }
@@ -205,8 +205,8 @@ TEST(inserterclass, ReadsOtherEncodings)
 {
     {
         // No declaration: the bytes are taken as the system code page.
-        LoadedInserter latin1(
-            "<vyxtaginserterconfiguration><tag caption=\"caf\xe9\"/></vyxtaginserterconfiguration>");
+        LoadedInserter latin1("<vyxtaginserterconfiguration><tag "
+                              "caption=\"caf\xe9\"/></vyxtaginserterconfiguration>");
         ASSERT_EQ(latin1.result, 0);
         EXPECT_EQ(utf8(latin1.item(0).caption), "caf\xc3\xa9");
     }
