@@ -99,6 +99,11 @@ void RecordingMainWindow::InvalidateDocumentViews(EditDocument *document)
     record(calls, "InvalidateDocumentViews", static_cast<const void *>(document));
 }
 
+void RecordingMainWindow::ClearEditorHighlights(EditDocument *document)
+{
+    record(calls, "ClearEditorHighlights", static_cast<const void *>(document));
+}
+
 void RecordingMainWindow::RefreshTitleAndView(uint32_t flags)
 {
     record(calls, "RefreshTitleAndView", flags);
@@ -254,6 +259,12 @@ void RecordingResults::OptionsHTMLConfigurationEditorClick()
 void RecordingResults::CheckForUpdates(uint32_t flags)
 {
     record(calls, "CheckForUpdates", flags);
+}
+
+bool RecordingResults::clearResultViews(fileinfoclass *document)
+{
+    record(calls, "clearResultViews", static_cast<const void *>(document));
+    return messageViewShowed;
 }
 
 int RecordingResults::updateResultTabs(fileinfoclass *document, uint32_t flags)

@@ -27,6 +27,7 @@ public:
                        const char16_t *instruction, uint32_t flags) override;
     void UpdateInterface(uint32_t mask) override;
     void InvalidateDocumentViews(EditDocument *document) override;
+    void ClearEditorHighlights(EditDocument *document) override;
     void RefreshTitleAndView(uint32_t flags) override;
     void UpdateViewButtons() override;
     void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) override;
@@ -76,6 +77,8 @@ public:
     void OptionsHTMLConfigurationEditorClick() override;
     void MaximizeWebBrowserPanel() override;
     void CheckForUpdates(uint32_t flags) override;
+    bool clearResultViews(fileinfoclass *document) override;
+    fileinfoclass *resultsListDocument() override { return listDocument; }
     int updateResultTabs(fileinfoclass *document, uint32_t flags) override;
     fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) override;
     void updateLinksTabImage(fileinfoclass *document, uint32_t flags) override;
@@ -94,6 +97,8 @@ public:
     std::vector<std::string> calls;
     int startLinkCheckResult = 0;
     int updateResultTabsResult = 0;
+    bool messageViewShowed = false;        // clearResultViews' answer
+    fileinfoclass *listDocument = nullptr; // not owned; resultsListDocument's answer
     bool checkDownloadResult = false;
     bool startUpdateInstallerResult = false;
     FetchProgressWindow *progressWindow = nullptr; // not owned; returned by the factory

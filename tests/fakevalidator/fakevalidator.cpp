@@ -2,6 +2,7 @@
 
 #include "validator/vyx_api.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,16 +86,16 @@ template <class Map, class Key> const std::u16string *find(const Map &map, const
     return it == map.end() ? nullptr : &it->second;
 }
 
-} // namespace
-
-std::vector<std::string> FakeValidatorState::callsNamed(const std::string &name) const
+const FakeValidatorState::NamedArray *namedArray(int32_t handle, int32_t index)
 {
-    std::vector<std::string> found;
-    for (const std::string &c : calls)
-        if (c.compare(0, name.size() + 1, name + "(") == 0)
-            found.push_back(c);
-    return found;
+    auto it = state().namedArrays.find(handle);
+    if (it == state().namedArrays.end() || index < 0 ||
+        static_cast<size_t>(index) >= it->second.size())
+        return nullptr;
+    return &it->second[static_cast<size_t>(index)];
 }
+
+} // namespace
 
 extern "C" {
 
@@ -107,6 +108,7 @@ int32_t VyxFreeHandle(int32_t handle, int32_t flags)
 {
     log("VyxFreeHandle", handle, flags);
     FAIL_IF_SET("VyxFreeHandle");
+    state().liveHandles.erase(handle);
     return 0;
 }
 
@@ -175,6 +177,12 @@ int32_t VyxGetInteger4W(int32_t handle, int32_t id, const char16_t *name, int32_
 int32_t VyxGetInteger4EZW(int32_t handle, int32_t id, const char16_t *name)
 {
     log("VyxGetInteger4EZW", handle, id, name);
+    auto it = state().namedArrays.find(handle);
+    if (id != vyx::kNamedIndex || name == nullptr || it == state().namedArrays.end())
+        return -1;
+    for (size_t i = 0; i < it->second.size(); ++i)
+        if (it->second[i].name == name)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -220,7 +228,14 @@ int32_t VyxGetInteger2(int32_t handle, int32_t id, int32_t index, int32_t *value
 int32_t VyxGetInteger2EZ(int32_t handle, int32_t id, int32_t index)
 {
     log("VyxGetInteger2EZ", handle, id, index);
-    return -1;
+    if (id == vyx::kArrayLength) {
+        const FakeValidatorState::NamedArray *array = namedArray(handle, index);
+        if (array == nullptr)
+            return -1;
+        return static_cast<int32_t>(std::max(array->texts.size(), array->integers.size()));
+    }
+    auto it = state().indexedIntegers.find({handle, id, index});
+    return it == state().indexedIntegers.end() ? -1 : it->second;
 }
 
 int32_t VyxGetInteger3(int32_t id, int32_t *value)
@@ -262,20 +277,24 @@ int32_t VyxGetInteger7(int32_t handle, int32_t id, int32_t a, int32_t e, int32_t
 int32_t VyxGetInteger7EZ(int32_t handle, int32_t id, int32_t a, int32_t e)
 {
     log("VyxGetInteger7EZ", handle, id, a, e);
-    return -1;
+    const FakeValidatorState::NamedArray *array = namedArray(handle, a);
+    if (id != vyx::kNamedElementInteger || array == nullptr || e < 0 ||
+        static_cast<size_t>(e) >= array->integers.size())
+        return -1;
+    return array->integers[static_cast<size_t>(e)];
 }
 
 int32_t VyxGetNewHandle(int32_t kind)
 {
     log("VyxGetNewHandle", kind);
     FAIL_IF_SET("VyxGetNewHandle");
-    return state().nextHandle++;
+    return state().newHandle();
 }
 
 int32_t VyxGetNumberOfHandles(void)
 {
     log("VyxGetNumberOfHandles");
-    return 0;
+    return static_cast<int32_t>(state().liveHandles.size());
 }
 
 const char16_t *VyxGetStringW(int32_t handle, int32_t id)
@@ -299,7 +318,11 @@ const char16_t *VyxGetString3W(int32_t id)
 const char16_t *VyxGetString4W(int32_t handle, int32_t id, int32_t a, int32_t e)
 {
     log("VyxGetString4W", handle, id, a, e);
-    return nullptr;
+    const FakeValidatorState::NamedArray *array = namedArray(handle, a);
+    if (id != vyx::kNamedElementText || array == nullptr || e < 0 ||
+        static_cast<size_t>(e) >= array->texts.size())
+        return nullptr;
+    return array->texts[static_cast<size_t>(e)].c_str();
 }
 
 const char16_t *VyxGetString5W(int32_t id, const char16_t *key)
@@ -311,7 +334,7 @@ const char16_t *VyxGetString5W(int32_t id, const char16_t *key)
 const char16_t *VyxGetString6W(int32_t table, int32_t index)
 {
     log("VyxGetString6W", table, index);
-    return nullptr;
+    return stored(find(state().nameTables, std::make_pair(table, index)));
 }
 
 const char16_t *VyxGetString8W(int32_t handle, int32_t id, const char16_t *key)
@@ -395,6 +418,7 @@ int32_t VyxSetInteger(int32_t handle, int32_t id, int32_t value)
 int32_t VyxSetInteger2(int32_t handle, int32_t id, int32_t index, int32_t value)
 {
     log("VyxSetInteger2", handle, id, index, value);
+    state().indexedIntegers[{handle, id, index}] = value;
     return 0;
 }
 

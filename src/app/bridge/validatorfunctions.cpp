@@ -2,10 +2,19 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+
 ValidatorFunctions vyxFn;
+
+namespace {
+
+std::atomic<uint32_t> g_generation = 1;
+
+} // namespace
 
 int BindValidatorFunctions(void *module)
 {
+    ++g_generation;
     int result = 0;
 #define VYX_BIND(name)                                                                             \
     vyxFn.name = module ? reinterpret_cast<name##Fn>(dlsym(module, #name)) : nullptr;              \
@@ -18,7 +27,13 @@ int BindValidatorFunctions(void *module)
 
 void UnbindValidatorFunctions()
 {
+    ++g_generation;
     vyxFn = ValidatorFunctions();
+}
+
+uint32_t validatorLibraryGeneration()
+{
+    return g_generation.load();
 }
 
 bool validatorFunctionsBound()

@@ -2,6 +2,8 @@
 
 #include "validator/vyx_api.h"
 
+#include <cstdint>
+
 // The validator library's functions, one slot per export, bound by name when the
 // library is loaded and null otherwise. Callers go through the checked wrappers where
 // a failure must be reported.
@@ -22,3 +24,7 @@ int BindValidatorFunctions(void *module);
 bool validatorFunctionsBound();
 // Clears every slot (the library is being released).
 void UnbindValidatorFunctions();
+// Changes whenever the slots are bound or cleared. Handles are only good with the library
+// load that made them: a holder keeps the generation with its handle and drops a handle of
+// an older one without freeing it.
+uint32_t validatorLibraryGeneration();

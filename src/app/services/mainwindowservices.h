@@ -51,6 +51,8 @@ public:
     virtual void UpdateInterface(uint32_t mask) = 0;
     // Null: both editor views.
     virtual void InvalidateDocumentViews(EditDocument *document) = 0;
+    // Removes the message highlights of the editor views that show the document.
+    virtual void ClearEditorHighlights(EditDocument *document) = 0;
     virtual void RefreshTitleAndView(uint32_t flags) = 0;
     virtual void UpdateViewButtons() = 0;
     // tabBar null: the document's own tab bar.

@@ -47,6 +47,11 @@ public:
     virtual void MaximizeWebBrowserPanel() = 0;
     virtual void CheckForUpdates(uint32_t flags) = 0;
 
+    // Empties every result view that shows the document and unbinds it from them; true when
+    // a message view (messages list, errors, warnings, result lines, message trees) was one.
+    virtual bool clearResultViews(fileinfoclass *document) = 0;
+    // The document the main messages list shows; null when it shows none or does not exist.
+    virtual fileinfoclass *resultsListDocument() = 0;
     // Results tabs of one document; flag 4: the results are new.
     virtual int updateResultTabs(fileinfoclass *document, uint32_t flags) = 0;
     virtual fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) = 0;

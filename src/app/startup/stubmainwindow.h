@@ -38,6 +38,7 @@ public:
                        const char16_t *instruction, uint32_t flags) override;
     void UpdateInterface(uint32_t) override {}
     void InvalidateDocumentViews(EditDocument *) override {}
+    void ClearEditorHighlights(EditDocument *) override {}
     void RefreshTitleAndView(uint32_t) override {}
     void UpdateViewButtons() override {}
     void selectTab(tabinfoclass *, fileinfoclass *, uint32_t) override {}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "app/opaqueowner.h"
+#include "foundation/pointerarraymanagert.h"
+#include "foundation/strstoreexw.h"
+#include "foundation/strstorew.h"
+#include "model/editdocument.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+
+class EditorLinkStoreSupport;
+class EditorLinkStore_Loc;
+class fileinfoextraclass;
+class msginfoclass;
+
+// The record of one open document, of a temporary document a tool builds, or of a snapshot
+// kept for "undo last major change": its text (an edit document), where the text came from,
+// its code pages and file kind, the result handle of its last check with the messages and
+// links read from it, its temporary copies, and the result views of the main window that
+// show it. Plain class; the operations live in files by topic:
+// fileinfoclass.cpp (record), fileinfoclass_names.cpp (names and captions),
+// fileinfoclass_result.cpp (validator result).
+class fileinfoclass
+{
+public:
+    // flags
+    static constexpr uint32_t kReusableTab = 0x1;
+    static constexpr uint32_t kBrowserSource = 0x2;     // the text is the browser's page source
+    static constexpr uint32_t kFromTemporaryFile = 0x8; // no source to reload from
+    static constexpr uint32_t kDetectCodePageOnce = 0x10;
+    static constexpr uint32_t kResultsChanged = 0x20; // the results tabs must be rebuilt
+    // stateFlags
+    static constexpr uint32_t kStateXhtml = 0x1;
+    static constexpr uint32_t kStateOutputFilled = 0x2; // outputDocument holds job output
+    // File kinds the record itself tests.
+    static constexpr int32_t kKindHtml = 1;
+    static constexpr int32_t kKindUndetermined = 7;
+    static constexpr int32_t kKindCss = 11;
+    static constexpr int32_t kKindJavaScript = 13;
+    static constexpr int32_t kKindPhp = 33;
+    // The tab colour that stands for the palette's button colour (a TColor system colour).
+    static constexpr uint32_t kButtonFaceColour = 0xFF00000F;
+    // The edit document's preparation when a record makes it.
+    static constexpr uint32_t kPrepareMainDocument = 0x40;
+    static constexpr uint32_t kPrepareOutputDocument = 0x1;
+
+    // filearray: the document list (of one tab bar) that holds the record; null for
+    // temporary records and snapshots.
+    explicit fileinfoclass(PointerArrayManagerT<fileinfoclass> *filearray);
+    fileinfoclass(const fileinfoclass &) = delete;
+    fileinfoclass &operator=(const fileinfoclass &) = delete;
+    // Frees everything the record owns, in a fixed order: Open Documents entry, snapshots,
+    // results (the handle), output document, links and request, messages, edit document,
+    // temporary copies; and takes the record out of the program's document lists.
+    ~fileinfoclass();
+
+    // Takes over the state of other, whose text a tool replaced (this is the new record,
+    // other the old one that becomes its undo snapshot). Flags: 2 clear this record's
+    // results instead of taking over other's handle; 4 no document list. -2 for a null
+    // other, else 0.
+    int copyFrom(fileinfoclass *other, uint32_t flags);
+
+    // State tests.
+    bool hasSource() const;
+    bool isEditable() const;
+    bool isHtmlKind() const;
+    bool isCheckable() const;
+    bool hasText() const;
+    bool isWebDocument() const;
+    bool isUnicodeCodePage() const;
+    bool isRealFile() const { return isFile == 1; }
+
+    // Names and captions (fileinfoclass_names.cpp).
+
+    // getFileName flags, applied in this order, each form replacing the result.
+    static constexpr uint32_t kNameFolder = 0x800;
+    static constexpr uint32_t kNamePathOrUrl = 0x200; // replaces the flags by 10
+    static constexpr uint32_t kNameExtension = 0x80;
+    static constexpr uint32_t kNameFileOrTempName = 0x40;
+    static constexpr uint32_t kNameFilePart = 0x1;
+    static constexpr uint32_t kNamePath = 0x2;
+    static constexpr uint32_t kNameNoUntitled = 0x400; // with 0x2 or 0x1
+    static constexpr uint32_t kNameUrl = 0x8;
+    static constexpr uint32_t kNameFinalUrl = 0x20; // with 0x8: the redirected URL
+    static constexpr uint32_t kNameTabCaption = 0x10;
+    static constexpr uint32_t kNameNoModifiedMark = 0x100; // with 0x10
+    // One of the document's names; out is emptied first. Returns out.
+    StrStoreW &getFileName(StrStoreW &out, uint32_t flags) const;
+    // Flags bit 1: "caption" [path or URL] for a web document, else "file name"; without
+    // bit 1 empty. Returns out.
+    StrStoreW &getQuotedName(StrStoreW &out, uint32_t flags) const;
+    // The request's URL when there is one, else the path.
+    const StrStoreW &getSourceName() const;
+    // The request's final URL, else its URL, else the path.
+    const StrStoreW &getFinalSourceName() const;
+    // Flags: 1 " [name]", 2 append, 4 the actual code page (else the requested one),
+    // 8 a full stop at the end in every case. Returns out.
+    StrStoreW &getEncodingName(StrStoreW &out, uint32_t flags) const;
+    // getString flags, each replacing the result in this order.
+    static constexpr uint32_t kStringCounts = 0x1; // "%02de,%02dw"
+    static constexpr uint32_t kStringUserName = 0x4;
+    static constexpr uint32_t kStringPassword = 0x8; // never log it
+    static constexpr uint32_t kStringUrl = 0x10;
+    static constexpr uint32_t kStringLinkBase = 0x20;
+    static constexpr uint32_t kStringNeverNull = 0x2;
+    // A text of the document, valid until the next call; null when no flag gave one.
+    const StrStoreW *getString(uint32_t flags);
+
+    // Validator result (fileinfoclass_result.cpp).
+
+    // The result handle of the last check; -1 when there is none, also when it was made by
+    // a validator library that has since been released.
+    int32_t validationHandle() const;
+    // Binds the result handle of a finished check: the old results go, the new ones are
+    // read when needed. Flags bit 2: keep a handle the record already has and free the new
+    // one. A negative handle or the bound one changes nothing. Returns 0.
+    int setValidationHandle(int32_t handle, uint32_t flags);
+    // Empties the result views (flag 1), frees the handle unless flag 8, and rebuilds the
+    // results tabs (flag 2; with 1 and 2 they are told the results are new). Returns what
+    // the results tabs returned, else 0.
+    int clearResults(uint32_t flags);
+    // Flags bit 1: the link check done byte becomes value != 0. Returns 0.
+    int setLinkCheckDone(int value, uint32_t flags);
+    // Removes every line mark; flags bit 1 also clears the highlights of the editor views
+    // that show the document. Returns 0.
+    int clearLineMarks(uint32_t flags);
+
+    // Bookmarks of messages: the 1-based line of bookmark "mark" + number in the document,
+    // -1 when there is none or it is no longer valid; flags bit 1 deletes it.
+    static int32_t findMessageMark(EditDocument *document, int32_t markNumber, uint32_t flags);
+
+    StrStoreW baseUrl;           // base of the document's relative links
+    StrStoreW tempCopyPath;      // the last preview copy; deleted with the record
+    StrStoreW browserCopyPath;   // the last browser-preview copy; deleted with the record
+    StrStoreW scratch;           // the text getString returns
+    StrStoreW copyPath;          // where "save a copy" writes
+    int32_t actualCodePage = -1; // of the last read or write; -1 unknown
+    bool actualBom = false;
+    int32_t isFile = 0; // 1: the document has a path on disk
+    // The text; shared with the views that show it. Its owner() is this record.
+    std::shared_ptr<EditDocument> editDocument;
+    StrStoreW markName; // scratch for the name of a line mark
+    // Result views of the main window bound to the record (opaque here; not owned).
+    QPointer<QObject> resultsListView;
+    std::shared_ptr<EditDocument> outputDocument; // the output lines of the last tool job
+    QPointer<QObject> tagCountListView;
+    QPointer<QObject> linksListView;
+    QPointer<QObject> resultLinesListView;
+    int32_t kind = 0;        // file kind; 0 not yet determined
+    uint32_t stateFlags = 0; // kState...
+    uint32_t flags = 0;      // k... flags above
+    // Owned. The messages read from the handle; its byte flag is "loaded", its counters the
+    // message counters.
+    PointerArrayManagerExT<msginfoclass> *messages = nullptr;
+    PointerArrayManagerT<fileinfoclass> *filearray = nullptr;       // not owned; null: temporary
+    OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Loc>> links; // null until built
+    OpaqueOwner<EditorLinkStoreSupport> linkSupport;                // the link store's pools
+    int32_t subKind = 0; // overrides an undetermined kind
+    uint32_t messagesSort = 0;
+    int32_t tagCountSort = 3;
+    uint32_t linksSort = 33;
+    PointerArrayManagerT<StrStoreExW> *categories = nullptr; // owned; sorted without case
+    fileinfoclass *undoSnapshot = nullptr;                   // owned
+    fileinfoclass *redoSnapshot = nullptr;                   // owned
+    StrStoreW majorChangeDescription;
+    int32_t lineMessagesLine = -1;  // caret line last shown in the line-messages pane
+    uint32_t resultFlags = 0;       // flag word 3002 of the last result
+    int32_t requestedCodePage = -1; // -1: detect
+    bool requestedBom = false;
+    msginfoclass *currentMessage = nullptr; // not owned; last shown by goToMessage
+    StrStoreW lastError;                    // of the last load or save
+    uint32_t linkCount = 0;
+    fileinfoextraclass *request = nullptr; // owned; the web request; null for files
+    int64_t fileTime = 0;                  // last-write time, nanoseconds since the epoch
+    bool fileTimeValid = false;
+    uint32_t fileSize = 0;
+    int32_t filterLevel = -1;  // -1: the program-wide one
+    bool linkCheckDone = true; // no automatic link check due for the current results
+    int32_t modifiedShown = -1;
+    StrStoreW path;         // empty for untitled and web documents
+    int32_t longLines = -1; // cached hasLongLines: -1 not computed
+    uint32_t tabColour = kButtonFaceColour;
+
+private:
+    bool isBrowserSource() const { return (flags & kBrowserSource) != 0; }
+    bool hasRequestUrl() const;
+    // Frees a handle only when the library that made it is still the loaded one.
+    void freeValidationHandle();
+    void deleteTemporaryCopies();
+    void detachFromProgramLists();
+    void tabCaption(StrStoreW &out) const;
+    // Result integer of the handle; -1 without one.
+    int32_t resultInteger(int32_t id) const;
+    // Length of the result's "links" array; 0 without a handle or without the array.
+    int32_t linksInResult() const;
+    const StrStoreW *linkResolutionBase();
+
+    const uint32_t m_serial;         // names the record's temporary file
+    int32_t m_validationHandle = -1; // owned; freed by clearResults
+    uint32_t m_handleGeneration = 0; // the library load that made the handle
+};
+
+// Drops the record's reference to an edit document; the views that still show it keep it
+// alive. The reference becomes null.
+void releaseEditDocument(std::shared_ptr<EditDocument> &document);
+// Deletes the undo and redo snapshots of every record of the list (at shutdown).
+void freeMajorChangeSnapshots(PointerArrayManagerT<fileinfoclass> *documents);

@@ -1,0 +1,70 @@
+#include "model/fileinfoextraclass.h"
+
+#include "model/httpsettings.h"
+#include "model/internpool.h"
+
+#include <QByteArray>
+
+namespace {
+
+template <class T> void copyOwned(T *&target, const T *source)
+{
+    if (source == nullptr) {
+        delete target;
+        target = nullptr;
+    } else if (target == nullptr) {
+        target = new T(*source);
+    } else {
+        *target = *source;
+    }
+}
+
+} // namespace
+
+fileinfoextraclass::fileinfoextraclass()
+{
+    StrStoreW agent;
+    userAgent = userAgentPool().intern(getUserAgentText(agent, kAgentVersionForm).view());
+}
+
+fileinfoextraclass::~fileinfoextraclass()
+{
+    delete credentials;
+    client.reset();
+    delete receivedData;
+    delete formData;
+}
+
+fileinfoextraclass &fileinfoextraclass::operator=(const fileinfoextraclass &other)
+{
+    if (this == &other)
+        return *this;
+    acceptLanguage = other.acceptLanguage;
+    userAgent = other.userAgent;
+    contentType = other.contentType;
+    receiveFile = other.receiveFile;
+    flags = other.flags;
+    state = other.state;
+    result = other.result;
+    mediaType = other.mediaType;
+    finalLocation = other.finalLocation;
+    referer = other.referer;
+    requestUrl = other.requestUrl;
+    URL = other.URL;
+    copyOwned(receivedData, other.receivedData);
+    copyOwned(credentials, other.credentials);
+    copyOwned(formData, other.formData);
+    client.reset();
+    progressWindow = nullptr;
+    return *this;
+}
+
+void fileinfoextraclass::ClearResponse()
+{
+    flags &= ~kRedirected;
+    finalLocation.setString(u"");
+    requestUrl.setString(u"");
+    contentType.setString(u"");
+    charset.setString(u"");
+    mediaType = nullptr;
+}
