@@ -82,12 +82,16 @@ bool EditDocument::addMark(int list, std::u16string_view name, int32_t offset, i
 {
     if (list < 0 || list >= kMarkListCount || offset < 0 || offset > charCount())
         return false;
-    std::vector<EditMark> &marks = m_marks[list];
-    auto it =
-        std::find_if(marks.begin(), marks.end(), [&](const EditMark &m) { return m.name == name; });
-    if (it != marks.end())
-        marks.erase(it);
-    marks.push_back(EditMark{std::u16string(name), offset, data, true});
+    MarkList &marks = m_marks[list];
+    std::u16string key(name);
+    auto found = marks.byName.find(key);
+    if (found != marks.byName.end()) {
+        marks.slots[found->second] = EditMark{std::move(key), offset, data, true};
+    } else {
+        marks.byName.emplace(key, marks.slots.size());
+        marks.slots.push_back(EditMark{std::move(key), offset, data, true});
+        marks.live.push_back(true);
+    }
     notifyMarksChanged(list);
     return true;
 }
@@ -96,38 +100,65 @@ const EditMark *EditDocument::findMark(int list, std::u16string_view name) const
 {
     if (list < 0 || list >= kMarkListCount)
         return nullptr;
-    for (const EditMark &mark : m_marks[list])
-        if (mark.name == name)
-            return &mark;
-    return nullptr;
+    const MarkList &marks = m_marks[list];
+    auto found = marks.byName.find(std::u16string(name));
+    return found == marks.byName.end() ? nullptr : &marks.slots[found->second];
 }
 
 bool EditDocument::removeMark(int list, std::u16string_view name)
 {
     if (list < 0 || list >= kMarkListCount)
         return false;
-    std::vector<EditMark> &marks = m_marks[list];
-    auto it =
-        std::find_if(marks.begin(), marks.end(), [&](const EditMark &m) { return m.name == name; });
-    if (it == marks.end())
+    MarkList &marks = m_marks[list];
+    auto found = marks.byName.find(std::u16string(name));
+    if (found == marks.byName.end())
         return false;
-    marks.erase(it);
+    marks.live[found->second] = false;
+    marks.slots[found->second] = EditMark{{}, 0, 0, false};
+    marks.byName.erase(found);
+    if (marks.byName.size() < marks.slots.size() / 2)
+        compact(marks);
     notifyMarksChanged(list);
     return true;
 }
 
 void EditDocument::clearMarks(int list)
 {
-    if (list < 0 || list >= kMarkListCount || m_marks[list].empty())
+    if (list < 0 || list >= kMarkListCount || m_marks[list].slots.empty())
         return;
-    m_marks[list].clear();
+    m_marks[list] = MarkList();
     notifyMarksChanged(list);
 }
 
-const std::vector<EditMark> &EditDocument::marks(int list) const
+int EditDocument::markCount(int list) const
 {
-    static const std::vector<EditMark> none;
-    return list >= 0 && list < kMarkListCount ? m_marks[list] : none;
+    return list >= 0 && list < kMarkListCount ? static_cast<int>(m_marks[list].byName.size()) : 0;
+}
+
+std::vector<EditMark> EditDocument::marks(int list) const
+{
+    std::vector<EditMark> out;
+    if (list < 0 || list >= kMarkListCount)
+        return out;
+    const MarkList &marks = m_marks[list];
+    out.reserve(marks.byName.size());
+    for (size_t i = 0; i < marks.slots.size(); ++i)
+        if (marks.live[i])
+            out.push_back(marks.slots[i]);
+    return out;
+}
+
+void EditDocument::compact(MarkList &marks)
+{
+    MarkList kept;
+    for (size_t i = 0; i < marks.slots.size(); ++i) {
+        if (!marks.live[i])
+            continue;
+        kept.byName.emplace(marks.slots[i].name, kept.slots.size());
+        kept.slots.push_back(std::move(marks.slots[i]));
+        kept.live.push_back(true);
+    }
+    marks = std::move(kept);
 }
 
 void EditDocument::addClient(EditDocumentClient *client)
@@ -146,8 +177,8 @@ void EditDocument::notifyInserted(int32_t offset, int32_t length)
 {
     if (length <= 0)
         return;
-    for (std::vector<EditMark> &marks : m_marks)
-        for (EditMark &mark : marks)
+    for (MarkList &marks : m_marks)
+        for (EditMark &mark : marks.slots)
             if (mark.valid && mark.offset >= offset)
                 mark.offset += length;
     forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, 0, length); });
@@ -159,7 +190,7 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
         return;
     for (int list = 0; list < kMarkListCount; ++list) {
         bool invalidated = false;
-        for (EditMark &mark : m_marks[list]) {
+        for (EditMark &mark : m_marks[list].slots) {
             if (!mark.valid || mark.offset < offset)
                 continue;
             if (mark.offset - offset < length) {

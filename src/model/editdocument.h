@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class EditDocument;
@@ -137,12 +138,14 @@ public:
     // Marks, in lists 0..kMarkListCount-1. Names are unique within a list: adding a name
     // that exists replaces that mark. False for a bad list or an offset outside the text.
     bool addMark(int list, std::u16string_view name, int32_t offset, intptr_t data);
-    // The mark of that name, valid or not; null when there is none.
+    // The mark of that name, valid or not; null when there is none. The pointer is good
+    // until the marks or the text change.
     const EditMark *findMark(int list, std::u16string_view name) const;
     bool removeMark(int list, std::u16string_view name);
     void clearMarks(int list);
-    // Marks of a list in the order they were added.
-    const std::vector<EditMark> &marks(int list) const;
+    int markCount(int list) const;
+    // A copy of the marks of a list, in the order they were first added.
+    std::vector<EditMark> marks(int list) const;
 
     // Clients are not owned and must unregister before they go.
     void addClient(EditDocumentClient *client);
@@ -170,7 +173,16 @@ private:
     std::u16string m_wordCharacters;
     int32_t m_maxLineLengthToParse = 0;
     fileinfoclass *m_owner = nullptr; // not owned; the record owns this document
-    std::vector<EditMark> m_marks[kMarkListCount];
+    // Marks by name; a removed mark leaves an empty slot until the list is compacted, so
+    // finding, adding and removing one stay cheap with tens of thousands of marks.
+    struct MarkList
+    {
+        std::vector<EditMark> slots;
+        std::vector<bool> live; // per slot
+        std::unordered_map<std::u16string, size_t> byName;
+    };
+    void compact(MarkList &list);
+    MarkList m_marks[kMarkListCount];
     std::vector<EditDocumentClient *> m_clients; // not owned
 };
 

@@ -472,6 +472,25 @@ TYPED_TEST_P(EditDocumentContract, MarkListsByName)
     d.setLines({u"new"});
     EXPECT_TRUE(d.marks(EditDocument::kBookmarks).empty());
     d.removeClient(&client);
+
+    // Many marks, most removed again: the rest stay found, in the order they were added.
+    auto markName = [](int i) {
+        return u"m" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+               std::u16string(static_cast<size_t>(i / 10 + 1), u'x');
+    };
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(d.addMark(EditDocument::kBookmarks, markName(i), i % 4, i));
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 7 != 0) {
+            ASSERT_TRUE(d.removeMark(EditDocument::kBookmarks, markName(i)));
+        }
+    }
+    EXPECT_EQ(d.markCount(EditDocument::kBookmarks), 143);
+    const std::vector<EditMark> left = d.marks(EditDocument::kBookmarks);
+    ASSERT_EQ(left.size(), 143u);
+    for (size_t i = 0; i < left.size(); ++i)
+        EXPECT_EQ(left[i].data, static_cast<intptr_t>(i * 7));
+    EXPECT_EQ(d.findMark(EditDocument::kBookmarks, markName(693))->data, 693);
 }
 
 TYPED_TEST_P(EditDocumentContract, ClientsSeeEveryTextChange)
