@@ -55,7 +55,7 @@ LinkVerdict mailVerdict(const std::u16string &url)
     size_t at = address.find(u'@');
     bool good = at != std::u16string::npos && at > 0 && at + 1 < address.size() &&
                 address.find(u'@', at + 1) == std::u16string::npos;
-    verdict.status = good ? kLinkGood : kLinkBad;
+    verdict.status = good ? vyx::kLinkGood : vyx::kLinkBad;
     verdict.text = good ? u"OK" : u"Bad e-mail address";
     verdict.comment = good ? u"Only the form of the address was checked."
                            : u"The address needs one @ with a name before and a domain after it.";
@@ -207,8 +207,7 @@ void LinkChecker::Run::take(std::vector<Immediate> &immediate)
         m_taken = m_finished = 0;
     }
     // No more transfers than connections: one waiting inside libcurl would use up its time-out.
-    while (m_active.size() < static_cast<size_t>(m_settings.connections) &&
-           !c.m_pending.empty()) {
+    while (m_active.size() < static_cast<size_t>(m_settings.connections) && !c.m_pending.empty()) {
         int32_t index = c.m_pending.front();
         c.m_pending.pop_front();
         Entry &entry = c.m_entries[static_cast<size_t>(index)];
@@ -251,7 +250,7 @@ void LinkChecker::Run::take(std::vector<Immediate> &immediate)
         CURL *easy = fetch->handle();
         if (!easy || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
             LinkVerdict verdict;
-            verdict.status = kLinkBad;
+            verdict.status = vyx::kLinkBad;
             verdict.text = u"Error";
             verdict.comment = u"The transfer could not be set up.";
             c.settle(entry, verdict, nullptr, u"");
@@ -329,7 +328,7 @@ void LinkChecker::Run::complete(CURL *easy, CURLcode code)
                 size_t hash = entry.url.find(u'#');
                 std::u16string fragment =
                     hash == std::u16string::npos ? std::u16string() : entry.url.substr(hash + 1);
-                if (!fetched.haveBody && fetched.html && fetched.verdict.status == kLinkGood &&
+                if (!fetched.haveBody && fetched.html && fetched.verdict.status == vyx::kLinkGood &&
                     !isTopFragment(decodedFragment(fragment))) {
                     // Joined a HEAD while its page's anchors are wanted: fetch it again.
                     entry.taken = false;
@@ -516,14 +515,14 @@ void LinkChecker::settle(Entry &entry, const LinkVerdict &verdict, const FetchRe
     outcome.mediaType = fetched ? fetched->mediaType : std::u16string();
     std::u16string anchor = decodedFragment(fragment);
     if (fetched && fetched->haveBody && fetched->anchors && !isTopFragment(anchor) &&
-        verdict.status != kLinkBad && fetched->anchors->count(anchor) == 0) {
-        outcome.status = fetched->truncated ? kLinkWarning : kLinkBad;
+        verdict.status != vyx::kLinkBad && fetched->anchors->count(anchor) == 0) {
+        outcome.status = fetched->truncated ? vyx::kLinkWarning : vyx::kLinkBad;
         outcome.statusText = fetched->truncated ? u"Anchor not checked" : u"Anchor not found";
         outcome.comment = u"The page has no element with the id or name \"" + anchor + u"\"" +
                           (fetched->truncated ? u" in its first 8 MB." : u".");
     }
     entry.taken = false;
-    bool counted = outcome.status != kLinkNotChecked;
+    bool counted = outcome.status != vyx::kLinkNotChecked;
     if (counted != entry.done)
         m_doneCount += counted ? 1 : -1;
     entry.done = counted;
@@ -544,11 +543,11 @@ bool LinkChecker::start(const LinkCheckSettings &settings, std::u16string &error
         std::lock_guard<std::mutex> lock(m_mutex);
         for (size_t i = 0; i < m_entries.size(); ++i) {
             Entry &entry = m_entries[i];
-            bool again = entry.outcome.status == kLinkNotChecked ||
-                         (settings.recheckBad && entry.outcome.status == kLinkBad);
+            bool again = entry.outcome.status == vyx::kLinkNotChecked ||
+                         (settings.recheckBad && entry.outcome.status == vyx::kLinkBad);
             if (!again || entry.pending || entry.taken)
                 continue;
-            if (entry.outcome.status == kLinkBad)
+            if (entry.outcome.status == vyx::kLinkBad)
                 m_fetched.erase(entry.url.substr(0, entry.url.find(u'#')));
             entry.pending = true;
             m_pending.push_back(static_cast<int32_t>(i));

@@ -42,7 +42,7 @@ class LinkChecker
 public:
     struct Outcome
     {
-        int32_t status = kLinkNotChecked;
+        int32_t status = vyx::kLinkNotChecked;
         int32_t bytes = 0;
         std::u16string statusText; // empty while not checked
         std::u16string comment;

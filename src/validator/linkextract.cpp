@@ -21,9 +21,9 @@ constexpr LinkAttribute kLinkAttributes[] = {
     {u"a", u"href", 0},
     {u"a", u"xlink:href", 0},
     {u"area", u"href", 0},
-    {u"audio", u"src", kLinkAudio},
+    {u"audio", u"src", vyx::kLinkFlagAudio},
     {u"blockquote", u"cite", 0},
-    {u"body", u"background", kLinkImage},
+    {u"body", u"background", vyx::kLinkFlagImage},
     {u"button", u"formaction", 0},
     {u"del", u"cite", 0},
     {u"embed", u"src", 0},
@@ -33,26 +33,26 @@ constexpr LinkAttribute kLinkAttributes[] = {
     {u"html", u"manifest", 0},
     {u"iframe", u"longdesc", 0},
     {u"iframe", u"src", 0},
-    {u"image", u"href", kLinkImage},
-    {u"image", u"xlink:href", kLinkImage},
+    {u"image", u"href", vyx::kLinkFlagImage},
+    {u"image", u"xlink:href", vyx::kLinkFlagImage},
     {u"img", u"longdesc", 0},
-    {u"img", u"src", kLinkImage},
-    {u"img", u"srcset", kLinkImage},
+    {u"img", u"src", vyx::kLinkFlagImage},
+    {u"img", u"srcset", vyx::kLinkFlagImage},
     {u"input", u"formaction", 0},
-    {u"input", u"src", kLinkImage},
+    {u"input", u"src", vyx::kLinkFlagImage},
     {u"ins", u"cite", 0},
     {u"link", u"href", 0},
     {u"object", u"data", 0},
     {u"q", u"cite", 0},
-    {u"script", u"src", kLinkScript},
+    {u"script", u"src", vyx::kLinkFlagScript},
     {u"source", u"src", 0},
     {u"source", u"srcset", 0},
-    {u"table", u"background", kLinkImage},
-    {u"td", u"background", kLinkImage},
-    {u"th", u"background", kLinkImage},
+    {u"table", u"background", vyx::kLinkFlagImage},
+    {u"td", u"background", vyx::kLinkFlagImage},
+    {u"th", u"background", vyx::kLinkFlagImage},
     {u"track", u"src", 0},
-    {u"video", u"poster", kLinkImage},
-    {u"video", u"src", kLinkVideo},
+    {u"video", u"poster", vyx::kLinkFlagImage},
+    {u"video", u"src", vyx::kLinkFlagVideo},
 };
 
 // Elements whose type attribute names the media type the link should have.
@@ -201,7 +201,7 @@ void LinkExtractor::add(size_t start, size_t end, std::u16string type, uint32_t 
     ExtractedLink link;
     link.text.assign(m_text.substr(start, end - start));
     if (isNotALink(link.text))
-        flags |= kLinkNotALink;
+        flags |= vyx::kLinkFlagNotALink;
     link.comment = linkComment(link.text);
     link.type = std::move(type);
     link.flags = flags;
@@ -215,7 +215,9 @@ uint32_t LinkExtractor::mediaFlags() const
     if (m_media.empty())
         return 0;
     const std::u16string &open = m_media.back();
-    return open == u"video" ? kLinkVideo : open == u"audio" ? kLinkAudio : kLinkImage;
+    return open == u"video"   ? vyx::kLinkFlagVideo
+           : open == u"audio" ? vyx::kLinkFlagAudio
+                              : vyx::kLinkFlagImage;
 }
 
 void LinkExtractor::markup()
@@ -238,7 +240,7 @@ void LinkExtractor::markup()
             lastStart.clear();
         } else if (token.kind == TokenKind::RawText) {
             if (lastStart == u"style") {
-                styleSheet(token.start, token.end, kLinkRawText, u"style");
+                styleSheet(token.start, token.end, vyx::kLinkFlagRawText, u"style");
             } else if (lastStart == u"title" && !m_out.hasTitle) {
                 m_out.hasTitle = true;
                 m_out.title =
@@ -289,13 +291,13 @@ void LinkExtractor::linkAttribute(const MarkupToken &token, const std::u16string
                 c = u' ';
         }
         if (rel.find(u" stylesheet ") != std::u16string::npos) {
-            flags |= kLinkStyleSheet;
+            flags |= vyx::kLinkFlagStyleSheet;
             typed = false; // the style-sheet check covers the type
         } else if (rel.find(u"icon ") != std::u16string::npos) {
-            flags |= kLinkImage;
+            flags |= vyx::kLinkFlagImage;
         } else if (rel.find(u" preconnect ") != std::u16string::npos ||
                    rel.find(u" dns-prefetch ") != std::u16string::npos) {
-            flags |= kLinkNotALink; // names a server, not a resource
+            flags |= vyx::kLinkFlagNotALink; // names a server, not a resource
         }
     } else if (element == u"source") {
         flags |= mediaFlags();
@@ -471,10 +473,10 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
                 size_t start = ++pos;
                 while (pos < end && m_text[pos] != quote && m_text[pos] != u'\n')
                     ++pos;
-                add(start, pos, type, flags | kLinkStyleSheet);
+                add(start, pos, type, flags | vyx::kLinkFlagStyleSheet);
                 ++pos;
             } else if (startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
-                pos = cssUrl(pos, end, type, flags | kLinkStyleSheet);
+                pos = cssUrl(pos, end, type, flags | vyx::kLinkFlagStyleSheet);
             }
         } else if ((c == u'u' || c == u'U') &&
                    (pos == begin || !isIdentifierChar(m_text[pos - 1])) &&
@@ -482,7 +484,7 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
             std::u16string name = property(declaration, pos);
             bool image = name.rfind(u"background", 0) == 0 || name.rfind(u"list-style", 0) == 0 ||
                          name.rfind(u"border-image", 0) == 0;
-            pos = cssUrl(pos, end, typePrefix + u" url", flags | (image ? kLinkImage : 0));
+            pos = cssUrl(pos, end, typePrefix + u" url", flags | (image ? vyx::kLinkFlagImage : 0));
         } else {
             ++pos;
         }
@@ -496,7 +498,7 @@ DocumentLinks extractLinks(std::u16string_view text, const LineIndex &lines, Lin
     DocumentLinks links;
     LinkExtractor extractor(text, lines, links);
     if (source == LinkSource::StyleSheet)
-        extractor.styleSheet(0, text.size(), kLinkRawText, u"css");
+        extractor.styleSheet(0, text.size(), vyx::kLinkFlagRawText, u"css");
     else
         extractor.markup();
     return links;
@@ -529,7 +531,7 @@ std::u16string linkKey(std::u16string_view text, uint32_t flags)
     StrStoreW script;
     if (StrStoreW::extractScriptUrl(copy.c_str(), script, 1))
         copy.assign(script.view());
-    if ((flags & kLinkRawText) == 0)
+    if ((flags & vyx::kLinkFlagRawText) == 0)
         copy = decoded(copy);
     return std::u16string(trimmed(copy));
 }

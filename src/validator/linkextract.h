@@ -1,6 +1,7 @@
 #pragma once
 
 #include "validator/markupscan.h"
+#include "validator/vyx_api.h"
 
 #include <cstdint>
 #include <string>
@@ -9,16 +10,6 @@
 #include <vector>
 
 namespace validator {
-
-// Bits of a link's flag word (the "links_flags" array the editor reads).
-inline constexpr uint32_t kLinkLocal = 0x1;
-inline constexpr uint32_t kLinkRawText = 0x20; // written where character references stay as is
-inline constexpr uint32_t kLinkScript = 0x40;
-inline constexpr uint32_t kLinkStyleSheet = 0x80;
-inline constexpr uint32_t kLinkNotALink = 0x100;
-inline constexpr uint32_t kLinkImage = 0x200;
-inline constexpr uint32_t kLinkAudio = 0x800;
-inline constexpr uint32_t kLinkVideo = 0x1000;
 
 // One link of a document, in document order.
 struct ExtractedLink
@@ -29,7 +20,7 @@ struct ExtractedLink
     std::u16string expectedMediaType; // the type the document declares for it; empty when none
     int32_t line = 0;                 // 1-based position of the link's first character
     int32_t column = 0;               // 1-based, in UTF-16 units
-    uint32_t flags = 0;               // kLink* bits (kLinkLocal is set when resolved)
+    uint32_t flags = 0;               // vyx::kLinkFlag* bits; Local is set when resolved
 };
 
 using AnchorSet = std::unordered_set<std::u16string>;
@@ -57,7 +48,7 @@ DocumentLinks extractLinks(std::u16string_view text, const LineIndex &lines, Lin
 void collectAnchors(std::u16string_view text, AnchorSet &anchors);
 
 // A link as the editor looks it up: the address of a script link that opens a window, with
-// character references decoded (unless `flags` has kLinkRawText) and white space trimmed.
+// character references decoded (unless `flags` has vyx::kLinkFlagRawText) and white space trimmed.
 std::u16string linkKey(std::u16string_view text, uint32_t flags);
 
 } // namespace validator

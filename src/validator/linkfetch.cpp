@@ -248,17 +248,17 @@ void Fetch::judgeResponse()
         m_result.bytes = static_cast<int32_t>(m_body.size());
     m_result.mediaType = utf8ToUtf16(m_contentType);
     if (!http) { // FTP: a finished transfer found the file
-        verdict.status = kLinkGood;
+        verdict.status = vyx::kLinkGood;
         verdict.text = u"OK";
         return;
     }
     verdict.text = statusName(status);
     if (status >= 200 && status < 300)
-        verdict.status = kLinkGood;
+        verdict.status = vyx::kLinkGood;
     else if (status == 401 || status == 429 || (status >= 300 && status < 400))
-        verdict.status = kLinkWarning;
+        verdict.status = vyx::kLinkWarning;
     else
-        verdict.status = kLinkBad;
+        verdict.status = vyx::kLinkBad;
     if (std::none_of(std::begin(kStatusNames), std::end(kStatusNames),
                      [&](const StatusName &name) { return name.code == status; }))
         verdict.comment = u"The server answered " + decimal(status) + u".";
@@ -269,10 +269,10 @@ void Fetch::judgeResponse()
     if (m_codes.size() > 1 && final) {
         bool permanent = std::any_of(m_codes.begin(), m_codes.end() - 1,
                                      [](long hop) { return hop == 301 || hop == 308; });
-        if (permanent && verdict.status == kLinkGood) {
+        if (permanent && verdict.status == vyx::kLinkGood) {
             long hop = *std::find_if(m_codes.begin(), m_codes.end() - 1,
                                      [](long code) { return code == 301 || code == 308; });
-            verdict.status = kLinkWarning;
+            verdict.status = vyx::kLinkWarning;
             verdict.text = statusName(hop);
             verdict.comment = u"The address moved permanently to " + utf8ToUtf16(final) +
                               u"; the link should name the new address.";
@@ -301,7 +301,7 @@ void Fetch::readAnchors()
 void Fetch::judgeFailure(CURLcode code)
 {
     LinkVerdict &verdict = m_result.verdict;
-    verdict.status = kLinkBad;
+    verdict.status = vyx::kLinkBad;
     std::u16string detail = utf8ToUtf16(m_error[0] ? m_error : curl_easy_strerror(code));
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:

@@ -187,7 +187,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     StrStoreW href;
     url.getHref(href, QvURL::kNoFragment | QvURL::kNoQuery);
     if (!href.convertFileUrlToPath() || href.getLength() == 0) {
-        verdict.status = kLinkBad;
+        verdict.status = vyx::kLinkBad;
         verdict.text = u"Not a local file";
         verdict.comment = u"The address names no file on this computer.";
         return verdict;
@@ -201,22 +201,22 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     const PathState &found = state(path);
     switch (found.kind) {
     case 0:
-        verdict.status = kLinkBad;
+        verdict.status = vyx::kLinkBad;
         verdict.text = u"File not found";
         verdict.comment = u"There is no file \"" + utf8ToUtf16(path) + u"\".";
         return verdict;
     case 3:
-        verdict.status = kLinkBad;
+        verdict.status = vyx::kLinkBad;
         verdict.text = u"Not a file";
         return verdict;
     case 4:
-        verdict.status = kLinkBad;
+        verdict.status = vyx::kLinkBad;
         verdict.text = u"Not readable";
         verdict.comment = u"\"" + utf8ToUtf16(path) + u"\" may not be read.";
         return verdict;
     case 2:
         if (found.indexPage.empty()) {
-            verdict.status = kLinkWarning;
+            verdict.status = vyx::kLinkWarning;
             verdict.text = u"Folder without index page";
             verdict.comment = u"A web server may list this folder or refuse it.";
             return verdict;
@@ -230,7 +230,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
 LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u16string &fragment)
 {
     LinkVerdict verdict;
-    verdict.status = kLinkGood;
+    verdict.status = vyx::kLinkGood;
     verdict.text = u"OK";
     if (isTopFragment(fragment))
         return verdict;
@@ -242,7 +242,7 @@ LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u1
         std::u16string reason;
         held = anchorsOfFile(path, reason);
         if (!held) {
-            verdict.status = kLinkWarning;
+            verdict.status = vyx::kLinkWarning;
             verdict.text = u"Anchor not checked";
             verdict.comment = reason;
             return verdict;
@@ -252,7 +252,7 @@ LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u1
         return verdict; // not a document with elements to point to
     }
     if (anchors->count(fragment) == 0) {
-        verdict.status = kLinkBad;
+        verdict.status = vyx::kLinkBad;
         verdict.text = u"Anchor not found";
         verdict.comment = u"The document has no element with the id or name \"" + fragment + u"\".";
     }

@@ -11,17 +11,11 @@ class QvURL;
 
 namespace validator {
 
-// Link status values as the editor counts them.
-inline constexpr int32_t kLinkNotChecked = 1;
-inline constexpr int32_t kLinkGood = 2;
-inline constexpr int32_t kLinkBad = 3;
-inline constexpr int32_t kLinkWarning = 4;
-
 // The outcome of checking one link. `text` is a static literal, so a text handed to a caller
 // never dies with the verdict.
 struct LinkVerdict
 {
-    int32_t status = kLinkNotChecked;
+    int32_t status = vyx::kLinkNotChecked;
     const char16_t *text = u"[not checked]";
     std::u16string comment;
 };

@@ -29,18 +29,10 @@ enum NamedArray : int32_t {
 };
 
 constexpr std::u16string_view kArrayNames[kArrayCount] = {
-    u"links",
-    u"linkstypes",
-    u"links_char",
-    u"links_line",
-    u"linkscomments",
-    u"links_flags",
-    u"links_statusint_loc",
-    u"links_statusstring_loc",
-    u"links_expmediatype",
-    u"basehref",
-    u"documenttitletext",
-    u"metadesctext",
+    vyx::kArrayLinks,       vyx::kArrayLinkTypes,       vyx::kArrayLinkColumns,
+    vyx::kArrayLinkLines,   vyx::kArrayLinkComments,    vyx::kArrayLinkFlags,
+    vyx::kArrayLocalStatus, vyx::kArrayLocalStatusText, vyx::kArrayExpectedMediaType,
+    vyx::kValueBaseHref,    vyx::kValueTitle,           vyx::kValueDescription,
 };
 
 constexpr const char16_t *kNoLocation =
@@ -88,8 +80,7 @@ bool startsWithNoCase(const std::u16string &text, std::u16string_view prefix)
 
 // Parses a base text (an address or a local path) against `against`, keeping the URL without
 // the validation messages of its text: a base that carries messages is not used as a base.
-bool parseBase(const std::u16string &text, const QvURL *against, QvURL &url,
-               std::u16string &reason)
+bool parseBase(const std::u16string &text, const QvURL *against, QvURL &url, std::u16string &reason)
 {
     QvURL parsed;
     if (!parseAgainst(text, against, parsed, reason, true))
@@ -182,13 +173,13 @@ void ResultLinks::resolve(const std::u16string *givenBase)
 
     size_t count = m_links.links.size();
     m_flags.assign(count, 0);
-    m_status.assign(count, kLinkNotChecked);
+    m_status.assign(count, vyx::kLinkNotChecked);
     m_statusText.assign(count, u"[not checked]");
     LocalLinkChecker local(m_ownPath, &m_links.anchors);
     for (size_t i = 0; i < count; ++i) {
         const ExtractedLink &link = m_links.links[i];
-        m_flags[i] = link.flags & ~kLinkLocal;
-        if (link.flags & kLinkNotALink)
+        m_flags[i] = link.flags & ~vyx::kLinkFlagLocal;
+        if (link.flags & vyx::kLinkFlagNotALink)
             continue;
         QvURL url;
         std::u16string reason;
@@ -196,7 +187,7 @@ void ResultLinks::resolve(const std::u16string *givenBase)
             !isFileUrl(url))
             continue;
         LinkVerdict verdict = local.check(url);
-        m_flags[i] |= kLinkLocal;
+        m_flags[i] |= vyx::kLinkFlagLocal;
         m_status[i] = verdict.status;
         m_statusText[i] = verdict.text;
     }

@@ -505,6 +505,39 @@ inline constexpr int32_t kQueueAcceptLanguage = 28003;
 inline constexpr int32_t kQueueLinkType = 28004;
 inline constexpr int32_t kQueueFlags = 39000;
 
+// Named values of a result (index by name with kNamedIndex, length with kArrayLength at that
+// index, elements with kNamedElementText or kNamedElementInteger). The link arrays are
+// parallel, one element per link in document order; the last three hold one text and are
+// absent when the document has none.
+inline constexpr const char16_t *kArrayLinks = u"links";            // as written
+inline constexpr const char16_t *kArrayLinkTypes = u"linkstypes";   // "img src" ...
+inline constexpr const char16_t *kArrayLinkColumns = u"links_char"; // integers, 1-based
+inline constexpr const char16_t *kArrayLinkLines = u"links_line";   // integers, 1-based
+inline constexpr const char16_t *kArrayLinkComments = u"linkscomments";
+inline constexpr const char16_t *kArrayLinkFlags = u"links_flags";           // integers, kLinkFlag*
+inline constexpr const char16_t *kArrayLocalStatus = u"links_statusint_loc"; // integers
+inline constexpr const char16_t *kArrayLocalStatusText = u"links_statusstring_loc";
+inline constexpr const char16_t *kArrayExpectedMediaType = u"links_expmediatype";
+inline constexpr const char16_t *kValueBaseHref = u"basehref"; // made absolute when it can be
+inline constexpr const char16_t *kValueTitle = u"documenttitletext";
+inline constexpr const char16_t *kValueDescription = u"metadesctext";
+
+// Bits of a link's flag word.
+inline constexpr uint32_t kLinkFlagLocal = 0x1;    // a file on this computer, checked on disk
+inline constexpr uint32_t kLinkFlagRawText = 0x20; // character references are not decoded
+inline constexpr uint32_t kLinkFlagScript = 0x40;
+inline constexpr uint32_t kLinkFlagStyleSheet = 0x80;
+inline constexpr uint32_t kLinkFlagNotALink = 0x100; // data:, javascript: ... nothing to check
+inline constexpr uint32_t kLinkFlagImage = 0x200;
+inline constexpr uint32_t kLinkFlagAudio = 0x800;
+inline constexpr uint32_t kLinkFlagVideo = 0x1000;
+
+// Link status values (kArrayLocalStatus and kLinkStatus).
+inline constexpr int32_t kLinkNotChecked = 1;
+inline constexpr int32_t kLinkGood = 2;
+inline constexpr int32_t kLinkBad = 3;
+inline constexpr int32_t kLinkWarning = 4;
+
 // Pointers (VyxSetPointer).
 inline constexpr int32_t kPointerSpellService = 30002;
 inline constexpr int32_t kPointerDictionaryName = 30003;
