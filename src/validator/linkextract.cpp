@@ -58,6 +58,11 @@ constexpr LinkAttribute kLinkAttributes[] = {
 // Elements whose type attribute names the media type the link should have.
 constexpr std::u16string_view kTypedElements[] = {u"a", u"embed", u"link", u"object", u"source"};
 
+bool isAlphaAscii(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 bool equalsNoCaseAscii(std::u16string_view a, std::u16string_view lower)
 {
     return a.size() == lower.size() && compareNoCaseN(a.data(), lower.data(), a.size()) == 0;
@@ -104,10 +109,20 @@ std::u16string collapsedSpace(std::u16string_view text)
     return out;
 }
 
+// "http:", "file:" ...: a letter, then letters, digits, '+', '-' or '.', then ':'.
+bool hasScheme(std::u16string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() &&
+           (isAlphaAscii(text[i]) || (i > 0 && (isDigitChar(text[i]) || text[i] == u'+' ||
+                                                text[i] == u'-' || text[i] == u'.'))))
+        ++i;
+    return i > 0 && i < text.size() && text[i] == u':';
+}
+
 bool isIdentifierChar(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigitChar(c) || c == u'-' ||
-           c == u'_' || c > 0x7F;
+    return isAlphaAscii(c) || isDigitChar(c) || c == u'-' || c == u'_' || c > 0x7F;
 }
 
 // What a reader of the source should know about how a link is written.
@@ -397,6 +412,10 @@ void LinkExtractor::anchorsAndHead(const MarkupToken &token, const std::u16strin
         if (const MarkupAttribute *href = find(token, u"href")) {
             m_out.hasBase = true;
             m_out.baseHref.assign(trimmed(decoded(value(*href))));
+            // Only an absolute base is a link of its own: a relative one would be resolved
+            // against itself.
+            if (hasScheme(m_out.baseHref) && href->hasValue)
+                add(href->valueStart, href->valueEnd, u"base href", 0);
         }
     } else if (name == u"meta" && !m_out.hasDescription) {
         const MarkupAttribute *meta = find(token, u"name");

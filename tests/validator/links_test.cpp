@@ -203,8 +203,12 @@ TEST(LinkExtraction, AbsoluteAddressesFollowTheBase)
         int32_t result = runOnText(kExtract, c.page, c.documentName);
         ASSERT_GE(result, 0);
         std::vector<ReadLink> links = readLinks(result, c.base);
-        ASSERT_EQ(links.size(), 1u);
-        EXPECT_EQ(links[0].absolute, c.absolute);
+        ASSERT_FALSE(links.empty());
+        EXPECT_EQ(links.back().absolute, c.absolute);
+        // An absolute base element is a link of its own; a relative one is not.
+        bool absoluteBase = std::u16string(c.page).find(u"<base href=\"http") == 0;
+        EXPECT_EQ(links.size(), absoluteBase ? 2u : 1u);
+        EXPECT_EQ(links[0].type == u"base href", absoluteBase);
         std::u16string reason = textOf(lib.VyxGetStringW(result, vyx::kResultNoAbsoluteUrlReason));
         EXPECT_EQ(!reason.empty(), c.explained) << u8(reason.c_str());
         lib.VyxFreeHandle(result, 0);
