@@ -118,7 +118,9 @@ private:
         std::u16string url;
     };
 
-    void take(std::vector<Immediate> &immediate);
+    // The number of entries it looked at.
+    size_t take(std::vector<Immediate> &immediate);
+    void consider(int32_t index, std::vector<Immediate> &immediate);
     void settleImmediate(const std::vector<Immediate> &immediate);
     void complete(CURL *easy, CURLcode code);
     void progress();
@@ -132,7 +134,9 @@ private:
     std::unordered_map<CURL *, Active> m_active;
     std::unordered_map<std::u16string, CURL *> m_activeByKey;
     std::unordered_map<std::string, int32_t> m_hostLoad;
+    // Entries parked until their server has a free connection, and the servers to look at.
     std::unordered_map<std::string, std::deque<int32_t>> m_hostWaiting;
+    std::deque<std::string> m_readyHosts;
     size_t m_hostWaitingCount = 0;
     int32_t m_taken = 0;
     int32_t m_finished = 0;
@@ -194,8 +198,9 @@ bool LinkChecker::Run::stopped(bool &forced) const
     return forced || (flags & vyx::kStopLinkCheckBit) != 0;
 }
 
-void LinkChecker::Run::take(std::vector<Immediate> &immediate)
+size_t LinkChecker::Run::take(std::vector<Immediate> &immediate)
 {
+    size_t looked = 0;
     LinkChecker &c = m_checker;
     std::lock_guard<std::mutex> lock(c.m_mutex);
     if (m_generation != c.m_generation) { // the cache was reset under the running check
@@ -203,68 +208,97 @@ void LinkChecker::Run::take(std::vector<Immediate> &immediate)
         for (auto &[easy, active] : m_active)
             active.waiting.clear();
         m_hostWaiting.clear();
+        m_readyHosts.clear();
         m_hostWaitingCount = 0;
         m_taken = m_finished = 0;
     }
     // No more transfers than connections: one waiting inside libcurl would use up its time-out.
-    while (m_active.size() < static_cast<size_t>(m_settings.connections) && !c.m_pending.empty()) {
-        int32_t index = c.m_pending.front();
-        c.m_pending.pop_front();
-        Entry &entry = c.m_entries[static_cast<size_t>(index)];
-        entry.pending = false;
-        if (entry.taken)
-            continue;
-        entry.taken = true;
-        ++m_taken;
-        std::u16string scheme = lowerScheme(entry.url);
-        bool web = scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps";
-        size_t hash = entry.url.find(u'#');
-        std::u16string key = entry.url.substr(0, hash);
-        bool needBody = hash != std::u16string::npos &&
-                        !isTopFragment(decodedFragment(entry.url.substr(hash + 1)));
-        auto fetched = c.m_fetched.find(key);
-        if (!web || m_settings.offline ||
-            (fetched != c.m_fetched.end() &&
-             (!needBody || fetched->second.haveBody || !fetched->second.html))) {
-            immediate.push_back({index, entry.url});
-            continue;
+    while (m_active.size() < static_cast<size_t>(m_settings.connections)) {
+        if (!m_readyHosts.empty()) {
+            std::string host = std::move(m_readyHosts.front());
+            m_readyHosts.pop_front();
+            std::deque<int32_t> &waiting = m_hostWaiting[host];
+            if (waiting.empty() || m_hostLoad[host] >= m_settings.hostConnections)
+                continue; // a finished transfer of the server makes it ready again
+            int32_t index = waiting.front();
+            waiting.pop_front();
+            --m_hostWaitingCount;
+            if (!waiting.empty())
+                m_readyHosts.push_back(host); // looked at again after this one
+            consider(index, immediate);
+            ++looked;
+        } else if (!c.m_pending.empty()) {
+            int32_t index = c.m_pending.front();
+            c.m_pending.pop_front();
+            Entry &entry = c.m_entries[static_cast<size_t>(index)];
+            entry.pending = false;
+            if (entry.taken)
+                continue;
+            entry.taken = true;
+            ++m_taken;
+            consider(index, immediate);
+            ++looked;
+        } else {
+            break;
         }
-        auto running = m_activeByKey.find(key);
-        if (running != m_activeByKey.end()) {
-            m_active[running->second].waiting.push_back(index);
-            continue;
-        }
-        std::string url = utf16ToUtf8(key);
-        std::string host = hostOf(url);
-        if (m_hostLoad[host] >= m_settings.hostConnections) {
-            m_hostWaiting[host].push_back(index);
-            ++m_hostWaitingCount;
-            continue;
-        }
-        RequestSettings request;
-        request.user = utf16ToUtf8(entry.texts[0]);
-        request.password = utf16ToUtf8(entry.texts[1]);
-        request.agent = utf16ToUtf8(entry.texts[2]);
-        request.language = utf16ToUtf8(entry.texts[3]);
-        auto fetch = std::make_unique<Fetch>(url, needBody, request, m_settings.fetch, m_share);
-        CURL *easy = fetch->handle();
-        if (!easy || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
-            LinkVerdict verdict;
-            verdict.status = vyx::kLinkBad;
-            verdict.text = u"Error";
-            verdict.comment = u"The transfer could not be set up.";
-            c.settle(entry, verdict, nullptr, u"");
-            ++m_finished;
-            continue;
-        }
-        ++m_hostLoad[host];
-        m_activeByKey[key] = easy;
-        Active &active = m_active[easy];
-        active.fetch = std::move(fetch);
-        active.key = std::move(key);
-        active.host = std::move(host);
-        active.waiting.push_back(index);
     }
+    return looked;
+}
+
+// Settles a taken entry at once, joins it to the running transfer of its page, parks it
+// until its server has a free connection, or starts its transfer. The checker's lock is held.
+void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate)
+{
+    LinkChecker &c = m_checker;
+    Entry &entry = c.m_entries[static_cast<size_t>(index)];
+    std::u16string scheme = lowerScheme(entry.url);
+    bool web = scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps";
+    size_t hash = entry.url.find(u'#');
+    std::u16string key = entry.url.substr(0, hash);
+    bool needBody =
+        hash != std::u16string::npos && !isTopFragment(decodedFragment(entry.url.substr(hash + 1)));
+    auto fetched = c.m_fetched.find(key);
+    if (!web || m_settings.offline ||
+        (fetched != c.m_fetched.end() &&
+         (!needBody || fetched->second.haveBody || !fetched->second.html))) {
+        immediate.push_back({index, entry.url});
+        return;
+    }
+    auto running = m_activeByKey.find(key);
+    if (running != m_activeByKey.end()) {
+        m_active[running->second].waiting.push_back(index);
+        return;
+    }
+    std::string url = utf16ToUtf8(key);
+    std::string host = hostOf(url);
+    if (m_hostLoad[host] >= m_settings.hostConnections) {
+        m_hostWaiting[host].push_back(index);
+        ++m_hostWaitingCount;
+        return;
+    }
+    RequestSettings request;
+    request.user = utf16ToUtf8(entry.texts[0]);
+    request.password = utf16ToUtf8(entry.texts[1]);
+    request.agent = utf16ToUtf8(entry.texts[2]);
+    request.language = utf16ToUtf8(entry.texts[3]);
+    auto fetch = std::make_unique<Fetch>(url, needBody, request, m_settings.fetch, m_share);
+    CURL *easy = fetch->handle();
+    if (!easy || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        LinkVerdict verdict;
+        verdict.status = vyx::kLinkBad;
+        verdict.text = u"Error";
+        verdict.comment = u"The transfer could not be set up.";
+        c.settle(entry, verdict, nullptr, u"");
+        ++m_finished;
+        return;
+    }
+    ++m_hostLoad[host];
+    m_activeByKey[key] = easy;
+    Active &active = m_active[easy];
+    active.fetch = std::move(fetch);
+    active.key = std::move(key);
+    active.host = std::move(host);
+    active.waiting.push_back(index);
 }
 
 void LinkChecker::Run::settleImmediate(const std::vector<Immediate> &immediate)
@@ -341,15 +375,8 @@ void LinkChecker::Run::complete(CURL *easy, CURLcode code)
                 ++m_finished;
             }
             auto waiting = m_hostWaiting.find(active.host);
-            if (waiting != m_hostWaiting.end() && !waiting->second.empty()) {
-                int32_t next = waiting->second.front();
-                waiting->second.pop_front();
-                --m_hostWaitingCount;
-                c.m_entries[static_cast<size_t>(next)].taken = false;
-                c.m_entries[static_cast<size_t>(next)].pending = true;
-                c.m_pending.push_front(next);
-                --m_taken;
-            }
+            if (waiting != m_hostWaiting.end() && !waiting->second.empty())
+                m_readyHosts.push_back(active.host);
         }
     }
     --m_hostLoad[active.host];
@@ -378,15 +405,18 @@ bool LinkChecker::Run::work()
     bool forced = false;
     while (!stopped(forced)) {
         std::vector<Immediate> immediate;
-        take(immediate);
+        size_t looked = take(immediate);
         if (!immediate.empty())
             settleImmediate(immediate);
         int running = 0;
         curl_multi_perform(m_multi, &running);
         int left = 0;
+        size_t completed = 0;
         while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
-            if (message->msg == CURLMSG_DONE)
+            if (message->msg == CURLMSG_DONE) {
                 complete(message->easy_handle, message->data.result);
+                ++completed;
+            }
         }
         progress();
         bool idle;
@@ -396,7 +426,7 @@ bool LinkChecker::Run::work()
         }
         if (idle && m_active.empty() && m_hostWaitingCount == 0)
             break;
-        if (!immediate.empty() || !idle)
+        if (looked > 0 || completed > 0)
             continue; // more may be taken at once
         curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
@@ -438,6 +468,8 @@ int32_t LinkChecker::queue(const std::u16string &url)
     entry.pending = true;
     m_entries.push_back(std::move(entry));
     m_pending.push_back(found->second);
+    if (m_multi) // a running check takes it at once
+        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
     return found->second;
 }
 

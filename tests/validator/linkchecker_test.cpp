@@ -8,6 +8,7 @@ namespace {
 
 constexpr int32_t kLinkCheck = 7;
 constexpr int32_t kCfgLinkTimeout = 4020;
+constexpr int32_t kCfgLinkHostConnections = 4022;
 
 // Commands the library posts to the editor, and a wait for the end of a check.
 struct PostedCommands
@@ -187,6 +188,28 @@ TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
     EXPECT_EQ(server.requests("GET", "/nohead"), 1);
     EXPECT_EQ(outcomeOf("http://never.queued/").status, 1);
     EXPECT_EQ(outcomeOf("http://never.queued/").text, u"");
+}
+
+// Regression: links parked while their server was busy were only let go one per finished
+// transfer, so one that needed no transfer left the rest parked for ever.
+TEST_F(LinkCheckerTest, OneConnectionPerServerStillChecksEveryLink)
+{
+    TestHttpServer server([](const std::string &, const std::string &) {
+        TestHttpServer::Response response;
+        response.headers = "Content-Type: text/html\r\n";
+        response.body = "<p id=\"here\">";
+        return response;
+    });
+    vyxLib().VyxSetInteger(m_config, kCfgLinkHostConnections, 1);
+    const std::string urls[] = {server.url("/a"), server.url("/x"),      server.url("/x#top"),
+                                server.url("/y"), server.url("/x#here"), server.url("/z")};
+    for (const std::string &url : urls)
+        queue(url);
+    start();
+    ASSERT_TRUE(waitDone());
+    for (const std::string &url : urls)
+        EXPECT_EQ(outcomeOf(url).status, 2) << url;
+    EXPECT_EQ(server.requests("HEAD", "/x") + server.requests("GET", "/x"), 2);
 }
 
 TEST_F(LinkCheckerTest, AnAnswerPastTheTimeOutIsBad)
