@@ -281,7 +281,9 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
     request.password = utf16ToUtf8(entry.texts[1]);
     request.agent = utf16ToUtf8(entry.texts[2]);
     request.language = utf16ToUtf8(entry.texts[3]);
-    auto fetch = std::make_unique<Fetch>(url, needBody, request, m_settings.fetch, m_share);
+    // A page that other queued links want anchors of is read whole at once.
+    bool wantBody = needBody || c.m_anchorsWanted.count(key) != 0;
+    auto fetch = std::make_unique<Fetch>(url, wantBody, request, m_settings.fetch, m_share);
     CURL *easy = fetch->handle();
     if (!easy || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
         LinkVerdict verdict;
@@ -463,6 +465,9 @@ int32_t LinkChecker::queue(const std::u16string &url)
     auto [found, added] = m_index.emplace(url, static_cast<int32_t>(m_entries.size()));
     if (!added)
         return found->second;
+    size_t hash = url.find(u'#');
+    if (hash != std::u16string::npos && !isTopFragment(decodedFragment(url.substr(hash + 1))))
+        m_anchorsWanted.insert(url.substr(0, hash));
     Entry entry;
     entry.url = url;
     entry.pending = true;
@@ -501,6 +506,7 @@ void LinkChecker::reset()
         m_index.clear();
         m_pending.clear();
         m_fetched.clear();
+        m_anchorsWanted.clear();
         m_doneCount = 0;
         ++m_generation;
     }

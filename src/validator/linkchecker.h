@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace validator {
@@ -95,7 +96,8 @@ private:
     std::unordered_map<std::u16string, int32_t> m_index;
     std::deque<int32_t> m_pending;
     std::unordered_map<std::u16string, FetchResult> m_fetched; // by address without fragment
-    uint64_t m_generation = 0;                                 // grows with every reset
+    std::unordered_set<std::u16string> m_anchorsWanted; // pages some queued link has an anchor in
+    uint64_t m_generation = 0;                          // grows with every reset
     int32_t m_doneCount = 0;
     bool m_running = false;
     void *m_multi = nullptr; // the running check's multi handle, for waking it
