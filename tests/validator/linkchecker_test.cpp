@@ -209,7 +209,9 @@ TEST_F(LinkCheckerTest, OneConnectionPerServerStillChecksEveryLink)
     ASSERT_TRUE(waitDone());
     for (const std::string &url : urls)
         EXPECT_EQ(outcomeOf(url).status, 2) << url;
-    EXPECT_EQ(server.requests("HEAD", "/x") + server.requests("GET", "/x"), 2);
+    // One GET for /x: a queued link wants one of its anchors.
+    EXPECT_EQ(server.requests("GET", "/x"), 1);
+    EXPECT_EQ(server.requests("HEAD", "/x"), 0);
 }
 
 TEST_F(LinkCheckerTest, AnAnswerPastTheTimeOutIsBad)
