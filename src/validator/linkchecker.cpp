@@ -15,6 +15,9 @@ namespace validator {
 namespace {
 
 constexpr int kPollMilliseconds = 100;
+// Links settled without a transfer (files on disk, pages fetched before) per turn, so that a
+// stop is seen between turns however many there are.
+constexpr size_t kImmediateBatch = 256;
 
 std::u16string lowerScheme(const std::u16string &url)
 {
@@ -213,7 +216,8 @@ size_t LinkChecker::Run::take(std::vector<Immediate> &immediate)
         m_taken = m_finished = 0;
     }
     // No more transfers than connections: one waiting inside libcurl would use up its time-out.
-    while (m_active.size() < static_cast<size_t>(m_settings.connections)) {
+    while (m_active.size() < static_cast<size_t>(m_settings.connections) &&
+           immediate.size() < kImmediateBatch) {
         if (!m_readyHosts.empty()) {
             std::string host = std::move(m_readyHosts.front());
             m_readyHosts.pop_front();

@@ -214,6 +214,25 @@ TEST_F(LinkCheckerTest, OneConnectionPerServerStillChecksEveryLink)
     EXPECT_EQ(server.requests("HEAD", "/x"), 0);
 }
 
+TEST_F(LinkCheckerTest, FileLinksAreCheckedOnDisk)
+{
+    TempFolder folder;
+    folder.write("page.html", "<p id=\"here\">");
+    const std::string page = "file://" + folder.file("page.html");
+    std::vector<std::string> urls = {page, page + "#here", page + "#nowhere"};
+    for (int i = 0; i < 300; ++i) // more than one turn of the checker's thread
+        urls.push_back("file://" + folder.file("gone" + std::to_string(i) + ".html"));
+    for (const std::string &url : urls)
+        queue(url);
+    start();
+    ASSERT_TRUE(waitDone());
+    EXPECT_EQ(outcomeOf(urls[0]).status, 2);
+    EXPECT_EQ(outcomeOf(urls[1]).status, 2);
+    EXPECT_EQ(outcomeOf(urls[2]).text, u"Anchor not found");
+    EXPECT_EQ(outcomeOf(urls.back()).text, u"File not found");
+    EXPECT_EQ(vyxLib().VyxGetInteger3EZ(vyx::kGlobalLinksChecked), 303);
+}
+
 TEST_F(LinkCheckerTest, AnAnswerPastTheTimeOutIsBad)
 {
     TestHttpServer server([](const std::string &, const std::string &) {
