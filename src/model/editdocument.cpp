@@ -86,10 +86,10 @@ bool EditDocument::addMark(int list, std::u16string_view name, int32_t offset, i
     std::u16string key(name);
     auto found = marks.byName.find(key);
     if (found != marks.byName.end()) {
-        marks.slots[found->second] = EditMark{std::move(key), offset, data, true};
+        marks.entries[found->second] = EditMark{std::move(key), offset, data, true};
     } else {
-        marks.byName.emplace(key, marks.slots.size());
-        marks.slots.push_back(EditMark{std::move(key), offset, data, true});
+        marks.byName.emplace(key, marks.entries.size());
+        marks.entries.push_back(EditMark{std::move(key), offset, data, true});
         marks.live.push_back(true);
     }
     notifyMarksChanged(list);
@@ -102,7 +102,7 @@ const EditMark *EditDocument::findMark(int list, std::u16string_view name) const
         return nullptr;
     const MarkList &marks = m_marks[list];
     auto found = marks.byName.find(std::u16string(name));
-    return found == marks.byName.end() ? nullptr : &marks.slots[found->second];
+    return found == marks.byName.end() ? nullptr : &marks.entries[found->second];
 }
 
 bool EditDocument::removeMark(int list, std::u16string_view name)
@@ -114,9 +114,9 @@ bool EditDocument::removeMark(int list, std::u16string_view name)
     if (found == marks.byName.end())
         return false;
     marks.live[found->second] = false;
-    marks.slots[found->second] = EditMark{{}, 0, 0, false};
+    marks.entries[found->second] = EditMark{{}, 0, 0, false};
     marks.byName.erase(found);
-    if (marks.byName.size() < marks.slots.size() / 2)
+    if (marks.byName.size() < marks.entries.size() / 2)
         compact(marks);
     notifyMarksChanged(list);
     return true;
@@ -124,7 +124,7 @@ bool EditDocument::removeMark(int list, std::u16string_view name)
 
 void EditDocument::clearMarks(int list)
 {
-    if (list < 0 || list >= kMarkListCount || m_marks[list].slots.empty())
+    if (list < 0 || list >= kMarkListCount || m_marks[list].entries.empty())
         return;
     m_marks[list] = MarkList();
     notifyMarksChanged(list);
@@ -142,20 +142,20 @@ std::vector<EditMark> EditDocument::marks(int list) const
         return out;
     const MarkList &marks = m_marks[list];
     out.reserve(marks.byName.size());
-    for (size_t i = 0; i < marks.slots.size(); ++i)
+    for (size_t i = 0; i < marks.entries.size(); ++i)
         if (marks.live[i])
-            out.push_back(marks.slots[i]);
+            out.push_back(marks.entries[i]);
     return out;
 }
 
 void EditDocument::compact(MarkList &marks)
 {
     MarkList kept;
-    for (size_t i = 0; i < marks.slots.size(); ++i) {
+    for (size_t i = 0; i < marks.entries.size(); ++i) {
         if (!marks.live[i])
             continue;
-        kept.byName.emplace(marks.slots[i].name, kept.slots.size());
-        kept.slots.push_back(std::move(marks.slots[i]));
+        kept.byName.emplace(marks.entries[i].name, kept.entries.size());
+        kept.entries.push_back(std::move(marks.entries[i]));
         kept.live.push_back(true);
     }
     marks = std::move(kept);
@@ -178,7 +178,7 @@ void EditDocument::notifyInserted(int32_t offset, int32_t length)
     if (length <= 0)
         return;
     for (MarkList &marks : m_marks)
-        for (EditMark &mark : marks.slots)
+        for (EditMark &mark : marks.entries)
             if (mark.valid && mark.offset >= offset)
                 mark.offset += length;
     forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, 0, length); });
@@ -190,7 +190,7 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
         return;
     for (int list = 0; list < kMarkListCount; ++list) {
         bool invalidated = false;
-        for (EditMark &mark : m_marks[list].slots) {
+        for (EditMark &mark : m_marks[list].entries) {
             if (!mark.valid || mark.offset < offset)
                 continue;
             if (mark.offset - offset < length) {

@@ -177,7 +177,7 @@ private:
     // finding, adding and removing one stay cheap with tens of thousands of marks.
     struct MarkList
     {
-        std::vector<EditMark> slots;
+        std::vector<EditMark> entries;
         std::vector<bool> live; // per slot
         std::unordered_map<std::u16string, size_t> byName;
     };
