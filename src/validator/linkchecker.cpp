@@ -425,13 +425,15 @@ bool LinkChecker::Run::work()
             }
         }
         progress();
-        bool idle;
         {
+            // Deciding to end and saying so under one lock: a start in between either finds
+            // this run taking its links or finds it ended and starts another.
             std::lock_guard<std::mutex> lock(m_checker.m_mutex);
-            idle = m_checker.m_pending.empty();
+            if (m_checker.m_pending.empty() && m_active.empty() && m_hostWaitingCount == 0) {
+                m_checker.m_running = false;
+                break;
+            }
         }
-        if (idle && m_active.empty() && m_hostWaitingCount == 0)
-            break;
         if (looked > 0 || completed > 0)
             continue; // more may be taken at once
         curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
