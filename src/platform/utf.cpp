@@ -3,6 +3,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -44,8 +45,8 @@ size_t utf8ToUtf16(std::string_view utf8, char16_t *out)
             const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
             const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
             if (second >= low && second <= high) {
-                out[used++] = static_cast<char16_t>(((lead & 0x0F) << 12) |
-                                                    ((second & 0x3F) << 6) | (bytes[i + 2] & 0x3F));
+                out[used++] = static_cast<char16_t>(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) |
+                                                    (bytes[i + 2] & 0x3F));
                 i += 3;
                 continue;
             }
@@ -87,4 +88,35 @@ std::string utf16ToUtf8(std::u16string_view utf16)
     std::string out(utf16.size() * 3, '\0');
     out.resize(utf16ToUtf8(utf16, out.data()));
     return out;
+}
+
+size_t validUtf8Length(std::string_view utf8)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());
+    const size_t length = utf8.size();
+    size_t i = 0;
+    while (i < length) {
+        while (i + 8 <= length) {
+            uint64_t chunk;
+            std::memcpy(&chunk, bytes + i, 8);
+            if (chunk & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= length)
+            break;
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        // ICU's index is 32-bit: walk a window of at most one sequence.
+        const int32_t window = static_cast<int32_t>(std::min<size_t>(length - i, 4));
+        int32_t next = 0;
+        UChar32 c;
+        U8_NEXT(bytes + i, next, window, c);
+        if (c < 0)
+            return i;
+        i += static_cast<size_t>(next);
+    }
+    return length;
 }

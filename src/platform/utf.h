@@ -13,3 +13,5 @@ std::string utf16ToUtf8(std::u16string_view utf16);
 // Writes the UTF-8 of utf16 to out, which must hold 3 bytes per unit; returns
 // the number of bytes written (no terminator).
 size_t utf16ToUtf8(std::u16string_view utf16, char *out);
+// How many bytes from the start form well-formed UTF-8: all of them for a valid text.
+size_t validUtf8Length(std::string_view utf8);
