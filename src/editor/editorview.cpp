@@ -1,0 +1,214 @@
+#include "editor/editorview.h"
+
+#include "editor/editormarkers.h"
+#include "editor/schemelexers.h"
+#include "editor/scieditdocument.h"
+#include "editor/utf16positions.h"
+#include "platform/utf.h"
+
+#include <Qsci/qscilexer.h>
+
+#include <algorithm>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+constexpr int kLineNumberMargin = 0;
+constexpr int kMarginCount = 5;
+constexpr int kMinimumLineNumberDigits = 3;
+constexpr int kLineNumberPadding = 4; // pixels each side
+
+// Markers painted as line backgrounds must be in no margin's mask, or Scintilla draws them in
+// that margin instead.
+constexpr int kLineBackgroundMarkers =
+    (1 << EditorMarkers::kLineMarkFirst) | (1 << (EditorMarkers::kLineMarkFirst + 1)) |
+    (1 << EditorMarkers::kLineMarkLast) | (1 << EditorMarkers::kFlash);
+
+int digitsOf(long count)
+{
+    int digits = 1;
+    for (; count >= 10; count /= 10)
+        ++digits;
+    return digits;
+}
+
+} // namespace
+
+EditorView::EditorView(QWidget *parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    // A document takes the line-end mode of each view it is shown in: keep LF throughout.
+    setEolMode(EolUnix);
+    setAutoCompletionSource(AcsNone);
+    for (int margin = 0; margin < kMarginCount; ++margin)
+        SendScintilla(SCI_SETMARGINMASKN, margin,
+                      SendScintilla(SCI_GETMARGINMASKN, margin) & ~kLineBackgroundMarkers);
+    setMarginLineNumbers(kLineNumberMargin, true);
+    defineLineMarks();
+    clearFlash();
+    updateLineNumberWidth(true);
+}
+
+EditorView::~EditorView()
+{
+    if (m_document)
+        m_document->removeClient(&m_notices);
+    setLexer(nullptr);
+}
+
+void EditorView::setEditDocument(std::shared_ptr<SciEditDocument> document)
+{
+    if (document == m_document)
+        return;
+    clearFlash();
+    if (m_document)
+        m_document->removeClient(&m_notices);
+    m_document = std::move(document);
+    setDocument(m_document ? m_document->sciDocument() : QsciDocument());
+    if (m_document)
+        m_document->addClient(&m_notices);
+    applyScheme();
+}
+
+void EditorView::setEditorFont(const QFont &font)
+{
+    m_font = font;
+    applyFont();
+}
+
+void EditorView::setLineNumbersVisible(bool visible)
+{
+    m_lineNumbersVisible = visible;
+    updateLineNumberWidth(true);
+}
+
+void EditorView::setLineHighlighting(bool on)
+{
+    m_lineHighlighting = on;
+    defineLineMarks();
+}
+
+void EditorView::showFlash(int32_t offset, uint32_t background, uint32_t text,
+                           std::function<void()> whenPainted)
+{
+    clearFlash();
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, positionOfUtf16Offset(*this, offset));
+    // Only this view shows the document's flash marker; the others define it empty.
+    SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kFlash, SC_MARK_BACKGROUND);
+    SendScintilla(SCI_MARKERSETBACK, EditorMarkers::kFlash, colourFromBgr(background));
+    SendScintilla(SCI_INDICSETSTYLE, EditorMarkers::kFlashText, INDIC_TEXTFORE);
+    SendScintilla(SCI_INDICSETFORE, EditorMarkers::kFlashText, colourFromBgr(text));
+    m_flashHandle = SendScintilla(SCI_MARKERADD, line, EditorMarkers::kFlash);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    SendScintilla(SCI_SETINDICATORCURRENT, EditorMarkers::kFlashText);
+    SendScintilla(SCI_INDICATORFILLRANGE, start,
+                  SendScintilla(SCI_GETLINEENDPOSITION, line) - start);
+    m_flashPainted = false;
+    m_flashPaintedCallback = std::move(whenPainted);
+    viewport()->update();
+}
+
+void EditorView::clearFlash()
+{
+    if (m_flashHandle >= 0) {
+        const long line = SendScintilla(SCI_MARKERLINEFROMHANDLE, m_flashHandle);
+        SendScintilla(SCI_MARKERDELETEHANDLE, m_flashHandle);
+        if (line >= 0) {
+            const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+            SendScintilla(SCI_SETINDICATORCURRENT, EditorMarkers::kFlashText);
+            SendScintilla(SCI_INDICATORCLEARRANGE, start,
+                          SendScintilla(SCI_GETLINEENDPOSITION, line) - start);
+        }
+        viewport()->update();
+    }
+    m_flashHandle = -1;
+    m_flashPaintedCallback = nullptr;
+    SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kFlash, SC_MARK_EMPTY);
+    SendScintilla(SCI_INDICSETSTYLE, EditorMarkers::kFlashText, INDIC_HIDDEN);
+}
+
+void EditorView::paintEvent(QPaintEvent *event)
+{
+    QsciScintilla::paintEvent(event);
+    if (m_flashHandle >= 0 && !m_flashPainted) {
+        m_flashPainted = true;
+        if (m_flashPaintedCallback)
+            m_flashPaintedCallback();
+    }
+}
+
+void EditorView::DocumentNotices::textChanged(EditDocument &, int32_t, int32_t removed,
+                                              int32_t inserted)
+{
+    // A load reports the whole old text replaced by the whole new one in one notice.
+    const bool loaded = (removed != 0) == (inserted != 0);
+    if (loaded)
+        m_view.applyScheme();
+    else
+        m_view.updateLineNumberWidth(false);
+}
+
+void EditorView::applyScheme()
+{
+    std::unique_ptr<QsciLexer> lexer;
+    if (m_document) {
+        const int32_t limit = m_document->maxLineLengthToParse();
+        // Colouring a very long line costs more than the colours are worth: plain text.
+        const bool tooLong = limit > 0 && m_document->longestLineLength() > limit;
+        if (!tooLong)
+            lexer = createSchemeLexer(m_document->syntaxSchemeName());
+    }
+    setLexer(lexer.get());
+    m_lexer = std::move(lexer);
+    if (m_document && !m_document->wordCharacters().empty())
+        SendScintilla(SCI_SETWORDCHARS, 0UL, utf16ToUtf8(m_document->wordCharacters()).c_str());
+    applyFont();
+}
+
+void EditorView::applyFont()
+{
+    if (m_lexer) {
+        m_lexer->setDefaultFont(m_font);
+        m_lexer->setFont(m_font);
+    } else {
+        setFont(m_font);
+    }
+    setMarginsFont(m_font);
+    updateLineNumberWidth(true);
+}
+
+void EditorView::defineLineMarks()
+{
+    for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast; ++kind) {
+        const int indicator = EditorMarkers::kTextFirst - 1 + kind;
+        if (!m_lineHighlighting) {
+            SendScintilla(SCI_MARKERDEFINE, kind, SC_MARK_EMPTY);
+            SendScintilla(SCI_INDICSETSTYLE, indicator, INDIC_HIDDEN);
+            continue;
+        }
+        const LineColours colours = lineMarkColours(kind);
+        SendScintilla(SCI_MARKERDEFINE, kind, SC_MARK_BACKGROUND);
+        SendScintilla(SCI_MARKERSETBACK, kind, colourFromBgr(colours.background));
+        SendScintilla(SCI_INDICSETSTYLE, indicator, INDIC_TEXTFORE);
+        SendScintilla(SCI_INDICSETFORE, indicator, colourFromBgr(colours.text));
+    }
+    viewport()->update();
+}
+
+void EditorView::updateLineNumberWidth(bool force)
+{
+    const int digits =
+        std::max(kMinimumLineNumberDigits, digitsOf(SendScintilla(SCI_GETLINECOUNT)));
+    if (!force && digits == m_lineNumberDigits)
+        return;
+    m_lineNumberDigits = digits;
+    if (!m_lineNumbersVisible) {
+        SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin, 0L);
+        return;
+    }
+    const QByteArray widest(digits, '9');
+    const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER),
+                                     widest.constData());
+    SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin, width + 2 * kLineNumberPadding);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/editdocument.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QFont>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QsciLexer;
+class SciEditDocument;
+
+// One view of an edit document. Several views may show one document (split views): they share
+// its text, undo history and line marks, and each keeps its own caret, scroll, font, colours
+// and flash. Every view colours the document with the lexer of its syntax scheme, unless the
+// document has a line longer than its maximum line length to parse; then colouring is off.
+class EditorView : public QsciScintilla
+{
+    Q_OBJECT
+
+public:
+    explicit EditorView(QWidget *parent = nullptr);
+    ~EditorView() override;
+    EditorView(const EditorView &) = delete;
+    EditorView &operator=(const EditorView &) = delete;
+
+    // Shows the document (null: an empty text of the view's own).
+    void setEditDocument(std::shared_ptr<SciEditDocument> document);
+    SciEditDocument *editDocument() const { return m_document.get(); }
+    const std::shared_ptr<SciEditDocument> &sharedEditDocument() const { return m_document; }
+
+    // The text font of every style, the line numbers included.
+    void setEditorFont(const QFont &font);
+    const QFont &editorFont() const { return m_font; }
+    void setLineNumbersVisible(bool visible);
+    // Message lines painted in the colours of their marks; on by default.
+    void setLineHighlighting(bool on);
+    bool lineHighlighting() const { return m_lineHighlighting; }
+    // Whether the document is coloured by a lexer in this view.
+    bool isColoured() const { return m_lexer != nullptr; }
+
+    // Paints the line of the offset in the colours (0x00BBGGRR) in this view only, until
+    // clearFlash or another flash. whenPainted runs once, after the flash was first painted.
+    void showFlash(int32_t offset, uint32_t background, uint32_t text,
+                   std::function<void()> whenPainted = {});
+    void clearFlash();
+    bool hasFlash() const { return m_flashHandle >= 0; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The document's notices to this view.
+    class DocumentNotices : public EditDocumentClient
+    {
+    public:
+        explicit DocumentNotices(EditorView &view) : m_view(view) {}
+        void schemeChanged(EditDocument &) override { m_view.applyScheme(); }
+        void textChanged(EditDocument &, int32_t offset, int32_t removed,
+                         int32_t inserted) override;
+
+    private:
+        EditorView &m_view;
+    };
+
+    void applyScheme();
+    void applyFont();
+    void defineLineMarks();
+    void updateLineNumberWidth(bool force);
+
+    std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
+    DocumentNotices m_notices{*this};
+    std::unique_ptr<QsciLexer> m_lexer; // null: plain text
+    QFont m_font;
+    int m_lineNumberDigits = 0;
+    bool m_lineNumbersVisible = true;
+    bool m_lineHighlighting = true;
+    long m_flashHandle = -1; // Scintilla's handle of the flash marker; -1 none
+    bool m_flashPainted = false;
+    std::function<void()> m_flashPaintedCallback;
+};

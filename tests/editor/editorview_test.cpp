@@ -1,0 +1,246 @@
+#include "editor/editorfont.h"
+#include "editor/editorview.h"
+#include "editor/schemelexers.h"
+#include "editor/scieditdocument.h"
+
+#include <QFontInfo>
+#include <QImage>
+
+#include <Qsci/qscilexer.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+std::shared_ptr<SciEditDocument> documentWith(std::string_view utf8)
+{
+    auto document = std::make_shared<SciEditDocument>();
+    document->setUtf8Text(utf8);
+    return document;
+}
+
+// A shown view of 400 x 300 pixels over the document.
+struct ShownView
+{
+    explicit ShownView(const std::shared_ptr<SciEditDocument> &document)
+    {
+        view.resize(400, 300);
+        view.setEditDocument(document);
+        view.show();
+    }
+
+    // The colour painted in the text area of a line, right of its text.
+    QColor lineColour(long line)
+    {
+        const QImage image = view.viewport()->grab().toImage();
+        const long position = view.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+        const long y = view.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, position) +
+                       view.SendScintilla(Sci::SCI_TEXTHEIGHT, line) / 2;
+        return image.pixelColor(image.width() - 20, int(y));
+    }
+
+    EditorView view;
+};
+
+long styleAt(const QsciScintillaBase &view, long position)
+{
+    view.SendScintilla(Sci::SCI_COLOURISE, 0UL, -1L);
+    return view.SendScintilla(Sci::SCI_GETSTYLEAT, position);
+}
+
+} // namespace
+
+TEST(EditorView, TwoViewsShareOneDocument)
+{
+    auto document = documentWith("<p>one</p>\nline two");
+    EditorView first;
+    EditorView second;
+    first.setEditDocument(document);
+    second.setEditDocument(document);
+    ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"mark1", 11, 1));
+
+    // Typed in the first view, as the user would: the text, the other view and the mark follow.
+    first.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+    first.SendScintilla(Sci::SCI_REPLACESEL, 0UL, "\xF0\x9F\x98\x80!"); // U+1F600 and "!"
+    EXPECT_EQ(document->lineText(0), u"\U0001F600!<p>one</p>");
+    EXPECT_EQ(second.text(), QString::fromUtf8("\xF0\x9F\x98\x80!<p>one</p>\nline two"));
+    EXPECT_EQ(document->charCount(), 22);
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"mark1")->offset, 14);
+    EXPECT_TRUE(document->isModified());
+
+    // Undone in the second view.
+    second.undo();
+    EXPECT_EQ(document->text(), u"<p>one</p>\nline two");
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"mark1")->offset, 11);
+    EXPECT_FALSE(document->isModified());
+
+    // Removing the marked character by hand invalidates the mark.
+    second.SendScintilla(Sci::SCI_DELETERANGE, 11UL, 4L);
+    EXPECT_FALSE(document->findMark(EditDocument::kBookmarks, u"mark1")->valid);
+    EXPECT_EQ(document->charCount(), 15);
+}
+
+TEST(EditorView, SchemesChooseTheirLexers)
+{
+    struct Case
+    {
+        const char16_t *scheme;
+        const char *language; // null: plain text
+    };
+    const Case cases[] = {
+        {u"default", nullptr}, {u"HTML", "HTML"},      {u"JavaScript", "JavaScript"},
+        {u"VB", "VBScript"},   {u"PHP", "HTML"},       {u"CSS", "CSS"},
+        {u"C", "C++"},         {u"CPP", "C++"},        {u"DELPHI", "Pascal"},
+        {u"DFM", "Pascal"},    {u"Lua", "Lua"},        {u"Perl", "Perl"},
+        {u"Python", "Python"}, {u"Rexx", nullptr},     {u"SQL", "SQL"},
+        {u"TCL", "TCL"},       {u"TEXTFILE", nullptr}, {u"XML", "XML"},
+        {u"html", "HTML"},     {u"", nullptr},         {u"Klingon", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "plain");
+        const std::unique_ptr<QsciLexer> lexer = createSchemeLexer(c.scheme);
+        if (c.language == nullptr) {
+            EXPECT_EQ(lexer, nullptr);
+            continue;
+        }
+        ASSERT_NE(lexer, nullptr);
+        EXPECT_STREQ(lexer->language(), c.language);
+    }
+}
+
+TEST(EditorView, DocumentSchemeColoursEveryView)
+{
+    auto document = documentWith("<p>text</p>");
+    EditorView first;
+    EditorView second;
+    first.setEditDocument(document);
+    second.setEditDocument(document);
+    EXPECT_FALSE(first.isColoured());
+    document->setSyntaxSchemeName(u"HTML");
+    ASSERT_TRUE(first.isColoured());
+    EXPECT_STREQ(second.lexer()->language(), "HTML");
+    EXPECT_EQ(styleAt(first, 0), 1); // a tag
+
+    document->setSyntaxSchemeName(u"VB");
+    document->setUtf8Text("Dim x");
+    EXPECT_EQ(styleAt(second, 0), 3); // a keyword
+
+    document->setWordCharacters(u"abc-");
+    char characters[64] = {};
+    first.SendScintilla(Sci::SCI_GETWORDCHARS, 0UL, characters);
+    std::string got(characters);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, "-abc");
+
+    document->setSyntaxSchemeName(u"TEXTFILE");
+    EXPECT_FALSE(first.isColoured());
+    EXPECT_FALSE(second.isColoured());
+}
+
+TEST(EditorView, LongLinesSwitchColouringOff)
+{
+    auto document = documentWith("<p>short</p>");
+    document->setMaxLineLengthToParse(20);
+    document->setSyntaxSchemeName(u"HTML");
+    EditorView view;
+    view.setEditDocument(document);
+    EXPECT_TRUE(view.isColoured());
+    document->setUtf8Text("<p>" + std::string(30, 'x') + "</p>\n<p>short</p>");
+    EXPECT_FALSE(view.isColoured());
+    document->setUtf8Text("<p>short again</p>");
+    EXPECT_TRUE(view.isColoured());
+}
+
+TEST(EditorView, MessageLinesArePaintedInTheirColours)
+{
+    auto document = documentWith("first\nerror\nwarning\nnote\nlast");
+    ShownView shown(document);
+    ShownView other(document);
+    const QColor white = shown.lineColour(0);
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"line1", document->lineStart(1), 1));
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"line2", document->lineStart(2), 2));
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"line3", document->lineStart(3), 3));
+    EXPECT_EQ(shown.lineColour(1), QColor(128, 0, 0));
+    EXPECT_EQ(shown.lineColour(2), QColor(255, 255, 0));
+    EXPECT_EQ(shown.lineColour(3), QColor(0, 0, 128));
+    EXPECT_EQ(shown.lineColour(4), white);
+    EXPECT_EQ(other.lineColour(1), QColor(128, 0, 0));
+
+    // Off in one view, on in the other; and a removed mark takes its colour with it.
+    shown.view.setLineHighlighting(false);
+    EXPECT_EQ(shown.lineColour(1), white);
+    EXPECT_EQ(other.lineColour(1), QColor(128, 0, 0));
+    ASSERT_TRUE(document->removeMark(EditDocument::kLineMarks, u"line1"));
+    EXPECT_EQ(other.lineColour(1), white);
+}
+
+TEST(EditorView, FlashShowsInItsOwnViewOnly)
+{
+    auto document = documentWith("a\nb\nc");
+    ShownView flashing(document);
+    ShownView other(document);
+    int painted = 0;
+    flashing.view.showFlash(document->lineStart(1), 0x008000, 0xFFFFFF, [&] { ++painted; });
+    EXPECT_EQ(flashing.lineColour(1), QColor(0, 128, 0));
+    EXPECT_EQ(flashing.lineColour(0), other.lineColour(0));
+    EXPECT_EQ(other.lineColour(1), other.lineColour(0));
+    flashing.lineColour(1);
+    EXPECT_EQ(painted, 1);
+    flashing.view.clearFlash();
+    EXPECT_FALSE(flashing.view.hasFlash());
+    EXPECT_EQ(flashing.lineColour(1), flashing.lineColour(0));
+}
+
+TEST(EditorView, LineNumberMarginWidensWithTheLineCount)
+{
+    auto document = documentWith("one\ntwo");
+    EditorView view;
+    view.setEditDocument(document);
+    const long narrow = view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL);
+    document->setUtf8Text(std::string(431519, '\n'));
+    ASSERT_EQ(document->lineCount(), 431520);
+    const long wide = view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL);
+    const long needed = view.SendScintilla(
+        Sci::SCI_TEXTWIDTH, static_cast<unsigned long>(Sci::STYLE_LINENUMBER), "431520");
+    EXPECT_GT(wide, narrow);
+    EXPECT_GE(wide, needed);
+    // Typing lines one by one widens it too.
+    document->setUtf8Text(std::string(98, '\n'));
+    const long twoDigits = view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL);
+    view.SendScintilla(Sci::SCI_DOCUMENTEND);
+    for (int i = 0; i < 1000; ++i)
+        view.SendScintilla(Sci::SCI_NEWLINE);
+    EXPECT_GT(view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL), twoDigits);
+}
+
+TEST(EditorFont, GenericFamiliesGiveAFixedPitchFont)
+{
+    for (const QString &name : {QStringLiteral("monospace"), QStringLiteral("Monospace"),
+                                QStringLiteral("No Such Font Family"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        const QFont font = resolveEditorFont(name, 11, 0);
+        EXPECT_TRUE(QFontInfo(font).fixedPitch());
+        EXPECT_EQ(font.pointSize(), 11);
+        EXPECT_EQ(QFontInfo(font).family(), font.family());
+    }
+    EXPECT_TRUE(resolveEditorFont(QStringLiteral("monospace"), 0, 1).bold());
+}
+
+TEST(EditorFont, EveryStyleOfAColouredViewUsesIt)
+{
+    auto document = documentWith("<p class=\"x\">text</p>");
+    document->setSyntaxSchemeName(u"HTML");
+    EditorView view;
+    view.setEditDocument(document);
+    view.setEditorFont(resolveEditorFont(QStringLiteral("monospace"), 10, 0));
+    for (unsigned long style : {0UL, 1UL, 3UL, 6UL}) {
+        SCOPED_TRACE(style);
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "iiii"),
+                  view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "MMMM"));
+    }
+}
