@@ -65,9 +65,17 @@ void EditorView::setEditDocument(std::shared_ptr<SciEditDocument> document)
     if (m_document)
         m_document->removeClient(&m_notices);
     m_document = std::move(document);
-    setDocument(m_document ? m_document->sciDocument() : QsciDocument());
     if (m_document)
         m_document->addClient(&m_notices);
+    attachShownDocument();
+}
+
+void EditorView::attachShownDocument()
+{
+    clearFlash();
+    setDocument(m_document ? m_document->sciDocument() : QsciDocument());
+    m_showingPieces = m_document && m_document->showsLongLinesInPieces();
+    setMarginType(kLineNumberMargin, m_showingPieces ? TextMarginRightJustified : NumberMargin);
     applyScheme();
 }
 
@@ -93,7 +101,9 @@ void EditorView::showFlash(int32_t offset, uint32_t background, uint32_t text,
                            std::function<void()> whenPainted)
 {
     clearFlash();
-    const long line = SendScintilla(SCI_LINEFROMPOSITION, positionOfUtf16Offset(*this, offset));
+    const int64_t position = m_document ? m_document->viewPositionOfOffset(offset)
+                                        : positionOfUtf16Offset(*this, offset);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
     // Only this view shows the document's flash marker; the others define it empty.
     SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kFlash, SC_MARK_BACKGROUND);
     SendScintilla(SCI_MARKERSETBACK, EditorMarkers::kFlash, colourFromBgr(background));
@@ -143,7 +153,9 @@ void EditorView::DocumentNotices::textChanged(EditDocument &, int32_t, int32_t r
 {
     // A load reports the whole old text replaced by the whole new one in one notice.
     const bool loaded = (removed != 0) == (inserted != 0);
-    if (loaded)
+    if (m_view.m_document->showsLongLinesInPieces() != m_view.m_showingPieces)
+        m_view.attachShownDocument();
+    else if (loaded)
         m_view.applyScheme();
     else
         m_view.updateLineNumberWidth(false);
@@ -155,7 +167,8 @@ void EditorView::applyScheme()
     if (m_document) {
         const int32_t limit = m_document->maxLineLengthToParse();
         // Colouring a very long line costs more than the colours are worth: plain text.
-        const bool tooLong = limit > 0 && m_document->longestLineLength() > limit;
+        const bool tooLong =
+            m_showingPieces || (limit > 0 && m_document->longestLineLength() > limit);
         if (!tooLong)
             lexer = createSchemeLexer(m_document->syntaxSchemeName());
     }
@@ -198,8 +211,8 @@ void EditorView::defineLineMarks()
 
 void EditorView::updateLineNumberWidth(bool force)
 {
-    const int digits =
-        std::max(kMinimumLineNumberDigits, digitsOf(SendScintilla(SCI_GETLINECOUNT)));
+    const long lines = m_document ? m_document->lineCount() : SendScintilla(SCI_GETLINECOUNT);
+    const int digits = std::max(kMinimumLineNumberDigits, digitsOf(lines));
     if (!force && digits == m_lineNumberDigits)
         return;
     m_lineNumberDigits = digits;

@@ -17,6 +17,8 @@ class SciEditDocument;
 // its text, undo history and line marks, and each keeps its own caret, scroll, font, colours
 // and flash. Every view colours the document with the lexer of its syntax scheme, unless the
 // document has a line longer than its maximum line length to parse; then colouring is off.
+// A document with lines too long to lay out is shown read-only with them in pieces (see
+// SciEditDocument); the line numbers stay those of the text.
 class EditorView : public QsciScintilla
 {
     Q_OBJECT
@@ -66,6 +68,8 @@ private:
         EditorView &m_view;
     };
 
+    // Shows the document's text, or its copy with long lines in pieces.
+    void attachShownDocument();
     void applyScheme();
     void applyFont();
     void defineLineMarks();
@@ -78,7 +82,8 @@ private:
     int m_lineNumberDigits = 0;
     bool m_lineNumbersVisible = true;
     bool m_lineHighlighting = true;
-    long m_flashHandle = -1; // Scintilla's handle of the flash marker; -1 none
+    bool m_showingPieces = false; // the view shows the copy with long lines in pieces
+    long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;
     std::function<void()> m_flashPaintedCallback;
 };

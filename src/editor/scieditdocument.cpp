@@ -41,7 +41,37 @@ std::string wellFormed(std::string_view bytes)
     return utf16ToUtf8(utf8ToUtf16(bytes));
 }
 
+bool hasLongLine(std::string_view text)
+{
+    for (size_t lineStart = 0;;) {
+        const size_t found = text.find('\n', lineStart);
+        const size_t lineEnd = found == std::string_view::npos ? text.size() : found;
+        if (lineEnd - lineStart > size_t(SciEditDocument::kLongLineLimit))
+            return true;
+        if (found == std::string_view::npos)
+            return false;
+        lineStart = found + 1;
+    }
+}
+
+// Where a line of text is cut: about kLongLinePiece bytes on, never inside a character.
+size_t pieceEnd(std::string_view text, size_t from)
+{
+    size_t cut = from + SciEditDocument::kLongLinePiece;
+    while (cut > from + 1 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 } // namespace
+
+// The views' read-only copy of a text whose long lines are cut into pieces.
+struct SciEditDocument::Pieces
+{
+    QsciScintilla host;                 // hidden
+    std::vector<int64_t> textPositions; // text positions before which a cut was made, ascending
+    std::vector<int64_t> copyPositions; // the cuts' line breaks in the copy, ascending
+};
 
 // The host control's notices, and the document's own client that mirrors its line marks.
 class SciEditDocument::HostNotices : public QObject, public EditDocumentClient
@@ -216,6 +246,8 @@ void SciEditDocument::setUtf8Text(std::string_view utf8)
     m_charCount = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
     m_longestLine = -1;
     m_forcedModified = false;
+    showLongLinesInPieces(hasLongLine(normalized));
+    ensurePiecesCurrent();
     notifyTextReplaced(oldCount, m_charCount);
     updateModified();
 }
@@ -300,7 +332,125 @@ void SciEditDocument::setReadOnly(bool readOnly)
 
 QsciDocument SciEditDocument::sciDocument() const
 {
-    return m_host->document();
+    return shownHost().document();
+}
+
+QsciScintilla &SciEditDocument::shownHost() const
+{
+    ensurePiecesCurrent();
+    return m_pieces ? m_pieces->host : *m_host;
+}
+
+int64_t SciEditDocument::viewPositionOfOffset(int32_t offset) const
+{
+    const int64_t position = positionOfUtf16Offset(*m_host, offset);
+    ensurePiecesCurrent();
+    if (!m_pieces)
+        return position;
+    const std::vector<int64_t> &cuts = m_pieces->textPositions;
+    return position + (std::upper_bound(cuts.begin(), cuts.end(), position) - cuts.begin());
+}
+
+int32_t SciEditDocument::offsetOfViewPosition(int64_t position) const
+{
+    ensurePiecesCurrent();
+    if (m_pieces) {
+        const std::vector<int64_t> &breaks = m_pieces->copyPositions;
+        position -= std::lower_bound(breaks.begin(), breaks.end(), position) - breaks.begin();
+    }
+    return utf16OffsetOfPosition(*m_host, position);
+}
+
+bool SciEditDocument::hasLongLineBetween(int64_t from, int64_t to) const
+{
+    const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, to);
+    for (long line = first; line <= last; ++line) {
+        if (m_host->SendScintilla(Sci::SCI_LINELENGTH, line) > kLongLineLimit)
+            return true;
+    }
+    return false;
+}
+
+void SciEditDocument::ensurePiecesCurrent() const
+{
+    if (m_piecesStale && m_pieces)
+        const_cast<SciEditDocument *>(this)->updatePieces();
+}
+
+void SciEditDocument::showLongLinesInPieces(bool inPieces)
+{
+    if (!inPieces) {
+        m_pieces.reset();
+        m_piecesStale = false;
+        return;
+    }
+    if (!m_pieces) {
+        m_pieces = std::make_unique<Pieces>();
+        m_pieces->host.setUtf8(true);
+        m_pieces->host.setEolMode(QsciScintilla::EolUnix);
+    }
+    // Many edits in a row cut the pieces once, when the views next need them.
+    if (!m_piecesStale)
+        QMetaObject::invokeMethod(
+            m_notices.get(), [this] { ensurePiecesCurrent(); }, Qt::QueuedConnection);
+    m_piecesStale = true;
+}
+
+void SciEditDocument::updatePieces()
+{
+    m_piecesStale = false;
+    const std::string_view text = utf8Text();
+    std::vector<int64_t> textPositions;
+    std::vector<int64_t> copyPositions;
+    for (size_t lineStart = 0;;) {
+        const size_t found = text.find('\n', lineStart);
+        const size_t lineEnd = found == std::string_view::npos ? text.size() : found;
+        if (lineEnd - lineStart > size_t(kLongLineLimit)) {
+            for (size_t from = lineStart; lineEnd - from > size_t(kLongLinePiece);) {
+                from = pieceEnd(text, from);
+                textPositions.push_back(int64_t(from));
+                copyPositions.push_back(int64_t(from + copyPositions.size()));
+            }
+        }
+        if (found == std::string_view::npos)
+            break;
+        lineStart = found + 1;
+    }
+    std::string copy;
+    copy.reserve(text.size() + textPositions.size());
+    size_t taken = 0;
+    for (int64_t cut : textPositions) {
+        copy.append(text.substr(taken, size_t(cut) - taken));
+        copy += '\n';
+        taken = size_t(cut);
+    }
+    copy.append(text.substr(taken));
+    m_pieces->textPositions = std::move(textPositions);
+    m_pieces->copyPositions = std::move(copyPositions);
+    QsciScintilla &copyHost = m_pieces->host;
+    copyHost.SendScintilla(Sci::SCI_SETREADONLY, 0);
+    copyHost.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
+    copyHost.SendScintilla(Sci::SCI_CLEARALL);
+    copyHost.SendScintilla(Sci::SCI_APPENDTEXT, copy.size(), copy.data());
+    copyHost.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    copyHost.SendScintilla(Sci::SCI_SETREADONLY, 1);
+    ensureUtf16LineIndex(copyHost);
+    // The views number the lines of the text, not the pieces: a piece that goes on a line
+    // shows no number.
+    const long copyLines = copyHost.SendScintilla(Sci::SCI_GETLINECOUNT);
+    const std::vector<int64_t> &breaks = m_pieces->copyPositions;
+    long textLine = 0;
+    for (long line = 0; line < copyLines; ++line) {
+        const int64_t start = copyHost.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+        const bool goesOn = line > 0 && std::binary_search(breaks.begin(), breaks.end(), start - 1);
+        if (!goesOn)
+            ++textLine;
+        const QByteArray label = goesOn ? QByteArray() : QByteArray::number(qlonglong(textLine));
+        copyHost.SendScintilla(Sci::SCI_MARGINSETTEXT, line, label.constData());
+        copyHost.SendScintilla(Sci::SCI_MARGINSETSTYLE, line, Sci::STYLE_LINENUMBER);
+    }
+    mirrorLineMarks();
 }
 
 void SciEditDocument::textInserted(int64_t position, int64_t length)
@@ -309,7 +459,11 @@ void SciEditDocument::textInserted(int64_t position, int64_t length)
     const int32_t offset = utf16OffsetOfPosition(*m_host, position);
     m_charCount += units;
     m_longestLine = -1;
+    if (m_pieces || hasLongLineBetween(position, position + length))
+        showLongLinesInPieces(true);
     notifyInserted(offset, units);
+    if (m_pieces)
+        return;
     // Text typed into a marked line takes the line's text colour.
     const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
     const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + length);
@@ -333,6 +487,8 @@ void SciEditDocument::textRemoved()
 {
     m_charCount -= m_pendingRemovalUnits;
     m_longestLine = -1;
+    if (m_pieces)
+        showLongLinesInPieces(true);
     notifyRemoved(m_pendingRemovalOffset, m_pendingRemovalUnits);
 }
 
@@ -347,7 +503,7 @@ void SciEditDocument::updateModified()
 
 void SciEditDocument::mirrorLineMarks()
 {
-    QsciScintilla &host = *m_host;
+    QsciScintilla &host = shownHost();
     const long length = host.SendScintilla(Sci::SCI_GETLENGTH);
     for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast; ++kind) {
         host.SendScintilla(Sci::SCI_MARKERDELETEALL, kind);
@@ -360,7 +516,7 @@ void SciEditDocument::mirrorLineMarks()
         const int kind =
             static_cast<int>(std::min<intptr_t>(mark.data, EditorMarkers::kLineMarkLast));
         const long line =
-            host.SendScintilla(Sci::SCI_LINEFROMPOSITION, positionOfUtf16Offset(host, mark.offset));
+            host.SendScintilla(Sci::SCI_LINEFROMPOSITION, viewPositionOfOffset(mark.offset));
         host.SendScintilla(Sci::SCI_MARKERADD, line, kind);
         colourMarkedLine(line, kind);
     }
@@ -368,8 +524,9 @@ void SciEditDocument::mirrorLineMarks()
 
 void SciEditDocument::colourMarkedLine(int64_t line, int kind)
 {
-    const long start = m_host->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-    const long end = m_host->SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
-    m_host->SendScintilla(Sci::SCI_SETINDICATORCURRENT, EditorMarkers::kTextFirst - 1 + kind);
-    m_host->SendScintilla(Sci::SCI_INDICATORFILLRANGE, start, end - start);
+    QsciScintilla &host = shownHost();
+    const long start = host.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+    const long end = host.SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+    host.SendScintilla(Sci::SCI_SETINDICATORCURRENT, EditorMarkers::kTextFirst - 1 + kind);
+    host.SendScintilla(Sci::SCI_INDICATORFILLRANGE, start, end - start);
 }

@@ -18,6 +18,11 @@ class QsciScintilla;
 //
 // Line marks (list kLineMarks) are mirrored as line markers and text-colour indicators that
 // the views paint (see editormarkers.h).
+//
+// The control lays out a whole line to paint any of it, which takes seconds for a line of
+// megabytes. While the text holds a line longer than kLongLineLimit bytes, the views show a
+// read-only copy in which such lines are cut into pieces of about kLongLinePiece bytes; the
+// text itself, its offsets and what is saved stay as they are.
 class SciEditDocument : public EditDocument
 {
 public:
@@ -54,13 +59,35 @@ public:
     // The longest line in UTF-16 units (kept until the text changes).
     int32_t longestLineLength() const;
 
-    // The Scintilla document for QsciScintilla::setDocument.
+    static constexpr int64_t kLongLineLimit = 100000;
+    static constexpr int64_t kLongLinePiece = 4096;
+
+    // The Scintilla document the views show (QsciScintilla::setDocument): the text's own, or
+    // the copy with long lines in pieces.
     QsciDocument sciDocument() const;
-    // The control that holds the document, for work on a document no view shows.
+    // Whether the views show long lines in pieces (read-only).
+    bool showsLongLinesInPieces() const { return m_pieces != nullptr; }
+    // Positions in the document the views show, and the offsets of the text they stand for.
+    int64_t viewPositionOfOffset(int32_t offset) const;
+    int32_t offsetOfViewPosition(int64_t position) const;
+    // The control that holds the text, for work on a document no view shows.
     QsciScintilla &host() const { return *m_host; }
 
 private:
     class HostNotices;
+    struct Pieces;
+
+    // The control whose document the views show.
+    QsciScintilla &shownHost() const;
+    // Starts (or keeps) showing long lines in pieces, cut anew once the text has settled; or
+    // stops.
+    void showLongLinesInPieces(bool inPieces);
+    // Cuts the text's long lines into the views' copy.
+    void updatePieces();
+    // Rebuilds the pieces now when edits left them behind.
+    void ensurePiecesCurrent() const;
+    // Whether a line the edit touched grew past the limit.
+    bool hasLongLineBetween(int64_t from, int64_t to) const;
 
     void textInserted(int64_t position, int64_t length);
     void aboutToRemove(int64_t position, int64_t length);
@@ -72,12 +99,14 @@ private:
 
     std::unique_ptr<QsciScintilla> m_host;  // hidden; owns the Scintilla document's first reference
     std::unique_ptr<HostNotices> m_notices; // the host's notices and the document's own client
+    std::unique_ptr<Pieces> m_pieces;       // null while every line is short enough
     int32_t m_charCount = 0;                // UTF-16 units, kept from the notices
     mutable int32_t m_longestLine = -1;     // -1: not known
     int32_t m_pendingRemovalOffset = 0;     // of the removal announced before it happens
     int32_t m_pendingRemovalUnits = 0;
     int m_compoundDepth = 0;
-    bool m_loading = false; // notices are not passed on while a load replaces the text
+    bool m_loading = false;             // notices are not passed on while a load replaces the text
+    mutable bool m_piecesStale = false; // the text changed since the pieces were cut
     bool m_forcedModified = false;
     bool m_shownModified = false; // the modified state clients were last told
 };
