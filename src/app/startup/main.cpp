@@ -1,4 +1,5 @@
 #include "app/startup/startup.h"
+#include "editor/editorinstallation.h"
 
 #include <QApplication>
 
@@ -12,5 +13,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("tessaline"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaline Professional"));
     QApplication::setOrganizationName(QStringLiteral("Brindlecote"));
+    // The program is put together here: the core below, the editor control above it.
+    EditorInstallation editor;
     return runProgram(arguments);
 }

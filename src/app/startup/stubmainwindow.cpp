@@ -6,6 +6,7 @@
 #include "app/startup/instancechannel.h"
 #include "app/settings/interfaceclass.h"
 #include "app/prgclass.h"
+#include "app/services/editorviewservices.h"
 #include "app/qstringadapter.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/settings/settingsregistry.h"
@@ -15,23 +16,18 @@
 #include "platform/exception.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
-
-#include <Qsci/qsciscintilla.h>
 
 #include <cstdio>
 
 StubMainWindow::StubMainWindow()
 {
     setWindowTitle(QStringLiteral("Tessaline Professional"));
-    m_editor = new QsciScintilla(this);
-    m_editor->setUtf8(true);
-    m_editor->setMarginLineNumbers(0, true);
-    m_editor->setMarginWidth(0, QStringLiteral("00000"));
-    setCentralWidget(m_editor);
+    EditorViewServices *editor = editorViewServices();
+    m_view = editor ? editor->createView(this) : new QWidget(this);
+    setCentralWidget(m_view);
     statusBar()->showMessage(QString());
     if (prg && prg->interfaceSettings) {
         const interfaceclass &settings = *prg->interfaceSettings;
@@ -121,16 +117,16 @@ void StubMainWindow::idlePass()
 
 int StubMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
 {
-    QFile file(toQString(request.fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        StrStoreW text(u"Cannot open \"");
-        text.append(request.fileName);
-        text.append(u"\".");
-        ShowStatusText(text.getString(), kStatusError);
+    EditorViewServices *editor = editorViewServices();
+    StrStoreW error(u"No editor is available.");
+    StrStoreW notice;
+    if (editor == nullptr || !editor->openFile(m_view, request.fileName, error, notice)) {
+        ShowStatusText(error.getString(), kStatusError);
         return -1;
     }
-    m_editor->setText(QString::fromUtf8(file.readAll()));
     setWindowTitle(toQString(request.fileName) + QStringLiteral(" - Tessaline Professional"));
+    if (!notice.isEmpty())
+        ShowStatusText(notice.getString(), kStatusNotice);
     return 0;
 }
 

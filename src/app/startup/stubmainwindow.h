@@ -7,12 +7,12 @@
 #include <memory>
 
 class IdleScheduler;
-class QsciScintilla;
 class TVYXEditorMessageWindow;
 
 // A plain main window until the editor's own replaces it: a status bar, one
-// editor view and the idle pass that runs the command queue. It registers
-// itself as the main-window service while it exists.
+// editor view (from the editor's view services, when registered) and the idle
+// pass that runs the command queue. It registers itself as the main-window
+// service while it exists.
 class StubMainWindow : public QMainWindow, public MainWindowServices
 {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Shows the window, minimised when the start asked for it.
     void showAtStart();
     TVYXEditorMessageWindow *messageWindow() const { return m_messageWindow.get(); }
-    QsciScintilla *editor() const { return m_editor; }
+    QWidget *editorView() const { return m_view; }
 
     QWidget *window() override { return this; }
     int AddNewFileTab(AddNewFileTabParmClass &request) override;
@@ -68,7 +68,7 @@ private:
     void idlePass();
     bool hasIdleWork() const;
 
-    QsciScintilla *m_editor = nullptr; // owned by the window
+    QWidget *m_view = nullptr; // owned by the window
     std::unique_ptr<IdleScheduler> m_idle;
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
     ScopedServiceRegistration<MainWindowServices> m_registration{this};
