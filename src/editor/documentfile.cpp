@@ -135,10 +135,13 @@ bool loadDocumentFile(const QString &path, int codePage, EditDocument &document,
     bool hasNul = false;
     LineBreakStyle breaks = LineBreakStyle::Lf;
     if (codePage == static_cast<int>(kCodePageUtf8) && sci != nullptr) {
-        // The editor control keeps UTF-8: no round trip through UTF-16.
+        // The editor control keeps UTF-8: no round trip through UTF-16, and the line ends are
+        // made LF in the file's own buffer rather than in a copy.
         hasNul = body.find('\0') != std::string_view::npos;
         breaks = firstLineBreak(body);
-        sci->setUtf8Text(body);
+        bytes.erase(0, markLength);
+        toLfBreaks(bytes);
+        sci->setUtf8Text(bytes);
     } else {
         std::u16string text;
         if (codePage == static_cast<int>(kCodePageUtf8)) {
@@ -150,9 +153,11 @@ bool loadDocumentFile(const QString &path, int codePage, EditDocument &document,
         }
         hasNul = text.find(u'\0') != std::u16string::npos;
         breaks = firstLineBreak(text);
-        if (sci != nullptr)
-            sci->setUtf8Text(utf16ToUtf8(text));
-        else
+        if (sci != nullptr) {
+            std::string utf8 = utf16ToUtf8(text);
+            toLfBreaks(utf8);
+            sci->setUtf8Text(utf8);
+        } else
             document.setLines({text});
     }
     document.setCodePage(codePage);

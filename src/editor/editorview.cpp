@@ -41,6 +41,11 @@ EditorView::EditorView(QWidget *parent) : QsciScintilla(parent)
     // A document takes the line-end mode of each view it is shown in: keep LF throughout.
     setEolMode(EolUnix);
     setAutoCompletionSource(AcsNone);
+    // The notices QScintilla uses; each one costs a signal, and colouring makes one for every
+    // piece it styles.
+    SendScintilla(
+        SCI_SETMODEVENTMASK,
+        static_cast<unsigned long>(SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CHANGEFOLD));
     for (int margin = 0; margin < kMarginCount; ++margin)
         SendScintilla(SCI_SETMARGINMASKN, margin,
                       SendScintilla(SCI_GETMARGINMASKN, margin) & ~kLineBackgroundMarkers);
@@ -136,6 +141,18 @@ void EditorView::clearFlash()
     m_flashPaintedCallback = nullptr;
     SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kFlash, SC_MARK_EMPTY);
     SendScintilla(SCI_INDICSETSTYLE, EditorMarkers::kFlashText, INDIC_HIDDEN);
+}
+
+void EditorView::recolor(int start, int end)
+{
+    const long lastShown =
+        SendScintilla(SCI_DOCLINEFROMVISIBLE,
+                      SendScintilla(SCI_GETFIRSTVISIBLELINE) + SendScintilla(SCI_LINESONSCREEN));
+    const long shownEnd = SendScintilla(SCI_GETLINEENDPOSITION, lastShown);
+    if (end < 0 || end > shownEnd)
+        end = int(shownEnd);
+    if (start < end)
+        QsciScintilla::recolor(start, end);
 }
 
 void EditorView::paintEvent(QPaintEvent *event)

@@ -51,6 +51,10 @@ public:
     void clearFlash();
     bool hasFlash() const { return m_flashHandle >= 0; }
 
+    // Colours the document up to the end of what is shown; the control colours the rest as it
+    // comes into view. A lexer set on a view of megabytes would otherwise colour them all.
+    void recolor(int start = 0, int end = -1) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -15,31 +15,27 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// CR LF and lone CR become LF; the bytes are UTF-8, whose multi-byte forms hold no CR.
-std::string withLfBreaks(std::string_view bytes)
+// The notices the host control passes on: text inserted, about to be removed and removed.
+constexpr unsigned long kHostModificationEvents =
+    Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_MOD_BEFOREDELETE;
+
+} // namespace
+
+void toLfBreaks(std::string &text)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') {
-            out += bytes[i];
-            continue;
-        }
-        out += '\n';
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
+    size_t to = text.find('\r');
+    if (to == std::string::npos)
+        return;
+    for (size_t from = to; from < text.size(); ++from) {
+        if (text[from] != '\r')
+            text[to++] = text[from];
+        else if (from + 1 == text.size() || text[from + 1] != '\n')
+            text[to++] = '\n';
     }
-    return out;
+    text.resize(to);
 }
 
-// Valid UTF-8 is stored as it is; anything else goes through UTF-16, so that bad sequences
-// become U+FFFD, which counts one unit in the document as it does in the text it reads back.
-std::string wellFormed(std::string_view bytes)
-{
-    if (validUtf8Length(bytes) == bytes.size())
-        return std::string(bytes);
-    return utf16ToUtf8(utf8ToUtf16(bytes));
-}
+namespace {
 
 bool hasLongLine(std::string_view text)
 {
@@ -188,7 +184,15 @@ bool SciEditDocument::insertText(int32_t offset, std::u16string_view text)
         return true;
     if (text.size() > static_cast<size_t>(INT32_MAX - m_charCount))
         return false;
-    const std::string bytes = withLfBreaks(utf16ToUtf8(text));
+    std::u16string normalized;
+    normalized.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r')
+            normalized += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != u'\n')
+            normalized += u'\n';
+    }
+    const std::string bytes = utf16ToUtf8(normalized);
     const int64_t position = positionOfUtf16Offset(*m_host, offset);
     return edit([&] {
         m_host->SendScintilla(Sci::SCI_SETTARGETRANGE, position, position);
@@ -221,22 +225,42 @@ void SciEditDocument::setLines(const std::vector<std::u16string> &lines)
 
 void SciEditDocument::setUtf8Text(std::string_view utf8)
 {
-    std::string normalized = wellFormed(utf8);
-    if (normalized.find('\r') != std::string::npos)
-        normalized = withLfBreaks(normalized);
+    // Bad sequences become U+FFFD first, which counts one unit here as in the text read back.
+    std::string repaired;
+    if (validUtf8Length(utf8) != utf8.size()) {
+        repaired = utf16ToUtf8(utf8ToUtf16(utf8));
+        utf8 = repaired;
+    }
+    if (utf8.find('\r') != std::string_view::npos) {
+        if (repaired.empty())
+            repaired = utf8;
+        toLfBreaks(repaired);
+        utf8 = repaired;
+    }
     const int32_t oldCount = m_charCount;
     const bool readOnly = isReadOnly();
     QsciScintilla &host = *m_host;
     m_loading = true;
+    // No notices while loading: the control would copy the whole text into each of them.
+    host.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     host.SendScintilla(Sci::SCI_SETREADONLY, 0);
     // A load is no edit: nothing of it may stay in the undo history (nor its memory).
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
     host.SendScintilla(Sci::SCI_CLEARALL);
-    host.SendScintilla(Sci::SCI_APPENDTEXT, normalized.size(), normalized.data());
+    // Room for all of it first, so the control does not grow its buffers step by step; and a
+    // little more, or reading the text as one piece would make it grow them once more.
+    host.SendScintilla(Sci::SCI_ALLOCATE, utf8.size() + 65536);
+    // In pieces: one call for the whole text takes transient memory of its size.
+    constexpr size_t kAppendPiece = 1 << 20;
+    for (size_t from = 0; from < utf8.size(); from += kAppendPiece) {
+        const std::string_view piece = utf8.substr(from, kAppendPiece);
+        host.SendScintilla(Sci::SCI_APPENDTEXT, piece.size(), piece.data());
+    }
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
     host.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     host.SendScintilla(Sci::SCI_SETSAVEPOINT);
     host.SendScintilla(Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
+    host.SendScintilla(Sci::SCI_SETMODEVENTMASK, kHostModificationEvents);
     m_loading = false;
     const int64_t lastLine = host.SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
     const int64_t total =
@@ -246,7 +270,7 @@ void SciEditDocument::setUtf8Text(std::string_view utf8)
     m_charCount = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
     m_longestLine = -1;
     m_forcedModified = false;
-    showLongLinesInPieces(hasLongLine(normalized));
+    showLongLinesInPieces(hasLongLine(utf8Text()));
     ensurePiecesCurrent();
     notifyTextReplaced(oldCount, m_charCount);
     updateModified();
@@ -261,14 +285,24 @@ std::string_view SciEditDocument::utf8Text() const
 
 int32_t SciEditDocument::longestLineLength() const
 {
-    if (m_longestLine < 0) {
-        int32_t longest = 0;
-        const int32_t lines = lineCount();
-        for (int32_t line = 0; line < lines; ++line)
-            longest = std::max(longest, lineLength(line));
-        m_longestLine = longest;
+    if (m_longestLine >= 0)
+        return m_longestLine;
+    // A line has no more UTF-16 units than UTF-8 bytes: only lines with more bytes than the
+    // longest so far are counted.
+    const std::string_view text = utf8Text();
+    int32_t longest = 0;
+    for (size_t lineStart = 0;;) {
+        const size_t found = text.find('\n', lineStart);
+        const size_t lineEnd = found == std::string_view::npos ? text.size() : found;
+        if (lineEnd - lineStart > size_t(longest))
+            longest =
+                std::max(longest, utf16UnitsBetween(*m_host, int64_t(lineStart), int64_t(lineEnd)));
+        if (found == std::string_view::npos)
+            break;
+        lineStart = found + 1;
     }
-    return m_longestLine;
+    m_longestLine = longest;
+    return longest;
 }
 
 void SciEditDocument::beginCompoundEdit()

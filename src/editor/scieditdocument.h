@@ -52,7 +52,8 @@ public:
     void setReadOnly(bool readOnly) override;
 
     // A load from UTF-8 bytes, NUL bytes included, without going through UTF-16: CR LF and
-    // lone CR become one break each. Otherwise as setLines.
+    // lone CR become one break each (bytes without CR are taken without a copy: see
+    // toLfBreaks). Otherwise as setLines.
     void setUtf8Text(std::string_view utf8);
     // The text as UTF-8 with LF breaks; valid until the next change.
     std::string_view utf8Text() const;
@@ -110,3 +111,6 @@ private:
     bool m_forcedModified = false;
     bool m_shownModified = false; // the modified state clients were last told
 };
+
+// CR LF and lone CR in UTF-8 (or any ASCII-based) text become LF, in place.
+void toLfBreaks(std::string &text);

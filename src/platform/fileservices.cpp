@@ -45,6 +45,9 @@ bool readWholeFile(const std::string &path, std::string &bytes, int &error, Read
     }
     if (info)
         *info = status;
+    // One buffer of the file's size: growing it while reading would copy a large file over and
+    // over and hold twice its size at the peak.
+    bytes.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);

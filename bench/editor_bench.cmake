@@ -1,0 +1,1 @@
+tessaline_bench(editor_bench LIBS editor)
