@@ -7,6 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
+
+// Whether the eight bytes from p are all ASCII, as runs of markup mostly are.
+bool eightAsciiBytes(const uint8_t *p)
+{
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    return !(chunk & 0x8080808080808080ull);
+}
+
+} // namespace
+
 size_t utf8ToUtf16(std::string_view utf8, char16_t *out)
 {
     const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());
@@ -15,11 +27,7 @@ size_t utf8ToUtf16(std::string_view utf8, char16_t *out)
     int32_t i = 0;
     while (i < length) {
         // Markup is mostly ASCII; copy such runs eight bytes at a time.
-        while (i + 8 <= length) {
-            uint64_t chunk;
-            std::memcpy(&chunk, bytes + i, 8);
-            if (chunk & 0x8080808080808080ull)
-                break;
+        while (i + 8 <= length && eightAsciiBytes(bytes + i)) {
             // From the register, so the stores need not reload bytes they might alias.
             char16_t widened[8];
             for (int k = 0; k < 8; ++k)
@@ -96,13 +104,8 @@ size_t validUtf8Length(std::string_view utf8)
     const size_t length = utf8.size();
     size_t i = 0;
     while (i < length) {
-        while (i + 8 <= length) {
-            uint64_t chunk;
-            std::memcpy(&chunk, bytes + i, 8);
-            if (chunk & 0x8080808080808080ull)
-                break;
+        while (i + 8 <= length && eightAsciiBytes(bytes + i))
             i += 8;
-        }
         if (i >= length)
             break;
         if (bytes[i] < 0x80) {

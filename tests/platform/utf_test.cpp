@@ -34,10 +34,27 @@ std::u16string referenceUtf16(std::string_view utf8)
 TEST(Utf, Utf8ToUtf16AgreesWithIcuOnEdgeSequences)
 {
     const std::string cases[] = {
-        "", "plain ascii text longer than eight", "\xC3\xA9", "\xC2\x80\xDF\xBF",
-        "\xC0\x80", "\xC1\xBF", "\xE0\xA0\x80", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80",
-        "\xEF\xBF\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xE2\x82",
-        "a\xE2\x82", "\xC3", "\x80\xBF", "\xFE\xFF", "12345678\xC3\xA9" "12345678",
+        "",
+        "plain ascii text longer than eight",
+        "\xC3\xA9",
+        "\xC2\x80\xDF\xBF",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xE0\xA0\x80",
+        "\xE0\x80\x80",
+        "\xED\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xEF\xBF\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xE2\x82",
+        "a\xE2\x82",
+        "\xC3",
+        "\x80\xBF",
+        "\xFE\xFF",
+        "12345678\xC3\xA9"
+        "12345678",
         std::string("a\0b", 3),
     };
     for (const std::string &c : cases) {
@@ -67,4 +84,30 @@ TEST(Utf, RoundTripAndBufferForms)
     char bytes[3 * 6];
     EXPECT_EQ(utf16ToUtf8(text, bytes), 1u + 2 + 3 + 4);
     EXPECT_EQ(utf16ToUtf8(u"\xD800"), "\xEF\xBF\xBD");
+}
+
+TEST(Utf, ValidUtf8LengthStopsAtTheFirstBadSequence)
+{
+    struct Case
+    {
+        std::string bytes;
+        size_t valid;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"plain ascii text, longer than eight", 35},
+        {std::string("a\0b", 3), 3},
+        {"caf\xC3\xA9", 5},
+        {"\xF0\x9F\x98\x80!", 5},
+        {"abcdefgh\xC3", 8},              // cut short at the end
+        {"ab\xE9xy", 2},                  // a windows-1252 byte
+        {"\xC0\xAF", 0},                  // an overlong form
+        {"ok\xED\xA0\x80", 2},            // an encoded surrogate
+        {"\xF4\x90\x80\x80", 0},          // past U+10FFFF
+        {"12345678\xE2\x82\xAC\xFF", 11}, // after an ASCII run and a euro sign
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(validUtf8Length(c.bytes), c.valid);
+    }
 }
