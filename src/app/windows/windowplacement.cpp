@@ -19,6 +19,15 @@ int saturate(int64_t value)
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
+// Stored values are kept within what a window can have, so Qt's rectangle arithmetic on them
+// cannot overflow either.
+constexpr int kFarthest = 1 << 24;
+
+int withinReach(int value)
+{
+    return std::clamp(value, -kFarthest, kFarthest);
+}
+
 // Truncated toward zero, as the saved rectangle was.
 int scaled(int64_t value, float scale)
 {
@@ -96,10 +105,10 @@ bool RestoreFormPlacement(StrStoreExW &list, QWidget *form, const ScreenMetrics 
     const IntStoreW &values = *read;
     if (values.getCount() < 4)
         return false;
-    const int left = values[PlacementIndex::kLeft];
-    const int top = values[PlacementIndex::kTop];
-    const int width = values[PlacementIndex::kWidth];
-    const int height = values[PlacementIndex::kHeight];
+    const int left = withinReach(values[PlacementIndex::kLeft]);
+    const int top = withinReach(values[PlacementIndex::kTop]);
+    const int width = std::min(values[PlacementIndex::kWidth], QWIDGETSIZE_MAX);
+    const int height = std::min(values[PlacementIndex::kHeight], QWIDGETSIZE_MAX);
     if (width > 0 && height > 0)
         SetFormBoundsOnDesktop(form, left, top, width, height, screen);
     if (values.getCount() < 5)
@@ -114,8 +123,10 @@ bool RestoreFormPlacement(StrStoreExW &list, QWidget *form, const ScreenMetrics 
         const int normalTop = scaled(top, scale);
         const int normalRight = scaled(int64_t(left) + width, scale);
         const int normalBottom = scaled(int64_t(top) + height, scale);
-        form->setGeometry(normalLeft, normalTop, saturate(int64_t(normalRight) - normalLeft),
-                          saturate(int64_t(normalBottom) - normalTop));
+        form->setGeometry(
+            withinReach(normalLeft), withinReach(normalTop),
+            std::clamp<int64_t>(int64_t(normalRight) - normalLeft, 0, QWIDGETSIZE_MAX),
+            std::clamp<int64_t>(int64_t(normalBottom) - normalTop, 0, QWIDGETSIZE_MAX));
         form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     }
     return true;
@@ -163,6 +174,10 @@ void SetFormBoundsOnDesktop(QWidget *form, std::optional<int> left, std::optiona
     int w = width.value_or(current.width());
     int h = height.value_or(current.height());
     ClampRectToDesktop(l, t, w, h, screen.desktop);
+    l = withinReach(l);
+    t = withinReach(t);
+    w = std::clamp(w, 0, QWIDGETSIZE_MAX);
+    h = std::clamp(h, 0, QWIDGETSIZE_MAX);
     if (maximized)
         form->setWindowState(states & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     form->setGeometry(l, t, w, h);

@@ -88,8 +88,6 @@ TEST(ClampRectToDesktop, PullsRectanglesBackOntoTheDesktop)
         {QRect(1869, 100, 400, 300), QRect(1869, 100, 400, 300), false},
         {QRect(-20, -5, 400, 300), QRect(0, 0, 400, 300), true},
         {QRect(100, 1030, 400, 300), QRect(100, 780, 400, 300), true},
-        {QRect(INT_MAX, INT_MAX, INT_MIN, INT_MIN), QRect(INT_MAX, INT_MAX, INT_MIN, INT_MIN),
-         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in.x());
@@ -98,10 +96,16 @@ TEST(ClampRectToDesktop, PullsRectanglesBackOntoTheDesktop)
         int width = c.in.width();
         int height = c.in.height();
         EXPECT_EQ(ClampRectToDesktop(left, top, width, height, kDesktop96.desktop), c.moved);
-        if (c.in.x() == INT_MAX)
-            continue; // only that it does not overflow
         EXPECT_EQ(QRect(left, top, width, height), c.out);
     }
+    // Regression: a stored rectangle at the limits of int overflowed the arithmetic.
+    int left = INT_MAX;
+    int top = INT_MIN;
+    int width = INT_MIN;
+    int height = INT_MAX;
+    EXPECT_TRUE(ClampRectToDesktop(left, top, width, height, kDesktop96.desktop));
+    EXPECT_EQ(left, INT_MAX);
+    EXPECT_EQ(top, 0);
 }
 
 TEST(WindowPlacement, ValuesOfEachWindowState)
@@ -207,6 +211,9 @@ TEST(WindowPlacement, ExtremeStoredValuesDoNotOverflow)
     StrStoreExW list = listOf({INT_MAX, INT_MAX, INT_MAX, INT_MAX, 1, 1});
     QWidget window;
     EXPECT_TRUE(RestoreFormPlacement(list, &window, kDesktop144));
+    EXPECT_TRUE(window.isMaximized());
+    StrStoreExW negative = listOf({INT_MIN, INT_MIN, 300, 200});
+    EXPECT_TRUE(RestoreFormPlacement(negative, &window, kDesktop96));
     StrStoreExW zeroDensity = listOf({10, 10, 300, 200, 1, 0});
     EXPECT_TRUE(RestoreFormPlacement(zeroDensity, &window, kDesktop144));
     EXPECT_EQ(window.normalGeometry(), QRect(10, 10, 300, 200));
