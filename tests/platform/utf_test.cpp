@@ -34,27 +34,10 @@ std::u16string referenceUtf16(std::string_view utf8)
 TEST(Utf, Utf8ToUtf16AgreesWithIcuOnEdgeSequences)
 {
     const std::string cases[] = {
-        "",
-        "plain ascii text longer than eight",
-        "\xC3\xA9",
-        "\xC2\x80\xDF\xBF",
-        "\xC0\x80",
-        "\xC1\xBF",
-        "\xE0\xA0\x80",
-        "\xE0\x80\x80",
-        "\xED\x9F\xBF",
-        "\xED\xA0\x80",
-        "\xEF\xBF\xBF",
-        "\xF0\x9F\x98\x80",
-        "\xF4\x8F\xBF\xBF",
-        "\xF4\x90\x80\x80",
-        "\xE2\x82",
-        "a\xE2\x82",
-        "\xC3",
-        "\x80\xBF",
-        "\xFE\xFF",
-        "12345678\xC3\xA9"
-        "12345678",
+        "", "plain ascii text longer than eight", "\xC3\xA9", "\xC2\x80\xDF\xBF",
+        "\xC0\x80", "\xC1\xBF", "\xE0\xA0\x80", "\xE0\x80\x80", "\xED\x9F\xBF", "\xED\xA0\x80",
+        "\xEF\xBF\xBF", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xE2\x82",
+        "a\xE2\x82", "\xC3", "\x80\xBF", "\xFE\xFF", "12345678\xC3\xA9" "12345678",
         std::string("a\0b", 3),
     };
     for (const std::string &c : cases) {
