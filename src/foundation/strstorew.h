@@ -275,6 +275,11 @@ public:
     // Skips white space and reads a decimal integer with an optional sign; *end
     // goes past the digits (to the text when there are none). A null text gives 0.
     static int32_t parseInt(const char16_t *text, const char16_t **end);
+    // The C library's strtod rules without the locale: white space, a sign, then a
+    // decimal or "0x" hexadecimal number with optional exponent, "inf", "infinity"
+    // or "nan"; 0.0 with *end at the text when there is none. Overflow gives
+    // infinity. A null text gives 0.0.
+    static double parseDouble(const char16_t *text, const char16_t **end);
     // Digits after ASCII white space. Without status and end only a text of digits
     // alone is accepted; with them a '+' and trailing text are, and *status gets
     // 1 for the '+' plus 2 for trailing text.
@@ -365,6 +370,8 @@ public:
     // Mode 0: JSON (control characters without a short form become \u00XX);
     // mode 1: display form with \a for BEL, quotes and '/' kept.
     void escapeJsonString(int mode);
+    // Appends text escaped as escapeJsonString does.
+    void appendJsonEscaped(std::u16string_view text, int mode);
     // Reads one quoted JSON string at text (white space first). output may be
     // null. errors: bit 1 a character that may not stand there, bit 2 a bad
     // escape; end points after the closing quote, or at the offending place.

@@ -356,10 +356,18 @@ bool StrStoreW::isXmlNameChar(char16_t c)
 
 void StrStoreW::escapeJsonString(int mode)
 {
+    StrStoreW escaped(0, size_t(m_length) + 16);
+    escaped.appendJsonEscaped(view(), mode);
+    if (escaped.m_length != m_length)
+        *this = std::move(escaped);
+}
+
+void StrStoreW::appendJsonEscaped(std::u16string_view text, int mode)
+{
     static constexpr char16_t kHex[] = u"0123456789abcdef";
-    std::u16string out;
-    out.reserve(m_length + 16);
-    for (const char16_t c : view()) {
+    size_t plainStart = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         const char16_t *shortForm = nullptr;
         switch (c) {
         case u'\\': shortForm = u"\\\\"; break;
@@ -373,19 +381,20 @@ void StrStoreW::escapeJsonString(int mode)
         case u'\a': shortForm = mode == 1 ? u"\\a" : nullptr; break;
         default: break;
         }
+        // Written out, so the reader (which refuses raw controls) can read it back.
+        const bool control = mode == 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F));
+        if (shortForm == nullptr && !control)
+            continue;
+        append(text.substr(plainStart, i - plainStart));
+        plainStart = i + 1;
         if (shortForm != nullptr) {
-            out += shortForm;
-        } else if (mode == 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
-            // Written out, so the reader (which refuses raw controls) can read it back.
-            out += u"\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
+            append(shortForm);
         } else {
-            out.push_back(c);
+            const char16_t code[] = {u'\\', u'u', u'0', u'0', kHex[c >> 4], kHex[c & 0xF]};
+            append(std::u16string_view(code, 6));
         }
     }
-    if (out.size() != m_length)
-        setStringAndStringLength(out.data(), static_cast<int>(out.size()));
+    append(text.substr(plainStart));
 }
 
 bool StrStoreW::parseJsonString(StrStoreW *output, const char16_t *text, const char16_t **end,

@@ -3,6 +3,9 @@
 #include "platform/charclass.h"
 #include "platform/formatter.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -66,6 +69,36 @@ int32_t StrStoreW::parseInt(const char16_t *text, const char16_t **end)
     const int32_t value = readDecimal(p, negative);
     if (end != nullptr)
         *end = p;
+    return value;
+}
+
+double StrStoreW::parseDouble(const char16_t *text, const char16_t **end)
+{
+    if (end != nullptr)
+        *end = text;
+    if (text == nullptr)
+        return 0.0;
+    const char16_t *p = text;
+    while (*p != 0 && isSpaceChar(*p))
+        ++p;
+    // Everything strtod may read is ASCII; the copy stops at the first unit that
+    // cannot belong to a number, so a long text after it costs nothing.
+    std::string ascii;
+    for (const char16_t *q = p; *q < 0x80 && *q != 0; ++q) {
+        const char16_t c = *q;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && !isDigitChar(c) && c != u'.' && c != u'+' && c != u'-' && c != u'(' &&
+            c != u')' && c != u'_')
+            break;
+        ascii.push_back(static_cast<char>(c));
+    }
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    char *stop = nullptr;
+    const double value = strtod_l(ascii.c_str(), &stop, cLocale);
+    if (stop == ascii.c_str())
+        return 0.0;
+    if (end != nullptr)
+        *end = p + (stop - ascii.c_str());
     return value;
 }
 

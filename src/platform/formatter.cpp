@@ -1,5 +1,6 @@
 #include "platform/formatter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -87,20 +88,30 @@ std::u16string integerText(const FormatArg *arg, char conversion, int precision)
     return text;
 }
 
-} // namespace
-
-std::u16string formatFixed(double value, int precision)
+// A double as the C locale's printf writes it in the given form.
+std::u16string formatDouble(double value, std::chars_format form, int precision)
 {
     if (std::isnan(value))
         return u"nan";
     if (std::isinf(value))
         return value < 0 ? u"-inf" : u"inf";
     char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                precision < 0 ? 6 : precision);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, form, precision);
     if (result.ec != std::errc())
         return u"0";
     return asciiToUtf16(std::string_view(buffer, result.ptr));
+}
+
+} // namespace
+
+std::u16string formatFixed(double value, int precision)
+{
+    return formatDouble(value, std::chars_format::fixed, precision < 0 ? 6 : precision);
+}
+
+std::u16string formatGeneral(double value, int precision)
+{
+    return formatDouble(value, std::chars_format::general, std::clamp(precision, 0, 300));
 }
 
 std::u16string formatText(std::u16string_view format, std::initializer_list<FormatArg> args)

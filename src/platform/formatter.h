@@ -37,3 +37,5 @@ std::u16string formatText(std::u16string_view format, std::initializer_list<Form
 
 // Formats a double like "%.*f" in the C locale.
 std::u16string formatFixed(double value, int precision);
+// Formats a double like "%.*g" in the C locale ("1000", "0.1", "1e+20").
+std::u16string formatGeneral(double value, int precision);

@@ -210,6 +210,10 @@ TEST(StrStoreW, EscapeJsonStringModes)
     EXPECT_EQ(json.view(),
               u"a\\\\b\\\"c\\/d\\b\\f\\n\\r\\t\\u0007\\u0001\\u007f\\u0085\u00e9");
 
+    StrStoreW appended(u"x");
+    appended.appendJsonEscaped(u"\"/\u0001", 0);
+    EXPECT_EQ(appended.view(), u"x\\\"\\/\\u0001");
+
     StrStoreW display(u"a\\\"/\a\u0001\t");
     display.escapeJsonString(1);
     EXPECT_EQ(display.view(), u"a\\\\\"/\\a\u0001\\t");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -47,6 +48,46 @@ TEST(StrStoreWValues, ParseInt)
     const char16_t *end = u"x";
     EXPECT_EQ(StrStoreW::parseInt(nullptr, &end), 0);
     EXPECT_EQ(end, nullptr);
+}
+
+TEST(StrStoreWValues, ParseDoubleLikeStrtod)
+{
+    struct Case
+    {
+        const char16_t *text;
+        double value;
+        int consumed;
+    };
+    const Case cases[] = {
+        {u"1.5", 1.5, 3},
+        {u"  -2.25e1x", -22.5, 9},
+        {u"+.5", 0.5, 3},
+        {u"1e", 1.0, 1}, // an exponent mark without digits is not read
+        {u"1e+", 1.0, 1},
+        {u"3.", 3.0, 2},
+        {u"0x10", 16.0, 4},
+        {u"1e400", HUGE_VAL, 5},
+        {u"-1e400", -HUGE_VAL, 6},
+        {u"inf", HUGE_VAL, 3},
+        {u"12\u00e9", 12.0, 2},
+        {u".", 0.0, 0},
+        {u"abc", 0.0, 0},
+        {u"", 0.0, 0},
+        {u"-", 0.0, 0},
+    };
+    for (const int pass : {0, 1}) {
+        std::setlocale(LC_ALL, pass == 0 ? "C" : "de_DE.UTF-8");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(ascii(c.text));
+            const char16_t *end = nullptr;
+            EXPECT_EQ(StrStoreW::parseDouble(c.text, &end), c.value);
+            EXPECT_EQ(end - c.text, c.consumed);
+        }
+    }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(StrStoreW::parseDouble(u"1,5", nullptr), 1.0); // never a decimal comma
+    EXPECT_TRUE(std::isnan(StrStoreW::parseDouble(u"nan", nullptr)));
+    EXPECT_EQ(StrStoreW::parseDouble(nullptr, nullptr), 0.0);
 }
 
 TEST(StrStoreWValues, ParseDigits)

@@ -37,5 +37,30 @@ TEST(Formatter, DoublesIgnoreTheLocale)
     EXPECT_EQ(formatText(u"%.2f", {1.5}), u"1.50");
     EXPECT_EQ(formatText(u"%lf", {-0.25}), u"-0.250000");
     EXPECT_EQ(formatFixed(2.0 / 3.0, 3), u"0.667");
+    EXPECT_EQ(formatGeneral(1.5, 15), u"1.5");
     std::setlocale(LC_ALL, "C");
+}
+
+TEST(Formatter, GeneralFormLikePercentG)
+{
+    struct Case
+    {
+        double value;
+        int precision;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        {0.1, 15, u"0.1"},
+        {1000.0, 15, u"1000"},
+        {-2.5, 15, u"-2.5"},
+        {1e20, 15, u"1e+20"},
+        {1.0 / 3.0, 15, u"0.333333333333333"},
+        {123456.0, 3, u"1.23e+05"},
+        {0.0, 15, u"0"},
+        {1e-5, 15, u"1e-05"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(formatGeneral(c.value, c.precision), c.text);
+    }
 }

@@ -1,0 +1,1 @@
+tessaline_bench(script_json_bench LIBS script)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// Script errors of the guards that keep a runaway script or value from
+// crashing or hanging the engine.
+namespace ScriptGuards {
+
+// Arrays inside arrays nested more deeply than VariableStore::kMaxNesting.
+constexpr int32_t kValueNestingCode = 2025060104;
+constexpr char16_t kValueNestingText[] =
+    u"value nested too deeply; arrays may nest at most 1000 levels";
+
+// The one integer quotient that does not fit 32 bits (-2147483648 / -1).
+constexpr int32_t kDivisionOverflowCode = 2025060103;
+constexpr char16_t kDivisionOverflowText[] = u"integer overflow in division";
+
+} // namespace ScriptGuards

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "script/variablestore.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class StrStoreW;
+
+// The interpreter's one table of variables: 26 first-letter buckets of
+// variables sorted by name (code-unit order, case-sensitive), and a
+// direct-mapped cache of recent hits. A name length of 0 means the text is
+// measured up to its terminator.
+//
+// Variables are shared with whoever holds one (holdSymbol): a variable removed
+// while held stays alive, detached from the table, until it is let go.
+class SymbolValueStoreW
+{
+public:
+    static constexpr int kBucketCount = 26;
+    static constexpr uint32_t kCacheSlots = 2048;
+
+    SymbolValueStoreW() = default;
+    SymbolValueStoreW(const SymbolValueStoreW &) = delete;
+    SymbolValueStoreW &operator=(const SymbolValueStoreW &) = delete;
+
+    // The variable, or null when there is none (or the name is null).
+    VariableStoreWithName *findSymbol(const char16_t *name, uint32_t length);
+    VariableStoreWithName *findSymbol(const StrStoreW &name);
+    // The variable, created undefined when missing. A null name throws.
+    VariableStoreWithName *findOrCreateSymbol(const char16_t *name, uint32_t length);
+    VariableStoreWithName *findOrCreateSymbol(const StrStoreW &name);
+    // Removes and releases the variable; true also when there was none.
+    bool removeSymbol(const char16_t *name, uint32_t length = 0);
+    // The bucket and the sorted position of the name (its insertion point when
+    // absent), without the cache; true when the name is present.
+    bool locateSymbol(const char16_t *name, uint32_t length, int &bucket, int &position) const;
+
+    // Keeps a variable of this table alive for as long as the result lives.
+    static std::shared_ptr<VariableStoreWithName> holdSymbol(VariableStoreWithName &variable)
+    {
+        return variable.shared_from_this();
+    }
+
+    size_t count() const;
+
+private:
+    using Bucket = std::vector<std::shared_ptr<VariableStoreWithName>>;
+
+    static int bucketOf(std::u16string_view name);
+    static uint32_t cacheSlotOf(std::u16string_view name);
+    // The position of an equal name, or where the name would be inserted.
+    static size_t search(const Bucket &bucket, std::u16string_view name, bool &found);
+    VariableStoreWithName *find(std::u16string_view name);
+    VariableStoreWithName *findOrCreate(std::u16string_view name);
+
+    std::array<Bucket, kBucketCount> m_buckets;
+    // Hints, not owners: null or a variable of the table whose name hashes here.
+    std::array<VariableStoreWithName *, kCacheSlots> m_cache{};
+};
