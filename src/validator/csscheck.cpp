@@ -1,51 +1,22 @@
 #include "validator/csscheck.h"
 
+#include "platform/utf.h"
+#include "validator/cssselector.h"
+#include "validator/csstoken.h"
 #include "validator/htmlcheck.h"
 #include "validator/vyx_api.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace validator {
 
 namespace {
 
-enum class Tok {
-    Ident,
-    Function,
-    AtKeyword,
-    Hash,
-    String,
-    BadString,
-    Url,
-    Number,
-    Percentage,
-    Dimension,
-    Space,
-    Colon,
-    Semicolon,
-    Comma,
-    OpenBrace,
-    CloseBrace,
-    OpenParen,
-    CloseParen,
-    OpenBracket,
-    CloseBracket,
-    Delim,
-    Cdo,
-    Cdc,
-    End,
-};
-
-struct Token
-{
-    Tok kind = Tok::End;
-    size_t start = 0;
-    size_t end = 0;
-    std::u16string value; // lower-case name, unit or text
-    bool integer = false;
-    double number = 0;
-};
+using Tok = CssTokenKind;
+using Token = CssToken;
 
 bool isNameStart(char16_t c)
 {
@@ -84,22 +55,31 @@ enum : int32_t {
     kIdBadColor = 20014,
     kIdMissingSemicolon = 20015,
     kIdBadCharset = 20016,
+    kIdBadSelector = 20017,
+    kIdTooDeep = 20018,
 };
+
+// Blocks (at-rules and nested rules) deeper than this are skipped with a message: the checker
+// recurses once per block, and real style sheets stay within a handful of levels.
+constexpr size_t kBlockNestingLimit = 128;
+// Brackets nest without recursion, but deeper than this is no style sheet anyone meant.
+constexpr size_t kBracketNestingLimit = 256;
 
 class CssChecker
 {
 public:
     CssChecker(std::u16string_view text, size_t begin, size_t end, const LineIndex &lines,
-               std::vector<Message> &messages)
+               Deadline &deadline, std::vector<Message> &messages)
         : m_text(text), m_pos(begin), m_begin(begin), m_end(end), m_lines(lines),
-          m_messages(messages)
+          m_deadline(deadline), m_messages(messages)
     {
         tokenize();
+        checkBracketDepth();
     }
 
     void checkStyleSheet()
     {
-        while (peek().kind != Tok::End) {
+        while (peek().kind != Tok::End && !timeUp()) {
             const Token &t = peek();
             if (t.kind == Tok::Space || t.kind == Tok::Cdo || t.kind == Tok::Cdc ||
                 t.kind == Tok::Semicolon) {
@@ -111,7 +91,7 @@ public:
             } else if (t.kind == Tok::AtKeyword) {
                 atRule();
             } else {
-                qualifiedRule(false);
+                qualifiedRule(false, SelectorPlace::TopLevel);
             }
         }
     }
@@ -131,6 +111,62 @@ private:
             if (t.kind == Tok::End)
                 break;
         }
+    }
+
+    // One message for brackets nested absurdly deep, wherever they stand.
+    void checkBracketDepth()
+    {
+        size_t depth = 0;
+        for (const Token &t : m_tokens) {
+            if (t.kind == Tok::OpenParen || t.kind == Tok::Function || t.kind == Tok::OpenBracket) {
+                if (++depth > kBracketNestingLimit) {
+                    report(t.start, 1, 1, kIdTooDeep,
+                           u"Brackets are nested more than " + decimal(kBracketNestingLimit) +
+                               u" levels deep.");
+                    return;
+                }
+            } else if ((t.kind == Tok::CloseParen || t.kind == Tok::CloseBracket) && depth > 0) {
+                --depth;
+            }
+        }
+    }
+
+    static std::u16string decimal(size_t value) { return utf8ToUtf16(std::to_string(value)); }
+
+    // True once the check's time is up; everything left is then skipped.
+    bool timeUp()
+    {
+        if (!m_deadline.passed())
+            return false;
+        m_index = m_tokens.size() - 1; // the end token
+        return true;
+    }
+
+    // Counts a block open while its content is checked; refused past the nesting limit.
+    class BlockLevel
+    {
+    public:
+        explicit BlockLevel(size_t &depth) : m_depth(depth) { ++m_depth; }
+        ~BlockLevel() { --m_depth; }
+        BlockLevel(const BlockLevel &) = delete;
+        BlockLevel &operator=(const BlockLevel &) = delete;
+        bool tooDeep() const { return m_depth > kBlockNestingLimit; }
+
+    private:
+        size_t &m_depth;
+    };
+
+    // Skips the block whose "{" was just passed, with one message for the whole style sheet.
+    void refuseDeepBlock(size_t open)
+    {
+        if (!m_reportedDeep) {
+            m_reportedDeep = true;
+            report(open, 1, 1, kIdTooDeep,
+                   u"Blocks are nested more than " + decimal(kBlockNestingLimit) +
+                       u" levels deep; this block was not checked.");
+        }
+        --m_index;
+        skipBlock();
     }
 
     char16_t at(size_t pos) const { return pos < m_end ? m_text[pos] : 0; }
@@ -418,11 +454,16 @@ private:
         }
         size_t open = peek().start;
         ++m_index; // "{"
+        BlockLevel level(m_depth);
+        if (level.tooDeep()) {
+            refuseDeepBlock(open);
+            return;
+        }
         bool rules = std::find(std::begin(kRuleBlocks), std::end(kRuleBlocks), name) !=
                      std::end(kRuleBlocks);
         bool frames = name.find(u"keyframes") != std::u16string::npos;
         if (rules || frames) {
-            for (;;) {
+            while (!timeUp()) {
                 skipSpace();
                 const Token &t = peek();
                 if (t.kind == Tok::End) {
@@ -439,9 +480,10 @@ private:
                 } else if (t.kind == Tok::AtKeyword) {
                     atRule();
                 } else {
-                    qualifiedRule(true);
+                    qualifiedRule(true, frames ? SelectorPlace::Keyframe : SelectorPlace::TopLevel);
                 }
             }
+            return;
         }
         if (!known) {
             --m_index;
@@ -451,9 +493,10 @@ private:
         declarations(Tok::CloseBrace, open);
     }
 
-    void qualifiedRule(bool nested)
+    void qualifiedRule(bool nested, SelectorPlace place)
     {
         size_t start = peek().start;
+        size_t first = m_index;
         bool selector = false;
         while (peek().kind != Tok::End && peek().kind != Tok::OpenBrace) {
             if (peek().kind == Tok::CloseBrace) {
@@ -482,15 +525,71 @@ private:
         }
         if (!selector)
             report(peek().start, 1, 1, kIdMissingSelector, u"The rule has no selector.");
+        else
+            checkSelector(first, m_index, place);
+        ruleBlock();
+    }
+
+    // The declarations (and nested rules) of a rule whose "{" is the current token.
+    void ruleBlock()
+    {
         size_t open = peek().start;
         ++m_index;
+        BlockLevel level(m_depth);
+        if (level.tooDeep()) {
+            refuseDeepBlock(open);
+            return;
+        }
         declarations(Tok::CloseBrace, open);
+    }
+
+    // Whether the name at the current token begins a nested rule ("p { ... }") rather than a
+    // declaration: no ":" after it, and a "{" before the next ";" or "}".
+    bool startsNestedRule() const
+    {
+        size_t i = m_index + 1;
+        while (i < m_tokens.size() && m_tokens[i].kind == Tok::Space)
+            ++i;
+        if (i >= m_tokens.size() || m_tokens[i].kind == Tok::Colon)
+            return false;
+        for (; i < m_tokens.size(); ++i) {
+            Tok kind = m_tokens[i].kind;
+            if (kind == Tok::OpenBrace)
+                return true;
+            if (kind == Tok::Semicolon || kind == Tok::CloseBrace || kind == Tok::End)
+                return false;
+        }
+        return false;
+    }
+
+    // Reports the first problem of the selector list in tokens [first, last).
+    void checkSelector(size_t first, size_t last, SelectorPlace place)
+    {
+        while (first < last && m_tokens[first].kind == Tok::Space)
+            ++first;
+        while (last > first && m_tokens[last - 1].kind == Tok::Space)
+            --last;
+        for (size_t i = first; i < last; ++i) {
+            if (m_tokens[i].kind == Tok::BadString)
+                return; // already reported
+        }
+        std::span<const Token> tokens(m_tokens.data() + first, last - first);
+        std::optional<SelectorProblem> problem = findSelectorProblem(tokens, m_text, place);
+        if (!problem)
+            return;
+        const Token &from = m_tokens[first];
+        const Token &to = m_tokens[last - 1];
+        std::u16string selector(m_text.substr(from.start, to.end - from.start));
+        if (selector.size() > 60)
+            selector = selector.substr(0, 57) + u"...";
+        report(problem->start, 1, static_cast<int32_t>(problem->length), kIdBadSelector,
+               u"The selector \"" + selector + u"\" is not valid: " + problem->reason + u".");
     }
 
     // Declarations until `close` (a "}" or the end of an attribute).
     void declarations(Tok close, size_t open)
     {
-        for (;;) {
+        while (!timeUp()) {
             skipSpace();
             const Token &t = peek();
             if (t.kind == Tok::End) {
@@ -511,7 +610,7 @@ private:
                 atRule();
                 continue;
             }
-            if (t.kind == Tok::Ident) {
+            if (t.kind == Tok::Ident && !startsNestedRule()) {
                 declaration();
                 continue;
             }
@@ -521,20 +620,18 @@ private:
                 ++m_index;
                 continue;
             }
-            // Nested rules (a selector inside a block) or stray text: skip to ";" or a block.
+            // A nested rule (a selector inside a block) or stray text: up to ";" or a block.
             size_t start = t.start;
-            bool block = false;
+            size_t first = m_index;
             while (peek().kind != Tok::End && peek().kind != Tok::Semicolon &&
-                   peek().kind != close) {
-                if (peek().kind == Tok::OpenBrace) {
-                    skipBlock();
-                    block = true;
-                    break;
-                }
+                   peek().kind != close && peek().kind != Tok::OpenBrace)
                 ++m_index;
-            }
-            if (!block)
+            if (peek().kind != Tok::OpenBrace) {
                 report(start, 1, 1, kIdMissingColon, u"A property name was expected here.");
+                continue;
+            }
+            checkSelector(first, m_index, SelectorPlace::Nested);
+            ruleBlock();
         }
     }
 
@@ -640,9 +737,12 @@ private:
     size_t m_begin;
     size_t m_end;
     const LineIndex &m_lines;
+    Deadline &m_deadline;
     std::vector<Message> &m_messages;
     std::vector<Token> m_tokens;
     size_t m_index = 0;
+    size_t m_depth = 0; // blocks open around the current token
+    bool m_reportedDeep = false;
 };
 
 const std::u16string_view kColorNames[] = {
@@ -1007,9 +1107,9 @@ bool isKnownCssProperty(std::u16string_view lowerName)
 }
 
 void checkCss(std::u16string_view text, size_t begin, size_t end, bool declarationsOnly,
-              const LineIndex &lines, std::vector<Message> &messages)
+              const LineIndex &lines, Deadline &deadline, std::vector<Message> &messages)
 {
-    CssChecker checker(text, begin, std::min(end, text.size()), lines, messages);
+    CssChecker checker(text, begin, std::min(end, text.size()), lines, deadline, messages);
     if (declarationsOnly)
         checker.checkDeclarationList();
     else

@@ -715,7 +715,7 @@ const char16_t *VyxGetString2W(int32_t handle, int32_t id, int32_t index)
             return resultString2(static_cast<ResultObject &>(object), id, index);
         case HandleKind::Job:
             if (id == vyx::kJobSourceLine) {
-                const auto &lines = static_cast<JobObject &>(object).lines;
+                const auto &lines = static_cast<JobObject &>(object).lines();
                 const std::u16string *line = itemAt(lines, index);
                 return line ? line->c_str() : nullptr;
             }
@@ -1073,7 +1073,7 @@ int32_t VyxSetStringW(int32_t handle, int32_t id, const char16_t *text)
 {
     return guardLockedInt(handle, [&](HandleObject &object) {
         if (object.kind() == HandleKind::Job && id == vyx::kJobLine) {
-            static_cast<JobObject &>(object).lines.push_back(textOf(text));
+            static_cast<JobObject &>(object).lines().push_back(textOf(text));
             return 0;
         }
         if (object.kind() == HandleKind::Job && id == vyx::kJobHeaderLine) {

@@ -8,6 +8,40 @@
 
 namespace validator {
 
+std::vector<std::u16string> &JobObject::lines()
+{
+    if (m_pendingText) {
+        m_pendingText = false;
+        std::u16string_view text = m_text;
+        for (size_t start = 0;;) {
+            size_t end = text.find(u'\n', start);
+            m_lines.emplace_back(text.substr(
+                start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start));
+            if (end == std::u16string_view::npos)
+                break;
+            start = end + 1;
+        }
+        m_text = std::u16string();
+    }
+    return m_lines;
+}
+
+void JobObject::replaceLines(std::vector<std::u16string> newLines)
+{
+    if (!m_lines.empty())
+        m_keptLines.push_back(std::move(m_lines)); // moving a vector keeps its elements
+    m_lines = std::move(newLines);
+    m_pendingText = false;
+    m_text = std::u16string();
+}
+
+void JobObject::replaceText(std::u16string text)
+{
+    replaceLines({});
+    m_text = std::move(text);
+    m_pendingText = true;
+}
+
 uint32_t ValueStore::flag(int32_t id, uint32_t fallback) const
 {
     auto found = m_flags.find(id);

@@ -115,17 +115,21 @@ class JobObject : public HandleObject
 {
 public:
     JobObject() : HandleObject(HandleKind::Job) {}
+
+    // The input lines the caller gave, or those of the file the last run read.
+    std::vector<std::u16string> &lines();
+    bool hasLines() const { return !m_lines.empty() || m_pendingText; }
     // Lines handed out before stay alive until the handle goes.
-    void replaceLines(std::vector<std::u16string> newLines)
-    {
-        if (!lines.empty())
-            m_keptLines.push_back(std::move(lines)); // moving a vector keeps its elements
-        lines = std::move(newLines);
-    }
-    std::vector<std::u16string> lines;
+    void replaceLines(std::vector<std::u16string> newLines);
+    // The same for the text of a file, split into lines ('\n') only when they are asked for.
+    void replaceText(std::u16string text);
+
     std::vector<std::u16string> headerLines;
 
 private:
+    std::vector<std::u16string> m_lines;
+    std::u16string m_text;
+    bool m_pendingText = false;
     std::vector<std::vector<std::u16string>> m_keptLines;
 };
 

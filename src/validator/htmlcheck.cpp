@@ -1,74 +1,41 @@
 #include "validator/htmlcheck.h"
 
 #include "platform/utf.h"
+#include "validator/tidyrun.h"
 #include "validator/vyx_api.h"
 
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
-#include <map>
+#include <cstdint>
 #include <cstring>
-#include <exception>
-#include <pthread.h>
+#include <map>
 
 namespace validator {
 
 namespace {
-
-constexpr size_t kLargeStack = size_t(256) << 20;
-
-struct ThreadWork
-{
-    const std::function<void()> *work = nullptr;
-    std::exception_ptr failure;
-};
-
-void *threadMain(void *argument)
-{
-    auto *data = static_cast<ThreadWork *>(argument);
-    try {
-        (*data->work)();
-    } catch (...) {
-        data->failure = std::current_exception();
-    }
-    return nullptr;
-}
-
-struct TidyDocument
-{
-    TidyDoc doc = tidyCreate();
-    ~TidyDocument() { tidyRelease(doc); }
-    TidyDocument() = default;
-    TidyDocument(const TidyDocument &) = delete;
-    TidyDocument &operator=(const TidyDocument &) = delete;
-};
-
-struct TidyBufferOwner
-{
-    TidyBuffer buffer;
-    TidyBufferOwner() { tidyBufInit(&buffer); }
-    ~TidyBufferOwner() { tidyBufFree(&buffer); }
-    TidyBufferOwner(const TidyBufferOwner &) = delete;
-    TidyBufferOwner &operator=(const TidyBufferOwner &) = delete;
-};
 
 // Tidy counts columns in code points; the editor counts UTF-16 units. Per line, the code-point
 // positions of its surrogate pairs are found once, so long lines with many messages stay fast.
 class ColumnMapper
 {
 public:
-    explicit ColumnMapper(const std::vector<std::u16string> &lines) : m_lines(lines) {}
+    ColumnMapper(std::u16string_view text, const LineIndex &lines) : m_text(text), m_lines(lines) {}
 
     int32_t utf16Column(int32_t line, int32_t column)
     {
-        if (line < 1 || column < 1 || static_cast<size_t>(line) > m_lines.size())
+        if (line < 1 || column < 1 || static_cast<size_t>(line) > m_lines.lineCount())
             return column;
         auto found = m_pairs.find(line);
         if (found == m_pairs.end()) {
             std::vector<int32_t> pairs;
-            const std::u16string &text = m_lines[static_cast<size_t>(line - 1)];
+            size_t start = m_lines.lineStart(line);
+            size_t end = m_text.find(u'\n', start);
+            std::u16string_view text = m_text.substr(
+                start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
             int32_t point = 1;
             for (size_t unit = 0; unit < text.size(); ++unit, ++point) {
                 if (text[unit] >= 0xD800 && text[unit] <= 0xDBFF && unit + 1 < text.size() &&
@@ -86,24 +53,40 @@ public:
     }
 
 private:
-    const std::vector<std::u16string> &m_lines;
+    std::u16string_view m_text;
+    const LineIndex &m_lines;
     std::map<int32_t, std::vector<int32_t>> m_pairs;
+};
+
+// A message of the engine as it comes, kept in two flat buffers while the engine runs: mixed
+// with the engine's own blocks, every message would slow its walks over the document.
+struct MessageRecord
+{
+    int32_t type = 0;
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t code = 0;
+    int32_t programFlag = 0;
+    uint32_t flags = 0;
+    const char16_t *category = nullptr;
+    size_t textStart = 0; // in CollectContext::texts, UTF-8
+    size_t textLength = 0;
 };
 
 struct CollectContext
 {
-    ColumnMapper *columns = nullptr;
-    const CheckSettings *settings = nullptr;
-    std::vector<Message> *messages = nullptr;
+    TidyRun *run = nullptr;
+    std::vector<MessageRecord> records;
+    std::string texts;
     size_t dropped = 0;
 };
 
-std::u16string categoryOfKey(const char *key, TidyReportLevel level)
+const char16_t *categoryOfKey(const char *key, TidyReportLevel level)
 {
     if (level == TidyAccess)
         return u"Accessibility";
-    std::string k = key ? key : "";
-    auto has = [&](const char *part) { return k.find(part) != std::string::npos; };
+    std::string_view k = key ? key : "";
+    auto has = [&](const char *part) { return k.find(part) != std::string_view::npos; };
     if (has("ENCODING") || has("CHARACTER") || has("UTF") || has("VENDOR_SPECIFIC_CHARS"))
         return u"Characters and encoding";
     if (has("ENTITY") || has("AMPERSAND"))
@@ -119,50 +102,119 @@ std::u16string categoryOfKey(const char *key, TidyReportLevel level)
     return u"Markup";
 }
 
+// The engine writes its output charset over a declared one; the library has already read the
+// page by its declaration, so that replacement says nothing about the page.
+bool isCharsetReplacement(TidyMessage message)
+{
+    if (tidyGetMessageCode(message) != ATTRIBUTE_VALUE_REPLACED)
+        return false;
+    TidyIterator argument = tidyGetMessageArguments(message);
+    while (argument) {
+        TidyMessageArgument current = tidyGetNextMessageArgument(message, &argument);
+        if (tidyGetArgType(message, &current) != tidyFormatType_STRING)
+            continue;
+        const char *value = tidyGetArgValueString(message, &current);
+        if (value && strcasecmp(value, "charset") == 0)
+            return true;
+    }
+    return false;
+}
+
+bool recordMessage(CollectContext &context, TidyMessage message, int32_t type, uint32_t flags,
+                   int32_t programFlag)
+{
+    try {
+        const char *text = tidyGetMessage(message);
+        size_t length = text ? std::strlen(text) : 0;
+        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == ' '))
+            --length;
+        MessageRecord record;
+        record.type = type;
+        record.flags = flags;
+        record.programFlag = programFlag;
+        record.line = tidyGetMessageLine(message);
+        record.column = tidyGetMessageColumn(message);
+        record.code = static_cast<int32_t>(tidyGetMessageCode(message));
+        record.category = categoryOfKey(tidyGetMessageKey(message), tidyGetMessageLevel(message));
+        record.textStart = context.texts.size();
+        record.textLength = length;
+        context.texts.append(text ? text : "", length);
+        context.records.push_back(record);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 Bool TIDY_CALL collectMessage(TidyMessage message)
 {
     auto *context = static_cast<CollectContext *>(tidyGetAppData(tidyGetMessageDoc(message)));
     if (!context)
         return no;
-    TidyReportLevel level = tidyGetMessageLevel(message);
-    Message out;
-    switch (level) {
+    int32_t type = 0;
+    uint32_t flags = 0;
+    int32_t programFlag = 0;
+    switch (tidyGetMessageLevel(message)) {
     case TidyError:
     case TidyBadDocument:
     case TidyFatal:
-        out.type = static_cast<int32_t>(vyx::MessageType::Error);
+        type = static_cast<int32_t>(vyx::MessageType::Error);
         break;
     case TidyWarning:
-        out.type = static_cast<int32_t>(vyx::MessageType::Warning);
+        type = static_cast<int32_t>(vyx::MessageType::Warning);
         break;
     case TidyAccess:
-        out.type = static_cast<int32_t>(vyx::MessageType::Warning);
-        out.flags = 0x2;
+        type = static_cast<int32_t>(vyx::MessageType::Warning);
+        flags = 0x2;
         break;
     case TidyInfo:
-        out.type = static_cast<int32_t>(vyx::MessageType::Message);
-        out.programFlag = kFlagHtmlInfo;
+        type = static_cast<int32_t>(vyx::MessageType::Message);
+        programFlag = kFlagHtmlInfo;
         break;
     default:
         return no; // configuration and summary texts are not about the document
     }
-    if (context->messages->size() >= kMessageLimit) {
+    if (isCharsetReplacement(message))
+        return no;
+    if (context->records.size() >= kMessageLimit) {
         ++context->dropped;
         return no;
     }
-    out.line = tidyGetMessageLine(message);
-    out.column = context->columns->utf16Column(out.line, tidyGetMessageColumn(message));
-    out.length = 1;
-    out.id = static_cast<int32_t>(tidyGetMessageCode(message));
-    const char *text = tidyGetMessage(message);
-    out.text = utf8ToUtf16(text ? text : "");
-    while (!out.text.empty() && (out.text.back() == u'\n' || out.text.back() == u' '))
-        out.text.pop_back();
-    out.category = categoryOfKey(tidyGetMessageKey(message), level);
-    out.exactText = out.text;
-    out.hasExactText = true;
-    context->messages->push_back(std::move(out));
+    if (!recordMessage(*context, message, type, flags, programFlag))
+        context->run->leave(TidyRun::Outcome::OutOfMemory);
     return no;
+}
+
+// The document as the engine reads it, a byte at a time: leaner than the engine's own buffer
+// reader, which the engine calls for every byte.
+struct ByteSource
+{
+    const unsigned char *next;
+    const unsigned char *end;
+
+    explicit ByteSource(std::string_view bytes)
+        : next(reinterpret_cast<const unsigned char *>(bytes.data())), end(next + bytes.size())
+    {
+    }
+
+    static int TIDY_CALL getByte(void *data)
+    {
+        auto *source = static_cast<ByteSource *>(data);
+        return source->next < source->end ? *source->next++ : static_cast<int>(EndOfStream);
+    }
+    static void TIDY_CALL ungetByte(void *data, byte) { --static_cast<ByteSource *>(data)->next; }
+    static Bool TIDY_CALL atEnd(void *data)
+    {
+        auto *source = static_cast<ByteSource *>(data);
+        return source->next < source->end ? no : yes;
+    }
+};
+
+int parse(TidyDoc doc, ByteSource &bytes)
+{
+    TidyInputSource source;
+    tidyInitSource(&source, &bytes, ByteSource::getByte, ByteSource::ungetByte, ByteSource::atEnd);
+    return tidyParseSource(doc, &source);
 }
 
 void setCommonOptions(TidyDoc doc)
@@ -175,55 +227,41 @@ void setCommonOptions(TidyDoc doc)
     tidyOptSetBool(doc, TidyMark, no);
 }
 
-} // namespace
-
-void runWithLargeStack(const std::function<void()> &work)
+EngineEnd engineEnd(TidyRun::Outcome outcome)
 {
-    ThreadWork data;
-    data.work = &work;
-    pthread_attr_t attributes;
-    pthread_t thread;
-    bool started = false;
-    if (pthread_attr_init(&attributes) == 0) {
-        if (pthread_attr_setstacksize(&attributes, kLargeStack) == 0)
-            started = pthread_create(&thread, &attributes, threadMain, &data) == 0;
-        pthread_attr_destroy(&attributes);
+    switch (outcome) {
+    case TidyRun::Outcome::Finished:
+        return EngineEnd::Finished;
+    case TidyRun::Outcome::TimeUp:
+        return EngineEnd::TimeUp;
+    case TidyRun::Outcome::OutOfMemory:
+        return EngineEnd::OutOfMemory;
+    default:
+        return EngineEnd::Failed;
     }
-    if (!started) {
-        work(); // no thread to be had: run here, on the caller's stack
-        return;
-    }
-    pthread_join(thread, nullptr);
-    if (data.failure)
-        std::rethrow_exception(data.failure);
 }
 
-void checkHtmlMarkup(std::u16string_view text, const std::vector<std::u16string> &lines,
-                     const CheckSettings &settings, std::vector<Message> &messages)
+void appendMessages(const CollectContext &context, std::u16string_view text, const LineIndex &lines,
+                    std::vector<Message> &messages)
 {
-    std::string utf8 = utf16ToUtf8(text);
-    ColumnMapper columns(lines);
-    CollectContext context;
-    context.columns = &columns;
-    context.settings = &settings;
-    context.messages = &messages;
-    runWithLargeStack([&] {
-        TidyDocument tidy;
-        tidySetAppData(tidy.doc, &context);
-        tidySetMessageCallback(tidy.doc, collectMessage);
-        setCommonOptions(tidy.doc);
-        tidyOptSetBool(tidy.doc, TidyShowInfo, yes);
-        tidyOptSetBool(tidy.doc, TidyShowMarkup, no);
-        if (settings.accessibility)
-            tidyOptSetInt(tidy.doc, TidyAccessibilityCheckLevel, 1);
-        TidyBufferOwner errors;
-        tidySetErrorBuffer(tidy.doc, &errors.buffer);
-        if (tidyParseString(tidy.doc, utf8.c_str()) >= 0) {
-            tidyCleanAndRepair(tidy.doc);
-            tidyRunDiagnostics(tidy.doc);
-        }
-        tidySetAppData(tidy.doc, nullptr);
-    });
+    ColumnMapper columns(text, lines);
+    messages.reserve(messages.size() + context.records.size() + 1);
+    for (const MessageRecord &record : context.records) {
+        Message out;
+        out.type = record.type;
+        out.flags = record.flags;
+        out.programFlag = record.programFlag;
+        out.line = record.line;
+        out.column = columns.utf16Column(record.line, record.column);
+        out.length = 1;
+        out.id = record.code;
+        out.text = utf8ToUtf16(
+            std::string_view(context.texts).substr(record.textStart, record.textLength));
+        out.category = record.category;
+        out.exactText = out.text;
+        out.hasExactText = true;
+        messages.push_back(std::move(out));
+    }
     if (context.dropped > 0) {
         Message note;
         note.type = static_cast<int32_t>(vyx::MessageType::Warning);
@@ -236,42 +274,175 @@ void checkHtmlMarkup(std::u16string_view text, const std::vector<std::u16string>
     }
 }
 
-bool tidyDocument(std::u16string_view text, const std::u16string &profile,
-                  std::u16string &output, std::u16string &error)
+// A document with fewer tags than the limit cannot nest deeper; only the others are scanned.
+bool nestsTooDeep(const EngineDocument &document)
 {
-    std::string utf8 = utf16ToUtf8(text);
-    bool ok = false;
-    runWithLargeStack([&] {
-        TidyDocument tidy;
-        setCommonOptions(tidy.doc);
-        tidyOptSetBool(tidy.doc, TidyShowInfo, no);
-        tidyOptSetBool(tidy.doc, TidyForceOutput, yes);
-        tidyOptSetInt(tidy.doc, TidyWrapLen, 0);
-        tidyOptSetInt(tidy.doc, TidyNewline, TidyLF);
-        if (profile == u"Indented") {
-            tidyOptSetInt(tidy.doc, TidyIndentContent, TidyAutoState);
-            tidyOptSetInt(tidy.doc, TidyIndentSpaces, 2);
-        } else if (profile == u"Clean XHTML") {
-            tidyOptSetBool(tidy.doc, TidyXhtmlOut, yes);
-            tidyOptSetBool(tidy.doc, TidyMakeClean, yes);
+    return document.tagOpenings > kNestingLimit &&
+           estimateNestingDepth(document.text) > kNestingLimit;
+}
+
+std::u16string limitText(const Deadline &deadline)
+{
+    int32_t seconds = deadline.seconds();
+    return utf8ToUtf16(std::to_string(seconds)) + (seconds == 1 ? u" second" : u" seconds");
+}
+
+// How many "<" the UTF-8 text holds, eight bytes at a time ("<" is never part of a longer
+// sequence).
+size_t countOpenings(std::string_view utf8)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kPattern = 0x3C3C3C3C3C3C3C3Cull;
+    size_t count = 0;
+    size_t i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, utf8.data() + i, 8);
+        uint64_t x = word ^ kPattern; // a zero byte where a "<" stands
+        uint64_t nonZero = ((x & kLow7) + kLow7) | x;
+        count += static_cast<size_t>(std::popcount(~nonZero & ~kLow7));
+    }
+    for (; i < utf8.size(); ++i)
+        count += utf8[i] == '<' ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+EngineDocument::EngineDocument(std::u16string_view text, std::string_view utf8)
+    : text(text), utf8(utf8), tagOpenings(countOpenings(utf8))
+{
+}
+
+size_t EngineDocument::stackNeeded() const
+{
+    return (size_t(512) << 10) + 512 * std::min(tagOpenings, kNestingLimit);
+}
+
+EngineEnd checkHtmlMarkup(const EngineDocument &document, const LineIndex &lines,
+                          const CheckSettings &settings, const Deadline &deadline,
+                          std::vector<Message> &messages)
+{
+    if (nestsTooDeep(document))
+        return EngineEnd::TooDeep;
+    CollectContext context;
+    context.records.reserve(256);
+    context.texts.reserve(size_t(32) << 10);
+    TidyRun run(deadline);
+    context.run = &run;
+    ByteSource bytes(document.utf8);
+    TidyRun::Outcome outcome = run.run([&](TidyDoc doc) {
+        tidySetAppData(doc, &context);
+        tidySetMessageCallback(doc, collectMessage);
+        setCommonOptions(doc);
+        tidyOptSetBool(doc, TidyShowInfo, yes);
+        tidyOptSetBool(doc, TidyShowMarkup, no);
+        if (settings.accessibility)
+            tidyOptSetInt(doc, TidyAccessibilityCheckLevel, 1);
+        TidyBuffer errors;
+        tidyBufInitWithAllocator(&errors, run.allocator());
+        tidySetErrorBuffer(doc, &errors);
+        if (parse(doc, bytes) >= 0) {
+            tidyCleanAndRepair(doc);
+            tidyRunDiagnostics(doc);
         }
-        TidyBufferOwner errors;
-        tidySetErrorBuffer(tidy.doc, &errors.buffer);
-        TidyBufferOwner result;
-        int status = tidyParseString(tidy.doc, utf8.c_str());
-        if (status >= 0)
-            status = tidyCleanAndRepair(tidy.doc);
-        if (status >= 0)
-            status = tidySaveBuffer(tidy.doc, &result.buffer);
-        if (status < 0 || result.buffer.size == 0) {
-            error = u"The HTML engine could not repair this document.";
-            return;
-        }
-        output = utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(result.buffer.bp),
-                                              result.buffer.size));
-        ok = true;
     });
-    return ok;
+    appendMessages(context, document.text, lines, messages);
+    return engineEnd(outcome);
+}
+
+EngineEnd tidyDocument(const EngineDocument &document, const std::u16string &profile,
+                       const Deadline &deadline, std::u16string &output)
+{
+    if (nestsTooDeep(document))
+        return EngineEnd::TooDeep;
+    TidyRun run(deadline);
+    ByteSource bytes(document.utf8);
+    bool repaired = false;
+    TidyRun::Outcome outcome = run.run([&](TidyDoc doc) {
+        setCommonOptions(doc);
+        tidyOptSetBool(doc, TidyShowInfo, no);
+        tidyOptSetBool(doc, TidyForceOutput, yes);
+        tidyOptSetInt(doc, TidyWrapLen, 0);
+        tidyOptSetInt(doc, TidyNewline, TidyLF);
+        if (profile == u"Indented") {
+            tidyOptSetInt(doc, TidyIndentContent, TidyAutoState);
+            tidyOptSetInt(doc, TidyIndentSpaces, 2);
+        } else if (profile == u"Clean XHTML") {
+            tidyOptSetBool(doc, TidyXhtmlOut, yes);
+            tidyOptSetBool(doc, TidyMakeClean, yes);
+        }
+        TidyBuffer errors;
+        tidyBufInitWithAllocator(&errors, run.allocator());
+        tidySetErrorBuffer(doc, &errors);
+        TidyBuffer result;
+        tidyBufInitWithAllocator(&result, run.allocator());
+        int status = parse(doc, bytes);
+        if (status >= 0)
+            status = tidyCleanAndRepair(doc);
+        if (status >= 0)
+            status = tidySaveBuffer(doc, &result);
+        if (status < 0 || result.size == 0)
+            return;
+        // Only a conversion of finished output can throw here, and nothing is left to unwind.
+        output =
+            utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(result.bp), result.size));
+        repaired = true;
+    });
+    EngineEnd end = engineEnd(outcome);
+    return end == EngineEnd::Finished && !repaired ? EngineEnd::Failed : end;
+}
+
+Message engineEndMessage(EngineEnd end, const Deadline &deadline)
+{
+    Message message;
+    message.type = static_cast<int32_t>(vyx::MessageType::Error);
+    message.canDisable = 0;
+    message.category = u"Document";
+    switch (end) {
+    case EngineEnd::Finished:
+        break;
+    case EngineEnd::TooDeep:
+        message.id = kIdTooDeep;
+        message.text = u"Elements are nested more than " +
+                       utf8ToUtf16(std::to_string(kNestingLimit)) +
+                       u" levels deep; the markup was not checked further.";
+        break;
+    case EngineEnd::TimeUp:
+        message.id = kIdTimeLimit;
+        message.text = u"The check was stopped at its time limit of " + limitText(deadline) +
+                       u"; only the messages found until then are shown.";
+        break;
+    case EngineEnd::OutOfMemory:
+        message.id = kIdEngineStopped;
+        message.text = u"The HTML checker ran out of memory; the markup was checked only in part.";
+        break;
+    case EngineEnd::Failed:
+        message.id = kIdEngineStopped;
+        message.text = u"The HTML checker could not finish this document; the markup was "
+                       u"checked only in part.";
+        break;
+    }
+    return message;
+}
+
+std::u16string engineEndReason(EngineEnd end, const Deadline &deadline)
+{
+    switch (end) {
+    case EngineEnd::Finished:
+        return {};
+    case EngineEnd::TooDeep:
+        return u"Elements are nested more than " + utf8ToUtf16(std::to_string(kNestingLimit)) +
+               u" levels deep; the HTML engine cannot repair this document.";
+    case EngineEnd::TimeUp:
+        return u"The HTML engine did not finish within the time limit of " + limitText(deadline) +
+               u".";
+    case EngineEnd::OutOfMemory:
+        return u"The HTML engine ran out of memory on this document.";
+    case EngineEnd::Failed:
+        break;
+    }
+    return u"The HTML engine could not repair this document.";
 }
 
 } // namespace validator

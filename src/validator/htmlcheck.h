@@ -1,9 +1,10 @@
 #pragma once
 
+#include "validator/deadline.h"
 #include "validator/handletable.h"
+#include "validator/markupscan.h"
 #include "validator/settings.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ inline constexpr int32_t kIdTooDeep = 10003;
 inline constexpr int32_t kIdEmptyDocument = 10004;
 inline constexpr int32_t kIdTooManyMessages = 10005;
 inline constexpr int32_t kIdNeedsPhp = 10006;
+inline constexpr int32_t kIdTimeLimit = 10007;
+inline constexpr int32_t kIdEngineStopped = 10008;
+inline constexpr int32_t kIdCharsetMismatch = 10009;
 
 // Program flags (configuration flag word 1007) that switch families of messages off.
 inline constexpr int32_t kFlagCss = 1;
@@ -29,20 +33,42 @@ inline constexpr int32_t kFlagHtmlInfo = 5;
 // The most messages one check keeps; more would only slow the editor down.
 inline constexpr size_t kMessageLimit = 20000;
 
-// Deeper documents are refused: the HTML engine recurses once per level.
+// Deeper documents are refused: the HTML engine recurses once per level, and its time grows
+// with the square of the depth.
 inline constexpr size_t kNestingLimit = 50000;
 
-// Runs a function on a thread with a large stack and waits for it; exceptions are passed on.
-void runWithLargeStack(const std::function<void()> &work);
+// A document as the HTML engine takes it: the text with '\n' line breaks, the same in UTF-8, and
+// its number of "<", which bounds how many tags, and so how many levels, it can hold.
+struct EngineDocument
+{
+    EngineDocument(std::u16string_view text, std::string_view utf8);
 
-// Checks HTML or XHTML markup with the HTML engine and appends its messages. `lines` is the
-// document as lines (columns are counted in them), `text` the same joined with '\n'.
-void checkHtmlMarkup(std::u16string_view text, const std::vector<std::u16string> &lines,
-                     const CheckSettings &settings, std::vector<Message> &messages);
+    // The stack the engine may need: its frames per level of nesting stay well under 512 bytes.
+    size_t stackNeeded() const;
 
-// Repairs and reformats a document with the HTML engine under the named profile. False with
-// a reason when the engine could not produce output.
-[[nodiscard]] bool tidyDocument(std::u16string_view text, const std::u16string &profile,
-                                std::u16string &output, std::u16string &error);
+    std::u16string_view text;
+    std::string_view utf8;
+    size_t tagOpenings = 0;
+};
+
+// How a run of the HTML engine ended. Whatever it found before a stop is kept.
+enum class EngineEnd { Finished, TooDeep, TimeUp, OutOfMemory, Failed };
+
+// Checks HTML or XHTML markup with the HTML engine and appends its messages; `lines` indexes the
+// document's text. The engine recurses once per level of nesting: call this where the
+// document's stackNeeded() is free (runWithLargeStack).
+EngineEnd checkHtmlMarkup(const EngineDocument &document, const LineIndex &lines,
+                          const CheckSettings &settings, const Deadline &deadline,
+                          std::vector<Message> &messages);
+
+// Repairs and reformats a document with the HTML engine under the named profile; it needs the
+// same stack.
+EngineEnd tidyDocument(const EngineDocument &document, const std::u16string &profile,
+                       const Deadline &deadline, std::u16string &output);
+
+// The library's message when the engine stopped short (none for Finished).
+Message engineEndMessage(EngineEnd end, const Deadline &deadline);
+// The same as a reason why a tool has no output.
+std::u16string engineEndReason(EngineEnd end, const Deadline &deadline);
 
 } // namespace validator

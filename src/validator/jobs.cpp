@@ -5,6 +5,7 @@
 #include "validator/csscheck.h"
 #include "validator/htmlcheck.h"
 #include "validator/jscheck.h"
+#include "validator/largestack.h"
 #include "validator/markupscan.h"
 #include "validator/resultlinks.h"
 #include "validator/spelling.h"
@@ -15,17 +16,51 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
 
 namespace validator {
 
 namespace {
 
+// The file buffer of this thread, kept for the next file: reading a page then takes no fresh
+// memory, which for large blocks the system maps in (and takes back) page by page.
+thread_local std::string t_spareFileBytes;
+constexpr size_t kKeptFileBytes = size_t(8) << 20;
+
+class FileBytes
+{
+public:
+    FileBytes() { m_bytes.swap(t_spareFileBytes); }
+    ~FileBytes()
+    {
+        if (m_bytes.capacity() > kKeptFileBytes)
+            return;
+        m_bytes.clear();
+        m_bytes.swap(t_spareFileBytes);
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    std::string &bytes() { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
 struct Input
 {
-    std::vector<std::u16string> lines;
+    // The job's lines, locked for the run; null for a file, whose lines the job splits from
+    // the text when they are asked for.
+    const std::vector<std::u16string> *lines = nullptr;
     std::u16string text; // the lines joined with '\n'
+    FileBytes file;      // a file as read
+    // The text in UTF-8 as the file holds it, when the engine can take the bytes as they are;
+    // empty otherwise.
+    std::string_view utf8;
     int32_t codePage = -1;
+    uint32_t declaredCodePage = 0; // file jobs: the charset the document declares
+    bool utf8Bytes = false;        // file jobs: the bytes read as UTF-8
     bool bom = false;
     bool fromFile = false;
     std::string path;
@@ -56,19 +91,29 @@ bool isFileJob(const JobObject &job)
         return true;
     if (source == 2)
         return false;
-    return (job.values.flag(vyx::kJobOptions) & vyx::kOptFileBit2) != 0 && job.lines.empty() &&
+    return (job.values.flag(vyx::kJobOptions) & vyx::kOptFileBit2) != 0 && !job.hasLines() &&
            !job.values.hasInt(vyx::kJobStartInput);
+}
+
+bool hasLoneCarriageReturn(std::string_view bytes)
+{
+    for (size_t at = bytes.find('\r'); at != std::string_view::npos;
+         at = bytes.find('\r', at + 1)) {
+        if (at + 1 >= bytes.size() || bytes[at + 1] != '\n')
+            return true;
+    }
+    return false;
 }
 
 int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
 {
     input.fromFile = isFileJob(job);
     if (!input.fromFile) {
-        input.lines = job.lines;
+        input.lines = &job.lines();
         input.codePage = job.values.integer(vyx::kJobCodePage, -1);
         int32_t style = job.values.integer(vyx::kJobLineBreaks, 2);
         input.lineBreak = style >= 1 && style <= 3 ? style : 2;
-        input.text = joinLines(input.lines);
+        input.text = joinLines(job.lines());
         return 0;
     }
     const std::u16string *name = job.values.text(vyx::kJobName);
@@ -77,19 +122,25 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
         return kRunInputUnreadable;
     }
     input.path = utf16ToUtf8(*name);
-    std::string bytes;
+    std::string &bytes = input.file.bytes();
     if (!readFileBytes(input.path, bytes, errorText))
         return kRunInputUnreadable;
     DecodedText decoded = decodeDocumentBytes(bytes);
     input.codePage = static_cast<int32_t>(decoded.codePage);
+    input.declaredCodePage = decoded.declaredCodePage;
+    input.utf8Bytes = decoded.utf8Bytes;
     input.bom = decoded.bom;
     input.binary = decoded.binary;
     input.invalidUtf8Line = decoded.firstInvalidUtf8Line;
-    input.lines = splitLines(decoded.text, &input.lineBreak);
-    if (input.lineBreak == 0)
-        input.lineBreak = 2;
-    input.text = joinLines(input.lines);
-    job.replaceLines(input.lines); // read back as the source lines (10000)
+    std::string_view body = std::string_view(bytes).substr(decoded.bodyOffset);
+    // The engine counts columns wrongly after a lone CR; such text goes to it with LF breaks.
+    if (decoded.codePage == 65001 && decoded.firstInvalidUtf8Line == 0 && !decoded.binary &&
+        !(decoded.carriageReturns && hasLoneCarriageReturn(body)))
+        input.utf8 = body;
+    if (decoded.carriageReturns)
+        input.text = normalizeLineBreaks(std::move(decoded.text), input.lineBreak);
+    else
+        input.text = std::move(decoded.text); // LF breaks already, or none: both read as LF
     return 0;
 }
 
@@ -120,36 +171,62 @@ bool isJavaScriptType(std::u16string_view value)
            type == u"javascript";
 }
 
+// A "<?php" or "<?PHP" block, found in one pass.
+bool holdsPhp(std::u16string_view text)
+{
+    for (size_t at = text.find(u"<?"); at != std::u16string_view::npos;
+         at = text.find(u"<?", at + 2)) {
+        std::u16string_view tag = text.substr(at + 2, 3);
+        if (tag == u"php" || tag == u"PHP")
+            return true;
+    }
+    return false;
+}
+
+bool equalsNoCase(std::u16string_view text, std::u16string_view lowerName)
+{
+    if (text.size() != lowerName.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if ((c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c) != lowerName[i])
+            return false;
+    }
+    return true;
+}
+
 // Style sheets and scripts inside markup.
 void checkEmbedded(std::u16string_view text, const LineIndex &lines, const CheckSettings &settings,
-                   std::vector<Message> &messages)
+                   Deadline &deadline, std::vector<Message> &messages)
 {
     MarkupScanner scanner(text);
     MarkupToken token;
-    std::u16string openRaw;
+    std::u16string lowered;
+    enum class Raw { Other, Style, Script } openRaw = Raw::Other;
     bool scriptIsJs = false;
-    while (scanner.next(token)) {
+    while (scanner.next(token) && !deadline.passed()) {
         if (token.kind == TokenKind::StartTag) {
-            std::u16string name = scanner.name(token);
-            openRaw = name;
+            std::u16string_view name = scanner.lowerName(token, lowered);
+            openRaw = name == u"style" ? Raw::Style : name == u"script" ? Raw::Script : Raw::Other;
             scriptIsJs = true;
             for (const MarkupAttribute &attribute : token.attributes) {
-                std::u16string attributeName = toLowerAscii(
-                    text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart));
-                if (attributeName == u"style" && attribute.hasValue && settings.cssChecks)
-                    checkCss(text, attribute.valueStart, attribute.valueEnd, true, lines,
+                std::u16string_view attributeName =
+                    text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
+                if (attribute.hasValue && settings.cssChecks &&
+                    equalsNoCase(attributeName, u"style"))
+                    checkCss(text, attribute.valueStart, attribute.valueEnd, true, lines, deadline,
                              messages);
-                if (name == u"script" && (attributeName == u"src" ||
-                                          (attributeName == u"type" &&
-                                           !isJavaScriptType(text.substr(
-                                               attribute.valueStart,
-                                               attribute.valueEnd - attribute.valueStart)))))
+                if (openRaw == Raw::Script &&
+                    (equalsNoCase(attributeName, u"src") ||
+                     (equalsNoCase(attributeName, u"type") &&
+                      !isJavaScriptType(text.substr(attribute.valueStart,
+                                                    attribute.valueEnd - attribute.valueStart)))))
                     scriptIsJs = false;
             }
         } else if (token.kind == TokenKind::RawText) {
-            if (openRaw == u"style" && settings.cssChecks) {
-                checkCss(text, token.start, token.end, false, lines, messages);
-            } else if (openRaw == u"script" && scriptIsJs && settings.scriptChecks &&
+            if (openRaw == Raw::Style && settings.cssChecks) {
+                checkCss(text, token.start, token.end, false, lines, deadline, messages);
+            } else if (openRaw == Raw::Script && scriptIsJs && settings.scriptChecks &&
                        !isBlankText(text.substr(token.start, token.end - token.start))) {
                 int32_t line;
                 int32_t column;
@@ -274,11 +351,67 @@ void buildXmlLines(ResultObject &result, const std::u16string &documentName)
     result.xmlLines.push_back(u"</messages>");
 }
 
+// A charset declaration that the page's bytes (or, for an editor document, the encoding it is
+// kept in) contradict: browsers follow the declaration and show the text wrongly.
+void checkDeclaredCharset(const Input &input, std::vector<Message> &messages)
+{
+    uint32_t declared = input.declaredCodePage;
+    std::u16string found;
+    if (input.fromFile) {
+        if (declared == 0 || declared == 65001 || !input.utf8Bytes)
+            return;
+        found = u"its bytes are UTF-8";
+    } else {
+        std::string head = utf16ToUtf8(std::u16string_view(input.text).substr(0, 1023));
+        declared = declaredCodePage(head);
+        if (declared == 0 || input.codePage <= 0 ||
+            static_cast<uint32_t>(input.codePage) == declared)
+            return;
+        found = u"it is encoded as " + codePageLabel(static_cast<uint32_t>(input.codePage));
+    }
+    std::u16string_view head = std::u16string_view(input.text).substr(0, 1023);
+    int32_t line = 0;
+    std::u16string label = declaredCharsetLabel(head, line);
+    if (label.empty())
+        label = codePageLabel(declared);
+    Message message =
+        libraryMessage(static_cast<int32_t>(vyx::MessageType::Warning), line, kIdCharsetMismatch,
+                       u"The document declares the character set \"" + label + u"\", but " + found +
+                           u": browsers will show its non-ASCII characters wrongly.");
+    message.category = u"Characters and encoding";
+    messages.push_back(std::move(message));
+}
+
+// The engine's view of the markup, then the style sheets and scripts inside it.
+void validateMarkup(const Input &input, const LineIndex &lines, const CheckSettings &settings,
+                    Deadline &deadline, ResultObject &result, std::vector<Message> &messages)
+{
+    EngineEnd end = EngineEnd::Finished;
+    if (settings.tidyMessages) {
+        std::string converted;
+        if (input.utf8.empty())
+            converted = utf16ToUtf8(input.text);
+        EngineDocument document(input.text, input.utf8.empty() ? converted : input.utf8);
+        runWithLargeStack(
+            [&] { end = checkHtmlMarkup(document, lines, settings, deadline, messages); },
+            document.stackNeeded());
+    }
+    if (end != EngineEnd::TimeUp) {
+        checkEmbedded(input.text, lines, settings, deadline, messages);
+        buildStructure(input.text, lines, deadline, result);
+    }
+    if (end == EngineEnd::TimeUp || deadline.expired())
+        messages.push_back(engineEndMessage(EngineEnd::TimeUp, deadline));
+    else if (end != EngineEnd::Finished)
+        messages.push_back(engineEndMessage(end, deadline));
+}
+
 void validate(int32_t code, JobObject &job, const Input &input, const CheckSettings &settings,
               ResultObject &result)
 {
     std::vector<Message> messages;
     LineIndex lines(input.text);
+    Deadline deadline(settings.timeLimitSeconds);
     const int32_t error = static_cast<int32_t>(vyx::MessageType::Error);
     const int32_t warning = static_cast<int32_t>(vyx::MessageType::Warning);
     bool check = true;
@@ -295,30 +428,23 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
             u"UTF-8; they were read as U+FFFD."));
     if (check && isBlankText(input.text))
         messages.push_back(libraryMessage(warning, 0, kIdEmptyDocument, u"The document is empty."));
+    if (check && (code == static_cast<int32_t>(vyx::JobCode::ValidateHtml) ||
+                  code == static_cast<int32_t>(vyx::JobCode::ValidateCss)))
+        checkDeclaredCharset(input, messages);
     if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateHtml)) {
-        size_t depth = estimateNestingDepth(input.text);
-        if (depth > kNestingLimit) {
-            messages.push_back(libraryMessage(
-                error, 0, kIdTooDeep,
-                u"Elements are nested more than " +
-                    utf8ToUtf16(std::to_string(kNestingLimit)) +
-                    u" levels deep; the markup was not checked further."));
-        } else if (settings.tidyMessages) {
-            checkHtmlMarkup(input.text, input.lines, settings, messages);
-        }
-        checkEmbedded(input.text, lines, settings, messages);
-        buildStructure(input.text, lines, result);
-        if (input.text.find(u"<?php") != std::u16string::npos ||
-            input.text.find(u"<?PHP") != std::u16string::npos)
+        validateMarkup(input, lines, settings, deadline, result, messages);
+        if (holdsPhp(input.text))
             result.values.setFlag(vyx::kResultHintFlags, vyx::kNeedsPhpCheckBit, true);
-        if (settings.spellInValidation) {
-            SpellCounts counts = spellCheckText(input.text, true, settings.repeatedWords, lines,
-                                                messages);
+        if (settings.spellInValidation && !deadline.expired()) {
+            SpellCounts counts =
+                spellCheckText(input.text, true, settings.repeatedWords, lines, messages);
             result.values.setInteger(vyx::kResultMisspellings, counts.misspellings);
             result.values.setInteger(vyx::kResultRepeatedWords, counts.repeatedWords);
         }
     } else if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateCss)) {
-        checkCss(input.text, 0, input.text.size(), false, lines, messages);
+        checkCss(input.text, 0, input.text.size(), false, lines, deadline, messages);
+        if (deadline.expired())
+            messages.push_back(engineEndMessage(EngineEnd::TimeUp, deadline));
     } else if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateJavaScript)) {
         if (!isBlankText(input.text))
             checkJavaScript(input.text, 1, 1, messages);
@@ -378,7 +504,18 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
             ok = false;
             errorText = u"The file holds binary data (NUL bytes), not text.";
         } else {
-            ok = tidyDocument(input.text, settings.tidyProfile, output, errorText);
+            Deadline deadline(settings.timeLimitSeconds);
+            EngineEnd end = EngineEnd::Finished;
+            std::string converted;
+            if (input.utf8.empty())
+                converted = utf16ToUtf8(input.text);
+            EngineDocument document(input.text, input.utf8.empty() ? converted : input.utf8);
+            runWithLargeStack(
+                [&] { end = tidyDocument(document, settings.tidyProfile, deadline, output); },
+                document.stackNeeded());
+            ok = end == EngineEnd::Finished;
+            if (!ok)
+                errorText = engineEndReason(end, deadline);
         }
         break;
     }
@@ -395,12 +532,16 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
         result.outputLines.size() > 1 && result.outputLines.back().empty() &&
         !(input.text.size() > 0 && (input.text.back() == u'\n')))
         result.outputLines.pop_back(); // the engine's final line break is not a line
-    bool unchanged = result.outputLines == input.lines;
+    std::vector<std::u16string> fileLines;
+    if (!input.lines)
+        fileLines = splitLines(input.text, nullptr);
+    const std::vector<std::u16string> &inputLines = input.lines ? *input.lines : fileLines;
+    bool unchanged = result.outputLines == inputLines;
     int32_t lineBreak = input.lineBreak;
     if (code == static_cast<int32_t>(vyx::JobCode::Convert)) {
         int32_t wanted = job.values.integer(vyx::kJobLineBreaks, 2);
         lineBreak = wanted >= 1 && wanted <= 3 ? wanted : 2;
-        unchanged = lineBreak == input.lineBreak || input.lines.size() <= 1;
+        unchanged = lineBreak == input.lineBreak || inputLines.size() <= 1;
     }
     result.values.setFlag(vyx::kResultToolFlags, vyx::kToolUnchangedBit, unchanged);
     result.values.setInteger(vyx::kResultOutputLines,
@@ -480,6 +621,10 @@ int32_t runJob(JobObject &job, const CheckSettings &settings,
         runTool(code, job, input, settings, *result, errorText);
     else
         validate(code, job, input, settings, *result);
+    // A file's lines are read back as the job's source lines (10000); they are split only if
+    // the caller asks for them.
+    if (input.fromFile)
+        job.replaceText(std::move(input.text));
     return 0;
 }
 

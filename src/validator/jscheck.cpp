@@ -2,6 +2,7 @@
 
 #include "platform/utf.h"
 #include "validator/htmlcheck.h"
+#include "validator/largestack.h"
 #include "validator/vyx_api.h"
 
 #include <duktape.h>
@@ -121,30 +122,33 @@ void checkJavaScript(std::u16string_view script, int32_t firstLine, int32_t firs
     int32_t errorLine = 0;
     bool failed = false;
     bool noEngine = false;
-    runWithLargeStack([&] {
-        duk_context *ctx =
-            duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &budget, fatalHandler);
-        if (!ctx) {
-            noEngine = true;
-            return;
-        }
-        duk_push_string(ctx, "script");
-        if (duk_pcompile_lstring_filename(ctx, 0, source.data(), source.size()) != 0) {
-            failed = true;
-            if (duk_is_object(ctx, -1)) {
-                duk_get_prop_string(ctx, -1, "lineNumber");
-                errorLine = static_cast<int32_t>(duk_get_int(ctx, -1));
-                duk_pop(ctx);
-                duk_get_prop_string(ctx, -1, "message");
-                const char *text = duk_get_string(ctx, -1);
-                errorText = text ? text : "";
-                duk_pop(ctx);
+    // The engine's own recursion limits keep it within a megabyte of stack.
+    runWithLargeStack(
+        [&] {
+            duk_context *ctx =
+                duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &budget, fatalHandler);
+            if (!ctx) {
+                noEngine = true;
+                return;
             }
-            if (errorText.empty())
-                errorText = duk_safe_to_string(ctx, -1);
-        }
-        duk_destroy_heap(ctx);
-    });
+            duk_push_string(ctx, "script");
+            if (duk_pcompile_lstring_filename(ctx, 0, source.data(), source.size()) != 0) {
+                failed = true;
+                if (duk_is_object(ctx, -1)) {
+                    duk_get_prop_string(ctx, -1, "lineNumber");
+                    errorLine = static_cast<int32_t>(duk_get_int(ctx, -1));
+                    duk_pop(ctx);
+                    duk_get_prop_string(ctx, -1, "message");
+                    const char *text = duk_get_string(ctx, -1);
+                    errorText = text ? text : "";
+                    duk_pop(ctx);
+                }
+                if (errorText.empty())
+                    errorText = duk_safe_to_string(ctx, -1);
+            }
+            duk_destroy_heap(ctx);
+        },
+        size_t(2) << 20);
     if (messages.size() >= kMessageLimit)
         return;
     Message message;

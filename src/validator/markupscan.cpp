@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <unordered_map>
 
 namespace validator {
 
@@ -103,7 +105,10 @@ bool isKnownElement(std::u16string_view lowerName)
 
 bool MarkupScanner::next(MarkupToken &token)
 {
+    std::vector<MarkupAttribute> attributes = std::move(token.attributes);
+    attributes.clear(); // its memory serves the next tag
     token = MarkupToken();
+    token.attributes = std::move(attributes);
     if (m_pos >= m_text.size())
         return false;
     token.start = m_pos;
@@ -262,6 +267,16 @@ std::u16string MarkupScanner::name(const MarkupToken &token) const
     return toLowerAscii(m_text.substr(token.nameStart, token.nameEnd - token.nameStart));
 }
 
+std::u16string_view MarkupScanner::lowerName(const MarkupToken &token, std::u16string &buffer) const
+{
+    std::u16string_view written = m_text.substr(token.nameStart, token.nameEnd - token.nameStart);
+    if (std::none_of(written.begin(), written.end(),
+                     [](char16_t c) { return c >= u'A' && c <= u'Z'; }))
+        return written;
+    buffer = toLowerAscii(written);
+    return buffer;
+}
+
 LineIndex::LineIndex(std::u16string_view text)
 {
     m_starts.push_back(0);
@@ -277,6 +292,16 @@ void LineIndex::position(size_t offset, int32_t &line, int32_t &column) const
     size_t index = static_cast<size_t>(it - m_starts.begin()) - 1;
     line = static_cast<int32_t>(index + 1);
     column = static_cast<int32_t>(offset - m_starts[index] + 1);
+}
+
+void LineIndex::position(size_t offset, int32_t &line, int32_t &column, size_t &hint) const
+{
+    if (hint >= m_starts.size() || m_starts[hint] > offset)
+        hint = 0;
+    while (hint + 1 < m_starts.size() && m_starts[hint + 1] <= offset)
+        ++hint;
+    line = static_cast<int32_t>(hint + 1);
+    column = static_cast<int32_t>(offset - m_starts[hint] + 1);
 }
 
 size_t LineIndex::lineStart(int32_t line) const
@@ -352,23 +377,39 @@ size_t estimateNestingDepth(std::u16string_view text)
     // Elements whose end tag may be left out never nest deeply in practice; not counting them
     // keeps long lists and tables from looking deep.
     static const std::u16string_view kOptionalEnd[] = {
-        u"p", u"li", u"td", u"th", u"tr", u"option", u"dt", u"dd", u"thead",
-        u"tbody", u"tfoot", u"colgroup", u"rp", u"rt", u"optgroup"};
+        u"p",     u"li",    u"td",    u"th",       u"tr", u"option", u"dt",      u"dd",
+        u"thead", u"tbody", u"tfoot", u"colgroup", u"rp", u"rt",     u"optgroup"};
+    // As the engine does: an end tag closes the elements down to its own, and one that matches
+    // no open element closes nothing.
     MarkupScanner scanner(text);
     MarkupToken token;
-    size_t depth = 0;
+    std::unordered_map<std::u16string, uint32_t> ids;
+    std::vector<uint32_t> open;   // element ids, innermost last
+    std::vector<size_t> openById; // how many of each are open
     size_t deepest = 0;
     while (scanner.next(token)) {
         if (token.kind != TokenKind::StartTag && token.kind != TokenKind::EndTag)
+            continue;
+        if (token.kind == TokenKind::StartTag && token.selfClosing)
             continue;
         std::u16string name = scanner.name(token);
         if (isVoidElement(name) || std::find(std::begin(kOptionalEnd), std::end(kOptionalEnd),
                                              name) != std::end(kOptionalEnd))
             continue;
-        if (token.kind == TokenKind::StartTag && !token.selfClosing)
-            deepest = std::max(deepest, ++depth);
-        else if (token.kind == TokenKind::EndTag && depth > 0)
-            --depth;
+        auto [found, added] = ids.emplace(std::move(name), static_cast<uint32_t>(ids.size()));
+        uint32_t id = found->second;
+        if (added)
+            openById.push_back(0);
+        if (token.kind == TokenKind::StartTag) {
+            open.push_back(id);
+            ++openById[id];
+            deepest = std::max(deepest, open.size());
+        } else if (openById[id] > 0) {
+            for (uint32_t closed = UINT32_MAX; closed != id; open.pop_back()) {
+                closed = open.back();
+                --openById[closed];
+            }
+        }
     }
     return deepest;
 }

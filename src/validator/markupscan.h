@@ -42,6 +42,9 @@ public:
     bool next(MarkupToken &token);
     // The lower-case name of a tag token.
     std::u16string name(const MarkupToken &token) const;
+    // The same without a copy when the name is written in lower case; otherwise it is lowered
+    // into `buffer`.
+    std::u16string_view lowerName(const MarkupToken &token, std::u16string &buffer) const;
 
 private:
     void scanTag(MarkupToken &token, bool endTag);
@@ -56,7 +59,10 @@ class LineIndex
 public:
     explicit LineIndex(std::u16string_view text);
     void position(size_t offset, int32_t &line, int32_t &column) const;
+    // The same for offsets met in ascending order: `hint` (0 at first) keeps the line found last.
+    void position(size_t offset, int32_t &line, int32_t &column, size_t &hint) const;
     size_t lineStart(int32_t line) const; // offset of a 1-based line
+    size_t lineCount() const { return m_starts.size(); }
 
 private:
     std::vector<size_t> m_starts;

@@ -4,6 +4,7 @@
 #include "platform/utf.h"
 #include "validator/vyx_api.h"
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 #include <optional>
@@ -98,6 +99,7 @@ void applyDefaultSettings(ValueStore &values)
     values.setInteger(vyx::kCfgModeCount, kModeCount);
     values.setInteger(vyx::kCfgLinkCheckModeOffered, 1);
     values.setInteger(vyx::kCfgMessageIdsUsable, 1);
+    values.setInteger(vyx::kCfgCheckTimeLimit, vyx::kDefaultCheckTimeLimit);
     values.setText(vyx::kCfgFileName, settingsKeyPath(u"VyxEditor"));
     values.setText(vyx::kCfgVersionText, u"15.0401");
     values.setText(vyx::kCfgTimeFormat, u"hh:nn:ss");
@@ -147,6 +149,8 @@ CheckSettings snapshotSettings(const ConfigurationObject *config)
                             (values.flag(vyx::kCfgFlagsJsLint) & 0x1) != 0;
     settings.spellInValidation = (values.flag(vyx::kCfgFlagsRepeatedWords) & 0x1) != 0;
     settings.repeatedWords = (values.flag(vyx::kCfgFlagsRepeatedWords) & 0x20) != 0;
+    settings.timeLimitSeconds =
+        std::max(0, values.integer(vyx::kCfgCheckTimeLimit, vyx::kDefaultCheckTimeLimit));
     for (const auto &[key, value] : values.integers2()) {
         if (key.first == vyx::kCfgMessageTypeOverride && value >= 1 && value <= 4)
             settings.typeOverrides[key.second] = value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "validator/handletable.h"
+#include "validator/vyx_api.h"
 
 #include <cstdint>
 #include <map>
@@ -36,6 +37,7 @@ struct CheckSettings
     bool scriptChecks = false;
     bool spellInValidation = false;
     bool repeatedWords = false;
+    int32_t timeLimitSeconds = vyx::kDefaultCheckTimeLimit; // 0: none
     std::map<int32_t, int32_t> typeOverrides;
     std::set<int32_t> disabledIds;
     std::set<std::u16string> disabledTexts; // folded

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace validator {
 
@@ -85,8 +86,9 @@ std::u16string shortText(std::u16string_view raw)
 class StructureBuilder
 {
 public:
-    StructureBuilder(std::u16string_view text, const LineIndex &lines, ResultObject &result)
-        : m_text(text), m_lines(lines), m_result(result)
+    StructureBuilder(std::u16string_view text, const LineIndex &lines, Deadline &deadline,
+                     ResultObject &result)
+        : m_text(text), m_lines(lines), m_deadline(deadline), m_result(result)
     {
     }
     void build();
@@ -100,8 +102,10 @@ private:
 
     std::u16string_view m_text;
     const LineIndex &m_lines;
+    Deadline &m_deadline;
     ResultObject &m_result;
     std::vector<std::u16string> m_open;
+    std::unordered_map<std::u16string, size_t> m_openByName; // how many of each m_open holds
     std::map<std::u16string, TagCountRow> m_counts;
     size_t m_textLine = SIZE_MAX; // outline line of the open heading or title
     size_t m_textDepth = 0;       // its depth, to notice when it ends
@@ -142,6 +146,7 @@ void StructureBuilder::finishText()
 
 void StructureBuilder::pop()
 {
+    --m_openByName[m_open.back()];
     m_open.pop_back();
     if (m_textLine != SIZE_MAX && m_open.size() < m_textDepth)
         finishText();
@@ -168,8 +173,10 @@ void StructureBuilder::startTag(const MarkupToken &token, const std::u16string &
         m_result.outlineLines.push_back(std::move(line));
         m_result.outlinePositions.emplace_back(lineNumber, column);
     }
-    if (!token.selfClosing && !isVoidElement(name) && m_open.size() < kOutlineLimit)
+    if (!token.selfClosing && !isVoidElement(name) && m_open.size() < kOutlineLimit) {
+        ++m_openByName[name];
         m_open.push_back(name);
+    }
 }
 
 void StructureBuilder::endTag(const std::u16string &name)
@@ -177,19 +184,21 @@ void StructureBuilder::endTag(const std::u16string &name)
     TagCountRow &row = m_counts[name];
     row.name = name;
     ++row.end;
-    auto found = std::find(m_open.rbegin(), m_open.rend(), name);
-    if (found == m_open.rend())
+    auto open = m_openByName.find(name);
+    if (open == m_openByName.end() || open->second == 0)
         return; // a stray end tag closes nothing
-    size_t keep = static_cast<size_t>(m_open.rend() - found) - 1;
-    while (m_open.size() > keep)
+    // Counted, not searched: deep pages with many stray end tags would cost the square.
+    for (bool closed = false; !closed;) {
+        closed = m_open.back() == name;
         pop();
+    }
 }
 
 void StructureBuilder::build()
 {
     MarkupScanner scanner(m_text);
     MarkupToken token;
-    while (scanner.next(token)) {
+    while (scanner.next(token) && !m_deadline.passed()) {
         if (token.kind == TokenKind::StartTag) {
             startTag(token, scanner.name(token));
         } else if (token.kind == TokenKind::EndTag) {
@@ -208,9 +217,10 @@ void StructureBuilder::build()
 
 } // namespace
 
-void buildStructure(std::u16string_view text, const LineIndex &lines, ResultObject &result)
+void buildStructure(std::u16string_view text, const LineIndex &lines, Deadline &deadline,
+                    ResultObject &result)
 {
-    StructureBuilder(text, lines, result).build();
+    StructureBuilder(text, lines, deadline, result).build();
 }
 
 } // namespace validator

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "validator/deadline.h"
 #include "validator/handletable.h"
 #include "validator/markupscan.h"
 
@@ -11,6 +12,8 @@ namespace validator {
 // its depth ("div#main.wide", headings and the title with their text), with the source line
 // and column of its start tag, and the count of each element's start and end tags. End tags
 // that HTML lets a page leave out (p, li, td ...) are implied, so such pages do not drift.
-void buildStructure(std::u16string_view text, const LineIndex &lines, ResultObject &result);
+// When the deadline passes, the structure stops where the scan got to.
+void buildStructure(std::u16string_view text, const LineIndex &lines, Deadline &deadline,
+                    ResultObject &result);
 
 } // namespace validator

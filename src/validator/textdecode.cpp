@@ -5,6 +5,7 @@
 #include "platform/fileservices.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,30 +50,42 @@ size_t validUtf8Length(std::string_view bytes, size_t pos)
     return need + 1;
 }
 
-// The 1-based line of the first invalid UTF-8 byte, 0 when every byte is valid.
-int32_t firstInvalidUtf8Line(std::string_view bytes)
+// The 1-based line of the first invalid UTF-8 byte, 0 when every byte is valid; `ascii` tells
+// whether the bytes before it were all ASCII.
+int32_t firstInvalidUtf8Line(std::string_view bytes, bool &ascii)
 {
+    ascii = true;
     int32_t line = 1;
     size_t pos = 0;
     while (pos < bytes.size()) {
+        // Runs of ASCII go eight bytes at a time; lines are counted only when a bad byte shows.
+        uint64_t word;
+        while (pos + 8 <= bytes.size() &&
+               (std::memcpy(&word, bytes.data() + pos, 8), (word & 0x8080808080808080ull) == 0))
+            pos += 8;
+        if (pos >= bytes.size())
+            break;
         unsigned char c = static_cast<unsigned char>(bytes[pos]);
         if (c < 0x80) {
-            if (c == '\n')
-                ++line;
             ++pos;
             continue;
         }
+        ascii = false;
         size_t length = validUtf8Length(bytes, pos);
-        if (length == 0)
+        if (length == 0) {
+            for (size_t i = 0; i < pos; ++i)
+                line += bytes[i] == '\n' ? 1 : 0;
             return line;
+        }
         pos += length;
     }
     return 0;
 }
 
-// The charset the document declares (XML declaration, @charset, meta), by the foundation's
-// detection, read as browsers do: Latin-1 and ASCII labels mean windows-1252, and a UTF-16
-// label in a file without a byte-order mark cannot be right, so it means UTF-8.
+} // namespace
+
+// By the foundation's detection: Latin-1 and ASCII labels mean windows-1252, and a UTF-16 label
+// in 8-bit text cannot be right, so it means UTF-8.
 uint32_t declaredCodePage(std::string_view body)
 {
     std::string head(body.substr(0, 1023)); // the detection reads up to a zero byte
@@ -86,7 +99,45 @@ uint32_t declaredCodePage(std::string_view body)
     return codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
 }
 
-} // namespace
+std::u16string declaredCharsetLabel(std::u16string_view head, int32_t &line)
+{
+    std::u16string lower(head);
+    for (char16_t &c : lower)
+        c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    size_t at = std::min(lower.find(u"charset"), lower.find(u"encoding"));
+    if (at == std::u16string::npos)
+        return {};
+    size_t pos = lower.find_first_of(u" =\"'", at);
+    while (pos < head.size() &&
+           std::u16string_view(u" \t=\"'").find(head[pos]) != std::u16string_view::npos)
+        ++pos;
+    size_t end = pos;
+    auto isLabelChar = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'-' || c == u'_' || c == u'.' || c == u':';
+    };
+    while (end < head.size() && isLabelChar(head[end]))
+        ++end;
+    if (pos >= head.size() || end == pos)
+        return {};
+    line = 1 + static_cast<int32_t>(
+                   std::count(head.begin(), head.begin() + static_cast<ptrdiff_t>(at), u'\n'));
+    return std::u16string(head.substr(pos, end - pos));
+}
+
+std::u16string codePageLabel(uint32_t codePage)
+{
+    if (codePage == 65001)
+        return u"UTF-8";
+    if (const char *name = codePageConverterName(codePage)) {
+        std::string_view label(name);
+        if (label.rfind("windows-", 0) == 0)
+            label = label.substr(0, label.find('-', 8)); // "windows-936-2000" is windows-936
+        if (label.find('_') == std::string_view::npos && label.rfind("ibm-", 0) != 0)
+            return utf8ToUtf16(label);
+    }
+    return u"code page " + utf8ToUtf16(std::to_string(codePage));
+}
 
 DecodedText decodeDocumentBytes(std::string_view bytes)
 {
@@ -106,19 +157,25 @@ DecodedText decodeDocumentBytes(std::string_view bytes)
         body = bytes.substr(2);
         result.bom = true;
     }
+    result.bodyOffset = bytes.size() - body.size();
     if (codePage == 0) {
         codePage = declaredCodePage(body);
         if (codePage != 0 && !isSupportedCodePage(codePage))
             codePage = 0;
+        result.declaredCodePage = codePage;
     }
     bool eightBit = codePage != 1200 && codePage != 1201;
     if (eightBit && std::memchr(body.data(), 0, body.size()) != nullptr)
         result.binary = true;
-    if (codePage == 0) {
-        int32_t invalid = firstInvalidUtf8Line(body);
-        codePage = invalid == 0 ? 65001 : ansiCodePage();
-    } else if (codePage == 65001) {
-        result.firstInvalidUtf8Line = firstInvalidUtf8Line(body);
+    result.carriageReturns = !eightBit || std::memchr(body.data(), '\r', body.size()) != nullptr;
+    if (eightBit) {
+        bool ascii = true;
+        int32_t invalid = firstInvalidUtf8Line(body, ascii);
+        result.utf8Bytes = invalid == 0 && !ascii;
+        if (codePage == 0)
+            codePage = invalid == 0 ? 65001 : ansiCodePage();
+        else if (codePage == 65001)
+            result.firstInvalidUtf8Line = invalid;
     }
     result.codePage = codePage;
     if (codePage == 65001) {
@@ -159,6 +216,32 @@ std::vector<std::u16string> splitLines(std::u16string_view text, int32_t *lineBr
     if (lineBreakStyle)
         *lineBreakStyle = style;
     return lines;
+}
+
+std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle)
+{
+    size_t firstBreak = text.find_first_of(u"\r\n");
+    lineBreakStyle = 2;
+    if (firstBreak == std::u16string::npos)
+        return text;
+    if (text[firstBreak] == u'\r')
+        lineBreakStyle = firstBreak + 1 < text.size() && text[firstBreak + 1] == u'\n' ? 3 : 1;
+    size_t firstReturn = text.find(u'\r', firstBreak);
+    if (firstReturn == std::u16string::npos)
+        return text;
+    size_t out = firstReturn;
+    for (size_t in = firstReturn; in < text.size(); ++in) {
+        char16_t c = text[in];
+        if (c == u'\r') {
+            text[out++] = u'\n';
+            if (in + 1 < text.size() && text[in + 1] == u'\n')
+                ++in;
+        } else {
+            text[out++] = c;
+        }
+    }
+    text.resize(out);
+    return text;
 }
 
 bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &error)

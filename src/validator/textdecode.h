@@ -19,12 +19,35 @@ struct DecodedText
     // the first bad byte (0 when all were good).
     int32_t firstInvalidUtf8Line = 0;
     bool binary = false; // NUL bytes in an 8-bit text
+    // The code page the document declares (XML declaration, meta, @charset), 0 when none.
+    uint32_t declaredCodePage = 0;
+    // The bytes are valid UTF-8 and not all ASCII.
+    bool utf8Bytes = false;
+    // Where the text starts in the bytes (after a byte-order mark).
+    size_t bodyOffset = 0;
+    // The text may hold CR line breaks; without them its breaks are all LF.
+    bool carriageReturns = true;
 };
 
 DecodedText decodeDocumentBytes(std::string_view bytes);
 
-// Splits at CRLF, LF and CR; text ending in a break ends with an empty line. The style of the first break found: 3 CRLF, 2 LF, 1 CR, 0 none.
+// The code page a document declares in its first kilobyte of text (XML declaration, meta,
+// @charset), read as browsers do; 0 when none.
+uint32_t declaredCodePage(std::string_view head);
+
+// The charset label a document's head declares as written ("ISO-8859-1"), with the 1-based
+// line it stands on; empty when none is found.
+std::u16string declaredCharsetLabel(std::u16string_view head, int32_t &line);
+// A code page as people name it: "UTF-8", "windows-1252", "code page 850".
+std::u16string codePageLabel(uint32_t codePage);
+
+// Splits at CRLF, LF and CR; text ending in a break ends with an empty line. The style of the first
+// break found: 3 CRLF, 2 LF, 1 CR, 0 none.
 std::vector<std::u16string> splitLines(std::u16string_view text, int32_t *lineBreakStyle);
+
+// The text with every CRLF and CR made LF, as joining splitLines' lines with '\n' gives it;
+// `lineBreakStyle` as splitLines sets it, but 2 (LF) when the text has no break.
+std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle);
 
 [[nodiscard]] bool readFileBytes(const std::string &path, std::string &bytes,
                                  std::u16string &error);

@@ -338,6 +338,9 @@ inline constexpr int32_t kCfgModeCount = 4005;
 inline constexpr int32_t kCfgLinkCheckModeOffered = 4006;
 inline constexpr int32_t kCfgMessageIdsUsable = 4008;
 inline constexpr int32_t kCfgEditorLinkQueue = 4016;
+// The longest one check of a document may take, in seconds (0: no limit); the library's own.
+inline constexpr int32_t kCfgCheckTimeLimit = 4020;
+inline constexpr int32_t kDefaultCheckTimeLimit = 30;
 
 // Job integers.
 inline constexpr int32_t kJobInputSource = 5000; // 1 file named by 8000, 2 lines in memory

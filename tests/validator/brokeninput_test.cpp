@@ -12,6 +12,10 @@ constexpr int32_t kIdInvalidUtf8 = 10001;
 constexpr int32_t kIdBinary = 10002;
 constexpr int32_t kIdTooDeep = 10003;
 constexpr int32_t kIdEmpty = 10004;
+constexpr int32_t kIdTimeLimit = 10007;
+constexpr int32_t kIdCharsetMismatch = 10009;
+// The engine's note that it wrote its own charset over the declared one.
+constexpr int32_t kIdAttributeValueReplaced = 550;
 
 // A file in a private temporary folder, removed at the end of the test.
 class TempFile
@@ -116,6 +120,8 @@ TEST(BrokenInput, Windows1252PageIsReadInItsOwnCodePage)
         bytes += "</body></html>\n";
         std::vector<ReadMessage> messages = checkFile(bytes);
         EXPECT_EQ(countId(messages, kIdInvalidUtf8), 0);
+        EXPECT_EQ(countId(messages, kIdAttributeValueReplaced), 0) << describe(messages);
+        EXPECT_EQ(countId(messages, kIdCharsetMismatch), 0) << describe(messages);
         EXPECT_LT(messages.size(), 10u) << describe(messages);
 
         // The tools see the same characters and write them back in the same code page.
@@ -131,6 +137,92 @@ TEST(BrokenInput, Windows1252PageIsReadInItsOwnCodePage)
         EXPECT_EQ(std::u16string(line), u"<p>Caf\u00E9 cr\u00E8me \u201Cquoted\u201D \u20AC 5</p>");
         vyxLib().VyxFreeHandle(result, 0);
         EXPECT_EQ(file.read(), bytes); // lowercase already: nothing written
+    }
+}
+
+TEST(BrokenInput, ADeclarationTheBytesContradictIsReported)
+{
+    const std::string cafeUtf8 = "<p>caf\xC3\xA9</p>\n";
+    const std::string cafe1252 = "<p>caf\xE9</p>\n";
+    struct FileCase
+    {
+        const char *name;
+        std::string bytes;
+        int32_t code;
+        int32_t line; // of the message, 0 when there is none
+    };
+    const FileCase files[] = {
+        {"windows-1252 declared, UTF-8 bytes",
+         "<!DOCTYPE html>\n<html><head>\n<meta charset=\"windows-1252\">" + kTitle + cafeUtf8,
+         kHtml, 3},
+        {"latin-1 declared, windows-1252 bytes",
+         "<!DOCTYPE html>\n<html><head><meta charset=\"iso-8859-1\">" + kTitle + cafe1252, kHtml,
+         0},
+        {"windows-1252 declared, ASCII bytes",
+         "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\">" + kTitle + "<p>x</p>",
+         kHtml, 0},
+        {"UTF-8 declared and written",
+         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" + kTitle + cafeUtf8, kHtml, 0},
+        {"style sheet", "@charset \"iso-8859-1\";\np::after { content: \"caf\xC3\xA9\"; }", 10, 1},
+    };
+    for (const FileCase &c : files) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReadMessage> messages = checkFile(c.bytes, c.code);
+        SCOPED_TRACE(describe(messages));
+        EXPECT_EQ(countId(messages, kIdCharsetMismatch), c.line > 0 ? 1 : 0);
+        EXPECT_EQ(countId(messages, kIdAttributeValueReplaced), 0);
+        for (const ReadMessage &message : messages) {
+            if (message.id == kIdCharsetMismatch) {
+                EXPECT_EQ(message.line, c.line);
+            }
+        }
+    }
+    // A document from the editor: the code page it is kept in against its declaration.
+    struct EditorCase
+    {
+        const char *name;
+        const char16_t *meta;
+        int32_t codePage;
+        bool reported;
+    };
+    const EditorCase documents[] = {
+        {"latin-1 declared, kept as UTF-8", u"<meta charset=\"iso-8859-1\">", 65001, true},
+        {"UTF-8 declared and kept", u"<meta charset=\"UTF-8\">", 65001, false},
+        {"windows-1252 declared and kept", u"<meta charset=\"windows-1252\">", 1252, false},
+        {"code page unknown", u"<meta charset=\"iso-8859-1\">", -1, false},
+    };
+    for (const EditorCase &c : documents) {
+        SCOPED_TRACE(c.name);
+        Job job(kHtml);
+        job.setDocument(u"<!DOCTYPE html>\n<html><head>" + std::u16string(c.meta) +
+                        u"<title>t</title></head><body><p>caf\u00E9</p></body></html>");
+        vyxLib().VyxSetInteger(job.handle(), vyx::kJobCodePage, c.codePage);
+        int32_t result = job.run();
+        ASSERT_GE(result, 0);
+        std::vector<ReadMessage> messages = readMessages(result);
+        vyxLib().VyxFreeHandle(result, 0);
+        EXPECT_EQ(countId(messages, kIdCharsetMismatch), c.reported ? 1 : 0) << describe(messages);
+    }
+}
+
+TEST(BrokenInput, EveryKindOfLineBreakGivesTheSamePositions)
+{
+    const std::string lines[] = {"<!DOCTYPE html>", "<html><head><title>t</title></head>",
+                                 "<body><div><p>caf\xC3\xA9 <b>x</i></div>",
+                                 "<ul><li>a<li>b</ul><img src=x><foo></bar>", "</body></html>"};
+    std::vector<ReadMessage> expected;
+    for (const char *lineBreak : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(lineBreak)));
+        std::string bytes;
+        for (const std::string &line : lines)
+            bytes += line + lineBreak;
+        std::vector<ReadMessage> messages = checkFile(bytes);
+        if (expected.empty()) {
+            expected = messages;
+            EXPECT_GT(expected.size(), 3u);
+            continue;
+        }
+        EXPECT_EQ(describe(messages), describe(expected));
     }
 }
 
@@ -210,6 +302,40 @@ TEST(BrokenInput, DeepNesting)
     page += u"x</body></html>";
     std::vector<ReadMessage> messages = checkDocument(kHtml, page);
     EXPECT_GT(messages.size(), 1000u);
+}
+
+TEST(BrokenInput, AHostilePageStopsAtTheTimeLimitAndKeepsItsMessages)
+{
+    VyxLibrary &lib = vyxLib();
+    int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    EXPECT_EQ(lib.VyxGetIntegerEZ(config, vyx::kCfgCheckTimeLimit), vyx::kDefaultCheckTimeLimit);
+    lib.VyxSetInteger(config, vyx::kCfgCheckTimeLimit, 1);
+    // Unclosed inline elements cost the engine time that grows with the square of the depth:
+    // far more than a second at this depth.
+    std::u16string hostile = u"<!DOCTYPE html><html><head><title>t</title></head><body>\n"
+                             u"<p>a &bogus; b</p>\n";
+    for (int i = 0; i < 49000; ++i)
+        hostile += u"<b>";
+    hostile += u"x</body></html>";
+    std::vector<ReadMessage> messages = checkDocument(kHtml, hostile, config);
+    EXPECT_EQ(countId(messages, kIdTimeLimit), 1);
+    EXPECT_TRUE(hasMessage(messages, 651, 2)) << "the messages found before the limit stay";
+    // The tool gives up the same way, with a reason and no output.
+    Job tool(12);
+    tool.setDocument(hostile);
+    int32_t result = tool.run(config);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(lib.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit), 1);
+    EXPECT_NE(u8(tool.errorText().c_str()).find("time limit of 1 second"), std::string::npos);
+    lib.VyxFreeHandle(result, 0);
+    // The next page is checked whole.
+    messages = checkDocument(kHtml,
+                             u"<!DOCTYPE html><html><head><title>t</title></head><body>\n"
+                             u"<p>a &bogus; b</p>\n</body></html>",
+                             config);
+    EXPECT_EQ(countId(messages, kIdTimeLimit), 0);
+    EXPECT_TRUE(hasMessage(messages, 651, 2)) << describe(messages);
+    lib.VyxFreeHandle(config, 0);
 }
 
 TEST(BrokenInput, EmptyDocuments)

@@ -231,6 +231,76 @@ TEST(CssValidation, FindsSyntaxPropertyAndValueProblems)
     }
 }
 
+TEST(CssValidation, MalformedSelectorsAreErrors)
+{
+    constexpr int32_t kBadSelector = 20017;
+    struct SelectorCase
+    {
+        const char16_t *selector;
+        int32_t column; // of the message, 0 when the selector is well formed
+    };
+    const SelectorCase cases[] = {
+        {u"div..item", 4},
+        {u"ul li::", 6},
+        {u"a:", 2},
+        {u"p.", 2},
+        {u"#1a", 1},
+        {u"ul >", 4},
+        {u"> a", 1},
+        {u"a + + b", 5},
+        {u"a,,b", 3},
+        {u"a, b,", 5},
+        {u"[=x]", 1},
+        {u"a[href", 2},
+        {u"a[href=]", 8},
+        {u"p:not()", 7},
+        {u"p:not(.a", 3},
+        {u"div$", 4},
+        {u".a*", 3},
+        {u"p 12", 3},
+        {u"div.item", 0},
+        {u"ul li::before", 0},
+        {u"a:hover, a:focus-visible", 0},
+        {u"ul > li + li ~ li", 0},
+        {u"*|* svg|a |b", 0},
+        {u"a[href^=\"http\"][lang|=en i] [data-x]", 0},
+        {u":is(h1, h2) > a:not(.b, [hidden])", 0},
+        {u"figure:has(> img)", 0},
+        {u"p:nth-child(2n+1 of .x)::first-line", 0},
+        {u"::-webkit-scrollbar, :-moz-focusring", 0},
+        {u"* html #main.page", 0},
+    };
+    for (const SelectorCase &c : cases) {
+        SCOPED_TRACE(u8(c.selector));
+        std::vector<ReadMessage> messages =
+            checkDocument(kCss, std::u16string(c.selector) + u" { color: red; }");
+        SCOPED_TRACE(describe(messages));
+        if (c.column == 0) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].id, kBadSelector);
+        EXPECT_EQ(messages[0].type, 1);
+        EXPECT_EQ(messages[0].column, c.column);
+    }
+    // Nested rules may begin with a combinator; keyframes take their own selectors.
+    EXPECT_TRUE(checkDocument(kCss, u".card { color: red; & .title { color: blue; }\n"
+                                    u"> p { margin: 0; } p { margin: 1px; } }")
+                    .empty());
+    EXPECT_TRUE(checkDocument(kCss, u"@keyframes pulse { from { opacity: 0; } 50%, 75% { "
+                                    u"opacity: 1; } to { opacity: 0; } }")
+                    .empty());
+    std::vector<ReadMessage> messages =
+        checkDocument(kCss, u"@keyframes pulse { middle { opacity: 0; } }");
+    EXPECT_TRUE(hasMessage(messages, kBadSelector, 1)) << describe(messages);
+    // The same inside a page, and in rules of an at-rule.
+    messages = checkDocument(kHtml, u"<!DOCTYPE html>\n<html><head><title>t</title><style>\n"
+                                    u"@media screen { div..item { color: red; } }\n"
+                                    u"</style></head><body><p>x</p></body></html>");
+    EXPECT_TRUE(hasMessage(messages, kBadSelector, 3)) << describe(messages);
+}
+
 TEST(JavaScriptValidation, ReportsTheFirstSyntaxError)
 {
     EXPECT_TRUE(checkDocument(kJavaScript, u"var a = 1;\nfunction f(x) { return x * 2; }\n").empty());
