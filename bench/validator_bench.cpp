@@ -15,13 +15,13 @@
 #include "validator/vyx_api.h"
 
 #include "baretidy.h"
+#include "vyxbinding.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -139,45 +139,24 @@ double timeOnThreads(size_t count, int threads, const std::function<void(size_t)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Library
+struct Library : VyxBinding
 {
-    VyxGetNewHandleFn getNewHandle = nullptr;
-    VyxFreeHandleFn freeHandle = nullptr;
-    VyxSetIntegerFn setInteger = nullptr;
-    VyxSetFlagFn setFlag = nullptr;
-    VyxSetStringWFn setString = nullptr;
-    VyxRunJobFn runJob = nullptr;
-    VyxGetIntegerEZFn getInteger = nullptr;
-
-    bool bind(void *module)
-    {
-        getNewHandle = reinterpret_cast<VyxGetNewHandleFn>(dlsym(module, "VyxGetNewHandle"));
-        freeHandle = reinterpret_cast<VyxFreeHandleFn>(dlsym(module, "VyxFreeHandle"));
-        setInteger = reinterpret_cast<VyxSetIntegerFn>(dlsym(module, "VyxSetInteger"));
-        setFlag = reinterpret_cast<VyxSetFlagFn>(dlsym(module, "VyxSetFlag"));
-        setString = reinterpret_cast<VyxSetStringWFn>(dlsym(module, "VyxSetStringW"));
-        runJob = reinterpret_cast<VyxRunJobFn>(dlsym(module, "VyxRunJob"));
-        getInteger = reinterpret_cast<VyxGetIntegerEZFn>(dlsym(module, "VyxGetIntegerEZ"));
-        return getNewHandle && freeHandle && setInteger && setFlag && setString && runJob &&
-               getInteger;
-    }
-
     // The number of messages, or -1 when the job failed.
     long validateFile(int config, const std::string &file) const
     {
-        int job = getNewHandle(vyx::kHandleJob);
+        int job = VyxGetNewHandle(vyx::kHandleJob);
         std::u16string name(file.begin(), file.end());
-        setInteger(job, vyx::kJobCode, static_cast<int32_t>(vyx::JobCode::ValidateHtml));
-        setInteger(job, vyx::kJobInputSource, 1);
-        setFlag(job, vyx::kJobOptions, vyx::kOptFileBit2, 1);
-        setString(job, vyx::kJobName, name.c_str());
-        int result = runJob(0, config, job, 0);
+        VyxSetInteger(job, vyx::kJobCode, static_cast<int32_t>(vyx::JobCode::ValidateHtml));
+        VyxSetInteger(job, vyx::kJobInputSource, 1);
+        VyxSetFlag(job, vyx::kJobOptions, vyx::kOptFileBit2, 1);
+        VyxSetStringW(job, vyx::kJobName, name.c_str());
+        int result = VyxRunJob(0, config, job, 0);
         long messages = -1;
         if (result >= 0) {
-            messages = getInteger(result, vyx::kResultMessageCount);
-            freeHandle(result, 0);
+            messages = VyxGetIntegerEZ(result, vyx::kResultMessageCount);
+            VyxFreeHandle(result, 0);
         }
-        freeHandle(job, 0);
+        VyxFreeHandle(job, 0);
         return messages;
     }
 };
@@ -239,10 +218,9 @@ int main(int argc, char **argv)
     int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     if (pages <= 0 || threads <= 0 || rounds <= 0)
         return 1;
-    void *module = dlopen(VYX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     Library library;
-    if (!module || !library.bind(module)) {
-        std::fprintf(stderr, "cannot load the library: %s\n", module ? "missing names" : dlerror());
+    if (!library.load(VYX_LIBRARY_PATH)) {
+        std::fprintf(stderr, "cannot load the library: %s\n", dlerror());
         return 1;
     }
 
@@ -271,7 +249,7 @@ int main(int argc, char **argv)
     }
     std::printf("%d pages, %.1f MB, %d threads, %d rounds\n", pages, megabytes, threads, rounds);
 
-    int config = library.getNewHandle(vyx::kHandleConfiguration);
+    int config = library.VyxGetNewHandle(vyx::kHandleConfiguration);
     // Several batches per xargs worker, so that the work stays balanced to the end.
     size_t batch = std::max<size_t>(1, files.size() / (static_cast<size_t>(threads) * 8));
     std::vector<double> librarySeconds, tidySeconds, xargsSeconds;
@@ -312,7 +290,7 @@ int main(int argc, char **argv)
             (contender == 0 ? libraryCpu : contender == 1 ? tidyCpu : xargsCpu).push_back(cpu);
         }
     }
-    library.freeHandle(config, 0);
+    library.VyxFreeHandle(config, 0);
     std::filesystem::remove_all(folder);
 
     double libraryRate = pages / median(librarySeconds);

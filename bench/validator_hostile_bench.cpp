@@ -8,11 +8,11 @@
 #include "validator/vyx_api.h"
 
 #include "baretidy.h"
+#include "vyxbinding.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <pthread.h>
 #include <string>
@@ -51,23 +51,13 @@ int main(int argc, char **argv)
     int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
     if (rounds <= 0)
         return 1;
-    void *module = dlopen(VYX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
+    VyxBinding library;
+    if (!library.load(VYX_LIBRARY_PATH)) {
         std::fprintf(stderr, "cannot load the library: %s\n", dlerror());
         return 1;
     }
-    auto getNewHandle = reinterpret_cast<VyxGetNewHandleFn>(dlsym(module, "VyxGetNewHandle"));
-    auto freeHandle = reinterpret_cast<VyxFreeHandleFn>(dlsym(module, "VyxFreeHandle"));
-    auto setInteger = reinterpret_cast<VyxSetIntegerFn>(dlsym(module, "VyxSetInteger"));
-    auto setFlag = reinterpret_cast<VyxSetFlagFn>(dlsym(module, "VyxSetFlag"));
-    auto setString = reinterpret_cast<VyxSetStringWFn>(dlsym(module, "VyxSetStringW"));
-    auto runJob = reinterpret_cast<VyxRunJobFn>(dlsym(module, "VyxRunJob"));
-    auto getInteger = reinterpret_cast<VyxGetIntegerEZFn>(dlsym(module, "VyxGetIntegerEZ"));
-    if (!getNewHandle || !freeHandle || !setInteger || !setFlag || !setString || !runJob ||
-        !getInteger)
-        return 1;
-    int config = getNewHandle(vyx::kHandleConfiguration);
-    setInteger(config, vyx::kCfgCheckTimeLimit, 0);
+    int config = library.VyxGetNewHandle(vyx::kHandleConfiguration);
+    library.VyxSetInteger(config, vyx::kCfgCheckTimeLimit, 0);
 
     double libraryTotal = 0;
     double tidyTotal = 0;
@@ -85,18 +75,18 @@ int main(int argc, char **argv)
             for (int turn = 0; turn < 2; ++turn) {
                 if ((round + turn) % 2 == 0) {
                     auto start = Clock::now();
-                    int job = getNewHandle(vyx::kHandleJob);
-                    setInteger(job, vyx::kJobCode,
-                               static_cast<int32_t>(vyx::JobCode::ValidateHtml));
-                    setInteger(job, vyx::kJobStartInput, 0);
-                    setString(job, vyx::kJobLine, text.c_str());
-                    setFlag(job, vyx::kJobOptions, vyx::kOptDocumentInMemory, 1);
-                    int result = runJob(0, config, job, 0);
+                    int job = library.VyxGetNewHandle(vyx::kHandleJob);
+                    library.VyxSetInteger(job, vyx::kJobCode,
+                                          static_cast<int32_t>(vyx::JobCode::ValidateHtml));
+                    library.VyxSetInteger(job, vyx::kJobStartInput, 0);
+                    library.VyxSetStringW(job, vyx::kJobLine, text.c_str());
+                    library.VyxSetFlag(job, vyx::kJobOptions, vyx::kOptDocumentInMemory, 1);
+                    int result = library.VyxRunJob(0, config, job, 0);
                     if (result < 0)
                         return 1;
-                    libraryMessages = getInteger(result, vyx::kResultMessageCount);
-                    freeHandle(result, 0);
-                    freeHandle(job, 0);
+                    libraryMessages = library.VyxGetIntegerEZ(result, vyx::kResultMessageCount);
+                    library.VyxFreeHandle(result, 0);
+                    library.VyxFreeHandle(job, 0);
                     librarySeconds += seconds(start);
                 } else {
                     auto start = Clock::now();
@@ -112,7 +102,7 @@ int main(int argc, char **argv)
         libraryTotal += librarySeconds;
         tidyTotal += tidySeconds;
     }
-    freeHandle(config, 0);
+    library.VyxFreeHandle(config, 0);
     std::printf("ratio (library / libtidy): %.2f (speed; goal close to 1.00)\n",
                 tidyTotal / libraryTotal);
     return 0;

@@ -375,7 +375,7 @@ int32_t startLinkCheck(JobObject &job, int32_t configHandle, int32_t jobHandle)
     {
         std::lock_guard<std::recursive_mutex> lock(job.mutex);
         // Progress goes to the editor only when the job named its window (two lines of 8002).
-        settings.postProgress = !job.lines.empty();
+        settings.postProgress = job.hasLines();
         if (!LinkChecker::instance().start(settings, error)) {
             job.values.setText(vyx::kJobErrorText, error);
             return kRunInternalFailure;

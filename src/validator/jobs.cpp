@@ -183,18 +183,6 @@ bool holdsPhp(std::u16string_view text)
     return false;
 }
 
-bool equalsNoCase(std::u16string_view text, std::u16string_view lowerName)
-{
-    if (text.size() != lowerName.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if ((c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c) != lowerName[i])
-            return false;
-    }
-    return true;
-}
-
 // Style sheets and scripts inside markup.
 void checkEmbedded(std::u16string_view text, const LineIndex &lines, const CheckSettings &settings,
                    Deadline &deadline, std::vector<Message> &messages)
@@ -213,12 +201,12 @@ void checkEmbedded(std::u16string_view text, const LineIndex &lines, const Check
                 std::u16string_view attributeName =
                     text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
                 if (attribute.hasValue && settings.cssChecks &&
-                    equalsNoCase(attributeName, u"style"))
+                    equalsNoCaseAscii(attributeName, u"style"))
                     checkCss(text, attribute.valueStart, attribute.valueEnd, true, lines, deadline,
                              messages);
                 if (openRaw == Raw::Script &&
-                    (equalsNoCase(attributeName, u"src") ||
-                     (equalsNoCase(attributeName, u"type") &&
+                    (equalsNoCaseAscii(attributeName, u"src") ||
+                     (equalsNoCaseAscii(attributeName, u"type") &&
                       !isJavaScriptType(text.substr(attribute.valueStart,
                                                     attribute.valueEnd - attribute.valueStart)))))
                     scriptIsJs = false;
@@ -460,9 +448,9 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
     }
     if (!input.binary && (code == static_cast<int32_t>(vyx::JobCode::ValidateHtml) ||
                           code == static_cast<int32_t>(vyx::JobCode::ExtractLinks)))
-        attachLinks(result, job, input.text, LinkSource::Markup);
+        attachLinks(result, job, input.text, lines, LinkSource::Markup);
     else if (!input.binary && code == static_cast<int32_t>(vyx::JobCode::ValidateCss))
-        attachLinks(result, job, input.text, LinkSource::StyleSheet);
+        attachLinks(result, job, input.text, lines, LinkSource::StyleSheet);
     finishMessages(result, std::move(messages), settings, job);
     result.values.setInteger(vyx::kResultOutlineLines,
                              static_cast<int32_t>(result.outlineLines.size()));

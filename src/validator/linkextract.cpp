@@ -63,11 +63,6 @@ bool isAlphaAscii(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool equalsNoCaseAscii(std::u16string_view a, std::u16string_view lower)
-{
-    return a.size() == lower.size() && compareNoCaseN(a.data(), lower.data(), a.size()) == 0;
-}
-
 bool startsWithNoCaseAscii(std::u16string_view text, std::u16string_view lower)
 {
     return text.size() >= lower.size() && equalsNoCaseAscii(text.substr(0, lower.size()), lower);

@@ -91,6 +91,17 @@ std::u16string toLowerAscii(std::u16string_view text)
     return out;
 }
 
+bool equalsNoCaseAscii(std::u16string_view text, std::u16string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (lowerAscii(text[i]) != lower[i])
+            return false;
+    }
+    return true;
+}
+
 bool isVoidElement(std::u16string_view lowerName)
 {
     return std::find(std::begin(kVoidElements), std::end(kVoidElements), lowerName) !=

@@ -71,6 +71,8 @@ private:
 bool isVoidElement(std::u16string_view lowerName);
 bool isKnownElement(std::u16string_view lowerName);
 std::u16string toLowerAscii(std::u16string_view text);
+// `text` equals `lower` (written in lower case) but for the case of its letters.
+bool equalsNoCaseAscii(std::u16string_view text, std::u16string_view lower);
 
 // Decodes character references (named ones of a common table, decimal and hexadecimal).
 std::u16string decodeCharacterReferences(std::u16string_view text);

@@ -283,7 +283,7 @@ const char16_t *ResultLinks::absolute(const std::u16string &key, std::u16string 
 }
 
 void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view text,
-                 LinkSource source)
+                 const LineIndex &lines, LinkSource source)
 {
     std::u16string location;
     const std::u16string *address = job.values.text(vyx::kJobUrl);
@@ -292,9 +292,9 @@ void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view
         location = *address;
     else if (name && (startsWithNoCase(*name, u"/") || startsWithNoCase(*name, u"file:")))
         location = *name;
-    LineIndex lines(text);
+    // Resolved (and local links looked up on disk) when a caller first reads them: a batch
+    // that only wants the messages pays nothing for them.
     result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, source), location);
-    result.links->resolve(nullptr);
 }
 
 } // namespace validator

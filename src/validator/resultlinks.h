@@ -66,9 +66,9 @@ private:
 class JobObject;
 class ResultObject;
 
-// Finds the links of a checked text for the job's result and resolves them against the
-// document's own base: its address (job string 8004) or its file (8000).
+// Finds the links of a checked text (`lines` indexes it) for the job's result and resolves them
+// against the document's own base: its address (job string 8004) or its file (8000).
 void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view text,
-                 LinkSource source);
+                 const LineIndex &lines, LinkSource source);
 
 } // namespace validator

@@ -99,6 +99,13 @@ private:
     void endTag(const std::u16string &name);
     void pop();
     void finishText();
+    TagCountRow &countRow(const std::u16string &name)
+    {
+        auto [found, added] = m_counts.try_emplace(name);
+        if (added)
+            found->second.name = name;
+        return found->second;
+    }
 
     std::u16string_view m_text;
     const LineIndex &m_lines;
@@ -117,13 +124,15 @@ std::u16string StructureBuilder::label(const MarkupToken &token, const std::u16s
     std::u16string out = name;
     std::u16string classes;
     for (const MarkupAttribute &attribute : token.attributes) {
-        std::u16string attributeName = toLowerAscii(
-            m_text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart));
+        if (!attribute.hasValue)
+            continue;
+        std::u16string_view attributeName =
+            m_text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
         std::u16string_view value =
             m_text.substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart);
-        if (attributeName == u"id" && attribute.hasValue) {
+        if (equalsNoCaseAscii(attributeName, u"id")) {
             out += u"#" + shortText(value);
-        } else if (attributeName == u"class" && attribute.hasValue) {
+        } else if (equalsNoCaseAscii(attributeName, u"class")) {
             std::u16string words = shortText(value);
             std::replace(words.begin(), words.end(), u' ', u'.');
             if (!words.empty())
@@ -154,9 +163,7 @@ void StructureBuilder::pop()
 
 void StructureBuilder::startTag(const MarkupToken &token, const std::u16string &name)
 {
-    TagCountRow &row = m_counts[name];
-    row.name = name;
-    ++row.start;
+    ++countRow(name).start;
     while (!m_open.empty() && endsOpenElement(name, m_open.back()))
         pop();
     if (m_result.outlineLines.size() < kOutlineLimit) {
@@ -181,9 +188,7 @@ void StructureBuilder::startTag(const MarkupToken &token, const std::u16string &
 
 void StructureBuilder::endTag(const std::u16string &name)
 {
-    TagCountRow &row = m_counts[name];
-    row.name = name;
-    ++row.end;
+    ++countRow(name).end;
     auto open = m_openByName.find(name);
     if (open == m_openByName.end() || open->second == 0)
         return; // a stray end tag closes nothing
