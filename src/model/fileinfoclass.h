@@ -13,6 +13,7 @@
 #include <memory>
 
 class EditorLinkStoreSupport;
+class FileStoreW;
 class EditorLinkStore_Loc;
 class fileinfoextraclass;
 class msginfoclass;
@@ -23,7 +24,7 @@ class msginfoclass;
 // links read from it, its temporary copies, and the result views of the main window that
 // show it. Plain class; the operations live in files by topic:
 // fileinfoclass.cpp (record), fileinfoclass_names.cpp (names and captions),
-// fileinfoclass_result.cpp (validator result).
+// fileinfoclass_result.cpp (validator result), fileinfoclass_messages.cpp (messages).
 class fileinfoclass
 {
 public:
@@ -129,9 +130,67 @@ public:
     // that show the document. Returns 0.
     int clearLineMarks(uint32_t flags);
 
+    // One number of the results; see the table of getwhat codes in fileinfoclass_result.cpp.
+    // Counts of messages read the messages first. An unknown code shows an error box and
+    // gives -1.
+    int32_t getInteger(uint32_t what);
+    // Source line (flags 1) or column (flags 2) of a line of the structure outline; -1
+    // without a handle or another flag.
+    int32_t getStructureItemPosition(int32_t index, uint32_t flags) const;
+    // Takes a tool job's result: flags 4 leave the text alone (else the result's lines
+    // replace it), 1 mark the document modified, 2 fill the output document from the
+    // result's outline lines (once per result). Returns 0.
+    int loadOutputDocument(int32_t handle, uint32_t flags);
+    // Mode 1: lines becomes the result's text lines (string 12005 from index 0 until none).
+    // -2 for a negative handle, -1 for null lines, else 0.
+    int getResultTextLines(FileStoreW *lines, int32_t handle, int mode) const;
+    // Tells a job the document's code page and, for a web document, the response headers.
+    // Returns 0.
+    int sendHttpHeaders(int32_t job);
+    // After a validation, moves to the first message of the first results tab that has any;
+    // clears kResultsChanged. Returns 0.
+    int selectResultsTab(uint32_t flags);
+
     // Bookmarks of messages: the 1-based line of bookmark "mark" + number in the document,
     // -1 when there is none or it is no longer valid; flags bit 1 deletes it.
     static int32_t findMessageMark(EditDocument *document, int32_t markNumber, uint32_t flags);
+
+    // Code page and saved state (3.105 and 3.108 operations the result needs).
+
+    // Forced: the edit document's, the actual and the requested code page become codePage.
+    // Otherwise only an unknown code page (actual -1, edit document 0) takes it. Returns 0.
+    int setCodePage(int32_t codePage, bool force);
+    // The edit document's modified state becomes !saved; then refreshModifiedState.
+    void setSaved(bool saved);
+    // Refreshes the tab and the Open Documents entry when the unmodified state differs from
+    // the one shown; returns the unmodified state.
+    bool refreshModifiedState();
+
+    // Validator messages (fileinfoclass_messages.cpp).
+
+    // updateResults flags.
+    static constexpr uint32_t kReadLinks = 0x1;
+    static constexpr uint32_t kQueueLinks = 0x2;
+    static constexpr uint32_t kReadMessages = 0x8;
+    static constexpr uint32_t kTestXhtml = 0x40;
+    // Reads the results of the handle into the record, once per handle. Returns 0; 3 when the
+    // messages were loaded already; 4 without a handle; -1 when a message could not be
+    // allocated (the messages read so far stay).
+    int updateResults(uint32_t flags);
+    // Flags bit 1: the message's line text becomes its line in decimal (empty when not
+    // positive). -1 for a null message, else 0.
+    int setMessageLineText(msginfoclass *message, uint32_t flags);
+    // Recomputes the line marks from the messages: an error mark is never lowered, a warning
+    // mark gives way only to an error mark. 3 when the messages are not loaded, else 0.
+    int updateLineMarks();
+    // Lines are 0-based. setLineMark replaces the line's mark; 1, or 0 when the line does
+    // not exist. getLineMarkKind: 1 error, 2 warning, 3 comment, 0 none.
+    int setLineMark(int32_t line, int32_t kind);
+    int32_t getLineMarkKind(int32_t line) const;
+    // Shows a message in the active editor view: details in the message pane, the editor
+    // sheet brought forward, and (unless flags bit 1) the cursor on its bookmark with a
+    // flash and its range selected or highlighted.
+    void goToMessage(msginfoclass *message, uint32_t flags);
 
     StrStoreW baseUrl;           // base of the document's relative links
     StrStoreW tempCopyPath;      // the last preview copy; deleted with the record
@@ -198,11 +257,22 @@ private:
     // Length of the result's "links" array; 0 without a handle or without the array.
     int32_t linksInResult() const;
     const StrStoreW *linkResolutionBase();
+    // Message counter i after reading the messages; -1 without a handle or counters.
+    int32_t messageCounter(uint32_t i);
+    int32_t linkCounter(uint32_t i) const;
+    int readMessages();
+    // Adds the category to the sorted list (without case) or ORs the group kind into it.
+    void noteCategory(const StrStoreW &category, int32_t groupKind);
 
     const uint32_t m_serial;         // names the record's temporary file
     int32_t m_validationHandle = -1; // owned; freed by clearResults
     uint32_t m_handleGeneration = 0; // the library load that made the handle
 };
+
+// Passes the document's lines to a job: 5003 = 0, the line-break style (5011) when a record
+// is given, then one 8002 per line. False at the first call the library refuses, so the
+// caller can fail the job rather than check part of the text.
+[[nodiscard]] bool sendDocumentLines(EditDocument *document, int32_t job, fileinfoclass *record);
 
 // Drops the record's reference to an edit document; the views that still show it keep it
 // alive. The reference becomes null.

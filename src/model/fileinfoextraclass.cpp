@@ -1,5 +1,6 @@
 #include "model/fileinfoextraclass.h"
 
+#include "app/bridge/validatorfunctions.h"
 #include "model/httpsettings.h"
 #include "model/internpool.h"
 
@@ -67,4 +68,18 @@ void fileinfoextraclass::ClearResponse()
     contentType.setString(u"");
     charset.setString(u"");
     mediaType = nullptr;
+}
+
+void fileinfoextraclass::SendHeadersToValidator(int32_t job)
+{
+    if (vyxFn.VyxSetStringW == nullptr)
+        return;
+    if (!charset.isEmpty())
+        vyxFn.VyxSetStringW(job, vyx::kJobCharset, charset.getString());
+    if (!contentType.isEmpty())
+        vyxFn.VyxSetStringW(job, vyx::kJobContentType, contentType.getString());
+    const int count = headerLines.getLineCount();
+    for (int i = 0; i < count; ++i)
+        if (const StrStoreW *line = headerLines.getAt(static_cast<uint32_t>(i)))
+            vyxFn.VyxSetStringW(job, vyx::kJobHeaderLine, line->getString());
 }

@@ -51,6 +51,9 @@ public:
 
     // Empties the response members at the start of a fetch.
     void ClearResponse();
+    // Hands the response to a validation job: charset (8006), Content-Type (8008), each
+    // header line (8009).
+    void SendHeadersToValidator(int32_t job);
 
     StrStoreW URL;            // as the user gave it
     StrStoreW acceptLanguage; // empty: no Accept-Language header

@@ -56,6 +56,56 @@ void RecordingMainWindow::ToolsValidateClick()
     record(calls, "ToolsValidateClick");
 }
 
+EditDocument *RecordingMainWindow::documentOfView(QObject *view)
+{
+    auto found = shown.find(view);
+    return found == shown.end() ? nullptr : found->second;
+}
+
+void RecordingMainWindow::showEditorSheet()
+{
+    record(calls, "showEditorSheet");
+}
+
+void RecordingMainWindow::cancelSelectionAndHighlights(QObject *view)
+{
+    record(calls, "cancelSelectionAndHighlights", static_cast<const void *>(view));
+}
+
+bool RecordingMainWindow::GoToOffset(QObject *view, int32_t offset, uint32_t flags)
+{
+    record(calls, "GoToOffset", static_cast<const void *>(view), offset, flags);
+    return view != nullptr;
+}
+
+void RecordingMainWindow::moveCursorTo(QObject *view, int32_t offset)
+{
+    record(calls, "moveCursorTo", static_cast<const void *>(view), offset);
+}
+
+void RecordingMainWindow::selectRange(QObject *view, int32_t start, int32_t end)
+{
+    record(calls, "selectRange", static_cast<const void *>(view), start, end);
+}
+
+void RecordingMainWindow::addHighlight(QObject *view, int32_t offset, int32_t length)
+{
+    record(calls, "addHighlight", static_cast<const void *>(view), offset, length);
+}
+
+int32_t RecordingMainWindow::rowOfOffset(QObject *view, int32_t offset)
+{
+    if (view == nullptr || offset < firstVisibleOffset)
+        return -1;
+    const int32_t row = offset / rowUnits - firstVisibleOffset / rowUnits;
+    return row < visibleRows ? row : -1;
+}
+
+void RecordingMainWindow::repaintOffsetRow(QObject *view, int32_t offset)
+{
+    record(calls, "repaintOffsetRow", static_cast<const void *>(view), offset);
+}
+
 int RecordingMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
 {
     record(calls, "AddNewFileTab", request.fileName.getString(), request.codePage,

@@ -6,6 +6,7 @@
 #include "app/services/resultsservices.h"
 #include "app/services/scriptservices.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,30 @@ public:
     void changeModalDialogCount(int delta) override;
     void setTabChangeGuard(int guard, bool on) override;
     void ToolsValidateClick() override;
+    QObject *ActiveEditorView() override { return activeView; }
+    EditDocument *documentOfView(QObject *view) override;
+    bool isEditorSheetShown() override { return editorSheetShown; }
+    void showEditorSheet() override;
+    void cancelSelectionAndHighlights(QObject *view) override;
+    bool GoToOffset(QObject *view, int32_t offset, uint32_t flags) override;
+    bool wrapsToWindow(QObject *) override { return wraps; }
+    void moveCursorTo(QObject *view, int32_t offset) override;
+    void selectRange(QObject *view, int32_t start, int32_t end) override;
+    void addHighlight(QObject *view, int32_t offset, int32_t length) override;
+    int32_t rowOfOffset(QObject *view, int32_t offset) override;
+    void repaintOffsetRow(QObject *view, int32_t offset) override;
 
     std::vector<std::string> calls;
     QWidget *mainWindow = nullptr; // not owned
+    // Editor views: the active one, the document each shows, and the screen row of an offset
+    // (offset / rowUnits - firstVisibleOffset / rowUnits while it lies in the visible rows).
+    QObject *activeView = nullptr;                   // not owned
+    std::map<const QObject *, EditDocument *> shown; // not owned
+    bool editorSheetShown = true;
+    bool wraps = false;
+    int32_t rowUnits = 10;
+    int32_t firstVisibleOffset = 0;
+    int32_t visibleRows = 40;
     fileinfoclass *currentDocument = nullptr;
     int addNewFileTabResult = 0;
     int messageBoxResult = 0;
@@ -79,6 +101,7 @@ public:
     void CheckForUpdates(uint32_t flags) override;
     bool clearResultViews(fileinfoclass *document) override;
     fileinfoclass *resultsListDocument() override { return listDocument; }
+    uint32_t resultsSheetState() override { return sheetState; }
     int updateResultTabs(fileinfoclass *document, uint32_t flags) override;
     fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) override;
     void updateLinksTabImage(fileinfoclass *document, uint32_t flags) override;
@@ -99,6 +122,7 @@ public:
     int updateResultTabsResult = 0;
     bool messageViewShowed = false;        // clearResultViews' answer
     fileinfoclass *listDocument = nullptr; // not owned; resultsListDocument's answer
+    uint32_t sheetState = 0;               // resultsSheetState's answer
     bool checkDownloadResult = false;
     bool startUpdateInstallerResult = false;
     FetchProgressWindow *progressWindow = nullptr; // not owned; returned by the factory

@@ -42,6 +42,21 @@ struct FakeValidatorState
         int32_t programFlag2 = -1;               // 15014
         int32_t id = -1;                         // 15015
         int32_t canDisable = 1;                  // 15017
+
+        static Message make(int32_t type, std::u16string text = {}, std::u16string category = {},
+                            uint32_t flags = 0, int32_t line = 1, int32_t column = 1,
+                            int32_t length = 0)
+        {
+            Message m;
+            m.type = type;
+            m.text = std::move(text);
+            m.category = std::move(category);
+            m.flags = flags;
+            m.line = line;
+            m.column = column;
+            m.length = length;
+            return m;
+        }
     };
     // A named value or array of a result: index through 23000, length through 15008, texts
     // through 20000, integers through 45000.

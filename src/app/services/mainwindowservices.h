@@ -6,6 +6,7 @@
 
 class AddNewFileTabParmClass;
 class EditDocument;
+class QObject;
 class QvTDInfo;
 class QWidget;
 class fileinfoclass;
@@ -80,6 +81,35 @@ public:
     virtual void setTabChangeGuard(int guard, bool on) = 0;
     // Validates the current document, as the Tools menu's Validate command does.
     virtual void ToolsValidateClick() = 0;
+
+    // Editor views as the document model reaches them: a view is the QObject of an editor
+    // view, and the model keeps views only in QPointers. Offsets are those of EditDocument.
+    // The active editor view; null when there is none.
+    virtual QObject *ActiveEditorView() = 0;
+    // The edit document the view shows; null when it shows none.
+    virtual EditDocument *documentOfView(QObject *view) = 0;
+    // The main page shows an editor sheet (the editor or one of the two splits).
+    virtual bool isEditorSheetShown() = 0;
+    // Shows the editor sheet last used (the editor sheet when none was).
+    virtual void showEditorSheet() = 0;
+    // Cancels the view's selection and removes its message highlights.
+    virtual void cancelSelectionAndHighlights(QObject *view) = 0;
+    // Moves the cursor to the offset, scrolls it into view and repaints; flags 1 flash the
+    // line, 2 cancel the selection. False for a missing view or document or a bad offset.
+    virtual bool GoToOffset(QObject *view, int32_t offset, uint32_t flags) = 0;
+    // The view wraps long lines to its width.
+    virtual bool wrapsToWindow(QObject *view) = 0;
+    // Moves the cursor to the offset and scrolls it into view.
+    virtual void moveCursorTo(QObject *view, int32_t offset) = 0;
+    // Selects start..end (an empty selection at start when they are equal).
+    virtual void selectRange(QObject *view, int32_t start, int32_t end) = 0;
+    // Marks length units from offset as a message's range without selecting them.
+    virtual void addHighlight(QObject *view, int32_t offset, int32_t length) = 0;
+    // The screen row (0 at the top) that shows the offset's line; -1 when it is off screen or
+    // the view failed.
+    virtual int32_t rowOfOffset(QObject *view, int32_t offset) = 0;
+    // Repaints the row that shows the offset's line.
+    virtual void repaintOffsetRow(QObject *view, int32_t offset) = 0;
 };
 
 inline MainWindowServices *mainWindowServices()

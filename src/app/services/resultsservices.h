@@ -29,6 +29,13 @@ public:
 class ResultsServices
 {
 public:
+    // Bits of resultsSheetState.
+    static constexpr uint32_t kErrorsSheetActive = 0x1;
+    static constexpr uint32_t kWarningsSheetActive = 0x2;
+    static constexpr uint32_t kGroupedSheetVisible = 0x4;
+    static constexpr uint32_t kStylesSheetVisible = 0x8;
+    static constexpr uint32_t kAccessibilitySheetVisible = 0x10;
+
     virtual ~ResultsServices() = default;
 
     virtual void ShowValidationSummary() = 0;
@@ -52,6 +59,8 @@ public:
     virtual bool clearResultViews(fileinfoclass *document) = 0;
     // The document the main messages list shows; null when it shows none or does not exist.
     virtual fileinfoclass *resultsListDocument() = 0;
+    // Which results sheets are active or visible (the bits above).
+    virtual uint32_t resultsSheetState() = 0;
     // Results tabs of one document; flag 4: the results are new.
     virtual int updateResultTabs(fileinfoclass *document, uint32_t flags) = 0;
     virtual fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) = 0;

@@ -58,6 +58,18 @@ public:
     void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }
     void setTabChangeGuard(int, bool) override {}
     void ToolsValidateClick() override {}
+    QObject *ActiveEditorView() override { return nullptr; }
+    EditDocument *documentOfView(QObject *) override { return nullptr; }
+    bool isEditorSheetShown() override { return true; }
+    void showEditorSheet() override {}
+    void cancelSelectionAndHighlights(QObject *) override {}
+    bool GoToOffset(QObject *, int32_t, uint32_t) override { return false; }
+    bool wrapsToWindow(QObject *) override { return false; }
+    void moveCursorTo(QObject *, int32_t) override {}
+    void selectRange(QObject *, int32_t, int32_t) override {}
+    void addHighlight(QObject *, int32_t, int32_t) override {}
+    int32_t rowOfOffset(QObject *, int32_t) override { return -1; }
+    void repaintOffsetRow(QObject *, int32_t) override {}
 
 protected:
     void closeEvent(QCloseEvent *event) override;
