@@ -98,6 +98,8 @@ int fileinfoclass::readMessages()
 {
     if (messages->isUnchanged())
         return 3;
+    // The message shown last goes with the others.
+    currentMessage = nullptr;
     messages->deleteAll();
     messages->deleteCounters();
     categories->deleteAll();

@@ -88,8 +88,12 @@ TEST_F(ValidatorMessages, ReadOncePerHandle)
     EXPECT_EQ(document.updateResults(8), 3);
     EXPECT_TRUE(fake().calls.empty());
     ASSERT_EQ(document.messages->getInArray(), 2u);
-    // A new handle is read again.
+    // A new handle is read again, and the message shown last is forgotten with the old ones.
+    document.currentMessage = document.messages->getAt(1);
     bind({Message::make(4, u"only")});
+    EXPECT_EQ(document.updateResults(8), 0);
+    EXPECT_EQ(document.currentMessage, nullptr);
+    document.messages->setUnchanged(false);
     EXPECT_EQ(document.updateResults(8), 0);
     ASSERT_EQ(document.messages->getInArray(), 1u);
     EXPECT_EQ(text(document.messages->getAt(0)->text), "only");
