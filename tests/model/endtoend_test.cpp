@@ -149,13 +149,15 @@ TEST_F(EndToEnd, BrokenStyleSheet)
              {u"p { colr: red; }", u"", u"h1 { color: #12; margin: 10 }", u"a { color: blue"});
     const std::vector<Seen> messages = seen(document);
     SCOPED_TRACE(describe(messages));
-    ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(has(messages, 1, 1, 5, "colr"));
-    EXPECT_EQ(document.getInteger(8), static_cast<int32_t>(messages.size()));
-    for (uint32_t i = 0; i < document.messages->getInArray(); ++i) {
-        const msginfoclass *m = document.messages->getAt(i);
-        EXPECT_GE(m->line, 1);
-        EXPECT_LE(m->line, 4);
-        EXPECT_GE(m->charPosition, 1);
-    }
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_TRUE(has(messages, 1, 1, 5, "\"colr\" is not a known CSS property"));
+    EXPECT_TRUE(has(messages, 1, 3, 13, "\"#12\" is not a valid color"));
+    EXPECT_TRUE(has(messages, 1, 3, 26, "needs a unit"));
+    EXPECT_TRUE(has(messages, 1, 4, 3, "\"}\" is missing"));
+    EXPECT_EQ(document.getInteger(8), 4);
+    EXPECT_EQ(document.getInteger(1), 4);
+    EXPECT_EQ(document.getInteger(2), 0);
+    // Style-sheet messages are styles messages: counted in their own group.
+    EXPECT_EQ(document.getInteger(12), 4);
+    EXPECT_EQ(document.getInteger(0x10000), 4);
 }
