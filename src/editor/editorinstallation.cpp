@@ -1,12 +1,9 @@
 #include "editor/editorinstallation.h"
 
-#include "app/prgclass.h"
 #include "app/qstringadapter.h"
-#include "app/settings/interfaceclass.h"
-#include "app/settings/prgconfigclass.h"
 #include "editor/documentfile.h"
-#include "editor/editorfont.h"
 #include "editor/editorview.h"
+#include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
 #include "foundation/errorstorew.h"
 
@@ -38,19 +35,15 @@ const char16_t *schemeOfFile(const QString &path)
     return u"";
 }
 
-QFont preferredFont()
-{
-    if (prg == nullptr || prg->preferences == nullptr)
-        return resolveEditorFont(QString(), 10, 0);
-    const EditorFontSettings &font = prg->preferences->editorFont;
-    return resolveEditorFont(toQString(font.name), font.size, font.style);
-}
-
 } // namespace
 
 EditorInstallation::EditorInstallation()
 {
-    setEditDocumentFactory([](uint32_t) { return std::make_shared<SciEditDocument>(); });
+    setEditDocumentFactory([this](uint32_t prepareFlags) {
+        auto document = std::make_shared<SciEditDocument>();
+        PrepareEditDocument(*document, prepareFlags, context);
+        return document;
+    });
 }
 
 EditorInstallation::~EditorInstallation()
@@ -61,7 +54,9 @@ EditorInstallation::~EditorInstallation()
 QWidget *EditorInstallation::createView(QWidget *parent)
 {
     auto *view = new EditorView(parent);
-    view->setEditorFont(preferredFont());
+    SetupEditView(view, kRoleMainEditor, context);
+    ApplyEditViewOptions(view, kOptionsAll);
+    ApplyViewFonts(view, kFontsEditor, context);
     return view;
 }
 
@@ -72,9 +67,7 @@ bool EditorInstallation::openFile(QWidget *view, const StrStoreW &path, StrStore
     if (editorView == nullptr)
         return false;
     auto document = std::make_shared<SciEditDocument>();
-    if (prg != nullptr && prg->interfaceSettings != nullptr)
-        document->setMaxLineLengthToParse(
-            static_cast<int32_t>(prg->interfaceSettings->EditorMaxLineLengthToParse));
+    PrepareEditDocument(*document, 0, context);
     const QString file = toQString(path);
     document->setSyntaxSchemeName(schemeOfFile(file));
     ErrorStoreW failure;

@@ -1,5 +1,6 @@
 #include "editor/editorview.h"
 
+#include "editor/editorfont.h"
 #include "editor/editormarkers.h"
 #include "editor/schemelexers.h"
 #include "editor/scieditdocument.h"
@@ -7,6 +8,9 @@
 #include "platform/utf.h"
 
 #include <Qsci/qscilexer.h>
+
+#include <QContextMenuEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,7 +21,6 @@ using Sci = QsciScintillaBase;
 constexpr int kLineNumberMargin = 0;
 constexpr int kMarginCount = 5;
 constexpr int kMinimumLineNumberDigits = 3;
-constexpr int kLineNumberPadding = 4; // pixels each side
 
 // Markers painted as line backgrounds must be in no margin's mask, or Scintilla draws them in
 // that margin instead.
@@ -35,7 +38,8 @@ int digitsOf(long count)
 
 } // namespace
 
-EditorView::EditorView(QWidget *parent) : QsciScintilla(parent)
+EditorView::EditorView(QWidget *parent)
+    : QsciScintilla(parent), m_font(resolveEditorFont(QString(), 10, 0))
 {
     setUtf8(true);
     // A document takes the line-end mode of each view it is shown in: keep LF throughout.
@@ -87,7 +91,27 @@ void EditorView::attachShownDocument()
 void EditorView::setEditorFont(const QFont &font)
 {
     m_font = font;
-    applyFont();
+    applyLook();
+}
+
+void EditorView::setTextColours(const QColor &text, const QColor &paper)
+{
+    m_textColour = text;
+    m_paper = paper;
+    applyLook();
+}
+
+void EditorView::setColouringEnabled(bool enabled)
+{
+    m_colouringEnabled = enabled;
+    applyScheme();
+}
+
+void EditorView::setLineNumberPadding(int left, int right)
+{
+    m_lineNumberPaddingLeft = left;
+    m_lineNumberPaddingRight = right;
+    updateLineNumberWidth(true);
 }
 
 void EditorView::setLineNumbersVisible(bool visible)
@@ -155,6 +179,33 @@ void EditorView::recolor(int start, int end)
         QsciScintilla::recolor(start, end);
 }
 
+void EditorView::flashFor(int32_t offset, uint32_t background, uint32_t text, int milliseconds)
+{
+    showFlash(offset, background, text, [this, milliseconds] {
+        const long handle = m_flashHandle;
+        QTimer::singleShot(milliseconds, this, [this, handle] {
+            if (m_flashHandle == handle)
+                clearFlash();
+        });
+    });
+}
+
+bool EditorView::focusNextPrevChild(bool next)
+{
+    return m_tabKeyTaken ? QsciScintilla::focusNextPrevChild(next)
+                         : QWidget::focusNextPrevChild(next);
+}
+
+void EditorView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_popupMenu.isNull()) {
+        QsciScintilla::contextMenuEvent(event);
+        return;
+    }
+    m_popupMenu->popup(event->globalPos());
+    event->accept();
+}
+
 void EditorView::paintEvent(QPaintEvent *event)
 {
     QsciScintilla::paintEvent(event);
@@ -186,23 +237,33 @@ void EditorView::applyScheme()
         // Colouring a very long line costs more than the colours are worth: plain text.
         const bool tooLong =
             m_showingPieces || (limit > 0 && m_document->longestLineLength() > limit);
-        if (!tooLong)
+        if (!tooLong && m_colouringEnabled)
             lexer = createSchemeLexer(m_document->syntaxSchemeName());
     }
     setLexer(lexer.get());
     m_lexer = std::move(lexer);
     if (m_document && !m_document->wordCharacters().empty())
         SendScintilla(SCI_SETWORDCHARS, 0UL, utf16ToUtf8(m_document->wordCharacters()).c_str());
-    applyFont();
+    applyLook();
 }
 
-void EditorView::applyFont()
+void EditorView::applyLook()
 {
     if (m_lexer) {
         m_lexer->setDefaultFont(m_font);
         m_lexer->setFont(m_font);
+        if (m_paper.isValid()) {
+            m_lexer->setDefaultPaper(m_paper);
+            m_lexer->setPaper(m_paper);
+        }
+        if (m_textColour.isValid())
+            m_lexer->setColor(m_textColour, m_lexer->defaultStyle());
     } else {
         setFont(m_font);
+        if (m_paper.isValid())
+            setPaper(m_paper);
+        if (m_textColour.isValid())
+            setColor(m_textColour);
     }
     setMarginsFont(m_font);
     updateLineNumberWidth(true);
@@ -240,5 +301,6 @@ void EditorView::updateLineNumberWidth(bool force)
     const QByteArray widest(digits, '9');
     const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER),
                                      widest.constData());
-    SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin, width + 2 * kLineNumberPadding);
+    SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin,
+                  width + m_lineNumberPaddingLeft + m_lineNumberPaddingRight);
 }

@@ -5,6 +5,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QFont>
+#include <QMenu>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +39,18 @@ public:
     // The text font of every style, the line numbers included.
     void setEditorFont(const QFont &font);
     const QFont &editorFont() const { return m_font; }
+    // The plain text's colour and the background of every style; invalid colours leave the
+    // lexer's own.
+    void setTextColours(const QColor &text, const QColor &paper);
+    // Off: plain text whatever the document's scheme.
+    void setColouringEnabled(bool enabled);
     void setLineNumbersVisible(bool visible);
+    // Pixels left and right of the line numbers.
+    void setLineNumberPadding(int left, int right);
+    // Whether the Tab key is typed into the text (true) or moves the focus on.
+    void setTabKeyTaken(bool taken) { m_tabKeyTaken = taken; }
+    // The menu of a right click; null: the control's own. Not owned.
+    void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
     // Message lines painted in the colours of their marks; on by default.
     void setLineHighlighting(bool on);
     bool lineHighlighting() const { return m_lineHighlighting; }
@@ -50,6 +63,8 @@ public:
                    std::function<void()> whenPainted = {});
     void clearFlash();
     bool hasFlash() const { return m_flashHandle >= 0; }
+    // A flash that ends milliseconds after it was first painted.
+    void flashFor(int32_t offset, uint32_t background, uint32_t text, int milliseconds);
 
     // Colours the document up to the end of what is shown; the control colours the rest as it
     // comes into view. A lexer set on a view of megabytes would otherwise colour them all.
@@ -57,6 +72,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The document's notices to this view.
@@ -75,16 +92,23 @@ private:
     // Shows the document's text, or its copy with long lines in pieces.
     void attachShownDocument();
     void applyScheme();
-    void applyFont();
+    void applyLook();
     void defineLineMarks();
     void updateLineNumberWidth(bool force);
 
     std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
     DocumentNotices m_notices{*this};
     std::unique_ptr<QsciLexer> m_lexer; // null: plain text
-    QFont m_font;
+    QFont m_font;                       // a fixed-pitch one until the settings give theirs
+    QColor m_textColour;                // invalid: the lexer's own
+    QColor m_paper;                     // invalid: the lexer's own
     int m_lineNumberDigits = 0;
+    int m_lineNumberPaddingLeft = 4;  // pixels
+    int m_lineNumberPaddingRight = 4; // pixels
     bool m_lineNumbersVisible = true;
+    bool m_colouringEnabled = true;
+    bool m_tabKeyTaken = true;
+    QPointer<QMenu> m_popupMenu; // not owned
     bool m_lineHighlighting = true;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none

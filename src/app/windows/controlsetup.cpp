@@ -20,17 +20,6 @@
 
 namespace {
 
-// A child of the control that owns the connections, filters and delegates of its last
-// set-up; a new set-up deletes it, and everything it owned goes with it.
-QObject *freshSetupContext(QObject *control)
-{
-    static constexpr const char *kName = "tessalineSetup";
-    delete control->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
-    auto *context = new QObject(control);
-    context->setObjectName(QString::fromLatin1(kName));
-    return context;
-}
-
 void attachPopupMenu(QWidget *control, const QPointer<QMenu> &menu, QObject *context)
 {
     if (menu.isNull()) {
@@ -210,6 +199,15 @@ void setupOneResultTree(QTreeWidget *tree, uint32_t flags, int itemHeight,
 }
 
 } // namespace
+
+QObject *freshSetupContext(QObject *control)
+{
+    static constexpr const char *kName = "tessalineSetup";
+    delete control->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
+    auto *context = new QObject(control);
+    context->setObjectName(QString::fromLatin1(kName));
+    return context;
+}
 
 void SetupDockablePanel(QDockWidget *panel)
 {

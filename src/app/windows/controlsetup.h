@@ -10,6 +10,7 @@
 class QAbstractItemView;
 class QDockWidget;
 class QMenu;
+class QObject;
 
 class QTabBar;
 class QToolBar;
@@ -22,6 +23,10 @@ class QWidget;
 // handlers come in as callbacks: the set-ups work before the main window exists. Calling a
 // set-up again replaces the handlers it connected before. Sizes are designed at 96 pixels
 // per inch and scaled to the screen.
+
+// A new child of the control to own the connections, filters and delegates of a set-up; the
+// one of the set-up before is deleted, and everything it owned goes with it.
+QObject *freshSetupContext(QObject *control);
 
 void SetupDockablePanel(QDockWidget *panel);
 void SetupListView(QAbstractItemView *view);
