@@ -517,6 +517,7 @@ class StrStoreW_NoPreAlloc : public StrStoreW
 public:
     StrStoreW_NoPreAlloc() : StrStoreW(0, size_t(1)) {}
     explicit StrStoreW_NoPreAlloc(const char16_t *text) : StrStoreW(text, kExactSize) {}
+    explicit StrStoreW_NoPreAlloc(std::u16string_view text) : StrStoreW(text) {}
 };
 
 // The program-wide empty string, read in place of an absent list entry.

@@ -1,5 +1,6 @@
 #include "script/variablestore.h"
 
+#include "script/qvprogramstore.h"
 #include "script/scriptguards.h"
 
 #include "foundation/errorstorew.h"
@@ -266,6 +267,14 @@ void VariableStore::destruct_DATATYPE_100()
 {
     if (!freePayload())
         throw Exception(u"VariableStore::destruct_DATATYPE_100(): not updated for new type?");
+}
+
+QvProgramStore &VariableStore::newProgram()
+{
+    auto program = std::make_shared<QvProgramStore>();
+    setType(kFunction);
+    m_payload.function->program = program;
+    return *program;
 }
 
 void VariableStore::setInt(int32_t value)

@@ -71,6 +71,8 @@ public:
     // Frees an owned payload and stores the code; codes above 100 get an empty payload.
     void setType(uint8_t type);
     void destruct_DATATYPE_100();
+    // Makes the value a function value that owns a new empty program.
+    QvProgramStore &newProgram();
 
     uint8_t getType() const { return m_type; }
     bool isUndefined() const { return m_type == kUndefined; }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/intstorew.h"
+#include "foundation/strstorew.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace QvToken {
+
+// One token of a tokenized program. The text is the token's source characters,
+// except that a string literal holds the characters between its quotes with its
+// escapes decoded. A plain record: the tokenizer fills it, the evaluator reads it.
+class QvTokenClass : public StrStoreW_NoPreAlloc
+{
+public:
+    // Bits of flags.
+    static constexpr uint32_t kMatchedOpen = 0x01;   // "(" or "{"; value is its partner
+    static constexpr uint32_t kArgumentsRead = 0x02; // argument list read ahead and deleted
+    static constexpr uint32_t kComparison = 0x04;
+    static constexpr uint32_t kLogical = 0x08;
+    static constexpr uint32_t kOperandInSubToken = 0x10;
+    static constexpr uint32_t kBinaryOperator = 0x20;
+    static constexpr uint32_t kLiteralBeforeSeparator = 0x40; // before ",", "{" or ")"
+
+    // Bits of scanFlags.
+    static constexpr uint32_t kScanStringLiteral = 1;
+    static constexpr uint32_t kScanLast = 2;
+    static constexpr uint32_t kScanDoubleQuoted = 4;
+
+    // Data read ahead by the tokenizer.
+    struct AuxDataClass
+    {
+        AuxDataClass() = default;
+        AuxDataClass(const AuxDataClass &source);
+
+        std::unique_ptr<IntStoreW> intArgs; // integer arguments; null when none
+        double doubleValue = 0.0;           // the value of a double literal
+    };
+
+    QvTokenClass() = default;
+    explicit QvTokenClass(std::u16string_view text) : StrStoreW_NoPreAlloc(text) {}
+    QvTokenClass(const QvTokenClass &source);
+    QvTokenClass &operator=(const QvTokenClass &) = delete;
+
+    bool isStringLiteral() const { return (scanFlags & kScanStringLiteral) != 0; }
+    // Whether the text is exactly one character.
+    bool isChar(char16_t c) const { return getLength() == 1 && (*this)[0] == c; }
+    AuxDataClass &makeAux();
+    // A heap copy; the clone function of token lists.
+    static QvTokenClass *clone(const QvTokenClass *source);
+
+    uint32_t flags = 0;
+    uint32_t scanFlags = 0;
+    uint8_t valueSet = 0;    // non-zero when value holds an integer literal's value
+    uint8_t callFollows = 0; // non-zero when the token begins with a letter and "(" follows
+    char16_t firstChar = 0;  // the first character of the text; 0 for a string literal
+    char16_t rawFirstChar = 0;
+    std::unique_ptr<QvTokenClass> subToken; // a string operand or argument read ahead
+    uint32_t sourcePos = 0; // index of the first source character (a literal's opening quote)
+    int32_t type = 1;
+    int32_t value = 0; // an integer literal's value, or the index of an opening's partner
+    std::unique_ptr<AuxDataClass> aux; // null when nothing was read ahead
+};
+
+} // namespace QvToken
