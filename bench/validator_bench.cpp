@@ -161,11 +161,13 @@ struct Library : VyxBinding
     }
 };
 
-// Diagnostics of one file with libtidy.
+// Diagnostics of one file with libtidy, the file read in one go.
 void tidyFile(const std::string &file, std::atomic<long> &messages)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     messages += checkWithLibtidy(bytes.c_str());
 }
 

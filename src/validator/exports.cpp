@@ -12,6 +12,7 @@
 #include "validator/linkchecker.h"
 #include "validator/markupscan.h"
 #include "validator/resultlinks.h"
+#include "validator/structure.h"
 #include "validator/settings.h"
 
 #include <cstring>
@@ -108,6 +109,7 @@ ResultLinks *resolvedLinks(HandleObject &object)
     if (object.kind() != HandleKind::Result)
         return nullptr;
     auto &result = static_cast<ResultObject &>(object);
+    completeLinks(result);
     if (!result.links)
         return nullptr;
     result.links->resolve(result.values.text(vyx::kResultBaseUrl));
@@ -141,6 +143,7 @@ int32_t resultInteger2(ResultObject &result, int32_t id, int32_t index)
     case vyx::kTagCountStart:
     case vyx::kTagCountEnd:
     case vyx::kTagCountUsed: {
+        completeStructure(result);
         const TagCountRow *row = itemAt(result.tagCounts, index);
         if (!row)
             return kFail;
@@ -150,6 +153,7 @@ int32_t resultInteger2(ResultObject &result, int32_t id, int32_t index)
     }
     case vyx::kOutlineSourceLine:
     case vyx::kOutlineSourceColumn: {
+        completeStructure(result);
         const auto *position = itemAt(result.outlinePositions, index);
         if (!position)
             return kFail;
@@ -172,10 +176,12 @@ const char16_t *resultString2(ResultObject &result, int32_t id, int32_t index)
         return line ? line->c_str() : nullptr;
     }
     case vyx::kResultOutlineLine: {
+        completeStructure(result);
         const std::u16string *line = itemAt(result.outlineLines, index);
         return line ? line->c_str() : nullptr;
     }
     case vyx::kResultTagName: {
+        completeStructure(result);
         const TagCountRow *row = itemAt(result.tagCounts, index);
         return row ? row->name.c_str() : nullptr;
     }
@@ -294,6 +300,9 @@ int32_t getInteger(int32_t handle, int32_t id, bool &ok)
         int32_t fallback = 0;
         if (object.kind() == HandleKind::Result && id == vyx::kResultOutputCodePage)
             fallback = -1;
+        if (object.kind() == HandleKind::Result &&
+            (id == vyx::kResultOutlineLines || id == vyx::kResultTagCountRows))
+            completeStructure(static_cast<ResultObject &>(object));
         return object.values.integer(id, fallback);
     });
 }
@@ -1004,6 +1013,8 @@ int32_t VyxSetInteger(int32_t handle, int32_t id, int32_t value)
         if (object.kind() == HandleKind::Job && id == vyx::kJobStartInput) {
             static_cast<JobObject &>(object).replaceLines({}); // a new input begins
         }
+        if (object.kind() == HandleKind::Result && id == vyx::kResultTagCountsWanted)
+            completeStructure(static_cast<ResultObject &>(object));
         object.values.setInteger(id, value);
         return 0;
     });

@@ -10,9 +10,8 @@ namespace validator {
 
 std::vector<std::u16string> &JobObject::lines()
 {
-    if (m_pendingText) {
-        m_pendingText = false;
-        std::u16string_view text = m_text;
+    if (m_text) {
+        std::u16string_view text = *m_text;
         for (size_t start = 0;;) {
             size_t end = text.find(u'\n', start);
             m_lines.emplace_back(text.substr(
@@ -21,7 +20,7 @@ std::vector<std::u16string> &JobObject::lines()
                 break;
             start = end + 1;
         }
-        m_text = std::u16string();
+        m_text.reset();
     }
     return m_lines;
 }
@@ -31,15 +30,13 @@ void JobObject::replaceLines(std::vector<std::u16string> newLines)
     if (!m_lines.empty())
         m_keptLines.push_back(std::move(m_lines)); // moving a vector keeps its elements
     m_lines = std::move(newLines);
-    m_pendingText = false;
-    m_text = std::u16string();
+    m_text.reset();
 }
 
-void JobObject::replaceText(std::u16string text)
+void JobObject::replaceText(std::shared_ptr<const std::u16string> text)
 {
     replaceLines({});
     m_text = std::move(text);
-    m_pendingText = true;
 }
 
 uint32_t ValueStore::flag(int32_t id, uint32_t fallback) const

@@ -12,6 +12,7 @@
 namespace validator {
 
 class ResultLinks;
+enum class LinkSource;
 
 // Numbered values of one handle, as the setters left them. Texts that are replaced are kept
 // until the handle goes, because a caller may still hold the pointer it was given.
@@ -118,18 +119,17 @@ public:
 
     // The input lines the caller gave, or those of the file the last run read.
     std::vector<std::u16string> &lines();
-    bool hasLines() const { return !m_lines.empty() || m_pendingText; }
+    bool hasLines() const { return !m_lines.empty() || m_text; }
     // Lines handed out before stay alive until the handle goes.
     void replaceLines(std::vector<std::u16string> newLines);
     // The same for the text of a file, split into lines ('\n') only when they are asked for.
-    void replaceText(std::u16string text);
+    void replaceText(std::shared_ptr<const std::u16string> text);
 
     std::vector<std::u16string> headerLines;
 
 private:
     std::vector<std::u16string> m_lines;
-    std::u16string m_text;
-    bool m_pendingText = false;
+    std::shared_ptr<const std::u16string> m_text; // not split yet when set
     std::vector<std::vector<std::u16string>> m_keptLines;
 };
 
@@ -145,6 +145,18 @@ public:
     std::vector<TagCountRow> tagCounts;
     std::vector<std::u16string> xmlLines;
     std::unique_ptr<ResultLinks> links; // null when the job looked for no links
+
+    // What is built only when a caller first reads it, from the checked text kept until then:
+    // a batch that wants only the messages never pays for the structure or the links.
+    struct Deferred
+    {
+        std::shared_ptr<const std::u16string> text;
+        bool structure = false;
+        bool links = false;
+        LinkSource linkSource{};
+        std::u16string linkLocation; // the document's address or file, for its links
+    };
+    Deferred deferred;
 };
 
 // The library's table of live handles; every call looks its handle up here.

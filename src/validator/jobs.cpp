@@ -386,7 +386,7 @@ void validateMarkup(const Input &input, const LineIndex &lines, const CheckSetti
     }
     if (end != EngineEnd::TimeUp) {
         checkEmbedded(input.text, lines, settings, deadline, messages);
-        buildStructure(input.text, lines, deadline, result);
+        result.deferred.structure = true;
     }
     if (end == EngineEnd::TimeUp || deadline.expired())
         messages.push_back(engineEndMessage(EngineEnd::TimeUp, deadline));
@@ -448,14 +448,10 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
     }
     if (!input.binary && (code == static_cast<int32_t>(vyx::JobCode::ValidateHtml) ||
                           code == static_cast<int32_t>(vyx::JobCode::ExtractLinks)))
-        attachLinks(result, job, input.text, lines, LinkSource::Markup);
+        deferLinks(result, job, LinkSource::Markup);
     else if (!input.binary && code == static_cast<int32_t>(vyx::JobCode::ValidateCss))
-        attachLinks(result, job, input.text, lines, LinkSource::StyleSheet);
+        deferLinks(result, job, LinkSource::StyleSheet);
     finishMessages(result, std::move(messages), settings, job);
-    result.values.setInteger(vyx::kResultOutlineLines,
-                             static_cast<int32_t>(result.outlineLines.size()));
-    result.values.setInteger(vyx::kResultTagCountRows,
-                             static_cast<int32_t>(result.tagCounts.size()));
     const std::u16string *name = job.values.text(vyx::kJobName);
     buildXmlLines(result, name ? *name : std::u16string());
 }
@@ -611,8 +607,13 @@ int32_t runJob(JobObject &job, const CheckSettings &settings,
         validate(code, job, input, settings, *result);
     // A file's lines are read back as the job's source lines (10000); they are split only if
     // the caller asks for them.
-    if (input.fromFile)
-        job.replaceText(std::move(input.text));
+    if (input.fromFile || result->deferred.structure || result->deferred.links) {
+        auto text = std::make_shared<const std::u16string>(std::move(input.text));
+        if (result->deferred.structure || result->deferred.links)
+            result->deferred.text = text;
+        if (input.fromFile)
+            job.replaceText(std::move(text));
+    }
     return 0;
 }
 

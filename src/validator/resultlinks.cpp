@@ -282,8 +282,7 @@ const char16_t *ResultLinks::absolute(const std::u16string &key, std::u16string 
         .first->second->c_str();
 }
 
-void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view text,
-                 const LineIndex &lines, LinkSource source)
+void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)
 {
     std::u16string location;
     const std::u16string *address = job.values.text(vyx::kJobUrl);
@@ -292,9 +291,23 @@ void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view
         location = *address;
     else if (name && (startsWithNoCase(*name, u"/") || startsWithNoCase(*name, u"file:")))
         location = *name;
-    // Resolved (and local links looked up on disk) when a caller first reads them: a batch
-    // that only wants the messages pays nothing for them.
-    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, source), location);
+    result.deferred.links = true;
+    result.deferred.linkSource = source;
+    result.deferred.linkLocation = std::move(location);
+}
+
+void completeLinks(ResultObject &result)
+{
+    ResultObject::Deferred &deferred = result.deferred;
+    if (!deferred.links || !deferred.text)
+        return;
+    deferred.links = false;
+    LineIndex lines(*deferred.text);
+    // Resolved (and local links looked up on disk) when a caller first reads them, too.
+    result.links = std::make_unique<ResultLinks>(
+        extractLinks(*deferred.text, lines, deferred.linkSource), deferred.linkLocation);
+    if (!deferred.structure)
+        deferred.text.reset();
 }
 
 } // namespace validator

@@ -66,9 +66,11 @@ private:
 class JobObject;
 class ResultObject;
 
-// Finds the links of a checked text (`lines` indexes it) for the job's result and resolves them
-// against the document's own base: its address (job string 8004) or its file (8000).
-void attachLinks(ResultObject &result, const JobObject &job, std::u16string_view text,
-                 const LineIndex &lines, LinkSource source);
+// Marks a job's result to hold the links of its checked text, found when a caller first asks
+// for them and resolved against the document's own base: its address (job string 8004) or its
+// file (8000).
+void deferLinks(ResultObject &result, const JobObject &job, LinkSource source);
+// Finds the links a result deferred (in its deferred text); nothing when none are pending.
+void completeLinks(ResultObject &result);
 
 } // namespace validator

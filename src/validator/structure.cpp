@@ -1,6 +1,7 @@
 #include "validator/structure.h"
 
 #include "platform/charclass.h"
+#include "validator/vyx_api.h"
 
 #include <algorithm>
 #include <map>
@@ -226,6 +227,23 @@ void buildStructure(std::u16string_view text, const LineIndex &lines, Deadline &
                     ResultObject &result)
 {
     StructureBuilder(text, lines, deadline, result).build();
+}
+
+void completeStructure(ResultObject &result)
+{
+    ResultObject::Deferred &deferred = result.deferred;
+    if (!deferred.structure || !deferred.text)
+        return;
+    deferred.structure = false;
+    LineIndex lines(*deferred.text);
+    Deadline none;
+    buildStructure(*deferred.text, lines, none, result);
+    result.values.setInteger(vyx::kResultOutlineLines,
+                             static_cast<int32_t>(result.outlineLines.size()));
+    result.values.setInteger(vyx::kResultTagCountRows,
+                             static_cast<int32_t>(result.tagCounts.size()));
+    if (!deferred.links)
+        deferred.text.reset();
 }
 
 } // namespace validator

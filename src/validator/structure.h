@@ -16,4 +16,8 @@ namespace validator {
 void buildStructure(std::u16string_view text, const LineIndex &lines, Deadline &deadline,
                     ResultObject &result);
 
+// Builds the structure a result deferred (from its deferred text), with the outline and
+// tag-count totals (6004, 6006); nothing when it is not pending.
+void completeStructure(ResultObject &result);
+
 } // namespace validator

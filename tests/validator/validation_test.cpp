@@ -66,6 +66,37 @@ TEST(HtmlValidation, MessagesCarryTypeLineColumnAndCounts)
     EXPECT_EQ(lib.VyxFreeHandle(result, 0), 0);
 }
 
+TEST(HtmlValidation, StructureAndLinksAreReadAfterTheJobIsGone)
+{
+    // The outline, tag counts and links are built when first read, from the text the result
+    // keeps: the job handle may be freed first, as callers do.
+    VyxLibrary &lib = vyxLib();
+    int32_t result = -1;
+    {
+        Job job(kHtml);
+        job.setDocument(u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
+                        u"<h1>Head</h1><p><a href=\"https://example.org/x\">x</a></p>\n"
+                        u"</body></html>");
+        result = job.run();
+        ASSERT_GE(result, 0);
+    }
+    ASSERT_GT(lib.VyxGetIntegerEZ(result, vyx::kResultOutlineLines), 4);
+    EXPECT_EQ(std::u16string(lib.VyxGetString2W(result, vyx::kResultOutlineLine, 0)), u"html");
+    int32_t rows = lib.VyxGetIntegerEZ(result, vyx::kResultTagCountRows);
+    bool counted = false;
+    for (int32_t row = 0; row < rows; ++row) {
+        if (std::u16string(lib.VyxGetString2W(result, vyx::kResultTagName, row)) == u"a")
+            counted = lib.VyxGetInteger2EZ(result, vyx::kTagCountStart, row) == 1;
+    }
+    EXPECT_TRUE(counted);
+    int32_t links = lib.VyxGetInteger4EZW(result, vyx::kNamedIndex, u"links");
+    ASSERT_GE(links, 0);
+    ASSERT_EQ(lib.VyxGetInteger2EZ(result, vyx::kArrayLength, links), 1);
+    EXPECT_EQ(u8(lib.VyxGetString4W(result, vyx::kNamedElementText, links, 0)),
+              "https://example.org/x");
+    lib.VyxFreeHandle(result, 0);
+}
+
 TEST(HtmlValidation, ColumnsCountUtf16UnitsAndTabsAsOne)
 {
     // Tab, a letter outside the BMP (two units), then the unknown element.
