@@ -1,8 +1,9 @@
 #include "model/fileinfoextraclass.h"
 
 #include "app/bridge/validatorfunctions.h"
+#include "app/services/resultsservices.h"
 #include "model/httpsettings.h"
-#include "model/internpool.h"
+#include "model/httptransfer.h"
 
 #include <QByteArray>
 
@@ -22,14 +23,14 @@ template <class T> void copyOwned(T *&target, const T *source)
 
 } // namespace
 
-fileinfoextraclass::fileinfoextraclass()
+fileinfoextraclass::fileinfoextraclass() : userAgent(programUserAgent())
 {
-    StrStoreW agent;
-    userAgent = userAgentPool().intern(getUserAgentText(agent, kAgentVersionForm).view());
 }
 
 fileinfoextraclass::~fileinfoextraclass()
 {
+    if (progressWindow != nullptr)
+        progressWindow->attachRequest(nullptr);
     delete credentials;
     client.reset();
     delete receivedData;
@@ -56,6 +57,8 @@ fileinfoextraclass &fileinfoextraclass::operator=(const fileinfoextraclass &othe
     copyOwned(credentials, other.credentials);
     copyOwned(formData, other.formData);
     client.reset();
+    if (progressWindow != nullptr)
+        progressWindow->attachRequest(nullptr);
     progressWindow = nullptr;
     return *this;
 }

@@ -5,11 +5,13 @@
 #include "foundation/strstorew.h"
 
 #include <cstdint>
+#include <string_view>
 
 class AddNewFileTabParmClass;
 class FetchProgressWindow;
 class HttpTransfer;
 class QByteArray;
+class QvNodeClassW;
 
 // User name and password for HTTP authentication.
 class QvAuthStore
@@ -54,6 +56,54 @@ public:
     // Hands the response to a validation job: charset (8006), Content-Type (8008), each
     // header line (8009).
     void SendHeadersToValidator(int32_t job);
+
+    // Target-list forms and inheritance (fileinfoextraclass_forms.cpp).
+
+    // InheritFrom flags.
+    static constexpr uint32_t kInheritAgent = 0x1; // agent, Accept-Language, HTTP/1.0, cookies
+    static constexpr uint32_t kInheritCredentials = 0x2; // never across origins
+    static constexpr uint32_t kInheritReferer = 0x4;
+    // Gives a new request the settings of the request it was reached from; a null referrer
+    // puts the program's defaults back.
+    void InheritFrom(const fileinfoextraclass *referrer, uint32_t inheritFlags);
+    // Appends the "<FIEC>" ... "</FIEC>" block of the settings.
+    void SaveToText(FileStoreW &lines) const;
+    // Reads the block that starts at line first (the line after "<FIEC>"); *next becomes the
+    // index after "</FIEC>". Null, *next untouched, when the block does not end.
+    static fileinfoextraclass *LoadFromText(const FileStoreW &lines, int first, int *next);
+    // Writes the settings as attributes of a "fiec" element; 0.
+    int StoreToNode(QvNodeClassW &node) const;
+    // A record from a "fiec" element; null for a null node.
+    static fileinfoextraclass *LoadFromNode(const QvNodeClassW *node);
+
+    // Fetching over HTTP (fileinfoextraclass_fetch.cpp). Interface thread only.
+
+    // Starts fetching the URL into the receive file with a progress window; in waiting mode
+    // (state kWaiting) returns once the fetch is over, the main windows disabled meanwhile.
+    // Returns the result member: 0 started (or done), -1 failed, -3 HTTPS not available,
+    // -4 the client is busy, -5 no progress window. Unless waiting, the main window's
+    // OpenDownloadedDocument gets the record from the event loop after the fetch.
+    int OpenFromWeb();
+    // Stops the running fetch; it ends as cancelled, with its failure box.
+    void Cancel();
+    // The client's events.
+    void HttpCliHeaderData(HttpTransfer &client);
+    void HttpCliLocationChange(HttpTransfer &client);
+    // Records a redirect: kRedirected, the final location, receive stream and header lines
+    // emptied. A null client throws.
+    void SetLocation(HttpTransfer *client);
+    void HttpCliCommand(HttpTransfer &client, std::u16string_view command);
+    void HttpCliCookie(HttpTransfer &client, std::u16string_view cookie);
+    void HttpCliRequestDone(HttpTransfer &client, int errorCode);
+    // A response of a binary media type gets kRefusedBinary and the refusal box.
+    static void RefuseBinaryMediaType(HttpTransfer &client, fileinfoextraclass &record);
+    // The bookkeeping of a finished response; returns the result member.
+    int CompleteRequest();
+    // Content-Type, media type and charset from the client's content type.
+    void TakeContentType(const HttpTransfer &client);
+    // Fetches of the interface thread waiting in their nested event loop now. While one
+    // waits, queued commands must not run: they could close the document being reloaded.
+    static int waitingFetches();
 
     StrStoreW URL;            // as the user gave it
     StrStoreW acceptLanguage; // empty: no Accept-Language header

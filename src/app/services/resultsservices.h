@@ -11,17 +11,25 @@ class fileinfoclass;
 class fileinfoextraclass;
 class msginfoclass;
 
-// The progress window of a web fetch.
+// The progress window of a web fetch. The request and the window point at each other while
+// the fetch runs: the request detaches itself (attachRequest(nullptr)) once its fetch is over
+// or when it goes away, and a window that goes away first sets the attached request's
+// progressWindow to null. Its Cancel button calls the attached request's Cancel.
 class FetchProgressWindow
 {
 public:
     virtual ~FetchProgressWindow() = default;
     virtual void setMainLabel(const char16_t *text) = 0;
     virtual void setCaption(const char16_t *text) = 0;
-    virtual void attachRequest(fileinfoextraclass *request) = 0; // not owned
+    virtual void attachRequest(fileinfoextraclass *request) = 0; // not owned; null detaches
     virtual void addLogLine(const char16_t *line) = 0;
     virtual void markDone() = 0;
     virtual void finish() = 0;
+    virtual void show() {}
+    // Bytes of the body so far; total -1 when the server did not say.
+    virtual void setProgress(int64_t /*received*/, int64_t /*total*/) {}
+    // The owner of the fetch's message boxes; null: the main window.
+    virtual QWidget *widget() { return nullptr; }
 };
 
 // What the core and the document model use of the validation, results and preview
