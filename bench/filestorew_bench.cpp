@@ -1,37 +1,24 @@
-// Loads a generated 50 MB UTF-8 HTML file into a FileStoreW and saves it back,
-// converts the same file with `iconv -f UTF-8 -t UTF-16LE`, and prints the
-// throughputs and the ratio of loading to iconv (goal: at least 1/3).
+// Loads a generated 50 MB UTF-8 HTML file into a FileStoreW and converts the
+// same file with `iconv -f UTF-8 -t UTF-16LE` writing to /dev/null, in
+// alternating turns, and prints the medians and the ratio of the speeds in
+// processor time (goal: at least 0.6). Each load goes into a fresh record; its
+// destruction is timed apart. Saving is timed too.
+#include "benchtiming.h"
+
 #include "foundation/filestorew.h"
 #include "platform/utf.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
+#include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr size_t kFileBytes = 50 * 1000 * 1000;
-
-template <class Work> double bestSeconds(Work &&work, int runs)
-{
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+constexpr int kTurns = 9;
 
 std::string generatedHtml()
 {
@@ -49,24 +36,6 @@ std::string generatedHtml()
     }
     html += "</body></html>\r\n";
     return html;
-}
-
-bool runIconv(const std::string &input, const std::string &output)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = "iconv", from = "-f", fromCode = "UTF-8", to = "-t",
-                toCode = "UTF-16LE", file = input;
-    char *argv[] = {program.data(), from.data(), fromCode.data(), to.data(),
-                    toCode.data(), file.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "iconv", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -89,22 +58,40 @@ int main()
     const std::u16string inputName = utf8ToUtf16(input);
     const StrStoreW outputName(std::u16string_view(utf8ToUtf16(folder + "/output.html")));
 
-    FileStoreW file;
     bool ok = true;
-    const double load = bestSeconds(
-        [&] { ok = ok && file.loadFileEx(inputName.c_str(), u"rb", 65001, 0) == 1; }, 5);
-    const double save = bestSeconds(
-        [&] { ok = ok && file.saveFile(outputName, 65001, -1, nullptr, 0) == 0; }, 3);
-    const double iconv = bestSeconds([&] { ok = ok && runIconv(input, folder + "/iconv.txt"); }, 5);
+    int lines = 0;
+    std::vector<bench::Sample> loads, destructions, conversions;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        auto file = std::make_unique<FileStoreW>();
+        loads.push_back(bench::measure(
+            [&] { ok = ok && file->loadFileEx(inputName.c_str(), u"rb", 65001, 0) == 1; }));
+        lines = file->getLineCount();
+        destructions.push_back(bench::measure([&] { file.reset(); }));
+        conversions.push_back(
+            bench::runProgram({"iconv", "-f", "UTF-8", "-t", "UTF-16LE", input}, "/dev/null", ok));
+    }
+    FileStoreW file;
+    ok = ok && file.loadFileEx(inputName.c_str(), u"rb", 65001, 0) == 1;
+    std::vector<bench::Sample> saves;
+    for (int turn = 0; turn < 3; ++turn)
+        saves.push_back(
+            bench::measure([&] { ok = ok && file.saveFile(outputName, 65001, -1, nullptr, 0) == 0; }));
     std::filesystem::remove_all(folder);
     if (!ok) {
-        std::fprintf(stderr, "a step failed\n");
+        std::fprintf(stderr, "a step failed (is iconv installed?)\n");
         return 1;
     }
-    std::printf("file: %.1f MB, %d lines\n", megabytes, file.getLineCount());
-    std::printf("FileStoreW::loadFileEx (UTF-8)   %8.1f MB/s\n", megabytes / load);
-    std::printf("FileStoreW::saveFile (UTF-8)     %8.1f MB/s\n", megabytes / save);
-    std::printf("iconv UTF-8 -> UTF-16LE          %8.1f MB/s\n", megabytes / iconv);
-    std::printf("ratio (load / iconv): %.2f (goal >= 0.33)\n", iconv / load);
+    std::printf("file: %.1f MB, %d lines\n", megabytes, lines);
+    bench::printMedians("FileStoreW::loadFileEx (UTF-8)", loads);
+    bench::printMedians("FileStoreW destroyed after loading", destructions);
+    bench::printMedians("iconv UTF-8 -> UTF-16LE >/dev/null", conversions);
+    bench::printMedians("FileStoreW::saveFile (UTF-8)", saves);
+    std::printf("load %.1f MB/s, iconv %.1f MB/s (processor time)\n",
+                megabytes / bench::medianProcessor(loads),
+                megabytes / bench::medianProcessor(conversions));
+    std::printf("speed ratio in wall time: %.2f\n",
+                bench::medianWall(conversions) / bench::medianWall(loads));
+    std::printf("ratio (load speed / iconv speed): %.2f (goal >= 0.60)\n",
+                bench::medianProcessor(conversions) / bench::medianProcessor(loads));
     return 0;
 }

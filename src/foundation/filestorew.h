@@ -162,8 +162,16 @@ private:
         void operator()(char16_t *units) const;
     };
     using UnitBuffer = std::unique_ptr<char16_t, UnitFree>; // qvMalloc'ed
+    // linesCut (may be null): cut the lines too where the decoding allows, and
+    // say whether it did.
+    int readWholeFile(FILE *file, int codePage, uint32_t flags, bool *linesCut);
     int decodeBytes(const char *bytes, size_t size, int codePage, bool signature);
-    void decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size);
+    void decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size, bool cutLines);
+    // Decodes the bytes into units and adds a line for each line of them;
+    // returns the number of units.
+    size_t decodeUtf8Lines(const char *bytes, const char *end, char16_t *units);
+    // The lines of a load are cut from one arena.
+    void addSplitLine(std::u16string_view text, bool first, int breakKind, StringArena &arena);
     int writeLines(FILE *file, int codePage, bool mark, const char16_t *lineEnd);
     // The code page writeToStream writes with these flags.
     int streamCodePage(uint32_t flags) const;

@@ -1,6 +1,7 @@
 #include "foundation/filestorew.h"
 
 #include "foundation/errorstorew.h"
+#include "foundation/stringarena.h"
 #include "platform/allocation.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -153,6 +154,49 @@ UnicodeTest testUnicode(const char *bytes, size_t size)
     return result;
 }
 
+// The first CR or LF in [p, end), or end. Four units at a time: lines are
+// long and line ends few.
+const char16_t *findLineBreak(const char16_t *p, const char16_t *end)
+{
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    constexpr uint64_t kHighs = 0x8000800080008000ull;
+    for (; end - p >= 4; p += 4) {
+        uint64_t units;
+        std::memcpy(&units, p, sizeof(units));
+        const uint64_t lf = units ^ (kOnes * u'\n');
+        const uint64_t cr = units ^ (kOnes * u'\r');
+        if (((lf - kOnes) & ~lf & kHighs) != 0 || ((cr - kOnes) & ~cr & kHighs) != 0)
+            break;
+    }
+    while (p < end && *p != u'\n' && *p != u'\r')
+        ++p;
+    return p;
+}
+
+// How a line ends at stop: kind 1 CR, 2 LF, 3 CR LF (0 at the end of the
+// text), and the units or bytes the line end takes.
+struct LineBreak
+{
+    int kind = 0;
+    int length = 0;
+};
+
+template <class Unit> LineBreak lineBreakAt(const Unit *stop, const Unit *end)
+{
+    if (stop == end)
+        return {};
+    if (*stop == '\r')
+        return (stop + 1 < end && stop[1] == '\n') ? LineBreak{3, 2} : LineBreak{1, 1};
+    return {2, 1};
+}
+
+// The first byte c in [p, end), or end.
+const char *findByte(const char *p, const char *end, char c)
+{
+    const void *found = std::memchr(p, c, static_cast<size_t>(end - p));
+    return found != nullptr ? static_cast<const char *>(found) : end;
+}
+
 std::u16string decodeUtf16(const char *bytes, size_t size, bool bigEndian)
 {
     std::u16string out(size / 2, u'\0');
@@ -220,8 +264,9 @@ int FileStoreW::loadOpenFile(FILE *file, bool close, int codePage, uint32_t flag
     const int sniffMode = m_sniffMode;
     clear();
     m_sniffMode = sniffMode;
-    const int result = loadWholeFile(file, codePage, flags & 0x17);
-    if (result == 1)
+    bool linesCut = false;
+    const int result = readWholeFile(file, codePage, flags & 0x17, &linesCut);
+    if (result == 1 && !linesCut)
         splitIntoLines();
     if (close)
         std::fclose(file);
@@ -238,6 +283,11 @@ int FileStoreW::loadOpenFile(FILE *file, bool close, int codePage, uint32_t flag
 }
 
 int FileStoreW::loadWholeFile(FILE *file, int codePage, uint32_t flags)
+{
+    return readWholeFile(file, codePage, flags, nullptr);
+}
+
+int FileStoreW::readWholeFile(FILE *file, int codePage, uint32_t flags, bool *linesCut)
 {
     auto fail = [this](int code, const char16_t *message) {
         errors().setError(code, message);
@@ -263,6 +313,7 @@ int FileStoreW::loadWholeFile(FILE *file, int codePage, uint32_t flags)
     UnitBuffer units(static_cast<char16_t *>(qvMalloc((count + 2) * sizeof(char16_t))));
     if (!units)
         return fail(2006040605, u"new char[] failed in loadWholeFile()");
+    prefaultForWriting(units.get(), (count + 2) * sizeof(char16_t));
     char *bytes = reinterpret_cast<char *>(units.get()) + count + 2;
     if (std::fread(bytes, 1, count, file) != count)
         return fail(2006040604, u"fread() failed in loadWholeFile()");
@@ -303,7 +354,11 @@ int FileStoreW::loadWholeFile(FILE *file, int codePage, uint32_t flags)
             cp = static_cast<int>(kCodePageUtf8);
     }
     if (cp == static_cast<int>(kCodePageUtf8)) {
-        decodeUtf8InPlace(std::move(units), data, count);
+        // Collapsing CR CR LF changes the text after decoding, so lines are cut then.
+        const bool cut = linesCut != nullptr && !(flags & kLoadCollapseCrCrLf);
+        decodeUtf8InPlace(std::move(units), data, count, cut);
+        if (cut)
+            *linesCut = true;
         m_state[0] = static_cast<int32_t>(m_text.getLength());
     } else if (decodeBytes(data, count, cp, signature) != 1) {
         return kLoadFailed;
@@ -319,15 +374,20 @@ void FileStoreW::UnitFree::operator()(char16_t *units) const
     qvFree(units);
 }
 
-void FileStoreW::decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size)
+void FileStoreW::decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size,
+                                   bool cutLines)
 {
     // Each unit written ends before the bytes not yet read, as no byte gives
     // more than one unit and the bytes start count + 2 bytes in.
     const size_t offset = startsWith(bytes, size, "\xEF\xBB\xBF") ? 3 : 0;
+    // Like the other decoders, stop at the first U+0000 (a string holds none);
+    // in UTF-8 only a zero byte decodes to it.
+    const char *from = bytes + offset;
+    const char *end = findByte(from, bytes + size, 0);
     char16_t *units = buffer.get();
-    size_t length = utf8ToUtf16(std::string_view(bytes + offset, size - offset), units);
-    // Like the other decoders, stop at the first U+0000: a string holds none.
-    length = std::min(length, std::u16string_view(units, length).find(u'\0'));
+    const size_t length =
+        cutLines ? decodeUtf8Lines(from, end, units)
+                 : utf8ToUtf16(std::string_view(from, static_cast<size_t>(end - from)), units);
     units[length] = 0;
     char16_t *raw = buffer.release();
     char16_t *fitted = static_cast<char16_t *>(qvRealloc(raw, (length + 1) * sizeof(char16_t)));
@@ -373,23 +433,60 @@ int FileStoreW::decodeBytes(const char *bytes, size_t size, int codePage, bool s
     return 1;
 }
 
+size_t FileStoreW::decodeUtf8Lines(const char *bytes, const char *end, char16_t *units)
+{
+    // Line ends are ASCII, so the bytes are cut at them before decoding: each
+    // line is decoded once, into the whole text, and copied from there while
+    // it is still in the cache.
+    deleteAll();
+    m_firstLineEnd = 0;
+    StringArena arena;
+    const char *nextLf = findByte(bytes, end, '\n');
+    const char *nextCr = findByte(bytes, end, '\r');
+    size_t used = 0;
+    for (const char *p = bytes; p < end;) {
+        if (nextLf < p)
+            nextLf = findByte(p, end, '\n');
+        if (nextCr < p)
+            nextCr = findByte(p, end, '\r');
+        const char *stop = std::min(nextLf, nextCr);
+        const size_t start = used;
+        used += utf8ToUtf16(std::string_view(p, static_cast<size_t>(stop - p)), units + used);
+        const LineBreak lineBreak = lineBreakAt(stop, end);
+        addSplitLine(std::u16string_view(units + start, used - start), p == bytes, lineBreak.kind,
+                     arena);
+        for (int i = 0; i < lineBreak.length; ++i)
+            units[used++] = static_cast<char16_t>(stop[i]);
+        p = stop + lineBreak.length;
+    }
+    return used;
+}
+
 void FileStoreW::splitIntoLines()
 {
     deleteAll();
     m_firstLineEnd = 0;
-    m_text.setReadCursor(0);
-    StrStoreW line;
-    bool first = true;
-    for (;;) {
-        int breakKind = 0;
-        if (m_text.getLine(line, breakKind) != 1)
-            break;
-        if (first)
-            m_firstLineEnd = breakKind;
-        first = false;
-        add(new StrStoreW(line.view()));
+    StringArena arena;
+    const char16_t *text = m_text.getString();
+    const char16_t *end = text + m_text.getLength();
+    for (const char16_t *p = text; p < end;) {
+        const char16_t *stop = findLineBreak(p, end);
+        const LineBreak lineBreak = lineBreakAt(stop, end);
+        addSplitLine(std::u16string_view(p, static_cast<size_t>(stop - p)), p == text,
+                     lineBreak.kind, arena);
+        p = stop + lineBreak.length;
     }
     m_text.setReadCursor(0);
+}
+
+void FileStoreW::addSplitLine(std::u16string_view text, bool first, int breakKind,
+                              StringArena &arena)
+{
+    if (first)
+        m_firstLineEnd = breakKind;
+    auto line = std::make_unique<StrStoreW>(text, arena);
+    add(line.get());
+    line.release();
 }
 
 bool detectCharset(const char *bytes, int *codePage, int sniffMode)

@@ -35,13 +35,13 @@ void *QvNodeBlockPool::allocate()
     }
     if (m_next == nullptr || static_cast<size_t>(m_end - m_next) < m_blockSize) {
         const size_t bytes = m_slabBytes;
-        void *memory = bytes >= kLargestSlabBytes ? std::aligned_alloc(kLargestSlabBytes, bytes)
-                                                  : std::malloc(bytes);
-        if (memory == nullptr)
+        void *memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                            -1, 0);
+        if (memory == MAP_FAILED)
             throw std::bad_alloc();
-        if (bytes >= kLargestSlabBytes)
-            (void)madvise(memory, bytes, MADV_HUGEPAGE);
-        else
+        (void)madvise(memory, bytes, MADV_NOHUGEPAGE);
+        if (bytes < kLargestSlabBytes)
             m_slabBytes = bytes * 2;
         auto *slab = static_cast<Slab *>(memory);
         slab->next = m_slabs;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/addresssanitizer.h"
+
 #include <cstddef>
 #include <mutex>
 
@@ -40,7 +42,7 @@ private:
 
 // Class-level allocation through a pool of blocks of the class's size. Under
 // AddressSanitizer the plain allocator is used, so it can watch every record.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TESSALINE_ADDRESS_SANITIZER)
 #define QV_NODE_POOLED(Class)
 #else
 #define QV_NODE_POOLED(Class)                                                                      \

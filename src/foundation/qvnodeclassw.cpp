@@ -18,7 +18,7 @@ bool sameTextNoCase(const StrStoreW &a, std::u16string_view b)
 
 } // namespace
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(TESSALINE_ADDRESS_SANITIZER)
 QV_NODE_POOLED_DEFINE(QvNodeClassW)
 QV_NODE_POOLED_DEFINE(QvNodeAttributeStoreW)
 using QvNodeStuff_Text_One = QvNodeClassW::QvNodeStuff_Text_One;
@@ -140,13 +140,13 @@ QvNodeClassW::appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute)
     return added;
 }
 
-void QvNodeClassW::setOneLineText(const StrStoreExW &text)
+void QvNodeClassW::setOneLineText(std::u16string_view text, StringArena &arena)
 {
     deletePayload();
     m_type = NodeType::None;
     m_isTag = false;
     m_payload.emplace<std::unique_ptr<QvNodeStuff_Text_One>>(
-        std::make_unique<QvNodeStuff_Text_One>(text));
+        std::make_unique<QvNodeStuff_Text_One>(text, arena));
     m_type = NodeType::OneLineText;
 }
 

@@ -69,6 +69,9 @@ public:
     QvNodeAttributeStoreW() = default;
     // The name copied at exact size.
     explicit QvNodeAttributeStoreW(const StrStoreExW &name) : StrStoreExW(name, kExactSize) {}
+    QvNodeAttributeStoreW(std::u16string_view name, StringArena &arena) : StrStoreExW(name, arena)
+    {
+    }
     QvNodeAttributeStoreW(const QvNodeAttributeStoreW &source);
     QvNodeAttributeStoreW &operator=(const QvNodeAttributeStoreW &) = delete;
 
@@ -95,6 +98,7 @@ public:
     public:
         RawValue() = default;
         RawValue(const StrStoreExW &source, StrStoreW::flags_t flags) : text(source, flags) {}
+        RawValue(std::u16string_view source, StringArena &arena) : text(source, arena) {}
         StrStoreExW text;
     };
 
@@ -179,6 +183,9 @@ public:
         QvNodeStuff_Text_One() = default;
         explicit QvNodeStuff_Text_One(const StrStoreExW &source)
             : text(source, StrStoreW::kExactSize)
+        {
+        }
+        QvNodeStuff_Text_One(std::u16string_view source, StringArena &arena) : text(source, arena)
         {
         }
         StrStoreExW text;
@@ -317,7 +324,8 @@ private:
     int readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
                        std::u16string_view close, uint32_t flag);
     void deletePayload();
-    void setOneLineText(const StrStoreExW &text);
+    // The reader's texts are cut from its arena.
+    void setOneLineText(std::u16string_view text, StringArena &arena);
     QvNodeStuff_Text_One *textOnePayload() const
     {
         const auto *held = std::get_if<std::unique_ptr<QvNodeStuff_Text_One>>(&m_payload);

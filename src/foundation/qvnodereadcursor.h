@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/qvnodeclassw.h"
+#include "foundation/stringarena.h"
 
 #include <cstdint>
 #include <string>
@@ -60,7 +61,9 @@ public:
     // the next token is read.
     std::u16string_view readToken(bool nameMode);
 
-    // Work text of the reader: new strings are copied from it at exact size.
+    // The names, values and texts of the nodes read are cut from it.
+    StringArena &arena() { return m_arena; }
+    // Work text of the reader.
     StrStoreExW &scratch() { return m_scratch; }
     StrStoreExW &scratch(std::u16string_view text)
     {
@@ -76,4 +79,5 @@ private:
     uint32_t m_column = 0;
     std::u16string m_token; // a quoted value that spans lines
     StrStoreExW m_scratch;
+    StringArena m_arena;
 };

@@ -339,10 +339,14 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             if (flags & kReadDropText) {
                 setType(NodeType::Skipped);
             } else {
-                StrStoreExW &text = cursor.scratch(first.substr(0, lt));
-                if (first.substr(0, lt).find(u'&') != std::u16string_view::npos)
+                const std::u16string_view piece = first.substr(0, lt);
+                if (piece.find(u'&') != std::u16string_view::npos) {
+                    StrStoreExW &text = cursor.scratch(piece);
                     text.decodeEntities(nullptr, nullptr, 1);
-                setOneLineText(text);
+                    setOneLineText(text.view(), cursor.arena());
+                } else {
+                    setOneLineText(piece, cursor.arena());
+                }
             }
             cursor.advance(static_cast<uint32_t>(lt));
             return 0;
@@ -388,7 +392,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
     const std::u16string_view name = cursor.readToken(true);
     {
         setType(NodeType::Tag);
-        auto attribute = std::make_unique<QvNodeAttributeStoreW>(cursor.scratch(name));
+        auto attribute = std::make_unique<QvNodeAttributeStoreW>(name, cursor.arena());
         attribute->m_noValue = true;
         appendAttribute(std::move(attribute));
     }
@@ -411,7 +415,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             (void)m_children.shrinkArrayLength();
             return result;
         }
-        auto attribute = std::make_unique<QvNodeAttributeStoreW>(cursor.scratch(token));
+        auto attribute = std::make_unique<QvNodeAttributeStoreW>(token, cursor.arena());
         if (cursor.readToken(false) != u"=") {
             addError(2004120705, (std::u16string(kPrefix) + u"missing '=' for attribute " +
                                   quoted(attribute->view()) + u" for tag " +
@@ -421,8 +425,8 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
             return -7;
         }
         const std::u16string_view value = cursor.readToken(false);
-        attribute->m_rawValue = std::make_unique<QvNodeAttributeStoreW::RawValue>(
-            cursor.scratch(value), StrStoreW::kExactSize);
+        attribute->m_rawValue =
+            std::make_unique<QvNodeAttributeStoreW::RawValue>(value, cursor.arena());
         appendAttribute(std::move(attribute));
     }
 }
@@ -491,7 +495,7 @@ int QvNodeClassW::readMarkedText(QvNodeReadCursor &cursor, std::u16string_view o
     const std::u16string_view first = cursor.restOfLine();
     const size_t end = first.find(close);
     if (end != std::u16string_view::npos) {
-        setOneLineText(cursor.scratch(first.substr(0, end)));
+        setOneLineText(first.substr(0, end), cursor.arena());
         cursor.advance(static_cast<uint32_t>(end + close.size()));
         return 0;
     }

@@ -32,6 +32,8 @@ public:
     StrStoreExW();
     StrStoreExW(const StrStoreExW &source);
     StrStoreExW(const StrStoreExW &source, flags_t flags);
+    // The text alone, exactly, in a buffer cut from the arena when it fits one.
+    StrStoreExW(std::u16string_view text, StringArena &arena) : StrStoreW(text, arena) {}
     StrStoreExW &operator=(const StrStoreExW &source);
     ~StrStoreExW();
 

@@ -1,5 +1,6 @@
 #include "foundation/strstorew.h"
 
+#include "foundation/stringarena.h"
 #include "platform/allocation.h"
 #include "platform/charclass.h"
 #include "platform/codepage.h"
@@ -71,11 +72,39 @@ void StrStoreW::allocateOrThrow(uint32_t capacity, const char16_t *message)
 void StrStoreW::reallocateOrThrow(uint32_t capacity, const char16_t *message)
 {
     checkCount(capacity, message);
-    auto *grown = static_cast<char16_t *>(qvRealloc(m_string, capacity * sizeof(char16_t)));
-    if (grown == nullptr)
+    if (!resizeBuffer(capacity))
         throw EOutOfMemoryError(message);
-    m_string = grown;
+}
+
+bool StrStoreW::resizeBuffer(uint32_t capacity)
+{
+    if (!isArenaBuffer()) {
+        auto *resized = static_cast<char16_t *>(qvRealloc(m_string, capacity * sizeof(char16_t)));
+        if (resized == nullptr)
+            return false;
+        m_string = resized;
+        m_allocated = capacity;
+        return true;
+    }
+    // An arena buffer cannot grow in place: the text moves to a buffer of its own.
+    char16_t *own = allocateUnits(capacity);
+    if (own == nullptr)
+        return false;
+    copyUnits(own, m_string, std::min<size_t>(m_length + 1, capacity));
+    releaseBuffer();
+    m_string = own;
     m_allocated = capacity;
+    return true;
+}
+
+void StrStoreW::releaseBuffer() noexcept
+{
+    if (m_string == nullptr)
+        return;
+    if (isArenaBuffer())
+        StringArena::release(m_string);
+    else
+        qvFree(m_string);
 }
 
 bool StrStoreW::liesInText(const char16_t *text) const
@@ -85,7 +114,7 @@ bool StrStoreW::liesInText(const char16_t *text) const
 
 bool StrStoreW::liesInBuffer(const char16_t *text) const
 {
-    return m_string != nullptr && text >= m_string && text < m_string + m_allocated;
+    return m_string != nullptr && text >= m_string && text < m_string + capacity();
 }
 
 StrStoreW::StrStoreW()
@@ -177,9 +206,9 @@ StrStoreW::StrStoreW(uint32_t value)
 
 void StrStoreW::copyConstruct(const StrStoreW &source, bool exact, const char16_t *message)
 {
-    if (source.m_allocated == 0 || source.m_string == nullptr)
+    if (source.capacity() == 0 || source.m_string == nullptr)
         return; // a copy of a transferred string is transferred too
-    uint32_t capacity = source.m_allocated;
+    uint32_t capacity = source.capacity();
     if (exact || capacity > 2 * source.m_length)
         capacity = source.m_length + 1;
     allocateOrThrow(capacity, message);
@@ -195,11 +224,11 @@ StrStoreW::StrStoreW(const StrStoreW *source, flags_t flags)
         allocateOrThrow(kDefaultCapacity, message);
         return;
     }
-    if (source->m_allocated == 0 || source->m_string == nullptr)
+    if (source->capacity() == 0 || source->m_string == nullptr)
         return;
     // Without the flag the copy keeps the source's capacity exactly.
     const uint32_t capacity =
-        (flags & kExactSize) ? source->m_length + 1 : source->m_allocated;
+        (flags & kExactSize) ? source->m_length + 1 : source->capacity();
     allocateOrThrow(capacity, message);
     copyUnits(m_string, source->m_string, source->m_length);
     m_length = source->m_length;
@@ -227,6 +256,20 @@ StrStoreW::StrStoreW(std::u16string_view text)
     m_string[m_length] = 0;
 }
 
+StrStoreW::StrStoreW(std::u16string_view text, StringArena &arena)
+{
+    char16_t *buffer = arena.allocate(text.size() + 1);
+    if (buffer == nullptr) {
+        *this = StrStoreW(text);
+        return;
+    }
+    copyUnits(buffer, text.data(), text.size());
+    buffer[text.size()] = 0;
+    m_string = buffer;
+    m_length = static_cast<uint32_t>(text.size());
+    m_allocated = (m_length + 1) | kArenaBuffer;
+}
+
 StrStoreW::StrStoreW(StrStoreW &&source) noexcept
 {
     takeOver(source);
@@ -234,7 +277,7 @@ StrStoreW::StrStoreW(StrStoreW &&source) noexcept
 
 StrStoreW::~StrStoreW()
 {
-    qvFree(m_string);
+    releaseBuffer();
 }
 
 StrStoreW &StrStoreW::operator=(const StrStoreW &source)
@@ -246,7 +289,7 @@ StrStoreW &StrStoreW::operator=(const StrStoreW &source)
 StrStoreW &StrStoreW::operator=(StrStoreW &&source) noexcept
 {
     if (this != &source) {
-        qvFree(m_string);
+        releaseBuffer();
         m_string = nullptr;
         takeOver(source);
     }
@@ -272,14 +315,14 @@ void StrStoreW::assignWide(const char16_t *text, size_t n, const char16_t *messa
         copyUnits(copy.m_string, text, n);
         copy.m_length = static_cast<uint32_t>(n);
         copy.m_string[n] = 0;
-        qvFree(m_string);
+        releaseBuffer();
         m_string = nullptr;
         takeOver(copy);
         return;
     }
-    if (m_allocated > kGiveBackCapacity && n < 127 && !liesInBuffer(text))
+    if (capacity() > kGiveBackCapacity && n < 127 && !liesInBuffer(text))
         unAllocate(static_cast<uint32_t>(n + 1));
-    if (m_string == nullptr || m_allocated < n + 1) {
+    if (m_string == nullptr || capacity() < n + 1) {
         if (m_string == nullptr) {
             m_length = 0;
             m_allocated = 0;
@@ -359,7 +402,7 @@ int StrStoreW::adoptBuffer(char16_t *buffer, int n)
         setStringAndStringLength(u"", 0);
         return 1;
     }
-    qvFree(m_string);
+    releaseBuffer();
     m_string = buffer;
     m_length = static_cast<uint32_t>(n < 0 ? 0 : n);
     m_allocated = m_length + 1;
@@ -370,7 +413,7 @@ void StrStoreW::assignFrom(const StrStoreW &source)
 {
     if (this == &source)
         return;
-    if (m_string != nullptr && source.m_length < m_allocated) {
+    if (m_string != nullptr && source.m_length < capacity()) {
         copyUnits(m_string, source.getString(), source.m_length);
         m_length = source.m_length;
         m_string[m_length] = 0;
@@ -393,7 +436,7 @@ void StrStoreW::append(const char16_t *text, int n, bool dropTrailingZeros)
     const char16_t *message = u"StrStoreW::append()";
     checkCount(static_cast<size_t>(m_length) + count + 1, message);
     const size_t needed = m_length + count + 1;
-    if (m_string != nullptr && m_allocated >= needed) {
+    if (m_string != nullptr && capacity() >= needed) {
         copyUnits(m_string + m_length, text, count);
         m_length += static_cast<uint32_t>(count);
         m_string[m_length] = 0;
@@ -409,7 +452,7 @@ void StrStoreW::append(const char16_t *text, int n, bool dropTrailingZeros)
         copyUnits(copy.m_string + m_length, text, count);
         copy.m_length = static_cast<uint32_t>(m_length + count);
         copy.m_string[copy.m_length] = 0;
-        qvFree(m_string);
+        releaseBuffer();
         m_string = nullptr;
         takeOver(copy);
         return;
@@ -435,7 +478,7 @@ void StrStoreW::appendChar(char16_t c)
 {
     if (c == 0)
         return;
-    if (m_string != nullptr && m_length + 1 < m_allocated) {
+    if (m_string != nullptr && m_length + 1 < capacity()) {
         m_string[m_length++] = c;
         m_string[m_length] = 0;
         return;
@@ -479,7 +522,7 @@ void StrStoreW::setStringLength(uint32_t n, const char16_t *fill)
         m_length = 0;
         m_allocated = 0;
     }
-    if (m_allocated < n)
+    if (capacity() < n)
         reallocateOrThrow(n, u"StrStoreW::setStringLength()");
     const uint32_t newLength = n - 1;
     if (fill != nullptr && *fill != 0) {
@@ -504,32 +547,22 @@ void StrStoreW::removeLast(int n)
 
 void StrStoreW::fitToLength()
 {
-    if (m_string == nullptr)
+    if (m_string == nullptr || capacity() == m_length + 1)
         return;
-    auto *fitted =
-        static_cast<char16_t *>(qvRealloc(m_string, (m_length + 1) * sizeof(char16_t)));
-    if (fitted == nullptr)
-        return;
-    m_string = fitted;
-    m_allocated = m_length + 1;
+    (void)resizeBuffer(m_length + 1); // a failure keeps the larger buffer
 }
 
 void StrStoreW::unAllocate(uint32_t needed)
 {
-    if (m_allocated <= kGiveBackCapacity || needed >= 128)
+    if (capacity() <= kGiveBackCapacity || needed >= 128)
         return;
-    auto *smaller =
-        static_cast<char16_t *>(qvRealloc(m_string, kGiveBackCapacity * sizeof(char16_t)));
-    if (smaller == nullptr) {
-        qvFree(m_string);
+    m_length = 0;
+    if (!resizeBuffer(kGiveBackCapacity)) {
+        releaseBuffer();
         m_string = nullptr;
-        m_length = 0;
         m_allocated = 0;
         throw EOutOfMemoryError(u"StrStoreW::unAllocate()");
     }
-    m_string = smaller;
-    m_allocated = kGiveBackCapacity;
-    m_length = 0;
     m_string[0] = 0;
 }
 

@@ -6,6 +6,7 @@
 
 class ErrorStoreW;
 class Exception;
+class StringArena;
 
 // The system's string: a growable, always NUL-terminated buffer of UTF-16 code
 // units with an explicit length and capacity.
@@ -40,6 +41,8 @@ public:
     StrStoreW(const StrStoreW &source, flags_t flags);
     // A copy of another library's text, allocated exactly.
     explicit StrStoreW(std::u16string_view text);
+    // The same in a buffer cut from the arena when it fits one.
+    StrStoreW(std::u16string_view text, StringArena &arena);
     // Takes over the source's buffer, leaving it transferred.
     StrStoreW(StrStoreW &&source) noexcept;
     ~StrStoreW();
@@ -51,7 +54,7 @@ public:
     const char16_t *getString() const { return m_string ? m_string : u""; }
     char16_t *data() { return m_string; }
     uint32_t getLength() const { return m_length; }
-    uint32_t getAllocated() const { return m_allocated; }
+    uint32_t getAllocated() const { return capacity(); }
     bool isEmpty() const { return m_length == 0; }
     std::u16string_view view() const { return {getString(), m_length}; }
     char16_t operator[](uint32_t index) const { return m_string[index]; }
@@ -505,10 +508,19 @@ private:
     void assignWide(const char16_t *text, size_t n, const char16_t *message);
     void copyConstruct(const StrStoreW &source, bool exact, const char16_t *message);
     void takeOver(StrStoreW &source) noexcept;
+    // Moves the text to a buffer of `capacity` units (an arena buffer always
+    // moves to one of its own); false and unchanged when none can be had.
+    bool resizeBuffer(uint32_t capacity);
+    void releaseBuffer() noexcept;
+    uint32_t capacity() const { return m_allocated & ~kArenaBuffer; }
+    bool isArenaBuffer() const { return (m_allocated & kArenaBuffer) != 0; }
 
-    char16_t *m_string = nullptr; // owned (qvMalloc); null only when transferred
+    // Set in m_allocated when the buffer was cut from a StringArena.
+    static constexpr uint32_t kArenaBuffer = 0x80000000u;
+
+    char16_t *m_string = nullptr; // owned (qvMalloc or StringArena); null only when transferred
     uint32_t m_length = 0;        // code units before the terminator
-    uint32_t m_allocated = 0;     // capacity in code units, terminator included
+    uint32_t m_allocated = 0;     // capacity in code units, terminator included; kArenaBuffer
 };
 
 // Construction with exact capacities; the base of the script tokenizer's token.

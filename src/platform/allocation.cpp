@@ -1,6 +1,9 @@
 #include "platform/allocation.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 thread_local int t_skipBeforeFailing = 0;
@@ -32,6 +35,15 @@ void *qvRealloc(void *block, size_t bytes)
 void qvFree(void *block)
 {
     std::free(block);
+}
+
+void prefaultForWriting(void *block, size_t bytes)
+{
+    static const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(pageSize - 1);
+    if (end > start)
+        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 void failNextAllocations(int count, int skip)

@@ -1,0 +1,116 @@
+#include "benchtiming.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench {
+
+namespace {
+
+double threadProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double seconds(const timeval &value)
+{
+    return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) * 1e-6;
+}
+
+} // namespace
+
+Sample measure(const std::function<void()> &work)
+{
+    using Clock = std::chrono::steady_clock;
+    const double processorStart = threadProcessorSeconds();
+    const auto wallStart = Clock::now();
+    work();
+    Sample sample;
+    sample.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    sample.processorSeconds = threadProcessorSeconds() - processorStart;
+    return sample;
+}
+
+Sample runProgram(const std::vector<std::string> &arguments, const std::string &outputPath,
+                  bool &ok)
+{
+    std::vector<std::string> copies = arguments;
+    std::vector<char *> argv;
+    for (std::string &argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Sample sample;
+    if (spawned != 0) {
+        ok = false;
+        return sample;
+    }
+    int status = 0;
+    rusage usage{};
+    const bool waited = wait4(child, &status, 0, &usage) == child;
+    sample.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sample.processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    sample.maxResidentKilobytes = usage.ru_maxrss;
+    ok = ok && waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double medianWall(const std::vector<Sample> &samples)
+{
+    std::vector<double> values;
+    for (const Sample &sample : samples)
+        values.push_back(sample.wallSeconds);
+    return median(values);
+}
+
+double medianProcessor(const std::vector<Sample> &samples)
+{
+    std::vector<double> values;
+    for (const Sample &sample : samples)
+        values.push_back(sample.processorSeconds);
+    return median(values);
+}
+
+double medianMemoryMegabytes(const std::vector<Sample> &samples)
+{
+    std::vector<double> values;
+    for (const Sample &sample : samples)
+        values.push_back(static_cast<double>(sample.maxResidentKilobytes) / 1024.0);
+    return median(values);
+}
+
+void printMedians(const char *label, const std::vector<Sample> &samples)
+{
+    std::printf("%-34s median wall %8.1f ms, processor %8.1f ms (%zu turns)\n", label,
+                medianWall(samples) * 1e3, medianProcessor(samples) * 1e3, samples.size());
+}
+
+} // namespace bench

@@ -1,0 +1,34 @@
+#pragma once
+
+// Measuring for the benchmarks: our work in this thread and a peer program in
+// a child process, each turn timed in wall-clock and processor time, turns
+// taken in alternation so a busy machine weighs on both alike, and medians.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Sample
+{
+    double wallSeconds = 0;
+    double processorSeconds = 0; // user and system
+    long maxResidentKilobytes = 0; // child processes only
+};
+
+// Times work in this thread.
+Sample measure(const std::function<void()> &work);
+// Runs a program (found on PATH) with its output sent to outputPath, and times
+// it from its rusage; ok is cleared when it cannot be run or fails.
+Sample runProgram(const std::vector<std::string> &arguments, const std::string &outputPath,
+                  bool &ok);
+
+double median(std::vector<double> values);
+double medianWall(const std::vector<Sample> &samples);
+double medianProcessor(const std::vector<Sample> &samples);
+double medianMemoryMegabytes(const std::vector<Sample> &samples);
+// "<label> median wall ... ms, processor ... ms (n turns)"
+void printMedians(const char *label, const std::vector<Sample> &samples);
+
+} // namespace bench
