@@ -1,51 +1,24 @@
 // Reads and writes a generated 20 MB file of nested elements with the node
-// tree, parses the same file with `xmllint --noout`, and prints the times and
-// the ratio of reading to xmllint. Reading runs, like xmllint, in a process of
-// its own that loads the file into a tree, frees it and ends, so both start
-// from a fresh heap. Times are processor time (user and system) of the best of
-// several runs, so other work on the machine does not distort them.
+// tree, parses the same file with `xmllint --noout`, and prints the medians
+// and the ratio of reading to xmllint in processor time (goal: at most 1.0)
+// and the memory both take. Reading runs, like xmllint, in a process of its
+// own that loads the file into a tree, frees it and ends, so both start from a
+// fresh heap; turns alternate between the two.
+#include "benchtiming.h"
+
 #include "foundation/qvnodeclassw.h"
 #include "platform/utf.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
+#include <vector>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
-double processorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The work returns the seconds it took.
-template <class Work> double best(int runs, Work &&work)
-{
-    double least = 1e9;
-    for (int run = 0; run < runs; ++run)
-        least = std::min(least, work());
-    return least;
-}
-
-template <class Work> double bestSeconds(int runs, Work &&work)
-{
-    return best(runs, [&] {
-        const double start = processorSeconds();
-        work();
-        return processorSeconds() - start;
-    });
-}
+constexpr int kTurns = 9;
 
 // Groups of targets three levels deep, indented, with attributes, references,
 // texts and comments, as target lists and inserter files hold them.
@@ -76,22 +49,6 @@ std::string generate(size_t bytes)
     }
     text += "</targetlist>\n";
     return text;
-}
-
-// Processor seconds of a child process; ok is cleared when it fails.
-double runChild(const char *const *argv, bool &ok)
-{
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
-        ok = false;
-        return 0.0;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 } // namespace
@@ -132,34 +89,40 @@ int main(int argc, char **argv)
     const StrStoreW name(utf8ToUtf16(path));
     const StrStoreW outName(utf8ToUtf16(written));
 
-    // Turns taken in alternation, so a busy machine weighs on both alike.
     bool readOk = true;
     bool xmllintOk = true;
-    const char *readArgs[] = {"/proc/self/exe", "--read", path.c_str(), nullptr};
-    const char *xmllintArgs[] = {"xmllint", "--noout", path.c_str(), nullptr};
-    double reading = 1e9;
-    double xmllint = 1e9;
-    for (int turn = 0; turn < 5; ++turn) {
-        reading = std::min(reading, runChild(readArgs, readOk));
-        xmllint = std::min(xmllint, runChild(xmllintArgs, xmllintOk));
+    std::vector<bench::Sample> reads, parses;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        reads.push_back(bench::runProgram({"/proc/self/exe", "--read", path}, "/dev/null", readOk));
+        parses.push_back(bench::runProgram({"xmllint", "--noout", path}, "/dev/null", xmllintOk));
     }
     QvNodeClassW root;
-    const double loadStart = processorSeconds();
-    const int result = root.loadNodeTreeFromFile(name, QvNodeClassW::kReadToEnd);
-    const double loading = processorSeconds() - loadStart;
+    int result = 0;
+    const bench::Sample loading = bench::measure(
+        [&] { result = root.loadNodeTreeFromFile(name, QvNodeClassW::kReadToEnd); });
     int saved = 0;
-    const double writing =
-        bestSeconds(3, [&] { saved = root.saveNodeTree(outName, 65001, 0, 0, 1); });
+    std::vector<bench::Sample> writes;
+    for (int turn = 0; turn < 3; ++turn) {
+        writes.push_back(
+            bench::measure([&] { saved = root.saveNodeTree(outName, 65001, 0, 0, 1); }));
+    }
     std::remove(path.c_str());
     std::remove(written.c_str());
 
     std::printf("read result %d (process %s), save result %d, xmllint %s\n", result,
                 readOk ? "ok" : "FAILED", saved,
                 xmllintOk ? "ok" : "FAILED (is libxml2-utils installed?)");
-    std::printf("QvNodeClassW read (own process)  %8.1f ms\n", reading * 1e3);
-    std::printf("QvNodeClassW load in this process %7.1f ms\n", loading * 1e3);
-    std::printf("QvNodeClassW write               %8.1f ms\n", writing * 1e3);
-    std::printf("xmllint --noout                  %8.1f ms\n", xmllint * 1e3);
-    std::printf("ratio (read / xmllint): %.2f\n", reading / xmllint);
+    bench::printMedians("QvNodeClassW read (own process)", reads);
+    bench::printMedians("xmllint --noout", parses);
+    bench::printMedians("QvNodeClassW load in this process", {loading});
+    bench::printMedians("QvNodeClassW write", writes);
+    const double ourMemory = bench::medianMemoryMegabytes(reads);
+    const double peerMemory = bench::medianMemoryMegabytes(parses);
+    std::printf("peak memory: read %.1f MB, xmllint %.1f MB (%.2f)\n", ourMemory, peerMemory,
+                ourMemory / peerMemory);
+    std::printf("ratio in wall time: %.2f\n",
+                bench::medianWall(reads) / bench::medianWall(parses));
+    std::printf("ratio (read / xmllint, processor time): %.2f (goal <= 1.00)\n",
+                bench::medianProcessor(reads) / bench::medianProcessor(parses));
     return result == 2 && readOk && saved == 0 && xmllintOk ? 0 : 1;
 }

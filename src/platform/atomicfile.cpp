@@ -3,14 +3,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr size_t kSuffixLength = 8;
+constexpr std::string_view kTemporaryExtension = ".tmp";
 
 std::string folderOf(const std::string &path)
 {
@@ -32,9 +36,43 @@ std::string randomSuffix()
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, sizeof(kLetters) - 2);
     std::string suffix;
-    for (int i = 0; i < 8; ++i)
+    for (size_t i = 0; i < kSuffixLength; ++i)
         suffix += kLetters[pick(generator)];
     return suffix;
+}
+
+// The file a Replace of path writes beside: a symbolic link's target.
+std::string writtenTarget(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+        realpath(path.c_str(), resolved) != nullptr)
+        return resolved;
+    return path;
+}
+
+std::string temporaryPrefix(const std::string &target)
+{
+    return folderOf(target) + "/." + baseNameOf(target) + ".";
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the writer's lock on a temporary file just made. False when a
+// cleaner removed the name before the lock was had.
+bool lockNewTemporary(int fd, const std::string &path)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return true; // no locks here: nothing removes temporaries either
+    }
+    struct stat opened{}, named{};
+    return fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           sameFile(opened, named);
 }
 
 // Writes what stdio still holds and makes it durable; false with errno set.
@@ -104,6 +142,7 @@ bool AtomicFile::open(const std::string &path, Mode mode)
         if (realpath(path.c_str(), resolved) != nullptr)
             target = resolved;
     }
+    (void)removeStaleTemporaries(target);
     if (!openTemporary(target))
         return false;
     if (exists) {
@@ -118,14 +157,19 @@ bool AtomicFile::open(const std::string &path, Mode mode)
 
 bool AtomicFile::openTemporary(const std::string &target)
 {
-    const std::string prefix = folderOf(target) + "/." + baseNameOf(target) + ".";
+    const std::string prefix = temporaryPrefix(target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string candidate = prefix + randomSuffix() + ".tmp";
+        const std::string candidate =
+            prefix + randomSuffix() + std::string(kTemporaryExtension);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
+        }
+        if (!lockNewTemporary(fd, candidate)) {
+            ::close(fd);
+            continue;
         }
         m_stream = fdopen(fd, "wb");
         if (m_stream == nullptr) {
@@ -194,4 +238,41 @@ void AtomicFile::discard()
     }
     m_stream = nullptr;
     m_kind = Kind::None;
+}
+
+std::vector<std::string> AtomicFile::temporariesOf(const std::string &target)
+{
+    const std::string resolved = writtenTarget(target);
+    const std::string folder = folderOf(resolved);
+    const std::string prefix = "." + baseNameOf(resolved) + ".";
+    std::vector<std::string> found;
+    DIR *directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return found;
+    while (const dirent *entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + kSuffixLength + kTemporaryExtension.size() &&
+            name.starts_with(prefix) && name.ends_with(kTemporaryExtension))
+            found.push_back(folder + "/" + std::string(name));
+    }
+    closedir(directory);
+    return found;
+}
+
+int AtomicFile::removeStaleTemporaries(const std::string &target)
+{
+    int removed = 0;
+    for (const std::string &path : temporariesOf(target)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // A writer holds its lock until the file is renamed or removed.
+        struct stat opened{}, named{};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+            S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+            sameFile(opened, named) && unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }

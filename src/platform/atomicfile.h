@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 // The one way files that the program writes over are written, so that a failed
@@ -12,6 +13,8 @@
 //   write fails or the writer is discarded.
 // A target that exists but is not a regular file (a device, a pipe) is written
 // directly; write errors are still reported by commit.
+// A writer holds a lock on its temporary file, so the temporaries of writers
+// that were killed can be told apart and are removed by the next Replace.
 class AtomicFile
 {
 public:
@@ -35,6 +38,13 @@ public:
     void discard();
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
+
+    // The temporary files beside target (path in UTF-8) that Replace writes
+    // made, finished or not.
+    static std::vector<std::string> temporariesOf(const std::string &target);
+    // Removes those that no writer holds any more (left by a writer that was
+    // killed); returns how many.
+    static int removeStaleTemporaries(const std::string &target);
 
 private:
     enum class Kind { None, Temporary, Appending, Direct };

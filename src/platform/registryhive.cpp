@@ -289,11 +289,24 @@ std::string RegistryHive::lockFilePath() const
     return m_filePath + ".lock";
 }
 
+void RegistryHive::removeStaleTemporariesLocked()
+{
+    if (m_access != Access::ReadWrite || AtomicFile::temporariesOf(m_filePath).empty())
+        return;
+    // Under the hive's lock no write of it is under way, and every writer
+    // holds its own temporary locked besides.
+    FileLock fileLock(lockFilePath());
+    if (fileLock.isLocked())
+        (void)AtomicFile::removeStaleTemporaries(m_filePath);
+}
+
 void RegistryHive::loadLocked()
 {
     std::string bytes;
     FileStamp stamp;
     int error = 0;
+    if (!m_loaded)
+        removeStaleTemporariesLocked(); // a write killed in an earlier run left them
     m_loaded = true;
     if (!readHiveFile(m_filePath, bytes, stamp, error)) {
         // Keep what is in memory; flush refuses to replace a file it could not read.

@@ -122,6 +122,8 @@ public:
 
 private:
     void loadLocked();
+    // Temporary files of writes that were killed; cleaned on the first load.
+    void removeStaleTemporariesLocked();
     void applyLocked(const Change &change);
     void recordLocked(Change change);
     bool backUpDamagedLocked(const std::string &bytes, std::u16string &error);

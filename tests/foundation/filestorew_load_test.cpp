@@ -105,6 +105,54 @@ TEST_F(FileStoreWLoad, DecidesTheCodePage)
     }
 }
 
+TEST_F(FileStoreWLoad, LinesAndWholeTextAgreeInEveryDecoding)
+{
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        Lines lines;
+        int firstLineEnd;
+    };
+    const std::string longLine(3000, 'x');
+    const Case cases[] = {
+        {"every line end", "a\rb\nc\r\nd\n\re", {u"a", u"b", u"c", u"d", u"", u"e"}, 1},
+        {"one line end", "\n", {u""}, 2},
+        {"two line ends", "\r\n\r\n", {u"", u""}, 3},
+        {"final line end starts no line", "x\r", {u"x"}, 1},
+        {"no line end", "plain", {u"plain"}, 0},
+        {"cut sequence before a line end", "line\xE2\x82\r\nnext", {u"line\ufffd", u"next"}, 3},
+        {"four-byte sequence", "\xF0\x9F\x98\x80\n\xC3\xA9", {u"\U0001F600", u"\u00e9"}, 2},
+        {"mark", "\xEF\xBB\xBF" "a\nb", {u"a", u"b"}, 2},
+        {"zero byte ends the text", std::string("ab\ncd\0ef\ngh", 11), {u"ab", u"cd"}, 2},
+        {"line longer than an arena block", longLine + "\ny",
+         {std::u16string(3000, u'x'), u"y"}, 2},
+    };
+    for (const Case &c : cases) {
+        for (const int codePage : {65001, 1252}) {
+            if (codePage == 1252 && c.bytes.find_first_of("\x80\xC3\xE2\xEF\xF0") != std::string::npos)
+                continue; // not the same text in both
+            SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(codePage));
+            const std::string path = m_folder.write("lines.txt", c.bytes);
+            FileStoreW file;
+            ASSERT_EQ(file.loadFileEx(utf8ToUtf16(path).c_str(), u"rb", codePage, 2), 1);
+            EXPECT_EQ(linesOf(file), c.lines);
+            EXPECT_EQ(file.getFirstLineEnd(), c.firstLineEnd);
+            const std::u16string text(file.getText().view());
+            EXPECT_EQ(file.getState()[0], static_cast<int>(text.size()));
+            std::u16string joined;
+            for (const std::u16string &line : c.lines)
+                joined += line;
+            std::u16string withoutBreaks;
+            for (const char16_t unit : text) {
+                if (unit != u'\r' && unit != u'\n')
+                    withoutBreaks += unit;
+            }
+            EXPECT_EQ(withoutBreaks, joined);
+        }
+    }
+}
+
 TEST_F(FileStoreWLoad, EmptyFileAndRecordState)
 {
     const std::string path = m_folder.write("empty.txt", "");

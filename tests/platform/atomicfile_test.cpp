@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +93,35 @@ TEST(AtomicFile, KeepsModeAndSymbolicLinks)
     struct stat info{};
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFile, ReplaceRemovesTemporariesOfKilledWritersOnly)
+{
+    TempFolder folder;
+    const std::string target = folder.write("a.txt", "old");
+    // A writer that dies without committing or discarding, as a killed one does.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto *killed = new AtomicFile; // never destroyed
+        _exit(killed->open(target, AtomicFile::Mode::Replace) && writeText(*killed, "half") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    folder.write(".a.txt.short.tmp", "not one of ours");
+    folder.write(".b.txt.abcdefgh.tmp", "another file's");
+    ASSERT_EQ(AtomicFile::temporariesOf(target).size(), 1u);
+
+    AtomicFile writing;
+    ASSERT_TRUE(writing.open(target, AtomicFile::Mode::Replace));
+    ASSERT_EQ(AtomicFile::temporariesOf(target).size(), 1u) << "only the live writer's";
+    EXPECT_EQ(AtomicFile::removeStaleTemporaries(target), 0) << "a live writer's stays";
+    ASSERT_TRUE(writeText(writing, "new"));
+    ASSERT_TRUE(writing.commit());
+    EXPECT_EQ(TempFolder::read(target), "new");
+    EXPECT_TRUE(AtomicFile::temporariesOf(target).empty());
+    EXPECT_EQ(entriesIn(folder.path()), 3);
 }
 
 TEST(AtomicFile, OpenFailures)

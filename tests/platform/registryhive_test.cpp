@@ -1,5 +1,6 @@
 #include "platform/registryhive.h"
 
+#include "platform/atomicfile.h"
 #include "registrytestfolder.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,23 @@ TEST_F(RegistryHiveTest, UnreadableFileIsNeverReplaced)
     std::u16string error;
     EXPECT_FALSE(h->flush(error));
     EXPECT_TRUE(std::filesystem::is_directory(path("registry.reg")));
+}
+
+// A write killed between creating its temporary file and renaming it used to
+// leave the temporary behind for good.
+TEST_F(RegistryHiveTest, KilledWriteLeavesNoTemporaryAfterTheNextOpen)
+{
+    writeFile("registry.reg", "[HKEY_CURRENT_USER\\A]\n\"x\"=dword:00000001\n");
+    // What a writer killed before its rename leaves: an unlocked temporary.
+    writeFile(".registry.reg.k1ll3d00.tmp", "[HKEY_CURRENT_USER\\A]\n");
+
+    auto readOnly = hive(RegistryHive::Access::ReadOnly);
+    EXPECT_TRUE(readOnly->keyExists(u"A"));
+    EXPECT_FALSE(AtomicFile::temporariesOf(path("registry.reg")).empty())
+        << "a read-only hive leaves the folder alone";
+    auto h = hive();
+    EXPECT_TRUE(h->keyExists(u"A"));
+    EXPECT_TRUE(AtomicFile::temporariesOf(path("registry.reg")).empty());
 }
 
 TEST_F(RegistryHiveTest, ReadOnlyHiveNeverWrites)
