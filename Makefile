@@ -1,9 +1,12 @@
-# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make bench`.
+# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make bench`,
+# `make fuzz` (build the fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
 BUILD_DIR ?= build
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test asan run bench clean
+.PHONY: all deps configure build test asan run bench fuzz fuzz-run clean
 
 all: build
 
@@ -33,6 +36,16 @@ run: deps build
 
 bench: deps configure
 	cmake --build $(BUILD_DIR) --target bench -j $(JOBS)
+
+# clang and libFuzzer build the fuzz targets and every source they use; the
+# normal build stays with the default compiler.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DTESSALINE_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) --target fuzz -j $(JOBS)
+
+fuzz-run: fuzz
+	scripts/fuzz.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_FLAGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
