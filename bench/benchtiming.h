@@ -13,7 +13,7 @@ namespace bench {
 struct Sample
 {
     double wallSeconds = 0;
-    double processorSeconds = 0; // user and system
+    double processorSeconds = 0;   // user and system
     long maxResidentKilobytes = 0; // child processes only
 };
 

@@ -23,7 +23,8 @@ constexpr int kTurns = 9;
 std::string generatedHtml()
 {
     const char *pieces[] = {
-        "<p class=\"note\">Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e</p>\r\n",
+        "<p class=\"note\">Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+        "e</p>\r\n",
         "  <li><a href=\"https://example.com/a?b=c&amp;d=e\">link</a></li>\r\n",
         "<div>\xE2\x82\xAC 12,50 \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</div>\r\n",
         "    plain text of a paragraph that goes on for a while before it ends\r\n",
@@ -74,8 +75,8 @@ int main()
     ok = ok && file.loadFileEx(inputName.c_str(), u"rb", 65001, 0) == 1;
     std::vector<bench::Sample> saves;
     for (int turn = 0; turn < 3; ++turn)
-        saves.push_back(
-            bench::measure([&] { ok = ok && file.saveFile(outputName, 65001, -1, nullptr, 0) == 0; }));
+        saves.push_back(bench::measure(
+            [&] { ok = ok && file.saveFile(outputName, 65001, -1, nullptr, 0) == 0; }));
     std::filesystem::remove_all(folder);
     if (!ok) {
         std::fprintf(stderr, "a step failed (is iconv installed?)\n");

@@ -98,8 +98,8 @@ int main(int argc, char **argv)
     }
     QvNodeClassW root;
     int result = 0;
-    const bench::Sample loading = bench::measure(
-        [&] { result = root.loadNodeTreeFromFile(name, QvNodeClassW::kReadToEnd); });
+    const bench::Sample loading =
+        bench::measure([&] { result = root.loadNodeTreeFromFile(name, QvNodeClassW::kReadToEnd); });
     int saved = 0;
     std::vector<bench::Sample> writes;
     for (int turn = 0; turn < 3; ++turn) {
@@ -120,8 +120,7 @@ int main(int argc, char **argv)
     const double peerMemory = bench::medianMemoryMegabytes(parses);
     std::printf("peak memory: read %.1f MB, xmllint %.1f MB (%.2f)\n", ourMemory, peerMemory,
                 ourMemory / peerMemory);
-    std::printf("ratio in wall time: %.2f\n",
-                bench::medianWall(reads) / bench::medianWall(parses));
+    std::printf("ratio in wall time: %.2f\n", bench::medianWall(reads) / bench::medianWall(parses));
     std::printf("ratio (read / xmllint, processor time): %.2f (goal <= 1.00)\n",
                 bench::medianProcessor(reads) / bench::medianProcessor(parses));
     return result == 2 && readOk && saved == 0 && xmllintOk ? 0 : 1;

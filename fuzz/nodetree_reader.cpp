@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::u16string text =
         utf8ToUtf16(std::string_view(reinterpret_cast<const char *>(data), size));
-    for (const int flags : {QvNodeClassW::kReadToEnd, QvNodeClassW::kReadToEnd |
-                                                          QvNodeClassW::kReadDropText}) {
+    for (const int flags :
+         {QvNodeClassW::kReadToEnd, QvNodeClassW::kReadToEnd | QvNodeClassW::kReadDropText}) {
         QvNodeClassW root;
         (void)root.loadNodeTreeFromText(text, flags);
         QvNodeTextLines written;

@@ -7,9 +7,12 @@
 
 // A pool of equal blocks for the records a node tree holds by the million:
 // slabs (64 KB growing to 2 MB) are cut into blocks, and freed blocks are kept
-// for the next tree. One allocation per slab instead of one per record keeps reading a large
-// file fast and its tree small. Thread-safe; the slabs live as long as the
-// process.
+// for the next tree. One allocation per slab instead of one per record keeps
+// reading a large file fast and its tree small.
+//
+// Thread-safe: each thread takes and gives back blocks through a cache of its
+// own, and only moves a batch of them to or from the shared pool under the
+// lock. The slabs live as long as the process.
 class QvNodeBlockPool
 {
 public:
@@ -21,17 +24,24 @@ public:
     void *allocate();
     void release(void *block) noexcept;
 
-private:
     struct FreeBlock
     {
         FreeBlock *next;
     };
+    // Gives a thread's cached blocks back (the cache calls it when its thread ends).
+    void takeBack(FreeBlock *first, FreeBlock *last) noexcept;
+
+private:
     struct Slab
     {
         Slab *next;
     };
 
-    std::mutex m_mutex;
+    // Fills a thread's empty cache with up to kBatch blocks; returns the first.
+    FreeBlock *refill(size_t &count);
+
+    const size_t m_index; // this pool's place in the per-thread caches
+    std::mutex m_mutex;   // guards the members below
     FreeBlock *m_free = nullptr;
     Slab *m_slabs = nullptr; // kept reachable: the blocks are never given back
     char *m_next = nullptr;

@@ -71,28 +71,85 @@ TEST_F(FileStoreWLoad, DecidesTheCodePage)
         bool mark;
     };
     const Case cases[] = {
-        {"utf16le mark", std::string("\xFF\xFE" "A\0B\0", 6), -1, 0, {u"AB"}, 1200, true},
+        {"utf16le mark",
+         std::string("\xFF\xFE"
+                     "A\0B\0",
+                     6),
+         -1,
+         0,
+         {u"AB"},
+         1200,
+         true},
         {"utf16be mark", std::string("\xFE\xFF\0A\0B", 6), -1, 0, {u"AB"}, 1201, true},
         {"utf16le plain", std::string("A\0\n\0B\0", 6), -1, 0, {u"A", u"B"}, 1200, false},
-        {"utf8 mark", "\xEF\xBB\xBF" "a", -1, 0, {u"a"}, 65001, true},
-        {"utf8 mark read as 1252", "\xEF\xBB\xBF" "a", 1252, 2, {u"\u00ef\u00bb\u00bf" "a"}, 1252,
+        {"utf8 mark",
+         "\xEF\xBB\xBF"
+         "a",
+         -1,
+         0,
+         {u"a"},
+         65001,
+         true},
+        {"utf8 mark read as 1252",
+         "\xEF\xBB\xBF"
+         "a",
+         1252,
+         2,
+         {u"\u00ef\u00bb\u00bf"
+          "a"},
+         1252,
          true},
         {"utf8 forced, no mark", "\xC3\xA9", 65001, 0, {u"\u00e9"}, 65001, false},
         {"ansi", "caf\xE9\x80", -1, 0, {u"caf\u00e9\u20ac"}, 0, true},
         {"prefer utf8", "caf\xC3\xA9!", -1, 0x10, {u"caf\u00e9!"}, 65001, true},
-        {"caller code page overridden by zero bytes", std::string("a\0b\0", 4), 1252, 0,
-         {u"ab"}, 1200, false},
-        {"xml declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n\xE9", -1, 4,
-         {u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", u"\u00e9"}, 28591, true},
-        {"css charset", "@charset \"utf-8\";\n\xC3\xA9", -1, 4,
-         {u"@charset \"utf-8\";", u"\u00e9"}, 65001, true},
-        {"bad utf8 is replaced", "a\xFF" "b", 65001, 0, {u"a\ufffdb"}, 65001, false},
+        {"caller code page overridden by zero bytes",
+         std::string("a\0b\0", 4),
+         1252,
+         0,
+         {u"ab"},
+         1200,
+         false},
+        {"xml declaration",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n\xE9",
+         -1,
+         4,
+         {u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", u"\u00e9"},
+         28591,
+         true},
+        {"css charset",
+         "@charset \"utf-8\";\n\xC3\xA9",
+         -1,
+         4,
+         {u"@charset \"utf-8\";", u"\u00e9"},
+         65001,
+         true},
+        {"bad utf8 is replaced",
+         "a\xFF"
+         "b",
+         65001,
+         0,
+         {u"a\ufffdb"},
+         65001,
+         false},
         {"cr cr lf", "a\r\r\nb", -1, 0, {u"a", u"", u"b"}, 0, true},
         {"cr cr lf collapsed", "a\r\r\nb", -1, 1, {u"a", u"b"}, 0, true},
         {"ansi stops at a zero byte", std::string("ab\0cd\0", 6), -1, 2, {u"ab"}, 0, true},
-        {"truncated utf16", std::string("\xFF\xFE" "A\0B", 5), 1200, 0, {u"A"}, 1200, true},
-        {"utf16 with a lone surrogate", std::string("\xFF\xFE\x00\xD8", 4), -1, 0, {u"\xD800"},
-         1200, true},
+        {"truncated utf16",
+         std::string("\xFF\xFE"
+                     "A\0B",
+                     5),
+         1200,
+         0,
+         {u"A"},
+         1200,
+         true},
+        {"utf16 with a lone surrogate",
+         std::string("\xFF\xFE\x00\xD8", 4),
+         -1,
+         0,
+         {u"\xD800"},
+         1200,
+         true},
         {"code page from the table", "\xE4", 1251, 2, {u"\u0434"}, 1251, true},
     };
     for (const Case &c : cases) {
@@ -123,14 +180,21 @@ TEST_F(FileStoreWLoad, LinesAndWholeTextAgreeInEveryDecoding)
         {"no line end", "plain", {u"plain"}, 0},
         {"cut sequence before a line end", "line\xE2\x82\r\nnext", {u"line\ufffd", u"next"}, 3},
         {"four-byte sequence", "\xF0\x9F\x98\x80\n\xC3\xA9", {u"\U0001F600", u"\u00e9"}, 2},
-        {"mark", "\xEF\xBB\xBF" "a\nb", {u"a", u"b"}, 2},
+        {"mark",
+         "\xEF\xBB\xBF"
+         "a\nb",
+         {u"a", u"b"},
+         2},
         {"zero byte ends the text", std::string("ab\ncd\0ef\ngh", 11), {u"ab", u"cd"}, 2},
-        {"line longer than an arena block", longLine + "\ny",
-         {std::u16string(3000, u'x'), u"y"}, 2},
+        {"line longer than an arena block",
+         longLine + "\ny",
+         {std::u16string(3000, u'x'), u"y"},
+         2},
     };
     for (const Case &c : cases) {
         for (const int codePage : {65001, 1252}) {
-            if (codePage == 1252 && c.bytes.find_first_of("\x80\xC3\xE2\xEF\xF0") != std::string::npos)
+            if (codePage == 1252 &&
+                c.bytes.find_first_of("\x80\xC3\xE2\xEF\xF0") != std::string::npos)
                 continue; // not the same text in both
             SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(codePage));
             const std::string path = m_folder.write("lines.txt", c.bytes);
@@ -250,7 +314,12 @@ TEST_F(FileStoreWLoad, BinaryFilesLoadWithoutHarm)
 
 TEST(DetectCharset, DeclaredCharsets)
 {
-    struct Case { const char *bytes; int sniffMode; int codePage; };
+    struct Case
+    {
+        const char *bytes;
+        int sniffMode;
+        int codePage;
+    };
     const Case cases[] = {
         {"\xEF\xBB\xBFx", 0, 65001},
         {"\xFF\xFEx", 0, 1200},

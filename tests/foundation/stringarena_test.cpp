@@ -15,8 +15,8 @@ TEST(StringArena, StringsOutliveTheArenaAndLeaveIt)
         StringArena arena;
         // Enough strings to fill several blocks, one too long for a block.
         for (int i = 0; i < 5000; ++i)
-            strings.push_back(std::make_unique<StrStoreW>(u"name" + std::u16string(i % 40, u'x'),
-                                                          arena));
+            strings.push_back(
+                std::make_unique<StrStoreW>(u"name" + std::u16string(i % 40, u'x'), arena));
         strings.push_back(std::make_unique<StrStoreW>(
             std::u16string(StringArena::kLargestString + 1, u'y'), arena));
     }

@@ -90,7 +90,9 @@ TEST(AtomicFile, KeepsModeAndSymbolicLinks)
     ASSERT_TRUE(file.commit());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(TempFolder::read(real), "new");
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
@@ -104,7 +106,8 @@ TEST(AtomicFile, ReplaceRemovesTemporariesOfKilledWritersOnly)
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto *killed = new AtomicFile; // never destroyed
-        _exit(killed->open(target, AtomicFile::Mode::Replace) && writeText(*killed, "half") ? 0 : 1);
+        _exit(killed->open(target, AtomicFile::Mode::Replace) && writeText(*killed, "half") ? 0
+                                                                                            : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
