@@ -12,7 +12,8 @@
 //
 // Thread-safe: each thread takes and gives back blocks through a cache of its
 // own, and only moves a batch of them to or from the shared pool under the
-// lock. The slabs live as long as the process.
+// lock. A pool and its slabs live as long as the process (threads give their
+// caches back when they end), so pools are made once and never destroyed.
 class QvNodeBlockPool
 {
 public:
