@@ -5,6 +5,7 @@
 #include "foundation/strstoreexw.h"
 #include "foundation/strstorew.h"
 #include "model/editdocument.h"
+#include "model/editorlinkstore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,9 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-class EditorLinkStoreSupport;
+class BatchWizardJobClass;
 class FileStoreW;
-class EditorLinkStore_Loc;
 class fileinfoextraclass;
 class msginfoclass;
 
@@ -24,7 +24,8 @@ class msginfoclass;
 // links read from it, its temporary copies, and the result views of the main window that
 // show it. Plain class; the operations live in files by topic:
 // fileinfoclass.cpp (record), fileinfoclass_names.cpp (names and captions),
-// fileinfoclass_result.cpp (validator result), fileinfoclass_messages.cpp (messages).
+// fileinfoclass_result.cpp (validator result), fileinfoclass_messages.cpp (messages),
+// fileinfoclass_links.cpp (links and their check), fileinfoclass_export.cpp (exports).
 class fileinfoclass
 {
 public:
@@ -151,6 +152,37 @@ public:
     // clears kResultsChanged. Returns 0.
     int selectResultsTab(uint32_t flags);
 
+    // Links (fileinfoclass_links.cpp).
+
+    // updateLinkArray flags; other bits have no effect.
+    static constexpr uint32_t kCountForce = 0x2;       // count even when the counts are current
+    static constexpr uint32_t kCountWithoutPull = 0x8; // the caller has just pulled the results
+    // Counts a list's links by status into its counters (good, bad, not checked, warning),
+    // first pulling the library's check results. Without kCountForce only a built list that
+    // was not counted since is counted. A null list does nothing; a null element throws.
+    static void updateLinkArray(LinkLocationList *list, uint32_t flags);
+    // The same over a batch job's shared records; job: the job they belong to.
+    static void updateLinkArray(LinkRecordList *list, BatchWizardJobClass *job, uint32_t flags);
+    // Pulls the library's check result of every link of the list.
+    static void updateLinkArrayFromDLL(LinkLocationList *list);
+    static void updateLinkArrayFromDLL(LinkRecordList *list, BatchWizardJobClass *job);
+    // Lets every link of the document be queued for checking again; the number of occurrences.
+    int resetLinkCheckMarks();
+
+    // Exports (fileinfoclass_export.cpp).
+
+    // Appends the links to the edit document of output (a document the caller opened). Flags:
+    // 1 required, 2 bad links only, 0x20 as CSV. False when nothing could be written.
+    bool exportLinksText(fileinfoclass *output, uint32_t flags);
+    // The CSV form; flag 2 bad links only.
+    bool exportLinksCsv(fileinfoclass *output, uint32_t flags);
+    // Puts the messages on the clipboard. Flags: 1 required, 2 the library's XML lines,
+    // 8 the current message only. Returns 0.
+    int exportMessagesText(uint32_t flags);
+    // "1. Error in line 3 at character 7: label and text" and two line feeds; without a number
+    // and with one line feed for index -1. Empty for a null message.
+    static void getMessageExportText(const msginfoclass *message, StrStoreW &out, int index);
+
     // Bookmarks of messages: the 1-based line of bookmark "mark" + number in the document,
     // -1 when there is none or it is no longer valid; flags bit 1 deletes it.
     static int32_t findMessageMark(EditDocument *document, int32_t markNumber, uint32_t flags);
@@ -172,10 +204,14 @@ public:
     static constexpr uint32_t kReadLinks = 0x1;
     static constexpr uint32_t kQueueLinks = 0x2;
     static constexpr uint32_t kReadMessages = 0x8;
+    static constexpr uint32_t kKeepBuiltLinks = 0x10; // with 1: links already built stay
+    static constexpr uint32_t kCountLinks = 0x20;     // with 1: count the links built
     static constexpr uint32_t kTestXhtml = 0x40;
-    // Reads the results of the handle into the record, once per handle. Returns 0; 3 when the
-    // messages were loaded already; 4 without a handle; -1 when a message could not be
-    // allocated (the messages read so far stay).
+    // Reads the results of the handle into the record, once per handle. Links (1): the
+    // builder's result (EditorLinkStore::kBuilt ...). Queueing them (2): 1 without a handle,
+    // -2 when there are no links to queue. Messages (8): 0; 3 when the messages were loaded
+    // already; 4 without a handle; -1 when a message could not be allocated (the messages read
+    // so far stay).
     int updateResults(uint32_t flags);
     // Flags bit 1: the message's line text becomes its line in decimal (empty when not
     // positive). -1 for a null message, else 0.
@@ -216,7 +252,7 @@ public:
     // message counters.
     PointerArrayManagerExT<msginfoclass> *messages = nullptr;
     PointerArrayManagerT<fileinfoclass> *filearray = nullptr;       // not owned; null: temporary
-    OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Loc>> links; // null until built
+    OpaqueOwner<LinkLocationList> links;                            // null until built
     OpaqueOwner<EditorLinkStoreSupport> linkSupport;                // the link store's pools
     int32_t subKind = 0; // overrides an undetermined kind
     uint32_t messagesSort = 0;
@@ -259,7 +295,11 @@ private:
     const StrStoreW *linkResolutionBase();
     // Message counter i after reading the messages; -1 without a handle or counters.
     int32_t messageCounter(uint32_t i);
-    int32_t linkCounter(uint32_t i) const;
+    // Link counter i, the links built and counted first when they are not built; -1 without
+    // a handle or counters.
+    int32_t linkCounter(uint32_t i);
+    // The link part of updateResults (flags 1, 2, 0x10, 0x20).
+    int readLinks(uint32_t what);
     int readMessages();
     // Adds the category to the sorted list (without case) or ORs the group kind into it.
     void noteCategory(const StrStoreW &category, int32_t groupKind);
@@ -273,6 +313,17 @@ private:
 // is given, then one 8002 per line. False at the first call the library refuses, so the
 // caller can fail the job rather than check part of the text.
 [[nodiscard]] bool sendDocumentLines(EditDocument *document, int32_t job, fileinfoclass *record);
+
+// Queues the links of the list that are not local and not queued before with the library's
+// link checker. job: the batch job whose links they are (it may refuse some and gives the
+// credentials); null for a document, whose own credentials go with the links that have them.
+void submitLinksToChecker(LinkLocationList *list, BatchWizardJobClass *job);
+// resetLinkCheckMarks for every document of the list; the occurrences visited.
+int resetAllLinkCheckMarks(PointerArrayManagerT<fileinfoclass> *documents);
+// Starts the library's link check of everything queued (for the batch run; no progress is
+// posted). Flags: 8 and 0x20 the job's link-check options, 2, 4 and 0x10 the run mode.
+// 0 started, 2 a check still runs, -1 no job handle, -2 job refused, -3 run failed.
+int runLinkCheckJob(uint32_t flags);
 
 // Drops the record's reference to an edit document; the views that still show it keep it
 // alive. The reference becomes null.

@@ -83,12 +83,18 @@ bool libraryCanReadMessages()
 
 int fileinfoclass::updateResults(uint32_t what)
 {
-    // TODO(#25): flag 1 builds the links from the handle, flag 2 also queues them.
     int result = 0;
-    if (what & kReadMessages) {
-        result = readMessages();
-        if (result == 3 || result == 4)
+    if (what & (kReadLinks | kQueueLinks)) {
+        result = readLinks(what);
+        if (result == 1 && (what & kQueueLinks))
             return result;
+    }
+    if (what & kReadMessages) {
+        const int read = readMessages();
+        if (read == 3 || read == 4)
+            return read;
+        if (read != 0)
+            result = read;
     }
     // TODO(#24): flag 0x40 sets kStateXhtml from isXhtmlDocument of the edit document.
     return result;

@@ -254,17 +254,6 @@ int32_t fileinfoclass::messageCounter(uint32_t i)
     return (*counters)[i];
 }
 
-int32_t fileinfoclass::linkCounter(uint32_t i) const
-{
-    // TODO(#25): build the links first when their counter 0 is 0 (updateResults with 0x21).
-    if (validationHandle() < 0 || !links)
-        return -1;
-    const IntStoreW *counters = links.get()->getCounters();
-    if (counters == nullptr || i >= counters->getCount())
-        return -1;
-    return (*counters)[i];
-}
-
 int32_t fileinfoclass::getStructureItemPosition(int32_t index, uint32_t positionFlags) const
 {
     const int32_t handle = validationHandle();

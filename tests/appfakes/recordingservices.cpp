@@ -106,6 +106,12 @@ void RecordingMainWindow::repaintOffsetRow(QObject *view, int32_t offset)
     record(calls, "repaintOffsetRow", static_cast<const void *>(view), offset);
 }
 
+void RecordingMainWindow::setClipboardText(const char16_t *text)
+{
+    record(calls, "setClipboardText");
+    clipboard = text != nullptr ? text : u"";
+}
+
 int RecordingMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
 {
     record(calls, "AddNewFileTab", request.fileName.getString(), request.codePage,
@@ -424,6 +430,11 @@ bool RecordingScript::findKey(const VariableStore &value, int &index, const char
         return false;
     index = foundIndex;
     return true;
+}
+
+void RecordingScript::makeValue(OpaqueOwner<VariableStore> &slot)
+{
+    record(calls, "makeValue", static_cast<const void *>(&slot));
 }
 
 void RecordingScript::moveFrom(VariableStore &destination, VariableStore &source)

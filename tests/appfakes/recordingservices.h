@@ -60,9 +60,11 @@ public:
     void addHighlight(QObject *view, int32_t offset, int32_t length) override;
     int32_t rowOfOffset(QObject *view, int32_t offset) override;
     void repaintOffsetRow(QObject *view, int32_t offset) override;
+    void setClipboardText(const char16_t *text) override;
 
     std::vector<std::string> calls;
     QWidget *mainWindow = nullptr; // not owned
+    std::u16string clipboard;      // the last text setClipboardText put there
     // Editor views: the active one, the document each shows, and the screen row of an offset
     // (offset / rowUnits - firstVisibleOffset / rowUnits while it lies in the visible rows).
     QObject *activeView = nullptr;                   // not owned
@@ -143,6 +145,7 @@ public:
     VariableStore *arrayElement(VariableStore &value, int index) override;
     bool findKey(const VariableStore &value, int &index, const char16_t *key,
                  int keyLength) override;
+    void makeValue(OpaqueOwner<VariableStore> &slot) override;
     void moveFrom(VariableStore &destination, VariableStore &source) override;
     void destructPayload(VariableStore &value) override;
     const StrStoreW *getNumberText(VariableStore &value) override;

@@ -122,7 +122,7 @@ int32_t VyxFreeObject(void *object)
 int32_t VyxHandle(int32_t handle, int32_t operation)
 {
     log("VyxHandle", handle, operation);
-    return -1;
+    return state().liveHandles.count(handle) ? 2 : -1;
 }
 
 int32_t VyxDisplayHelpW(intptr_t owner, int32_t code, const char16_t *t, int32_t flags)
@@ -189,15 +189,17 @@ int32_t VyxGetInteger4EZW(int32_t handle, int32_t id, const char16_t *name)
 int32_t VyxGetInteger5W(int32_t id, const char16_t *key, int32_t *value)
 {
     log("VyxGetInteger5W", id, key);
+    auto it = state().keyedIntegers.find({id, key ? key : u""});
     if (value)
-        *value = 0;
-    return -1;
+        *value = it == state().keyedIntegers.end() ? 0 : it->second;
+    return it == state().keyedIntegers.end() ? -1 : 0;
 }
 
 int32_t VyxGetInteger5EZW(int32_t id, const char16_t *key)
 {
     log("VyxGetInteger5EZW", id, key);
-    return -1;
+    auto it = state().keyedIntegers.find({id, key ? key : u""});
+    return it == state().keyedIntegers.end() ? -1 : it->second;
 }
 
 int32_t VyxGetInteger(int32_t handle, int32_t id, int32_t *value)
@@ -328,7 +330,7 @@ const char16_t *VyxGetString4W(int32_t handle, int32_t id, int32_t a, int32_t e)
 const char16_t *VyxGetString5W(int32_t id, const char16_t *key)
 {
     log("VyxGetString5W", id, key);
-    return nullptr;
+    return stored(find(state().keyedStrings, std::make_pair(id, std::u16string(key ? key : u""))));
 }
 
 const char16_t *VyxGetString6W(int32_t table, int32_t index)
@@ -340,7 +342,8 @@ const char16_t *VyxGetString6W(int32_t table, int32_t index)
 const char16_t *VyxGetString8W(int32_t handle, int32_t id, const char16_t *key)
 {
     log("VyxGetString8W", handle, id, key);
-    return nullptr;
+    return stored(find(state().keyedResultStrings,
+                       std::make_tuple(handle, id, std::u16string(key ? key : u""))));
 }
 
 int32_t VyxHTMLConfiguration(intptr_t owner, int32_t configHandle, int32_t operation)
@@ -468,7 +471,14 @@ int32_t VyxSetString3W(int32_t id, const char16_t *t)
     log("VyxSetString3W", id, t);
     FAIL_IF_SET("VyxSetString3W");
     state().globalStrings[id] = t ? t : u"";
-    return 0;
+    if (id != vyx::kGlobalQueueLink)
+        return 0;
+    std::vector<std::u16string> &queue = state().linkQueue;
+    auto found = std::find(queue.begin(), queue.end(), state().globalStrings[id]);
+    if (found != queue.end())
+        return static_cast<int32_t>(found - queue.begin());
+    queue.push_back(state().globalStrings[id]);
+    return static_cast<int32_t>(queue.size() - 1);
 }
 
 int32_t VyxSetString7W(int32_t id, int32_t index, const char16_t *t)

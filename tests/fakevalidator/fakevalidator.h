@@ -22,7 +22,13 @@
 //
 // Scripting a result: take a handle (newHandle() or any number), then addMessage() per
 // message and setNamedArray() per named value; the counts 6003, 6000, 6001, 6007 and 6008
-// follow the messages. Failures: put a function's name in `failures` and it returns that
+// follow the messages. Links: the arrays named in vyx_api.h (kArrayLinks ...) and, per link
+// text, its absolute address in keyedResultStrings (42001; absent reads as null, and 9006 is
+// then read from `strings`). The link checker: VyxSetString3W 17009 appends to linkQueue (an
+// address queued before keeps its index) and returns the index; its results are read from
+// keyedIntegers (25003, 25007, and the media-type classes 25009/25014-25016: absent reads as
+// -1) and keyedStrings (24000, 24001, 24004: absent reads as null), keyed by the address or
+// media type. Failures: put a function's name in `failures` and it returns that
 // value without doing its work. Assertions: `calls` holds "Name(arg,...)" per call, texts
 // with non-ASCII characters as '?'; callsNamed() picks one function's calls.
 struct FakeValidatorState
@@ -82,11 +88,17 @@ struct FakeValidatorState
     std::map<int32_t, std::vector<NamedArray>> namedArrays; // handle: arrays by index
     std::map<std::pair<int32_t, int32_t>, std::u16string> nameTables; // table, index: 27000 ...
     std::map<int32_t, int32_t> messageCounts;                         // handle: messages added
+    std::map<std::pair<int32_t, std::u16string>, int32_t> keyedIntegers;        // id, key
+    std::map<std::pair<int32_t, std::u16string>, std::u16string> keyedStrings;  // id, key
+    std::map<std::tuple<int32_t, int32_t, std::u16string>, std::u16string>
+        keyedResultStrings;                // handle, id, key: VyxGetString8W
+    std::vector<std::u16string> linkQueue; // 17009, in the order queued
     // A function named here returns the value instead of doing its work.
     std::map<std::string, int32_t> failures;
     // Every call: name and arguments, texts in UTF-8 ("VyxSetString3W(17006,15.0401)").
     std::vector<std::string> calls;
-    std::set<int32_t> liveHandles; // made by VyxGetNewHandle or newHandle, not yet freed
+    std::set<int32_t> liveHandles; // made by VyxGetNewHandle or newHandle, not yet freed;
+                                   // VyxHandle gives 2 for them (the fake keeps no kinds)
     int32_t nextHandle = 1;
     int32_t runJobResult = 500;
     int32_t optionsResult = 1;

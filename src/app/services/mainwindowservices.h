@@ -110,6 +110,8 @@ public:
     virtual int32_t rowOfOffset(QObject *view, int32_t offset) = 0;
     // Repaints the row that shows the offset's line.
     virtual void repaintOffsetRow(QObject *view, int32_t offset) = 0;
+    // The system clipboard's text becomes text (exports of results).
+    virtual void setClipboardText(const char16_t *text) = 0;
 };
 
 inline MainWindowServices *mainWindowServices()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/opaqueowner.h"
 #include "app/services/serviceregistration.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
     // Case-sensitive key search in an array value; false when absent.
     virtual bool findKey(const VariableStore &value, int &index, const char16_t *key,
                          int keyLength) = 0;
+    // Makes an undefined value in the slot unless it holds one; the slot then owns it.
+    virtual void makeValue(OpaqueOwner<VariableStore> &slot) = 0;
     // The destination takes the source's text, payload and type; the source is left undefined.
     virtual void moveFrom(VariableStore &destination, VariableStore &source) = 0;
     // Frees the payload of a value whose type code is above 100.

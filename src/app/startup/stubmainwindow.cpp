@@ -15,7 +15,9 @@
 #include "app/volatileclass.h"
 #include "platform/exception.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
@@ -161,6 +163,11 @@ void StubMainWindow::RememberWindowPosition()
     settings.MainFormTop = geometry().top();
     settings.MainFormWidth = geometry().width();
     settings.MainFormHeight = geometry().height();
+}
+
+void StubMainWindow::setClipboardText(const char16_t *text)
+{
+    QGuiApplication::clipboard()->setText(toQString(text));
 }
 
 void StubMainWindow::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord,

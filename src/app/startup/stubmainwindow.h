@@ -70,6 +70,7 @@ public:
     void addHighlight(QObject *, int32_t, int32_t) override {}
     int32_t rowOfOffset(QObject *, int32_t) override { return -1; }
     void repaintOffsetRow(QObject *, int32_t) override {}
+    void setClipboardText(const char16_t *text) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

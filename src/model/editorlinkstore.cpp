@@ -1,0 +1,144 @@
+#include "model/editorlinkstore.h"
+
+#include "app/services/scriptservices.h"
+#include "platform/charclass.h"
+
+namespace {
+
+std::u16string_view textOf(const StrStoreW *text)
+{
+    return text != nullptr ? text->view() : std::u16string_view();
+}
+
+// Ordinal order of UTF-16 units, an absent text counting as empty.
+int compareTexts(std::u16string_view a, std::u16string_view b)
+{
+    const int order = a.compare(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+void fit(StrStoreW *text)
+{
+    if (text != nullptr && text->getAllocated() > text->getLength() + 1)
+        text->fitToLength();
+}
+
+} // namespace
+
+EditorLinkStore_Main::~EditorLinkStore_Main()
+{
+    delete userName;
+    delete password;
+    delete linkText;
+    delete checkComment;
+    delete receivedMediaType;
+    delete acceptLanguage;
+    delete documentComment;
+    delete localPath;
+}
+
+const char16_t *EditorLinkStore_Main::getUserAgent() const
+{
+    ScriptServices *script = scriptServices();
+    if (VariableStore *variables = scriptVariables.get(); variables != nullptr && script) {
+        int index = -1;
+        if (script->typeCode(*variables) == ScriptServices::kTypeArray &&
+            script->findKey(*variables, index, u"useragent", 9)) {
+            VariableStore *value = script->arrayElement(*variables, index);
+            if (value != nullptr && script->typeCode(*value) == ScriptServices::kTypeString) {
+                if (const StrStoreW *text = script->text(*value))
+                    return text->getString();
+            }
+        }
+    }
+    return userAgent != nullptr ? userAgent->getString() : nullptr;
+}
+
+void EditorLinkStore_Main::getComment(StrStoreW &out) const
+{
+    out.setString(checkComment != nullptr ? checkComment->getString() : u"");
+    if (documentComment == nullptr || documentComment->isEmpty())
+        return;
+    if (!out.isEmpty())
+        out.append(u"; ");
+    out.append(*documentComment);
+}
+
+void EditorLinkStore_Main::compact()
+{
+    fit(&url);
+    for (StrStoreW *text : {userName, password, linkText, checkComment, receivedMediaType,
+                            acceptLanguage, documentComment, localPath, m_decodedUrl.get()})
+        fit(text);
+}
+
+void EditorLinkStore_Main::setVariables(VariableStore *value)
+{
+    if (value == nullptr) {
+        scriptVariables.reset();
+        return;
+    }
+    ScriptServices *script = scriptServices();
+    if (script == nullptr)
+        return;
+    script->makeValue(scriptVariables);
+    if (VariableStore *variables = scriptVariables.get())
+        script->moveFrom(*variables, *value);
+}
+
+void EditorLinkStore_Main::setDecodedUrl(const StrStoreW &decoded)
+{
+    if (decoded.view() == url.view()) {
+        m_decodedUrl.reset();
+        m_decodedIsUrl = true;
+    } else {
+        if (m_decodedUrl)
+            *m_decodedUrl = decoded;
+        else
+            m_decodedUrl = std::make_unique<StrStoreW>(decoded);
+        m_decodedIsUrl = false;
+    }
+    delete localPath;
+    localPath = nullptr;
+    const StrStoreW *now = decodedUrl();
+    if (now->getLength() < 5 || compareNoCaseN(now->getString(), u"file:", 5) != 0)
+        return;
+    // From the absolute URL, not the decoded one: decoding twice would turn an escaped '%'
+    // in a file name into a different file.
+    auto path = std::make_unique<StrStoreW>(url);
+    if (path->convertFileUrlToPath())
+        localPath = path.release();
+}
+
+int EditorLinkStore_Main::compare(const EditorLinkStore_Main *a, const EditorLinkStore_Main *b)
+{
+    if (int order = compareTexts(a->url.view(), b->url.view()))
+        return order;
+    if (int order = compareTexts(textOf(a->linkText), textOf(b->linkText)))
+        return order;
+    if (a->linkType != b->linkType) {
+        if (int order = compareTexts(textOf(a->linkType), textOf(b->linkType)))
+            return order;
+    }
+    if (int order = compareTexts(textOf(a->decodedUrl()), textOf(b->decodedUrl())))
+        return order;
+    if (a->userAgent != b->userAgent) {
+        if (int order = compareTexts(textOf(a->userAgent), textOf(b->userAgent)))
+            return order;
+    }
+    if (int order = compareTexts(textOf(a->acceptLanguage), textOf(b->acceptLanguage)))
+        return order;
+    if ((a->flags | b->flags) & kCredentials) {
+        if (int order = compareTexts(textOf(a->userName), textOf(b->userName)))
+            return order;
+        if (int order = compareTexts(textOf(a->password), textOf(b->password)))
+            return order;
+    }
+    return static_cast<int>(a->local) - static_cast<int>(b->local);
+}
+
+EditorLinkStore_Loc::~EditorLinkStore_Loc()
+{
+    if (ownsLink)
+        delete link;
+}

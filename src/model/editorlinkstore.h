@@ -1,0 +1,176 @@
+#pragma once
+
+#include "app/opaqueowner.h"
+#include "foundation/pointerarraymanagert.h"
+#include "foundation/strstorew.h"
+#include "model/internpool.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class BatchWizardJobClass;
+class EditorLinkStoreSupport;
+class VariableStore;
+class fileinfoextraclass;
+
+// One link of a document or of a batch job: where it points, what kind of resource the
+// document uses it as, the settings it is checked with and its check status. A document
+// has one record per occurrence; a batch job shares one record between the occurrences of
+// every target that links the same address.
+class EditorLinkStore_Main
+{
+public:
+    // flags
+    static constexpr uint32_t kSubmitted = 0x1; // also set for links that can never be checked
+    static constexpr uint32_t kCredentials = 0x2;
+    static constexpr uint32_t kStyleSheet = 0x4;
+    static constexpr uint32_t kScript = 0x8;
+    static constexpr uint32_t kAcceptedByFilter = 0x10; // set by the batch job's link filter
+    static constexpr uint32_t kNoAbsoluteUrl = 0x20;
+    static constexpr uint32_t kFinalWithoutCheck = 0x40; // "Can't compute abs path"
+    static constexpr uint32_t kImage = 0x80;
+    static constexpr uint32_t kAudio = 0x100;
+    static constexpr uint32_t kVideo = 0x200;
+    static constexpr uint32_t kKindFlags = kStyleSheet | kScript | kImage | kAudio | kVideo;
+    // status; -1 counts as not checked too, other values count nowhere
+    static constexpr int8_t kNotChecked = 1;
+    static constexpr int8_t kGood = 2;
+    static constexpr int8_t kBad = 3;
+    static constexpr int8_t kWarning = 4;
+
+    EditorLinkStore_Main() = default;
+    EditorLinkStore_Main(const EditorLinkStore_Main &) = delete;
+    EditorLinkStore_Main &operator=(const EditorLinkStore_Main &) = delete;
+    ~EditorLinkStore_Main();
+
+    // The "useragent" text of the attached script variables when they are an array holding
+    // it as a string, else the pooled user agent; null when there is neither.
+    const char16_t *getUserAgent() const;
+    // The check comment, then "; " and the document comment when both exist.
+    void getComment(StrStoreW &out) const;
+    // Gives back the spare capacity of the record's texts.
+    void compact();
+    // Moves the value into the record's script variables (the source is left undefined);
+    // null deletes them.
+    void setVariables(VariableStore *value);
+    // The decoded URL becomes decoded (the record's own text when equal to it), and the
+    // local path follows it for a file URL.
+    void setDecodedUrl(const StrStoreW &decoded);
+    // The order of a job's link list: one record per absolute URL, link as written, type,
+    // decoded URL, user agent, Accept-Language, credentials and locality. Ordinal, with case.
+    static int compare(const EditorLinkStore_Main *a, const EditorLinkStore_Main *b);
+
+    // Check results (editorlinkstore_check.cpp).
+
+    // Reads the library's result of the link's absolute URL: bytes, status, status text,
+    // comment and the received media type, which is then checked against what the document
+    // expects. Local links and final ones are left as they are. job: the batch job whose
+    // link this is; null for a document's link.
+    void updateFromDLL(BatchWizardJobClass *job);
+    // Complains (status bad, "Check media type") when the received media type is not the
+    // one the document declares, or not of the link's kind.
+    void checkMediaType(const char16_t *received);
+
+    // Null for an entry that is not a link or has no absolute URL.
+    const StrStoreW *decodedUrl() const { return m_decodedIsUrl ? &url : m_decodedUrl.get(); }
+    bool isCountedNotChecked() const { return status == kNotChecked || status == -1; }
+
+    // "(NA)" for an entry that is not a link; "[error computing path] (link)" when no absolute
+    // URL could be made.
+    StrStoreW url;
+    StrStoreW *userName = nullptr;             // owned; set with kCredentials
+    StrStoreW *password = nullptr;             // owned; never logged, shown or exported
+    StrStoreW *linkText = nullptr;             // owned; the link as the document writes it
+    StrStoreW *checkComment = nullptr;         // owned; null: none
+    StrStoreW *receivedMediaType = nullptr;    // owned; the Content-Type received; null: none
+    StrStoreW *acceptLanguage = nullptr;       // owned; of the document's request; null: none
+    StrStoreW *documentComment = nullptr;      // owned; the library's note on the link
+    const StrStoreW *expectedMediaType = nullptr; // pooled; without parameters; null: none
+    const StrStoreW *userAgent = nullptr;         // pooled; of the document's request
+    const StrStoreW *statusText = nullptr;        // pooled
+    const StrStoreW *linkType = nullptr;          // pooled; "img src" ... or "[not available]"
+    EditorLinkStoreSupport *support = nullptr;    // not owned; the pools of the texts above
+    StrStoreW *localPath = nullptr;               // owned; the file a file URL names
+    OpaqueOwner<VariableStore> scriptVariables;   // values a batch hook attached; null: none
+    int32_t bytes = 0;                            // size the checker reported; 0 unknown
+    uint32_t flags = 0;                           // k... flags above
+    int8_t status = kNotChecked;
+    bool local = false; // in the local file system; checked on disk by the library
+
+private:
+    std::unique_ptr<StrStoreW> m_decodedUrl; // when it differs from url
+    bool m_decodedIsUrl = false;
+};
+
+// One place where a link stands in a document. The builder makes every occurrence own its
+// record; the batch engine's merge points it to the job's shared record instead.
+class EditorLinkStore_Loc
+{
+public:
+    EditorLinkStore_Loc() = default;
+    EditorLinkStore_Loc(const EditorLinkStore_Loc &) = delete;
+    EditorLinkStore_Loc &operator=(const EditorLinkStore_Loc &) = delete;
+    ~EditorLinkStore_Loc();
+
+    EditorLinkStore_Main *link = nullptr; // owned when ownsLink
+    int32_t line = 0;                     // 1-based; 0 unknown
+    int32_t character = 0;                // 1-based; 0 unknown
+    bool ownsLink = true;
+};
+
+// The texts many links of one document, target or job share. Entries are never removed, so
+// a record's pointers stay valid while the support lives; it outlives the records.
+class EditorLinkStoreSupport
+{
+public:
+    enum Pool : int { kUserAgents = 0, kLinkTypes = 1, kStatusTexts = 2, kMediaTypes = 3 };
+
+    // The pooled text equal to text (with case); added when absent.
+    const StrStoreW *intern(Pool pool, std::u16string_view text) { return m_pools[pool].intern(text); }
+    int count(Pool pool) const { return m_pools[pool].count(); }
+
+private:
+    InternPool m_pools[4];
+};
+
+// Occurrences of a document or target in document order; the byte flag is the unmodified
+// mark, the counters are those below.
+using LinkLocationList = PointerArrayManagerExT<EditorLinkStore_Loc>;
+// A batch job's shared records in the order of EditorLinkStore_Main::compare.
+using LinkRecordList = PointerArrayManagerExT<EditorLinkStore_Main>;
+
+// Counters of a link list (its IntStoreW).
+namespace LinkCounter {
+inline constexpr uint32_t kBuilt = 0; // 1 once the list reflects a result; 0 build again
+inline constexpr uint32_t kGood = 1;
+inline constexpr uint32_t kBad = 2;
+inline constexpr uint32_t kNotChecked = 3;
+inline constexpr uint32_t kCounted = 4; // 1 after counting, 0 after every build
+inline constexpr uint32_t kWarning = 5;
+inline constexpr uint32_t kCount = 6;
+} // namespace LinkCounter
+
+namespace EditorLinkStore {
+
+// setString results.
+inline constexpr int kBuilt = 0;
+inline constexpr int kNoResult = 1; // the list was emptied and marked built
+inline constexpr int kAlreadyBuilt = 2;
+
+// Builds the links of a result into one of the two lists (exactly one of locations and
+// jobLinks; both throw "2012112900: only one array allowed"). A job list ends empty and
+// built: only the batch engine's merge fills it. request (may be null) gives the user agent,
+// Accept-Language and the credentials of links below the document's URL; baseUrl (may be
+// null) is the base the library resolves the links against.
+int setString(int32_t handle, OpaqueOwner<LinkLocationList> *locations,
+              OpaqueOwner<LinkRecordList> *jobLinks, OpaqueOwner<EditorLinkStoreSupport> &support,
+              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl);
+// An empty list with six zero counters in the slot (the old one deleted); the support is
+// made when the slot has none.
+void resetLocationArray(OpaqueOwner<LinkLocationList> &list,
+                        OpaqueOwner<EditorLinkStoreSupport> &support);
+void resetLinkArray(OpaqueOwner<LinkRecordList> &list,
+                    OpaqueOwner<EditorLinkStoreSupport> &support);
+
+} // namespace EditorLinkStore
