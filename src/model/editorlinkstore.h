@@ -79,13 +79,13 @@ public:
     // "(NA)" for an entry that is not a link; "[error computing path] (link)" when no absolute
     // URL could be made.
     StrStoreW url;
-    StrStoreW *userName = nullptr;             // owned; set with kCredentials
-    StrStoreW *password = nullptr;             // owned; never logged, shown or exported
-    StrStoreW *linkText = nullptr;             // owned; the link as the document writes it
-    StrStoreW *checkComment = nullptr;         // owned; null: none
-    StrStoreW *receivedMediaType = nullptr;    // owned; the Content-Type received; null: none
-    StrStoreW *acceptLanguage = nullptr;       // owned; of the document's request; null: none
-    StrStoreW *documentComment = nullptr;      // owned; the library's note on the link
+    StrStoreW *userName = nullptr;                // owned; set with kCredentials
+    StrStoreW *password = nullptr;                // owned; never logged, shown or exported
+    StrStoreW *linkText = nullptr;                // owned; the link as the document writes it
+    StrStoreW *checkComment = nullptr;            // owned; null: none
+    StrStoreW *receivedMediaType = nullptr;       // owned; the Content-Type received; null: none
+    StrStoreW *acceptLanguage = nullptr;          // owned; of the document's request; null: none
+    StrStoreW *documentComment = nullptr;         // owned; the library's note on the link
     const StrStoreW *expectedMediaType = nullptr; // pooled; without parameters; null: none
     const StrStoreW *userAgent = nullptr;         // pooled; of the document's request
     const StrStoreW *statusText = nullptr;        // pooled
@@ -127,7 +127,10 @@ public:
     enum Pool : int { kUserAgents = 0, kLinkTypes = 1, kStatusTexts = 2, kMediaTypes = 3 };
 
     // The pooled text equal to text (with case); added when absent.
-    const StrStoreW *intern(Pool pool, std::u16string_view text) { return m_pools[pool].intern(text); }
+    const StrStoreW *intern(Pool pool, std::u16string_view text)
+    {
+        return m_pools[pool].intern(text);
+    }
     int count(Pool pool) const { return m_pools[pool].count(); }
 
 private:

@@ -43,9 +43,9 @@ struct LinkArrays
 LinkArrays findLinkArrays(int32_t handle)
 {
     static constexpr const char16_t *kNames[kLinkArrayCount] = {
-        vyx::kArrayLinks,           vyx::kArrayLinkTypes,       vyx::kArrayLinkColumns,
-        vyx::kArrayLinkLines,       vyx::kArrayLinkComments,    vyx::kArrayLinkFlags,
-        vyx::kArrayLocalStatus,     vyx::kArrayLocalStatusText, vyx::kArrayExpectedMediaType};
+        vyx::kArrayLinks,       vyx::kArrayLinkTypes,       vyx::kArrayLinkColumns,
+        vyx::kArrayLinkLines,   vyx::kArrayLinkComments,    vyx::kArrayLinkFlags,
+        vyx::kArrayLocalStatus, vyx::kArrayLocalStatusText, vyx::kArrayExpectedMediaType};
     LinkArrays arrays;
     for (int i = 0; i < kLinkArrayCount; ++i) {
         arrays.index[i] = vyxFn.VyxGetInteger4EZW(handle, vyx::kNamedIndex, kNames[i]);
@@ -90,8 +90,8 @@ StrStoreW credentialsPrefix(const fileinfoextraclass *request)
     const char16_t *relative =
         (modelInterfaceSettings().Flags2V45 & kCredentialsForWholeSite) ? u"/" : u"./";
     if (PathProcessorW::resolveRelativePath(prefix, request->URL.getString(), relative,
-                                            PathProcessorW::kUrl |
-                                                PathProcessorW::kDropBaseFile) != 0)
+                                            PathProcessorW::kUrl | PathProcessorW::kDropBaseFile) !=
+        0)
         prefix.setString(u"");
     // Only a folder of a site with a host: the prefix then ends where a path segment does,
     // so "http://site/dir/" never matches "http://site/directory/" or another host.
@@ -107,6 +107,12 @@ bool startsWithPrefix(const StrStoreW &url, const StrStoreW &prefix)
 {
     return !prefix.isEmpty() && url.getLength() >= prefix.getLength() &&
            compareNoCaseN(url.getString(), prefix.getString(), prefix.getLength()) == 0;
+}
+
+bool needsDecoding(std::u16string_view url)
+{
+    return std::any_of(url.begin(), url.end(),
+                       [](char16_t c) { return c == u'%' || c == u'+' || c >= 0x80; });
 }
 
 // StrStoreW::urlDecode reads the text as bytes and drops what lies above U+00FF. Characters
@@ -184,9 +190,13 @@ void setAbsoluteUrl(EditorLinkStore_Main &link, const BuildContext &context, uin
             setOwnedText(link.userName, auth ? auth->userName.getString() : u"");
             setOwnedText(link.password, auth ? auth->password.getString() : u"");
         }
-        StrStoreW decoded;
-        decodeUrl(decoded, link.url);
-        link.setDecodedUrl(decoded);
+        if (needsDecoding(link.url.view())) {
+            StrStoreW decoded;
+            decodeUrl(decoded, link.url);
+            link.setDecodedUrl(decoded);
+        } else {
+            link.setDecodedUrl(link.url);
+        }
         return;
     }
     link.url.setString(u"[error computing path] (");
@@ -250,10 +260,10 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(const BuildContext &context, int3
     if (!(linkFlags & vyx::kLinkFlagRawText))
         trimmed.decodeEntities(nullptr, nullptr, 1);
     trimmed.trim(StrStoreW::kTrimBoth);
-    const char16_t *absolute = (linkFlags & vyx::kLinkFlagNotALink)
-                                   ? nullptr
-                                   : vyxFn.VyxGetString8W(h, vyx::kAbsoluteUrl,
-                                                          trimmed.getString());
+    const char16_t *absolute =
+        (linkFlags & vyx::kLinkFlagNotALink)
+            ? nullptr
+            : vyxFn.VyxGetString8W(h, vyx::kAbsoluteUrl, trimmed.getString());
 
     auto location = std::make_unique<EditorLinkStore_Loc>();
     location->link = new EditorLinkStore_Main();
@@ -270,8 +280,8 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(const BuildContext &context, int3
     EditorLinkStoreSupport &pools = *context.support;
     if (const fileinfoextraclass *request = context.request) {
         if (request->userAgent != nullptr && !request->userAgent->isEmpty())
-            link.userAgent = pools.intern(EditorLinkStoreSupport::kUserAgents,
-                                          request->userAgent->view());
+            link.userAgent =
+                pools.intern(EditorLinkStoreSupport::kUserAgents, request->userAgent->view());
         link.acceptLanguage = new StrStoreW(request->acceptLanguage);
     }
     const char16_t *type = elementText(h, arrays.index[kTypes], i);
@@ -319,9 +329,8 @@ bool libraryCanGiveLinks()
 }
 
 template <class List>
-int buildInto(OpaqueOwner<List> &slot, OpaqueOwner<EditorLinkStoreSupport> &support,
-              int32_t handle, const fileinfoextraclass *request, uint32_t *linkCount,
-              const char16_t *baseUrl)
+int buildInto(OpaqueOwner<List> &slot, OpaqueOwner<EditorLinkStoreSupport> &support, int32_t handle,
+              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl)
 {
     if (handle < 0 || !libraryCanGiveLinks()) {
         if (List *list = slot.get()) {

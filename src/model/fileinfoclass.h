@@ -251,10 +251,10 @@ public:
     // Owned. The messages read from the handle; its byte flag is "loaded", its counters the
     // message counters.
     PointerArrayManagerExT<msginfoclass> *messages = nullptr;
-    PointerArrayManagerT<fileinfoclass> *filearray = nullptr;       // not owned; null: temporary
-    OpaqueOwner<LinkLocationList> links;                            // null until built
-    OpaqueOwner<EditorLinkStoreSupport> linkSupport;                // the link store's pools
-    int32_t subKind = 0; // overrides an undetermined kind
+    PointerArrayManagerT<fileinfoclass> *filearray = nullptr; // not owned; null: temporary
+    OpaqueOwner<LinkLocationList> links;                      // null until built
+    OpaqueOwner<EditorLinkStoreSupport> linkSupport;          // the link store's pools
+    int32_t subKind = 0;                                      // overrides an undetermined kind
     uint32_t messagesSort = 0;
     int32_t tagCountSort = 3;
     uint32_t linksSort = 33;

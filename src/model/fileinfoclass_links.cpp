@@ -58,7 +58,8 @@ template <class List> void countLinks(List &list)
     int32_t good = 0, bad = 0, notChecked = 0, warning = 0;
     const uint32_t count = list.getCount();
     for (uint32_t i = 0; i < count; ++i) {
-        const EditorLinkStore_Main *link = recordOf(list.getAt(i), u"fileinfoclass::updateLinkArray");
+        const EditorLinkStore_Main *link =
+            recordOf(list.getAt(i), u"fileinfoclass::updateLinkArray");
         switch (link->status) {
         case EditorLinkStore_Main::kGood:
             ++good;
@@ -176,7 +177,8 @@ int fileinfoclass::resetLinkCheckMarks()
         EditorLinkStore_Loc *location = list->getAt(i);
         EditorLinkStore_Main *link = location ? location->link : nullptr;
         // A link without an absolute URL stays marked: there is nothing to queue.
-        if (link != nullptr && !link->local && !(link->flags & EditorLinkStore_Main::kNoAbsoluteUrl))
+        if (link != nullptr && !link->local &&
+            !(link->flags & EditorLinkStore_Main::kNoAbsoluteUrl))
             link->flags &= ~EditorLinkStore_Main::kSubmitted;
     }
     return static_cast<int>(count);
@@ -209,16 +211,16 @@ int fileinfoclass::readLinks(uint32_t what)
                            (*counters)[LinkCounter::kBuilt] != 0;
         if (!(what & kKeepBuiltLinks) || !built) {
             const StrStoreW *base = getString(kStringLinkBase);
-            result = EditorLinkStore::setString(validationHandle(), &links, nullptr, linkSupport,
-                                                request, &linkCount,
-                                                base ? base->getString() : nullptr);
+            result =
+                EditorLinkStore::setString(validationHandle(), &links, nullptr, linkSupport,
+                                           request, &linkCount, base ? base->getString() : nullptr);
             if (what & kCountLinks)
                 updateLinkArray(links.get(), 5);
         }
     }
     if (what & kQueueLinks) {
-        const bool built = result == EditorLinkStore::kBuilt ||
-                           result == EditorLinkStore::kAlreadyBuilt;
+        const bool built =
+            result == EditorLinkStore::kBuilt || result == EditorLinkStore::kAlreadyBuilt;
         if (built && links && links.get()->getInArray() > 0)
             submitLinksToChecker(links.get(), nullptr);
         else

@@ -10,15 +10,14 @@ const StrStoreW *InternPool::intern(const char16_t *text)
 const StrStoreW *InternPool::intern(std::u16string_view text)
 {
     std::scoped_lock lock(m_lock);
-    std::u16string key(text);
-    auto found = m_index.find(key);
+    auto found = m_index.find(text);
     if (found != m_index.end())
         return found->second;
     auto entry = std::make_unique<StringArrayStoreObject>(StrStoreW(text));
     const StrStoreW *pooled = &entry->text();
     m_entries.add(entry.get());
     entry.release(); // the pool owns it now
-    m_index.emplace(std::move(key), pooled);
+    m_index.emplace(pooled->view(), pooled);
     return pooled;
 }
 
@@ -27,7 +26,7 @@ bool InternPool::holds(const StrStoreW *text) const
     if (text == nullptr)
         return false;
     std::scoped_lock lock(m_lock);
-    auto found = m_index.find(std::u16string(text->view()));
+    auto found = m_index.find(text->view());
     return found != m_index.end() && found->second == text;
 }
 

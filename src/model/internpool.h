@@ -31,7 +31,8 @@ public:
 private:
     mutable std::mutex m_lock;
     StringArrayStoreW m_entries; // owning; the pooled texts
-    std::unordered_map<std::u16string, const StrStoreW *> m_index;
+    // Keys view the pooled texts themselves, which never change while the pool lives.
+    std::unordered_map<std::u16string_view, const StrStoreW *> m_index;
 };
 
 // The pools of the document model, made before the first document and freed at exit in the

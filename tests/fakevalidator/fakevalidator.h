@@ -86,10 +86,10 @@ struct FakeValidatorState
         indexedIntegers;                                    // handle, id, index: VyxGetInteger2EZ
     std::map<std::pair<int32_t, int32_t>, uint32_t> flags;  // handle, id: VyxGetFlag
     std::map<int32_t, std::vector<NamedArray>> namedArrays; // handle: arrays by index
-    std::map<std::pair<int32_t, int32_t>, std::u16string> nameTables; // table, index: 27000 ...
-    std::map<int32_t, int32_t> messageCounts;                         // handle: messages added
-    std::map<std::pair<int32_t, std::u16string>, int32_t> keyedIntegers;        // id, key
-    std::map<std::pair<int32_t, std::u16string>, std::u16string> keyedStrings;  // id, key
+    std::map<std::pair<int32_t, int32_t>, std::u16string> nameTables;    // table, index: 27000 ...
+    std::map<int32_t, int32_t> messageCounts;                            // handle: messages added
+    std::map<std::pair<int32_t, std::u16string>, int32_t> keyedIntegers; // id, key
+    std::map<std::pair<int32_t, std::u16string>, std::u16string> keyedStrings; // id, key
     std::map<std::tuple<int32_t, int32_t, std::u16string>, std::u16string>
         keyedResultStrings;                // handle, id, key: VyxGetString8W
     std::vector<std::u16string> linkQueue; // 17009, in the order queued

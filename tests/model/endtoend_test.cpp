@@ -5,41 +5,15 @@
 #include "appfakes/recordingservices.h"
 #include "appfakes/scriptedpresenter.h"
 #include "model/msginfoclass.h"
+#include "model/standinlibrary.h"
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-// The stand-in library bound into the program's slots for the scope. It stays mapped
-// afterwards: its link checker may still have a thread.
-class StandInLibrary
-{
-public:
-    StandInLibrary()
-    {
-        m_module = dlopen(VYX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (m_module != nullptr)
-            BindValidatorFunctions(m_module);
-    }
-    StandInLibrary(const StandInLibrary &) = delete;
-    StandInLibrary &operator=(const StandInLibrary &) = delete;
-    ~StandInLibrary()
-    {
-        UnbindValidatorFunctions();
-        if (m_module != nullptr)
-            dlclose(m_module);
-    }
-    bool loaded() const { return m_module != nullptr && validatorFunctionsBound(); }
-
-private:
-    void *m_module = nullptr;
-};
 
 struct Seen
 {

@@ -108,8 +108,8 @@ TEST_F(LinkCheck, CountsOccurrencesByStatus)
     checked(u"http://s/e", 2, u"200 OK");
     fileinfoclass::updateLinkArray(&list(), 0);
     EXPECT_EQ(countersOf(list())[LinkCounter::kGood], 3);
-    fileinfoclass::updateLinkArray(&list(), fileinfoclass::kCountWithoutPull |
-                                                fileinfoclass::kCountForce);
+    fileinfoclass::updateLinkArray(&list(),
+                                   fileinfoclass::kCountWithoutPull | fileinfoclass::kCountForce);
     EXPECT_EQ(countersOf(list())[LinkCounter::kGood], 3); // counted without pulling
     fileinfoclass::updateLinkArray(&list(), fileinfoclass::kCountForce);
     EXPECT_EQ(countersOf(list())[LinkCounter::kGood], 4);
@@ -205,26 +205,26 @@ TEST_F(LinkCheck, MediaTypesAreChecked)
         uint32_t libraryFlags;
         std::u16string expected;
         std::u16string received;
-        int32_t status;            // of the checker
-        int32_t classAnswer;       // of the library's class tests; -1: none scripted
+        int32_t status;      // of the checker
+        int32_t classAnswer; // of the library's class tests; -1: none scripted
         int8_t statusAfter;
-        std::u16string comment;    // empty: none
+        std::u16string comment; // empty: none
     };
     const Row rows[] = {
         {"style sheet with a charset", vyx::kLinkFlagStyleSheet, u"text/css",
          u"text/css; charset=utf-8", 2, -1, 2, u""},
-        {"style sheet as plain text", vyx::kLinkFlagStyleSheet, u"text/css", u"text/plain", 2,
-         -1, 3, u"Expected media type \"text/css\", got \"text/plain\""},
-        {"style sheet without expected type", vyx::kLinkFlagStyleSheet, u"", u"TEXT/CSS", 2, -1,
-         2, u""},
+        {"style sheet as plain text", vyx::kLinkFlagStyleSheet, u"text/css", u"text/plain", 2, -1,
+         3, u"Expected media type \"text/css\", got \"text/plain\""},
+        {"style sheet without expected type", vyx::kLinkFlagStyleSheet, u"", u"TEXT/CSS", 2, -1, 2,
+         u""},
         {"style sheet of another type", vyx::kLinkFlagStyleSheet, u"", u"text/html;charset=x", 2,
          -1, 3,
          u"Expected a CSS media type like \"text/css\", got \"text/html;charset=x\" (link was "
          u"specified as CSS)"},
-        {"ogg audio as the container type", vyx::kLinkFlagAudio, u"audio/ogg",
-         u"application/ogg", 2, 1, 2, u""},
-        {"ogg audio refused by its class", vyx::kLinkFlagAudio, u"audio/ogg", u"application/ogg",
-         2, 0, 3, u"Expected an audio media type but got \"application/ogg\""},
+        {"ogg audio as the container type", vyx::kLinkFlagAudio, u"audio/ogg", u"application/ogg",
+         2, 1, 2, u""},
+        {"ogg audio refused by its class", vyx::kLinkFlagAudio, u"audio/ogg", u"application/ogg", 2,
+         0, 3, u"Expected an audio media type but got \"application/ogg\""},
         {"image of another class", vyx::kLinkFlagImage, u"", u"text/html", 2, 0, 3,
          u"Expected an image media type but got \"text/html\""},
         {"script of another class", vyx::kLinkFlagScript, u"", u"text/plain", 4, 0, 3,
@@ -233,8 +233,7 @@ TEST_F(LinkCheck, MediaTypesAreChecked)
         {"video", vyx::kLinkFlagVideo, u"", u"video/mp4", 2, 1, 2, u""},
         {"video of another class", vyx::kLinkFlagVideo, u"", u"text/html", 2, 0, 3,
          u"Expected a video media type but got \"text/html\""},
-        {"anchor of an expected type", 0, u"application/pdf", u"application/PDF", 2, -1, 2,
-         u""},
+        {"anchor of an expected type", 0, u"application/pdf", u"application/PDF", 2, -1, 2, u""},
         {"anchor of another type", 0, u"application/pdf", u"text/html", 2, -1, 3,
          u"Expected media type \"application/pdf\", got \"text/html\""},
         {"bad already", vyx::kLinkFlagImage, u"", u"text/html", 3, 0, 3, u""},
@@ -360,11 +359,11 @@ TEST_F(LinkCheck, BatchJobDecidesAndGivesCredentials)
     fake().calls.clear();
     submitLinksToChecker(&list(), kJob);
     Calls expected = {"VyxSetString3W(17009,http://s/a)", "VyxSetString7W(28002,0,null)",
-                      "VyxSetString7W(28003,0,)",        "VyxSetString7W(28000,0,job)",
-                      "VyxSetString7W(28001,0,jobpw)",   "VyxSetFlag6(39000,0,2048,0)",
+                      "VyxSetString7W(28003,0,)",         "VyxSetString7W(28000,0,job)",
+                      "VyxSetString7W(28001,0,jobpw)",    "VyxSetFlag6(39000,0,2048,0)",
                       "VyxSetString3W(17009,http://s/b)", "VyxSetString7W(28002,1,null)",
-                      "VyxSetString7W(28003,1,)",        "VyxSetString7W(28000,1,job)",
-                      "VyxSetString7W(28001,1,jobpw)",   "VyxSetFlag6(39000,1,2048,0)"};
+                      "VyxSetString7W(28003,1,)",         "VyxSetString7W(28000,1,job)",
+                      "VyxSetString7W(28001,1,jobpw)",    "VyxSetFlag6(39000,1,2048,0)"};
     EXPECT_EQ(queueCalls(fake()), expected); // no 4016 for a job
     // The filter sees the link without address once more; nothing is queued for it.
     batch.calls.clear();

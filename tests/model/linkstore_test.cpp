@@ -44,7 +44,8 @@ public:
     bool findKey(const VariableStore &value, int &index, const char16_t *key, int length) override
     {
         int32_t position = -1;
-        if (!value.isArray() || !value.array().findKey(key, static_cast<uint32_t>(length), position))
+        if (!value.isArray() ||
+            !value.array().findKey(key, static_cast<uint32_t>(length), position))
             return false;
         index = position;
         return true;
@@ -110,62 +111,203 @@ TEST_F(LinkStore, EveryKindOfLinkLands)
     };
     const std::u16string site = u"http://site.example/dir/";
     const Row rows[] = {
-        {"relative", {u"page.html", 0, site + u"page.html"}, u"", nullptr,
-         site + u"page.html", u"=", {}, 1, u"[not checked]", 0, {}, u"page.html"},
+        {"relative",
+         {u"page.html", 0, site + u"page.html"},
+         u"",
+         nullptr,
+         site + u"page.html",
+         u"=",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
+         u"page.html"},
         {"references decoded and trimmed for the library",
          FakeLink(u" a.html?x=1&amp;y=2 ", 0, site + u"a.html?x=1&y=2").askedAs(u"a.html?x=1&y=2"),
          u"",
-         nullptr, site + u"a.html?x=1&y=2", u"=", {}, 1, u"[not checked]", 0, {},
+         nullptr,
+         site + u"a.html?x=1&y=2",
+         u"=",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
          u" a.html?x=1&amp;y=2 "},
-        {"references kept as written", {u"a&amp;b", kRaw, site + u"a&amp;b"}, u"", nullptr,
-         site + u"a&amp;b", u"=", {}, 1, u"[not checked]", 0, {}, u"a&amp;b"},
-        {"protocol-relative script", {u"//cdn.example/lib.js", kScriptSource,
-         u"http://cdn.example/lib.js"}, u"", nullptr, u"http://cdn.example/lib.js", u"=", {},
-         1, u"[not checked]", Main::kScript, {}, u"//cdn.example/lib.js"},
+        {"references kept as written",
+         {u"a&amp;b", kRaw, site + u"a&amp;b"},
+         u"",
+         nullptr,
+         site + u"a&amp;b",
+         u"=",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
+         u"a&amp;b"},
+        {"protocol-relative script",
+         {u"//cdn.example/lib.js", kScriptSource, u"http://cdn.example/lib.js"},
+         u"",
+         nullptr,
+         u"http://cdn.example/lib.js",
+         u"=",
+         {},
+         1,
+         u"[not checked]",
+         Main::kScript,
+         {},
+         u"//cdn.example/lib.js"},
         {"local file with escapes",
          FakeLink(u"file:///tmp/My%20Docs/a%2520b.html", kLocal,
                   u"file:///tmp/My%20Docs/a%2520b.html")
              .localResult(3, u"File not found"),
-         u"", nullptr, u"file:///tmp/My%20Docs/a%2520b.html", u"file:///tmp/My Docs/a%20b.html",
-         u"/tmp/My Docs/a%20b.html", 3, u"File not found", 0, {},
+         u"",
+         nullptr,
+         u"file:///tmp/My%20Docs/a%2520b.html",
+         u"file:///tmp/My Docs/a%20b.html",
+         u"/tmp/My Docs/a%20b.html",
+         3,
+         u"File not found",
+         0,
+         {},
          u"file:///tmp/My%20Docs/a%2520b.html"},
-        {"mailto", {u"mailto:someone@example.com", 0, u"mailto:someone@example.com"}, u"",
-         nullptr, u"mailto:someone@example.com", u"=", {}, 1, u"[not checked]", 0, {},
+        {"mailto",
+         {u"mailto:someone@example.com", 0, u"mailto:someone@example.com"},
+         u"",
+         nullptr,
+         u"mailto:someone@example.com",
+         u"=",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
          u"mailto:someone@example.com"},
         {"javascript opening a window",
          FakeLink(u"javascript:openwindow('popup.html')", 0, site + u"popup.html")
              .askedAs(u"popup.html"),
          u"",
-         nullptr, site + u"popup.html", u"=", {}, 1, u"[not checked]", 0, {}, u"popup.html"},
-        {"javascript", {u"javascript:void(0)", kNotALink}, u"", nullptr, u"(NA)", {}, {}, 1,
-         u"[not checked]", 0, {}, u"javascript:void(0)"},
-        {"data image", {u"data:image/png;base64,AAAA", kNotALink | kImage}, u"", nullptr,
-         u"(NA)", {}, {}, 1, u"[not checked]", Main::kImage, {}, u"data:image/png;base64,AAAA"},
-        {"malformed web address", {u"http://[bad"}, u"invalid host", nullptr,
-         u"[error computing path] (http://[bad)", {}, {}, 3, u"Can't compute abs path", 0x61,
-         u"Error(s): invalid host", u"http://[bad"},
-        {"relative without a base", {u"sub/page.html"}, u"", nullptr,
-         u"[error computing path] (sub/page.html)", {}, {}, 1, u"Can't compute abs path", 0x61,
-         {}, u"sub/page.html"},
-        {"relative with a reason", {u"sub/page.html"}, u"no base", nullptr,
-         u"[error computing path] (sub/page.html)", {}, {}, 1, u"Can't compute abs path", 0x61,
-         u"Info: no base", u"sub/page.html"},
-        {"relative against a base that fails", {u"sub/page.html"}, u"", u"not a base",
-         u"[error computing path] (sub/page.html)", {}, {}, 3, u"Can't compute abs path", 0x61,
+         nullptr,
+         site + u"popup.html",
+         u"=",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
+         u"popup.html"},
+        {"javascript",
+         {u"javascript:void(0)", kNotALink},
+         u"",
+         nullptr,
+         u"(NA)",
+         {},
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
+         u"javascript:void(0)"},
+        {"data image",
+         {u"data:image/png;base64,AAAA", kNotALink | kImage},
+         u"",
+         nullptr,
+         u"(NA)",
+         {},
+         {},
+         1,
+         u"[not checked]",
+         Main::kImage,
+         {},
+         u"data:image/png;base64,AAAA"},
+        {"malformed web address",
+         {u"http://[bad"},
+         u"invalid host",
+         nullptr,
+         u"[error computing path] (http://[bad)",
+         {},
+         {},
+         3,
+         u"Can't compute abs path",
+         0x61,
+         u"Error(s): invalid host",
+         u"http://[bad"},
+        {"relative without a base",
+         {u"sub/page.html"},
+         u"",
+         nullptr,
+         u"[error computing path] (sub/page.html)",
+         {},
+         {},
+         1,
+         u"Can't compute abs path",
+         0x61,
+         {},
+         u"sub/page.html"},
+        {"relative with a reason",
+         {u"sub/page.html"},
+         u"no base",
+         nullptr,
+         u"[error computing path] (sub/page.html)",
+         {},
+         {},
+         1,
+         u"Can't compute abs path",
+         0x61,
+         u"Info: no base",
+         u"sub/page.html"},
+        {"relative against a base that fails",
+         {u"sub/page.html"},
+         u"",
+         u"not a base",
+         u"[error computing path] (sub/page.html)",
+         {},
+         {},
+         3,
+         u"Can't compute abs path",
+         0x61,
          u"Check the relative path and make sure that an absolute path can be properly "
          u"computed from it.",
          u"sub/page.html"},
         {"non-ASCII host and path",
          {u"http://b\u00fccher.example/stra\u00dfe?q=\u00e4 b", 0,
           u"http://xn--bcher-kva.example/stra%C3%9Fe?q=%C3%A4%20b"},
-         u"", nullptr, u"http://xn--bcher-kva.example/stra%C3%9Fe?q=%C3%A4%20b",
-         u"http://xn--bcher-kva.example/stra\u00dfe?q=\u00e4 b", {}, 1, u"[not checked]", 0, {},
+         u"",
+         nullptr,
+         u"http://xn--bcher-kva.example/stra%C3%9Fe?q=%C3%A4%20b",
+         u"http://xn--bcher-kva.example/stra\u00dfe?q=\u00e4 b",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
          u"http://b\u00fccher.example/stra\u00dfe?q=\u00e4 b"},
-        {"non-ASCII kept by the library", {u"caf\u00e9/%41", 0, site + u"caf\u00e9/%41"}, u"",
-         nullptr, site + u"caf\u00e9/%41", site + u"caf\u00e9/A", {}, 1, u"[not checked]", 0,
-         {}, u"caf\u00e9/%41"},
-        {"plus sign", {u"a+b", 0, site + u"a+b"}, u"", nullptr, site + u"a+b", site + u"a b", {},
-         1, u"[not checked]", 0, {}, u"a+b"},
+        {"non-ASCII kept by the library",
+         {u"caf\u00e9/%41", 0, site + u"caf\u00e9/%41"},
+         u"",
+         nullptr,
+         site + u"caf\u00e9/%41",
+         site + u"caf\u00e9/A",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
+         u"caf\u00e9/%41"},
+        {"plus sign",
+         {u"a+b", 0, site + u"a+b"},
+         u"",
+         nullptr,
+         site + u"a+b",
+         site + u"a b",
+         {},
+         1,
+         u"[not checked]",
+         0,
+         {},
+         u"a+b"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,9 +316,9 @@ TEST_F(LinkStore, EveryKindOfLinkLands)
         if (!row.reason.empty())
             fake().strings[{handle, vyx::kResultNoAbsoluteUrlReason}] = row.reason;
         list.reset();
-        ASSERT_EQ(EditorLinkStore::setString(handle, &list, nullptr, support, nullptr, &count,
-                                             row.base),
-                  EditorLinkStore::kBuilt);
+        ASSERT_EQ(
+            EditorLinkStore::setString(handle, &list, nullptr, support, nullptr, &count, row.base),
+            EditorLinkStore::kBuilt);
         ASSERT_EQ(list.get()->getInArray(), 1u);
         const Main &l = link(0);
         EXPECT_EQ(narrow(l.url.view()), narrow(row.url));
@@ -200,17 +342,18 @@ TEST_F(LinkStore, EveryKindOfLinkLands)
 
 TEST_F(LinkStore, RecordsCarryWhatTheArraysSay)
 {
-    ASSERT_EQ(build({FakeLink(u"a.css", kStyleSheet, u"http://s/a.css")
-                         .typed(u"link href")
-                         .at(3, 7)
-                         .expecting(u"text/css ; charset=utf-8"),
-                     FakeLink(u"b.js", kScriptSource | kStyleSheet, u"http://s/b.js")
-                         .typed(u"script src")
-                         .at(4, 1)
-                         .commented(u"empty link? no")
-                         .expecting(u"  "),
-                     FakeLink(u"c.css", kStyleSheet, u"http://s/c.css").typed(u"link href").at(-2, 0)}),
-              EditorLinkStore::kBuilt);
+    ASSERT_EQ(
+        build({FakeLink(u"a.css", kStyleSheet, u"http://s/a.css")
+                   .typed(u"link href")
+                   .at(3, 7)
+                   .expecting(u"text/css ; charset=utf-8"),
+               FakeLink(u"b.js", kScriptSource | kStyleSheet, u"http://s/b.js")
+                   .typed(u"script src")
+                   .at(4, 1)
+                   .commented(u"empty link? no")
+                   .expecting(u"  "),
+               FakeLink(u"c.css", kStyleSheet, u"http://s/c.css").typed(u"link href").at(-2, 0)}),
+        EditorLinkStore::kBuilt);
     EXPECT_EQ(count, 3u);
     const LinkLocationList &built = *list.get();
     EXPECT_FALSE(built.isUnchanged());
@@ -280,9 +423,9 @@ TEST_F(LinkStore, BuildsOncePerResult)
 
     // A job's list is marked built and stays empty: the batch engine merges into it.
     OpaqueOwner<LinkRecordList> jobList;
-    EXPECT_EQ(EditorLinkStore::setString(handle, nullptr, &jobList, support, nullptr, &count,
-                                         nullptr),
-              EditorLinkStore::kBuilt);
+    EXPECT_EQ(
+        EditorLinkStore::setString(handle, nullptr, &jobList, support, nullptr, &count, nullptr),
+        EditorLinkStore::kBuilt);
     EXPECT_EQ(jobList.get()->getInArray(), 0u);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ((*jobList.get()->getCounters())[LinkCounter::kBuilt], 1);
@@ -323,15 +466,30 @@ TEST_F(LinkStore, CredentialsStayBelowTheirPrefix)
         std::vector<bool> given;
     };
     const Case cases[] = {
-        {"the document's folder", 0, request.URL.getString(), true,
+        {"the document's folder",
+         0,
+         request.URL.getString(),
+         true,
          {true, true, false, false, false, false, false}},
-        {"the whole site", 1, request.URL.getString(), true,
+        {"the whole site",
+         1,
+         request.URL.getString(),
+         true,
          {true, true, true, true, false, false, false}},
-        {"not sending credentials", 1, request.URL.getString(), false,
+        {"not sending credentials",
+         1,
+         request.URL.getString(),
+         false,
          {false, false, false, false, false, false, false}},
-        {"a request URL without host", 1, u"mailto:ann@site.example", true,
+        {"a request URL without host",
+         1,
+         u"mailto:ann@site.example",
+         true,
          {false, false, false, false, false, false, false}},
-        {"a request URL that is no URL", 0, u"page", true,
+        {"a request URL that is no URL",
+         0,
+         u"page",
+         true,
          {false, false, false, false, false, false, false}},
     };
     for (const Case &c : cases) {

@@ -65,7 +65,8 @@ struct FakeLink
 
 // Scripts the link arrays of a result handle; a link with an absolute address answers 42001
 // for its key.
-inline void scriptLinks(FakeValidatorState &fake, int32_t handle, const std::vector<FakeLink> &links)
+inline void scriptLinks(FakeValidatorState &fake, int32_t handle,
+                        const std::vector<FakeLink> &links)
 {
     std::vector<std::u16string> texts, types, comments, expected, statusTexts;
     std::vector<int32_t> flags, lines, columns, statuses;

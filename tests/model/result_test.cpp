@@ -142,8 +142,11 @@ TEST_F(DocumentResult, IntegersOfAResult)
           Case{10, 1}, Case{11, 1}, Case{12, 1}, Case{0x4000, 1}, Case{0x10000, 1},
           Case{0x20000, 1}, Case{512, 0}, Case{24, 6}})
         EXPECT_EQ(document.getInteger(c.code), c.expected) << "code 0x" << std::hex << c.code;
-    // No link list was built: its counters are unknown.
-    EXPECT_EQ(document.getInteger(32), -1);
+    // The links are built and counted when a link count needs them: three links without an
+    // absolute address, not checked.
+    EXPECT_EQ(document.getInteger(32), 0);
+    EXPECT_EQ(document.getInteger(128), 3);
+    EXPECT_EQ(document.links.get()->getInArray(), 3u);
     EXPECT_EQ(countOf(results.calls, "ShowNotAvailableMessage(1)"), 0);
 }
 
