@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -26,7 +25,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
 TEST(AppRooms, IncludeOnlyTheRoomsTheyMayUse)
 {
     const std::filesystem::path app = std::filesystem::path(TESSALINE_SOURCE_DIR) / "src/app";
-    const std::regex include(R"re(#include "app/([a-z]+)/)re");
+    const std::string include = "#include \"app/";
     int filesRead = 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(app)) {
         const std::filesystem::path path = entry.path();
@@ -40,10 +39,13 @@ TEST(AppRooms, IncludeOnlyTheRoomsTheyMayUse)
         std::ifstream in(path);
         std::string line;
         while (std::getline(in, line)) {
-            std::smatch match;
-            if (!std::regex_search(line, match, include))
+            if (line.rfind(include, 0) != 0)
                 continue;
-            const std::string used = match[1];
+            const std::size_t start = include.size();
+            const std::size_t slash = line.find('/', start);
+            if (slash == std::string::npos || line.find('"', start) < slash)
+                continue; // a header at the top of the core
+            const std::string used = line.substr(start, slash - start);
             EXPECT_TRUE(used == room || allowed->second.count(used))
                 << path.string() << " includes the room " << used;
         }
