@@ -6,6 +6,8 @@
 #include "app/settings/toolsclass.h"
 #include "app/volatileclass.h"
 
+#include <QCoreApplication>
+
 prgclass *prg = nullptr;
 
 namespace {
@@ -68,4 +70,10 @@ void prgclass::freeMembers()
     step("~volatileclass");
     delete runtime;
     runtime = nullptr;
+}
+
+bool isProgramRunning()
+{
+    return prg != nullptr && prg->runtime != nullptr && !prg->runtime->shuttingDown &&
+           !QCoreApplication::closingDown();
 }

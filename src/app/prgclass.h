@@ -42,3 +42,7 @@ private:
 
 // The one root object; null before it is built and after it is destroyed.
 extern prgclass *prg;
+
+// The root object and its run-time state exist, no shutdown has begun and the application is
+// not closing down. Window handlers that find it false return at once.
+bool isProgramRunning();

@@ -12,6 +12,11 @@ QString toQString(const char16_t *text)
     return text ? QString::fromUtf16(text) : QString();
 }
 
+QString toQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 StrStoreW toStrStoreW(const QString &text)
 {
     return StrStoreW(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),

@@ -1,11 +1,10 @@
 #include "editor/editorinstallation.h"
 
-#include "app/qstringadapter.h"
 #include "editor/documentfile.h"
-#include "editor/editorview.h"
 #include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
 #include "foundation/errorstorew.h"
+#include "foundation/strstorew.h"
 
 #include <QFileInfo>
 
@@ -51,38 +50,19 @@ EditorInstallation::~EditorInstallation()
     setEditDocumentFactory({});
 }
 
-QWidget *EditorInstallation::createView(QWidget *parent)
+bool openFileInDocument(const QString &path, int codePage, SciEditDocument &document,
+                        ErrorStoreW &error, StrStoreW &notice)
 {
-    auto *view = new EditorView(parent);
-    SetupEditView(view, kRoleMainEditor, context);
-    ApplyEditViewOptions(view, kOptionsAll);
-    ApplyViewFonts(view, kFontsEditor, context);
-    return view;
-}
-
-bool EditorInstallation::openFile(QWidget *view, const StrStoreW &path, StrStoreW &error,
-                                  StrStoreW &notice)
-{
-    auto *editorView = qobject_cast<EditorView *>(view);
-    if (editorView == nullptr)
-        return false;
-    auto document = std::make_shared<SciEditDocument>();
-    PrepareEditDocument(*document, 0, context);
-    const QString file = toQString(path);
-    document->setSyntaxSchemeName(schemeOfFile(file));
-    ErrorStoreW failure;
+    document.setSyntaxSchemeName(schemeOfFile(path));
     LoadedFileFacts facts;
-    if (!loadDocumentFile(file, -1, *document, failure, &facts)) {
-        error.setString(failure.getText().getString());
+    if (!loadDocumentFile(path, codePage, document, error, &facts))
         return false;
-    }
     notice.setString(u"");
     if (facts.hasNulBytes)
         notice.setString(u"This file holds NUL bytes (binary content): they are shown and kept "
                          u"as they are when it is saved.");
-    else if (document->showsLongLinesInPieces())
+    else if (document.showsLongLinesInPieces())
         notice.setString(u"This file has very long lines: they are shown in pieces, read-only, "
                          u"and kept whole when it is saved.");
-    editorView->setEditDocument(std::move(document));
     return true;
 }

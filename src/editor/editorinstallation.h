@@ -1,25 +1,31 @@
 #pragma once
 
-#include "app/services/editorviewservices.h"
 #include "editor/editviewsetup.h"
 
+#include <QString>
+
+class ErrorStoreW;
+class SciEditDocument;
+class StrStoreW;
+
 // Makes the editor control the program's for the life of the object: new edit documents are
-// made on it, and the plain main window shows them in editor views.
-class EditorInstallation : public EditorViewServices
+// made on it and prepared with the context the main window fills in.
+class EditorInstallation
 {
 public:
     EditorInstallation();
-    ~EditorInstallation() override;
+    ~EditorInstallation();
     EditorInstallation(const EditorInstallation &) = delete;
     EditorInstallation &operator=(const EditorInstallation &) = delete;
 
-    // What the main window gives the documents and views it prepares; it fills it in.
+    // What the main window gives the documents and views it prepares; it fills it in and
+    // empties it again before it goes.
     EditViewContext context;
-
-    QWidget *createView(QWidget *parent) override;
-    [[nodiscard]] bool openFile(QWidget *view, const StrStoreW &path, StrStoreW &error,
-                                StrStoreW &notice) override;
-
-private:
-    ScopedServiceRegistration<EditorViewServices> m_registration{this};
 };
+
+// Loads the file (codePage -1: detected) into the document with the syntax scheme its
+// extension names. False with the reason in error; notice tells about content the user should
+// know of (NUL bytes, lines shown in pieces), empty otherwise. The document model's loading
+// takes this place once it exists (TODO(#24)).
+[[nodiscard]] bool openFileInDocument(const QString &path, int codePage, SciEditDocument &document,
+                                      ErrorStoreW &error, StrStoreW &notice);

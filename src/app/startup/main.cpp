@@ -1,5 +1,6 @@
 #include "app/startup/startup.h"
 #include "editor/editorinstallation.h"
+#include "mainwindow/tvyxqeform.h"
 
 #include <QApplication>
 
@@ -11,9 +12,9 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tessaline"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaline Professional"));
     QApplication::setOrganizationName(QStringLiteral("Brindlecote"));
-    // The program is put together here: the core below, the editor control above it.
+    // The program is put together here: the core below, the editor control and the main
+    // window above it.
     EditorInstallation editor;
-    return runProgram(arguments);
+    return runProgram(arguments, [&editor] { return std::make_unique<TVYXQEForm>(editor); });
 }

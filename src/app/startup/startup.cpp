@@ -16,7 +16,6 @@
 #include "app/desktop/sourceviewer.h"
 #include "app/startup/startupservices.h"
 #include "app/services/startupstatusservices.h"
-#include "app/startup/stubmainwindow.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/volatileclass.h"
 #include "foundation/chartables.h"
@@ -286,7 +285,7 @@ void EnableMainWindows(bool enable)
         wizard->window()->setEnabled(enable);
 }
 
-int runProgram(const QStringList &arguments)
+int runProgram(const QStringList &arguments, const MainWindowFactory &createMainWindow)
 {
     auto root = std::make_unique<prgclass>();
     ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
@@ -301,12 +300,12 @@ int runProgram(const QStringList &arguments)
     ReadEarlyInterfaceFlags();
     bool stop = true;
     int status = kExitNormal;
-    std::unique_ptr<StubMainWindow> window;
+    std::unique_ptr<ProgramMainWindow> window;
     bool loopRan = false;
     try {
         status = RunStartupSequence(stop);
         if (!stop) {
-            window = std::make_unique<StubMainWindow>();
+            window = createMainWindow();
             window->InitMainWindow();
             ShowStartupStatus(u"Running...", 0);
             if (!stop) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -44,6 +46,21 @@ constexpr const char *kConfigurationEditorLock = "tessaline-configuration-editor
 // Whether one of those windows is open in any process of this user.
 bool isLibraryWindowOpen();
 
+// The program's main window as the start-up drives it. Its constructor builds the window
+// (and may throw when the validator library cannot be loaded); it registers the main-window
+// services while it exists.
+class ProgramMainWindow
+{
+public:
+    virtual ~ProgramMainWindow() = default;
+    // Set-up that needs the window: the message window of the single-instance channel and
+    // the file drop target.
+    virtual void InitMainWindow() = 0;
+    // Shows the window (minimised when the start asked for it) and starts its idle pass.
+    virtual void showAtStart() = 0;
+};
+using MainWindowFactory = std::function<std::unique_ptr<ProgramMainWindow>()>;
+
 // The whole program after the application object exists: start-up, message loop
-// and tear-down. Returns the exit status.
-int runProgram(const QStringList &arguments);
+// and tear-down, with the main window createMainWindow makes. Returns the exit status.
+int runProgram(const QStringList &arguments, const MainWindowFactory &createMainWindow);

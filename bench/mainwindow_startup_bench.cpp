@@ -1,0 +1,116 @@
+// Start-up of the real program against a bare window. Five times each, alternating: the
+// program started with "-Quit", which builds the main window, loads the validator library,
+// runs the first idle pass (where the command ends it), saves its settings and exits; and a
+// bare QMainWindow with one QsciScintilla in its centre, shown, ended after its first pass of
+// the event loop. Both are whole processes timed from start to exit, with settings and data in
+// a fresh private folder. Prints both medians and their ratio (goal: at most 2).
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 5;
+
+int runBareWindow(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    auto *editor = new QsciScintilla(&window);
+    window.setCentralWidget(editor);
+    window.resize(780, 580);
+    window.show();
+    QTimer::singleShot(0, &application, &QCoreApplication::quit);
+    return application.exec();
+}
+
+// Runs the program to its end; the seconds it took, or a negative value when it failed.
+double timedRun(const std::string &program, std::vector<std::string> arguments)
+{
+    std::vector<char *> argv;
+    std::string name = program;
+    argv.push_back(name.data());
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "bare") == 0)
+        return runBareWindow(argc, argv);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char pattern[] = "/tmp/tessaline-startup-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
+    const std::string folder = pattern;
+    // A user of its own: no stored settings, no running instance to hand the start over to.
+    for (const char *name : {"registry", "data", "config"})
+        std::filesystem::create_directory(folder + "/" + name);
+    setenv("TESSALINE_REGISTRY_DIR", (folder + "/registry").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string program = (self.parent_path() / "tessaline").string();
+    // One start first, so both sides meet warm caches.
+    if (timedRun(program, {"-Quit"}) < 0 || timedRun(self.string(), {"bare"}) < 0) {
+        std::fprintf(stderr, "a start failed: %s\n", program.c_str());
+        return 1;
+    }
+    std::vector<double> ours;
+    std::vector<double> bare;
+    for (int run = 0; run < kRuns; ++run) {
+        ours.push_back(timedRun(program, {"-Quit"}));
+        bare.push_back(timedRun(self.string(), {"bare"}));
+        if (ours.back() < 0 || bare.back() < 0) {
+            std::fprintf(stderr, "a start failed\n");
+            return 1;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    const double oursMedian = median(ours);
+    const double bareMedian = median(bare);
+    std::printf("tessaline -Quit, start to exit:            median %6.3f s of %d\n", oursMedian,
+                kRuns);
+    std::printf("bare QMainWindow with one QsciScintilla:   median %6.3f s of %d\n", bareMedian,
+                kRuns);
+    std::printf("ratio (tessaline -Quit / bare QMainWindow): %.2f (goal <= 2)\n",
+                oursMedian / bareMedian);
+    return 0;
+}

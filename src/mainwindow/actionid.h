@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+
+// Every command of the main window, one per item of its menus, toolbars and popups. An item
+// that shows in several places is one command. New commands are added here and given a row in
+// kActions (actiontable.cpp); the tests check that both stay one to one.
+enum class ActionId : uint16_t {
+    // File
+    FileNew,
+    FileOpen,
+    FileOpenWithEncoding,
+    FileOpenFromTheWeb,
+    FileReload,
+    FileReloadAll,
+    FileSave,
+    FileSaveWithEncoding,
+    FileSaveAs,
+    FileSaveAll,
+    FileSaveCopy,
+    FileClose,
+    FileCloseComplete,
+    FileCloseAll,
+    FileCopyPathToClipboard,
+    FileOpenFileLocation,
+    FilePrint,
+    FilePrintPreview,
+    FilePrintHiddenText,
+    FilePrintLineNumbers,
+    FilePrintSpecialChars,
+    FilePageSetup,
+    FilePrinterSetup,
+    FileExit,
+    // Edit
+    EditUndo,
+    EditRedo,
+    EditUndoLastMajorChange,
+    EditRedoLastMajorChange,
+    EditCut,
+    EditCopy,
+    EditPaste,
+    EditFoldFoldAllTopFolds,
+    EditFoldFoldAllHere,
+    EditFoldFoldAll,
+    EditFoldFoldCurrentTop,
+    EditFoldFoldTopsHere,
+    EditFoldUnfoldAllTopFolds,
+    EditFoldUnfoldAllHere,
+    EditFoldUnfoldAll,
+    EditFoldUnfoldTopsHere,
+    EditSelectAll,
+    EditGoToLine,
+    EditGotoBookmark0, // ... 9 in order; gotoBookmarkAction(i)
+    EditGotoBookmark1,
+    EditGotoBookmark2,
+    EditGotoBookmark3,
+    EditGotoBookmark4,
+    EditGotoBookmark5,
+    EditGotoBookmark6,
+    EditGotoBookmark7,
+    EditGotoBookmark8,
+    EditGotoBookmark9,
+    EditToggleBookmark0, // ... 9 in order; toggleBookmarkAction(i)
+    EditToggleBookmark1,
+    EditToggleBookmark2,
+    EditToggleBookmark3,
+    EditToggleBookmark4,
+    EditToggleBookmark5,
+    EditToggleBookmark6,
+    EditToggleBookmark7,
+    EditToggleBookmark8,
+    EditToggleBookmark9,
+    EditDeleteLine,
+    EditDeleteToEndOfLine,
+    EditDeleteWordToLeft,
+    EditDeleteWordToRight,
+    EditDuplicateLine,
+    EditHiddenShiftPlusEnter,
+    EditHiddenUnindent,
+    EditHiddenIndent,
+    EditHiddenShiftTab,
+    EditHiddenCut,
+    EditHiddenRedo,
+    EditorPopupIndent,
+    EditorPopupUnindent,
+    // View
+    ViewFullScreen,
+    ViewLinkInfoPanel,
+    ViewStatusBar,
+    ViewBookmarkGutter,
+    ViewFoldBar,
+    ViewLineNumbers,
+    ViewAllGutterBars,
+    ViewHorzSplit,
+    ViewLineHighlighting,
+    ViewMultiLineTabs,
+    ViewRightMargin,
+    ViewSpecialSymbols,
+    ViewSplitView,
+    ViewEditorMainTabs,
+    ViewWordWrap,
+    ViewWrapAtMargin,
+    ViewWrapSymbol,
+    ViewGutter,
+    ViewHorzRuler,
+    ViewVertRuler,
+    ViewMenusDragAndDrop,
+    ViewMenusDynamicHelp,
+    ViewMenusTag,
+    ViewMessage,
+    ViewStructure,
+    ViewOpenDocuments,
+    ViewShell1,
+    ViewShell2,
+    ViewResults,
+    ViewResultsPagesWarnings,
+    ViewResultsPagesLine,
+    ViewResultsPagesGrouped,
+    ViewResultsPagesAccessibility,
+    ViewResultsPagesStyles,
+    ViewResultsPagesLinks,
+    ViewResultsPagesStructure,
+    ViewResultsPagesScratch,
+    ViewResultsTabsAll,
+    ViewWebBrowser,
+    ViewCSSInserter,
+    ViewTagInserter,
+    ViewJavaScriptInserter,
+    ViewPHPInserter,
+    ViewUserInserter,
+    ViewInsertersAll,
+    ViewInsertersNone,
+    ViewToolbarsEditor,
+    ViewToolbarsFile,
+    ViewToolbarsMain,
+    ViewToolbarsAll,
+    ViewToolbarsNone,
+    ViewToolbarsLockToolbars,
+    ViewToolbarsLargeIcons,
+    ViewExternalViewer,
+    ViewRefreshShellWindows,
+    ViewRefreshMainWindow,
+    ViewPreviousDocument,
+    ViewNextDocument,
+    ViewFirstDocument,
+    ViewLastDocument,
+    ViewPreviousMessage,
+    ViewNextMessage,
+    ViewPreviousResultsPage,
+    ViewNextResultsPage,
+    ViewValidationLog,
+
+    Count // not a command: the number of commands
+};
+
+constexpr int kActionCount = static_cast<int>(ActionId::Count);
+
+constexpr int actionIndex(ActionId id)
+{
+    return static_cast<int>(id);
+}
+
+// The bookmark commands of bookmark 0 to 9.
+constexpr ActionId gotoBookmarkAction(int bookmark)
+{
+    return static_cast<ActionId>(actionIndex(ActionId::EditGotoBookmark0) + bookmark);
+}
+constexpr ActionId toggleBookmarkAction(int bookmark)
+{
+    return static_cast<ActionId>(actionIndex(ActionId::EditToggleBookmark0) + bookmark);
+}

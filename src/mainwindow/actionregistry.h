@@ -1,0 +1,63 @@
+#pragma once
+
+#include "mainwindow/actionid.h"
+#include "mainwindow/menutables.h"
+
+#include <QKeySequence>
+#include <QList>
+
+#include <array>
+
+class CommandRouter;
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+
+// The window's actions, menus and toolbars, made from the tables. Every action is also an
+// action of the window, so its key works wherever the focus is in the window, hidden items
+// included; triggering one runs its command through the router.
+class ActionRegistry
+{
+public:
+    // Where a builder puts the items of a dynamic slot: into menu, before the marker.
+    struct SlotPlace
+    {
+        QMenu *menu = nullptr;
+        QAction *before = nullptr; // an invisible marker
+    };
+
+    // Everything is owned by window; the router outlives the registry's actions.
+    ActionRegistry(QMainWindow &window, const CommandRouter &router);
+    ActionRegistry(const ActionRegistry &) = delete;
+    ActionRegistry &operator=(const ActionRegistry &) = delete;
+
+    QAction *action(ActionId id) const;
+    QMenu *menu(MenuId id) const;
+    QToolBar *toolbar(ToolbarId id) const;
+    // The menu bar, inside the toolbar that carries it (menuBarToolbar).
+    QMenuBar *menuBar() const { return m_menuBar; }
+    QToolBar *menuBarToolbar() const { return m_menuBarToolbar; }
+    SlotPlace dynamicSlot(DynamicSlot slot) const;
+
+    // Enables the commands that have a handler and disables the others.
+    void enableRoutedActions();
+    // The keys of every action.
+    QList<QKeySequence> windowKeys() const;
+
+private:
+    void makeActions(QMainWindow &window, const CommandRouter &router);
+    QMenu *makeMenu(MenuId id, QMainWindow &window);
+    void fillMenu(const MenuSpec &spec);
+    void makeMenuBar(QMainWindow &window);
+    void makeToolbars(QMainWindow &window);
+
+    const CommandRouter &m_router;
+    std::array<QAction *, kActionCount> m_actions{};               // owned by the window
+    std::array<QMenu *, kMenuCount> m_menus{};                     // owned by the window
+    std::array<QToolBar *, size_t(ToolbarId::Count)> m_toolbars{}; // owned by the window
+    std::array<SlotPlace, size_t(DynamicSlot::Count)> m_slots{};
+    QMenuBar *m_menuBar = nullptr;        // owned by m_menuBarToolbar
+    QToolBar *m_menuBarToolbar = nullptr; // owned by the window
+};

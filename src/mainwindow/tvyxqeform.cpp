@@ -1,0 +1,648 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/bridge/validatorcalls.h"
+#include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/services/commandqueueservices.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
+#include "app/startup/idlescheduler.h"
+#include "app/startup/instancechannel.h"
+#include "app/startup/startupservices.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/ui/taskmessagebox.h"
+#include "app/ui/windowcontrol.h"
+#include "app/volatileclass.h"
+#include "app/windows/controlsetup.h"
+#include "app/windows/screendensity.h"
+#include "app/windows/windowplacement.h"
+#include "app/windows/windowstate.h"
+#include "editor/editorinstallation.h"
+#include "editor/editorview.h"
+#include "editor/editviewsetup.h"
+#include "editor/scieditdocument.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/keybindings.h"
+#include "mainwindow/mainstatusbar.h"
+#include "mainwindow/simpledocumenttabs.h"
+#include "mainwindow/statusoutput.h"
+#include "model/flashlineclass.h"
+#include "platform/exception.h"
+#include "validator/vyx_api.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kFlags40Maximized = 0x4000;
+constexpr uint32_t kFlags40FullScreen = 0x800;
+constexpr uint32_t kFlags40SplitView = 0x8000;
+constexpr uint32_t kFlags40HorizontalSplit = 0x400000;
+constexpr uint32_t kFlags40ResultsShown = 0x400;
+constexpr int kResultsMinimumHeight = 150; // at 96 pixels per inch
+constexpr int kTimer1IntervalMs = 2000;
+
+interfaceclass *interfaceSettings()
+{
+    return prg != nullptr ? prg->interfaceSettings : nullptr;
+}
+
+// A dockable panel of the window: empty and hidden until its feature fills it.
+QDockWidget *addPanel(QMainWindow &window, const char *name, const QString &title,
+                      Qt::DockWidgetArea area)
+{
+    auto *panel = new QDockWidget(title, &window);
+    panel->setObjectName(QString::fromLatin1(name));
+    window.addDockWidget(area, panel);
+    panel->hide();
+    return panel;
+}
+
+// One bar-and-view stack of the editor sheet: the document tabs below the view.
+QWidget *addEditorStack(QSplitter *splitter, EditorView *&view, QTabBar *&bar, int number)
+{
+    auto *stack = new QWidget(splitter);
+    auto *layout = new QVBoxLayout(stack);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    view = new EditorView(stack);
+    view->setObjectName(QStringLiteral("LMDEdit%1").arg(number));
+    bar = new QTabBar(stack);
+    bar->setObjectName(QStringLiteral("LMDTabControl%1").arg(number));
+    layout->addWidget(view, 1);
+    layout->addWidget(bar);
+    splitter->addWidget(stack);
+    return stack;
+}
+
+} // namespace
+
+TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
+{
+    // 1. The window's content, as the rest of the program knows it.
+    s_current = this;
+    setObjectName(QStringLiteral("VYXQEForm"));
+    setWindowTitle(QStringLiteral("Tessaline"));
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_status = std::make_unique<StatusOutput>(*m_statusBar, this);
+    buildCommands();
+    buildEditors();
+    buildResultsPanel();
+    buildDockablePanels();
+    activeEditView = LMDEdit1;
+
+    // 2. The hourglass until the window is built.
+    WindowControl busy(WindowControl::kScreenCursor, this);
+    busy.setBusyCursor();
+
+    // 3.
+    volatileclass *runtime = prg != nullptr ? prg->runtime : nullptr;
+    if (runtime != nullptr)
+        runtime->runState |= volatileclass::kStartingUp;
+    ShowSplashWindow();
+    ShowStartupStatus(u"Entering main form constructor...", 0);
+
+    // 4.
+    structurePlaceholder = std::make_shared<SciEditDocument>();
+    structurePlaceholder->setLines({u"Validate the document (F6) to see the structure."});
+    structurePlaceholder->setReadOnly(true);
+    m_scratchPad1 = std::make_shared<SciEditDocument>();
+    m_scratchPad2 = std::make_shared<SciEditDocument>();
+    if (runtime != nullptr)
+        runtime->flashes.make();
+
+    // 5.
+    if (const interfaceclass *settings = interfaceSettings())
+        SetFormBoundsOnDesktop(this, settings->MainFormLeft, settings->MainFormTop,
+                               settings->MainFormWidth, settings->MainFormHeight);
+
+    // 7.
+    ShowStartupStatus(u"Initializing editors and other controls...", 0);
+    for (QDockWidget *panel : findChildren<QDockWidget *>(Qt::FindDirectChildrenOnly))
+        SetupDockablePanel(panel);
+    setUpEditViews();
+
+    // 8.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationActivate();
+            });
+    RefreshTitleAndView(2);
+
+    // 9.
+    setUpTabControls();
+
+    // 10.
+    if (runtime != nullptr)
+        BuildEndTagCompletionList(&runtime->endTagNames);
+
+    // 11. The scheme table of the document model comes with file kinds (TODO(#24)).
+    ShowStartupStatus(u"Initializing syntax parsers...", 0);
+
+    // 12.
+    ShowStartupStatus(u"Initializing other properties...", 0);
+
+    // 13.
+    UpdateInterface(64);
+    SetupMenuBarToolbar(m_actions->menuBarToolbar(), kToolbarMainMenu);
+    SetupMenuBarToolbar(m_actions->toolbar(ToolbarId::File), 4);
+    SetupMenuBarToolbar(m_actions->toolbar(ToolbarId::Main), 8);
+    SetupMenuBarToolbar(m_actions->toolbar(ToolbarId::Editor), 16);
+    UpdateInterface(0x8400000);
+    LoadToolbarLayout(1);
+
+    // 14.
+    ShowStartupStatus(u"Updating menus...", 0);
+
+    // 15.
+    applyStoredLayout();
+
+    // 17.
+    if (const interfaceclass *settings = interfaceSettings();
+        settings != nullptr && (settings->Flags40 & kFlags40Maximized))
+        SetFormWindowState(this, kFormMaximize);
+
+    // 18.
+    ApplyViewOptions(10);
+    Timer1.setInterval(kTimer1IntervalMs);
+    connect(&Timer1, &QTimer::timeout, this, &TVYXQEForm::Timer1Timer);
+    Timer1.start();
+
+    // 19.
+    queueStartupCommands();
+
+    // 20.
+    if (runtime != nullptr)
+        runtime->runState &= ~volatileclass::kStartingUp;
+    m_eventsAttached = true;
+
+    // 21, 22.
+    m_idle = std::make_unique<IdleScheduler>([this] { ApplicationEvents1Idle(); },
+                                             [this] { return hasIdleWork(); });
+    loadValidatorLibrary();
+    if (runtime != nullptr) {
+        IdleScheduler *idle = m_idle.get();
+        runtime->requestIdlePass = [idle] { idle->request(); };
+    }
+}
+
+TVYXQEForm::~TVYXQEForm()
+{
+    Timer1.stop();
+    if (m_idle)
+        m_idle->stop();
+    if (prg != nullptr && prg->runtime != nullptr) {
+        volatileclass *runtime = prg->runtime;
+        runtime->shuttingDown = true;
+        runtime->requestIdlePass = nullptr;
+        m_messageWindow.reset();
+        // Every open document goes while the editor views still exist.
+        if (ServiceRegistration<CommandQueueServices>::get() == runtime)
+            ServiceRegistration<CommandQueueServices>::set(nullptr);
+        delete runtime;
+        prg->runtime = nullptr;
+    }
+    activeEditView = nullptr;
+    retiredDocuments.clear();
+    LMDEdit1->setEditDocument(nullptr);
+    LMDEdit2->setEditDocument(nullptr);
+    m_editor.context = EditViewContext();
+    s_current = nullptr;
+}
+
+void TVYXQEForm::buildCommands()
+{
+    bindFrameCommands();
+    m_actions = std::make_unique<ActionRegistry>(*this, m_router);
+    m_actions->enableRoutedActions();
+}
+
+void TVYXQEForm::buildEditors()
+{
+    MainPageControl = new QTabWidget(this);
+    MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
+    LMDEditorsSheet = new QWidget(MainPageControl);
+    LMDEditorsSheet->setObjectName(QStringLiteral("LMDEditorsSheet"));
+    auto *sheetLayout = new QVBoxLayout(LMDEditorsSheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    LMDEditsSplitter = new QSplitter(Qt::Horizontal, LMDEditorsSheet);
+    LMDEditsSplitter->setObjectName(QStringLiteral("LMDEditsSplitter"));
+    LMDEditsSplitter->setChildrenCollapsible(false);
+    sheetLayout->addWidget(LMDEditsSplitter);
+    addEditorStack(LMDEditsSplitter, LMDEdit1, LMDTabControl1, 1);
+    addEditorStack(LMDEditsSplitter, LMDEdit2, LMDTabControl2, 2);
+    MainPageControl->addTab(LMDEditorsSheet, QStringLiteral("Editor"));
+    // The browser pages are empty until the browser preview fills them.
+    const char *pages[][2] = {{"PreviewSheet", "Preview"},
+                              {"BrowserSheet", "Browser"},
+                              {"VertPreviewSheet", "Vertical Split"},
+                              {"HorzPreviewSheet", "Horizontal Split"}};
+    for (const auto &page : pages) {
+        auto *sheet = new QWidget(MainPageControl);
+        sheet->setObjectName(QString::fromLatin1(page[0]));
+        const int index = MainPageControl->addTab(sheet, QString::fromLatin1(page[1]));
+        MainPageControl->setTabVisible(index, false);
+    }
+    setCentralWidget(MainPageControl);
+}
+
+void TVYXQEForm::buildResultsPanel()
+{
+    ResultsPanel = new QDockWidget(this);
+    ResultsPanel->setObjectName(QStringLiteral("ResultsPanel"));
+    ResultsPanel->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    ResultsPanel->setAllowedAreas(Qt::BottomDockWidgetArea);
+    // No title bar: the pane belongs to the window rather than floating beside it.
+    ResultsPanel->setTitleBarWidget(new QWidget(ResultsPanel));
+    ResultsPageControl = new QTabWidget(ResultsPanel);
+    ResultsPageControl->setObjectName(QStringLiteral("ResultsPageControl"));
+    MessagesSheet = new QWidget(ResultsPageControl);
+    MessagesSheet->setObjectName(QStringLiteral("MessagesSheet"));
+    auto *layout = new QVBoxLayout(MessagesSheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MessagesPanel = new QLabel(toQString(GetEmptyResultsText(1)), MessagesSheet);
+    MessagesPanel->setObjectName(QStringLiteral("MessagesPanel"));
+    MessagesPanel->setAlignment(Qt::AlignCenter);
+    MessagesPanel->setWordWrap(true);
+    layout->addWidget(MessagesPanel);
+    ResultsPageControl->addTab(MessagesSheet, QStringLiteral("Main"));
+    ResultsPanel->setWidget(ResultsPageControl);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, ResultsPanel);
+}
+
+void TVYXQEForm::buildDockablePanels()
+{
+    addPanel(*this, "Shell1DockablePanelSPX", QStringLiteral("Shell 1"), Qt::LeftDockWidgetArea);
+    addPanel(*this, "Shell2DockablePanelSPX", QStringLiteral("Shell 2"), Qt::LeftDockWidgetArea);
+    addPanel(*this, "OpenDockablePanelSPX", QStringLiteral("Open Documents"),
+             Qt::RightDockWidgetArea);
+    addPanel(*this, "StructureDockablePanelSPX", QStringLiteral("Document Structure"),
+             Qt::RightDockWidgetArea);
+    addPanel(*this, "MessagePanelSPX", QStringLiteral("Message Window"), Qt::BottomDockWidgetArea);
+    addPanel(*this, "WebBrowserPanelSPX", QStringLiteral("Web Browser Window"),
+             Qt::BottomDockWidgetArea);
+}
+
+void TVYXQEForm::setUpEditViews()
+{
+    EditViewContext &context = m_editor.context;
+    context.editorPopupMenu = m_actions->menu(MenuId::EditorPopup);
+    context.genericPopupMenu = m_actions->menu(MenuId::GenericEditViewPopup);
+    context.mainEditor = LMDEdit1;
+    context.scratchPad1 = m_scratchPad1;
+    context.scratchPad2 = m_scratchPad2;
+    context.entered = [this](EditorView &view) { LMDEditEnter(view); };
+    context.statusChanged = [this](EditorView &view) { LMDEditStatusChanged(view); };
+    context.documentChanged = &m_documentChanges;
+    clearViewKeyBindings();
+    SetupEditView(LMDEdit1, kRoleMainEditor, context);
+    SetupEditView(LMDEdit2, kRoleMainEditor, context);
+    for (EditorView *view : {LMDEdit1, LMDEdit2})
+        ApplyViewFonts(view, kFontsEditor, context);
+}
+
+void TVYXQEForm::clearViewKeyBindings()
+{
+    const QList<QKeySequence> keys = m_actions->windowKeys();
+    for (EditorView *view : {LMDEdit1, LMDEdit2})
+        clearShadowingBindings(*view, keys);
+}
+
+void TVYXQEForm::setUpTabControls()
+{
+    for (int bar = 0; bar < 2; ++bar) {
+        DocumentTabSetup setup;
+        setup.changed = [this, bar](int) {
+            if (m_tabs)
+                m_tabs->TabControlChange(bar);
+        };
+        if (const interfaceclass *settings = interfaceSettings())
+            setup.multiLine = settings->Flags5 & 0x4000;
+        SetupDocumentTabControl(tabControl(bar), kDocumentTabsFirstSetup, setup);
+    }
+    SetupTabControl(ResultsPageControl, kTabsOnTop);
+    SetupTabControl(MainPageControl, kTabsSlanted);
+    m_tabs = std::make_unique<SimpleDocumentTabs>(*this);
+}
+
+void TVYXQEForm::applyStoredLayout()
+{
+    ResultsPanel->setMinimumHeight(ScaleForDpi(kResultsMinimumHeight));
+    if (const interfaceclass *settings = interfaceSettings())
+        resizeDocks({ResultsPanel}, {settings->HorzSplit1Position}, Qt::Vertical);
+}
+
+void TVYXQEForm::queueStartupCommands()
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return;
+    if (const interfaceclass *settings = interfaceSettings();
+        settings != nullptr && (settings->Flags40 & kFlags40FullScreen))
+        prg->runtime->postCommand(u"-IFACETIPFLAGFULLSCREEN", volatileclass::kCommandAppendUnique);
+    prg->runtime->postCommand(u"-ShowStartupTips", volatileclass::kCommandAppendUnique);
+}
+
+void TVYXQEForm::loadValidatorLibrary()
+{
+    volatileclass *runtime = prg != nullptr ? prg->runtime : nullptr;
+    if (runtime == nullptr)
+        return;
+    if (runtime->libraryModule == nullptr) {
+        // A failure has told the user and queued "-Quit": the window stays hidden and the
+        // first idle pass closes it. loadDLL turns an exception into -6.
+        const int result = runtime->loadDLL(this, 0);
+        if (result < 0 && result != -6)
+            return;
+        if (runtime->libraryModule == nullptr) {
+            m_editor.context = EditViewContext();
+            s_current = nullptr;
+            throw Exception(
+                u"Cannot continue - cannot load required DLL - please try reinstalling");
+        }
+    }
+    if (vyxFn.VyxSetInteger3 != nullptr)
+        vyxFn.VyxSetInteger3(vyx::kGlobalAppWindow, static_cast<intptr_t>(winId()));
+    m_libraryLoaded = true;
+}
+
+void TVYXQEForm::InitMainWindow()
+{
+    const StrStoreW *caption = (prg && prg->runtime) ? prg->runtime->messageWindowCaption : nullptr;
+    m_messageWindow =
+        std::make_unique<TVYXEditorMessageWindow>(caption ? toQString(*caption) : QString());
+    m_messageWindow->setDelivery([](const QString &command) {
+        if (prg && prg->runtime && !prg->runtime->shuttingDown)
+            prg->runtime->postCommand(toStrStoreW(command).getString(),
+                                      volatileclass::kCommandAppend);
+    });
+    if (!m_messageWindow->listen())
+        std::fprintf(stderr, "tessaline: no single-instance channel: %s\n",
+                     qPrintable(m_messageWindow->errorString()));
+    setAcceptDrops(true);
+}
+
+void TVYXQEForm::showAtStart()
+{
+    if (m_libraryLoaded) {
+        if (prg && prg->runtime && (prg->runtime->runState & volatileclass::kStartMinimized))
+            showMinimized();
+        else
+            show();
+    }
+    m_idle->start();
+}
+
+EditorView *TVYXQEForm::editView(int bar) const
+{
+    return bar == 0 ? LMDEdit1 : (bar == 1 ? LMDEdit2 : nullptr);
+}
+
+QTabBar *TVYXQEForm::tabControl(int bar) const
+{
+    return bar == 0 ? LMDTabControl1 : (bar == 1 ? LMDTabControl2 : nullptr);
+}
+
+int TVYXQEForm::barOfView(const EditorView *view) const
+{
+    if (view != nullptr && view == LMDEdit1)
+        return 0;
+    if (view != nullptr && view == LMDEdit2)
+        return 1;
+    return -1;
+}
+
+int TVYXQEForm::currentBar() const
+{
+    return barOfView(activeEditView);
+}
+
+QTabBar *TVYXQEForm::getCurrentTabControl()
+{
+    if (QTabBar *bar = tabControl(currentBar()))
+        return bar;
+    // The box's own event loop may run the idle pass, which asks again: one box at a time.
+    if (!m_reportingTabControl) {
+        m_reportingTabControl = true;
+        ReportFunctionError(0, u"getCurrentTabControl", u"retval is NULL");
+        m_reportingTabControl = false;
+    }
+    return nullptr;
+}
+
+void TVYXQEForm::setDocumentTabs(std::unique_ptr<DocumentTabsPort> tabs)
+{
+    m_tabs = std::move(tabs);
+}
+
+void TVYXQEForm::FormShow()
+{
+    if (!isProgramRunning())
+        return;
+    if (const interfaceclass *settings = interfaceSettings();
+        settings != nullptr && (settings->Flags40 & kFlags40Maximized))
+        SetFormWindowState(this, kFormMaximize);
+    ResultsPageControl->setCurrentWidget(MessagesSheet);
+    MessagesPanel->raise();
+    MessagesPanel->setVisible(true);
+}
+
+void TVYXQEForm::FormActivate()
+{
+    if (!isProgramRunning())
+        return;
+    prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
+}
+
+void TVYXQEForm::ApplicationActivate()
+{
+    if (!m_eventsAttached || !isProgramRunning() || QApplication::activeWindow() != this)
+        return;
+    prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
+}
+
+bool TVYXQEForm::FormCloseQuery()
+{
+    // The shutdown sequence with its exit checks takes this place (TODO(#30)).
+    if (prg != nullptr && prg->runtime != nullptr) {
+        prg->runtime->shuttingDown = true;
+        RememberWindowPosition();
+        if (!SaveSettingsToRegistry())
+            std::fprintf(stderr, "tessaline: the settings could not be saved\n");
+    }
+    return true;
+}
+
+void TVYXQEForm::FileExitClick()
+{
+    close();
+}
+
+void TVYXQEForm::ViewRefreshMainWindowClick()
+{
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->update();
+    repaint();
+}
+
+void TVYXQEForm::LMDEditEnter(EditorView &view)
+{
+    if (!isProgramRunning() || barOfView(&view) < 0)
+        return;
+    if (&view != activeEditView) {
+        typedText.setString(u"");
+        activeEditView = &view;
+    }
+    if (!(tabSwitchFlags & 0x1))
+        selectTabWithIndex(nullptr, -1, 0);
+    UpdateStatusBar(StatusOutput::kDocumentState | StatusOutput::kLocation);
+}
+
+void TVYXQEForm::LMDEditStatusChanged(EditorView &view)
+{
+    if (!isProgramRunning() || &view != activeEditView ||
+        (prg->runtime->runState & volatileclass::kStartingUp))
+        return;
+    UpdateStatusBar(StatusOutput::kInsertMode | StatusOutput::kLocation);
+}
+
+void TVYXQEForm::ApplicationHint(const QString &hint)
+{
+    if (!isProgramRunning())
+        return;
+    assignQString(hintText, hint);
+    ShowStatusText(hintText.getString(), 0);
+}
+
+void TVYXQEForm::Timer1Timer()
+{
+    if (isProgramRunning() && (prg->runtime->runState & volatileclass::kQuitAtIdle))
+        close();
+}
+
+int TVYXQEForm::ApplyViewOptions(uint32_t)
+{
+    // The view settings as far as the frame needs them; the view options replace this with
+    // the whole set (TODO(#34)).
+    const interfaceclass *settings = interfaceSettings();
+    if (settings == nullptr)
+        return 0;
+    for (EditorView *view : {LMDEdit1, LMDEdit2})
+        ApplyEditViewOptions(view, kOptionsAll);
+    const bool split = settings->Flags40 & kFlags40SplitView;
+    LMDEditsSplitter->widget(1)->setVisible(split);
+    LMDEditsSplitter->setOrientation(
+        (settings->Flags40 & kFlags40HorizontalSplit) ? Qt::Vertical : Qt::Horizontal);
+    ResultsPanel->setVisible(settings->Flags40 & kFlags40ResultsShown);
+    return 0;
+}
+
+void TVYXQEForm::UpdateInterface(uint32_t)
+{
+    // Menus, toolbars and fonts follow the settings once the interface refresh exists
+    // (TODO(#34)).
+}
+
+void TVYXQEForm::UpdateViewButtons()
+{
+}
+
+void TVYXQEForm::RememberWindowPosition()
+{
+    interfaceclass *settings = interfaceSettings();
+    if (settings == nullptr || isMinimized())
+        return;
+    if (isMaximized()) {
+        settings->Flags40 |= kFlags40Maximized;
+        return;
+    }
+    settings->Flags40 &= ~kFlags40Maximized;
+    settings->MainFormLeft = geometry().left();
+    settings->MainFormTop = geometry().top();
+    settings->MainFormWidth = geometry().width();
+    settings->MainFormHeight = geometry().height();
+}
+
+void TVYXQEForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closing || FormCloseQuery()) {
+        m_closing = true;
+        Timer1.stop();
+        m_idle->stop();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TVYXQEForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_eventsAttached && !event->spontaneous())
+        FormShow();
+}
+
+void TVYXQEForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (m_eventsAttached && event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+bool TVYXQEForm::event(QEvent *event)
+{
+    // Hints of menu items and controls go to the status text rather than a temporary message.
+    if (event->type() == QEvent::StatusTip) {
+        ApplicationHint(static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TVYXQEForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TVYXQEForm::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        AddNewFileTabParmClass request;
+        assignQString(request.fileName, url.toLocalFile());
+        AddNewFileTab(request);
+    }
+}
+
+void TVYXQEForm::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
+                            uint32_t force)
+{
+    // The one-time notices with their own window come with the tips (TODO(#33)).
+    if (flagWord == nullptr || (!(*flagWord & bit) && !force))
+        return;
+    QvTDInfo extras;
+    extras.verification().setString(u"&Do not show this again");
+    TaskMessageBox(owner ? owner : this, text, u"Tessaline: Notice", 0x40, nullptr, &extras);
+    if (extras.verificationState & 1)
+        *flagWord &= ~bit;
+}

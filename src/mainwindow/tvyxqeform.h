@@ -1,0 +1,247 @@
+#pragma once
+
+#include "app/services/mainwindowservices.h"
+#include "app/startup/startup.h"
+#include "foundation/strstorew.h"
+#include "mainwindow/commandrouter.h"
+#include "model/editdocument.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class ActionRegistry;
+class DocumentTabsPort;
+class EditorInstallation;
+class EditorView;
+class IdleScheduler;
+class MainStatusBar;
+class QDockWidget;
+class QLabel;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class SciEditDocument;
+class StatusOutput;
+class TVYXEditorMessageWindow;
+
+// The program's main window: the menus and toolbars made from the command tables, two editor
+// views over shared documents with their tab bars, the results pane, the dockable panels and
+// the status bar. It is built in a fixed order, during which none of its show, resize and
+// activation handlers run; it registers itself as the main-window services while it exists.
+class TVYXQEForm : public QMainWindow, public MainWindowServices, public ProgramMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the window; it stays hidden until showAtStart. The validator library is loaded
+    // when none is; a failure has queued "-Quit" and the first idle pass closes the window.
+    // Throws when the loading step leaves no library behind.
+    explicit TVYXQEForm(EditorInstallation &editor);
+    ~TVYXQEForm() override;
+    TVYXQEForm(const TVYXQEForm &) = delete;
+    TVYXQEForm &operator=(const TVYXQEForm &) = delete;
+
+    // The one main window; null before the first is built and once it is being destroyed.
+    static TVYXQEForm *current() { return s_current; }
+
+    // ProgramMainWindow
+    void InitMainWindow() override;
+    void showAtStart() override;
+
+    // The frame, for the features built on it. Bars and views are numbered 0 and 1.
+    EditorView *editView(int bar) const;
+    QTabBar *tabControl(int bar) const;
+    // The bar of the view (0 or 1); -1 for another view.
+    int barOfView(const EditorView *view) const;
+    // The bar of activeEditView; -1 when there is none.
+    int currentBar() const;
+    // The bar of activeEditView; without one, the function-error box and null.
+    QTabBar *getCurrentTabControl();
+    // The commands' actions, menus and toolbars.
+    ActionRegistry &commands() { return *m_actions; }
+    CommandRouter &router() { return m_router; }
+    MainStatusBar &statusBarItems() { return *m_statusBar; }
+    StatusOutput &statusOutput() { return *m_status; }
+    QTabWidget *mainPageControl() const { return MainPageControl; }
+    QDockWidget *resultsPanel() const { return ResultsPanel; }
+    QTabWidget *resultsPageControl() const { return ResultsPageControl; }
+    QSplitter *editsSplitter() const { return LMDEditsSplitter; }
+    EditorInstallation &editorInstallation() { return m_editor; }
+    DocumentTabsPort &documentTabs() { return *m_tabs; }
+    // Replaces the document tabs (the old ones must hold no documents any more).
+    void setDocumentTabs(std::unique_ptr<DocumentTabsPort> tabs);
+    // Takes the window's keys off the editor views' own bindings again; after a key changed.
+    void clearViewKeyBindings();
+
+    // Status bar, status text, title and message box.
+    int ShowStatusText(const char16_t *text, uint32_t flags) override;
+    // UpdateStatusBar flags are StatusOutput's (kChanged ... kClearState).
+    void UpdateStatusBar(uint32_t flags, bool unmodified = true, bool readOnly = false);
+    // bar -1: the current one; document null: whatever its current tab shows. Null when the
+    // title stays as it is (the document is not the one the bar shows).
+    const StrStoreW *GetTitleText(int bar, fileinfoclass *document);
+    void UpdateTitle(int bar, fileinfoclass *document);
+    void RefreshTitleAndView(uint32_t flags) override;
+    // A null document is the current one; without any, an exception.
+    void setFileSaved(fileinfoclass *document);
+    void setFileChanged(fileinfoclass *document);
+    int ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,
+                       const char16_t *instruction, uint32_t flags) override;
+    // The modified state of an edit document prepared for the window changed.
+    void EditDocumentChanged(EditDocument &document);
+
+    // Handlers of the frame.
+    void FormShow();
+    void FormActivate();
+    void ApplicationActivate();
+    // Whether the window may close (the shutdown sequence agrees).
+    bool FormCloseQuery();
+    void FileExitClick();
+    void ViewRefreshMainWindowClick();
+    void LMDEditEnter(EditorView &view);
+    void LMDEditStatusChanged(EditorView &view);
+    void ApplicationHint(const QString &hint);
+    void Timer1Timer();
+    // The idle pass: finishes the start-up and runs the queued commands.
+    void ApplicationEvents1Idle();
+    // Applies the view settings to the editor views and panels; 0 done.
+    int ApplyViewOptions(uint32_t flags);
+
+    // MainWindowServices
+    QWidget *window() override { return this; }
+    int AddNewFileTab(AddNewFileTabParmClass &request) override;
+    void OpenDownloadedDocument(fileinfoextraclass *) override {}
+    fileinfoclass *GetCurrentFileInfo() override;
+    void UpdateInterface(uint32_t mask) override;
+    void InvalidateDocumentViews(EditDocument *document) override;
+    void ClearEditorHighlights(EditDocument *document) override;
+    void UpdateViewButtons() override;
+    void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) override;
+    void selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode) override;
+    void CheckForFileTimeChange(int) override {}
+    int CloseALLFiles(uint32_t flags) override;
+    void SaveLastOpenFiles(int) override {}
+    void SaveSearchHistories() override {}
+    void SaveToolbarLayout(int) override {}
+    void LoadToolbarLayout(int) override {}
+    void DeleteRetiredDocuments() override;
+    void RememberWindowPosition() override;
+    void updateOpenedListDocument(fileinfoclass *, uint32_t) override {}
+    void replaceOpenedListDocument(fileinfoclass *, fileinfoclass *) override {}
+    void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
+                    uint32_t force) override;
+    void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }
+    void setTabChangeGuard(int, bool) override {}
+    void ToolsValidateClick() override {}
+    QObject *ActiveEditorView() override;
+    EditDocument *documentOfView(QObject *view) override;
+    bool isEditorSheetShown() override;
+    void showEditorSheet() override;
+    void cancelSelectionAndHighlights(QObject *view) override;
+    bool GoToOffset(QObject *view, int32_t offset, uint32_t flags) override;
+    bool wrapsToWindow(QObject *view) override;
+    void moveCursorTo(QObject *view, int32_t offset) override;
+    void selectRange(QObject *view, int32_t start, int32_t end) override;
+    void addHighlight(QObject *view, int32_t offset, int32_t length) override;
+    int32_t rowOfOffset(QObject *view, int32_t offset) override;
+    void repaintOffsetRow(QObject *view, int32_t offset) override;
+    void setClipboardText(const char16_t *text) override;
+
+    // Window state the features share.
+    EditorView *activeEditView = nullptr; // has or last had the focus; null once destruction starts
+    uint8_t tabSelectionEnabled = 1;
+    uint8_t focusEditorAfterOpen = 1;
+    uint16_t tabSwitchFlags = 0; // bit 1: a tab switch moves the focus
+    StrStoreW hintText;          // the last hint of a menu item or control
+    StrStoreW titleText;         // the title built last
+    StrStoreW typedText;         // typed since the last completion check
+    // Edit documents of closed tabs, kept until the idle pass frees them.
+    std::vector<std::shared_ptr<EditDocument>> retiredDocuments;
+    // Shown in the structure views of a document without results.
+    std::shared_ptr<SciEditDocument> structurePlaceholder;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // Tells the window about modified-state changes of its documents.
+    class DocumentChanges : public EditDocumentClient
+    {
+    public:
+        explicit DocumentChanges(TVYXQEForm &form) : m_form(form) {}
+        void modifiedChanged(EditDocument &document) override
+        {
+            m_form.EditDocumentChanged(document);
+        }
+
+    private:
+        TVYXQEForm &m_form;
+    };
+
+    // Steps of the constructor.
+    void buildEditors();
+    void buildResultsPanel();
+    void buildDockablePanels();
+    void setUpEditViews();
+    void setUpTabControls();
+    void buildCommands();
+    void bindFrameCommands();
+    void applyStoredLayout();
+    void queueStartupCommands();
+    void loadValidatorLibrary();
+
+    bool hasIdleWork() const;
+    // The view of the object, when it is one of the two editor views.
+    EditorView *editorViewOf(QObject *object) const;
+    EditorView *focusedOrActiveView() const;
+    // A new, empty document once the start-up's commands have run, when none is open.
+    void openPlaceholderDocument();
+
+    // Runs an editor command in the focused editor view, else in the active one.
+    void sendToFocusedView(unsigned int message);
+
+    static inline TVYXQEForm *s_current = nullptr;
+
+    ScopedServiceRegistration<MainWindowServices> m_registration{this};
+    EditorInstallation &m_editor;
+    DocumentChanges m_documentChanges{*this};
+    CommandRouter m_router;
+    std::unique_ptr<ActionRegistry> m_actions;
+    MainStatusBar *m_statusBar = nullptr; // owned by the window
+    std::unique_ptr<StatusOutput> m_status;
+    std::unique_ptr<DocumentTabsPort> m_tabs;
+    std::unique_ptr<IdleScheduler> m_idle;
+    std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
+    QTimer Timer1;
+    std::shared_ptr<SciEditDocument> m_scratchPad1;
+    std::shared_ptr<SciEditDocument> m_scratchPad2;
+
+    // Widgets, all owned by the window.
+    QTabWidget *MainPageControl = nullptr;
+    QWidget *LMDEditorsSheet = nullptr;
+    QSplitter *LMDEditsSplitter = nullptr;
+    QTabBar *LMDTabControl1 = nullptr;
+    QTabBar *LMDTabControl2 = nullptr;
+    EditorView *LMDEdit1 = nullptr;
+    EditorView *LMDEdit2 = nullptr;
+    QDockWidget *ResultsPanel = nullptr;
+    QTabWidget *ResultsPageControl = nullptr;
+    QWidget *MessagesSheet = nullptr;
+    QLabel *MessagesPanel = nullptr;
+
+    bool m_eventsAttached = false; // show, resize and activation reach their handlers
+    bool m_libraryLoaded = false;  // the constructor got through the library step
+    bool m_firstIdlePass = true;
+    bool m_placeholderDue = true;
+    bool m_closing = false;
+    bool m_reportingTabControl = false; // the function-error box of getCurrentTabControl is up
+    int m_modalDialogs = 0;
+};

@@ -1,0 +1,53 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "editor/editorview.h"
+
+namespace {
+
+using Sci = QsciScintillaBase;
+using Route = CommandRouter::Route<TVYXQEForm>;
+
+// The commands the frame carries out itself. The editing commands here act on the focused
+// editor view plainly; the undo, clipboard and line tools replace them with their own.
+// clang-format off
+constexpr Route kFrameRoutes[] = {
+    {ActionId::FileExit, &TVYXQEForm::FileExitClick},
+    {ActionId::ViewRefreshMainWindow, &TVYXQEForm::ViewRefreshMainWindowClick},
+};
+// clang-format on
+
+} // namespace
+
+void TVYXQEForm::bindFrameCommands()
+{
+    m_router.route(*this, kFrameRoutes);
+    const std::pair<ActionId, unsigned int> editing[] = {
+        {ActionId::EditUndo, Sci::SCI_UNDO},
+        {ActionId::EditRedo, Sci::SCI_REDO},
+        {ActionId::EditHiddenRedo, Sci::SCI_REDO},
+        {ActionId::EditCut, Sci::SCI_CUT},
+        {ActionId::EditHiddenCut, Sci::SCI_CUT},
+        {ActionId::EditCopy, Sci::SCI_COPY},
+        {ActionId::EditPaste, Sci::SCI_PASTE},
+        {ActionId::EditSelectAll, Sci::SCI_SELECTALL},
+        {ActionId::EditDeleteLine, Sci::SCI_LINEDELETE},
+        {ActionId::EditDeleteToEndOfLine, Sci::SCI_DELLINERIGHT},
+        {ActionId::EditDeleteWordToLeft, Sci::SCI_DELWORDLEFT},
+        {ActionId::EditDeleteWordToRight, Sci::SCI_DELWORDRIGHT},
+        {ActionId::EditDuplicateLine, Sci::SCI_LINEDUPLICATE},
+        {ActionId::EditHiddenShiftPlusEnter, Sci::SCI_NEWLINE},
+        {ActionId::EditHiddenIndent, Sci::SCI_TAB},
+        {ActionId::EditorPopupIndent, Sci::SCI_TAB},
+        {ActionId::EditHiddenUnindent, Sci::SCI_BACKTAB},
+        {ActionId::EditHiddenShiftTab, Sci::SCI_BACKTAB},
+        {ActionId::EditorPopupUnindent, Sci::SCI_BACKTAB},
+    };
+    for (const auto &[id, message] : editing)
+        m_router.route(id, [this, message = message] { sendToFocusedView(message); });
+}
+
+void TVYXQEForm::sendToFocusedView(unsigned int message)
+{
+    if (EditorView *view = focusedOrActiveView())
+        view->SendScintilla(message);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/prgclass.h"
+#include "app/startup/startupservices.h"
+#include "app/volatileclass.h"
+#include "appfakes/scriptedpresenter.h"
+#include "editor/editorinstallation.h"
+#include "mainwindow/tvyxqeform.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A program root and the main window on it, the validator library loaded from beside the test
+// program, every box answered by the script.
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = std::make_unique<prgclass>();
+        prepareRuntime(*prg->runtime);
+        form = std::make_unique<TVYXQEForm>(editor);
+        CloseSplashWindow();
+        // What the first idle pass sets: the status bar follows the documents from then on.
+        prg->runtime->startupCompleted = true;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        root.reset();
+    }
+    // Changes to the run-time state before the window is built.
+    virtual void prepareRuntime(volatileclass &) {}
+
+    ScriptedPresenter presenter;
+    EditorInstallation editor;
+    std::unique_ptr<prgclass> root;
+    std::unique_ptr<TVYXQEForm> form;
+};

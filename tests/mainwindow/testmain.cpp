@@ -1,0 +1,15 @@
+#include "screenshot.h"
+#include "support/testsandbox.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    const QString screenshot = qEnvironmentVariable(kScreenshotFileVariable);
+    if (!screenshot.isEmpty()) {
+        // The settings and data folders are those of the test run that started this one.
+        QApplication application(argc, argv);
+        return saveMainWindowScreenshot(screenshot);
+    }
+    return runTestsInSandbox<QApplication>(argc, argv);
+}
