@@ -75,9 +75,9 @@ LinkCheckSettings linkCheckSettings(const ConfigurationObject *config)
     const ValueStore &values = config->values;
     settings.offline = (values.flag(vyx::kCfgFlagsOffline) & vyx::kOfflineBit) != 0;
     settings.recheckBad = (values.flag(vyx::kCfgFlagsRecheckBadLinks) & 0x20) != 0;
-    settings.fetch.timeoutSeconds = clamped(values, kCfgLinkTimeout, 30, 1, 600);
-    settings.connections = clamped(values, kCfgLinkConnections, 16, 1, 64);
-    settings.hostConnections = clamped(values, kCfgLinkHostConnections, 4, 1, 16);
+    settings.fetch.timeoutSeconds = clamped(values, vyx::kCfgLinkTimeout, 30, 1, 600);
+    settings.connections = clamped(values, vyx::kCfgLinkConnections, 16, 1, 64);
+    settings.hostConnections = clamped(values, vyx::kCfgLinkHostConnections, 4, 1, 16);
     int32_t proxyMode = values.integer(vyx::kCfgProxyMode, 0x4);
     settings.fetch.systemProxy = (proxyMode & 0x4) != 0;
     if (!settings.fetch.systemProxy && (proxyMode & 0x1) != 0) {

@@ -15,11 +15,6 @@
 
 namespace validator {
 
-// Configuration integers of the link-checking options, kept with the other settings.
-inline constexpr int32_t kCfgLinkTimeout = 4020;         // seconds for one address; 30
-inline constexpr int32_t kCfgLinkConnections = 4021;     // transfers at once; 16
-inline constexpr int32_t kCfgLinkHostConnections = 4022; // at once to one server; 4
-
 // What a check run takes from the configuration when it starts.
 struct LinkCheckSettings
 {

@@ -338,8 +338,13 @@ inline constexpr int32_t kCfgModeCount = 4005;
 inline constexpr int32_t kCfgLinkCheckModeOffered = 4006;
 inline constexpr int32_t kCfgMessageIdsUsable = 4008;
 inline constexpr int32_t kCfgEditorLinkQueue = 4016;
-// The longest one check of a document may take, in seconds (0: no limit); the library's own.
-inline constexpr int32_t kCfgCheckTimeLimit = 4020;
+// The library's own, saved with its other settings. The ids above belong to the editor, and
+// every id names one setting (the settings are stored by id).
+inline constexpr int32_t kCfgLinkTimeout = 4020;         // seconds for one address; 30
+inline constexpr int32_t kCfgLinkConnections = 4021;     // transfers at once; 16
+inline constexpr int32_t kCfgLinkHostConnections = 4022; // at once to one server; 4
+// The longest one check of a document may take, in seconds (0: no limit).
+inline constexpr int32_t kCfgCheckTimeLimit = 4023;
 inline constexpr int32_t kDefaultCheckTimeLimit = 30;
 
 // Job integers.

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr int32_t kLinkCheck = 7;
-constexpr int32_t kCfgLinkTimeout = 4020;
-constexpr int32_t kCfgLinkHostConnections = 4022;
 
 // Commands the library posts to the editor, and a wait for the end of a check.
 struct PostedCommands
@@ -200,7 +198,7 @@ TEST_F(LinkCheckerTest, OneConnectionPerServerStillChecksEveryLink)
         response.body = "<p id=\"here\">";
         return response;
     });
-    vyxLib().VyxSetInteger(m_config, kCfgLinkHostConnections, 1);
+    vyxLib().VyxSetInteger(m_config, vyx::kCfgLinkHostConnections, 1);
     const std::string urls[] = {server.url("/a"), server.url("/x"),      server.url("/x#top"),
                                 server.url("/y"), server.url("/x#here"), server.url("/z")};
     for (const std::string &url : urls)
@@ -240,7 +238,7 @@ TEST_F(LinkCheckerTest, AnAnswerPastTheTimeOutIsBad)
         response.hang = true;
         return response;
     });
-    vyxLib().VyxSetInteger(m_config, kCfgLinkTimeout, 1);
+    vyxLib().VyxSetInteger(m_config, vyx::kCfgLinkTimeout, 1);
     queue(server.url("/slow"));
     start();
     ASSERT_TRUE(waitDone());
