@@ -38,30 +38,54 @@ StrStoreExW::StrStoreExW(const StrStoreExW &source, flags_t flags)
     copyExtras(source);
 }
 
+StrStoreExW::Extras::~Extras()
+{
+    delete startLocation;
+    delete spareLocation;
+    delete locations;
+    delete childLocatedStrings;
+    delete childStrings;
+    delete integers;
+}
+
+StrStoreExW::Extras &StrStoreExW::extras()
+{
+    if (m_extras == nullptr)
+        m_extras = new Extras();
+    return *m_extras;
+}
+
 void StrStoreExW::copyExtras(const StrStoreExW &source)
 {
-    if (source.m_integers)
-        m_integers = new IntStoreW(*source.m_integers);
     for (int i = 0; i < kOwnerIntegers; ++i)
         m_ownerIntegers[i] = source.m_ownerIntegers[i];
     m_readCursor = source.m_readCursor;
-    if (source.m_startLocation)
-        m_startLocation = new SpecificLocationW(*source.m_startLocation);
-    if (source.m_childLocatedStrings)
-        childLocatedStrings().copyFrom(*source.m_childLocatedStrings, cloneLocatedExact);
-    if (source.m_childStrings)
-        childStrings().copyFrom(*source.m_childStrings, cloneExact);
+    const Extras *from = source.m_extras;
+    if (from == nullptr)
+        return;
+    if (from->integers)
+        extras().integers = new IntStoreW(*from->integers);
+    if (from->startLocation)
+        extras().startLocation = new SpecificLocationW(*from->startLocation);
+    if (from->childLocatedStrings)
+        childLocatedStrings().copyFrom(*from->childLocatedStrings, cloneLocatedExact);
+    if (from->childStrings)
+        childStrings().copyFrom(*from->childStrings, cloneExact);
     copyLocations(source);
 }
 
 void StrStoreExW::copyLocations(const StrStoreExW &source)
 {
-    delete m_locations;
-    m_locations = nullptr;
-    if (source.m_locations == nullptr)
+    if (m_extras) {
+        delete m_extras->locations;
+        m_extras->locations = nullptr;
+    }
+    const PointerArrayManagerT<SpecificLocationW> *from = source.getLocations();
+    if (from == nullptr)
         return;
-    m_locations = new PointerArrayManagerT<SpecificLocationW>();
-    m_locations->copyFrom(*source.m_locations, SpecificLocationW::clone, source.getLength() + 1);
+    Extras &own = extras();
+    own.locations = new PointerArrayManagerT<SpecificLocationW>();
+    own.locations->copyFrom(*from, SpecificLocationW::clone, source.getLength() + 1);
 }
 
 StrStoreExW &StrStoreExW::operator=(const StrStoreExW &source)
@@ -69,58 +93,55 @@ StrStoreExW &StrStoreExW::operator=(const StrStoreExW &source)
     if (this == &source)
         return *this;
     assignFrom(source);
-    if (source.m_integers) {
-        integers().assign(*source.m_integers);
-    } else {
-        delete m_integers;
-        m_integers = nullptr;
+    if (source.getIntegers()) {
+        integers().assign(*source.getIntegers());
+    } else if (m_extras) {
+        delete m_extras->integers;
+        m_extras->integers = nullptr;
     }
-    delete m_childLocatedStrings;
-    m_childLocatedStrings = nullptr;
-    delete m_childStrings;
-    m_childStrings = nullptr;
-    if (source.m_childLocatedStrings)
-        childLocatedStrings().copyFrom(*source.m_childLocatedStrings, cloneLocatedExact);
-    if (source.m_childStrings)
-        childStrings().copyFrom(*source.m_childStrings, cloneExact);
+    if (m_extras) {
+        delete m_extras->childLocatedStrings;
+        m_extras->childLocatedStrings = nullptr;
+        delete m_extras->childStrings;
+        m_extras->childStrings = nullptr;
+    }
+    if (source.getChildLocatedStrings())
+        childLocatedStrings().copyFrom(*source.getChildLocatedStrings(), cloneLocatedExact);
+    if (source.getChildStrings())
+        childStrings().copyFrom(*source.getChildStrings(), cloneExact);
     for (int i = 0; i < kOwnerIntegers; ++i)
         m_ownerIntegers[i] = source.m_ownerIntegers[i];
     m_readCursor = source.m_readCursor;
 
     copyLocations(source);
-    if (source.m_startLocation) {
-        if (m_startLocation == nullptr) {
-            m_startLocation = m_spareLocation ? m_spareLocation : new SpecificLocationW();
-            m_spareLocation = nullptr;
-        }
-        *m_startLocation = *source.m_startLocation;
-    } else if (m_startLocation) {
-        delete m_spareLocation;
-        m_spareLocation = m_startLocation;
-        m_startLocation = nullptr;
-    }
+    if (source.getStartLocation())
+        setLocation(0, *source.getStartLocation());
+    else
+        dropStartLocation();
     return *this;
 }
 
 StrStoreExW::~StrStoreExW()
 {
-    delete m_startLocation;
-    delete m_spareLocation;
-    delete m_locations;
-    delete m_childLocatedStrings;
-    delete m_childStrings;
-    delete m_integers;
+    delete m_extras;
+}
+
+void StrStoreExW::dropStartLocation()
+{
+    if (m_extras == nullptr || m_extras->startLocation == nullptr)
+        return;
+    delete m_extras->spareLocation;
+    m_extras->spareLocation = m_extras->startLocation;
+    m_extras->startLocation = nullptr;
 }
 
 void StrStoreExW::dropLocations()
 {
-    if (m_startLocation) {
-        delete m_spareLocation;
-        m_spareLocation = m_startLocation;
-        m_startLocation = nullptr;
-    }
-    delete m_locations;
-    m_locations = nullptr;
+    if (m_extras == nullptr)
+        return;
+    dropStartLocation();
+    delete m_extras->locations;
+    m_extras->locations = nullptr;
 }
 
 void StrStoreExW::clear(bool all)
@@ -130,40 +151,43 @@ void StrStoreExW::clear(bool all)
     for (int i = 0; i < kOwnerIntegers; ++i)
         m_ownerIntegers[i] = 0;
     m_readCursor = 0;
-    if (!all)
+    if (!all || m_extras == nullptr)
         return;
-    if (m_integers)
-        m_integers->setCount(0);
-    if (m_childStrings)
-        m_childStrings->deleteAll();
-    if (m_childLocatedStrings)
-        m_childLocatedStrings->deleteAll();
+    if (m_extras->integers)
+        m_extras->integers->setCount(0);
+    if (m_extras->childStrings)
+        m_extras->childStrings->deleteAll();
+    if (m_extras->childLocatedStrings)
+        m_extras->childLocatedStrings->deleteAll();
 }
 
 PointerArrayManagerT<StrStoreW> &StrStoreExW::childStrings()
 {
-    if (m_childStrings == nullptr)
-        m_childStrings = new PointerArrayManagerT<StrStoreW>();
-    return *m_childStrings;
+    Extras &own = extras();
+    if (own.childStrings == nullptr)
+        own.childStrings = new PointerArrayManagerT<StrStoreW>();
+    return *own.childStrings;
 }
 
 PointerArrayManagerT<StrStoreExW> &StrStoreExW::childLocatedStrings()
 {
-    if (m_childLocatedStrings == nullptr)
-        m_childLocatedStrings = new PointerArrayManagerT<StrStoreExW>();
-    return *m_childLocatedStrings;
+    Extras &own = extras();
+    if (own.childLocatedStrings == nullptr)
+        own.childLocatedStrings = new PointerArrayManagerT<StrStoreExW>();
+    return *own.childLocatedStrings;
 }
 
 IntStoreW &StrStoreExW::integers()
 {
-    if (m_integers == nullptr)
-        m_integers = new IntStoreW();
-    return *m_integers;
+    Extras &own = extras();
+    if (own.integers == nullptr)
+        own.integers = new IntStoreW();
+    return *own.integers;
 }
 
 const StrStoreW *StrStoreExW::getChildString(uint32_t i) const
 {
-    return m_childStrings ? m_childStrings->getAt(i) : nullptr;
+    return getChildStrings() ? getChildStrings()->getAt(i) : nullptr;
 }
 
 void StrStoreExW::setChildString(uint32_t i, const StrStoreW &text)
@@ -179,19 +203,20 @@ void StrStoreExW::setChildString(uint32_t i, const StrStoreW &text)
 
 void StrStoreExW::setLocation(uint32_t index, const SpecificLocationW &location)
 {
+    Extras &own = extras();
     if (index == 0) {
-        if (m_startLocation == nullptr) {
-            m_startLocation = m_spareLocation ? m_spareLocation : new SpecificLocationW();
-            m_spareLocation = nullptr;
+        if (own.startLocation == nullptr) {
+            own.startLocation = own.spareLocation ? own.spareLocation : new SpecificLocationW();
+            own.spareLocation = nullptr;
         }
-        *m_startLocation = location;
+        *own.startLocation = location;
         return;
     }
-    if (m_locations == nullptr)
-        m_locations = new PointerArrayManagerT<SpecificLocationW>();
+    if (own.locations == nullptr)
+        own.locations = new PointerArrayManagerT<SpecificLocationW>();
     auto *copy = new SpecificLocationW(location);
     try {
-        m_locations->setAt(copy, index, true);
+        own.locations->setAt(copy, index, true);
     } catch (...) {
         delete copy;
         throw;
@@ -201,14 +226,14 @@ void StrStoreExW::setLocation(uint32_t index, const SpecificLocationW &location)
 const SpecificLocationW *StrStoreExW::storedAt(uint32_t slot) const
 {
     if (slot == 0)
-        return m_startLocation;
-    return m_locations ? m_locations->getAt(slot) : nullptr;
+        return getStartLocation();
+    return getLocations() ? getLocations()->getAt(slot) : nullptr;
 }
 
 void StrStoreExW::getLocation(SpecificLocationW &out, uint32_t index, int kind)
 {
     out = SpecificLocationW();
-    if (m_startLocation == nullptr && m_locations == nullptr)
+    if (getStartLocation() == nullptr && getLocations() == nullptr)
         return;
     withCatchSite(u"20110411116", [&] {
         if (index > getLength()) {
@@ -272,8 +297,8 @@ void StrStoreExW::setSpan(SpecificLocationW &out, uint32_t index, int kind) cons
         return;
     }
     int64_t f = 1;
-    if (m_locations && m_locations->lastUsedCount() > 1)
-        f = m_locations->lastUsedCount();
+    if (getLocations() && getLocations()->lastUsedCount() > 1)
+        f = getLocations()->lastUsedCount();
     if (f > length) {
         f = length;
         while (f > 0 && storedAt(static_cast<uint32_t>(f)) == nullptr)

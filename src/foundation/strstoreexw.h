@@ -47,8 +47,14 @@ public:
     // Character 0's location lives apart from the list; the others in slot index.
     void setLocation(uint32_t index, const SpecificLocationW &location);
     // Null when none is stored.
-    const SpecificLocationW *getStartLocation() const { return m_startLocation; }
-    const PointerArrayManagerT<SpecificLocationW> *getLocations() const { return m_locations; }
+    const SpecificLocationW *getStartLocation() const
+    {
+        return m_extras ? m_extras->startLocation : nullptr;
+    }
+    const PointerArrayManagerT<SpecificLocationW> *getLocations() const
+    {
+        return m_extras ? m_extras->locations : nullptr;
+    }
     void dropLocations();
 
     // The next line from the read cursor without its break. breakKind receives 3
@@ -64,16 +70,19 @@ public:
     const StrStoreW *getChildString(uint32_t i) const;
     void setChildString(uint32_t i, const StrStoreW &text);
     // Null until first use.
-    PointerArrayManagerT<StrStoreW> *getChildStrings() const { return m_childStrings; }
+    PointerArrayManagerT<StrStoreW> *getChildStrings() const
+    {
+        return m_extras ? m_extras->childStrings : nullptr;
+    }
     PointerArrayManagerT<StrStoreExW> *getChildLocatedStrings() const
     {
-        return m_childLocatedStrings;
+        return m_extras ? m_extras->childLocatedStrings : nullptr;
     }
     PointerArrayManagerT<StrStoreW> &childStrings();
     PointerArrayManagerT<StrStoreExW> &childLocatedStrings();
 
     // Null until first use.
-    IntStoreW *getIntegers() const { return m_integers; }
+    IntStoreW *getIntegers() const { return m_extras ? m_extras->integers : nullptr; }
     IntStoreW &integers();
 
     // The integer-list text form "1,<count>,<v1>,...,<vn>,".
@@ -95,6 +104,8 @@ private:
     StrStoreExW(const StrStoreW &text, flags_t flags, CopyText);
     void copyExtras(const StrStoreExW &source);
     void copyLocations(const StrStoreExW &source);
+    // Keeps the start location's record for reuse.
+    void dropStartLocation();
     void locate(SpecificLocationW &out, uint32_t index, int kind);
     // False when no location is stored at or before index.
     bool locateNearest(SpecificLocationW &out, uint32_t index);
@@ -102,15 +113,31 @@ private:
     void spanToTextEnd(SpecificLocationW &out, uint32_t index);
     // The stored location of slot i (slot 0: the start location), or null.
     const SpecificLocationW *storedAt(uint32_t slot) const;
-    uint32_t slotCount() const { return m_locations ? m_locations->getAllocated() : 0; }
+    uint32_t slotCount() const
+    {
+        return m_extras && m_extras->locations ? m_extras->locations->getAllocated() : 0;
+    }
 
-    PointerArrayManagerT<StrStoreW> *m_childStrings = nullptr;          // owned
-    PointerArrayManagerT<StrStoreExW> *m_childLocatedStrings = nullptr; // owned
-    // owned, sparse: slot i (i >= 1) holds the location of character i
-    PointerArrayManagerT<SpecificLocationW> *m_locations = nullptr;
-    IntStoreW *m_integers = nullptr;              // owned
-    SpecificLocationW *m_startLocation = nullptr; // owned; character 0
-    SpecificLocationW *m_spareLocation = nullptr; // owned; kept for reuse after a drop
+    // The attached data, kept apart and made with the first piece of it: most
+    // strings (the names and values of a large node tree) carry none.
+    struct Extras
+    {
+        Extras() = default;
+        Extras(const Extras &) = delete;
+        Extras &operator=(const Extras &) = delete;
+        ~Extras();
+
+        PointerArrayManagerT<StrStoreW> *childStrings = nullptr;          // owned
+        PointerArrayManagerT<StrStoreExW> *childLocatedStrings = nullptr; // owned
+        // owned, sparse: slot i (i >= 1) holds the location of character i
+        PointerArrayManagerT<SpecificLocationW> *locations = nullptr;
+        IntStoreW *integers = nullptr;              // owned
+        SpecificLocationW *startLocation = nullptr; // owned; character 0
+        SpecificLocationW *spareLocation = nullptr; // owned; kept for reuse after a drop
+    };
+    Extras &extras();
+
+    Extras *m_extras = nullptr; // owned; null until a piece of it is made
     int32_t m_ownerIntegers[kOwnerIntegers] = {0, 0, 0};
     int32_t m_readCursor = 0; // index of the next character to read
 };
