@@ -63,10 +63,15 @@ void StrStoreExW::copyExtras(const StrStoreExW &source)
     const Extras *from = source.m_extras;
     if (from == nullptr)
         return;
-    if (from->integers)
-        extras().integers = new IntStoreW(*from->integers);
-    if (from->startLocation)
-        extras().startLocation = new SpecificLocationW(*from->startLocation);
+    // The record is made before the pieces, so a failure to make it leaks none.
+    if (from->integers) {
+        Extras &own = extras();
+        own.integers = new IntStoreW(*from->integers);
+    }
+    if (from->startLocation) {
+        Extras &own = extras();
+        own.startLocation = new SpecificLocationW(*from->startLocation);
+    }
     if (from->childLocatedStrings)
         childLocatedStrings().copyFrom(*from->childLocatedStrings, cloneLocatedExact);
     if (from->childStrings)
