@@ -342,14 +342,15 @@ private:
     }
     QvNodeAttributeStoreW *appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute);
 
-    bool m_isTag = false;
+    // The small members lead, so none of them leaves a gap: a tree read from a
+    // large file has millions of nodes.
     NodeType m_type = NodeType::None;
     uint32_t m_flags = 0;
-    // Held in place, slots allocated with the first child: a tree read from a
-    // large file has millions of nodes.
+    int32_t m_index = -1;
+    bool m_isTag = false;
+    // Held in place, slots allocated with the first child.
     PointerArrayManagerT<QvNodeClassW> m_children;
     QvNodeClassW *m_parent = nullptr;
-    int32_t m_index = -1;
     // The payload matching the type; types None and Skipped carry none. The
     // short ones are held in place.
     std::variant<std::monostate, std::unique_ptr<QvNodeStuff_Text_One>, QvNodeStuff_Text_Multi,
