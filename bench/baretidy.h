@@ -9,6 +9,10 @@
 // library uses, every message text fetched and counted. Returns the number of messages.
 inline long checkWithLibtidy(const char *page)
 {
+    // As in the library: a chosen language keeps the engine from setting the process locale
+    // for every document.
+    static const bool english = tidySetLanguage("en");
+    (void)english;
     long messages = 0;
     TidyDoc doc = tidyCreate();
     tidySetAppData(doc, &messages);

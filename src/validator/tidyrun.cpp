@@ -56,6 +56,16 @@ struct SpareChunks
 
 thread_local SpareChunks t_spare;
 
+// Until a language is chosen, the engine sets the process locale from the environment each time
+// it creates a document: a race with every other thread (glibc frees the old locale name under
+// a reader), a host whose number formatting changes under it, and engine messages in whatever
+// language the environment names beside the library's English ones.
+void chooseEngineLanguage()
+{
+    static const bool chosen = tidySetLanguage("en");
+    (void)chosen;
+}
+
 } // namespace
 
 struct TidyRun::LargeBlock
@@ -91,6 +101,7 @@ TidyRun::~TidyRun()
 TidyRun::Outcome TidyRun::run(const std::function<void(TidyDoc)> &body)
 {
     m_outcome = Outcome::Finished;
+    chooseEngineLanguage();
     m_running = true;
     if (setjmp(m_escape) == 0) {
         TidyDoc doc = tidyCreateWithAllocator(allocator());

@@ -1,6 +1,10 @@
 #include "vyxlibrary.h"
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -148,6 +152,27 @@ TEST(Threads, HandlesMadeOnOneThreadAreReadOnAnother)
     ASSERT_GE(result, 0);
     EXPECT_GT(lib.VyxGetIntegerEZ(result, vyx::kResultMessageCount), 0);
     EXPECT_EQ(lib.VyxFreeHandle(result, 0), 0);
+}
+
+// The HTML engine, left to itself, sets the process locale from the environment for each
+// document it creates: validating threads race inside setlocale, the host's "1.5" turns into
+// "1,5", and the engine speaks the environment's language. Run in a process of its own, as
+// the environment is changed.
+TEST(Threads, ValidationLeavesTheProcessLocaleAndTheMessageLanguageAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("LC_ALL", "fr_FR.UTF-8", 1);
+            std::setlocale(LC_ALL, "C");
+            std::string messages = describe(checkDocument(6, u"<p>x</p>"));
+            const char *locale = std::setlocale(LC_ALL, nullptr);
+            bool kept = locale && std::strcmp(locale, "C") == 0;
+            bool english = messages.find("missing <!DOCTYPE> declaration") != std::string::npos;
+            std::fprintf(stderr, "locale %s\n%s", locale ? locale : "(none)", messages.c_str());
+            std::exit(kept && english ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 int32_t g_jobBeingRun = -1;
