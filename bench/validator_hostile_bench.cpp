@@ -1,10 +1,15 @@
-// Hostile pages: 10,000, 20,000 and 40,000 nested unclosed inline elements ("<b>" repeated),
-// each checked through the validator library (job 6, time limit off) and through bare libtidy
-// with the library's options, in turns. The engine's time grows with the square of the depth;
-// what the library adds on top of it should stay small. Prints the seconds of each and the
-// ratio of the totals (goal: close to 1.00).
+// Hostile pages, each checked through the validator library (job 6, time limit off) and
+// through bare libtidy with the library's options, in turns:
+// - 10,000, 20,000 and 40,000 nested unclosed inline elements ("<b>" repeated);
+// - many messages: 2,500, 5,000 and 10,000 lines that each leave a "<div>" open and hold three
+//   problems (the engine's time grows with the square of the depth here too: it walks up the
+//   open elements for each text), and 5,000, 10,000 and 20,000 closed lines of four problems
+//   each (17,500 to 80,000 messages; the library keeps 20,000).
+// What the library adds on top of the engine should stay small and grow with the page. Prints
+// the seconds and messages of each, and the ratio of the totals (goal: close to 1.00).
 //
 // Usage: validator_hostile_bench [rounds]   (default 1)
+#include "platform/utf.h"
 #include "validator/vyx_api.h"
 
 #include "baretidy.h"
@@ -16,6 +21,8 @@
 #include <functional>
 #include <pthread.h>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -39,6 +46,17 @@ void onLargeStack(const std::function<void()> &work)
     pthread_attr_destroy(&attributes);
 }
 
+// The page as the editor sends it: a line at a time.
+void setLines(VyxBinding &library, int job, std::u16string_view text)
+{
+    while (!text.empty()) {
+        size_t end = text.find(u'\n');
+        std::u16string line(text.substr(0, end));
+        library.VyxSetStringW(job, vyx::kJobLine, line.c_str());
+        text = end == std::u16string_view::npos ? std::u16string_view() : text.substr(end + 1);
+    }
+}
+
 double seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -59,14 +77,38 @@ int main(int argc, char **argv)
     int config = library.VyxGetNewHandle(vyx::kHandleConfiguration);
     library.VyxSetInteger(config, vyx::kCfgCheckTimeLimit, 0);
 
-    double libraryTotal = 0;
-    double tidyTotal = 0;
+    struct Page
+    {
+        std::string label;
+        std::string text;
+    };
+    std::vector<Page> pages;
+    const std::string top = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
     for (int depth : {10000, 20000, 40000}) {
-        std::string page = "<!DOCTYPE html><html><head><title>t</title></head><body>\n";
+        std::string page = top;
         for (int i = 0; i < depth; ++i)
             page += "<b>";
-        page += "x</body></html>";
-        std::u16string text(page.begin(), page.end());
+        pages.push_back({std::to_string(depth) + " levels", page + "x</body></html>\n"});
+    }
+    for (int lines : {2500, 5000, 10000}) {
+        std::string page = top;
+        for (int i = 0; i < lines; ++i)
+            page += "<div><p bogus=\"" + std::string(1, char('a' + i % 26)) +
+                    "\">caf\u00e9 &nosuch; text</p>\n";
+        pages.push_back({std::to_string(lines) + " open lines", page + "</body></html>\n"});
+    }
+    for (int lines : {5000, 10000, 20000}) {
+        std::string page = top;
+        for (int i = 0; i < lines; ++i)
+            page += "<p bogus=\"" + std::string(1, char('a' + i % 26)) +
+                    "\" align=x>caf\u00e9 &nosuch; <b>text</p>\n";
+        pages.push_back({std::to_string(lines) + " closed lines", page + "</body></html>\n"});
+    }
+
+    double libraryTotal = 0;
+    double tidyTotal = 0;
+    for (const Page &page : pages) {
+        std::u16string text = utf8ToUtf16(page.text);
         double librarySeconds = 0;
         double tidySeconds = 0;
         long libraryMessages = 0;
@@ -79,7 +121,7 @@ int main(int argc, char **argv)
                     library.VyxSetInteger(job, vyx::kJobCode,
                                           static_cast<int32_t>(vyx::JobCode::ValidateHtml));
                     library.VyxSetInteger(job, vyx::kJobStartInput, 0);
-                    library.VyxSetStringW(job, vyx::kJobLine, text.c_str());
+                    setLines(library, job, text);
                     library.VyxSetFlag(job, vyx::kJobOptions, vyx::kOptDocumentInMemory, 1);
                     int result = library.VyxRunJob(0, config, job, 0);
                     if (result < 0)
@@ -90,15 +132,15 @@ int main(int argc, char **argv)
                     librarySeconds += seconds(start);
                 } else {
                     auto start = Clock::now();
-                    onLargeStack([&] { tidyMessages = checkWithLibtidy(page.c_str()); });
+                    onLargeStack([&] { tidyMessages = checkWithLibtidy(page.text.c_str()); });
                     tidySeconds += seconds(start);
                 }
             }
         }
-        std::printf("%6d levels: library %7.2f s (%ld messages kept)   libtidy %7.2f s (%ld "
+        std::printf("%-19s library %6.2f s (%5ld messages kept)   libtidy %6.2f s (%6ld "
                     "messages)\n",
-                    depth, librarySeconds / rounds, libraryMessages, tidySeconds / rounds,
-                    tidyMessages);
+                    page.label.c_str(), librarySeconds / rounds, libraryMessages,
+                    tidySeconds / rounds, tidyMessages);
         libraryTotal += librarySeconds;
         tidyTotal += tidySeconds;
     }
