@@ -8,7 +8,6 @@
 #include <tidy/tidybuffio.h>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -288,11 +287,13 @@ std::u16string limitText(const Deadline &deadline)
 }
 
 // How many "<" the UTF-8 text holds, eight bytes at a time ("<" is never part of a longer
-// sequence).
+// sequence). The hits of a word are summed by a multiplication: without the processor's own
+// instruction, a population count is a library call per word.
 size_t countOpenings(std::string_view utf8)
 {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     constexpr uint64_t kPattern = 0x3C3C3C3C3C3C3C3Cull;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
     size_t count = 0;
     size_t i = 0;
     for (; i + 8 <= utf8.size(); i += 8) {
@@ -300,7 +301,8 @@ size_t countOpenings(std::string_view utf8)
         std::memcpy(&word, utf8.data() + i, 8);
         uint64_t x = word ^ kPattern; // a zero byte where a "<" stands
         uint64_t nonZero = ((x & kLow7) + kLow7) | x;
-        count += static_cast<size_t>(std::popcount(~nonZero & ~kLow7));
+        uint64_t hits = (~nonZero & ~kLow7) >> 7; // 1 in each byte that was a "<"
+        count += static_cast<size_t>((hits * kOnes) >> 56);
     }
     for (; i < utf8.size(); ++i)
         count += utf8[i] == '<' ? 1 : 0;

@@ -171,13 +171,19 @@ bool isJavaScriptType(std::u16string_view value)
            type == u"javascript";
 }
 
-// A "<?php" or "<?PHP" block, found in one pass.
-bool holdsPhp(std::u16string_view text)
+// A "<?php" or "<?PHP" block, in the UTF-8 bytes where the job has them (searched with memchr)
+// or in the text. "?" is far rarer than "<" in markup, so the search is for it.
+template <class Char> bool holdsPhp(std::basic_string_view<Char> text)
 {
-    for (size_t at = text.find(u"<?"); at != std::u16string_view::npos;
-         at = text.find(u"<?", at + 2)) {
-        std::u16string_view tag = text.substr(at + 2, 3);
-        if (tag == u"php" || tag == u"PHP")
+    for (size_t at = text.find(Char('?'), 1); at != std::basic_string_view<Char>::npos;
+         at = text.find(Char('?'), at + 1)) {
+        if (text[at - 1] != Char('<') || text.size() - at < 4)
+            continue;
+        Char p = text[at + 1];
+        Char h = text[at + 2];
+        Char q = text[at + 3];
+        if ((p == Char('p') && h == Char('h') && q == Char('p')) ||
+            (p == Char('P') && h == Char('H') && q == Char('P')))
             return true;
     }
     return false;
@@ -421,7 +427,8 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         checkDeclaredCharset(input, messages);
     if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateHtml)) {
         validateMarkup(input, lines, settings, deadline, result, messages);
-        if (holdsPhp(input.text))
+        if (input.utf8.empty() ? holdsPhp(std::u16string_view(input.text))
+                               : holdsPhp(input.utf8))
             result.values.setFlag(vyx::kResultHintFlags, vyx::kNeedsPhpCheckBit, true);
         if (settings.spellInValidation && !deadline.expired()) {
             SpellCounts counts =

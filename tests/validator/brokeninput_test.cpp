@@ -371,3 +371,45 @@ TEST(BrokenInput, OddCharactersInEveryChecker)
 }
 
 } // namespace
+
+// A page holding PHP raises the editor's hint, whether the library reads a UTF-8 file, a
+// file of another charset, or the editor's lines.
+TEST(HtmlValidation, PhpBlocksGiveTheHintFromFilesAndEditorLines)
+{
+    struct Case
+    {
+        std::string page;
+        bool php;
+    };
+    const Case cases[] = {
+        {"<?php echo 1; ?>\n<p>x</p>", true},
+        {"<p>x</p>\n<p>a ? b</p><?PHP x ?>", true},
+        {"<p>x</p><?php", true},
+        {"<?<?php x ?>", true},
+        {"<?xml version=\"1.0\"?>\n<p>x</p>", false},
+        {"<p>x</p><?Php x ?>", false},
+        {"<p>x</p><? php x ?>", false},
+        {"?php <p>x</p>", false},
+        {"<p>x</p><?ph", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        // As UTF-8, as windows-1252 (its "\xE9" is no UTF-8) and as the editor's lines.
+        for (int way = 0; way < 3; ++way) {
+            SCOPED_TRACE(way);
+            std::string bytes = way == 1 ? c.page + "\n<p>caf\xE9</p>" : c.page;
+            TempFile file(bytes);
+            Job job(kHtml);
+            if (way < 2)
+                job.setFile(file.path());
+            else
+                job.setDocument(u16(bytes));
+            int32_t result = job.run();
+            ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+            EXPECT_EQ((vyxLib().VyxGetFlag(result, vyx::kResultHintFlags, 0) &
+                       static_cast<int32_t>(vyx::kNeedsPhpCheckBit)) != 0,
+                      c.php);
+            vyxLib().VyxFreeHandle(result, 0);
+        }
+    }
+}
