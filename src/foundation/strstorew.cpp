@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "platform/formatter.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -504,14 +505,30 @@ void StrStoreW::appendRepeated(char16_t c, int n)
     append(run);
 }
 
+namespace {
+
+// Decimal digits straight into the string: numbers are appended in hot loops.
+template <class Integer> void appendDecimal(StrStoreW &out, Integer value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    char16_t units[16];
+    const size_t count = static_cast<size_t>(end - digits);
+    for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>(digits[i]);
+    out.append(units, static_cast<int>(count));
+}
+
+} // namespace
+
 void StrStoreW::appendInt(int32_t value)
 {
-    append(formatText(u"%d", {value}));
+    appendDecimal(*this, value);
 }
 
 void StrStoreW::appendUnsigned(uint32_t value)
 {
-    append(formatText(u"%u", {value}));
+    appendDecimal(*this, value);
 }
 
 void StrStoreW::setStringLength(uint32_t n, const char16_t *fill)

@@ -15,8 +15,10 @@ void QvProgramStore::freeOwnedParts(uint32_t keep)
     const uint32_t freeing = m_ownFlags & ~keep;
     if (freeing & kOwnsTokens)
         delete m_tokens;
-    if (freeing & kOwnsFunctionIndex)
+    if (freeing & kOwnsFunctionIndex) {
         delete m_functionIndex;
+        m_ownDefinitions.reset();
+    }
     if (freeing & kOwnsSource)
         delete m_source;
     if (freeing & kOwnsErrors)
@@ -26,8 +28,10 @@ void QvProgramStore::freeOwnedParts(uint32_t keep)
         m_count = 0;
         m_cursor = 0;
     }
-    if ((keep & kOwnsFunctionIndex) == 0)
+    if ((keep & kOwnsFunctionIndex) == 0) {
         m_functionIndex = nullptr;
+        m_definitions = nullptr;
+    }
     if ((keep & kOwnsSource) == 0)
         m_source = nullptr;
     if ((keep & kOwnsErrors) == 0)
@@ -41,22 +45,25 @@ void QvProgramStore::shareFrom(const QvProgramStore &other)
     m_tokens = other.m_tokens;
     m_count = other.m_count;
     m_functionIndex = other.m_functionIndex;
+    m_definitions = other.m_definitions;
     m_source = other.m_source;
     m_cursor = 0;
-}
-
-void QvProgramStore::setErrors(ErrorStoreW *errors)
-{
-    if (m_ownFlags & kOwnsErrors)
-        delete m_errors;
-    m_ownFlags &= ~kOwnsErrors;
-    m_errors = errors;
 }
 
 int QvProgramStore::findFunction(std::u16string_view name, int first) const
 {
     if (m_functionIndex == nullptr || first < 0)
         return -1;
+    if (m_definitions != nullptr) {
+        if (first == 0) {
+            const auto found = m_definitions->first.find(name);
+            return found == m_definitions->first.end() ? -1 : found->second;
+        }
+        // After an entry of this name (as a run of all definitions asks), its link.
+        const StrStoreExW *previous = m_functionIndex->getAt(uint32_t(first - 1));
+        if (previous != nullptr && previous->view() == name)
+            return m_definitions->next[size_t(first - 1)];
+    }
     for (uint32_t entry = uint32_t(first); entry < m_functionIndex->getInArray(); ++entry) {
         const StrStoreExW *candidate = m_functionIndex->getAt(entry);
         if (candidate != nullptr && candidate->view() == name)

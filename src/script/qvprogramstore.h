@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/qvtoken.h"
+#include "script/tokentypes.h"
 
 #include "foundation/errorstorew.h"
 #include "foundation/pointerarraymanagert.h"
@@ -8,7 +9,10 @@
 #include "platform/exception.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // Raised when a reader needs a token and the program has none left.
 class QvPrgStore_NoMoreTokens_Exception : public Exception
@@ -53,11 +57,19 @@ public:
     // only its own error record; the cursor goes to 0.
     void shareFrom(const QvProgramStore &other);
     // Takes an error record the store does not own (null: none).
-    void setErrors(ErrorStoreW *errors); // not owned
+    void setErrors(ErrorStoreW *errors) // not owned
+    {
+        if (m_ownFlags & kOwnsErrors)
+            delete m_errors;
+        m_ownFlags &= ~kOwnsErrors;
+        m_errors = errors;
+    }
 
     // Reading.
 
     ErrorStoreW *getErrors() const { return m_errors; }
+    // Unique among the programs loaded in this process; 0 before the first load.
+    uint64_t getLoadId() const { return m_loadId; }
     bool hasError() const { return m_errors != nullptr && m_errors->hasError(); }
     uint32_t getCount() const { return m_count; }
     uint32_t getCursor() const { return m_cursor; }
@@ -98,6 +110,55 @@ public:
     // Reads tokens until the one that closes the current nesting of open/close.
     void skipToClosing(char16_t close, char16_t open);
 
+    // Reading helpers of the interpreter and the built-ins (qvprogramstore_read.cpp).
+    // Each does nothing and gives false once the record holds an error; reading
+    // past the last token records 2011062800.
+
+    // Consumes a ";" or a ")" when it is next (nothing is recorded otherwise).
+    bool acceptSemicolon() { return acceptType(TokenType::kSemicolon); }
+    bool acceptRightParenthesis() { return acceptType(TokenType::kCloseParenthesis); }
+    // Consumes "(", ")" or ";", or records 98012902, 98012903 or 98081401 with the
+    // suffix (the token is put back).
+    bool expectLeftParenthesis(std::u16string_view suffix)
+    {
+        return acceptType(TokenType::kOpenParenthesis) || expectSlowly(0, suffix);
+    }
+    bool expectRightParenthesis(std::u16string_view suffix)
+    {
+        return acceptType(TokenType::kCloseParenthesis) || expectSlowly(1, suffix);
+    }
+    bool expectSemicolon(std::u16string_view suffix)
+    {
+        return acceptType(TokenType::kSemicolon) || expectSlowly(2, suffix);
+    }
+    // Skips one statement without running it: a block by its partner, anything
+    // else to the ";" that ends it.
+    void skipBody();
+    // A call suffix after a value: a "(" (consumed and returned), or a method call
+    // "." name "(" (the dot and name consumed, the name returned); else null.
+    QvTokenClass *nextCallSuffix()
+    {
+        if (m_cursor >= m_count)
+            return nullptr;
+        QvTokenClass *token = m_tokens->getAt(m_cursor);
+        if (token->type == TokenType::kOpenParenthesis) {
+            ++m_cursor;
+            return token;
+        }
+        if (token->type != TokenType::kMethodDot || m_cursor + 1 >= m_count)
+            return nullptr;
+        QvTokenClass *name = m_tokens->getAt(m_cursor + 1);
+        if (!name->callFollows)
+            return nullptr;
+        m_cursor += 2;
+        return name;
+    }
+    // Passes over a method's parenthesised argument list when one follows.
+    void skipMethodArguments();
+    // Makes this store own copies of another's tokens first..last (a block),
+    // partners counted from first.
+    void copyTokensFrom(const QvProgramStore &source, uint32_t first, uint32_t last);
+
     // Errors and messages (qvprogramstore_errors.cpp).
 
     // Records 2011062800 "no more program tokens"; empties text when given.
@@ -106,8 +167,9 @@ public:
     // "<40 before> [[[ token ]]] <40 after>" for the token (null: the one before
     // the cursor, or at the cursor when it is 0); wrapped: " (source: ...<it>...)".
     void getSourceContext(StrStoreW &out, const QvTokenClass *token, bool wrap) const;
-    // Records the code with the message and the wrapped context of the current token.
-    void recordError(int32_t code, std::u16string_view message);
+    // Records the code with the message and the wrapped context of a token (null:
+    // the current token, the one before the cursor).
+    void recordError(int32_t code, std::u16string_view message, const QvTokenClass *at = nullptr);
     // Mode 1: "misplaced or missing <what> where token '<token at cursor>' found<suffix>";
     // mode 2: the suffix with its %s filled by what. Both with the wrapped context.
     void reportMisplaced(int32_t code, std::u16string_view suffix, std::u16string_view what,
@@ -119,6 +181,15 @@ public:
 
 private:
     friend class QvProgramTokenizer; // qvprogramstore_tokenize.cpp
+    bool acceptType(int32_t type)
+    {
+        if (m_cursor >= m_count || hasError() || m_tokens->getAt(m_cursor)->type != type)
+            return false;
+        ++m_cursor;
+        return true;
+    }
+    // The expect helpers once the token is not the one expected (0 "(", 1 ")", 2 ";").
+    bool expectSlowly(int expected, std::u16string_view suffix);
     // Frees the owned parts other than those named in keep, and forgets them.
     void freeOwnedParts(uint32_t keep);
     void buildFunctionIndex();
@@ -131,6 +202,17 @@ private:
     uint32_t m_ownFlags = 0;
     PointerArrayManagerT<QvTokenClass> *m_tokens = nullptr;       // owned per kOwnsTokens
     PointerArrayManagerT<StrStoreExW> *m_functionIndex = nullptr; // per kOwnsFunctionIndex
-    StrStoreW *m_source = nullptr;                                // per kOwnsSource
+    // The definitions of each name in the function index, as the index owner built
+    // them: the first entry of a name (views into the entries' texts) and, per
+    // entry, the next entry of the same name (-1 after the last).
+    struct Definitions
+    {
+        std::unordered_map<std::u16string_view, int> first;
+        std::vector<int> next;
+    };
+    const Definitions *m_definitions = nullptr; // belongs to the function index
+    std::unique_ptr<Definitions> m_ownDefinitions;
+    StrStoreW *m_source = nullptr; // per kOwnsSource
     uint8_t m_returnExecuted = 0;
+    uint64_t m_loadId = 0;
 };

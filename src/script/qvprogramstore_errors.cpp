@@ -56,11 +56,11 @@ void QvProgramStore::getSourceContext(StrStoreW &out, const QvTokenClass *token,
     out.append(u"...)");
 }
 
-void QvProgramStore::recordError(int32_t code, std::u16string_view message)
+void QvProgramStore::recordError(int32_t code, std::u16string_view message, const QvTokenClass *at)
 {
     StrStoreW text(message);
     StrStoreW context;
-    getSourceContext(context, nullptr, true);
+    getSourceContext(context, at, true);
     text.append(context);
     // Stored as it stands: the source may hold '%' signs.
     record().setError(code, text.getString());

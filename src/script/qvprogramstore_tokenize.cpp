@@ -7,6 +7,7 @@
 #include "platform/strtoint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
@@ -535,6 +536,8 @@ void QvProgramTokenizer::markVariables()
 
 void QvProgramStore::loadProgram(std::u16string_view source, uint32_t flags)
 {
+    static std::atomic<uint64_t> loads{0};
+    m_loadId = ++loads;
     record().clear();
     freeOwnedParts(kOwnsErrors);
     m_tokens = new PointerArrayManagerT<QvTokenClass>();
@@ -555,6 +558,8 @@ void QvProgramStore::loadProgram(std::u16string_view source, uint32_t flags)
 void QvProgramStore::buildFunctionIndex()
 {
     m_functionIndex = new PointerArrayManagerT<StrStoreExW>();
+    m_ownDefinitions = std::make_unique<Definitions>();
+    m_definitions = m_ownDefinitions.get();
     m_ownFlags |= kOwnsFunctionIndex;
     for (uint32_t index = 0; index + 1 < m_count; ++index) {
         const QvTokenClass *token = tokenAt(index);
@@ -565,4 +570,17 @@ void QvProgramStore::buildFunctionIndex()
         entry->setOwnerInteger(0, static_cast<int32_t>(index + 2));
         m_functionIndex->add(entry.release());
     }
+    // Linked from the last entry back, so each entry finds the next of its name.
+    const uint32_t entries = m_functionIndex->getInArray();
+    m_ownDefinitions->next.assign(entries, -1);
+    std::unordered_map<std::u16string_view, int> following;
+    for (uint32_t entry = entries; entry-- > 0;) {
+        const std::u16string_view name = m_functionIndex->getAt(entry)->view();
+        const auto [found, added] = following.try_emplace(name, int(entry));
+        if (!added) {
+            m_ownDefinitions->next[entry] = found->second;
+            found->second = int(entry);
+        }
+    }
+    m_ownDefinitions->first = std::move(following);
 }

@@ -4,7 +4,8 @@ namespace QvToken {
 
 QvTokenClass::AuxDataClass::AuxDataClass(const AuxDataClass &source)
     : intArgs(source.intArgs ? std::make_unique<IntStoreW>(*source.intArgs) : nullptr),
-      doubleValue(source.doubleValue)
+      doubleValue(source.doubleValue), variable(source.variable),
+      functionProgram(source.functionProgram), functionEntry(source.functionEntry)
 {
 }
 

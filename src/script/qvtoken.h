@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/symbolvaluestorew.h"
+
 #include "foundation/intstorew.h"
 #include "foundation/strstorew.h"
 
@@ -37,6 +39,12 @@ public:
 
         std::unique_ptr<IntStoreW> intArgs; // integer arguments; null when none
         double doubleValue = 0.0;           // the value of a double literal
+        // What the evaluator found for this token last: the variable of a name, and
+        // the first definition of a called function (-1: none) in the program
+        // loaded as functionProgram.
+        SymbolValueStoreW::RememberedLookup variable;
+        uint64_t functionProgram = 0;
+        int functionEntry = -1;
     };
 
     QvTokenClass() = default;

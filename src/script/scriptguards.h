@@ -15,4 +15,14 @@ constexpr char16_t kValueNestingText[] =
 constexpr int32_t kDivisionOverflowCode = 2025060103;
 constexpr char16_t kDivisionOverflowText[] = u"integer overflow in division";
 
+// Evaluations or function calls nested too deeply (runaway recursion).
+constexpr int kMaxEvaluationDepth = 5000;
+constexpr int32_t kNestingCode = 2025060105;
+constexpr char16_t kNestingText[] =
+    u"nesting too deep; evaluations and function calls may nest at most 5000 levels";
+
+// The host asked the running scripts to stop.
+constexpr int32_t kStopCode = 2025060106;
+constexpr char16_t kStopText[] = u"script stopped on request";
+
 } // namespace ScriptGuards

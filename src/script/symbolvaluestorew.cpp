@@ -5,6 +5,8 @@
 #include "foundation/strstorew_search.h"
 #include "platform/charclass.h"
 
+#include <atomic>
+
 namespace {
 
 std::u16string_view nameView(const char16_t *name, uint32_t length)
@@ -12,7 +14,13 @@ std::u16string_view nameView(const char16_t *name, uint32_t length)
     return std::u16string_view(name, length == 0 ? textLength(name) : length);
 }
 
+std::atomic<uint64_t> g_tableIds{0};
+
 } // namespace
+
+SymbolValueStoreW::SymbolValueStoreW() : m_id(++g_tableIds)
+{
+}
 
 int SymbolValueStoreW::bucketOf(std::u16string_view name)
 {
@@ -109,6 +117,27 @@ VariableStoreWithName *SymbolValueStoreW::findOrCreateSymbol(const StrStoreW &na
     return withWrappingCatchSite(u"2011041209", [&] { return findOrCreate(name.view()); });
 }
 
+VariableStoreWithName *SymbolValueStoreW::findOrCreateRemembered(const StrStoreW &name,
+                                                                 RememberedLookup &lookup)
+{
+    if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+        return lookup.variable;
+    VariableStoreWithName *variable = findOrCreateSymbol(name);
+    lookup = RememberedLookup{m_id, m_removals, variable};
+    return variable;
+}
+
+VariableStoreWithName *SymbolValueStoreW::findRemembered(const StrStoreW &name,
+                                                         RememberedLookup &lookup)
+{
+    if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+        return lookup.variable;
+    VariableStoreWithName *variable = findSymbol(name);
+    if (variable != nullptr)
+        lookup = RememberedLookup{m_id, m_removals, variable};
+    return variable;
+}
+
 bool SymbolValueStoreW::removeSymbol(const char16_t *name, uint32_t length)
 {
     return withWrappingCatchSite(u"2011041218", [&] {
@@ -124,6 +153,7 @@ bool SymbolValueStoreW::removeSymbol(const char16_t *name, uint32_t length)
         if (cached != nullptr && cached->name.view() == view)
             cached = nullptr;
         bucket.erase(bucket.begin() + std::ptrdiff_t(position));
+        ++m_removals;
         return true;
     });
 }

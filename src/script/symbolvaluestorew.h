@@ -23,7 +23,7 @@ public:
     static constexpr int kBucketCount = 26;
     static constexpr uint32_t kCacheSlots = 2048;
 
-    SymbolValueStoreW() = default;
+    SymbolValueStoreW();
     SymbolValueStoreW(const SymbolValueStoreW &) = delete;
     SymbolValueStoreW &operator=(const SymbolValueStoreW &) = delete;
 
@@ -38,6 +38,19 @@ public:
     // The bucket and the sorted position of the name (its insertion point when
     // absent), without the cache; true when the name is present.
     bool locateSymbol(const char16_t *name, uint32_t length, int &bucket, int &position) const;
+
+    // A lookup remembered by its caller (a name token of a running program): it
+    // stays valid while it names this very table and no variable was removed since.
+    struct RememberedLookup
+    {
+        uint64_t tableId = 0;
+        uint64_t removals = 0;
+        VariableStoreWithName *variable = nullptr; // not owned
+    };
+    // findOrCreateSymbol, answered from the remembered lookup when it is valid.
+    VariableStoreWithName *findOrCreateRemembered(const StrStoreW &name, RememberedLookup &lookup);
+    // findSymbol, answered from the remembered lookup when it is valid.
+    VariableStoreWithName *findRemembered(const StrStoreW &name, RememberedLookup &lookup);
 
     // Keeps a variable of this table alive for as long as the result lives.
     static std::shared_ptr<VariableStoreWithName> holdSymbol(VariableStoreWithName &variable)
@@ -58,6 +71,8 @@ private:
     VariableStoreWithName *findOrCreate(std::u16string_view name);
 
     std::array<Bucket, kBucketCount> m_buckets;
+    const uint64_t m_id;     // unique among all tables of the process
+    uint64_t m_removals = 0; // variables removed so far
     // Hints, not owners: null or a variable of the table whose name hashes here.
     std::array<VariableStoreWithName *, kCacheSlots> m_cache{};
 };

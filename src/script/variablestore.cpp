@@ -345,6 +345,17 @@ double VariableStore::doubleForm() const
     }
 }
 
+int32_t VariableStore::addToInt(int32_t delta)
+{
+    if (m_type != kInteger) {
+        if (m_type != kUndefined && m_type != kString && m_type != kArray)
+            throw Exception(u"2012051701");
+        setInt(integerForm());
+    }
+    m_payload.integer = static_cast<int32_t>(uint32_t(m_payload.integer) + uint32_t(delta));
+    return m_payload.integer;
+}
+
 void VariableStore::toInt()
 {
     setInt(integerForm());

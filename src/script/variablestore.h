@@ -92,6 +92,8 @@ public:
     FunctionHolder &function() const { return *m_payload.function; }
     // The text object, null until a string or a number's text form needs one.
     const StrStoreW *getTextObject() const { return m_text.get(); }
+    // The text object, created when null: a string's value, a number's scratch.
+    StrStoreW &textObject();
 
     void setInt(int32_t value);
     void setDouble(double value);
@@ -105,6 +107,11 @@ public:
     // The double reading: a double as it is, an integer exactly, a string by
     // strtod rules, every other type 0.0.
     double doubleForm() const;
+
+    // Adds delta to an integer; an undefined value, a string (its integer reading)
+    // and an array (as 0) become integers first. Any other type throws "2012051701".
+    // Returns the new value; the arithmetic wraps.
+    int32_t addToInt(int32_t delta);
 
     // Conversions in place: the type becomes 2, 3 or 1.
     void toInt();
@@ -158,7 +165,6 @@ private:
     void dumpAt(StrStoreW &out, int depth) const;
     void toJsonAt(StrStoreW &out, int depth) const;
     void trimAllAt(int mode, int depth);
-    StrStoreW &textObject();
     void setNumberText();
 
     union Payload {
@@ -274,6 +280,8 @@ class VariableStoreWithName : public VariableStore,
 {
 public:
     explicit VariableStoreWithName(std::u16string_view name) : name(name) {}
+    // Assigning a value keeps the name.
+    using VariableStore::operator=;
 
     StrStoreW name;
 };

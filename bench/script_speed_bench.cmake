@@ -1,0 +1,2 @@
+tessaline_bench(script_fib_bench LIBS script)
+tessaline_bench(script_strings_bench LIBS script)

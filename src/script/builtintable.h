@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+class InterpreterW;
+class QvProgramStore;
+class StrStoreW;
+class VariableStore;
+
+// How a built-in's outcome reaches the expression that called it.
+enum class BuiltinResult : uint8_t {
+    Int,    // the handler returns an integer; the result becomes it
+    Double, // the handler returns a double
+    String, // the handler writes the result's text object
+    Value,  // the handler sets the result value itself
+    None,   // the result is left alone
+};
+
+// The call or bare form of a built-in, where an expression starts: its result
+// kind and its handler, which reads its own arguments from the program's cursor
+// (standing after the name; a bare handler reads none). Method forms are served
+// by the variable methods of the evaluator.
+struct BuiltinHandler
+{
+    BuiltinResult result = BuiltinResult::None;
+    int32_t (*intHandler)(InterpreterW &, QvProgramStore &) = nullptr;
+    double (*doubleHandler)(InterpreterW &, QvProgramStore &) = nullptr;
+    void (*stringHandler)(InterpreterW &, QvProgramStore &, StrStoreW &out) = nullptr;
+    void (*valueHandler)(InterpreterW &, QvProgramStore &, VariableStore &result) = nullptr;
+    void (*noneHandler)(InterpreterW &, QvProgramStore &) = nullptr;
+};
+
+// The built-in handlers by token type. A type without a handler behaves as the
+// reserved names do: a call of a user function of that name, or a bad token.
+class BuiltinTable
+{
+public:
+    // Null when the type has no handler.
+    const BuiltinHandler *find(int32_t type) const;
+    void add(int32_t type, const BuiltinHandler &handler);
+
+    // The table every interpreter starts with: the families of built-ins add
+    // their handlers here as they are built.
+    static const BuiltinTable &standard();
+
+private:
+    std::unordered_map<int32_t, BuiltinHandler> m_handlers;
+};

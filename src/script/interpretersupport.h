@@ -1,0 +1,23 @@
+#pragma once
+
+#include "script/qvprogramstore.h"
+#include "script/variablestore.h"
+
+#include "foundation/numberedrethrow.h"
+
+// The catch sites of the interpreter: a failure passing a routine comes back
+// with the routine's identifier in front, except the two the evaluator handles
+// itself (a value nested too deeply, and running out of tokens), which pass
+// unchanged to the evaluation that records them.
+template <class Work> decltype(auto) scriptCatchSite(const char16_t *identifier, Work &&work)
+{
+    try {
+        return work();
+    } catch (const ScriptNestingError &) {
+        throw;
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        throw;
+    } catch (const Exception &caught) {
+        throwNumbered(identifier, caught);
+    }
+}

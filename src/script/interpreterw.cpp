@@ -1,0 +1,156 @@
+#include "script/interpreterw.h"
+
+#include "script/builtintable.h"
+#include "script/interpretersupport.h"
+#include "script/scriptguards.h"
+#include "script/tokentypes.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace {
+
+// The lowest frame address evaluations may reach on this thread: the end of its
+// stack plus a reserve for the library code an evaluation calls. Null when the
+// thread's stack cannot be queried; the depth limit alone then guards it.
+const char *stackLimit()
+{
+    thread_local const char *const limit = [] {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+            return static_cast<const char *>(nullptr);
+        void *lowest = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+        pthread_attr_destroy(&attributes);
+        constexpr size_t kReserve = 256 * 1024;
+        if (!known || size <= 2 * kReserve)
+            return static_cast<const char *>(nullptr);
+        return static_cast<const char *>(lowest) + kReserve;
+    }();
+    return limit;
+}
+
+} // namespace
+
+// One nested evaluation: counts the depth and tells when it is too deep, by the
+// count or by the stack this thread has left.
+class InterpreterW::EvaluationScope
+{
+public:
+    explicit EvaluationScope(InterpreterW &interpreter) : m_interpreter(interpreter)
+    {
+        if (++m_interpreter.m_depth == 1)
+            m_interpreter.m_stackLimit = stackLimit(); // this thread's, for the whole run
+    }
+    EvaluationScope(const EvaluationScope &) = delete;
+    EvaluationScope &operator=(const EvaluationScope &) = delete;
+    ~EvaluationScope() { --m_interpreter.m_depth; }
+
+    bool tooDeep() const
+    {
+        if (m_interpreter.m_depth > ScriptGuards::kMaxEvaluationDepth)
+            return true;
+        const char *limit = m_interpreter.m_stackLimit;
+        return limit != nullptr && static_cast<const char *>(__builtin_frame_address(0)) < limit;
+    }
+
+private:
+    InterpreterW &m_interpreter;
+};
+
+InterpreterW::InterpreterW() : m_builtins(&BuiltinTable::standard())
+{
+}
+
+InterpreterW::~InterpreterW() = default;
+
+void InterpreterW::setStopRequest(const std::atomic<uint32_t> *word, uint32_t mask)
+{
+    m_stopWord = word;
+    m_stopMask = mask;
+}
+
+bool InterpreterW::stopRequested(QvProgramStore &program)
+{
+    if (m_stopWord == nullptr || (m_stopWord->load(std::memory_order_relaxed) & m_stopMask) == 0)
+        return false;
+    program.recordError(ScriptGuards::kStopCode, ScriptGuards::kStopText);
+    return true;
+}
+
+InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)
+{
+    // Each user starts from an undefined value (the text object stays for reuse).
+    if (!m_taken->isUndefined())
+        m_taken->setType(VariableStore::kUndefined);
+}
+
+void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &program, Wanted wanted)
+{
+    if (program.hasError())
+        return;
+    scriptCatchSite(u"2012051810", [&] {
+        const uint32_t start = program.getCursor();
+        evaluateExpression(result, program, wanted);
+        program.acceptSemicolon();
+        // A token no expression consumes ("]" where a statement starts) would leave
+        // the cursor in place and the statement loops would run it forever.
+        if (program.getCursor() == start && !program.hasError() && !program.returnExecuted() &&
+            !program.isAtEnd())
+            reportBadToken(program, *program.nextToken());
+    });
+}
+
+void InterpreterW::executeExpressionStatement(QvProgramStore &program)
+{
+    scriptCatchSite(u"2011041180", [&] {
+        PooledValue scratch(*this);
+        executeStatement(scratch.get(), program, Wanted::No);
+    });
+}
+
+void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &program, Wanted wanted)
+{
+    if (program.returnExecuted())
+        return;
+    EvaluationScope scope(*this);
+    if (scope.tooDeep()) {
+        program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+        return;
+    }
+    try {
+        scriptCatchSite(u"2012051807", [&] { evaluatePrimary(result, program, wanted); });
+    } catch (const ScriptNestingError &) {
+        program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        // Recorded where it was raised; the evaluation just ends.
+    }
+}
+
+int32_t InterpreterW::evaluateToInt(QvProgramStore &program)
+{
+    PooledValue value(*this);
+    evaluateExpression(value.get(), program, Wanted::Yes);
+    return value->integerForm();
+}
+
+void InterpreterW::evaluateToString(StrStoreW &out, QvProgramStore &program)
+{
+    PooledValue value(*this);
+    evaluateExpression(value.get(), program, Wanted::Yes);
+    if (!value->isString())
+        value->toString();
+    // The output takes the value's buffer; the pooled value keeps the old one.
+    std::swap(out, value->textObject());
+}
+
+void InterpreterW::reportBadToken(QvProgramStore &program,
+                                  const QvProgramStore::QvTokenClass &token)
+{
+    StrStoreW message(u"bad token '");
+    message.append(token);
+    message.append(u"' where expression or function expected");
+    program.recordError(2012051801, message.view(), &token);
+}

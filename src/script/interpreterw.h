@@ -1,0 +1,179 @@
+#pragma once
+
+#include "script/qvprogramstore.h"
+#include "script/symbolvaluestorew.h"
+#include "script/variablestore.h"
+
+#include "foundation/errorstorew.h"
+#include "foundation/pointerarraymanagert.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class BuiltinTable;
+class ScriptHost;
+struct BuiltinHandler;
+
+// The run time of the user-functions language: the program loaded from the
+// functions files, the one table of global variables, pools of temporaries and
+// the host that runs the scripts. It walks the program's tokens with the
+// program's cursor; script errors are recorded in the running program's error
+// record and stop everything up to the caller.
+//
+// Not safe for concurrent use: one thread at a time (the host serialises calls).
+class InterpreterW
+{
+public:
+    // Bit of flags: the destructive built-ins (files, programs) are allowed.
+    static constexpr uint32_t kDestructiveFunctionsAllowed = 1;
+
+    // Flag of loadFunctionsFiles: the text is a list of paths separated by ";".
+    static constexpr uint32_t kFileList = 1;
+
+    // Flags of runUserFunction.
+    static constexpr uint32_t kMissingIsFine = 1; // no definition: result 1, no error
+    static constexpr uint32_t kKeepErrors = 2;    // the error record is not cleared first
+    static constexpr uint32_t kLogCall = 0x10;    // "Executing user function f()..." at level 3
+
+    // Results of runUserFunction.
+    static constexpr int kRan = 0;
+    static constexpr int kMissing = 1;
+    static constexpr int kNoProgram = 2;
+
+    // Whether an evaluation's value will be used (1) or dropped (0): assignments
+    // copy into the result only when wanted, and a block keeps its last value
+    // only when not.
+    enum class Wanted : uint8_t { No = 0, Yes = 1 };
+
+    // A temporary taken from one of the interpreter's pools for a scope.
+    template <class T> using ObjectFromPoolClass = typename QvStackClassT<T>::Taken;
+
+    // A temporary value from the pool for a scope, undefined when taken.
+    class PooledValue
+    {
+    public:
+        explicit PooledValue(InterpreterW &interpreter);
+        VariableStore &get() const { return m_taken.get(); }
+        VariableStore *operator->() const { return &m_taken.get(); }
+
+    private:
+        ObjectFromPoolClass<VariableStore> m_taken;
+    };
+
+    InterpreterW();
+    InterpreterW(const InterpreterW &) = delete;
+    InterpreterW &operator=(const InterpreterW &) = delete;
+    ~InterpreterW();
+
+    // Host, flags, stop request and built-ins.
+
+    ScriptHost *getHost() const { return m_host; }
+    void setHost(ScriptHost *host) { m_host = host; } // not owned; the host owns this
+    uint32_t getFlags() const { return m_flags; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    // Running scripts stop with a script error once (word & mask) is non-zero; the
+    // word is read at loop back-edges and when a function is entered.
+    void setStopRequest(const std::atomic<uint32_t> *word, uint32_t mask); // not owned
+    const BuiltinTable &getBuiltins() const { return *m_builtins; }
+    void setBuiltins(const BuiltinTable &builtins) { m_builtins = &builtins; } // not owned
+
+    SymbolValueStoreW &getGlobals() { return m_globals; }
+    QvProgramStore *getProgram() const { return m_program.get(); }
+    QvStackClassT<StrStoreW> &getStringPool() { return m_stringPool; }
+    QvStackClassT<VariableStore> &getValuePool() { return m_valuePool; }
+
+    // User functions (interpreterw_functions.cpp).
+
+    // Replaces the program by the functions files of the list: 1 when a load
+    // error was recorded in errors; 0 otherwise, also when a file cannot be read
+    // (errors then holds the file layer's error and no program is loaded).
+    uint8_t loadFunctionsFiles(ErrorStoreW &errors, const StrStoreW &files, uint32_t flags);
+    // Runs every definition of the named function in file order into result;
+    // errors receive the run's script errors. first is a function index entry
+    // found earlier, or -1 to look the name up.
+    int runUserFunction(VariableStore &result, ErrorStoreW &errors, const StrStoreW &name,
+                        int first, uint32_t flags);
+
+    // Statements and expressions, for the built-ins and the statement handlers.
+
+    void executeStatement(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    void executeExpressionStatement(QvProgramStore &program);
+    void evaluateExpression(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    int32_t evaluateToInt(QvProgramStore &program);
+    // The expression's text form: a string as it is, a number as "%d" or "%lf".
+    void evaluateToString(StrStoreW &out, QvProgramStore &program);
+    // A variable reference at the cursor (after its marker): the variable, held
+    // so that it outlives anything the rest of the statement does to the table.
+    // With create, a missing variable is created; without it, null. name receives
+    // the variable's name. Null after an error.
+    std::shared_ptr<VariableStore> getVariableReference(StrStoreW &name, QvProgramStore &program,
+                                                        bool create);
+
+    // Records 2012051801 "bad token" for a token that cannot start an expression.
+    static void reportBadToken(QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
+
+private:
+    class EvaluationScope;
+    class CallScope;
+
+    // Evaluation (interpreterw_expression.cpp).
+    void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // False when the token ends the evaluation (a "]", a bad token).
+    bool evaluateToken(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                       QvProgramStore::QvTokenClass &token);
+    void callBuiltin(VariableStore &result, QvProgramStore &program, const BuiltinHandler &handler);
+    // The operator at the cursor with its right operand.
+    void evaluateOperator(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // Reads a literal right operand that ends the expression; false, reading
+    // nothing, for anything else.
+    bool readLoneLiteral(VariableStore &value, QvProgramStore &program);
+    void readSimpleVariable(VariableStore &result, QvProgramStore &program);
+    void assignSimpleVariable(VariableStore &result, QvProgramStore &program);
+    void processVariable(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    void assignCompound(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                        VariableStore &target, int32_t op);
+    void reportUndefinedVariable(QvProgramStore &program, int32_t code);
+    // True when the call gave the expression's value, false when it changed the
+    // target in place (further method calls may follow).
+    bool callVariableMethod(VariableStore &result, QvProgramStore &program, VariableStore &target,
+                            const QvProgramStore::QvTokenClass &call);
+    void runReturn(VariableStore &result, QvProgramStore &program);
+
+    // Operators (interpreterw_operators.cpp).
+    void applyOperator(int32_t type, VariableStore &left, VariableStore &right,
+                       QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
+    static void comparePreRead(VariableStore &left, const QvProgramStore::QvTokenClass &token);
+
+    // Statements (interpreterw_statements.cpp).
+    void runBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                  const QvProgramStore::QvTokenClass &open);
+    void runIf(QvProgramStore &program);
+    void runWhile(QvProgramStore &program);
+    int32_t runDoWhile(QvProgramStore &program);
+    void runFor(QvProgramStore &program);
+    // Records the stop error when the host asked the scripts to stop.
+    bool stopRequested(QvProgramStore &program);
+
+    // Function calls (interpreterw_functions.cpp).
+    void callUserFunction(VariableStore &result, QvProgramStore &program,
+                          QvProgramStore::QvTokenClass &name);
+    void makeFunctionValue(VariableStore &result, QvProgramStore &program);
+    void callFunctionValue(VariableStore &result, QvProgramStore &program, VariableStore &target);
+
+    // Destroyed in reverse: the program first, then the variables, then the pools.
+    QvStackClassT<StrStoreW> m_stringPool;
+    QvStackClassT<VariableStore> m_valuePool;
+    SymbolValueStoreW m_globals;
+    ErrorStoreW m_loadErrors; // the program's own record between runs
+    std::unique_ptr<QvProgramStore> m_program;
+
+    ScriptHost *m_host = nullptr;                      // not owned
+    const BuiltinTable *m_builtins = nullptr;          // not owned
+    const std::atomic<uint32_t> *m_stopWord = nullptr; // not owned; null: never asked
+    uint32_t m_stopMask = 0;
+    uint32_t m_flags = 0;
+    int m_depth = 0;                         // nested evaluations on this interpreter
+    const char *m_stackLimit = nullptr;      // lowest frame address allowed; null: unknown
+    VariableStore *m_returnTarget = nullptr; // the running named function's result, or null
+};

@@ -1,0 +1,209 @@
+#include "script/interpreterw.h"
+
+#include "script/interpretersupport.h"
+#include "script/scripthost.h"
+#include "script/tokentypes.h"
+
+#include "foundation/filestorew.h"
+
+using QvToken::QvTokenClass;
+using namespace TokenType;
+
+// One run of a named function on the loaded program: the run's errors go to the
+// caller's record, and on every way out the program's cursor, its return flag,
+// its own record and the function whose result a return sets are as before.
+class InterpreterW::CallScope
+{
+public:
+    CallScope(InterpreterW &interpreter, QvProgramStore &program, ErrorStoreW &errors,
+              VariableStore &result)
+        : m_interpreter(interpreter), m_program(program), m_cursor(program.getCursor()),
+          m_errors(program.getErrors()), m_returnTarget(interpreter.m_returnTarget)
+    {
+        m_program.setErrors(&errors);
+        m_interpreter.m_returnTarget = &result;
+    }
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+    uint32_t callerCursor() const { return m_cursor; }
+    ~CallScope()
+    {
+        m_program.jumpTo(m_cursor);
+        m_program.setReturnExecuted(false);
+        m_program.setErrors(m_errors);
+        m_interpreter.m_returnTarget = m_returnTarget;
+    }
+
+private:
+    InterpreterW &m_interpreter;
+    QvProgramStore &m_program;
+    const uint32_t m_cursor;
+    ErrorStoreW *const m_errors;         // not owned
+    VariableStore *const m_returnTarget; // not owned
+};
+
+uint8_t InterpreterW::loadFunctionsFiles(ErrorStoreW &errors, const StrStoreW &files,
+                                         uint32_t flags)
+{
+    errors.clear();
+    m_program.reset();
+    FileStoreW lines;
+    const auto load = [&](std::u16string_view path) {
+        FileStoreW file;
+        const StrStoreW name(path);
+        if (file.loadFileEx(name.getString(), u"rb", 65001, 0) < 0) {
+            if (file.getErrors() != nullptr)
+                errors = *file.getErrors();
+            else
+                errors.setError(2006040600, u"loadFileEx() can't open the file");
+            return false;
+        }
+        lines.appendLines(file);
+        return true;
+    };
+    if (flags & kFileList) {
+        VariableStore paths;
+        paths.split(files.view(), u";");
+        const VariableStore::ArrayData &list = paths.array();
+        for (int32_t position = 0; position < list.nextIndex; ++position) {
+            const StrStoreW &path = list.elementAt(position)->getText();
+            if (!path.isEmpty() && !load(path.view()))
+                return 0;
+        }
+    } else if (!load(files.view())) {
+        return 0;
+    }
+    StrStoreW text;
+    lines.joinLines(text, 0);
+    auto program = std::make_unique<QvProgramStore>();
+    program->setErrors(&m_loadErrors);
+    program->loadProgram(text.view(), QvProgramStore::kBuildFunctionIndex);
+    if (program->hasError())
+        errors = m_loadErrors;
+    m_program = std::move(program);
+    return errors.hasError() ? 1 : 0;
+}
+
+int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, const StrStoreW &name,
+                                  int first, uint32_t flags)
+{
+    return scriptCatchSite(u"2011041240", [&] {
+        if (m_program == nullptr)
+            return kNoProgram;
+        QvProgramStore &program = *m_program;
+        if (first == -1)
+            first = program.findFunction(name.view(), 0);
+        if ((flags & kKeepErrors) == 0)
+            errors.clear();
+        CallScope scope(*this, program, errors, result);
+        if ((flags & kLogCall) && first != -1 && m_host != nullptr &&
+            m_host->isMessageLevelShown(3)) {
+            StrStoreW line(u"Executing user function ");
+            line.append(name);
+            line.append(u"()...");
+            m_host->addMessage(3, line, 1);
+        }
+        const bool defined = first != -1;
+        const auto *index = program.getFunctionIndex();
+        for (int entry = first; entry != -1; entry = program.findFunction(name.view(), entry + 1)) {
+            if (stopRequested(program))
+                break;
+            program.jumpTo(uint32_t(index->getAt(uint32_t(entry))->getOwnerInteger(0)));
+            constexpr std::u16string_view kSuffix = u" for function definition";
+            if (!program.expectLeftParenthesis(kSuffix) || !program.expectRightParenthesis(kSuffix))
+                return kRan;
+            result.setType(VariableStore::kUndefined);
+            executeStatement(result, program, Wanted::No);
+            if (program.hasError())
+                break;
+        }
+        if (defined)
+            return kRan;
+        if (flags & kMissingIsFine)
+            return kMissing;
+        StrStoreW message(u"call to undefined function '");
+        message.append(name);
+        message.append(u"()'");
+        program.jumpTo(scope.callerCursor());
+        program.recordError(99121301, message.view());
+        return kRan;
+    });
+}
+
+void InterpreterW::callUserFunction(VariableStore &result, QvProgramStore &program,
+                                    QvTokenClass &name)
+{
+    scriptCatchSite(u"2011041239", [&] {
+        if (program.hasError())
+            return;
+        // The first definition is looked up once per call site and loaded program.
+        int first = -1;
+        if (m_program != nullptr) {
+            QvTokenClass::AuxDataClass &aux = name.makeAux();
+            if (aux.functionProgram != m_program->getLoadId()) {
+                aux.functionProgram = m_program->getLoadId();
+                aux.functionEntry = m_program->findFunction(name.view(), 0);
+            }
+            first = aux.functionEntry;
+        }
+        if (runUserFunction(result, *program.getErrors(), name, first, kKeepErrors) == kNoProgram)
+            result.setType(VariableStore::kUndefined);
+        constexpr std::u16string_view kSuffix = u" for function call";
+        if (program.expectLeftParenthesis(kSuffix))
+            program.expectRightParenthesis(kSuffix);
+    });
+}
+
+void InterpreterW::makeFunctionValue(VariableStore &result, QvProgramStore &program)
+{
+    scriptCatchSite(u"2014052800", [&] {
+        result.setType(VariableStore::kUndefined);
+        constexpr std::u16string_view kSuffix = u" for function()";
+        if (!program.expectLeftParenthesis(kSuffix) || !program.expectRightParenthesis(kSuffix))
+            return;
+        QvProgramStore &body = result.newProgram();
+        const QvTokenClass *open = program.nextToken();
+        if (open == nullptr) {
+            program.reportNoMoreTokens(nullptr);
+            return;
+        }
+        if (open->type != kOpenBrace) {
+            program.setCursor(program.getCursor() - 1);
+            return;
+        }
+        if ((open->flags & QvTokenClass::kMatchedOpen) == 0 || open->value < 0 ||
+            uint32_t(open->value) >= program.getCount())
+            return;
+        const uint32_t close = uint32_t(open->value);
+        body.copyTokensFrom(program, program.getCursor() - 1, close);
+        program.setCursor(close + 1);
+    });
+}
+
+void InterpreterW::callFunctionValue(VariableStore &result, QvProgramStore &program,
+                                     VariableStore &target)
+{
+    if (!program.expectRightParenthesis(u" for function call"))
+        return;
+    if (target.getType() != VariableStore::kFunction) {
+        program.recordError(2014052801, u"function call for non-function");
+        return;
+    }
+    // Held for the call: the body may drop the value that holds its tokens.
+    const std::shared_ptr<const QvProgramStore> code = target.function().program;
+    QvProgramStore call;
+    call.setErrors(program.getErrors());
+    if (code != nullptr)
+        call.shareFrom(*code);
+    if (stopRequested(call))
+        return;
+    // A function value's result is always undefined: a return in it sets nothing else.
+    struct NoReturnTarget
+    {
+        VariableStore *&target;
+        VariableStore *const saved = target;
+        ~NoReturnTarget() { target = saved; }
+    } noReturnTarget{m_returnTarget};
+    m_returnTarget = nullptr;
+    evaluateExpression(result, call, Wanted::Yes);
+}

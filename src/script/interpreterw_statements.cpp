@@ -1,0 +1,132 @@
+#include "script/interpreterw.h"
+
+#include "script/interpretersupport.h"
+#include "script/tokentypes.h"
+
+using QvToken::QvTokenClass;
+using namespace TokenType;
+
+void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                            const QvTokenClass &open)
+{
+    if ((open.flags & QvTokenClass::kMatchedOpen) == 0 || open.value < 0 ||
+        uint32_t(open.value) >= program.getCount())
+        return;
+    const uint32_t close = uint32_t(open.value);
+    while (program.getCursor() < close && !program.hasError() && !program.returnExecuted())
+        executeStatement(result, program, Wanted::No);
+    if (wanted == Wanted::Yes && !result.isUndefined())
+        result.setType(VariableStore::kUndefined);
+    program.jumpTo(close + 1);
+}
+
+void InterpreterW::runIf(QvProgramStore &program)
+{
+    scriptCatchSite(u"2011041248", [&] {
+        PooledValue scratch(*this);
+        evaluateExpression(scratch.get(), program, Wanted::Yes);
+        if (program.hasError())
+            return;
+        const bool condition = scratch->integerForm() != 0;
+        // Both parts run into the scratch value: what they compute is dropped.
+        if (condition)
+            executeStatement(scratch.get(), program, Wanted::No);
+        else
+            program.skipBody();
+        const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
+        if (next == nullptr || next->type != kElse)
+            return;
+        program.nextToken();
+        if (condition)
+            program.skipBody();
+        else
+            executeStatement(scratch.get(), program, Wanted::No);
+    });
+}
+
+void InterpreterW::runWhile(QvProgramStore &program)
+{
+    scriptCatchSite(u"2011041271", [&] {
+        const uint32_t start = program.getCursor();
+        int32_t condition = evaluateToInt(program);
+        while (!program.hasError() && condition != 0) {
+            executeExpressionStatement(program);
+            if (program.hasError() || stopRequested(program))
+                return;
+            program.jumpTo(start);
+            condition = evaluateToInt(program);
+        }
+        if (!program.hasError())
+            program.skipBody();
+    });
+}
+
+int32_t InterpreterW::runDoWhile(QvProgramStore &program)
+{
+    return scriptCatchSite(u"2011041235", [&] {
+        const uint32_t start = program.getCursor();
+        int32_t condition = 0;
+        for (;;) {
+            executeExpressionStatement(program);
+            if (program.hasError())
+                break;
+            const QvTokenClass *keyword = program.nextToken();
+            if (keyword == nullptr) {
+                program.reportNoMoreTokens(nullptr);
+                break;
+            }
+            if (keyword->view() != u"while") {
+                program.reportMisplaced(98081701,
+                                        u"found token '%s' where while expected in do/while loop",
+                                        keyword->view(), 2);
+                break;
+            }
+            condition = evaluateToInt(program);
+            if (program.hasError() || condition == 0 || stopRequested(program))
+                break;
+            program.jumpTo(start);
+        }
+        return condition;
+    });
+}
+
+void InterpreterW::runFor(QvProgramStore &program)
+{
+    scriptCatchSite(u"2011041237", [&] {
+        constexpr std::u16string_view kSuffix = u" for for loop";
+        if (!program.expectLeftParenthesis(kSuffix))
+            return;
+        if (!program.acceptSemicolon())
+            executeExpressionStatement(program); // the initialisation and its ";"
+        if (program.hasError())
+            return;
+        const uint32_t conditionStart = program.getCursor();
+        int32_t condition = evaluateToInt(program);
+        if (program.hasError() || !program.expectSemicolon(kSuffix))
+            return;
+        const bool hasStep = !program.acceptRightParenthesis();
+        const uint32_t stepStart = program.getCursor();
+        if (hasStep)
+            program.skipToClosing(u')', u'(');
+        if (program.hasError())
+            return;
+        const uint32_t bodyStart = program.getCursor();
+        while (condition != 0) {
+            executeExpressionStatement(program);
+            if (program.hasError() || stopRequested(program))
+                return;
+            if (hasStep) {
+                program.jumpTo(stepStart);
+                executeExpressionStatement(program);
+                if (program.hasError())
+                    return;
+            }
+            program.jumpTo(conditionStart);
+            condition = evaluateToInt(program);
+            if (program.hasError())
+                return;
+            program.jumpTo(bodyStart);
+        }
+        program.skipBody();
+    });
+}

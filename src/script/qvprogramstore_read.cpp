@@ -1,0 +1,81 @@
+#include "script/qvprogramstore.h"
+
+#include "script/tokentypes.h"
+
+namespace {
+
+using QvToken::QvTokenClass;
+
+// Whether the opening bracket's partner is a token of this program.
+bool hasPartner(const QvTokenClass &token, uint32_t count)
+{
+    return (token.flags & QvTokenClass::kMatchedOpen) != 0 && token.value >= 0 &&
+           uint32_t(token.value) < count;
+}
+
+} // namespace
+
+bool QvProgramStore::expectSlowly(int expected, std::u16string_view suffix)
+{
+    struct Expected
+    {
+        int32_t code;
+        std::u16string_view what;
+    };
+    static constexpr Expected kExpected[] = {
+        {98012902, u"left parenthesis"},
+        {98012903, u"right parenthesis"},
+        {98081401, u"semicolon"},
+    };
+    if (hasError())
+        return false;
+    if (isAtEnd()) {
+        reportNoMoreTokens(nullptr);
+        return false;
+    }
+    reportMisplaced(kExpected[expected].code, suffix, kExpected[expected].what, 1);
+    return false;
+}
+
+void QvProgramStore::skipBody()
+{
+    const QvTokenClass *token = nextToken();
+    if (token == nullptr) {
+        reportNoMoreTokens(nullptr);
+        return;
+    }
+    if (hasError())
+        return;
+    if (token->firstChar == u'{' && hasPartner(*token, m_count))
+        m_cursor = uint32_t(token->value) + 1;
+    else
+        skipStatement(*token);
+}
+
+void QvProgramStore::skipMethodArguments()
+{
+    const QvTokenClass *token = nextToken();
+    if (token == nullptr) {
+        reportNoMoreTokens(nullptr);
+        return;
+    }
+    if (!hasError() && token->type == TokenType::kOpenParenthesis && hasPartner(*token, m_count))
+        m_cursor = uint32_t(token->value) + 1;
+    else
+        --m_cursor;
+}
+
+void QvProgramStore::copyTokensFrom(const QvProgramStore &source, uint32_t first, uint32_t last)
+{
+    freeOwnedParts(kOwnsErrors);
+    m_tokens = new PointerArrayManagerT<QvTokenClass>();
+    m_ownFlags |= kOwnsTokens;
+    for (uint32_t index = first; index <= last && index < source.m_count; ++index) {
+        auto copy = std::make_unique<QvTokenClass>(*source.tokenAt(index));
+        if (copy->flags & QvTokenClass::kMatchedOpen)
+            copy->value -= static_cast<int32_t>(first);
+        m_tokens->add(copy.release());
+    }
+    m_count = m_tokens->getInArray();
+    m_cursor = 0;
+}

@@ -1,0 +1,277 @@
+#include "script/interpreterw.h"
+
+#include "script/builtintable.h"
+#include "script/scriptguards.h"
+#include "script/scripthost.h"
+#include "script/tokentypes.h"
+#include "scripttestsupport.h"
+#include "support/tempfolder.h"
+
+#include "platform/utf.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using scripttest::text;
+
+namespace {
+
+// An interpreter with one functions file of the given text.
+class ScriptFixture
+{
+public:
+    explicit ScriptFixture(const std::string &source)
+    {
+        const StrStoreW path(utf8ToUtf16(m_folder.write("functions.tvs", source)));
+        EXPECT_EQ(interpreter.loadFunctionsFiles(errors, path, 0), 0)
+            << scripttest::ascii(errors.getText().view());
+    }
+
+    int run(const char16_t *name, uint32_t flags = 0)
+    {
+        return interpreter.runUserFunction(result, errors, StrStoreW(name), -1, flags);
+    }
+    VariableStoreWithName *variable(const char16_t *name)
+    {
+        return interpreter.getGlobals().findSymbol(name, 0);
+    }
+
+    InterpreterW interpreter;
+    ErrorStoreW errors;
+    VariableStore result;
+
+private:
+    TempFolder m_folder;
+};
+
+class RecordingHost : public ScriptHost
+{
+public:
+    bool isMessageLevelShown(int level) override { return level <= shownLevel; }
+    void addMessage(int level, const StrStoreW &line, uint32_t flags) override
+    {
+        lines.push_back(std::to_string(level) + " " + scripttest::ascii(line.view()) + " " +
+                        std::to_string(flags));
+    }
+
+    int shownLevel = 3;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST(InterpreterW, FunctionsFilesLoadInListOrder)
+{
+    TempFolder folder;
+    const std::string a = folder.write("a.tvs", "function hook() { $order = $order + \"a\"; }");
+    const std::string b = folder.write("b.tvs", "function hook() { $order = $order + \"b\"; }\n"
+                                                "function other() { 1; }");
+    InterpreterW interpreter;
+    ErrorStoreW errors;
+    interpreter.getGlobals().findOrCreateSymbol(u"order", 0)->setString(u">");
+    const StrStoreW list(utf8ToUtf16(a + ";;" + b + ";"));
+    EXPECT_EQ(interpreter.loadFunctionsFiles(errors, list, InterpreterW::kFileList), 0);
+    VariableStore result;
+    EXPECT_EQ(interpreter.runUserFunction(result, errors, StrStoreW(u"hook"), -1, 0),
+              InterpreterW::kRan);
+    EXPECT_FALSE(errors.hasError());
+    EXPECT_EQ(text(interpreter.getGlobals().findSymbol(u"order", 0)->getText()), u">ab");
+
+    // A missing file leaves no program and the file layer's error.
+    const StrStoreW broken(utf8ToUtf16(a + ";" + folder.file("missing.tvs")));
+    EXPECT_EQ(interpreter.loadFunctionsFiles(errors, broken, InterpreterW::kFileList), 0);
+    EXPECT_EQ(errors.getCode(), 2006040600);
+    EXPECT_EQ(interpreter.getProgram(), nullptr);
+    EXPECT_EQ(interpreter.runUserFunction(result, errors, StrStoreW(u"hook"), -1, 0),
+              InterpreterW::kNoProgram);
+
+    // A file that does not tokenize stays loaded with its error.
+    const StrStoreW bad(utf8ToUtf16(folder.write("bad.tvs", "function f() { \"open }")));
+    EXPECT_EQ(interpreter.loadFunctionsFiles(errors, bad, 0), 1);
+    EXPECT_EQ(errors.getCode(), 98012904);
+    EXPECT_NE(interpreter.getProgram(), nullptr);
+}
+
+TEST(InterpreterW, RunFlags)
+{
+    ScriptFixture script("function f() { 5; }\n");
+    script.errors.setError(1, u"earlier");
+    EXPECT_EQ(script.run(u"missing", InterpreterW::kMissingIsFine | InterpreterW::kKeepErrors),
+              InterpreterW::kMissing);
+    EXPECT_EQ(script.errors.getCode(), 1); // kept
+    EXPECT_EQ(script.run(u"missing"), InterpreterW::kRan);
+    EXPECT_EQ(script.errors.getCode(), 99121301);
+    EXPECT_EQ(script.run(u"f"), InterpreterW::kRan);
+    EXPECT_FALSE(script.errors.hasError()); // cleared first
+    EXPECT_EQ(script.result.getInt(), 5);
+
+    RecordingHost host;
+    script.interpreter.setHost(&host);
+    script.run(u"f", InterpreterW::kLogCall);
+    script.run(u"missing", InterpreterW::kLogCall | InterpreterW::kMissingIsFine);
+    host.shownLevel = 2;
+    script.run(u"f", InterpreterW::kLogCall);
+    EXPECT_EQ(host.lines, std::vector<std::string>{"3 Executing user function f()... 1"});
+}
+
+TEST(InterpreterW, FailuresCarryTheChainOfRoutines)
+{
+    ScriptFixture script("function f() { $d = 1.5; $d++; }\n");
+    try {
+        script.run(u"f");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &failure) {
+        const std::string chain = scripttest::ascii(failure.message());
+        EXPECT_EQ(chain.rfind("2011041240: Exception: 2012051810: Exception: 2012051807: ", 0), 0u)
+            << chain;
+        EXPECT_NE(chain.find("2012051706 in InterpreterW::processVariable(): Exception: "),
+                  std::string::npos);
+        EXPECT_EQ(chain.substr(chain.size() - 10), "2012051701");
+    }
+    // The cursor came back and the interpreter runs on.
+    ScriptFixture again("function g() { 1; }");
+    EXPECT_EQ(again.run(u"g"), InterpreterW::kRan);
+}
+
+TEST(InterpreterW, StopRequestEndsEndlessLoops)
+{
+    ScriptFixture script("function spin() { $i = 0; while (1) { $i++; } }\n"
+                         "function spinFor() { for ($j = 0; 1; $j++) { } }\n"
+                         "function spinDo() { do { } while (1); }\n");
+    std::atomic<uint32_t> flags{0};
+    script.interpreter.setStopRequest(&flags, 0x1);
+    for (const char16_t *name : {u"spin", u"spinFor", u"spinDo"}) {
+        flags = 0x8; // another bit: not a stop
+        std::thread runner([&] { script.run(name); });
+        flags |= 0x1;
+        runner.join();
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kStopCode);
+    }
+}
+
+TEST(InterpreterW, PoolsStayBalancedAndSmall)
+{
+    ScriptFixture script("function loop() {\n"
+                         "  for ($i = 0; $i < 10000; $i++) { $s = \"n\" + ($i * 2 - (1 + $i)); }\n"
+                         "}\n");
+    script.run(u"loop");
+    EXPECT_FALSE(script.errors.hasError());
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+    EXPECT_LT(script.interpreter.getValuePool().getCreated(), 20);
+    EXPECT_EQ(text(script.variable(u"s")->getText()), u"n-99970002"); // 9999 * (2 - 10000)
+}
+
+// Regression: deep expressions and runaway recursion overflowed the native stack.
+TEST(InterpreterW, DeepNestingIsAScriptError)
+{
+    const int depth = 20000;
+    const std::string parentheses =
+        "function f() { $x = " + std::string(depth, '(') + "1" + std::string(depth, ')') + "; }\n";
+    std::string chain = "function g() { $y = 1";
+    for (int i = 0; i < depth; ++i)
+        chain += " + 1";
+    chain += "; }\nfunction h() { h(); }\n";
+    ScriptFixture script(parentheses + chain);
+    for (const char16_t *name : {u"f", u"g", u"h"}) {
+        script.run(name);
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
+    }
+    // On a thread with a small stack, the stack left decides before the count does.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1024 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void *fixture) -> void * {
+                      static_cast<ScriptFixture *>(fixture)->run(u"h");
+                      return nullptr;
+                  },
+                  &script),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
+}
+
+namespace {
+
+// Built-ins for the tests, under the token types of strlen, getValueFloat, toString
+// and unDefine.
+constexpr int32_t kStrlen = 135;
+constexpr int32_t kGetValueFloat = 86;
+constexpr int32_t kToString = 143;
+constexpr int32_t kUnDefine = 147;
+
+int32_t answer(InterpreterW &, QvProgramStore &program)
+{
+    program.expectLeftParenthesis(u" for strlen()");
+    program.expectRightParenthesis(u" for strlen()");
+    return 42;
+}
+
+double half(InterpreterW &, QvProgramStore &)
+{
+    return 0.5;
+}
+
+void greeting(InterpreterW &, QvProgramStore &program, StrStoreW &out)
+{
+    program.expectRightParenthesis(u" for toString()"); // "(" removed by the tokenizer
+    out.setString(u"hi");
+}
+
+void removeA(InterpreterW &interpreter, QvProgramStore &program)
+{
+    program.expectLeftParenthesis(u" for unDefine()");
+    program.expectRightParenthesis(u" for unDefine()");
+    interpreter.getGlobals().removeSymbol(u"a");
+}
+
+void target(InterpreterW &, QvProgramStore &, VariableStore &result)
+{
+    result.setString(u"page.html");
+}
+
+} // namespace
+
+TEST(InterpreterW, BuiltinsReachTheExpressionByTheirKind)
+{
+    BuiltinTable table;
+    table.add(kStrlen, {BuiltinResult::Int, answer, nullptr, nullptr, nullptr, nullptr});
+    table.add(kGetValueFloat, {BuiltinResult::Double, nullptr, half, nullptr, nullptr, nullptr});
+    table.add(kToString, {BuiltinResult::String, nullptr, nullptr, greeting, nullptr, nullptr});
+    table.add(kUnDefine, {BuiltinResult::None, nullptr, nullptr, nullptr, nullptr, removeA});
+    table.add(TokenType::kCurrentTarget,
+              {BuiltinResult::Value, nullptr, nullptr, nullptr, target, nullptr});
+    ScriptFixture script("function f() {\n"
+                         "  $int = strlen(); $real = getValueFloat; $text = toString();\n"
+                         "  $bare = CurrentTarget; $sum = strlen() + 1;\n"
+                         "}\n"
+                         "function g() { $a = 1; $a = unDefine(); }\n"
+                         "function h() { isEmpty(); }\n");
+    script.interpreter.setBuiltins(table);
+    script.run(u"f");
+    EXPECT_FALSE(script.errors.hasError()) << scripttest::ascii(script.errors.getText().view());
+    EXPECT_EQ(script.variable(u"int")->getInt(), 42);
+    EXPECT_EQ(script.variable(u"real")->getDouble(), 0.5);
+    EXPECT_EQ(text(script.variable(u"text")->getText()), u"hi");
+    EXPECT_EQ(text(script.variable(u"bare")->getText()), u"page.html");
+    EXPECT_EQ(script.variable(u"sum")->getInt(), 43);
+
+    // The variable being assigned is removed while the value is computed: the write
+    // goes to the detached variable, never into freed memory.
+    script.run(u"g");
+    EXPECT_FALSE(script.errors.hasError());
+    EXPECT_EQ(script.variable(u"a"), nullptr);
+
+    // A built-in without a handler is a call of a user function of that name.
+    script.run(u"h");
+    EXPECT_EQ(script.errors.getCode(), 99121301);
+}
