@@ -24,6 +24,7 @@
 #include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/simpledocumenttabs.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +58,9 @@ constexpr uint32_t kFlags40HorizontalSplit = 0x400000;
 constexpr uint32_t kFlags40ResultsShown = 0x400;
 constexpr int kResultsMinimumHeight = 150; // at 96 pixels per inch
 constexpr int kTimer1IntervalMs = 2000;
+constexpr int kFiveMinuteIntervalMs = 300000;
+constexpr int kStartupStepIntervalMs = 100; // the start-up steps of the first idle passes
+constexpr uint32_t kLastStartupStepPass = 10;
 
 interfaceclass *interfaceSettings()
 {
@@ -94,6 +99,12 @@ QWidget *addEditorStack(QSplitter *splitter, EditorView *&view, QTabBar *&bar, i
 
 TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 {
+    idleEnvironment.cleanUpDue = [] { return QRandomGenerator::global()->bounded(100) == 0; };
+    idleEnvironment.shiftHeld = [] {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    };
+    idleEnvironment.today = [] { return QDate::currentDate(); };
+
     // 1. The window's content, as the rest of the program knows it.
     s_current = this;
     setObjectName(QStringLiteral("VYXQEForm"));
@@ -184,6 +195,9 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     Timer1.setInterval(kTimer1IntervalMs);
     connect(&Timer1, &QTimer::timeout, this, &TVYXQEForm::Timer1Timer);
     Timer1.start();
+    // Started by the first idle pass.
+    FiveMinuteTimer.setInterval(kFiveMinuteIntervalMs);
+    connect(&FiveMinuteTimer, &QTimer::timeout, this, &TVYXQEForm::FiveMinuteTimerTimer);
 
     // 19.
     queueStartupCommands();
@@ -196,6 +210,12 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     // 21, 22.
     m_idle = std::make_unique<IdleScheduler>([this] { ApplicationEvents1Idle(); },
                                              [this] { return hasIdleWork(); });
+    m_startupSteps.setSingleShot(true);
+    m_startupSteps.setInterval(kStartupStepIntervalMs);
+    connect(&m_startupSteps, &QTimer::timeout, this, [this] {
+        if (m_idleCounter < kLastStartupStepPass)
+            m_idle->request();
+    });
     loadValidatorLibrary();
     if (runtime != nullptr) {
         IdleScheduler *idle = m_idle.get();
@@ -205,7 +225,10 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 
 TVYXQEForm::~TVYXQEForm()
 {
+    m_inputTrigger.reset();
     Timer1.stop();
+    FiveMinuteTimer.stop();
+    m_startupSteps.stop();
     if (m_idle)
         m_idle->stop();
     if (prg != nullptr && prg->runtime != nullptr) {
@@ -408,6 +431,8 @@ void TVYXQEForm::showAtStart()
         else
             show();
     }
+    IdleScheduler *idle = m_idle.get();
+    m_inputTrigger = std::make_unique<InputIdleTrigger>([idle] { idle->request(); });
     m_idle->start();
 }
 
@@ -532,12 +557,6 @@ void TVYXQEForm::ApplicationHint(const QString &hint)
     ShowStatusText(hintText.getString(), 0);
 }
 
-void TVYXQEForm::Timer1Timer()
-{
-    if (isProgramRunning() && (prg->runtime->runState & volatileclass::kQuitAtIdle))
-        close();
-}
-
 int TVYXQEForm::ApplyViewOptions(uint32_t)
 {
     // The view settings as far as the frame needs them; the view options replace this with
@@ -586,6 +605,9 @@ void TVYXQEForm::closeEvent(QCloseEvent *event)
     if (m_closing || FormCloseQuery()) {
         m_closing = true;
         Timer1.stop();
+        FiveMinuteTimer.stop();
+        m_startupSteps.stop();
+        m_inputTrigger.reset();
         m_idle->stop();
         event->accept();
     } else {

@@ -7,16 +7,20 @@
 #include "model/editdocument.h"
 
 #include <QMainWindow>
+#include <QDate>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class ActionRegistry;
+class QAction;
 class DocumentTabsPort;
 class EditorInstallation;
 class EditorView;
 class IdleScheduler;
+class InputIdleTrigger;
 class MainStatusBar;
 class QDockWidget;
 class QLabel;
@@ -105,8 +109,21 @@ public:
     void LMDEditStatusChanged(EditorView &view);
     void ApplicationHint(const QString &hint);
     void Timer1Timer();
-    // The idle pass: finishes the start-up and runs the queued commands.
+    // The idle pass: closes the window when asked, finishes the start-up over the first passes,
+    // runs the queued commands and keeps the commands' enabled states current.
     void ApplicationEvents1Idle();
+    // Start-up steps of the first idle passes.
+    void FinishStartup();
+    void LoadConfigurationStep();
+    void StartWelcomeTimer();
+    void QuickUpdateCheck();
+    // Shows the dynamic help item of the menu bar when its option is on.
+    void UpdateDynamicHelpBar();
+    // Every five minutes once started: saves the lists and histories that change in use.
+    void FiveMinuteTimerTimer();
+    void WelcomeTimerTimer();
+    // True unless the open-from-the-web dialog is showing.
+    bool IsOpenFromWebDialogHidden();
     // Applies the view settings to the editor views and panels; 0 done.
     int ApplyViewOptions(uint32_t flags);
 
@@ -162,6 +179,28 @@ public:
     std::vector<std::shared_ptr<EditDocument>> retiredDocuments;
     // Shown in the structure views of a document without results.
     std::shared_ptr<SciEditDocument> structurePlaceholder;
+    int pasteTextChecks = 0; // pastes in a row that found no text on the clipboard
+
+    // What the idle pass and the start-up steps ask of the world; tests replace them.
+    struct IdleEnvironment
+    {
+        std::function<bool()> cleanUpDue; // true about one pass in a hundred
+        std::function<bool()> shiftHeld;  // the Shift key is down
+        std::function<QDate()> today;     // the local date
+    };
+    IdleEnvironment idleEnvironment;
+    // Idle passes run so far, for diagnostics; the start-up steps count their own.
+    int idlePassCount() const { return m_idlePasses; }
+    // Passes counted by the start-up steps: up to 50, then it stays.
+    uint32_t idleCounter() const { return m_idleCounter; }
+    int fiveMinuteTicks() const { return m_fiveMinuteTicks; }
+    QTimer &fiveMinuteTimer() { return FiveMinuteTimer; }
+    // The welcome timer; null until a start-up step makes it.
+    QTimer *welcomeTimer() const { return m_welcomeTimer; }
+    // The menu bar's dynamic help and "Ask Question" items; null until the start-up makes
+    // them. Their clicks belong to the help commands, which enable them.
+    QAction *dynamicHelpItem() const { return m_dynamicHelpItem; }
+    QAction *askQuestionItem() const { return m_askQuestionItem; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -199,6 +238,13 @@ private:
     void loadValidatorLibrary();
 
     bool hasIdleWork() const;
+    // The step of the start-up that falls on this pass, by the pass counter.
+    void runStartupStep();
+    // Sets the enabled states of the commands from the judged view and the documents.
+    void enableCommands(EditorView &judged, bool editorFocused);
+    void setStartupHints();
+    // Opens the documents that were open at the last shutdown.
+    void reopenLastDocuments();
     // The view of the object, when it is one of the two editor views.
     EditorView *editorViewOf(QObject *object) const;
     EditorView *focusedOrActiveView() const;
@@ -221,6 +267,13 @@ private:
     std::unique_ptr<IdleScheduler> m_idle;
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
     QTimer Timer1;
+    QTimer FiveMinuteTimer;
+    QTimer m_startupSteps;                     // asks for the next pass while start-up steps remain
+    QTimer *m_welcomeTimer = nullptr;          // owned by the window
+    QAction *m_dynamicHelpItem = nullptr;      // owned by the menu bar
+    QAction *m_dynamicHelpSeparator = nullptr; // owned by the menu bar
+    QAction *m_askQuestionItem = nullptr;      // owned by the menu bar
+    std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
     std::shared_ptr<SciEditDocument> m_scratchPad1;
     std::shared_ptr<SciEditDocument> m_scratchPad2;
 
@@ -239,7 +292,9 @@ private:
 
     bool m_eventsAttached = false; // show, resize and activation reach their handlers
     bool m_libraryLoaded = false;  // the constructor got through the library step
-    bool m_firstIdlePass = true;
+    uint32_t m_idleCounter = 0;
+    int m_idlePasses = 0;
+    int m_fiveMinuteTicks = 0;
     bool m_placeholderDue = true;
     bool m_closing = false;
     bool m_reportingTabControl = false; // the function-error box of getCurrentTabControl is up

@@ -2,44 +2,200 @@
 
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
+#include "app/services/batchwizardservices.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/idlescheduler.h"
-#include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
+#include "editor/editorinstallation.h"
+#include "editor/editorview.h"
+#include "editor/editviewtext.h"
+#include "editor/scieditdocument.h"
 #include "foundation/pointerarraymanagert.h"
+#include "foundation/qvregistryexw.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/commandenablement.h"
 #include "model/fileinfoclass.h"
+#include "platform/charclass.h"
 
-// The idle pass as far as the frame needs it: the start-up ends at the first pass, queued
-// commands run, a close asked for closes the window. The idle processing with its timed
-// start-up steps and command enabling takes this place (TODO(#33)).
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+constexpr uint32_t kIdleCounterLimit = 50;
+constexpr uint32_t kLoadConfigurationPass = 2;
+constexpr uint32_t kWelcomeTimerPass = 3;
+constexpr uint32_t kQuickUpdateCheckPass = 10;
+constexpr int kCheckForUpdatesTick = 12; // one hour after the start
+constexpr int kRecentListLength = 15;
+
+uint32_t queuedCommandCount(volatileclass &state)
+{
+    std::scoped_lock lock(state.commandDataLock);
+    return state.commandQueue.getInArray();
+}
+
+// Whether some line holds a character that is not white space; false without a document.
+bool hasNonBlankText(const EditDocument *document)
+{
+    if (document == nullptr)
+        return false;
+    for (int32_t line = 0; line < document->lineCount(); ++line) {
+        for (char16_t c : document->lineText(line))
+            if (!isSpaceChar(c))
+                return true;
+    }
+    return false;
+}
+
+bool anyDocumentModified()
+{
+    const PointerArrayManagerT<fileinfoclass> *documents = prg->runtime->documents.get();
+    if (documents == nullptr)
+        return false;
+    for (uint32_t i = 0; i < documents->getCount(); ++i) {
+        const fileinfoclass *document = documents->getAt(i);
+        if (document != nullptr && document->editDocument && document->editDocument->isModified())
+            return true;
+    }
+    return false;
+}
+
+// The view is read-only itself or shows a read-only document; true without a document.
+bool isReadOnlyView(const EditorView &view)
+{
+    return view.isReadOnly() || view.editDocument() == nullptr || view.editDocument()->isReadOnly();
+}
+
+void setEnabledOnChange(QAction *action, bool enabled)
+{
+    if (action != nullptr && action->isEnabled() != enabled)
+        action->setEnabled(enabled);
+}
+
+} // namespace
+
 void TVYXQEForm::ApplicationEvents1Idle()
 {
+    ++m_idlePasses;
     if (!isProgramRunning() || m_closing)
         return;
     volatileclass &state = *prg->runtime;
-    if (m_firstIdlePass) {
-        m_firstIdlePass = false;
-        state.startupCompleted = true;
-        state.runState &= ~volatileclass::kStartingUp;
-        CloseSplashWindow();
+    if (state.runState & volatileclass::kQuitAtIdle) {
+        close();
+        return;
+    }
+    if (!state.startupCompleted) {
         if (state.runState & volatileclass::kQuitRequested) {
             ProcessQueuedCommands();
             close();
             return;
         }
+        FinishStartup();
     }
-    if (state.runState & volatileclass::kQuitAtIdle) {
-        close();
-        return;
-    }
-    if (state.hasQueuedCommands()) {
+    runStartupStep();
+
+    if (const uint32_t queued = queuedCommandCount(state); queued > 0) {
         ProcessQueuedCommands();
-        if (state.runState & volatileclass::kQuitAtIdle)
+        // While the queue shrinks the next pass goes on with it; the rest of this one waits.
+        if (queuedCommandCount(state) < queued) {
             m_idle->request();
+            return;
+        }
     }
-    if (m_placeholderDue && !state.hasQueuedCommands() &&
-        !(state.runState & volatileclass::kQuitAtIdle))
+    if (m_placeholderDue && !(state.runState & volatileclass::kQuitAtIdle))
         openPlaceholderDocument();
+
+    QWidget *control = focusWidget();
+    if (control == nullptr)
+        return;
+    EditorView *judged = qobject_cast<EditorView *>(control);
+    const bool editorFocused = judged != nullptr;
+    if (judged == nullptr)
+        judged = activeEditView;
+    if (judged == nullptr)
+        return;
+    enableCommands(*judged, editorFocused);
+    UpdateInterface(0x800);
+    if (idleEnvironment.cleanUpDue && idleEnvironment.cleanUpDue()) {
+        DeleteRetiredDocuments();
+        state.deleteClosedProgressWindows();
+    }
+}
+
+void TVYXQEForm::runStartupStep()
+{
+    if (m_idleCounter >= kIdleCounterLimit)
+        return;
+    ++m_idleCounter;
+    if (m_idleCounter == kLoadConfigurationPass)
+        LoadConfigurationStep();
+    else if (m_idleCounter == kWelcomeTimerPass)
+        StartWelcomeTimer();
+    else if (m_idleCounter == kQuickUpdateCheckPass)
+        QuickUpdateCheck();
+    // The steps must not wait for input that may not come; after the last one nothing asks.
+    if (m_idleCounter < kQuickUpdateCheckPass && !m_closing)
+        m_startupSteps.start();
+}
+
+void TVYXQEForm::enableCommands(EditorView &judged, bool editorFocused)
+{
+    EnablementState s;
+    s.editorFocused = editorFocused;
+    s.judgedIsActive = &judged == activeEditView;
+    s.hasSelection = judged.hasSelectedText();
+    s.notBlank = hasNonBlankText(judged.editDocument());
+    s.readOnly = isReadOnlyView(judged);
+    s.pasteTextChecks = pasteTextChecks;
+    // The clipboard is asked only when its answer can change the outcome.
+    if (editorFocused && !s.readOnly && pasteTextChecks >= 3) {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        s.clipboardHasText = data != nullptr && data->hasText();
+    }
+    s.allUnmodified = !anyDocumentModified();
+    if (fileinfoclass *current = GetCurrentFileInfo()) {
+        s.hasCurrentDocument = true;
+        s.currentNotBlank = hasNonBlankText(current->editDocument.get());
+        s.currentHasSource = current->hasSource();
+        s.currentEditable = current->isEditable();
+        s.hasUndoSnapshot = current->undoSnapshot != nullptr;
+        s.hasRedoSnapshot = current->redoSnapshot != nullptr;
+    }
+    s.judgedCanUndo = judged.isUndoAvailable();
+    s.judgedCanRedo = judged.isRedoAvailable();
+    if (!s.judgedIsActive) {
+        // A read-only view hands over to the active view; unlike a command, the pass neither
+        // moves the focus nor complains in the status bar.
+        EditorView *writable = isReadOnlyView(judged) ? activeEditView : &judged;
+        if (writable != nullptr && !writable->isReadOnly() &&
+            (writable->editDocument() == nullptr || !writable->editDocument()->isReadOnly())) {
+            s.writableViewFound = true;
+            s.writableViewCanUndo = writable->isUndoAvailable();
+            s.writableViewCanRedo = writable->isRedoAvailable();
+        }
+    }
+
+    for (const CommandEnablementRow &row : commandEnablementRows()) {
+        const std::optional<bool> enabled = evaluateRule(row.rule, s);
+        // A command without a handler stays disabled whatever its rule says.
+        if (enabled && m_router.hasRoute(row.id))
+            setEnabledOnChange(m_actions->action(row.id), *enabled);
+    }
+    for (const MenuEnablementRow &row : menuEnablementRows()) {
+        if (const std::optional<bool> enabled = evaluateRule(row.rule, s))
+            if (QMenu *menu = m_actions->menu(row.id))
+                setEnabledOnChange(menu->menuAction(), *enabled);
+    }
 }
 
 void TVYXQEForm::openPlaceholderDocument()
@@ -59,4 +215,43 @@ bool TVYXQEForm::hasIdleWork() const
         return false;
     return prg->runtime->hasQueuedCommands() ||
            (prg->runtime->runState & (volatileclass::kQuitAtIdle | volatileclass::kQuitRequested));
+}
+
+void TVYXQEForm::Timer1Timer()
+{
+    if (isProgramRunning() && (prg->runtime->runState & volatileclass::kQuitAtIdle))
+        close();
+}
+
+void TVYXQEForm::FiveMinuteTimerTimer()
+{
+    if (!isProgramRunning())
+        return;
+    ++m_fiveMinuteTicks;
+    interfaceclass &settings = *prg->interfaceSettings;
+    QvRegistryExW &registry = sharedRegistry();
+    bool saved = settings.recentFiles.saveToRegistry(
+        &registry, RegistryRoot::CurrentUser,
+        u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen", kRecentListLength, 0);
+    saved &= settings.recentFolders.saveToRegistry(
+        &registry, RegistryRoot::CurrentUser,
+        u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReopenFolders", kRecentListLength, 0);
+    SaveLastOpenFiles(2);
+    SaveScratchPads(m_editor.context);
+    if (BatchWizardServices *wizard = batchWizardServices())
+        wizard->saveRecentTargetLists();
+    if (m_fiveMinuteTicks % 2 == 0)
+        SaveSearchHistories();
+    saved &= registry.close();
+    if (!saved)
+        std::fprintf(stderr, "tessaline: the recent lists could not be saved\n");
+    if (m_fiveMinuteTicks == kCheckForUpdatesTick && (prg->preferences->Flags40 & 0x8000000) &&
+        !(prg->runtime->runState & volatileclass::kQuietRun) && IsOpenFromWebDialogHidden())
+        prg->runtime->postCommand(u"-CheckForUpdates", volatileclass::kCommandAppend);
+}
+
+bool TVYXQEForm::IsOpenFromWebDialogHidden()
+{
+    // The open-from-the-web dialog comes with web documents; until then none is showing.
+    return true;
 }

@@ -285,6 +285,7 @@ TEST_F(MissingLibraryTest, ShowsTheLoadersMessageNeverShowsTheWindowAndQuits)
     EXPECT_TRUE(prg->runtime->hasQueuedCommands());
     form->showAtStart();
     EXPECT_FALSE(form->isVisible());
+    prg->runtime->startupCompleted = false; // as the real start leaves it
     form->ApplicationEvents1Idle();
     EXPECT_TRUE(prg->runtime->shuttingDown) << "the first idle pass closed the window";
     EXPECT_FALSE(form->isVisible());

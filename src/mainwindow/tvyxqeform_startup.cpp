@@ -1,0 +1,199 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/settings/settingsregistry.h"
+#include "app/startup/startupservices.h"
+#include "app/volatileclass.h"
+#include "app/windows/windowstate.h"
+#include "editor/editorview.h"
+#include "foundation/qvregistryexw.h"
+#include "foundation/stringarraystorew.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/commandhints.h"
+#include "mainwindow/quickupdatecheck.h"
+#include "mainwindow/statusoutput.h"
+#include "model/fileinfoclass.h"
+#include "platform/exception.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenuBar>
+#include <QTabBar>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t kOptionsReopenDocuments = 0x400000;
+constexpr uint32_t kFlags5DynamicHelp = 0x1000;
+constexpr uint32_t kFlags5Welcome = 0x40000;
+constexpr uint32_t kFlags4QuickUpdateCheck = 0x80000;
+constexpr uint32_t kReopenFlags = 0x10748;
+constexpr int kWelcomeFirstCheckMs = 100;
+
+// "Reopening 3 last opened documents..."
+StrStoreW reopeningText(uint32_t count)
+{
+    StrStoreW text(u"Reopening ");
+    text.appendUnsigned(count);
+    text.append(u" last opened document");
+    if (count != 1)
+        text.append(u"s");
+    text.append(u"...");
+    return text;
+}
+
+} // namespace
+
+void TVYXQEForm::FinishStartup()
+{
+    volatileclass &state = *prg->runtime;
+    state.startupCompleted = true;
+    ShowStartupStatus(u"Finishing up...", 0);
+
+    // Help items at the end of the menu bar; the help commands give them their clicks.
+    QMenuBar *menuBar = m_actions->menuBar();
+    const QIcon helpIcon = QIcon::fromTheme(QStringLiteral("help-contents"));
+    if (m_dynamicHelpItem == nullptr) {
+        m_dynamicHelpSeparator = menuBar->addSeparator();
+        m_dynamicHelpItem = menuBar->addAction(helpIcon, QStringLiteral("Help"));
+        m_dynamicHelpItem->setObjectName(QStringLiteral("DynamicHelpItem"));
+        m_dynamicHelpItem->setStatusTip(QStringLiteral("Go to online help page."));
+        m_dynamicHelpItem->setShortcut(QKeySequence(Qt::Key_F1));
+        m_dynamicHelpItem->setEnabled(false);
+        UpdateDynamicHelpBar();
+    }
+    if (m_askQuestionItem == nullptr) {
+        menuBar->addSeparator();
+        m_askQuestionItem = menuBar->addAction(helpIcon, QStringLiteral("Ask Question"));
+        m_askQuestionItem->setObjectName(QStringLiteral("AskQuestionItem"));
+        m_askQuestionItem->setStatusTip(
+            QStringLiteral("Opens a web page to ask a question or give feedback."));
+        m_askQuestionItem->setEnabled(false);
+    }
+
+    if (prg->preferences->Flags40 & kOptionsReopenDocuments)
+        reopenLastDocuments();
+
+    setStartupHints();
+    SafeFocusControl(LMDEdit1);
+
+    if (fileinfoclass *current = GetCurrentFileInfo()) {
+        const EditDocument *document = current->editDocument.get();
+        UpdateStatusBar(StatusOutput::kInsertMode | StatusOutput::kLocation | 0x4,
+                        document == nullptr || !document->isModified(),
+                        document == nullptr || document->isReadOnly());
+    }
+    UpdateTitle(-1, nullptr);
+    FiveMinuteTimer.start();
+    CloseSplashWindow();
+}
+
+void TVYXQEForm::reopenLastDocuments()
+{
+    StringArrayStoreW files;
+    if (!files.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser,
+                                u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles", -2,
+                                0))
+        std::fprintf(stderr, "tessaline: the last open files could not be read\n");
+    const uint32_t count = files.getInArray();
+    if (count > 0)
+        ShowStatusText(reopeningText(count).getString(), StatusFlags::kProgress);
+    for (uint32_t i = 0; i < count; ++i) {
+        AddNewFileTabParmClass request;
+        request.fileName = files.entry(i)->text();
+        request.codePage = files.getInt(i, 0);
+        request.openFlags = kReopenFlags;
+        const int result = AddNewFileTab(request);
+        if (result == 2 || result == 5)
+            break;
+    }
+    for (int bar = 0; bar < 2; ++bar)
+        if (tabControl(bar)->count() > 0)
+            selectTabWithIndex(nullptr, 0, 4);
+    if (count > 0)
+        ShowStatusText(u"Done reopening documents.", 0);
+    UpdateInterface(0x4008);
+}
+
+void TVYXQEForm::setStartupHints()
+{
+    for (const CommandHint &row : startupCommandHints()) {
+        if (auto *action = findChild<QAction *>(QString::fromLatin1(row.objectName))) {
+            action->setStatusTip(toQString(row.hint));
+            action->setToolTip(toQString(row.hint));
+        }
+    }
+}
+
+void TVYXQEForm::UpdateDynamicHelpBar()
+{
+    if (m_dynamicHelpItem == nullptr)
+        return;
+    const bool shown =
+        prg && prg->interfaceSettings && (prg->interfaceSettings->Flags5 & kFlags5DynamicHelp);
+    m_dynamicHelpItem->setVisible(shown);
+    m_dynamicHelpSeparator->setVisible(shown);
+}
+
+void TVYXQEForm::LoadConfigurationStep()
+{
+    volatileclass &state = *prg->runtime;
+    if (state.configHandle < 0) {
+        ShowStatusText(u"Loading configuration...", 0);
+        try {
+            state.loadDLLConfig();
+        } catch (const Exception &caught) {
+            // The loader has told the user already; the program goes on without a
+            // configuration.
+            std::fprintf(stderr, "tessaline: no validator configuration: %s\n",
+                         qPrintable(toQString(caught.message().c_str())));
+        }
+    }
+    UpdateInterface(0x20);
+    if (state.runState & volatileclass::kStartMinimized)
+        showMinimized();
+}
+
+void TVYXQEForm::StartWelcomeTimer()
+{
+    interfaceclass &settings = *prg->interfaceSettings;
+    if (prg->runtime->runState & volatileclass::kFirstRunAfterInstall)
+        settings.Flags5 |= kFlags5Welcome;
+    const bool shift = idleEnvironment.shiftHeld && idleEnvironment.shiftHeld();
+    if (!(settings.Flags5 & kFlags5Welcome) && !shift)
+        return;
+    if (m_welcomeTimer == nullptr) {
+        m_welcomeTimer = new QTimer(this);
+        m_welcomeTimer->setObjectName(QStringLiteral("WelcomeTimer"));
+        connect(m_welcomeTimer, &QTimer::timeout, this, &TVYXQEForm::WelcomeTimerTimer);
+    }
+    m_welcomeTimer->setInterval(kWelcomeFirstCheckMs);
+    m_welcomeTimer->start();
+}
+
+void TVYXQEForm::WelcomeTimerTimer()
+{
+    // The welcome dialog takes this over; until it exists there is nothing to wait for.
+    if (m_welcomeTimer != nullptr)
+        m_welcomeTimer->stop();
+}
+
+void TVYXQEForm::QuickUpdateCheck()
+{
+    const interfaceclass &settings = *prg->interfaceSettings;
+    QuickUpdateCheckState check;
+    check.enabled = settings.Flags4 & kFlags4QuickUpdateCheck;
+    check.quietStart = prg->runtime->runState & volatileclass::kQuietRun;
+    check.today = dayNumber(idleEnvironment.today ? idleEnvironment.today() : QDate::currentDate());
+    check.lastCheckDay = settings.QuickUpdateCheckLastDate_proV150;
+    check.intervalDays = settings.QuickUpdateCheckDays;
+    if (!isQuickUpdateCheckDue(check) || kUpdateServerHost[0] == u'\0')
+        return;
+    // The reply handling of the update check sends the request once it exists.
+}

@@ -1,0 +1,355 @@
+#include "mainwindowfixture.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/settings/settingsregistry.h"
+#include "editor/editorview.h"
+#include "editor/scieditdocument.h"
+#include "foundation/qvregistryexw.h"
+#include "foundation/stringarraystorew.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/commandenablement.h"
+#include "mainwindow/mainstatusbar.h"
+#include "mainwindow/quickupdatecheck.h"
+#include "model/fileinfoclass.h"
+#include "support/tempfolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+constexpr const char16_t *kLastOpenFilesKey =
+    u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles";
+
+uint32_t queueLength()
+{
+    std::scoped_lock lock(prg->runtime->commandDataLock);
+    return prg->runtime->commandQueue.getInArray();
+}
+
+bool queueHolds(const char16_t *command)
+{
+    std::scoped_lock lock(prg->runtime->commandDataLock);
+    return prg->runtime->commandQueue.findString(command) != nullptr;
+}
+
+} // namespace
+
+TEST(CommandEnablement, FocusOutsideTheEditorsKeepsTheClipboardCommands)
+{
+    EnablementState state; // nothing selected, read-only, blank
+    state.editorFocused = false;
+    state.pasteTextChecks = 3;
+    for (EnableRule rule :
+         {EnableRule::Cut, EnableRule::Copy, EnableRule::Paste, EnableRule::SelectAll}) {
+        SCOPED_TRACE(static_cast<int>(rule));
+        EXPECT_EQ(evaluateRule(rule, state), true);
+    }
+    state.editorFocused = true;
+    for (EnableRule rule :
+         {EnableRule::Cut, EnableRule::Copy, EnableRule::Paste, EnableRule::SelectAll}) {
+        SCOPED_TRACE(static_cast<int>(rule));
+        EXPECT_EQ(evaluateRule(rule, state), false);
+    }
+}
+
+TEST(CommandEnablement, ReadOnlyDocumentWithASelection)
+{
+    EnablementState state;
+    state.editorFocused = true;
+    state.judgedIsActive = true;
+    state.hasSelection = true;
+    state.notBlank = true;
+    state.readOnly = true;
+    state.pasteTextChecks = 3;
+    state.clipboardHasText = true;
+    struct Case
+    {
+        EnableRule rule;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {EnableRule::Cut, false},     {EnableRule::Replace, false},  {EnableRule::Writable, false},
+        {EnableRule::Paste, false},   {EnableRule::Copy, true},      {EnableRule::Selection, true},
+        {EnableRule::NotBlank, true}, {EnableRule::SelectAll, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.rule));
+        EXPECT_EQ(evaluateRule(c.rule, state), c.enabled);
+    }
+    state.pasteTextChecks = 2; // paste stays offered until it has found no text three times
+    EXPECT_EQ(evaluateRule(EnableRule::Paste, state), true);
+}
+
+TEST(CommandEnablement, SomeRulesLeaveTheStateAsItIs)
+{
+    EnablementState state;
+    state.notBlank = true;
+    state.judgedIsActive = false;
+    EXPECT_EQ(evaluateRule(EnableRule::ExternalViewer, state), std::nullopt);
+    state.judgedIsActive = true;
+    EXPECT_EQ(evaluateRule(EnableRule::ExternalViewer, state), true);
+
+    state.hasCurrentDocument = false;
+    EXPECT_EQ(evaluateRule(EnableRule::Reload, state), std::nullopt);
+    EXPECT_EQ(evaluateRule(EnableRule::Save, state), std::nullopt);
+    state.hasCurrentDocument = true;
+    state.currentHasSource = true;
+    EXPECT_EQ(evaluateRule(EnableRule::Reload, state), true);
+    EXPECT_EQ(evaluateRule(EnableRule::Save, state), false);
+}
+
+TEST(CommandEnablement, UndoFollowsTheViewOrItsStandIn)
+{
+    EnablementState state;
+    state.judgedIsActive = true;
+    EXPECT_EQ(evaluateRule(EnableRule::Undo, state), false);
+    state.hasUndoSnapshot = true;
+    EXPECT_EQ(evaluateRule(EnableRule::Undo, state), true) << "a snapshot can be restored";
+    state.judgedIsActive = false;
+    EXPECT_EQ(evaluateRule(EnableRule::Undo, state), false) << "no writable view stands in";
+    state.writableViewFound = true;
+    state.writableViewCanRedo = true;
+    EXPECT_EQ(evaluateRule(EnableRule::Redo, state), true);
+}
+
+TEST(QuickUpdateCheck, DueAfterTheIntervalEitherWayRound)
+{
+    EXPECT_EQ(dayNumber(QDate(2024, 1, 1)), 739277);
+    EXPECT_EQ(dayNumber(QDate(2024, 1, 8)) - dayNumber(QDate(2024, 1, 1)), 7);
+    struct Case
+    {
+        int daysSince;
+        bool enabled;
+        bool quiet;
+        bool due;
+    };
+    const Case cases[] = {
+        {6, true, false, false},   {7, true, false, true},  {-7, true, false, true},
+        {30, false, false, false}, {30, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.daysSince);
+        QuickUpdateCheckState state;
+        state.enabled = c.enabled;
+        state.quietStart = c.quiet;
+        state.lastCheckDay = 739277;
+        state.today = 739277 + c.daysSince;
+        state.intervalDays = 7;
+        EXPECT_EQ(isQuickUpdateCheckDue(state), c.due);
+    }
+}
+
+namespace {
+
+// The window as it stands before its first idle pass.
+class IdlePassTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        prg->runtime->startupCompleted = false;
+        prg->interfaceSettings->TipFlags &= ~0x2u; // no tips window
+        form->idleEnvironment.cleanUpDue = [] { return false; };
+        form->idleEnvironment.shiftHeld = [] { return false; };
+    }
+    void pass() { form->ApplicationEvents1Idle(); }
+    // Passes until the queued commands (activation posts some) have run.
+    void drainQueue()
+    {
+        while (queueLength() > 0)
+            pass();
+    }
+    void showWithFocusIn(QWidget *control)
+    {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        control->setFocus();
+        ASSERT_EQ(form->focusWidget(), control);
+    }
+};
+
+} // namespace
+
+TEST_F(IdlePassTest, FirstPassFinishesTheStartUp)
+{
+    pass();
+    EXPECT_TRUE(prg->runtime->startupCompleted);
+    EXPECT_TRUE(form->fiveMinuteTimer().isActive());
+    EXPECT_EQ(form->fiveMinuteTimer().interval(), 300000);
+    EXPECT_EQ(splashWindow(), nullptr);
+    ASSERT_NE(form->dynamicHelpItem(), nullptr);
+    EXPECT_EQ(form->dynamicHelpItem()->statusTip(), QStringLiteral("Go to online help page."));
+    EXPECT_EQ(form->dynamicHelpItem()->shortcut(), QKeySequence(Qt::Key_F1));
+    ASSERT_NE(form->askQuestionItem(), nullptr);
+    EXPECT_EQ(form->askQuestionItem()->text(), QStringLiteral("Ask Question"));
+
+    prg->interfaceSettings->Flags5 &= ~0x1000u;
+    form->UpdateDynamicHelpBar();
+    EXPECT_FALSE(form->dynamicHelpItem()->isVisible());
+}
+
+TEST_F(IdlePassTest, TheStartUpStepsFallOnTheirPasses)
+{
+    prg->runtime->configHandle = -1;
+    pass();
+    EXPECT_EQ(form->idleCounter(), 1u);
+    EXPECT_LT(prg->runtime->configHandle, 0);
+    pass();
+    EXPECT_GE(prg->runtime->configHandle, 0) << "the configuration is loaded on pass 2";
+    EXPECT_EQ(form->welcomeTimer(), nullptr);
+    pass();
+    ASSERT_NE(form->welcomeTimer(), nullptr) << "the welcome option is on by default";
+    EXPECT_TRUE(form->welcomeTimer()->isActive());
+    EXPECT_EQ(form->welcomeTimer()->interval(), 100);
+    for (int i = 0; i < 60; ++i)
+        pass();
+    EXPECT_EQ(form->idleCounter(), 50u);
+}
+
+TEST_F(IdlePassTest, NoWelcomeTimerWithTheOptionOffAndShiftUp)
+{
+    prg->interfaceSettings->Flags5 &= ~0x40000u;
+    for (int i = 0; i < 3; ++i)
+        pass();
+    EXPECT_EQ(form->welcomeTimer(), nullptr);
+
+    form->idleEnvironment.shiftHeld = [] { return true; };
+    form->StartWelcomeTimer();
+    EXPECT_NE(form->welcomeTimer(), nullptr);
+}
+
+TEST_F(IdlePassTest, ThePassWaitsWhileTheQueueShrinks)
+{
+    pass();
+    showWithFocusIn(form->editView(0));
+    drainQueue();
+    QAction *cut = form->commands().action(ActionId::EditCut);
+    ASSERT_TRUE(cut->isEnabled()) << "nothing is selected, so the enabling step will turn it off";
+    for (int i = 0; i < 3; ++i)
+        prg->runtime->postCommand(u"-PAUSE", volatileclass::kCommandAppend);
+    for (uint32_t left : {2u, 1u, 0u}) {
+        pass();
+        EXPECT_EQ(queueLength(), left);
+        EXPECT_TRUE(cut->isEnabled()) << "commands are not enabled while the queue shrinks";
+    }
+    pass();
+    EXPECT_FALSE(cut->isEnabled());
+    EXPECT_FALSE(form->commands().action(ActionId::EditCopy)->isEnabled());
+}
+
+TEST_F(IdlePassTest, QuitBeforeTheFirstPassRunsTheQueueAndNeverStarts)
+{
+    prg->runtime->postQuit();
+    prg->runtime->runState |= volatileclass::kQuitRequested;
+    pass();
+    EXPECT_TRUE(prg->runtime->shuttingDown);
+    EXPECT_FALSE(prg->runtime->startupCompleted);
+    EXPECT_EQ(form->dynamicHelpItem(), nullptr) << "the start-up was never finished";
+}
+
+TEST_F(IdlePassTest, ReadOnlyDocumentWithASelectionAndFocusElsewhere)
+{
+    pass();
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    EditorView *view = form->editView(0);
+    ASSERT_NE(view->editDocument(), nullptr);
+    view->editDocument()->setLines({u"<p>read only</p>"});
+    view->editDocument()->setReadOnly(true);
+    view->selectAll();
+    showWithFocusIn(view);
+    drainQueue();
+    pass();
+    const auto enabled = [this](ActionId id) { return form->commands().action(id)->isEnabled(); };
+    EXPECT_FALSE(enabled(ActionId::EditCut));
+    EXPECT_FALSE(enabled(ActionId::EditorPopupIndent));
+    EXPECT_TRUE(enabled(ActionId::EditCopy));
+    EXPECT_TRUE(enabled(ActionId::EditSelectAll));
+    EXPECT_FALSE(enabled(ActionId::FileSave)) << "a command without a handler stays off";
+
+    auto *field = new QLineEdit(form.get());
+    form->findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX"))->setWidget(field);
+    form->findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX"))->show();
+    showWithFocusIn(field);
+    drainQueue();
+    pass();
+    for (ActionId id :
+         {ActionId::EditCut, ActionId::EditCopy, ActionId::EditPaste, ActionId::EditSelectAll}) {
+        SCOPED_TRACE(actionIndex(id));
+        EXPECT_TRUE(enabled(id));
+    }
+}
+
+TEST_F(IdlePassTest, LastOpenDocumentsAreReopened)
+{
+    TempFolder folder;
+    StringArrayStoreW files;
+    for (const char *name : {"one.html", "two.css"})
+        files.addStringEx2(
+            toStrStoreW(QString::fromStdString(folder.write(name, "text\n"))).getString(), 1,
+            nullptr, 0);
+    ASSERT_TRUE(files.saveToRegistry(&sharedRegistry(), RegistryRoot::CurrentUser,
+                                     kLastOpenFilesKey, -2, 0));
+    prg->preferences->Flags40 |= 0x400000;
+    pass();
+    ASSERT_NE(prg->runtime->documents.get(), nullptr);
+    EXPECT_EQ(prg->runtime->documents.get()->getCount(), 2u);
+    EXPECT_EQ(form->tabControl(0)->count(), 2);
+    // The closing plain text is held back behind the emphasised one.
+    EXPECT_EQ(form->statusBarItems().StatusTextStatusBarLabel->text(),
+              QStringLiteral("Reopening 2 last opened documents..."));
+}
+
+TEST_F(IdlePassTest, TheFiveMinuteTimerAsksForUpdatesOnlyAfterAnHour)
+{
+    pass();
+    prg->preferences->Flags40 |= 0x8000000;
+    prg->interfaceSettings->recentFiles.addStringEx2(u"/tmp/recent.html", 1, nullptr, 0);
+    for (int tick = 1; tick <= 24; ++tick) {
+        form->FiveMinuteTimerTimer();
+        SCOPED_TRACE(tick);
+        EXPECT_EQ(queueHolds(u"-CheckForUpdates"), tick == 12);
+        if (tick == 12) {
+            StrStoreW command;
+            while (prg->runtime->takeQueuedCommand(command)) {
+            }
+        }
+    }
+    EXPECT_EQ(form->fiveMinuteTicks(), 24);
+    StringArrayStoreW saved;
+    ASSERT_TRUE(saved.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser,
+                                       u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen", 15,
+                                       0));
+    ASSERT_EQ(saved.getInArray(), 1u);
+    EXPECT_EQ(toQString(saved.entry(0)->text()), QStringLiteral("/tmp/recent.html"));
+}
+
+TEST_F(IdlePassTest, AnIdleProgramRunsNoPasses)
+{
+    form->showAtStart();
+    while (form->idleCounter() < 10)
+        pass();
+    const auto processPendingEvents = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    processPendingEvents(); // what showing the window asked for
+    const int passes = form->idlePassCount();
+    processPendingEvents();
+    EXPECT_EQ(form->idlePassCount(), passes) << "nothing asks for a pass without input";
+
+    QTest::keyClick(form->editView(0), Qt::Key_Shift);
+    QCoreApplication::processEvents();
+    EXPECT_GT(form->idlePassCount(), passes) << "input asks for a pass";
+}
