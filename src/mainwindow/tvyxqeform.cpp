@@ -29,6 +29,7 @@
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/simpledocumenttabs.h"
 #include "mainwindow/statusoutput.h"
+#include "mainwindow/tipform.h"
 #include "model/flashlineclass.h"
 #include "platform/exception.h"
 #include "validator/vyx_api.h"
@@ -104,6 +105,10 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     };
     idleEnvironment.today = [] { return QDate::currentDate(); };
+    StartupWindowFactories::createTipWindow = [](QWidget *) -> TipWindow * {
+        // Held by the core until the window goes; a top-level window of its own.
+        return new TQvTipForm(nullptr);
+    };
 
     // 1. The window's content, as the rest of the program knows it.
     s_current = this;
@@ -226,6 +231,9 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 TVYXQEForm::~TVYXQEForm()
 {
     m_inputTrigger.reset();
+    // The tips window writes into the settings, which outlive the window but not the program.
+    setTipWindow(nullptr);
+    StartupWindowFactories::createTipWindow = nullptr;
     Timer1.stop();
     FiveMinuteTimer.stop();
     m_startupSteps.stop();
@@ -659,12 +667,5 @@ void TVYXQEForm::dropEvent(QDropEvent *event)
 void TVYXQEForm::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                             uint32_t force)
 {
-    // The one-time notices with their own window come with the tips (TODO(#33)).
-    if (flagWord == nullptr || (!(*flagWord & bit) && !force))
-        return;
-    QvTDInfo extras;
-    extras.verification().setString(u"&Do not show this again");
-    TaskMessageBox(owner ? owner : this, text, u"Tessaline: Notice", 0x40, nullptr, &extras);
-    if (extras.verificationState & 1)
-        *flagWord &= ~bit;
+    TQvTipForm::ShowNotice(owner, text, flagWord, bit, force);
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+class QDialog;
+
+// Runs the program's own dialogs modally. The program uses the dialog's event loop; tests
+// register a presenter that plays the user's part without one, so no test opens a modal window.
+class ModalDialogPresenter
+{
+public:
+    virtual ~ModalDialogPresenter() = default;
+    // Shows the dialog until it is done; returns its result (QDialog::Accepted ...).
+    virtual int runModal(QDialog &dialog) = 0;
+};
+
+// The dialog's result, through the registered presenter or else the dialog's own loop.
+int RunModalDialog(QDialog &dialog);

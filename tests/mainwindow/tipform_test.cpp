@@ -1,0 +1,182 @@
+#include "mainwindowfixture.h"
+
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
+#include "appfakes/scripteddialogs.h"
+#include "mainwindow/noticepolicy.h"
+#include "mainwindow/tipform.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr uint32_t kLongLineBit = 0x400000;
+
+} // namespace
+
+TEST(NoticePolicy, DueWhileTheBitIsSetOnceStartedOrWhenForced)
+{
+    struct Case
+    {
+        uint32_t word;
+        bool started;
+        uint32_t flags;
+        bool due;
+    };
+    const Case cases[] = {
+        {0x10, true, 0, true},
+        {0x10, false, 0, false}, // during the start-up
+        {0x00, true, 0, false},
+        {0x00, false, NoticePolicy::kForce, true},
+        {0x20, true, NoticePolicy::kModal, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(NoticePolicy::isDue(c.word, 0x10, c.started, c.flags), c.due);
+    }
+    EXPECT_EQ(NoticePolicy::afterClose(0x11, 0x10, true), 0x01u);
+    EXPECT_EQ(NoticePolicy::afterClose(0x01, 0x10, false), 0x11u) << "a forced notice comes back";
+}
+
+TEST(NoticePolicy, TipIndexesWrapAndClamp)
+{
+    EXPECT_EQ(NoticePolicy::nextTipIndex(32, 33), 0);
+    EXPECT_EQ(NoticePolicy::previousTipIndex(0, 33), 32);
+    EXPECT_EQ(NoticePolicy::clampedTipIndex(100, 33), 32);
+    EXPECT_EQ(NoticePolicy::clampedTipIndex(-1, 33), -1);
+}
+
+namespace {
+
+class NoticeTest : public MainWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        delete TQvTipForm::currentNotice();
+        MainWindowTest::TearDown();
+    }
+    uint32_t &tipFlags() { return prg->interfaceSettings->TipFlags; }
+    void showNotice(uint32_t flags = 0, QWidget *owner = nullptr)
+    {
+        TQvTipForm::ShowNotice(owner, u"*** IMPORTANT! ***", &tipFlags(), kLongLineBit, flags);
+    }
+};
+
+} // namespace
+
+TEST_F(NoticeTest, ShownWhileItsBitIsSetAndGoneForGoodOnceChecked)
+{
+    tipFlags() &= ~kLongLineBit;
+    showNotice();
+    EXPECT_EQ(TQvTipForm::currentNotice(), nullptr);
+
+    tipFlags() |= kLongLineBit;
+    showNotice();
+    TQvTipForm *notice = TQvTipForm::currentNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Tip"));
+    EXPECT_EQ(notice->TipTextBox->toPlainText(), QStringLiteral("\n*** IMPORTANT! ***"));
+    EXPECT_FALSE(notice->NextTipButton->isVisibleTo(notice));
+    EXPECT_EQ(notice->NotAgainCheckBox->text(), QStringLiteral("&Do not show this again"));
+    notice->NotAgainCheckBox->setChecked(true);
+    notice->OKBtn->click();
+    EXPECT_EQ(tipFlags() & kLongLineBit, 0u);
+
+    // The bit is kept with the settings: after a restart the notice stays away.
+    ASSERT_TRUE(SaveSettingsToRegistry());
+    tipFlags() |= kLongLineBit;
+    ASSERT_TRUE(LoadSettingsFromRegistry());
+    EXPECT_EQ(tipFlags() & kLongLineBit, 0u);
+    delete TQvTipForm::currentNotice();
+    showNotice();
+    EXPECT_EQ(TQvTipForm::currentNotice(), nullptr);
+}
+
+TEST_F(NoticeTest, ForcedNoticeLeftUncheckedSetsItsBitAgain)
+{
+    tipFlags() &= ~kLongLineBit;
+    showNotice(NoticePolicy::kForce);
+    ASSERT_NE(TQvTipForm::currentNotice(), nullptr);
+    TQvTipForm::currentNotice()->OKBtn->click();
+    EXPECT_NE(tipFlags() & kLongLineBit, 0u);
+}
+
+TEST_F(NoticeTest, NothingDuringTheStartUpUnlessForced)
+{
+    prg->runtime->startupCompleted = false;
+    showNotice();
+    EXPECT_EQ(TQvTipForm::currentNotice(), nullptr);
+    showNotice(NoticePolicy::kForce);
+    EXPECT_NE(TQvTipForm::currentNotice(), nullptr);
+}
+
+TEST_F(NoticeTest, ANoticeWithAnOwnerIsModalAndGoesWhenClosed)
+{
+    ScriptedDialogs dialogs;
+    dialogs.then([](QDialog &dialog) {
+        auto &notice = static_cast<TQvTipForm &>(dialog);
+        notice.NotAgainCheckBox->setChecked(true);
+        notice.OKBtn->click();
+    });
+    showNotice(0, form.get());
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(TQvTipForm::currentNotice(), nullptr);
+    EXPECT_EQ(tipFlags() & kLongLineBit, 0u);
+}
+
+TEST_F(NoticeTest, ANewNoticeReplacesTheOldOne)
+{
+    showNotice();
+    QPointer<TQvTipForm> first = TQvTipForm::currentNotice();
+    first->NotAgainCheckBox->setChecked(true);
+    tipFlags() |= 0x1;
+    TQvTipForm::ShowNotice(nullptr, u"Double-click on a link", &tipFlags(), 0x1, 0);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(tipFlags() & kLongLineBit, 0u) << "the replaced notice kept its answer";
+}
+
+TEST_F(NoticeTest, AStoredPlacementThatCannotBeReadIsResetOnce)
+{
+    prg->interfaceSettings->TipFormPosition.setString(u"left,top,garbage");
+    showNotice();
+    EXPECT_TRUE(prg->interfaceSettings->TipFormPosition.isEmpty());
+    TQvTipForm::currentNotice()->OKBtn->click();
+    EXPECT_FALSE(prg->interfaceSettings->TipFormPosition.isEmpty()) << "a good one is kept";
+}
+
+TEST_F(NoticeTest, TheTipsOpenOnTheTipAfterTheLastOneAndWrap)
+{
+    struct Case
+    {
+        int stored;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {-1, "Tip #1 of 33"}, {4, "Tip #6 of 33"}, {100, "Tip #1 of 33"}, {32, "Tip #1 of 33"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        setTipWindow(nullptr);
+        prg->interfaceSettings->TipCurrentIndex = c.stored;
+        ShowStartupTips(kTipsForce);
+        ASSERT_NE(tipWindow(), nullptr);
+        auto *tips = static_cast<TQvTipForm *>(tipWindow()->widget());
+        EXPECT_TRUE(tips->isVisible());
+        EXPECT_EQ(tips->windowTitle(), QString::fromLatin1(c.caption));
+    }
+    auto *tips = static_cast<TQvTipForm *>(tipWindow()->widget());
+    EXPECT_TRUE(tips->TipTextBox->toPlainText().startsWith(
+        QStringLiteral("\nDocument tabs can be re-ordered.")));
+    tips->PreviousTipButton->click();
+    EXPECT_EQ(tips->windowTitle(), QStringLiteral("Tip #33 of 33"));
+    EXPECT_EQ(prg->interfaceSettings->TipCurrentIndex, 32);
+    EXPECT_EQ(tips->NotAgainCheckBox->text(), QStringLiteral("&Show tips at startup"));
+    EXPECT_TRUE(tips->NotAgainCheckBox->isChecked());
+    tips->NotAgainCheckBox->setChecked(false);
+    tips->OKBtn->click();
+    EXPECT_EQ(prg->interfaceSettings->TipFlags & 0x2, 0u);
+}
