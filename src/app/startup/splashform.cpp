@@ -1,24 +1,93 @@
 #include "app/startup/splashform.h"
 
+#include "app/productinfo.h"
+#include "app/qstringadapter.h"
+#include "app/windows/screendensity.h"
+
+#include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+constexpr int kClientWidth = 568; // at 96 pixels per inch
+constexpr int kLabelWidth = 540;
+constexpr int kLargeTextHeight = 13; // character height in pixels
+
+QLabel *addLabel(QWidget *parent, QVBoxLayout *layout, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    layout->addWidget(label);
+    return label;
+}
+
+} // namespace
 
 TSplashForm::TSplashForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setWindowTitle(QStringLiteral("Tessaline Professional v15.0401"));
-    auto *layout = new QVBoxLayout(this);
-    LoadingLabel = new QLabel(QStringLiteral("Loading Tessaline Professional v15.0401"), this);
+    setObjectName(QStringLiteral("SplashForm"));
+    setWindowTitle(QStringLiteral("Tessaline"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    outer->addWidget(Panel1);
+    auto *layout = new QVBoxLayout(Panel1);
+
+    LoadingLabel = addLabel(Panel1, layout, "LoadingLabel", QStringLiteral("Loading Tessaline..."));
     QFont large = LoadingLabel->font();
-    large.setPointSizeF(large.pointSizeF() * 1.4);
+    large.setPixelSize(ScaleForDpi(kLargeTextHeight));
     large.setBold(true);
     LoadingLabel->setFont(large);
-    StatusLabel = new QLabel(this);
-    NoticeLabel =
-        new QLabel(QStringLiteral("HTML, XHTML and CSS checking for Linux, by Brindlecote."), this);
-    layout->addWidget(LoadingLabel);
-    layout->addWidget(StatusLabel);
-    layout->addStretch();
-    layout->addWidget(NoticeLabel);
-    resize(420, 180);
+    LoadingLabel->setStyleSheet(QStringLiteral("color: navy"));
+    LoadingLabel->setFixedWidth(ScaleForDpi(kLabelWidth));
+
+    Copyright = addLabel(Panel1, layout, "Copyright", QString());
+    VyxHomeLinkLabel = addLabel(Panel1, layout, "VyxHomeLinkLabel", QString());
+    const QString site = toQString(kMakerWebServer);
+    VyxHomeLinkLabel->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color: navy\">%1</a>").arg(site));
+    VyxHomeLinkLabel->setOpenExternalLinks(true);
+    QFont link = VyxHomeLinkLabel->font();
+    link.setPixelSize(ScaleForDpi(kLargeTextHeight));
+    link.setUnderline(true);
+    VyxHomeLinkLabel->setFont(link);
+
+    StatusLabel = addLabel(Panel1, layout, "StatusLabel", QStringLiteral("Status"));
+    QFont bold = StatusLabel->font();
+    bold.setBold(true);
+    StatusLabel->setFont(bold);
+    StatusLabel->setAlignment(Qt::AlignCenter);
+
+    setFixedWidth(ScaleForDpi(kClientWidth));
+    adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSplashForm::setCopyrightText(const QString &text)
+{
+    Copyright->setToolTip(text);
+    Copyright->setText(
+        Copyright->fontMetrics().elidedText(text, Qt::ElideRight, ScaleForDpi(kLabelWidth)));
+}
+
+void TSplashForm::FormMouseMove(Qt::MouseButtons buttons)
+{
+    if ((buttons & Qt::LeftButton) && windowHandle() != nullptr)
+        windowHandle()->startSystemMove();
+}
+
+void TSplashForm::mouseMoveEvent(QMouseEvent *event)
+{
+    FormMouseMove(event->buttons());
+    QWidget::mouseMoveEvent(event);
 }

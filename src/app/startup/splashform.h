@@ -2,9 +2,13 @@
 
 #include <QWidget>
 
+class QFrame;
 class QLabel;
+class QMouseEvent;
 
-// The start-up window: the product and version, one status line and a notice.
+// The start-up window in the middle of the screen: what is being loaded, the step that runs,
+// the maker's notice and a link to its web site. It has no title bar; the user drags it by any
+// point.
 class TSplashForm : public QWidget
 {
     Q_OBJECT
@@ -12,7 +16,17 @@ class TSplashForm : public QWidget
 public:
     explicit TSplashForm(QWidget *parent = nullptr);
 
-    QLabel *LoadingLabel = nullptr; // owned by the window
-    QLabel *StatusLabel = nullptr;  // owned by the window
-    QLabel *NoticeLabel = nullptr;  // owned by the window
+    // The maker's notice, cut with an ellipsis when it does not fit.
+    void setCopyrightText(const QString &text);
+    // While the left button is down, the window manager moves the window with the mouse.
+    void FormMouseMove(Qt::MouseButtons buttons);
+
+    QFrame *Panel1 = nullptr; // the controls are owned by the window
+    QLabel *LoadingLabel = nullptr;
+    QLabel *Copyright = nullptr;
+    QLabel *VyxHomeLinkLabel = nullptr;
+    QLabel *StatusLabel = nullptr;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
 };

@@ -95,6 +95,10 @@ void ShowSplashWindow()
     if (!(interfaceFlags5() & 0x100) || s_splash || runStateHas(volatileclass::kStartMinimized))
         return;
     s_splash = std::make_unique<TSplashForm>();
+    s_splash->LoadingLabel->setText(QStringLiteral("Loading Tessaline Professional v15.0401"));
+    s_splash->setWindowTitle(QStringLiteral("Tessaline Professional v15.0401"));
+    s_splash->setCopyrightText(
+        QStringLiteral("Copyright (C) Brindlecote. HTML, XHTML and CSS checking for Linux."));
     ShowStartupStatus(u"Loading...", 0);
     s_splash->show();
     s_splash->repaint();
