@@ -1,0 +1,201 @@
+#include "results/linklistmodel.h"
+
+#include "app/qstringadapter.h"
+#include "platform/formatter.h"
+#include "model/editorlinkstore.h"
+#include "results/resultimages.h"
+#include "results/resultsort.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kColumnCount = 8;
+
+std::u16string decimal(int32_t value)
+{
+    return formatText(u"%d", {value});
+}
+
+std::u16string textOr(const StrStoreW *text, const char16_t *absent)
+{
+    return text ? std::u16string(text->view()) : std::u16string(absent);
+}
+
+} // namespace
+
+LinkListModel::LinkListModel(QObject *parent) : SortableTableModel(parent)
+{
+    for (int i = 0; i < 4; ++i)
+        m_icons[i] = resultIcon(i);
+}
+
+void LinkListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_document = nullptr;
+    endResetModel();
+}
+
+void LinkListModel::setLinks(fileinfoclass *document, std::vector<Row> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_document = document;
+    endResetModel();
+}
+
+int LinkListModel::statusImage(int status)
+{
+    switch (status) {
+    case EditorLinkStore_Main::kBad:
+        return 0;
+    case EditorLinkStore_Main::kWarning:
+        return 1;
+    case EditorLinkStore_Main::kGood:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+std::u16string LinkListModel::cellText(const Row &row, int column) const
+{
+    const EditorLinkStore_Main *link = row.link ? row.link->link : nullptr;
+    if (link == nullptr)
+        return column == 0 ? decimal(row.order) : std::u16string();
+    switch (column) {
+    case 0:
+        return decimal(row.order);
+    case 1:
+        return textOr(link->linkText, u"");
+    case 2:
+        return std::u16string(link->url.view());
+    case 3:
+        return textOr(link->statusText, u"[error]");
+    case 4:
+        return textOr(link->linkType, u"[error]");
+    case 5:
+        return link->bytes == 0 ? std::u16string(u"-") : decimal(link->bytes);
+    case 6:
+        return textOr(link->receivedMediaType, u"");
+    case 7: {
+        StrStoreW comment;
+        link->getComment(comment);
+        return std::u16string(comment.view());
+    }
+    default:
+        return {};
+    }
+}
+
+bool LinkListModel::hasComments() const
+{
+    for (const Row &row : m_rows) {
+        const EditorLinkStore_Main *link = row.link ? row.link->link : nullptr;
+        if (link && ((link->checkComment && !link->checkComment->isEmpty()) ||
+                     (link->documentComment && !link->documentComment->isEmpty())))
+            return true;
+    }
+    return false;
+}
+
+void LinkListModel::sortByState(uint32_t state)
+{
+    if (m_rows.size() < 2)
+        return;
+    const ResultCollation collation;
+    // A column's texts are made only when the state sorts by it.
+    const int column = (state & LinkSortBit::kLink)          ? 1
+                       : (state & LinkSortBit::kAbsoluteUrl) ? 2
+                       : (state & LinkSortBit::kStatus)      ? 3
+                       : (state & LinkSortBit::kType)        ? 4
+                       : (state & LinkSortBit::kBytes)       ? 5
+                       : (state & LinkSortBit::kContentType) ? 6
+                       : (state & LinkSortBit::kComment)     ? 7
+                                                             : -1;
+    std::vector<LinkSortKey> keys;
+    keys.reserve(m_rows.size());
+    for (const Row &row : m_rows) {
+        const std::u16string order = decimal(row.order);
+        const std::u16string text = column > 0 ? cellText(row, column) : std::u16string();
+        LinkRowTexts texts;
+        texts.order = order;
+        const std::u16string_view view = text;
+        switch (column) {
+        case 1:
+            texts.link = view;
+            break;
+        case 2:
+            texts.absoluteUrl = view;
+            break;
+        case 3:
+            texts.status = view;
+            break;
+        case 4:
+            texts.type = view;
+            break;
+        case 5:
+            texts.bytes = view;
+            break;
+        case 6:
+            texts.contentType = view;
+            break;
+        case 7:
+            texts.comment = view;
+            break;
+        default:
+            break;
+        }
+        texts.image = statusImage(row.link && row.link->link ? row.link->link->status : -1);
+        keys.push_back(linkSortKey(texts, state, collation));
+    }
+    reorderRows(m_rows, sortedRowOrder(keys, state, compareLinkRows));
+}
+
+EditorLinkStore_Loc *LinkListModel::linkAt(int row) const
+{
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return nullptr;
+    return m_rows[size_t(row)].link;
+}
+
+int LinkListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int LinkListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant LinkListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+        return {};
+    const Row &row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return toQString(cellText(row, index.column()));
+    case Qt::DecorationRole:
+        if (index.column() != 0)
+            return {};
+        return m_icons[statusImage(row.link && row.link->link ? row.link->link->status : -1)];
+    case kLinkRole:
+        return QVariant::fromValue(static_cast<void *>(row.link));
+    default:
+        return {};
+    }
+}
+
+QVariant LinkListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= kColumnCount)
+        return {};
+    static const char *const kTitles[kColumnCount] = {"Order", "Link",  "Absolute URL", "Status",
+                                                      "Type",  "Bytes", "Content-Type", "Comment"};
+    return QString::fromLatin1(kTitles[section]);
+}

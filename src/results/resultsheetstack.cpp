@@ -1,0 +1,32 @@
+#include "results/resultsheetstack.h"
+
+#include "app/qstringadapter.h"
+
+#include <QEvent>
+#include <QLabel>
+
+ResultSheetStack::ResultSheetStack(QWidget *view, QWidget *parent)
+    : QStackedWidget(parent), m_view(view), m_placeholder(new QLabel(this))
+{
+    m_placeholder->setObjectName(QStringLiteral("MessagesPanel"));
+    m_placeholder->setText(toQString(kValidateFirstText));
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setWordWrap(true);
+    m_placeholder->setCursor(Qt::PointingHandCursor);
+    m_placeholder->installEventFilter(this);
+    addWidget(m_view);
+    addWidget(m_placeholder);
+    setCurrentWidget(m_view);
+}
+
+void ResultSheetStack::setPlaceholderShown(bool shown)
+{
+    setCurrentWidget(shown ? static_cast<QWidget *>(m_placeholder) : m_view);
+}
+
+bool ResultSheetStack::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_placeholder && event->type() == QEvent::MouseButtonRelease)
+        emit placeholderClicked();
+    return QStackedWidget::eventFilter(watched, event);
+}

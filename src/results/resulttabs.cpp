@@ -1,0 +1,435 @@
+#include "results/resulttabs.h"
+
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/services/mainwindowservices.h"
+#include "editor/editorview.h"
+#include "editor/scieditdocument.h"
+#include "model/fileinfoclass.h"
+#include "model/msginfoclass.h"
+#include "platform/utf.h"
+#include "results/linklistmodel.h"
+#include "results/messagelistmodel.h"
+#include "results/messagetree.h"
+#include "results/resultimages.h"
+#include "results/resultsheetstack.h"
+#include "results/tagcountmodel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr ResultsSheet kListSheets[] = {ResultsSheet::Main, ResultsSheet::Errors,
+                                        ResultsSheet::Warnings, ResultsSheet::Line};
+constexpr ResultsSheet kTreeSheets[] = {ResultsSheet::Grouped, ResultsSheet::Accessibility,
+                                        ResultsSheet::Styles};
+
+QTreeView *makeListView(const char *name)
+{
+    auto *view = new QTreeView();
+    view->setObjectName(QString::fromLatin1(name));
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setAllColumnsShowFocus(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setSectionsClickable(true);
+    view->header()->setStretchLastSection(true);
+    return view;
+}
+
+EditorView *makeStructureView(const char *name)
+{
+    auto *view = new EditorView();
+    view->setObjectName(QString::fromLatin1(name));
+    view->setReadOnly(true);
+    return view;
+}
+
+// The image of a tab from four counters by class: the worst class that has messages.
+int worstClassImage(const IntStoreW *counters, uint32_t first)
+{
+    for (uint32_t d = 0; d < 4; ++d)
+        if (counters != nullptr && first + d < counters->getCount() && (*counters)[first + d] > 0)
+            return int(d);
+    return kNeutralImage;
+}
+
+int32_t counter(const IntStoreW *counters, uint32_t i)
+{
+    return counters != nullptr && i < counters->getCount() ? (*counters)[i] : 0;
+}
+
+} // namespace
+
+ResultTabs::ResultTabs(ResultTabsHost &host, std::shared_ptr<SciEditDocument> emptyStructure,
+                       QObject *parent)
+    : QObject(parent), m_host(host), m_emptyStructure(std::move(emptyStructure))
+{
+    buildMessageSheets();
+    buildTreeSheets();
+    buildLinksSheet();
+    buildStructureSheet();
+
+    m_messageWindow = new QPlainTextEdit();
+    m_messageWindow->setObjectName(QStringLiteral("LMDResultsMessageEdit"));
+    m_messageWindow->setReadOnly(true);
+    m_messageWindow->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_topWidgets.emplace_back(m_messageWindow);
+    m_structurePanelView = makeStructureView("LMDStructureEdit2");
+    m_topWidgets.emplace_back(m_structurePanelView);
+
+    for (ResultSheetStack *stack : m_sheets)
+        if (stack != nullptr) {
+            m_topWidgets.emplace_back(stack);
+            connect(stack, &ResultSheetStack::placeholderClicked, this,
+                    [this] { m_host.validateRequested(); });
+        }
+}
+
+ResultTabs::~ResultTabs()
+{
+    // Views a pane still holds must not paint from models that are gone.
+    for (const QPointer<QTreeView> &view : m_listViews)
+        if (view)
+            view->setModel(nullptr);
+    for (const QPointer<QTreeView> &view : m_treeViews)
+        if (view)
+            view->setModel(nullptr);
+    if (m_linksView)
+        m_linksView->setModel(nullptr);
+    if (m_tagCountView)
+        m_tagCountView->setModel(nullptr);
+    for (const QPointer<QWidget> &widget : m_topWidgets)
+        if (widget && widget->parent() == nullptr)
+            delete widget.data();
+}
+
+void ResultTabs::buildMessageSheets()
+{
+    static const char *const kNames[] = {"ResultsListView", "ResultsErrorsListView",
+                                         "ResultsWarningsListView", "ResultsLineListView"};
+    static constexpr MessageListModel::Kind kKinds[] = {
+        MessageListModel::Kind::Main, MessageListModel::Kind::Errors,
+        MessageListModel::Kind::Warnings, MessageListModel::Kind::Line};
+    for (int i = 0; i < 4; ++i) {
+        m_lists[size_t(i)] = std::make_unique<MessageListModel>(kKinds[i]);
+        QTreeView *view = makeListView(kNames[i]);
+        view->setModel(m_lists[size_t(i)].get());
+        view->setColumnWidth(0, 90);
+        view->setColumnWidth(1, 60);
+        m_listViews[size_t(i)] = view;
+        const ResultsSheet sheet = kListSheets[i];
+        m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(view);
+        if (sheet != ResultsSheet::Line)
+            connect(view->header(), &QHeaderView::sectionClicked, this,
+                    [this, sheet](int column) { ResultsListViewColumnClick(sheet, column); });
+    }
+}
+
+void ResultTabs::buildTreeSheets()
+{
+    static const char *const kNames[] = {"ResultsTreeViewNew", "AccessibilityTreeView",
+                                         "StyleMessagesTreeView"};
+    for (int i = 0; i < 3; ++i) {
+        m_trees[size_t(i)] =
+            std::make_unique<MessageTreeModel>(static_cast<MessageTreeModel::Which>(i));
+        auto *view = new QTreeView();
+        view->setObjectName(QString::fromLatin1(kNames[i]));
+        view->setHeaderHidden(true);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setItemDelegate(new HtmlItemDelegate(view));
+        view->setModel(m_trees[size_t(i)].get());
+        m_treeViews[size_t(i)] = view;
+        m_sheets[size_t(sheetIndex(kTreeSheets[i]))] = new ResultSheetStack(view);
+    }
+}
+
+void ResultTabs::buildLinksSheet()
+{
+    m_links = std::make_unique<LinkListModel>();
+    auto *content = new QWidget();
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QWidget(content);
+    panel->setObjectName(QStringLiteral("LinksPanel"));
+    auto *labels = new QVBoxLayout(panel);
+    labels->setContentsMargins(4, 2, 4, 2);
+    m_linkLabel = new QLabel(QStringLiteral("NA"), panel);
+    m_linkLabel->setObjectName(QStringLiteral("LinkLabel"));
+    m_absoluteLabel = new QLabel(QStringLiteral("NA"), panel);
+    m_absoluteLabel->setObjectName(QStringLiteral("AbsoluteLabel"));
+    for (QLabel *label : {m_linkLabel, m_absoluteLabel})
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labels->addWidget(m_linkLabel);
+    labels->addWidget(m_absoluteLabel);
+    QTreeView *view = makeListView("LinksListView");
+    view->setModel(m_links.get());
+    m_linksView = view;
+    layout->addWidget(view, 1);
+    layout->addWidget(panel);
+    m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content);
+}
+
+void ResultTabs::buildStructureSheet()
+{
+    m_tagCounts = std::make_unique<TagCountModel>();
+    auto *splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName(QStringLiteral("StructureSplitter"));
+    QTreeView *list = makeListView("TagCountListView");
+    list->setModel(m_tagCounts.get());
+    m_tagCountView = list;
+    connect(list->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { TagCountListViewColumnClick(column); });
+    m_structureView = makeStructureView("LMDStructureEdit");
+    splitter->addWidget(list);
+    splitter->addWidget(m_structureView);
+    splitter->setStretchFactor(1, 1);
+    m_structureSplitter = splitter;
+    m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter);
+}
+
+QPlainTextEdit *ResultTabs::messageWindow() const
+{
+    return m_messageWindow;
+}
+
+EditorView *ResultTabs::structurePanelView() const
+{
+    return m_structurePanelView;
+}
+
+QTreeView *ResultTabs::tagCountView() const
+{
+    return m_tagCountView;
+}
+
+QWidget *ResultTabs::sheetWidget(ResultsSheet sheet) const
+{
+    return stackOf(sheet);
+}
+
+ResultSheetStack *ResultTabs::stackOf(ResultsSheet sheet) const
+{
+    const int index = sheetIndex(sheet);
+    return index >= 0 && index < kResultsSheetCount ? m_sheets[size_t(index)] : nullptr;
+}
+
+int ResultTabs::sheetSlot(ResultsSheet sheet)
+{
+    for (int i = 0; i < 4; ++i)
+        if (kListSheets[i] == sheet)
+            return i;
+    for (int i = 0; i < 3; ++i)
+        if (kTreeSheets[i] == sheet)
+            return i;
+    return -1;
+}
+
+ResultsSheet ResultTabs::treeSheet(int which)
+{
+    return kTreeSheets[which];
+}
+
+QTreeView *ResultTabs::listView(ResultsSheet sheet) const
+{
+    if (sheet == ResultsSheet::Links)
+        return m_linksView;
+    for (int i = 0; i < 4; ++i)
+        if (kListSheets[i] == sheet)
+            return m_listViews[size_t(i)];
+    return nullptr;
+}
+
+QTreeView *ResultTabs::treeView(ResultsSheet sheet) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (kTreeSheets[i] == sheet)
+            return m_treeViews[size_t(i)];
+    return nullptr;
+}
+
+MessageListModel *ResultTabs::messageList(ResultsSheet sheet) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (kListSheets[i] == sheet)
+            return m_lists[size_t(i)].get();
+    return nullptr;
+}
+
+MessageTreeModel *ResultTabs::messageTree(ResultsSheet sheet) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (kTreeSheets[i] == sheet)
+            return m_trees[size_t(i)].get();
+    return nullptr;
+}
+
+bool ResultTabs::showPlaceholder(fileinfoclass *document, ResultSheetStack *stack)
+{
+    const bool validated = document != nullptr && document->validationHandle() >= 0;
+    if (stack != nullptr)
+        stack->setPlaceholderShown(!validated);
+    if (!validated && m_messageWindow)
+        m_messageWindow->clear();
+    return !validated;
+}
+
+int ResultTabs::updateResultTabs(fileinfoclass *document, uint32_t options)
+{
+    if (!isProgramRunning())
+        return 3;
+    const ResultsSheet active = m_host.activeSheet();
+    if (options & kLineTabOnly)
+        return active == ResultsSheet::Line ? showLineMessages(document, options) : 0;
+
+    enum class Summary { None, Links, Status } summary = Summary::None;
+    if (options & kShowSummary) {
+        if (active == ResultsSheet::Links)
+            summary = Summary::Links;
+        else if (sheetSlot(active) >= 0)
+            summary = Summary::Status;
+    }
+
+    int result = 0;
+    if (document != nullptr) {
+        document->updateResults(fileinfoclass::kReadLinks | fileinfoclass::kKeepBuiltLinks);
+        document->updateResults(fileinfoclass::kReadMessages);
+        submitLinksToChecker(document->links.get(), nullptr);
+        fileinfoclass::updateLinkArray(document->links.get(),
+                                       (options & kCountLinksChecked) ? 3 : 5);
+    }
+
+    const uint32_t fill = options & (kUpdateLineNumbers | kForce);
+    auto run = [&result](int filled) {
+        if (filled < 0)
+            result = filled;
+    };
+    if (m_host.isStructurePanelVisible() || active == ResultsSheet::Structure)
+        run(updateStructureTab(document, fill));
+    if (result >= 0 && (active == ResultsSheet::Links || (options & kFillLinks))) {
+        try {
+            run(updateLinksResults(document, fill));
+        } catch (const std::logic_error &fault) {
+            // A broken link list is our fault; the rest of the window keeps working.
+            run(-3);
+            if (MainWindowServices *window = mainWindowServices())
+                window->ShowStatusText(utf8ToUtf16(fault.what()).c_str(),
+                                       MainWindowServices::kStatusError);
+        }
+    }
+    if (result >= 0) {
+        if (active == ResultsSheet::Main)
+            run(fillMessageList(document, *m_lists[0], fill));
+        else if (active == ResultsSheet::Errors)
+            run(fillMessageList(document, *m_lists[1], fill | kErrorsOnly));
+        else if (active == ResultsSheet::Warnings)
+            run(fillMessageList(document, *m_lists[2], fill | kWarningsOnly));
+        else if (active == ResultsSheet::Line)
+            run(showLineMessages(document, fill));
+        else if (MessageTreeModel *tree = messageTree(active))
+            run(buildMessageHtml(document, static_cast<int>(tree->which()), fill));
+    }
+    if (result >= 0) {
+        if (summary == Summary::Links)
+            updateLinkSummary(document, 1);
+        else if (summary == Summary::Status)
+            m_host.showValidationSummary();
+    }
+    setTabImagesAndCaptions(document);
+    if ((options & kShowSummary) && sheetSlot(active) >= 0)
+        m_host.messageItemSelected(active);
+    return result;
+}
+
+void ResultTabs::setTabImagesAndCaptions(fileinfoclass *document)
+{
+    const bool validated = document != nullptr && document->validationHandle() >= 0;
+    const IntStoreW *counters =
+        validated && document->messages ? document->messages->getCounters() : nullptr;
+    m_host.setSheetImage(ResultsSheet::Line, -1);
+    m_host.setSheetImage(ResultsSheet::Main,
+                         validated ? worstClassImage(counters, 1) : kNeutralImage);
+    struct Counted
+    {
+        ResultsSheet sheet;
+        const char *caption;
+        uint32_t counter;
+        int image;
+    };
+    static constexpr Counted kCounted[] = {{ResultsSheet::Errors, "Errors", 21, 0},
+                                           {ResultsSheet::Warnings, "Warnings", 22, 1}};
+    for (const Counted &c : kCounted) {
+        QString caption = QString::fromLatin1(c.caption);
+        int image = kNeutralImage;
+        if (validated) {
+            const int32_t count = counter(counters, c.counter);
+            caption += QStringLiteral(" (%1)").arg(count);
+            if (count >= 1)
+                image = c.image;
+        }
+        m_host.setSheetCaption(c.sheet, caption);
+        m_host.setSheetImage(c.sheet, image);
+    }
+    m_host.setSheetImage(ResultsSheet::Grouped,
+                         validated ? worstClassImage(counters, 5) : kNeutralImage);
+    m_host.setSheetImage(ResultsSheet::Styles,
+                         validated ? worstClassImage(counters, 9) : kNeutralImage);
+    m_host.setSheetImage(ResultsSheet::Accessibility,
+                         validated ? worstClassImage(counters, 13) : kNeutralImage);
+    updateLinksTabImage(document, 1);
+}
+
+bool ResultTabs::clearResultViews(fileinfoclass *document)
+{
+    if (document == nullptr)
+        return false;
+    bool messageView = false;
+    for (const auto &list : m_lists)
+        if (list->document() == document) {
+            list->clear();
+            messageView = true;
+        }
+    for (const auto &tree : m_trees)
+        if (tree->document() == document) {
+            tree->clearTree();
+            messageView = true;
+        }
+    if (m_links->document() == document)
+        m_links->clear();
+    if (m_structureDocument == document) {
+        m_tagCounts->clear();
+        m_structureDocument = nullptr;
+        for (EditorView *view : {m_structureView, m_structurePanelView.data()})
+            if (view)
+                view->setEditDocument(m_emptyStructure);
+    }
+    return messageView;
+}
+
+fileinfoclass *ResultTabs::resultsListDocument() const
+{
+    return m_lists[0]->document();
+}
+
+void ResultTabs::ResultsListViewColumnClick(ResultsSheet sheet, int column)
+{
+    MessageListModel *list = messageList(sheet);
+    if (list == nullptr || list->document() == nullptr)
+        return;
+    sortMessageList(list->document(), *list, column, kHeaderClicked);
+}
+
+void ResultTabs::TagCountListViewColumnClick(int column)
+{
+    if (m_structureDocument != nullptr)
+        sortTagCountList(m_structureDocument, column, kHeaderClicked);
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "results/resultssheet.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class EditorView;
+class LinkListModel;
+class MessageListModel;
+class MessageTreeModel;
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QTreeView;
+class QWidget;
+class ResultSheetStack;
+class SciEditDocument;
+class TagCountModel;
+class fileinfoclass;
+class msginfoclass;
+
+// What the results tabs need of the pane that holds them (the pane implements it).
+class ResultTabsHost
+{
+public:
+    virtual ~ResultTabsHost() = default;
+    virtual ResultsSheet activeSheet() = 0;
+    // The Document Structure panel is shown.
+    virtual bool isStructurePanelVisible() = 0;
+    virtual void setSheetCaption(ResultsSheet sheet, const QString &caption) = 0;
+    // image: index of the results image list; -1 none.
+    virtual void setSheetImage(ResultsSheet sheet, int image) = 0;
+    // 1-based line of the main editor view's caret; 0 without one.
+    virtual int32_t caretLine() = 0;
+    virtual void showValidationSummary() = 0;
+    // Shows the message selected in the sheet's view again (after a refill).
+    virtual void messageItemSelected(ResultsSheet sheet) = 0;
+    virtual void updateLinkCheckButtons() = 0;
+    // The placeholder was clicked: validate the current document.
+    virtual void validateRequested() = 0;
+};
+
+// The contents of the results tabs and of the Message Window, filled from one document's
+// results: message lists, message trees, links, structure, tab captions and images, and the
+// placeholder of a document that was not validated. The pane puts sheetWidget(sheet) into
+// its tab sheets and messageWindow() / structurePanelView() into their docks, which then own
+// them; widgets no pane adopted go with this object.
+class ResultTabs : public QObject
+{
+    Q_OBJECT
+
+public:
+    // updateResultTabs options.
+    static constexpr uint32_t kUpdateLineNumbers = 0x1;
+    static constexpr uint32_t kForce = 0x2;
+    static constexpr uint32_t kFillLinks = 0x8;
+    static constexpr uint32_t kShowSummary = 0x10;
+    static constexpr uint32_t kCountLinksChecked = 0x20;
+    static constexpr uint32_t kLineTabOnly = 0x80;
+    // fillMessageList options (with kUpdateLineNumbers and kForce).
+    static constexpr uint32_t kErrorsOnly = 0x100;
+    static constexpr uint32_t kWarningsOnly = 0x200;
+    // Sort options.
+    static constexpr uint32_t kHeaderClicked = 0x1;
+
+    // emptyStructure: what the structure views show without an output document; may be null.
+    ResultTabs(ResultTabsHost &host, std::shared_ptr<SciEditDocument> emptyStructure,
+               QObject *parent = nullptr);
+    ~ResultTabs() override;
+    ResultTabs(const ResultTabs &) = delete;
+    ResultTabs &operator=(const ResultTabs &) = delete;
+
+    // The widget the pane shows in the sheet; null for the Scratch sheet.
+    QWidget *sheetWidget(ResultsSheet sheet) const;
+    QPlainTextEdit *messageWindow() const;
+    EditorView *structurePanelView() const;
+    QTreeView *listView(ResultsSheet sheet) const; // Main, Errors, Warnings, Line, Links
+    QTreeView *treeView(ResultsSheet sheet) const; // Grouped, Accessibility, Styles
+    MessageListModel *messageList(ResultsSheet sheet) const;
+    MessageTreeModel *messageTree(ResultsSheet sheet) const;
+    LinkListModel *linkList() const { return m_links.get(); }
+    TagCountModel *tagCounts() const { return m_tagCounts.get(); }
+    QLabel *linkLabel() const { return m_linkLabel; }
+    QLabel *absoluteLabel() const { return m_absoluteLabel; }
+    EditorView *structureView() const { return m_structureView; }
+    QTreeView *tagCountView() const;
+
+    // Fills the tabs from the document's results (the options above). 3 while the program
+    // is ending, else the result of the first failing fill, or 0.
+    int updateResultTabs(fileinfoclass *document, uint32_t options);
+    // -1 no list or edit document, 1 not validated, 2 already shown, 0 filled.
+    int fillMessageList(fileinfoclass *document, MessageListModel &list, uint32_t options);
+    int showLineMessages(fileinfoclass *document, uint32_t options);
+    // which: 0 Grouped, 1 Accessibility, 2 Styles (else -7).
+    int buildMessageHtml(fileinfoclass *document, int which, uint32_t options);
+    // 2 already shown, 1 not validated, -3 links unreadable, 0 filled.
+    int updateLinksResults(fileinfoclass *document, uint32_t options);
+    void updateLinksTabImage(fileinfoclass *document, uint32_t options);
+    void updateLinkSummary(fileinfoclass *document, uint32_t options);
+    // -1 no list, 1 not validated, 2 already shown, 0 filled.
+    int updateStructureTab(fileinfoclass *document, uint32_t options);
+    void updateMessageLineNumbers(fileinfoclass *document);
+    // Numbered bookmarks that tie each message to its place in the text. -8 without an edit
+    // document, else 0.
+    int setMessageBookmarks(fileinfoclass *document);
+
+    // column: the clicked column, or -1. Returns the state (messages) or 0 / -1 (no list).
+    uint32_t sortMessageList(fileinfoclass *document, MessageListModel &list, int column,
+                             uint32_t options);
+    int sortLinkList(fileinfoclass *document, int column, uint32_t options);
+    int sortTagCountList(fileinfoclass *document, int column, uint32_t options);
+
+    // The Message Window: the text (null: none) and "---"; option 1 leaves it alone.
+    void setMessagePaneText(const char16_t *text, uint32_t options);
+    void showMessageDetails(fileinfoclass *document, msginfoclass *message);
+
+    // Empties every view that shows the document; true when a message view was one.
+    bool clearResultViews(fileinfoclass *document);
+    // The document the Main list shows; null when none.
+    fileinfoclass *resultsListDocument() const;
+
+    // Header clicks of the Main, Errors and Warnings lists and of the tag-count list.
+    void ResultsListViewColumnClick(ResultsSheet sheet, int column);
+    void TagCountListViewColumnClick(int column);
+
+private:
+    void buildMessageSheets();
+    void buildTreeSheets();
+    void buildLinksSheet();
+    void buildStructureSheet();
+    void setTabImagesAndCaptions(fileinfoclass *document);
+    // Shows the placeholder over the sheet when the document has no result; true then.
+    bool showPlaceholder(fileinfoclass *document, ResultSheetStack *stack);
+    ResultSheetStack *stackOf(ResultsSheet sheet) const;
+    static int sheetSlot(ResultsSheet sheet);
+    // which: 0 Grouped, 1 Accessibility, 2 Styles.
+    static ResultsSheet treeSheet(int which);
+
+    ResultTabsHost &m_host;
+    std::shared_ptr<SciEditDocument> m_emptyStructure;
+    std::array<ResultSheetStack *, kResultsSheetCount> m_sheets{}; // in m_topWidgets
+    std::array<std::unique_ptr<MessageListModel>, 4> m_lists;      // Main, Errors, Warnings, Line
+    std::array<QPointer<QTreeView>, 4> m_listViews;                // in m_sheets
+    std::array<std::unique_ptr<MessageTreeModel>, 3> m_trees;      // Grouped, Accessibility, Styles
+    std::array<QPointer<QTreeView>, 3> m_treeViews;                // in m_sheets
+    std::unique_ptr<LinkListModel> m_links;
+    QPointer<QTreeView> m_linksView; // in m_sheets
+    QLabel *m_linkLabel = nullptr;
+    QLabel *m_absoluteLabel = nullptr;
+    std::unique_ptr<TagCountModel> m_tagCounts;
+    QPointer<QTreeView> m_tagCountView;           // in m_sheets
+    QSplitter *m_structureSplitter = nullptr;     // in m_sheets
+    EditorView *m_structureView = nullptr;        // in m_sheets
+    fileinfoclass *m_structureDocument = nullptr; // the document the Structure tab shows
+    QPointer<EditorView> m_structurePanelView;
+    QPointer<QPlainTextEdit> m_messageWindow;
+    bool m_manyLinksNoticeShown = false; // once per run
+    bool m_bookmarkWarningShown = false; // once per run
+    // Widgets made here without a parent; those no pane adopted are deleted here.
+    std::vector<QPointer<QWidget>> m_topWidgets;
+};
