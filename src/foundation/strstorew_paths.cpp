@@ -45,12 +45,6 @@ size_t skipSpace(std::u16string_view text, size_t i)
     return i;
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           compareNoCaseN(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
 size_t skipWord(std::u16string_view text, size_t i)
 {
     while (i < text.size() && !isSpaceChar(text[i]))

@@ -89,6 +89,19 @@ bool flushAndSync(FILE *stream, bool sync)
     return true;
 }
 
+// Makes a rename in the folder durable. The new file is in place already, so a failure here
+// cannot be undone and is not reported.
+void syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (fsync(fd) != 0) {
+        // See above: the file was written and renamed; only its durability is in doubt.
+    }
+    ::close(fd);
+}
+
 } // namespace
 
 AtomicFile::~AtomicFile()
@@ -106,7 +119,9 @@ bool AtomicFile::open(const std::string &path, Mode mode)
 {
     discard();
     m_error = 0;
-    struct stat info{};
+    struct stat info
+    {
+    };
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
         m_stream = std::fopen(path.c_str(), mode == Mode::Append ? "ab" : "wb");
@@ -119,7 +134,9 @@ bool AtomicFile::open(const std::string &path, Mode mode)
         m_stream = std::fopen(path.c_str(), "ab");
         if (m_stream == nullptr)
             return fail(errno);
-        struct stat opened{};
+        struct stat opened
+        {
+        };
         if (fstat(fileno(m_stream), &opened) != 0) {
             const int error = errno;
             std::fclose(m_stream);
@@ -214,6 +231,8 @@ bool AtomicFile::commit()
         unlink(m_temporary.c_str());
         return fail(error);
     }
+    if (kind == Kind::Temporary)
+        syncFolder(folderOf(m_target));
     return true;
 }
 

@@ -31,8 +31,9 @@ public:
     [[nodiscard]] bool open(const std::string &path, Mode mode);
     // The stream to write to; null unless open.
     FILE *stream() const { return m_stream; }
-    // Flushes and syncs what was written and puts it in place. False with
-    // errorNumber() set when any write failed; the target is then unchanged.
+    // Flushes and syncs what was written and puts it in place (a replaced file's
+    // folder is synced too). False with errorNumber() set when any write failed;
+    // the target is then unchanged.
     [[nodiscard]] bool commit();
     // Drops what was written; the target keeps its old content.
     void discard();
@@ -54,8 +55,8 @@ private:
 
     FILE *m_stream = nullptr; // owned
     Kind m_kind = Kind::None;
-    std::string m_target;    // the file put in place on commit
-    std::string m_temporary; // the temporary file while Kind::Temporary
+    std::string m_target;     // the file put in place on commit
+    std::string m_temporary;  // the temporary file while Kind::Temporary
     off_t m_originalSize = 0; // size before appending
     int m_error = 0;
 };

@@ -97,6 +97,24 @@ int compareNoCaseN(const char16_t *a, const char16_t *b, size_t count)
     return 0;
 }
 
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (foldCase(text[i]) != foldCase(prefix[i]))
+            return false;
+    return true;
+}
+
+bool containsNoCase(std::u16string_view text, std::u16string_view part)
+{
+    for (size_t i = 0; i + part.size() <= text.size(); ++i)
+        if (startsWithNoCase(text.substr(i), part))
+            return true;
+    return false;
+}
+
 size_t textLength(const char16_t *text)
 {
     if (text == nullptr)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Character services on single UTF-16 code units, independent of the process
 // locale. Case mapping and folding never change the number of units.
@@ -31,5 +32,9 @@ inline bool isAsciiSpace(char16_t c)
 // Compares with case folded; <0, 0 or >0 like wcsicmp. A count of -1 reads up to the terminator.
 int compareNoCase(const char16_t *a, const char16_t *b);
 int compareNoCaseN(const char16_t *a, const char16_t *b, size_t count);
+// Whether text begins with prefix, or holds it anywhere, with case folded (a NUL is an
+// ordinary unit here).
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix);
+bool containsNoCase(std::u16string_view text, std::u16string_view part);
 // Length of a NUL-terminated text; 0 for null.
 size_t textLength(const char16_t *text);

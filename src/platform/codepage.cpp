@@ -3,8 +3,11 @@
 #include "platform/utf.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -18,72 +21,33 @@ struct CodePageName
 
 // Sorted by number.
 constexpr CodePageName kCodePages[] = {
-    {37, "ibm-37_P100-1995"},
-    {437, "ibm-437_P100-1995"},
-    {737, "ibm-737_P100-1997"},
-    {775, "ibm-775_P100-1996"},
-    {850, "ibm-850_P100-1995"},
-    {852, "ibm-852_P100-1995"},
-    {855, "ibm-855_P100-1995"},
-    {857, "ibm-857_P100-1995"},
-    {860, "ibm-860_P100-1995"},
-    {861, "ibm-861_P100-1995"},
-    {862, "ibm-862_P100-1995"},
-    {863, "ibm-863_P100-1995"},
-    {864, "ibm-864_X110-1999"},
-    {865, "ibm-865_P100-1995"},
-    {866, "ibm-866_P100-1995"},
-    {869, "ibm-869_P100-1995"},
-    {874, "windows-874-2000"},
-    {932, "ibm-943_P15A-2003"},
-    {936, "windows-936-2000"},
-    {949, "windows-949-2000"},
-    {950, "windows-950-2000"},
-    {1200, "UTF-16LE"},
-    {1201, "UTF-16BE"},
-    {1250, "windows-1250"},
-    {1251, "windows-1251"},
-    {1252, "windows-1252"},
-    {1253, "windows-1253"},
-    {1254, "windows-1254"},
-    {1255, "windows-1255"},
-    {1256, "windows-1256"},
-    {1257, "windows-1257"},
-    {1258, "windows-1258"},
-    {10000, "macintosh"},
-    {12000, "UTF-32LE"},
-    {12001, "UTF-32BE"},
-    {20127, "US-ASCII"},
-    {20866, "KOI8-R"},
-    {20932, "EUC-JP"},
-    {21866, "KOI8-U"},
-    {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"},
-    {28593, "ISO-8859-3"},
-    {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"},
-    {28596, "ISO-8859-6"},
-    {28597, "ISO-8859-7"},
-    {28598, "ISO-8859-8"},
-    {28599, "ISO-8859-9"},
-    {28603, "ISO-8859-13"},
-    {28605, "ISO-8859-15"},
-    {50220, "ISO-2022-JP"},
-    {51932, "EUC-JP"},
-    {51949, "EUC-KR"},
-    {52936, "HZ-GB-2312"},
-    {54936, "GB18030"},
-    {65000, "UTF-7"},
-    {65001, "UTF-8"},
+    {37, "ibm-37_P100-1995"},   {437, "ibm-437_P100-1995"}, {737, "ibm-737_P100-1997"},
+    {775, "ibm-775_P100-1996"}, {850, "ibm-850_P100-1995"}, {852, "ibm-852_P100-1995"},
+    {855, "ibm-855_P100-1995"}, {857, "ibm-857_P100-1995"}, {860, "ibm-860_P100-1995"},
+    {861, "ibm-861_P100-1995"}, {862, "ibm-862_P100-1995"}, {863, "ibm-863_P100-1995"},
+    {864, "ibm-864_X110-1999"}, {865, "ibm-865_P100-1995"}, {866, "ibm-866_P100-1995"},
+    {869, "ibm-869_P100-1995"}, {874, "windows-874-2000"},  {932, "ibm-943_P15A-2003"},
+    {936, "windows-936-2000"},  {949, "windows-949-2000"},  {950, "windows-950-2000"},
+    {1200, "UTF-16LE"},         {1201, "UTF-16BE"},         {1250, "windows-1250"},
+    {1251, "windows-1251"},     {1252, "windows-1252"},     {1253, "windows-1253"},
+    {1254, "windows-1254"},     {1255, "windows-1255"},     {1256, "windows-1256"},
+    {1257, "windows-1257"},     {1258, "windows-1258"},     {10000, "macintosh"},
+    {12000, "UTF-32LE"},        {12001, "UTF-32BE"},        {20127, "US-ASCII"},
+    {20866, "KOI8-R"},          {20932, "EUC-JP"},          {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},      {28592, "ISO-8859-2"},      {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},      {28595, "ISO-8859-5"},      {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},      {28598, "ISO-8859-8"},      {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},     {28605, "ISO-8859-15"},     {50220, "ISO-2022-JP"},
+    {51932, "EUC-JP"},          {51949, "EUC-KR"},          {52936, "HZ-GB-2312"},
+    {54936, "GB18030"},         {65000, "UTF-7"},           {65001, "UTF-8"},
 };
 
 // windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to C1 controls,
 // so every byte decodes and an unedited text round-trips.
 constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 void decodeWindows1252(std::string_view bytes, std::u16string &out)
@@ -135,6 +99,73 @@ UConverter *converterFor(uint32_t codePage)
     return raw;
 }
 
+// Counts the substitutions of one conversion; start is where the conversion's
+// output (decoding) or input (encoding) begins.
+struct FaultCounter
+{
+    CodecFaults *faults;
+    const UChar *start;
+};
+
+bool isFault(UConverterCallbackReason reason)
+{
+    return reason == UCNV_UNASSIGNED || reason == UCNV_ILLEGAL || reason == UCNV_IRREGULAR;
+}
+
+void U_CALLCONV countToUnicodeFault(const void *context, UConverterToUnicodeArgs *args,
+                                    const char *codeUnits, int32_t length,
+                                    UConverterCallbackReason reason, UErrorCode *error)
+{
+    const auto *counter = static_cast<const FaultCounter *>(context);
+    if (isFault(reason))
+        counter->faults->add(static_cast<size_t>(args->target - counter->start));
+    UCNV_TO_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, reason, error);
+}
+
+void U_CALLCONV countFromUnicodeFault(const void *context, UConverterFromUnicodeArgs *args,
+                                      const UChar *codeUnits, int32_t length, UChar32 codePoint,
+                                      UConverterCallbackReason reason, UErrorCode *error)
+{
+    const auto *counter = static_cast<const FaultCounter *>(context);
+    if (isFault(reason)) {
+        const ptrdiff_t at = args->source - counter->start - length;
+        counter->faults->add(static_cast<size_t>(at < 0 ? 0 : at));
+    }
+    UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, error);
+}
+
+// Counts the substitutions of a cached converter for one conversion; the
+// converter substitutes silently again afterwards.
+class CallbackScope
+{
+public:
+    CallbackScope(UConverter *converter, FaultCounter *counter)
+        : m_converter(counter != nullptr ? converter : nullptr)
+    {
+        if (m_converter == nullptr)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(m_converter, countToUnicodeFault, counter, nullptr, nullptr, &status);
+        ucnv_setFromUCallBack(m_converter, countFromUnicodeFault, counter, nullptr, nullptr,
+                              &status);
+    }
+    CallbackScope(const CallbackScope &) = delete;
+    CallbackScope &operator=(const CallbackScope &) = delete;
+    ~CallbackScope()
+    {
+        if (m_converter == nullptr)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_setToUCallBack(m_converter, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                            &status);
+        ucnv_setFromUCallBack(m_converter, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr,
+                              nullptr, &status);
+    }
+
+private:
+    UConverter *m_converter; // not owned; null when nothing is counted
+};
+
 } // namespace
 
 uint32_t ansiCodePage()
@@ -158,7 +189,8 @@ bool isSupportedCodePage(uint32_t codePage)
     return codePageConverterName(codePage) != nullptr;
 }
 
-bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16string &out)
+bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16string &out,
+                        CodecFaults *faults)
 {
     out.clear();
     if (codePage == kCodePageAnsi)
@@ -168,7 +200,8 @@ bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16strin
         return true;
     }
     if (codePage == kCodePageUtf8) {
-        out = utf8ToUtf16(bytes);
+        out.resize(bytes.size());
+        out.resize(utf8ToUtf16(bytes, out.data(), faults));
         return true;
     }
     UConverter *converter = converterFor(codePage);
@@ -179,30 +212,39 @@ bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16strin
     // No conversion yields more UTF-16 units than bytes, plus a little for the
     // surrogate pairs of 4-byte forms.
     out.resize(bytes.size() * 2 + 2);
+    UChar *target = out.data();
+    const char *source = bytes.data();
+    FaultCounter counter{faults, out.data()};
+    CallbackScope scope(converter, faults != nullptr ? &counter : nullptr);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()),
-                                         bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    ucnv_toUnicode(converter, &target, out.data() + out.size(), &source,
+                   bytes.data() + bytes.size(), nullptr, true, &status);
     if (U_FAILURE(status)) {
         out.clear();
         return false;
     }
-    out.resize(static_cast<size_t>(length));
+    out.resize(static_cast<size_t>(target - out.data()));
     return true;
 }
 
-bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &out)
+bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &out,
+                      CodecFaults *faults)
 {
     out.clear();
     if (codePage == kCodePageAnsi)
         codePage = ansiCodePage();
     if (codePage == 1252) {
         out.resize(text.size());
-        for (size_t i = 0; i < text.size(); ++i)
+        for (size_t i = 0; i < text.size(); ++i) {
             out[i] = encodeWindows1252Char(text[i]);
+            if (out[i] == '?' && text[i] != u'?' && faults != nullptr)
+                faults->add(i);
+        }
         return true;
     }
     if (codePage == kCodePageUtf8) {
-        out = utf16ToUtf8(text);
+        out.resize(text.size() * 3);
+        out.resize(utf16ToUtf8(text, out.data(), faults));
         return true;
     }
     UConverter *converter = converterFor(codePage);
@@ -210,15 +252,19 @@ bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &
         return false;
     if (text.empty())
         return true;
-    out.resize(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(),
-                                                                 ucnv_getMaxCharSize(converter))));
+    out.resize(static_cast<size_t>(
+        UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter))));
+    char *target = out.data();
+    const UChar *source = text.data();
+    FaultCounter counter{faults, text.data()};
+    CallbackScope scope(converter, faults != nullptr ? &counter : nullptr);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
-                                           text.data(), static_cast<int32_t>(text.size()), &status);
+    ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source,
+                     text.data() + text.size(), nullptr, true, &status);
     if (U_FAILURE(status)) {
         out.clear();
         return false;
     }
-    out.resize(static_cast<size_t>(length));
+    out.resize(static_cast<size_t>(target - out.data()));
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/utf.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,11 +23,12 @@ uint32_t ansiCodePage();
 const char *codePageConverterName(uint32_t codePage);
 bool isSupportedCodePage(uint32_t codePage);
 
-// Decodes bytes; bad sequences become U+FFFD. False (out empty) only for an
-// unknown code page or one ICU cannot open.
+// Decodes bytes; bad sequences become U+FFFD (and are counted in faults when
+// given). False (out empty) only for an unknown code page or one ICU cannot open.
 [[nodiscard]] bool decodeFromCodePage(std::string_view bytes, uint32_t codePage,
-                                      std::u16string &out);
-// Encodes text; characters the code page cannot hold become '?'. False (out
-// empty) only for an unknown code page or one ICU cannot open.
-[[nodiscard]] bool encodeToCodePage(std::u16string_view text, uint32_t codePage,
-                                    std::string &out);
+                                      std::u16string &out, CodecFaults *faults = nullptr);
+// Encodes text; characters the code page cannot hold become '?' (and are
+// counted in faults when given). False (out empty) only for an unknown code
+// page or one ICU cannot open.
+[[nodiscard]] bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &out,
+                                    CodecFaults *faults = nullptr);

@@ -26,12 +26,6 @@ std::u16string trimmed(std::u16string_view text)
     return std::u16string(text.substr(begin, end - begin));
 }
 
-bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
-{
-    return text.size() >= prefix.size() &&
-           foldName(text.substr(0, prefix.size())) == foldName(prefix);
-}
-
 // Reads a quoted text starting at text[pos] == '"'; pos ends after the closing quote.
 std::optional<std::u16string> readQuoted(std::u16string_view text, size_t &pos)
 {

@@ -19,7 +19,7 @@ bool eightAsciiBytes(const uint8_t *p)
 
 } // namespace
 
-size_t utf8ToUtf16(std::string_view utf8, char16_t *out)
+size_t utf8ToUtf16(std::string_view utf8, char16_t *out, CodecFaults *faults)
 {
     const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
@@ -60,7 +60,12 @@ size_t utf8ToUtf16(std::string_view utf8, char16_t *out)
             }
         }
         UChar32 c;
-        U8_NEXT_OR_FFFD(bytes, i, length, c);
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) {
+            c = 0xFFFD;
+            if (faults != nullptr)
+                faults->add(used);
+        }
         if (c <= 0xFFFF) {
             out[used++] = static_cast<char16_t>(c);
         } else {
@@ -78,14 +83,33 @@ std::u16string utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
-size_t utf16ToUtf8(std::u16string_view utf16, char *out)
+size_t utf16ToUtf8(std::u16string_view utf16, char *out, CodecFaults *faults)
 {
     const int32_t length = static_cast<int32_t>(utf16.size());
+    const char16_t *units = utf16.data();
     size_t used = 0;
     int32_t i = 0;
     while (i < length) {
+        // Markup is mostly ASCII; copy such runs four units at a time.
+        while (i + 4 <= length) {
+            uint64_t chunk;
+            std::memcpy(&chunk, units + i, 8);
+            if (chunk & 0xFF80FF80FF80FF80ull)
+                break;
+            for (int k = 0; k < 4; ++k)
+                out[used + k] = static_cast<char>(units[i + k]);
+            used += 4;
+            i += 4;
+        }
+        while (i < length && units[i] < 0x80)
+            out[used++] = static_cast<char>(units[i++]);
+        if (i >= length)
+            break;
+        const int32_t start = i;
         UChar32 c;
-        U16_NEXT_OR_FFFD(utf16.data(), i, length, c);
+        U16_NEXT_OR_FFFD(units, i, length, c);
+        if (c == 0xFFFD && faults != nullptr && units[start] != u'\uFFFD')
+            faults->add(static_cast<size_t>(start));
         U8_APPEND_UNSAFE(out, used, c);
     }
     return used;
