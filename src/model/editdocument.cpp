@@ -40,6 +40,23 @@ std::u16string EditDocument::textRange(int32_t offset, int32_t length) const
     return out;
 }
 
+void EditDocument::setText(std::u16string_view text)
+{
+    std::vector<std::u16string> lines;
+    if (!text.empty())
+        lines.emplace_back();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n') {
+            lines.back() += text[i];
+            continue;
+        }
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        lines.emplace_back();
+    }
+    setLines(lines);
+}
+
 bool EditDocument::appendLine(std::u16string_view line)
 {
     if (lineCount() == 0)
@@ -181,6 +198,7 @@ void EditDocument::notifyInserted(int32_t offset, int32_t length)
         for (EditMark &mark : marks.entries)
             if (mark.valid && mark.offset >= offset)
                 mark.offset += length;
+    m_lineEnds.inserted(*this, offset, length);
     forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, 0, length); });
 }
 
@@ -188,6 +206,7 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
 {
     if (length <= 0)
         return;
+    m_lineEnds.removed(*this, offset, length);
     for (int list = 0; list < kMarkListCount; ++list) {
         bool invalidated = false;
         for (EditMark &mark : m_marks[list].entries) {
@@ -215,6 +234,7 @@ void EditDocument::notifyTextReplaced(int32_t oldLength, int32_t newLength)
 {
     for (int list = 0; list < kMarkListCount; ++list)
         clearMarks(list);
+    m_lineEnds.clear();
     forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, 0, oldLength, newLength); });
 }
 

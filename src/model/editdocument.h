@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/lineendlist.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,6 +95,9 @@ public:
     // history is cleared, the document is unmodified and every mark is dropped. Works on a
     // read-only document too (loading is not editing).
     virtual void setLines(const std::vector<std::u16string> &lines) = 0;
+    // The same for a whole text, its lines separated by LF (CR LF and a lone CR count as one
+    // break each): a file's text is loaded in one piece.
+    virtual void setText(std::u16string_view text);
     // Adds a line after the last one (an undoable edit).
     [[nodiscard]] bool appendLine(std::u16string_view line);
     // Removes the whole text (an undoable edit).
@@ -121,6 +126,17 @@ public:
     void setByteOrderMark(bool present) { m_byteOrderMark = present; }
     LineBreakStyle lineBreakStyle() const { return m_lineBreakStyle; }
     void setLineBreakStyle(LineBreakStyle style) { m_lineBreakStyle = style; }
+    // The line ends of a loaded file, one LineBreakStyle code per line break, kept in step
+    // with edits; 0 for a break an edit made. Empty: every break is lineBreakStyle(). A load
+    // (setLines) empties it.
+    const std::vector<uint8_t> &lineEnds() const { return m_lineEnds.ends(); }
+    // After setLines: the file's own ends; false (and none kept) unless one per line break.
+    bool setLineEnds(std::vector<uint8_t> ends)
+    {
+        return m_lineEnds.assign(*this, std::move(ends));
+    }
+    // Every line break takes lineBreakStyle() (the line ends are converted).
+    void clearLineEnds() { m_lineEnds.clear(); }
     const std::u16string &colourSchemeName() const { return m_colourSchemeName; }
     void setColourSchemeName(std::u16string_view name);
     const std::u16string &syntaxSchemeName() const { return m_syntaxSchemeName; }
@@ -168,6 +184,7 @@ private:
     int32_t m_codePage = 65001; // new documents are UTF-8
     bool m_byteOrderMark = false;
     LineBreakStyle m_lineBreakStyle = LineBreakStyle::Lf; // new documents get LF
+    LineEndList m_lineEnds;
     std::u16string m_colourSchemeName;
     std::u16string m_syntaxSchemeName;
     std::u16string m_wordCharacters;

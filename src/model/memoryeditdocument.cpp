@@ -118,7 +118,17 @@ void MemoryEditDocument::setLines(const std::vector<std::u16string> &lines)
             joined += u'\n';
         joined += lines[i];
     }
-    joined = normalizeLineBreaks(joined);
+    replaceText(normalizeLineBreaks(joined));
+}
+
+void MemoryEditDocument::setText(std::u16string_view text)
+{
+    replaceText(text.find(u'\r') == std::u16string_view::npos ? std::u16string(text)
+                                                              : normalizeLineBreaks(text));
+}
+
+void MemoryEditDocument::replaceText(const std::u16string &joined)
+{
     changing([&] {
         const int32_t oldCount = m_charCount;
         m_lines = splitAtLineFeeds(joined);

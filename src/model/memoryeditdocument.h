@@ -23,6 +23,7 @@ public:
     [[nodiscard]] bool insertText(int32_t offset, std::u16string_view text) override;
     [[nodiscard]] bool removeText(int32_t offset, int32_t length) override;
     void setLines(const std::vector<std::u16string> &lines) override;
+    void setText(std::u16string_view text) override;
 
     void beginCompoundEdit() override;
     void endCompoundEdit() override;
@@ -36,6 +37,8 @@ public:
     void setReadOnly(bool readOnly) override { m_readOnly = readOnly; }
 
 private:
+    // A load: the text (breaks as LF) replaces everything, undo history included.
+    void replaceText(const std::u16string &joined);
     struct Edit
     {
         bool insertion;

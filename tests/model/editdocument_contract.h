@@ -510,10 +510,33 @@ TYPED_TEST_P(EditDocumentContract, ClientsSeeEveryTextChange)
     EXPECT_EQ(client.changes.size(), expected.size());
 }
 
+// A whole text loads in one call, and a loaded file's line ends follow the edits: the breaks
+// an edit makes are 0 (the document's style), the others keep their ends.
+TYPED_TEST_P(EditDocumentContract, WholeTextLoadsAndLineEndsFollowEdits)
+{
+    EditDocument &d = this->document();
+    d.setText(u"a\nb\r\nc\rd");
+    ASSERT_EQ(d.lineCount(), 4);
+    EXPECT_EQ(d.lineText(2), u"c");
+    EXPECT_FALSE(d.isModified());
+    ASSERT_TRUE(d.setLineEnds({3, 2, 1}));
+    ASSERT_TRUE(d.insertText(d.lineStart(1) + 1, u"\nx"));
+    EXPECT_EQ(d.lineEnds(), (std::vector<uint8_t>{3, 0, 2, 1}));
+    ASSERT_TRUE(d.removeText(d.lineStart(1) + 1, 2)); // the new break and "x"
+    EXPECT_EQ(d.lineEnds(), (std::vector<uint8_t>{3, 2, 1}));
+    ASSERT_TRUE(d.removeText(d.lineStart(2), 2)); // "c" and its break
+    EXPECT_EQ(d.lineEnds(), (std::vector<uint8_t>{3, 2}));
+    EXPECT_EQ(d.text(), u"a\nb\nd");
+    EXPECT_FALSE(d.setLineEnds({1}));
+    EXPECT_TRUE(d.lineEnds().empty());
+    d.setText(u"");
+    EXPECT_EQ(d.lineCount(), 0);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EditDocumentContract, EmptyTextHasNoLines, LinesAndUtf16Offsets,
                             TextRangeCrossesLines, InsertAndRemove, RefusesEditsOutsideTheText,
                             UndoRevertsOneEditAtATime, CompoundEditIsOneUndoStep,
                             ClearingUndoKeepsTheModifiedState, ModifiedFollowsTheSavedText,
                             ReadOnlyRefusesEditsButNotLoads, PropertiesAreNotEdits,
                             MarksFollowEditsAndDieWithTheirText, MarkListsByName,
-                            ClientsSeeEveryTextChange);
+                            ClientsSeeEveryTextChange, WholeTextLoadsAndLineEndsFollowEdits);
