@@ -113,4 +113,25 @@ void printMedians(const char *label, const std::vector<Sample> &samples)
                 medianWall(samples) * 1e3, medianProcessor(samples) * 1e3, samples.size());
 }
 
+std::string generatedHtml(size_t size, bool mixedLineEnds)
+{
+    const char *pieces[] = {
+        "<p class=\"note\">Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+        "e</p>\r\n",
+        "  <li><a href=\"https://example.com/a?b=c&amp;d=e\">link</a></li>\r\n",
+        mixedLineEnds
+            ? "<div>\xE2\x82\xAC 12,50 \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</div>\n"
+            : "<div>\xE2\x82\xAC 12,50 \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</div>\r\n",
+        "    plain text of a paragraph that goes on for a while before it ends\r\n",
+    };
+    std::string html = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n";
+    unsigned seed = 7;
+    while (html.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        html += pieces[(seed >> 16) % 4];
+    }
+    html += "</body></html>\r\n";
+    return html;
+}
+
 } // namespace bench

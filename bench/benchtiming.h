@@ -31,4 +31,9 @@ double medianMemoryMegabytes(const std::vector<Sample> &samples);
 // "<label> median wall ... ms, processor ... ms (n turns)"
 void printMedians(const char *label, const std::vector<Sample> &samples);
 
+// About size bytes of UTF-8 HTML with CR LF line ends, the same in every run; with
+// mixedLineEnds one kind of line in four ends with a bare LF, as files edited on two
+// systems do.
+std::string generatedHtml(size_t size, bool mixedLineEnds);
+
 } // namespace bench

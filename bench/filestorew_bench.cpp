@@ -20,25 +20,6 @@ namespace {
 constexpr size_t kFileBytes = 50 * 1000 * 1000;
 constexpr int kTurns = 9;
 
-std::string generatedHtml()
-{
-    const char *pieces[] = {
-        "<p class=\"note\">Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
-        "e</p>\r\n",
-        "  <li><a href=\"https://example.com/a?b=c&amp;d=e\">link</a></li>\r\n",
-        "<div>\xE2\x82\xAC 12,50 \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E</div>\r\n",
-        "    plain text of a paragraph that goes on for a while before it ends\r\n",
-    };
-    std::string html = "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>\r\n";
-    unsigned seed = 7;
-    while (html.size() < kFileBytes) {
-        seed = seed * 1103515245u + 12345u;
-        html += pieces[(seed >> 16) % 4];
-    }
-    html += "</body></html>\r\n";
-    return html;
-}
-
 } // namespace
 
 int main()
@@ -49,7 +30,7 @@ int main()
     const std::string folder = pattern;
     const std::string input = folder + "/input.html";
     {
-        const std::string html = generatedHtml();
+        const std::string html = bench::generatedHtml(kFileBytes, false);
         FILE *out = std::fopen(input.c_str(), "wb");
         if (out == nullptr || std::fwrite(html.data(), 1, html.size(), out) != html.size())
             return 1;

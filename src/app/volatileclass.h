@@ -126,6 +126,7 @@ public:
     PointerArrayManagerT<etcclass> endTagNames;    // filled by BuildEndTagCompletionList
     int32_t programRuns = 0;                       // registry value "ProgramRuns"
     int32_t errorsAndWarningsLevel = -1;           // -1: the library has no such level
+    int32_t filterLevel = -1;                      // when one serves all documents; -1 none
     StrStoreW browserSourceFile;                   // tempFolder + "/~vyx_WBSource"
     PointerArrayManagerT<QWidget> windowsToDelete; // closed progress windows; owned
     StrStoreW *messageWindowCaption = nullptr;     // owned; the msgwindow option, null when absent

@@ -115,9 +115,15 @@ int fileinfoclass::copyFrom(fileinfoclass *other, uint32_t copyFlags)
     messagesSort = other->messagesSort;
     tagCountSort = other->tagCountSort;
     linksSort = other->linksSort;
+    undecoded = other->undecoded;
+    lineEndsFromFile = other->lineEndsFromFile;
     if (editDocument && other->editDocument) {
         editDocument->setColourSchemeName(other->editDocument->colourSchemeName());
         editDocument->setSyntaxSchemeName(other->editDocument->syntaxSchemeName());
+        // The new text is saved as the file it replaces was: code page, mark, line breaks.
+        editDocument->setCodePage(other->editDocument->codePage());
+        editDocument->setByteOrderMark(other->editDocument->hasByteOrderMark());
+        editDocument->setLineBreakStyle(other->editDocument->lineBreakStyle());
     }
 
     // The new record gets its own copy of the request and the old one (the undo snapshot)

@@ -4,6 +4,7 @@
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstoreexw.h"
 #include "foundation/strstorew.h"
+#include "model/documentfile.h"
 #include "model/editdocument.h"
 #include "model/editorlinkstore.h"
 
@@ -14,9 +15,13 @@
 #include <memory>
 
 class BatchWizardJobClass;
+class DocumentTabBar;
+class EditorLinkStoreSupport;
+class EditorLinkStore_Loc;
 class FileStoreW;
 class fileinfoextraclass;
 class msginfoclass;
+class parserclass;
 
 // The record of one open document, of a temporary document a tool builds, or of a snapshot
 // kept for "undo last major change": its text (an edit document), where the text came from,
@@ -25,7 +30,9 @@ class msginfoclass;
 // show it. Plain class; the operations live in files by topic:
 // fileinfoclass.cpp (record), fileinfoclass_names.cpp (names and captions),
 // fileinfoclass_result.cpp (validator result), fileinfoclass_messages.cpp (messages),
-// fileinfoclass_links.cpp (links and their check), fileinfoclass_export.cpp (exports).
+// fileinfoclass_links.cpp (links and their check), fileinfoclass_export.cpp (exports),
+// fileinfoclass_load.cpp (load and save), fileinfoclass_scheme.cpp (file kind and scheme),
+// fileinfoclass_tabs.cpp (tabs, modified state, snapshots).
 class fileinfoclass
 {
 public:
@@ -190,7 +197,8 @@ public:
     // Code page and saved state (3.105 and 3.108 operations the result needs).
 
     // Forced: the edit document's, the actual and the requested code page become codePage.
-    // Otherwise only an unknown code page (actual -1, edit document 0) takes it. Returns 0.
+    // Otherwise only an unknown code page takes it (actual -1, the edit document's 0 or, as
+    // new edit documents have here, 65001). Returns 0.
     int setCodePage(int32_t codePage, bool force);
     // The edit document's modified state becomes !saved; then refreshModifiedState.
     void setSaved(bool saved);
@@ -227,6 +235,87 @@ public:
     // sheet brought forward, and (unless flags bit 1) the cursor on its bookmark with a
     // flash and its range selected or highlighted.
     void goToMessage(msginfoclass *message, uint32_t flags);
+
+    // Load, reload and save (fileinfoclass_load.cpp).
+
+    // saveFile flags.
+    static constexpr uint32_t kSaveTemporaryCopy = 0x1; // to the generated preview copy
+    static constexpr uint32_t kSaveCopyToPath = 0x2;    // a copy to the given path
+    static constexpr uint32_t kSaveBrowserCopy = 0x4;   // to the generated browser copy
+    // Write even what would be lost: characters the code page cannot hold become '?', and
+    // bytes of the file that did not read in its code page are written as they read now.
+    static constexpr uint32_t kSaveAcceptLoss = 0x100;
+    // saveFile result: nothing was written because text would be lost (lastError says
+    // which); saving again with kSaveAcceptLoss writes it anyway.
+    static constexpr int kSaveWouldLoseText = -4;
+
+    // Loads the file into the edit document in the requested code page, or the detected one
+    // when that is -1 or kDetectCodePageOnce is set (which is then cleared). 0, or -1 with
+    // lastError set.
+    int loadFile(const StrStoreW &fromPath);
+    // 1 reloaded from the file, 2 from the web, 0 nothing to reload from, -1 the file could not
+    // be loaded, -2 the web reload failed.
+    int reload();
+    // saveFile to the path with the requested code page and BOM; on success
+    // adoptRequestedCodePage. Returns what saveFile returned.
+    int save();
+    // Saves (no copy flag: toPath is the document's file) or writes a copy. 0; -1 failed
+    // (lastError; a failed copy also shows the "Save Failed" box); -2 no edit document; -3
+    // kSaveCopyToPath without a path; kSaveWouldLoseText. A failed save changes nothing.
+    int saveFile(const StrStoreW *toPath, int32_t codePage, bool bom, uint32_t saveFlags);
+    // A requested code page (>= 0) becomes the actual one when that is unknown.
+    void adoptRequestedCodePage();
+    // Takes over the request (newRequest becomes null), freeing the record's own. Flags: 1 the
+    // base URL becomes the request's URL; 2 keep the requested code page (else the response's
+    // charset decides).
+    void attachRequest(fileinfoextraclass *&newRequest, uint32_t attachFlags);
+    // Records the file's time and size; when they cannot be read, says so in a box and forgets
+    // them.
+    void setFileTime(const StrStoreW &fromPath);
+    // 1 changed, 0 unchanged or no file, 2 the file is gone, -1 unknown. Flags bit 1: a gone
+    // file is acted upon once (time and size forgotten, the document marked modified).
+    int checkChangedOnDisk(uint32_t checkFlags);
+    // Whether a line is longer than EditorMaxLineLengthToParse, computed once for the life of
+    // the record. Outputs (each may be null): whether it was computed now, the longest line's
+    // length and its 1-based number (0 when the answer was cached).
+    bool hasLongLines(bool *computedNow, uint32_t *longest, int32_t *line);
+
+    // File kind and scheme (fileinfoclass_scheme.cpp).
+
+    // The file kind, determined first when it is 0 (flag 1) or 7 (flag 2); an undetermined kind
+    // reads as the sub-kind when that is set.
+    int32_t getFileKind(uint32_t kindFlags);
+    // Chooses the file kind and gives the edit document its scheme and word characters.
+    void assignScheme();
+    // Whether the first line that says either way says CSS.
+    bool looksLikeCss() const;
+    // Appends the lines to file (flag 1: the first 25 at most). 0; -1 without an edit
+    // document; -2 for a negative line count.
+    int copyLinesToFile(FileStoreW &file, uint32_t copyFlags) const;
+    // The description of the scheme of the document's kind, else "Unknown".
+    const StrStoreW &getFileTypeName();
+
+    // Tabs, modified state and snapshots (fileinfoclass_tabs.cpp).
+
+    // The tab's colour: the record's own, or the colour of the last result when tabs are
+    // coloured by result.
+    uint32_t getTabColor() const;
+    void setBrowserSourceMode(bool on);
+    // Flags: 1 the base URL follows the browser's URL; 2 the request's URL becomes the URL.
+    // Returns 0.
+    int setBrowserUrl(const char16_t *url, uint32_t urlFlags);
+    // 1 the state flags (XHTML test refreshed), 2 the line count, 3 1 with a result handle,
+    // 4 the filter level; -1 for other types.
+    int32_t getInfo(int type);
+    // Type 4 sets the document's filter level. Returns 0.
+    int setInfo(int32_t value, int type);
+    // The document's filter level, or the program-wide one when one level serves all; -1.
+    int32_t getFilterLevel() const;
+    // Called on the record that holds the changed text, with the record of the text before
+    // (its description may be null). Keeps three snapshots below this record.
+    void setUndoSnapshot(fileinfoclass *previous, const char16_t *description); // takes ownership
+    // After "undo last major change" on this record: undone holds the undone text. Returns 0.
+    int setRedoSnapshot(fileinfoclass *undone); // takes ownership
 
     StrStoreW baseUrl;           // base of the document's relative links
     StrStoreW tempCopyPath;      // the last preview copy; deleted with the record
@@ -279,10 +368,22 @@ public:
     StrStoreW path;         // empty for untitled and web documents
     int32_t longLines = -1; // cached hasLongLines: -1 not computed
     uint32_t tabColour = kButtonFaceColour;
+    // Bytes of the loaded file that did not read in its code page; a save refuses
+    // (kSaveWouldLoseText) while there are any, unless told to accept the loss.
+    UndecodedText undecoded;
+    // The line ends came from the file (a load or a save): a save keeps them. Other texts are
+    // saved with the SaveFileFormat preference.
+    bool lineEndsFromFile = false;
 
 private:
     bool isBrowserSource() const { return (flags & kBrowserSource) != 0; }
     bool hasRequestUrl() const;
+    // saveFile's copy modes.
+    int saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom, uint32_t saveFlags);
+    // Deletes a copy the record wrote (never the document's own file) and forgets its name.
+    void removeOwnCopy(StrStoreW &copy);
+    // Whether record is this one or one of its undo snapshots.
+    bool holdsInChain(const fileinfoclass *record) const;
     // Frees a handle only when the library that made it is still the loaded one.
     void freeValidationHandle();
     void deleteTemporaryCopies();
@@ -330,3 +431,43 @@ int runLinkCheckJob(uint32_t flags);
 void releaseEditDocument(std::shared_ptr<EditDocument> &document);
 // Deletes the undo and redo snapshots of every record of the list (at shutdown).
 void freeMajorChangeSnapshots(PointerArrayManagerT<fileinfoclass> *documents);
+
+// Load (fileinfoclass_load.cpp).
+
+// Loads a file into an edit document in codePage (< 0: detected from the file; a text
+// without a declared encoding reads as UTF-8 when it is valid UTF-8, else windows-1252). The
+// editor view that shows the document keeps its place. 0; -1 with errorText set; -2 no edit
+// document; -3 no such file. undecoded (may be null) receives what did not read exactly.
+int loadDocumentFromFile(const StrStoreW &path, EditDocument *document, int32_t codePage,
+                         StrStoreW &errorText, UndecodedText *undecoded = nullptr);
+// The line-break style of the SaveFileFormat preference (1 CR LF, 2 LF, 3 CR, other CR LF).
+LineBreakStyle preferredLineBreakStyle();
+
+// File kinds (fileinfoclass_scheme.cpp).
+
+// The kind of a path by its extension (a trailing language code such as ".en" skipped): the
+// first row of the table, not hidden, that lists it (row receives it), 7 when none does.
+// Without an extension: 10, or with flags bit 1 the kind of the NoExtensionFileTypeID row
+// (-1 when there is none). Flags bit 2: the path may be a URL.
+int32_t getFileKindFromPath(const StrStoreW &path, parserclass **row, uint32_t kindFlags);
+// Kind from the first 25 lines: 1 HTML, 11 CSS, 13 JavaScript, -1 none of these.
+int32_t guessKindFromContent(const fileinfoclass &document);
+// Whether line 1 or 2 begins with "<!doctype" (any case) and names "xhtml".
+bool isXhtmlDocument(const EditDocument *document);
+
+// Lookups and refreshes over document lists and tab bars (fileinfoclass_tabs.cpp).
+
+// The index of the tab that carries the record (the current index for a null record); -1.
+int findTabOfDocument(const DocumentTabBar *tabBar, const fileinfoclass *document);
+// The record of the tab at index (-1: the current tab); null when there is none.
+fileinfoclass *getDocumentOfTab(const DocumentTabBar *tabBar, int index);
+// The record of the list whose edit document it is; only with flags bit 1, else null.
+fileinfoclass *findDocumentByEditDocument(const PointerArrayManagerT<fileinfoclass> *documents,
+                                          const EditDocument *document, uint32_t findFlags);
+// False as soon as one record's edit document is modified; true for a null or empty list.
+bool areAllDocumentsUnmodified(const PointerArrayManagerT<fileinfoclass> *documents);
+// True when the document or its lines are missing or no line holds other than white space.
+bool isDocumentBlank(const EditDocument *document);
+// For every record: flags 0 assigns the scheme again; bits 1 and 4 apply the maximum line
+// length to parse; bit 2 renews the line marks and then refreshes the editors.
+void updateAllDocuments(PointerArrayManagerT<fileinfoclass> *documents, uint32_t updateFlags);

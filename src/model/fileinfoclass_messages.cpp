@@ -96,7 +96,12 @@ int fileinfoclass::updateResults(uint32_t what)
         if (read != 0)
             result = read;
     }
-    // TODO(#24): flag 0x40 sets kStateXhtml from isXhtmlDocument of the edit document.
+    if (what & kTestXhtml) {
+        if (isXhtmlDocument(editDocument.get()))
+            stateFlags |= kStateXhtml;
+        else
+            stateFlags &= ~kStateXhtml;
+    }
     return result;
 }
 

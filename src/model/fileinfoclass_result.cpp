@@ -50,7 +50,7 @@ int fileinfoclass::setValidationHandle(int32_t handle, uint32_t bindFlags)
     m_handleGeneration = validatorLibraryGeneration();
     linkCheckDone = false;
     linkCount = static_cast<uint32_t>(std::max(0, linksInResult()));
-    // TODO(#24): choose the file kind and scheme again (assignScheme).
+    assignScheme();
     flags |= kResultsChanged;
     return 0;
 }
@@ -365,7 +365,8 @@ int fileinfoclass::setCodePage(int32_t codePage, bool force)
             editDocument->setCodePage(codePage);
         actualCodePage = codePage;
         requestedCodePage = codePage;
-    } else if (actualCodePage == -1 && editDocument && editDocument->codePage() == 0) {
+    } else if (actualCodePage == -1 && editDocument &&
+               (editDocument->codePage() == 0 || editDocument->codePage() == 65001)) {
         editDocument->setCodePage(codePage);
         actualCodePage = codePage;
         if (requestedCodePage == -1)

@@ -63,6 +63,12 @@ fileinfoextraclass &fileinfoextraclass::operator=(const fileinfoextraclass &othe
     return *this;
 }
 
+int fileinfoextraclass::GetCodePage(int fallback) const
+{
+    const int codePage = StrStoreW::charsetToCodePage(charset.getString());
+    return codePage >= 0 ? codePage : fallback;
+}
+
 void fileinfoextraclass::ClearResponse()
 {
     flags &= ~kRedirected;

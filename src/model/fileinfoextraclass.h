@@ -56,6 +56,8 @@ public:
     // Hands the response to a validation job: charset (8006), Content-Type (8008), each
     // header line (8009).
     void SendHeadersToValidator(int32_t job);
+    // The code page the response's charset names; fallback when it names none we know.
+    int GetCodePage(int fallback) const;
 
     // Target-list forms and inheritance (fileinfoextraclass_forms.cpp).
 

@@ -112,6 +112,16 @@ void RecordingMainWindow::setClipboardText(const char16_t *text)
     clipboard = text != nullptr ? text : u"";
 }
 
+void RecordingMainWindow::beginDocumentLoad(EditDocument *document)
+{
+    record(calls, "beginDocumentLoad", static_cast<const void *>(document));
+}
+
+void RecordingMainWindow::endDocumentLoad(EditDocument *document)
+{
+    record(calls, "endDocumentLoad", static_cast<const void *>(document));
+}
+
 int RecordingMainWindow::AddNewFileTab(AddNewFileTabParmClass &request)
 {
     record(calls, "AddNewFileTab", request.fileName.getString(), request.codePage,

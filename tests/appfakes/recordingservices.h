@@ -61,6 +61,8 @@ public:
     int32_t rowOfOffset(QObject *view, int32_t offset) override;
     void repaintOffsetRow(QObject *view, int32_t offset) override;
     void setClipboardText(const char16_t *text) override;
+    void beginDocumentLoad(EditDocument *document) override;
+    void endDocumentLoad(EditDocument *document) override;
 
     std::vector<std::string> calls;
     QWidget *mainWindow = nullptr; // not owned

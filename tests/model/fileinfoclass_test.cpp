@@ -295,6 +295,8 @@ TEST_F(DocumentRecord, CopyFromTakesStateAndKeepsEachRequest)
     tabs.setOwns(false);
     const std::string oldCopy = temp.write("~vyx__old.htm", "x");
     auto oldRecord = std::make_unique<fileinfoclass>(&tabs);
+    // Bound first: binding a result chooses the kind and scheme again.
+    oldRecord->setValidationHandle(21, 0);
     oldRecord->path.setString(u"/w/a.htm");
     oldRecord->isFile = 0;
     oldRecord->kind = 1;
@@ -310,7 +312,6 @@ TEST_F(DocumentRecord, CopyFromTakesStateAndKeepsEachRequest)
     oldRecord->request->credentials->userName.setString(u"user");
     oldRecord->editDocument->setSyntaxSchemeName(u"HTML");
     oldRecord->editDocument->setColourSchemeName(u"default");
-    oldRecord->setValidationHandle(21, 0);
 
     for (uint32_t flags : {15u, 7u}) {
         SCOPED_TRACE(flags);

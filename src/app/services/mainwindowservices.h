@@ -112,6 +112,10 @@ public:
     virtual void repaintOffsetRow(QObject *view, int32_t offset) = 0;
     // The system clipboard's text becomes text (exports of results).
     virtual void setClipboardText(const char16_t *text) = 0;
+    // Around a file load into a document: when the active editor view shows it, the view keeps
+    // its top line and caret and does not repaint until endDocumentLoad.
+    virtual void beginDocumentLoad(EditDocument *) {}
+    virtual void endDocumentLoad(EditDocument *) {}
 };
 
 inline MainWindowServices *mainWindowServices()

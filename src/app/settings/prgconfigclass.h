@@ -30,7 +30,7 @@ public:
     uint32_t Flags40 = 0x3ff003fd;
     uint32_t PrintFlags = 0xffff;
     int32_t RightMargin = 80;
-    int32_t SaveFileFormat = 1;
+    int32_t SaveFileFormat = 2; // 1 CR LF, 2 LF (new documents on Linux), 3 CR
     int32_t DocChangeAction = 1;
     int32_t EditorFocusTime = 500; // milliseconds
     StrStoreW DefaultFileExtension;

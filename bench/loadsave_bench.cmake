@@ -1,0 +1,1 @@
+tessaline_bench(loadsave_bench LIBS model)

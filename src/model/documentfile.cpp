@@ -1,0 +1,416 @@
+#include "model/documentfile.h"
+
+#include "foundation/filestorew.h"
+#include "model/encodingnames.h"
+#include "platform/atomicfile.h"
+#include "platform/codepage.h"
+#include "platform/fileservices.h"
+#include "platform/formatter.h"
+#include "platform/utf.h"
+
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+constexpr int32_t kUtf32Le = 12000;
+constexpr int32_t kUtf32Be = 12001;
+// Text is encoded and written in pieces of about this many UTF-16 units.
+constexpr size_t kChunkUnits = size_t{1} << 20;
+// Offsets of a document are 32-bit: its text must stay below that.
+constexpr size_t kMaxTextUnits = std::numeric_limits<int32_t>::max() - 1;
+// Where a declared encoding is looked for.
+constexpr size_t kDeclarationBytes = 1023;
+// The unwritable characters a refused save names.
+constexpr int kNamedCharacters = 4;
+
+struct ByteOrderMark
+{
+    int32_t codePage;
+    std::string_view bytes;
+};
+
+// UTF-32LE first: its mark begins with the UTF-16LE one.
+constexpr ByteOrderMark kMarks[] = {
+    {kUtf32Le, std::string_view("\xFF\xFE\0\0", 4)},
+    {kUtf32Be, std::string_view("\0\0\xFE\xFF", 4)},
+    {65001, "\xEF\xBB\xBF"},
+    {1200, "\xFF\xFE"},
+    {1201, "\xFE\xFF"},
+};
+
+std::string_view markOf(int32_t codePage)
+{
+    for (const ByteOrderMark &mark : kMarks)
+        if (mark.codePage == codePage)
+            return mark.bytes;
+    return {};
+}
+
+// Converters that carry a state from one character to the next (escape sequences, shifts):
+// their text is encoded in one piece, so the bytes are those of the whole text.
+bool isStateful(int32_t codePage)
+{
+    return codePage == 65000 || codePage == 50220 || codePage == 52936;
+}
+
+// Code pages our own conversions read and write exactly, byte for byte.
+bool isExactByConstruction(int32_t codePage)
+{
+    return codePage == 0 || codePage == 1252 || codePage == 65001 || codePage == 1200 ||
+           codePage == 1201 || codePage == kUtf32Le || codePage == kUtf32Be;
+}
+
+std::u16string quotedPath(const std::string &path)
+{
+    return u"\"" + utf8ToUtf16(path) + u"\"";
+}
+
+std::u16string encodingName(int32_t codePage)
+{
+    const char16_t *name = encodingNameOf(codePage == 0 ? 1252 : codePage);
+    if (name != nullptr)
+        return name;
+    return formatText(u"code page %d", {codePage});
+}
+
+// 1-based line and column (UTF-16 units) of an offset of a text.
+void positionOf(std::u16string_view text, size_t offset, int32_t &line, int32_t &column)
+{
+    line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = static_cast<int32_t>(offset - lineStart) + 1;
+}
+
+// Turns every line break of the text into one LF and notes what each was.
+void normalizeLineEnds(std::u16string &text, LineBreakStyle fallback, DocumentFileText &out)
+{
+    out.lineBreakStyle = fallback;
+    std::vector<uint8_t> ends;
+    bool mixed = false;
+    const size_t size = text.size();
+    char16_t *units = text.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
+            units[kept++] = c;
+            continue;
+        }
+        LineBreakStyle kind = LineBreakStyle::Lf;
+        if (c == u'\r') {
+            kind = LineBreakStyle::Cr;
+            if (i + 1 < size && units[i + 1] == u'\n') {
+                kind = LineBreakStyle::CrLf;
+                ++i;
+            }
+        }
+        units[kept++] = u'\n';
+        mixed = mixed || (!ends.empty() && ends.front() != static_cast<uint8_t>(kind));
+        ends.push_back(static_cast<uint8_t>(kind));
+    }
+    text.resize(kept);
+    if (!ends.empty())
+        out.lineBreakStyle = static_cast<LineBreakStyle>(ends.front());
+    if (mixed)
+        out.lineEnds = std::move(ends);
+}
+
+// Decodes the body of a file (after its mark). Code page 0 is UTF-8 when that reads
+// exactly, else windows-1252, which reads every byte.
+bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, CodecFaults &faults)
+{
+    if (codePage == 0)
+        codePage = validUtf8Length(body) == body.size() ? 65001 : 1252;
+    if (!decodeFromCodePage(body, static_cast<uint32_t>(codePage), text, &faults))
+        return false;
+    if (faults.count == 0 && !isExactByConstruction(codePage)) {
+        // A converter may read two byte forms as one character; the text then would not
+        // write back as it was read.
+        std::string again;
+        if (!encodeToCodePage(text, static_cast<uint32_t>(codePage), again) || again != body)
+            ++faults.count;
+    }
+    return true;
+}
+
+// The code page the text declares (XML declaration, "@charset", meta element); 0 for none.
+int32_t declaredCodePage(std::string_view bytes)
+{
+    const std::string head(bytes.substr(0, kDeclarationBytes));
+    return std::max(detectCharsetInBuffer(head.c_str(), 0), 0);
+}
+
+std::u16string_view lineEndText(uint8_t kind)
+{
+    switch (static_cast<LineBreakStyle>(kind)) {
+    case LineBreakStyle::Cr:
+        return u"\r";
+    case LineBreakStyle::CrLf:
+        return u"\r\n";
+    default:
+        return u"\n";
+    }
+}
+
+// A character of a text that a code page cannot hold, where it is first met.
+struct Unwritable
+{
+    char32_t character;
+    int32_t line;   // 1-based
+    int32_t column; // 1-based, UTF-16 units
+};
+
+bool canWrite(char32_t character, int32_t codePage, std::unordered_map<char32_t, bool> &known)
+{
+    auto found = known.find(character);
+    if (found != known.end())
+        return found->second;
+    std::u16string text;
+    if (U_IS_SURROGATE(character)) {
+        text.push_back(static_cast<char16_t>(character));
+    } else if (character > 0xFFFF) {
+        text.push_back(U16_LEAD(character));
+        text.push_back(U16_TRAIL(character));
+    } else {
+        text.push_back(static_cast<char16_t>(character));
+    }
+    std::string bytes;
+    CodecFaults faults;
+    const bool ok = encodeToCodePage(text, static_cast<uint32_t>(codePage), bytes, &faults) &&
+                    faults.count == 0;
+    known.emplace(character, ok);
+    return ok;
+}
+
+// Every character of the document the code page cannot hold: the first few distinct ones
+// with their first place, and how many there are in all.
+std::vector<Unwritable> findUnwritable(const EditDocument &document, int32_t codePage,
+                                       int64_t &total)
+{
+    std::vector<Unwritable> named;
+    std::unordered_map<char32_t, bool> known;
+    total = 0;
+    const int32_t lines = document.lineCount();
+    for (int32_t line = 0; line < lines; ++line) {
+        const std::u16string text = document.lineText(line);
+        const int32_t length = static_cast<int32_t>(text.size());
+        for (int32_t i = 0; i < length;) {
+            const int32_t start = i;
+            UChar32 c;
+            U16_NEXT(text.data(), i, length, c);
+            if (c < 0x80 || canWrite(static_cast<char32_t>(c), codePage, known))
+                continue;
+            ++total;
+            bool seen = false;
+            for (const Unwritable &u : named)
+                seen = seen || u.character == static_cast<char32_t>(c);
+            if (!seen && static_cast<int>(named.size()) < kNamedCharacters)
+                named.push_back({static_cast<char32_t>(c), line + 1, start + 1});
+        }
+    }
+    return named;
+}
+
+std::u16string describe(const Unwritable &u)
+{
+    std::u16string out;
+    if (!U_IS_SURROGATE(u.character)) {
+        out += u'"';
+        if (u.character > 0xFFFF) {
+            out.push_back(U16_LEAD(u.character));
+            out.push_back(U16_TRAIL(u.character));
+        } else {
+            out.push_back(static_cast<char16_t>(u.character));
+        }
+        out += u"\" ";
+    }
+    out += formatText(u"(U+%04X) at line %d, column %d",
+                      {static_cast<unsigned>(u.character), u.line, u.column});
+    return out;
+}
+
+std::u16string unwritableMessage(const std::string &path, const EditDocument &document,
+                                 int32_t codePage)
+{
+    int64_t total = 0;
+    const std::vector<Unwritable> named = findUnwritable(document, codePage, total);
+    std::u16string list;
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == named.size() && static_cast<int64_t>(named.size()) == total ? u" and "
+                                                                                         : u", ";
+        list += describe(named[i]);
+    }
+    if (static_cast<int64_t>(named.size()) < total)
+        list += u" ...";
+    const std::u16string name = quotedPath(path);
+    const std::u16string encoding = encodingName(codePage);
+    return formatText(u"cannot save %s in %s: it cannot hold %d character%s of the text: %s. "
+                      u"Choose an encoding that holds them, such as Unicode (UTF-8); the file "
+                      u"was not changed",
+                      {std::u16string_view(name), std::u16string_view(encoding),
+                       static_cast<long long>(total), total == 1 ? u"" : u"s",
+                       std::u16string_view(list)});
+}
+
+// Writes the encoded pieces of a text and keeps count of what the code page cannot hold.
+class EncodedWriter
+{
+public:
+    EncodedWriter(AtomicFile &file, int32_t codePage) : m_file(file), m_codePage(codePage) {}
+
+    [[nodiscard]] bool writeBytes(std::string_view bytes)
+    {
+        if (!bytes.empty() &&
+            std::fwrite(bytes.data(), 1, bytes.size(), m_file.stream()) != bytes.size()) {
+            m_error = errno;
+            return false;
+        }
+        return true;
+    }
+    [[nodiscard]] bool flush(std::u16string &text)
+    {
+        const bool encoded =
+            encodeToCodePage(text, static_cast<uint32_t>(m_codePage), m_bytes, &m_faults);
+        text.clear();
+        return encoded && writeBytes(m_bytes);
+    }
+    size_t faults() const { return m_faults.count; }
+    int error() const { return m_error; }
+
+private:
+    AtomicFile &m_file;
+    int32_t m_codePage;
+    std::string m_bytes; // reused from piece to piece
+    CodecFaults m_faults;
+    int m_error = 0;
+};
+
+} // namespace
+
+int32_t codePageOfByteOrderMark(std::string_view bytes, int32_t preferred, size_t *markLength)
+{
+    if (markLength != nullptr)
+        *markLength = 0;
+    // A UTF-16LE text that begins with U+0000 looks like a UTF-32LE mark; the code page asked
+    // for decides.
+    if (preferred == 1200 && bytes.substr(0, 2) == markOf(1200)) {
+        if (markLength != nullptr)
+            *markLength = 2;
+        return 1200;
+    }
+    for (const ByteOrderMark &mark : kMarks) {
+        if (bytes.substr(0, mark.bytes.size()) == mark.bytes) {
+            if (markLength != nullptr)
+                *markLength = mark.bytes.size();
+            return mark.codePage;
+        }
+    }
+    return 0;
+}
+
+bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle breakStyle,
+                      DocumentFileText &out, std::u16string &error)
+{
+    out = DocumentFileText{};
+    std::string bytes;
+    int readError = 0;
+    if (!readWholeFile(path, bytes, readError)) {
+        error = u"cannot read " + quotedPath(path) + u": " + errnoText(readError);
+        return false;
+    }
+    size_t markLength = 0;
+    int32_t used = codePageOfByteOrderMark(bytes, codePage, &markLength);
+    out.byteOrderMark = used != 0;
+    if (!out.byteOrderMark)
+        used = codePage < 0 ? declaredCodePage(bytes) : codePage;
+    if (used != 0 && !isSupportedCodePage(static_cast<uint32_t>(used))) {
+        error = formatText(u"cannot read %s: code page %d is not supported",
+                           {std::u16string_view(quotedPath(path)), used});
+        return false;
+    }
+    const std::string_view body = std::string_view(bytes).substr(markLength);
+    std::u16string text;
+    CodecFaults faults;
+    if (!decodeBody(body, used, text, faults)) {
+        error = formatText(u"cannot read %s in code page %d",
+                           {std::u16string_view(quotedPath(path)), used});
+        return false;
+    }
+    if (text.size() > kMaxTextUnits) {
+        error = u"cannot read " + quotedPath(path) + u": the file is too large to edit";
+        return false;
+    }
+    bytes = std::string();
+    out.codePage = used;
+    out.undecoded.count = static_cast<int64_t>(faults.count);
+    out.undecoded.codePage = used;
+    if (faults.count > 0 && faults.firstOffset != CodecFaults::npos)
+        positionOf(text, faults.firstOffset, out.undecoded.line, out.undecoded.column);
+    normalizeLineEnds(text, breakStyle, out);
+    out.text = std::move(text);
+    return true;
+}
+
+DocumentWrite writeDocumentFile(const std::string &path, const EditDocument &document,
+                                int32_t codePage, bool byteOrderMark,
+                                UnwritableCharacters unwritable, std::u16string &error)
+{
+    if (codePage < 0)
+        codePage = 65001;
+    if (codePage != 0 && !isSupportedCodePage(static_cast<uint32_t>(codePage))) {
+        error = formatText(u"cannot save %s in code page %d, which is not supported; the file "
+                           u"was not changed",
+                           {std::u16string_view(quotedPath(path)), codePage});
+        return DocumentWrite::Failed;
+    }
+    AtomicFile file;
+    if (!file.open(path, AtomicFile::Mode::Replace)) {
+        error = u"cannot save " + quotedPath(path) + u": " + errnoText(file.errorNumber()) +
+                u"; the file was not changed";
+        return DocumentWrite::Failed;
+    }
+    EncodedWriter writer(file, codePage);
+    bool written = !byteOrderMark || writer.writeBytes(markOf(codePage));
+    const std::vector<uint8_t> &ends = document.lineEnds();
+    const uint8_t style = static_cast<uint8_t>(document.lineBreakStyle());
+    const int32_t lines = document.lineCount();
+    const size_t pieceUnits =
+        isStateful(codePage) ? std::numeric_limits<size_t>::max() : kChunkUnits;
+    std::u16string piece;
+    for (int32_t line = 0; line < lines && written; ++line) {
+        piece += document.lineText(line);
+        if (line + 1 < lines) {
+            const uint8_t kind =
+                static_cast<size_t>(line) < ends.size() && ends[line] != 0 ? ends[line] : style;
+            piece += lineEndText(kind);
+        }
+        if (piece.size() >= pieceUnits || line + 1 == lines)
+            written = writer.flush(piece);
+        if (written && writer.faults() > 0 && unwritable == UnwritableCharacters::Refuse) {
+            file.discard();
+            error = unwritableMessage(path, document, codePage);
+            return DocumentWrite::Refused;
+        }
+    }
+    if (!written || !file.commit()) {
+        const int code = !written ? writer.error() : file.errorNumber();
+        file.discard();
+        error = u"cannot save " + quotedPath(path) + u": " + errnoText(code != 0 ? code : EIO) +
+                u"; the file was not changed";
+        return DocumentWrite::Failed;
+    }
+    return DocumentWrite::Written;
+}

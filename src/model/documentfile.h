@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/editdocument.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Document files as text and back. Reading keeps what a save needs to give the same bytes
+// again: the code page, the byte-order mark, every line end as it was (mixed ones too) and
+// NUL characters. What cannot be kept exactly is counted, never dropped silently.
+
+// Byte sequences of a file that are not text in the code page it was read in: they read as a
+// replacement character and cannot be written back as they were. The first one's place is
+// 1-based (column in UTF-16 units); 0 when it is not known.
+struct UndecodedText
+{
+    int64_t count = 0;
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t codePage = 0; // the one the file was read in
+};
+
+// A file read as text.
+struct DocumentFileText
+{
+    std::u16string text; // every line break as one LF
+    // One LineBreakStyle code per line break when they differ; empty when every break is
+    // lineBreakStyle.
+    std::vector<uint8_t> lineEnds;
+    LineBreakStyle lineBreakStyle = LineBreakStyle::Lf; // the first break's
+    int32_t codePage = 65001;                           // the code page the text was read in
+    bool byteOrderMark = false;
+    UndecodedText undecoded;
+};
+
+// The code page and byte-order mark of a file's first bytes: UTF-32 and UTF-16 of both orders
+// and UTF-8; 0 when they hold no mark. markLength receives the mark's length in bytes.
+int32_t codePageOfByteOrderMark(std::string_view bytes, int32_t preferred, size_t *markLength);
+
+// Reads a whole file (path in UTF-8) as text. A byte-order mark decides the code page;
+// otherwise codePage does (< 0: the one the text declares, else 0), where 0 (the system code
+// page) reads UTF-8 when the bytes are valid UTF-8 and windows-1252 otherwise, so that a file
+// without a declared encoding always reads back exactly. breakStyle is the style of a text without
+// line breaks. False with error set when the file cannot be read or the code page is not supported.
+[[nodiscard]] bool readDocumentFile(const std::string &path, int32_t codePage,
+                                    LineBreakStyle breakStyle, DocumentFileText &out,
+                                    std::u16string &error);
+
+// What writeDocumentFile does with characters the code page cannot hold.
+enum class UnwritableCharacters { Refuse, WriteQuestionMarks };
+enum class DocumentWrite { Written, Refused, Failed };
+
+// Writes the document's text to path (UTF-8) through a file beside it that is renamed into
+// place, so that a failed write leaves the old file whole. Each line break is written as the
+// file had it (the document's lineEnds) or in the document's line-break style. A code page
+// < 0 writes UTF-8. The byte-order mark is written for UTF-8, UTF-16 and UTF-32 only. With
+// Refuse, a text the code page cannot hold all of is not written (Refused), and error names
+// the characters and where they are. Failed: error says why.
+[[nodiscard]] DocumentWrite writeDocumentFile(const std::string &path, const EditDocument &document,
+                                              int32_t codePage, bool byteOrderMark,
+                                              UnwritableCharacters unwritable,
+                                              std::u16string &error);

@@ -1,0 +1,458 @@
+#include "model/fileinfoclass.h"
+
+#include "app/prgclass.h"
+#include "app/services/mainwindowservices.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/settings/programfolders.h"
+#include "app/volatileclass.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/windows/uihelpers.h"
+#include "model/documentfile.h"
+#include "model/encodingnames.h"
+#include "model/fileinfoextraclass.h"
+#include "model/flashlineclass.h"
+#include "model/memoryeditdocument.h"
+#include "model/modelsettings.h"
+#include "platform/exception.h"
+#include "platform/fileservices.h"
+#include "platform/formatter.h"
+#include "platform/utf.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kCopyFlags = fileinfoclass::kSaveTemporaryCopy | fileinfoclass::kSaveCopyToPath |
+                                fileinfoclass::kSaveBrowserCopy;
+// Results cleared after loading browser source: views, handle, results tabs.
+constexpr uint32_t kClearAfterSourceLoad = 19;
+// Results cleared after a reload: views and handle.
+constexpr uint32_t kClearAfterReload = 3;
+constexpr int kCopyNameAttempts = 10000;
+
+std::string utf8Path(const StrStoreW &path)
+{
+    return utf16ToUtf8(path.view());
+}
+
+std::u16string quoted(const StrStoreW &path)
+{
+    return u"\"" + std::u16string(path.view()) + u"\"";
+}
+
+// Last-write time (nanoseconds since the epoch) and size of a file; false with error set.
+bool readFileTime(const StrStoreW &path, int64_t &time, uint32_t &size, int &error)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || ::stat(utf8Path(path).c_str(), &info) != 0) {
+        error = path.isEmpty() ? ENOENT : errno;
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+        return false;
+    }
+    time = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    size = static_cast<uint32_t>(info.st_size);
+    return true;
+}
+
+bool fileIsGone(const StrStoreW &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(utf8Path(path).c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// Takes a free name for a copy by creating it; its content is written over it later.
+bool reserveName(const StrStoreW &name)
+{
+    const int fd = ::open(utf8Path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// folder/~vyx_[wb]_name, then folder/~vyx_<n>_name or folder/~vyx_wb<n>_name, created so that
+// no other file is ever taken over; empty when none could be had.
+StrStoreW reserveCopyName(const StrStoreW &documentName, bool browserCopy)
+{
+    StrStoreW folder(documentName);
+    folder.removeLastPathComponent(1);
+    const std::u16string_view full = documentName.view();
+    const size_t slash = full.rfind(u'/');
+    const std::u16string name(slash == std::u16string_view::npos ? full : full.substr(slash + 1));
+    const std::u16string kindPart = browserCopy ? u"wb" : u"";
+    for (int n = 0; n < kCopyNameAttempts; ++n) {
+        std::u16string file = u"~vyx_" + kindPart;
+        if (n > 0)
+            file += formatText(u"%d", {n});
+        file += u"_" + name;
+        StrStoreW candidate;
+        appendFileName(candidate, folder, file.c_str());
+        if (reserveName(candidate))
+            return candidate;
+        if (errno != EEXIST)
+            break;
+    }
+    return StrStoreW();
+}
+
+std::u16string undecodedMessage(const StrStoreW &path, const UndecodedText &undecoded)
+{
+    const char16_t *encoding = encodingNameOf(undecoded.codePage);
+    std::u16string where;
+    if (undecoded.line > 0)
+        where =
+            formatText(u" (the first at line %d, column %d)", {undecoded.line, undecoded.column});
+    const std::u16string name = quoted(path);
+    return formatText(u"cannot save %s: %d byte sequence%s of the file could not be read as %s%s "
+                      u"and show as replacement characters; saving would write those in their "
+                      u"place. Reopen the file in the encoding it was written in, or save anyway "
+                      u"to replace them; the file was not changed",
+                      {std::u16string_view(name), static_cast<long long>(undecoded.count),
+                       undecoded.count == 1 ? u"" : u"s",
+                       encoding != nullptr ? encoding : u"the chosen encoding",
+                       std::u16string_view(where)});
+}
+
+void setText(StrStoreW &out, std::u16string_view text)
+{
+    out.setString(u"");
+    out.append(text);
+}
+
+void appendError(StrStoreW &lastError, std::u16string_view message)
+{
+    if (!lastError.isEmpty())
+        lastError.append(u", ");
+    lastError.append(message);
+}
+
+} // namespace
+
+LineBreakStyle preferredLineBreakStyle()
+{
+    switch (modelPreferences().SaveFileFormat) {
+    case 2:
+        return LineBreakStyle::Lf;
+    case 3:
+        return LineBreakStyle::Cr;
+    default:
+        return LineBreakStyle::CrLf;
+    }
+}
+
+int loadDocumentFromFile(const StrStoreW &path, EditDocument *document, int32_t codePage,
+                         StrStoreW &errorText, UndecodedText *undecoded)
+{
+    if (document == nullptr)
+        return -2;
+    if (path.isEmpty() || fileIsGone(path))
+        return -3;
+    MainWindowServices *main = mainWindowServices();
+    if (main != nullptr)
+        main->beginDocumentLoad(document);
+    if (prg != nullptr && prg->runtime != nullptr)
+        removeFlashLinesOfDocument(prg->runtime->flashes.get(), document);
+    int result = 0;
+    try {
+        DocumentFileText text;
+        std::u16string error;
+        if (readDocumentFile(utf8Path(path), codePage, preferredLineBreakStyle(), text, error)) {
+            document->setText(text.text);
+            document->setCodePage(text.codePage);
+            document->setByteOrderMark(text.byteOrderMark);
+            document->setLineBreakStyle(text.lineBreakStyle);
+            if (!text.lineEnds.empty())
+                (void)document->setLineEnds(std::move(text.lineEnds));
+            if (undecoded != nullptr)
+                *undecoded = text.undecoded;
+        } else {
+            setText(errorText, error);
+            result = -1;
+        }
+    } catch (const std::bad_alloc &) {
+        setText(errorText, u"cannot load " + quoted(path) + u": not enough memory");
+        result = -1;
+    } catch (const Exception &caught) {
+        setText(errorText, caught.message());
+        result = -1;
+    }
+    if (main != nullptr)
+        main->endDocumentLoad(document);
+    return result;
+}
+
+int fileinfoclass::loadFile(const StrStoreW &fromPath)
+{
+    lastError.setString(u"");
+    int32_t codePage = requestedCodePage;
+    if (flags & kDetectCodePageOnce) {
+        codePage = -1;
+        flags &= ~kDetectCodePageOnce;
+    }
+    UndecodedText found;
+    const int loaded =
+        loadDocumentFromFile(fromPath, editDocument.get(), codePage, lastError, &found);
+    if (loaded != 0) {
+        if (lastError.isEmpty())
+            setText(lastError, u"cannot load " + quoted(fromPath) + u": " +
+                                   errnoText(loaded == -3 ? ENOENT : EINVAL));
+        return -1;
+    }
+    requestedCodePage = actualCodePage = editDocument->codePage();
+    requestedBom = actualBom = editDocument->hasByteOrderMark();
+    undecoded = found;
+    lineEndsFromFile = true;
+    setSaved(true);
+    setFileTime(fromPath);
+    if (isBrowserSource())
+        clearResults(kClearAfterSourceLoad);
+    return 0;
+}
+
+int fileinfoclass::reload()
+{
+    int result = 0;
+    if (isRealFile()) {
+        result = loadFile(path) == 0 ? 1 : -1;
+    } else if (hasRequestUrl()) {
+        // TODO(#26): fetch the request again into a private temporary file and load that.
+        lastError.setString(u"reloading a web document is not available yet");
+        result = -2;
+    }
+    if (result >= 0)
+        clearResults(kClearAfterReload);
+    return result;
+}
+
+int fileinfoclass::save()
+{
+    const int result = saveFile(&path, requestedCodePage, requestedBom, 0);
+    if (result == 0)
+        adoptRequestedCodePage();
+    return result;
+}
+
+int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom, uint32_t saveFlags)
+{
+    if (!editDocument)
+        return -2;
+    lastError.setString(u"");
+    // Line ends that came from the file stay as they were; a new text takes the preference.
+    if (!lineEndsFromFile)
+        editDocument->setLineBreakStyle(preferredLineBreakStyle());
+    if (saveFlags & kCopyFlags)
+        return saveCopy(toPath, codePage, bom, saveFlags);
+
+    if (toPath == nullptr || toPath->isEmpty()) {
+        appendError(lastError, u"cannot save a document that has no file name");
+        return -1;
+    }
+    const bool acceptLoss = (saveFlags & kSaveAcceptLoss) != 0;
+    if (undecoded.count > 0 && !acceptLoss) {
+        appendError(lastError, undecodedMessage(*toPath, undecoded));
+        return kSaveWouldLoseText;
+    }
+    // Without a code page the platform's own text form is written: UTF-8 without a mark.
+    const bool mark = codePage >= 0 && bom;
+    std::u16string error;
+    DocumentWrite written = DocumentWrite::Failed;
+    try {
+        written = writeDocumentFile(utf8Path(*toPath), *editDocument, codePage, mark,
+                                    acceptLoss ? UnwritableCharacters::WriteQuestionMarks
+                                               : UnwritableCharacters::Refuse,
+                                    error);
+    } catch (const std::bad_alloc &) {
+        error = u"cannot save " + quoted(*toPath) + u": not enough memory";
+    }
+    if (written != DocumentWrite::Written) {
+        appendError(lastError, error);
+        return written == DocumentWrite::Refused ? kSaveWouldLoseText : -1;
+    }
+    setSaved(true);
+    setBrowserSourceMode(false);
+    flags &= ~kFromTemporaryFile;
+    undecoded = UndecodedText{};
+    lineEndsFromFile = true;
+    int timeError = 0;
+    fileTimeValid = readFileTime(*toPath, fileTime, fileSize, timeError);
+    return 0;
+}
+
+int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom, uint32_t saveFlags)
+{
+    const bool browserCopy = (saveFlags & kSaveBrowserCopy) != 0;
+    const bool generated = (saveFlags & (kSaveTemporaryCopy | kSaveBrowserCopy)) != 0;
+    StrStoreW target;
+    StrStoreW *reserved = nullptr; // the copy name made here, while its file is a placeholder
+    if (generated) {
+        StrStoreW &stored = browserCopy ? browserCopyPath : tempCopyPath;
+        removeOwnCopy(stored);
+        if (toPath != nullptr && !toPath->isEmpty()) {
+            target = *toPath;
+        } else {
+            StrStoreW documentName;
+            getFileName(documentName, kNameFileOrTempName);
+            target = reserveCopyName(documentName, browserCopy);
+            stored = target;
+            reserved = &stored;
+        }
+    } else {
+        if (toPath == nullptr || toPath->isEmpty())
+            return -3;
+        target = *toPath;
+    }
+    // TODO(#30): run the library's document job 16 on a browser copy when the options ask.
+    std::u16string error;
+    DocumentWrite written = DocumentWrite::Failed;
+    if (target.isEmpty()) {
+        error = u"cannot find a free name for a copy of " + quoted(path);
+    } else {
+        // A preview copy may show '?' for what the code page cannot hold; a copy the user asked
+        // for is refused instead, as a save is.
+        const UnwritableCharacters unwritable = (generated || (saveFlags & kSaveAcceptLoss))
+                                                    ? UnwritableCharacters::WriteQuestionMarks
+                                                    : UnwritableCharacters::Refuse;
+        // Without a code page a copy is UTF-8 with a byte-order mark.
+        try {
+            written =
+                writeDocumentFile(utf8Path(target), *editDocument, codePage < 0 ? 65001 : codePage,
+                                  codePage < 0 || bom, unwritable, error);
+        } catch (const std::bad_alloc &) {
+            error = u"cannot save " + quoted(target) + u": not enough memory";
+        }
+    }
+    if (written == DocumentWrite::Written)
+        return 0;
+    if (reserved != nullptr)
+        removeOwnCopy(*reserved);
+    MainWindowServices *main = mainWindowServices();
+    if (main != nullptr) {
+        StrStoreW text;
+        QvTDInfo extras;
+        const Exception caught(error);
+        const std::u16string name = quoted(target.isEmpty() ? path : target);
+        FormatSaveError(text, name.c_str(), &extras, &caught);
+        main->ShowMessageBox(text.getString(), u"Tessaline: Save Failed", &extras, u"Can't save.",
+                             MainWindowServices::kBoxError);
+    }
+    appendError(lastError, error);
+    return written == DocumentWrite::Refused ? kSaveWouldLoseText : -1;
+}
+
+void fileinfoclass::removeOwnCopy(StrStoreW &copy)
+{
+    // Only a copy name the record made itself; never the document's own file.
+    if (!copy.isEmpty() && copy.view() != path.view() && copy.view() != copyPath.view())
+        ::unlink(utf8Path(copy).c_str());
+    copy.setString(u"");
+}
+
+void fileinfoclass::adoptRequestedCodePage()
+{
+    if (requestedCodePage >= 0 && actualCodePage < 0) {
+        actualCodePage = requestedCodePage;
+        actualBom = requestedBom;
+    }
+}
+
+void fileinfoclass::attachRequest(fileinfoextraclass *&newRequest, uint32_t attachFlags)
+{
+    delete request;
+    request = newRequest;
+    newRequest = nullptr;
+    if (request == nullptr)
+        return;
+    if (attachFlags & 1)
+        baseUrl = request->URL;
+    if (!(attachFlags & 2))
+        requestedCodePage = request->GetCodePage(requestedCodePage);
+}
+
+void fileinfoclass::setFileTime(const StrStoreW &fromPath)
+{
+    int error = 0;
+    if (readFileTime(fromPath, fileTime, fileSize, error)) {
+        fileTimeValid = true;
+        return;
+    }
+    if (MainWindowServices *main = mainWindowServices())
+        main->ShowMessageBox(u"fileinfoclass::setFileTime() failed", nullptr, nullptr, nullptr,
+                             MainWindowServices::kBoxError);
+    fileTimeValid = false;
+    fileTime = 0;
+    fileSize = 0;
+}
+
+int fileinfoclass::checkChangedOnDisk(uint32_t checkFlags)
+{
+    if (!isRealFile())
+        return 0;
+    const bool actOnGone = (checkFlags & 1) != 0;
+    const bool gone = fileIsGone(path);
+    if (!fileTimeValid && !(actOnGone && gone))
+        return -1;
+    if (!gone) {
+        int64_t time = 0;
+        uint32_t size = 0;
+        int error = 0;
+        if (!readFileTime(path, time, size, error))
+            return -1;
+        return (time != fileTime || size != fileSize) ? 1 : 0;
+    }
+    if (!actOnGone)
+        return 2;
+    if (fileTime == 0 && fileSize == 0)
+        return 0;
+    fileTimeValid = false;
+    fileTime = 0;
+    fileSize = 0;
+    setSaved(false);
+    return 2;
+}
+
+bool fileinfoclass::hasLongLines(bool *computedNow, uint32_t *longest, int32_t *line)
+{
+    if (longest != nullptr)
+        *longest = 0;
+    if (line != nullptr)
+        *line = 0;
+    if (longLines >= 0) {
+        if (computedNow != nullptr)
+            *computedNow = false;
+        return longLines != 0;
+    }
+    const uint32_t limit = modelInterfaceSettings().EditorMaxLineLengthToParse;
+    bool found = false;
+    uint32_t longestLength = 0;
+    int32_t longestLine = 0;
+    const int32_t lines = editDocument ? editDocument->lineCount() : 0;
+    for (int32_t i = 0; i < lines; ++i) {
+        const auto length = static_cast<uint32_t>(editDocument->lineLength(i));
+        found = found || length > limit;
+        if (length > longestLength) {
+            longestLength = length;
+            longestLine = i + 1;
+        }
+    }
+    longLines = found ? 1 : 0;
+    if (computedNow != nullptr)
+        *computedNow = true;
+    if (longest != nullptr)
+        *longest = longestLength;
+    if (line != nullptr)
+        *line = longestLine;
+    return found;
+}
