@@ -254,7 +254,7 @@ TEST_F(FileAssociations, RemoveTakesOffTheVerbsAndTheDesktopFiles)
     EXPECT_TRUE(presenter.dialogs.empty());
 }
 
-TEST(DesktopEntry, ExecQuotesThePathAsTheSpecificationOfEntriesWants)
+TEST(DesktopEntry, ExecQuotesThePathAsDesktopEntriesWant)
 {
     struct Case
     {
