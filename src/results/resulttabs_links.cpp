@@ -70,9 +70,7 @@ void showStructureDocument(EditorView *view, const std::shared_ptr<SciEditDocume
 
 int ResultTabs::updateLinksResults(fileinfoclass *document, uint32_t options)
 {
-    if (options & kForce)
-        m_links->clear();
-    if (document != nullptr && m_links->document() == document)
+    if (!(options & kForce) && document != nullptr && m_links->document() == document)
         return 2;
     m_host.updateLinkCheckButtons();
     const int oldRows = m_links->rowCount();

@@ -47,6 +47,26 @@ public:
     std::vector<std::string> calls;
 };
 
+// The results services of the model's calls: recorded, and those the tabs answer passed on.
+class ForwardingResults : public RecordingResults
+{
+public:
+    explicit ForwardingResults(ResultTabs &tabs) : m_tabs(tabs) {}
+    bool clearResultViews(fileinfoclass *document) override
+    {
+        RecordingResults::clearResultViews(document);
+        return m_tabs.clearResultViews(document);
+    }
+    void setMessageBookmarks(fileinfoclass *document) override
+    {
+        RecordingResults::setMessageBookmarks(document);
+        m_tabs.setMessageBookmarks(document);
+    }
+
+private:
+    ResultTabs &m_tabs;
+};
+
 // A program with the fake validator, one document and the results tabs.
 class ResultTabsTest : public testing::Test
 {
@@ -93,7 +113,9 @@ protected:
     RecordingCommandQueue queue;
     FakeValidatorLibrary library;
     prgclass program;
-    fileinfoclass document{nullptr};
     FakeResultsPane pane;
     ResultTabs tabs{pane, nullptr};
+    ForwardingResults results{tabs};
+    // Last, so it goes first: its results leave the tabs while they exist.
+    fileinfoclass document{nullptr};
 };
