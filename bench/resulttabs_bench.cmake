@@ -1,0 +1,1 @@
+tessaline_bench(resulttabs_bench LIBS results)
