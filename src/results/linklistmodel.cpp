@@ -7,6 +7,7 @@
 #include "results/resultsort.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -115,11 +116,24 @@ void LinkListModel::sortByState(uint32_t state)
                        : (state & LinkSortBit::kContentType) ? 6
                        : (state & LinkSortBit::kComment)     ? 7
                                                              : -1;
+    // Status, Type and Content-Type repeat a few texts: their keys are made once per text.
+    const bool fewTexts = column == 3 || column == 4 || column == 6;
+    std::unordered_map<std::u16string, LinkSortKey> madeKeys;
     std::vector<LinkSortKey> keys;
     keys.reserve(m_rows.size());
     for (const Row &row : m_rows) {
         const std::u16string order = decimal(row.order);
-        const std::u16string text = column > 0 ? cellText(row, column) : std::u16string();
+        std::u16string text = column > 0 ? cellText(row, column) : std::u16string();
+        const int image = statusImage(row.link && row.link->link ? row.link->link->status : -1);
+        if (fewTexts) {
+            text += char16_t(u'0' + image);
+            if (auto made = madeKeys.find(text); made != madeKeys.end()) {
+                keys.push_back(made->second);
+                keys.back().order = row.order;
+                continue;
+            }
+            text.pop_back();
+        }
         LinkRowTexts texts;
         texts.order = order;
         const std::u16string_view view = text;
@@ -148,8 +162,10 @@ void LinkListModel::sortByState(uint32_t state)
         default:
             break;
         }
-        texts.image = statusImage(row.link && row.link->link ? row.link->link->status : -1);
+        texts.image = image;
         keys.push_back(linkSortKey(texts, state, collation));
+        if (fewTexts)
+            madeKeys.emplace(text + char16_t(u'0' + image), keys.back());
     }
     reorderRows(m_rows, sortedRowOrder(keys, state, compareLinkRows));
 }
