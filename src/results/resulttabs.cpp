@@ -87,10 +87,10 @@ ResultTabs::ResultTabs(ResultTabsHost &host, std::shared_ptr<SciEditDocument> em
     m_structurePanelView = makeStructureView("LMDStructureEdit2");
     m_topWidgets.emplace_back(m_structurePanelView);
 
-    for (ResultSheetStack *stack : m_sheets)
-        if (stack != nullptr) {
+    for (const QPointer<ResultSheetStack> &stack : m_sheets)
+        if (stack) {
             m_topWidgets.emplace_back(stack);
-            connect(stack, &ResultSheetStack::placeholderClicked, this,
+            connect(stack.data(), &ResultSheetStack::placeholderClicked, this,
                     [this] { m_host.validateRequested(); });
         }
 }
@@ -189,11 +189,11 @@ void ResultTabs::buildStructureSheet()
     m_tagCountView = list;
     connect(list->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { TagCountListViewColumnClick(column); });
-    m_structureView = makeStructureView("LMDStructureEdit");
+    EditorView *structure = makeStructureView("LMDStructureEdit");
+    m_structureView = structure;
     splitter->addWidget(list);
-    splitter->addWidget(m_structureView);
+    splitter->addWidget(structure);
     splitter->setStretchFactor(1, 1);
-    m_structureSplitter = splitter;
     m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter);
 }
 
@@ -210,6 +210,21 @@ EditorView *ResultTabs::structurePanelView() const
 QTreeView *ResultTabs::tagCountView() const
 {
     return m_tagCountView;
+}
+
+QLabel *ResultTabs::linkLabel() const
+{
+    return m_linkLabel;
+}
+
+QLabel *ResultTabs::absoluteLabel() const
+{
+    return m_absoluteLabel;
+}
+
+EditorView *ResultTabs::structureView() const
+{
+    return m_structureView;
 }
 
 QWidget *ResultTabs::sheetWidget(ResultsSheet sheet) const
@@ -408,7 +423,7 @@ bool ResultTabs::clearResultViews(fileinfoclass *document)
     if (m_structureDocument == document) {
         m_tagCounts->clear();
         m_structureDocument = nullptr;
-        for (EditorView *view : {m_structureView, m_structurePanelView.data()})
+        for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
             if (view)
                 view->setEditDocument(m_emptyStructure);
     }

@@ -17,7 +17,6 @@ class MessageListModel;
 class MessageTreeModel;
 class QLabel;
 class QPlainTextEdit;
-class QSplitter;
 class QTreeView;
 class QWidget;
 class ResultSheetStack;
@@ -87,9 +86,9 @@ public:
     MessageTreeModel *messageTree(ResultsSheet sheet) const;
     LinkListModel *linkList() const { return m_links.get(); }
     TagCountModel *tagCounts() const { return m_tagCounts.get(); }
-    QLabel *linkLabel() const { return m_linkLabel; }
-    QLabel *absoluteLabel() const { return m_absoluteLabel; }
-    EditorView *structureView() const { return m_structureView; }
+    QLabel *linkLabel() const;
+    QLabel *absoluteLabel() const;
+    EditorView *structureView() const;
     QTreeView *tagCountView() const;
 
     // Fills the tabs from the document's results (the options above). 3 while the program
@@ -145,19 +144,18 @@ private:
 
     ResultTabsHost &m_host;
     std::shared_ptr<SciEditDocument> m_emptyStructure;
-    std::array<ResultSheetStack *, kResultsSheetCount> m_sheets{}; // in m_topWidgets
-    std::array<std::unique_ptr<MessageListModel>, 4> m_lists;      // Main, Errors, Warnings, Line
-    std::array<QPointer<QTreeView>, 4> m_listViews;                // in m_sheets
-    std::array<std::unique_ptr<MessageTreeModel>, 3> m_trees;      // Grouped, Accessibility, Styles
-    std::array<QPointer<QTreeView>, 3> m_treeViews;                // in m_sheets
+    std::array<QPointer<ResultSheetStack>, kResultsSheetCount> m_sheets; // in m_topWidgets
+    std::array<std::unique_ptr<MessageListModel>, 4> m_lists; // Main, Errors, Warnings, Line
+    std::array<QPointer<QTreeView>, 4> m_listViews;           // in m_sheets
+    std::array<std::unique_ptr<MessageTreeModel>, 3> m_trees; // Grouped, Accessibility, Styles
+    std::array<QPointer<QTreeView>, 3> m_treeViews;           // in m_sheets
     std::unique_ptr<LinkListModel> m_links;
     QPointer<QTreeView> m_linksView; // in m_sheets
-    QLabel *m_linkLabel = nullptr;
-    QLabel *m_absoluteLabel = nullptr;
+    QPointer<QLabel> m_linkLabel;
+    QPointer<QLabel> m_absoluteLabel;
     std::unique_ptr<TagCountModel> m_tagCounts;
     QPointer<QTreeView> m_tagCountView;           // in m_sheets
-    QSplitter *m_structureSplitter = nullptr;     // in m_sheets
-    EditorView *m_structureView = nullptr;        // in m_sheets
+    QPointer<EditorView> m_structureView;         // in m_sheets
     fileinfoclass *m_structureDocument = nullptr; // the document the Structure tab shows
     QPointer<EditorView> m_structurePanelView;
     QPointer<QPlainTextEdit> m_messageWindow;

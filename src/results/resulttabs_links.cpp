@@ -83,8 +83,9 @@ int ResultTabs::updateLinksResults(fileinfoclass *document, uint32_t options)
         busy->setBusyCursor();
     }
     m_links->clear();
-    m_linkLabel->setText(QStringLiteral("NA"));
-    m_absoluteLabel->setText(QStringLiteral("NA"));
+    for (QLabel *label : {m_linkLabel.data(), m_absoluteLabel.data()})
+        if (label)
+            label->setText(QStringLiteral("NA"));
     if (showPlaceholder(document, stackOf(ResultsSheet::Links)))
         return 1;
     if (document->updateResults(fileinfoclass::kReadLinks) < 0)
@@ -213,7 +214,7 @@ int ResultTabs::updateStructureTab(fileinfoclass *document, uint32_t options)
         document->loadOutputDocument(document->validationHandle(), 6);
     auto output =
         validated ? std::dynamic_pointer_cast<SciEditDocument>(document->outputDocument) : nullptr;
-    for (EditorView *view : {m_structureView, m_structurePanelView.data()})
+    for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
         showStructureDocument(view, output ? output : m_emptyStructure, output == nullptr);
     if (showPlaceholder(document, stackOf(ResultsSheet::Structure)))
         return 1;
