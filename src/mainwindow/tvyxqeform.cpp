@@ -52,11 +52,8 @@
 
 namespace {
 
-constexpr uint32_t kFlags40Maximized = 0x4000;
-constexpr uint32_t kFlags40FullScreen = 0x800;
-constexpr uint32_t kFlags40SplitView = 0x8000;
-constexpr uint32_t kFlags40HorizontalSplit = 0x400000;
-constexpr uint32_t kFlags40ResultsShown = 0x400;
+constexpr uint32_t kFlags40Maximized = InterfaceFlags40::kMaximized;
+constexpr uint32_t kFlags40FullScreen = InterfaceFlags40::kFullScreen;
 constexpr int kResultsMinimumHeight = 150; // at 96 pixels per inch
 constexpr int kTimer1IntervalMs = 2000;
 constexpr int kFiveMinuteIntervalMs = 300000;
@@ -196,7 +193,8 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
         SetFormWindowState(this, kFormMaximize);
 
     // 18.
-    ApplyViewOptions(10);
+    m_windowReady = true;
+    ApplyViewOptions(kViewOptionsRefreshAll | kViewOptionsNoNavigation);
     Timer1.setInterval(kTimer1IntervalMs);
     connect(&Timer1, &QTimer::timeout, this, &TVYXQEForm::Timer1Timer);
     Timer1.start();
@@ -261,8 +259,10 @@ TVYXQEForm::~TVYXQEForm()
 void TVYXQEForm::buildCommands()
 {
     bindFrameCommands();
+    bindViewCommands();
     m_actions = std::make_unique<ActionRegistry>(*this, m_router);
     m_actions->enableRoutedActions();
+    connectViewMenus();
 }
 
 void TVYXQEForm::buildEditors()
@@ -279,6 +279,11 @@ void TVYXQEForm::buildEditors()
     sheetLayout->addWidget(LMDEditsSplitter);
     addEditorStack(LMDEditsSplitter, LMDEdit1, LMDTabControl1, 1);
     addEditorStack(LMDEditsSplitter, LMDEdit2, LMDTabControl2, 2);
+    // As the window changes its size the first view keeps its own; the second takes the rest.
+    LMDEditsSplitter->setStretchFactor(0, 0);
+    LMDEditsSplitter->setStretchFactor(1, 1);
+    LMDEditsSplitter->installEventFilter(this);
+    connect(LMDEditsSplitter, &QSplitter::splitterMoved, this, [this] { keepSplitRatio(); });
     MainPageControl->addTab(LMDEditorsSheet, QStringLiteral("Editor"));
     // The browser pages are empty until the browser preview fills them.
     const char *pages[][2] = {{"PreviewSheet", "Preview"},
@@ -565,37 +570,12 @@ void TVYXQEForm::ApplicationHint(const QString &hint)
     ShowStatusText(hintText.getString(), 0);
 }
 
-int TVYXQEForm::ApplyViewOptions(uint32_t)
-{
-    // The view settings as far as the frame needs them; the view options replace this with
-    // the whole set (TODO(#34)).
-    const interfaceclass *settings = interfaceSettings();
-    if (settings == nullptr)
-        return 0;
-    for (EditorView *view : {LMDEdit1, LMDEdit2})
-        ApplyEditViewOptions(view, kOptionsAll);
-    const bool split = settings->Flags40 & kFlags40SplitView;
-    LMDEditsSplitter->widget(1)->setVisible(split);
-    LMDEditsSplitter->setOrientation(
-        (settings->Flags40 & kFlags40HorizontalSplit) ? Qt::Vertical : Qt::Horizontal);
-    ResultsPanel->setVisible(settings->Flags40 & kFlags40ResultsShown);
-    return 0;
-}
-
-void TVYXQEForm::UpdateInterface(uint32_t)
-{
-    // Menus, toolbars and fonts follow the settings once the interface refresh exists
-    // (TODO(#34)).
-}
-
-void TVYXQEForm::UpdateViewButtons()
-{
-}
-
 void TVYXQEForm::RememberWindowPosition()
 {
+    // Only the place of a normal window is kept: full screen and minimised are passing states.
     interfaceclass *settings = interfaceSettings();
-    if (settings == nullptr || isMinimized())
+    if (settings == nullptr || isMinimized() || !isVisible() || m_fullScreenMarker == 1 ||
+        isFullScreen())
         return;
     if (isMaximized()) {
         settings->Flags40 |= kFlags40Maximized;

@@ -4,6 +4,8 @@
 #include "app/startup/startup.h"
 #include "foundation/strstorew.h"
 #include "mainwindow/commandrouter.h"
+#include "mainwindow/interfacerefreshplan.h"
+#include "mainwindow/viewoptionsplan.h"
 #include "model/editdocument.h"
 
 #include <QMainWindow>
@@ -124,8 +126,28 @@ public:
     void WelcomeTimerTimer();
     // True unless the open-from-the-web dialog is showing.
     bool IsOpenFromWebDialogHidden();
-    // Applies the view settings to the editor views and panels; 0 done.
+    // Carries the view settings over to the window. Flags: kViewOptions... below. 0 done, 1 the
+    // window is minimised (only the editor views changed), 2 shutting down (nothing changed).
     int ApplyViewOptions(uint32_t flags);
+    static constexpr uint32_t kViewOptionsKeepWindowPlace = 0x1; // the rectangle is not stored
+    static constexpr uint32_t kViewOptionsRefreshAll = 0x2;      // then UpdateInterface(1)
+    static constexpr uint32_t kViewOptionsEditorsOnly = 0x4;
+    static constexpr uint32_t kViewOptionsNoNavigation = 0x8; // the browser does not navigate
+    static constexpr uint32_t kViewOptionsKeepScheme = 0x10;
+    // Panels' visibility changes come from ApplyViewOptions, not from the user, while this
+    // holds: nothing is written back into the settings then.
+    bool isApplyingViewOptions() const { return m_applyingViewOptions; }
+    // A view command: flips its setting and applies it.
+    void ViewOptionClick(ActionId id);
+    // Check marks of the View submenus as they open.
+    void MainViewSubmenuPopup();
+    void ViewEditorSubmenuPopup();
+    void ViewMenusPopup();
+    // Whether the editor views colour lines by their worst message (LineHighlightingActive).
+    void UpdateMessageLineHighlighting();
+    void UpdateWebBrowserButtons();
+    // flags: kViewOptionsNoNavigation.
+    void UpdateWebBrowserPanel(uint32_t flags);
 
     // MainWindowServices
     QWidget *window() override { return this; }
@@ -201,12 +223,17 @@ public:
     // them. Their clicks belong to the help commands, which enable them.
     QAction *dynamicHelpItem() const { return m_dynamicHelpItem; }
     QAction *askQuestionItem() const { return m_askQuestionItem; }
+    uint8_t LineHighlightingActive = 0; // the editor views colour message lines
+    uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
+    // Shows the page of the browser panel (flags of the browser); set by the browser preview.
+    std::function<void(uint32_t flags)> navigateWebBrowser;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -233,6 +260,17 @@ private:
     void setUpTabControls();
     void buildCommands();
     void bindFrameCommands();
+    void bindViewCommands();
+    void connectViewMenus();
+    void setViewChecks(ViewCheckGroup group);
+    void applyPanels(const ViewOptionsPlan &plan);
+    void applyFullScreen(const ViewOptionsPlan &plan);
+    void applySplitView(const ViewOptionsPlan &plan);
+    // Sizes the split from the stored ratio once the editor area has its size.
+    void fitSplitToRatio();
+    void keepSplitRatio();
+    void runInterfaceStep(InterfaceStep step, uint32_t mask);
+    QDockWidget *panel(const char *name) const;
     void applyStoredLayout();
     void queueStartupCommands();
     void loadValidatorLibrary();
@@ -297,6 +335,11 @@ private:
     int m_fiveMinuteTicks = 0;
     bool m_placeholderDue = true;
     bool m_closing = false;
+    bool m_windowReady = false; // ApplyViewOptions may run; clear while it runs
+    bool m_applyingViewOptions = false;
+    int m_fullScreenMarker = 0; // 1 while the window is in full-screen mode
+    Qt::WindowStates m_stateBeforeFullScreen;
+    bool m_splitRatioDue = false;       // the split is sized from the ratio at the next resize
     bool m_reportingTabControl = false; // the function-error box of getCurrentTabControl is up
     int m_modalDialogs = 0;
 };

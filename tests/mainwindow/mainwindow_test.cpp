@@ -95,10 +95,10 @@ TEST_F(MainWindowTest, EveryCommandIsAnActionOfTheWindowAndHiddenOnesStayOutOfMe
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(form->actions().contains(action));
         EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
-        const bool inMenu =
-            !action->associatedObjects().isEmpty() &&
-            std::any_of(action->associatedObjects().begin(), action->associatedObjects().end(),
-                        [](QObject *object) { return qobject_cast<QMenu *>(object) != nullptr; });
+        const QList<QObject *> owners = action->associatedObjects();
+        const bool inMenu = std::any_of(owners.begin(), owners.end(), [](QObject *object) {
+            return qobject_cast<QMenu *>(object) != nullptr;
+        });
         if (spec.flags & ActionSpec::kHidden) {
             EXPECT_FALSE(inMenu);
         }

@@ -1,0 +1,353 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/volatileclass.h"
+#include "app/windows/screendensity.h"
+#include "app/windows/windowstate.h"
+#include "editor/editorview.h"
+#include "editor/editviewsetup.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/editorviewoptions.h"
+#include "mainwindow/mainstatusbar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPanelMinimumSize = 100; // at 96 pixels per inch
+constexpr float kSmallestSplitRatio = 0.05f;
+constexpr float kLargestSplitRatio = 0.95f;
+
+// Set once the browser tip was queued in this run.
+bool s_browserTipQueued = false;
+
+bool settingsReady()
+{
+    return prg != nullptr && prg->interfaceSettings != nullptr && prg->preferences != nullptr &&
+           prg->runtime != nullptr && !prg->runtime->shuttingDown &&
+           !QCoreApplication::closingDown();
+}
+
+ViewSettingWords currentWords()
+{
+    return ViewSettingWords::of(*prg->interfaceSettings, *prg->preferences);
+}
+
+void setVisibleIfChanged(QWidget *widget, bool visible)
+{
+    if (widget != nullptr && widget->isHidden() == visible)
+        widget->setVisible(visible);
+}
+
+} // namespace
+
+QDockWidget *TVYXQEForm::panel(const char *name) const
+{
+    return findChild<QDockWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+void TVYXQEForm::bindViewCommands()
+{
+    for (ActionId id : viewToggleCommands())
+        m_router.route(id, [this, id] { ViewOptionClick(id); });
+}
+
+void TVYXQEForm::connectViewMenus()
+{
+    connect(m_actions->menu(MenuId::View), &QMenu::aboutToShow, this,
+            &TVYXQEForm::MainViewSubmenuPopup);
+    connect(m_actions->menu(MenuId::ViewEditor), &QMenu::aboutToShow, this,
+            &TVYXQEForm::ViewEditorSubmenuPopup);
+    connect(m_actions->menu(MenuId::ViewMenus), &QMenu::aboutToShow, this,
+            &TVYXQEForm::ViewMenusPopup);
+}
+
+int TVYXQEForm::ApplyViewOptions(uint32_t flags)
+{
+    // 1.
+    if (!settingsReady())
+        return 2;
+    if (!m_windowReady)
+        return 0;
+    interfaceclass &settings = *prg->interfaceSettings;
+    const ViewOptionsPlan plan = planViewOptions(currentWords());
+
+    // 2. The shell panels take their refresh option when they exist (file browser panels).
+    // 3. to 6.
+    for (EditorView *view : {LMDEdit1, LMDEdit2}) {
+        ApplyEditViewOptions(view, kOptionsAll);
+        applyEditorViewOptions(*view, plan.editor, prg->preferences->RightMargin);
+    }
+    // 7.
+    if (flags & kViewOptionsEditorsOnly) {
+        UpdateViewButtons();
+        return 0;
+    }
+    // 8.
+    if (isMinimized())
+        return 1;
+    // 9.
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    m_applyingViewOptions = true;
+    // 11.
+    m_windowReady = false;
+    if (!(flags & kViewOptionsKeepWindowPlace))
+        UpdateInterface(static_cast<uint32_t>(InterfaceStep::RememberWindow));
+    // 12.
+    setVisibleIfChanged(m_actions->toolbar(ToolbarId::Main), plan.mainToolbar);
+    setVisibleIfChanged(m_actions->toolbar(ToolbarId::File), plan.fileToolbar);
+    setVisibleIfChanged(m_actions->toolbar(ToolbarId::Editor), plan.editorToolbar);
+    // 13., 14.
+    settings.Flags3 = plan.flags3;
+    applyPanels(plan);
+    // 15., 16.
+    applyFullScreen(plan);
+    // 17.
+    UpdateViewButtons();
+    // 18., 19.
+    applySplitView(plan);
+    // 20.
+    UpdateWebBrowserPanel(flags);
+    setVisibleIfChanged(MainPageControl->tabBar(), plan.mainPageTabs);
+    // 21.
+    if (flags & kViewOptionsRefreshAll)
+        UpdateInterface(kInterfaceEverything);
+    m_applyingViewOptions = false;
+    setUpdatesEnabled(updates);
+    m_windowReady = true;
+    return 0;
+}
+
+void TVYXQEForm::applyPanels(const ViewOptionsPlan &plan)
+{
+    setVisibleIfChanged(panel("MessagePanelSPX"), plan.messageWindow);
+    const std::pair<const char *, bool> panels[] = {
+        {"StructureDockablePanelSPX", plan.structurePanel},
+        {"Shell1DockablePanelSPX", plan.shell1},
+        {"Shell2DockablePanelSPX", plan.shell2},
+        {"OpenDockablePanelSPX", plan.openDocuments},
+    };
+    const int smallest = ScaleForDpi(kPanelMinimumSize);
+    for (const auto &[name, shown] : panels) {
+        QDockWidget *dock = panel(name);
+        if (dock == nullptr || dock->isHidden() != shown)
+            continue;
+        dock->setVisible(shown);
+        if (shown && !dock->isFloating())
+            resizeDocks({dock, dock},
+                        {std::max(dock->width(), smallest), std::max(dock->height(), smallest)},
+                        Qt::Horizontal);
+    }
+}
+
+void TVYXQEForm::applyFullScreen(const ViewOptionsPlan &plan)
+{
+    if (plan.fullScreen) {
+        if (m_fullScreenMarker != 1)
+            m_stateBeforeFullScreen = windowState() & ~(Qt::WindowFullScreen | Qt::WindowMinimized);
+        setVisibleIfChanged(statusBar(), false);
+        if (activeEditView != nullptr)
+            SafeSetActiveControl(this, activeEditView);
+        if (m_fullScreenMarker != 1) {
+            m_fullScreenMarker = 1;
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+        }
+    } else {
+        if (m_fullScreenMarker == 1)
+            setWindowState(m_stateBeforeFullScreen);
+        // The link information panel comes with the links tab.
+        setVisibleIfChanged(statusBar(), plan.statusBar);
+        m_fullScreenMarker = 0;
+    }
+    setVisibleIfChanged(ResultsPanel, plan.resultsPane);
+}
+
+void TVYXQEForm::applySplitView(const ViewOptionsPlan &plan)
+{
+    QWidget *second = LMDEditsSplitter->widget(1);
+    const Qt::Orientation orientation = plan.horizontalSplit ? Qt::Vertical : Qt::Horizontal;
+    if (plan.splitView) {
+        const bool fit = second->isHidden() || LMDEditsSplitter->orientation() != orientation;
+        LMDEditsSplitter->setOrientation(orientation);
+        second->show();
+        if (fit) {
+            m_splitRatioDue = true;
+            fitSplitToRatio();
+        }
+    } else if (!second->isHidden()) {
+        second->hide();
+        SafeFocusControl(LMDEdit1);
+    }
+}
+
+void TVYXQEForm::fitSplitToRatio()
+{
+    // Until the window is laid out the area has no size of its own; the next resize fits it.
+    if (!m_splitRatioDue)
+        return;
+    if (LMDEditorsSheet->layout() != nullptr)
+        LMDEditorsSheet->layout()->activate();
+    const bool vertical = LMDEditsSplitter->orientation() == Qt::Vertical;
+    const int area = vertical ? LMDEditsSplitter->height() : LMDEditsSplitter->width();
+    if (!m_splitRatioDue || !LMDEditsSplitter->isVisible() || area <= 0)
+        return;
+    m_splitRatioDue = false;
+    const int handle = LMDEditsSplitter->handleWidth();
+    const int first =
+        static_cast<int>(prg->interfaceSettings->EditorSplitPosition * static_cast<float>(area));
+    LMDEditsSplitter->setSizes({first, std::max(0, area - first - handle)});
+}
+
+void TVYXQEForm::keepSplitRatio()
+{
+    if (prg == nullptr || prg->interfaceSettings == nullptr ||
+        LMDEditsSplitter->widget(1)->isHidden())
+        return;
+    const QList<int> sizes = LMDEditsSplitter->sizes();
+    const int area = LMDEditsSplitter->orientation() == Qt::Vertical ? LMDEditsSplitter->height()
+                                                                     : LMDEditsSplitter->width();
+    if (sizes.size() < 2 || area <= 0)
+        return;
+    prg->interfaceSettings->EditorSplitPosition =
+        std::clamp(static_cast<float>(sizes[0]) / static_cast<float>(area), kSmallestSplitRatio,
+                   kLargestSplitRatio);
+}
+
+bool TVYXQEForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LMDEditsSplitter && m_splitRatioDue &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitSplitToRatio();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
+{
+    if (!settingsReady())
+        return;
+    interfaceclass &settings = *prg->interfaceSettings;
+    QDockWidget *browser = panel("WebBrowserPanelSPX");
+    if (settings.Flags40 & InterfaceFlags40::kWebBrowser) {
+        // The panel holds the browser once the preview made it; without one it stays off.
+        if (browser == nullptr || browser->widget() == nullptr) {
+            settings.Flags40 &= ~InterfaceFlags40::kWebBrowser;
+            UpdateViewButtons();
+            return;
+        }
+        if (!s_browserTipQueued) {
+            s_browserTipQueued = true;
+            prg->runtime->postCommand(u"-PAUSE", volatileclass::kCommandAppend);
+            prg->runtime->postCommand(u"-PAUSE", volatileclass::kCommandAppend);
+            prg->runtime->postCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER",
+                                      volatileclass::kCommandAppendUnique);
+        }
+        if (browser->isHidden()) {
+            browser->show();
+            UpdateInterface(static_cast<uint32_t>(InterfaceStep::BrowserPanel));
+            const bool navigate =
+                (settings.Flags2V45 & InterfaceFlags2V45::kNavigateBrowserOnEveryShow) ||
+                BrowserShownOnce == 0;
+            if (navigate && !(flags & kViewOptionsNoNavigation)) {
+                BrowserShownOnce = 1;
+                if (navigateWebBrowser)
+                    navigateWebBrowser(0x40);
+            }
+        }
+    } else if (browser != nullptr && !browser->isHidden()) {
+        browser->hide();
+    }
+}
+
+void TVYXQEForm::setViewChecks(ViewCheckGroup group)
+{
+    const QDockWidget *shell1 = panel("Shell1DockablePanelSPX");
+    ViewWindowState window;
+    window.shell1Visible = shell1 != nullptr && !shell1->isHidden();
+    window.webBrowserShown = prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser;
+    for (const ViewCheckState &state : viewCheckStates(group, currentWords(), window)) {
+        QAction *action = m_actions->action(state.id);
+        if (action->isChecked() != state.checked)
+            action->setChecked(state.checked);
+        if (state.enabled && action->isEnabled() != *state.enabled)
+            action->setEnabled(*state.enabled);
+    }
+}
+
+void TVYXQEForm::UpdateViewButtons()
+{
+    if (settingsReady())
+        setViewChecks(ViewCheckGroup::Buttons);
+}
+
+void TVYXQEForm::UpdateWebBrowserButtons()
+{
+    if (!settingsReady())
+        return;
+    const bool shown = prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser;
+    if (QAction *action = m_actions->action(ActionId::ViewWebBrowser); action->isChecked() != shown)
+        action->setChecked(shown);
+}
+
+void TVYXQEForm::MainViewSubmenuPopup()
+{
+    if (settingsReady())
+        setViewChecks(ViewCheckGroup::ViewMenu);
+}
+
+void TVYXQEForm::ViewEditorSubmenuPopup()
+{
+    if (settingsReady())
+        setViewChecks(ViewCheckGroup::ViewEditorMenu);
+}
+
+void TVYXQEForm::ViewMenusPopup()
+{
+    if (settingsReady())
+        setViewChecks(ViewCheckGroup::ViewMenusMenu);
+}
+
+void TVYXQEForm::ViewOptionClick(ActionId id)
+{
+    if (!settingsReady())
+        return;
+    ViewSettingWords words = currentWords();
+    const ViewToggleEffect effect = toggleViewOption(id, words, prg->runtime->startupCompleted);
+    if (effect.done) {
+        words.storeTo(*prg->interfaceSettings, *prg->preferences);
+        if (effect.statusText != nullptr)
+            ShowStatusText(effect.statusText, 0);
+        if (effect.updateButtonsFirst)
+            UpdateViewButtons();
+        switch (effect.refresh) {
+        case ViewRefresh::EditorViews:
+            ApplyViewOptions(kViewOptionsEditorsOnly);
+            break;
+        case ViewRefresh::Window:
+            ApplyViewOptions(0);
+            break;
+        case ViewRefresh::Interface:
+            UpdateInterface(effect.interfaceMask);
+            break;
+        }
+        if (effect.focusEditor && activeEditView != nullptr)
+            SafeSetActiveControl(this, activeEditView);
+    }
+    // The action flipped its own check mark when triggered; the settings decide it.
+    for (ViewCheckGroup group : {ViewCheckGroup::Buttons, ViewCheckGroup::ViewMenu,
+                                 ViewCheckGroup::ViewEditorMenu, ViewCheckGroup::ViewMenusMenu})
+        setViewChecks(group);
+}
