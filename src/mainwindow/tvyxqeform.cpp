@@ -23,6 +23,7 @@
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
+#include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
@@ -263,6 +264,7 @@ void TVYXQEForm::buildCommands()
     m_actions = std::make_unique<ActionRegistry>(*this, m_router);
     m_actions->enableRoutedActions();
     connectViewMenus();
+    setUpInserterBars();
 }
 
 void TVYXQEForm::buildEditors()
@@ -507,6 +509,7 @@ void TVYXQEForm::FormActivate()
 {
     if (!isProgramRunning())
         return;
+    UpdateInserters();
     prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
 }
 
@@ -514,6 +517,7 @@ void TVYXQEForm::ApplicationActivate()
 {
     if (!m_eventsAttached || !isProgramRunning() || QApplication::activeWindow() != this)
         return;
+    UpdateInserters();
     prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
 }
 

@@ -25,6 +25,7 @@ class IdleScheduler;
 class InputIdleTrigger;
 class MainStatusBar;
 class QDockWidget;
+class QtInserterBarHost;
 class QLabel;
 class QSplitter;
 class QTabBar;
@@ -32,6 +33,8 @@ class QTabWidget;
 class SciEditDocument;
 class StatusOutput;
 class TVYXEditorMessageWindow;
+class inserterclass;
+class ticlass;
 
 // The program's main window: the menus and toolbars made from the command tables, two editor
 // views over shared documents with their tab bars, the results pane, the dockable panels and
@@ -148,6 +151,12 @@ public:
     void UpdateWebBrowserButtons();
     // flags: kViewOptionsNoNavigation.
     void UpdateWebBrowserPanel(uint32_t flags);
+    // Shows the inserters switched on in TextInserterFlags (loading and building their bars)
+    // and hides the others.
+    void UpdateInserters();
+    // View > Inserters: a type, All or None.
+    void ViewInserterClick(ActionId id);
+    void ViewInsertersPopup();
 
     // MainWindowServices
     QWidget *window() override { return this; }
@@ -227,6 +236,10 @@ public:
     uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
     // Shows the page of the browser panel (flags of the browser); set by the browser preview.
     std::function<void(uint32_t flags)> navigateWebBrowser;
+    // An inserter item was clicked, or pointed at (null: the menus closed); set by the
+    // inserter panels.
+    std::function<void(inserterclass &, ticlass &)> inserterItemClicked;
+    std::function<void(inserterclass &, ticlass *)> inserterItemSelected;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -262,6 +275,7 @@ private:
     void bindFrameCommands();
     void bindViewCommands();
     void connectViewMenus();
+    void setUpInserterBars();
     void setViewChecks(ViewCheckGroup group);
     void applyPanels(const ViewOptionsPlan &plan);
     void applyFullScreen(const ViewOptionsPlan &plan);
@@ -304,6 +318,7 @@ private:
     std::unique_ptr<DocumentTabsPort> m_tabs;
     std::unique_ptr<IdleScheduler> m_idle;
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
+    std::unique_ptr<QtInserterBarHost> m_inserterBars;
     QTimer Timer1;
     QTimer FiveMinuteTimer;
     QTimer m_startupSteps;                     // asks for the next pass while start-up steps remain

@@ -218,3 +218,49 @@ std::span<const ActionId> viewToggleCommands()
 {
     return kToggleCommands;
 }
+
+namespace {
+
+struct InserterRow
+{
+    ActionId id;
+    uint32_t typeBit;
+};
+constexpr InserterRow kInserterRows[] = {
+    {A::ViewTagInserter, 0x1},           {A::ViewCSSInserter, 0x2},
+    {A::ViewPHPInserter, 0x1000},        {A::ViewUserInserter, 0x2000},
+    {A::ViewJavaScriptInserter, 0x4000},
+};
+constexpr uint32_t kAllInserters = 0x7003;
+constexpr ActionId kInserterCommands[] = {
+    A::ViewTagInserter,        A::ViewCSSInserter,  A::ViewPHPInserter,   A::ViewUserInserter,
+    A::ViewJavaScriptInserter, A::ViewInsertersAll, A::ViewInsertersNone,
+};
+
+} // namespace
+
+std::optional<uint32_t> toggleInserterFlags(ActionId id, uint32_t textInserterFlags)
+{
+    if (id == A::ViewInsertersAll)
+        return textInserterFlags | kAllInserters;
+    if (id == A::ViewInsertersNone)
+        return textInserterFlags & ~kAllInserters;
+    for (const InserterRow &row : kInserterRows) {
+        if (row.id == id)
+            return textInserterFlags ^ row.typeBit;
+    }
+    return std::nullopt;
+}
+
+std::span<const ActionId> inserterToggleCommands()
+{
+    return kInserterCommands;
+}
+
+std::vector<ViewCheckState> inserterCheckStates(uint32_t textInserterFlags)
+{
+    std::vector<ViewCheckState> states;
+    for (const InserterRow &row : kInserterRows)
+        states.push_back({row.id, (textInserterFlags & row.typeBit) != 0, std::nullopt});
+    return states;
+}

@@ -105,3 +105,10 @@ struct ViewToggleEffect
 ViewToggleEffect toggleViewOption(ActionId id, ViewSettingWords &words, bool started);
 // The commands toggleViewOption carries out.
 std::span<const ActionId> viewToggleCommands();
+
+// View > Inserters: TextInserterFlags after the command; nothing for another command.
+std::optional<uint32_t> toggleInserterFlags(ActionId id, uint32_t textInserterFlags);
+// The commands toggleInserterFlags carries out.
+std::span<const ActionId> inserterToggleCommands();
+// Check marks of View > Inserters.
+std::vector<ViewCheckState> inserterCheckStates(uint32_t textInserterFlags);

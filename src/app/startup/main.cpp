@@ -1,6 +1,7 @@
 #include "app/startup/startup.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
+#include "model/insertersettings.h"
 
 #include <QApplication>
 
@@ -16,5 +17,7 @@ int main(int argc, char **argv)
     // The program is put together here: the core below, the editor control and the main
     // window above it.
     EditorInstallation editor;
+    // The settings reader asks the inserters for their part.
+    installInserterSettingsHooks();
     return runProgram(arguments, [&editor] { return std::make_unique<TVYXQEForm>(editor); });
 }

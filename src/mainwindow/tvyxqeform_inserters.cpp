@@ -1,0 +1,64 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/volatileclass.h"
+#include "app/windows/windowstate.h"
+#include "inserterbars/qtinserterbarhost.h"
+#include "mainwindow/actionregistry.h"
+#include "model/inserterclass.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TVYXQEForm::setUpInserterBars()
+{
+    InserterBarHandlers handlers;
+    handlers.execute = [this](inserterclass &inserter, ticlass &item) {
+        if (inserterItemClicked)
+            inserterItemClicked(inserter, item);
+    };
+    handlers.select = [this](inserterclass &inserter, ticlass *item) {
+        if (inserterItemSelected)
+            inserterItemSelected(inserter, item);
+    };
+    m_inserterBars = std::make_unique<QtInserterBarHost>(this, std::move(handlers));
+    for (ActionId id : inserterToggleCommands())
+        m_router.route(id, [this, id] { ViewInserterClick(id); });
+    m_actions->enableRoutedActions();
+    connect(m_actions->menu(MenuId::ViewInserters), &QMenu::aboutToShow, this,
+            &TVYXQEForm::ViewInsertersPopup);
+}
+
+void TVYXQEForm::UpdateInserters()
+{
+    if (isProgramRunning() && prg->interfaceSettings != nullptr)
+        // An inserter without a file of its own (never read from the settings) gets its
+        // default one first.
+        updateInserters(&makeInserters(*prg->runtime), kInsertersDefaultFiles | kInsertersShow);
+}
+
+void TVYXQEForm::ViewInserterClick(ActionId id)
+{
+    if (!isProgramRunning() || prg->interfaceSettings == nullptr)
+        return;
+    uint32_t &flags = prg->interfaceSettings->TextInserterFlags;
+    if (const std::optional<uint32_t> changed = toggleInserterFlags(id, flags)) {
+        flags = *changed;
+        UpdateInserters();
+        SafeFocusControl(this);
+    }
+    ViewInsertersPopup();
+}
+
+void TVYXQEForm::ViewInsertersPopup()
+{
+    if (prg == nullptr || prg->interfaceSettings == nullptr)
+        return;
+    for (const ViewCheckState &state :
+         inserterCheckStates(prg->interfaceSettings->TextInserterFlags)) {
+        QAction *action = m_actions->action(state.id);
+        if (action->isChecked() != state.checked)
+            action->setChecked(state.checked);
+    }
+}
