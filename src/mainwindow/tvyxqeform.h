@@ -240,6 +240,10 @@ public:
     // inserter panels.
     std::function<void(inserterclass &, ticlass &)> inserterItemClicked;
     std::function<void(inserterclass &, ticlass *)> inserterItemSelected;
+    // A template of the New from Template submenu was chosen (its file; whether it is the
+    // user's), and its Quick Help; set by the file commands and the help.
+    std::function<void(const QString &file, bool userFolder)> openTemplate;
+    std::function<void()> templateHelp;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -276,6 +280,7 @@ private:
     void bindViewCommands();
     void connectViewMenus();
     void setUpInserterBars();
+    void buildTemplateMenu();
     void setViewChecks(ViewCheckGroup group);
     void applyPanels(const ViewOptionsPlan &plan);
     void applyFullScreen(const ViewOptionsPlan &plan);
@@ -319,6 +324,7 @@ private:
     std::unique_ptr<IdleScheduler> m_idle;
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
     std::unique_ptr<QtInserterBarHost> m_inserterBars;
+    std::vector<QAction *> m_templateActions; // of the New from Template submenu; owned by it
     QTimer Timer1;
     QTimer FiveMinuteTimer;
     QTimer m_startupSteps;                     // asks for the next pass while start-up steps remain

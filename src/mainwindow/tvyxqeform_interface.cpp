@@ -80,7 +80,9 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
     const prgconfigclass &options = *prg->preferences;
     switch (step) {
     case InterfaceStep::ValidateDropDown:
+        break;
     case InterfaceStep::TemplateMenu:
+        buildTemplateMenu();
         break;
     case InterfaceStep::OpenDocumentsCaption: {
         const PointerArrayManagerT<fileinfoclass> *documents = prg->runtime->documents.get();

@@ -73,6 +73,9 @@ void TVYXQEForm::connectViewMenus()
             &TVYXQEForm::ViewEditorSubmenuPopup);
     connect(m_actions->menu(MenuId::ViewMenus), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewMenusPopup);
+    // Built when the start-up finishes, or when first opened before that.
+    connect(m_actions->menu(MenuId::FileNewFromTemplate), &QMenu::aboutToShow, this,
+            [this] { UpdateInterface(static_cast<uint32_t>(InterfaceStep::TemplateMenu)); });
 }
 
 int TVYXQEForm::ApplyViewOptions(uint32_t flags)
