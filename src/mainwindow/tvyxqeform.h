@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QDate>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -27,6 +28,7 @@ class MainStatusBar;
 class QDockWidget;
 class QtInserterBarHost;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -151,6 +153,11 @@ public:
     void UpdateWebBrowserButtons();
     // flags: kViewOptionsNoNavigation.
     void UpdateWebBrowserPanel(uint32_t flags);
+    // The Validate button's drop-down: UpdateInterface(0x20) puts the library's validation
+    // modes above its first separator; their items call validate with the mode. Without a
+    // separator yet, buildFixedItems is called after the modes to add the rest.
+    void setValidateDropDown(QMenu *menu, std::function<void(int mode)> validate,
+                             std::function<void()> buildFixedItems);
     // Shows the inserters switched on in TextInserterFlags (loading and building their bars)
     // and hides the others.
     void UpdateInserters();
@@ -281,6 +288,7 @@ private:
     void connectViewMenus();
     void setUpInserterBars();
     void buildTemplateMenu();
+    void rebuildValidateDropDown();
     void setViewChecks(ViewCheckGroup group);
     void applyPanels(const ViewOptionsPlan &plan);
     void applyFullScreen(const ViewOptionsPlan &plan);
@@ -325,6 +333,10 @@ private:
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
     std::unique_ptr<QtInserterBarHost> m_inserterBars;
     std::vector<QAction *> m_templateActions; // of the New from Template submenu; owned by it
+    QPointer<QMenu> m_validateDropDown;       // not owned
+    QPointer<QObject> m_validateModes;        // the radio group of its modes
+    std::function<void(int mode)> m_validateWithMode;
+    std::function<void()> m_buildValidateFixedItems;
     QTimer Timer1;
     QTimer FiveMinuteTimer;
     QTimer m_startupSteps;                     // asks for the next pass while start-up steps remain

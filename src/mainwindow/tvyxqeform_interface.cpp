@@ -80,6 +80,7 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
     const prgconfigclass &options = *prg->preferences;
     switch (step) {
     case InterfaceStep::ValidateDropDown:
+        rebuildValidateDropDown();
         break;
     case InterfaceStep::TemplateMenu:
         buildTemplateMenu();
