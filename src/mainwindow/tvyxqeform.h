@@ -114,6 +114,8 @@ public:
     void ViewRefreshMainWindowClick();
     void LMDEditEnter(EditorView &view);
     void LMDEditStatusChanged(EditorView &view);
+    // A click on the caret position (Go to Line) or on INS/OVR (toggles overwriting).
+    void EditorStatusBarLabelClick(QObject *label);
     void ApplicationHint(const QString &hint);
     void Timer1Timer();
     // The idle pass: closes the window when asked, finishes the start-up over the first passes,

@@ -10,9 +10,14 @@
 #include "editor/editviewsetup.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/editorviewoptions.h"
+#include "mainwindow/folding.h"
+#include "mainwindow/statusoutput.h"
 #include "mainwindow/mainstatusbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
@@ -63,12 +68,58 @@ void TVYXQEForm::bindViewCommands()
 {
     for (ActionId id : viewToggleCommands())
         m_router.route(id, [this, id] { ViewOptionClick(id); });
+    struct FoldRoute
+    {
+        ActionId id;
+        bool here;
+        FoldAction action;
+        FoldDepth depth;
+    };
+    constexpr FoldRoute kFolds[] = {
+        {ActionId::EditFoldFoldAllTopFolds, false, FoldAction::Fold, FoldDepth::TopOnly},
+        {ActionId::EditFoldUnfoldAllTopFolds, false, FoldAction::Unfold, FoldDepth::TopOnly},
+        {ActionId::EditFoldFoldAll, false, FoldAction::Fold, FoldDepth::EveryLevel},
+        {ActionId::EditFoldUnfoldAll, false, FoldAction::Unfold, FoldDepth::EveryLevel},
+        {ActionId::EditFoldFoldAllHere, true, FoldAction::Fold, FoldDepth::EveryLevel},
+        {ActionId::EditFoldFoldTopsHere, true, FoldAction::Fold, FoldDepth::TopOnly},
+        {ActionId::EditFoldUnfoldAllHere, true, FoldAction::Unfold, FoldDepth::EveryLevel},
+        {ActionId::EditFoldUnfoldTopsHere, true, FoldAction::Unfold, FoldDepth::TopOnly},
+    };
+    for (const FoldRoute &fold : kFolds) {
+        m_router.route(fold.id, [this, fold] {
+            if (activeEditView == nullptr)
+                return;
+            if (fold.here)
+                foldHere(*activeEditView, fold.action, fold.depth);
+            else
+                foldDocument(*activeEditView, fold.action, fold.depth);
+        });
+    }
+    m_router.route(ActionId::EditFoldFoldCurrentTop, [this] {
+        if (activeEditView != nullptr && !foldCurrentTop(*activeEditView))
+            QApplication::beep();
+    });
+}
+
+void TVYXQEForm::EditorStatusBarLabelClick(QObject *label)
+{
+    if (!isProgramRunning() || activeEditView == nullptr)
+        return;
+    if (label == m_statusBar->DocLocationStatusBarLabel) {
+        m_actions->action(ActionId::EditGoToLine)->trigger();
+    } else if (label == m_statusBar->EditorStatusBarInsOvrLabel) {
+        activeEditView->setOverwriteMode(!activeEditView->overwriteMode());
+        UpdateStatusBar(StatusOutput::kInsertMode);
+    }
 }
 
 void TVYXQEForm::connectViewMenus()
 {
     connect(m_actions->menu(MenuId::View), &QMenu::aboutToShow, this,
             &TVYXQEForm::MainViewSubmenuPopup);
+    for (QLabel *label :
+         {m_statusBar->DocLocationStatusBarLabel, m_statusBar->EditorStatusBarInsOvrLabel})
+        label->installEventFilter(this);
     connect(m_actions->menu(MenuId::ViewEditor), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewEditorSubmenuPopup);
     connect(m_actions->menu(MenuId::ViewMenus), &QMenu::aboutToShow, this,
@@ -232,6 +283,13 @@ void TVYXQEForm::keepSplitRatio()
 
 bool TVYXQEForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        (watched == m_statusBar->DocLocationStatusBarLabel ||
+         watched == m_statusBar->EditorStatusBarInsOvrLabel)) {
+        EditorStatusBarLabelClick(watched);
+        return true;
+    }
     if (watched == LMDEditsSplitter && m_splitRatioDue &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitSplitToRatio();
