@@ -39,3 +39,9 @@ uint32_t expandInterfaceMask(uint32_t mask);
 std::vector<InterfaceStep> interfaceSteps(uint32_t mask);
 // Whether the toolbars are locked after a ToolbarLock step.
 bool toolbarsLockedBy(uint32_t mask, bool lockSetting);
+
+// The Links list's column widths after the Links columns step: a hidden column 0 wide, a
+// shown one of width 0 its default scaled to the screen (dpi / 96), others kept. Column 3 is
+// never changed. widths holds the current ones (missing columns count as 0).
+std::vector<int> linksColumnWidths(const std::vector<int> &widths, uint32_t flags3, uint32_t flags4,
+                                   int dpi);

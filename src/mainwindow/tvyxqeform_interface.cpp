@@ -6,6 +6,7 @@
 #include "app/settings/prgconfigclass.h"
 #include "app/volatileclass.h"
 #include "app/windows/controlsetup.h"
+#include "app/windows/screendensity.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
@@ -18,10 +19,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <cstdio>
 #include <exception>
@@ -126,9 +129,26 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
         break;
     case InterfaceStep::ResultsTabs:
     case InterfaceStep::BoldItalicKeys:
-    case InterfaceStep::LinksColumns:
     case InterfaceStep::LiveSpelling:
-        // Their items come with the results tabs, the Tags menu, the links tab and spelling.
+        // Their items come with the results tabs, the Tags menu and spelling.
+        break;
+    case InterfaceStep::LinksColumns:
+        if (auto *links = findChild<QTreeView *>(QStringLiteral("LinksListView"))) {
+            QHeaderView *header = links->header();
+            std::vector<int> widths;
+            for (int column = 0; column < header->count(); ++column)
+                widths.push_back(header->isSectionHidden(column) ? 0 : header->sectionSize(column));
+            const std::vector<int> fitted =
+                linksColumnWidths(widths, settings.Flags3, settings.Flags4, GetScreenDpi());
+            for (int column = 0; column < header->count() && column < int(fitted.size());
+                 ++column) {
+                if (column == 3 || fitted[column] == widths[column])
+                    continue;
+                header->setSectionHidden(column, fitted[column] == 0);
+                if (fitted[column] > 0)
+                    header->resizeSection(column, fitted[column]);
+            }
+        }
         break;
     case InterfaceStep::Menus:
         for (QAction *entry : m_actions->menuBar()->actions()) {

@@ -316,3 +316,18 @@ TEST(InterfaceRefreshPlan, LayoutLoadUnlocksAndTheSettingLocksAgain)
     EXPECT_TRUE(toolbarsLockedBy(0x400000, true));
     EXPECT_FALSE(toolbarsLockedBy(0x400000, false));
 }
+
+TEST(InterfaceRefreshPlan, LinksColumnsHideToZeroAndComeBackAtTheirScaledDefaults)
+{
+    const uint32_t allShown = 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000 | 0x20000;
+    const std::vector<int> widths = {70, 150, 200, 33, 100, 60, 150, 640};
+    const std::vector<int> hidden =
+        linksColumnWidths(widths, 0x8, allShown & ~(0x1000u | 0x20000u), 96);
+    EXPECT_EQ(hidden, (std::vector<int>{0, 150, 200, 33, 100, 60, 150, 0}));
+    EXPECT_EQ(linksColumnWidths(hidden, 0x8, allShown, 192),
+              (std::vector<int>{100, 150, 200, 33, 100, 60, 150, 1200}))
+        << "defaults scaled, widths that were kept stay";
+    EXPECT_EQ(linksColumnWidths(widths, 0, 0, 96), (std::vector<int>{0, 0, 0, 33, 0, 0, 0, 0}))
+        << "column 3 is never changed";
+    EXPECT_EQ(linksColumnWidths({}, 0x8, 0, 96)[6], 150) << "missing columns count as 0";
+}
