@@ -160,6 +160,10 @@ public:
     // separator yet, buildFixedItems is called after the modes to add the rest.
     void setValidateDropDown(QMenu *menu, std::function<void(int mode)> validate,
                              std::function<void()> buildFixedItems);
+    // The drop-down's item "Display 'Validate All' Results Message" carries this object name;
+    // its check follows Flags4 0x800000, which its click handler flips.
+    static constexpr const char *kValidateAllResultsMessageItem = "ValidateAllResultsMessage";
+    void ValidateAllResultsMessageClick();
     // Shows the inserters switched on in TextInserterFlags (loading and building their bars)
     // and hides the others.
     void UpdateInserters();
@@ -291,6 +295,7 @@ private:
     void setUpInserterBars();
     void buildTemplateMenu();
     void rebuildValidateDropDown();
+    void setValidateAllMessageCheck();
     void setViewChecks(ViewCheckGroup group);
     void applyPanels(const ViewOptionsPlan &plan);
     void applyFullScreen(const ViewOptionsPlan &plan);

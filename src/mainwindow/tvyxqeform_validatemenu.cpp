@@ -2,6 +2,7 @@
 
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
 #include "mainwindow/validatemodemenu.h"
 #include "model/fileinfoclass.h"
@@ -12,6 +13,8 @@
 #include <QMenu>
 
 namespace {
+
+constexpr uint32_t kFlags4ValidateAllMessage = 0x800000;
 
 // The library's validation modes 1 .. n-1, and whether it offers the link check.
 QStringList libraryModeNames(bool &linkCheckOffered)
@@ -86,7 +89,29 @@ void TVYXQEForm::rebuildValidateDropDown()
         });
         menu->insertAction(before, item);
     }
-    // 7. The fixed part is built once, then set by its own owner.
+    // 7. The fixed part is built once, by its owner.
     if (before == nullptr && m_buildValidateFixedItems)
         m_buildValidateFixedItems();
+    setValidateAllMessageCheck();
+}
+
+void TVYXQEForm::setValidateAllMessageCheck()
+{
+    if (m_validateDropDown == nullptr || prg == nullptr || prg->interfaceSettings == nullptr)
+        return;
+    const bool shown = prg->interfaceSettings->Flags4 & kFlags4ValidateAllMessage;
+    for (QAction *item : m_validateDropDown->actions()) {
+        if (item->objectName() == QLatin1String(kValidateAllResultsMessageItem)) {
+            item->setCheckable(true);
+            item->setChecked(shown);
+        }
+    }
+}
+
+void TVYXQEForm::ValidateAllResultsMessageClick()
+{
+    if (prg == nullptr || prg->interfaceSettings == nullptr)
+        return;
+    prg->interfaceSettings->Flags4 ^= kFlags4ValidateAllMessage;
+    setValidateAllMessageCheck();
 }

@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 
+#include "app/settings/interfaceclass.h"
 #include "mainwindow/validatemodemenu.h"
 
 #include <QAction>
@@ -43,7 +44,9 @@ TEST_F(MainWindowTest, ValidateDropDownTakesTheLibrarysModesAboveItsFixedItems)
         [&] {
             ++fixedBuilt;
             dropDown.addSeparator();
-            dropDown.addAction(QStringLiteral("Display 'Validate All' Results Message"));
+            QAction *message =
+                dropDown.addAction(QStringLiteral("Display 'Validate All' Results Message"));
+            message->setObjectName(QLatin1String(TVYXQEForm::kValidateAllResultsMessageItem));
         });
     form->UpdateInterface(0x20);
     ASSERT_EQ(fixedBuilt, 1);
@@ -61,4 +64,9 @@ TEST_F(MainWindowTest, ValidateDropDownTakesTheLibrarysModesAboveItsFixedItems)
     const QList<QAction *> again = dropDown.actions();
     EXPECT_EQ(again.size(), first.size()) << "the library's part is replaced, not added";
     EXPECT_EQ(again.back()->text(), QStringLiteral("Display 'Validate All' Results Message"));
+    const bool shown = prg->interfaceSettings->Flags4 & 0x800000;
+    EXPECT_EQ(again.back()->isChecked(), shown);
+    form->ValidateAllResultsMessageClick();
+    EXPECT_EQ(again.back()->isChecked(), !shown);
+    EXPECT_EQ((prg->interfaceSettings->Flags4 & 0x800000) != 0, !shown);
 }
