@@ -296,6 +296,7 @@ private:
     void buildTemplateMenu();
     void rebuildValidateDropDown();
     void setValidateAllMessageCheck();
+    void swapBoldAndItalicKeys(bool strongAndEm);
     void setViewChecks(ViewCheckGroup group);
     void applyPanels(const ViewOptionsPlan &plan);
     void applyFullScreen(const ViewOptionsPlan &plan);

@@ -128,9 +128,11 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
         RememberWindowPosition();
         break;
     case InterfaceStep::ResultsTabs:
-    case InterfaceStep::BoldItalicKeys:
     case InterfaceStep::LiveSpelling:
-        // Their items come with the results tabs, the Tags menu and spelling.
+        // Their items come with the results tabs and spelling.
+        break;
+    case InterfaceStep::BoldItalicKeys:
+        swapBoldAndItalicKeys(settings.Flags3 & InterfaceFlags3::kStrongAndEmKeys);
         break;
     case InterfaceStep::LinksColumns:
         if (auto *links = findChild<QTreeView *>(QStringLiteral("LinksListView"))) {
@@ -193,6 +195,29 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
             view->viewport()->update();
         break;
     }
+}
+
+void TVYXQEForm::swapBoldAndItalicKeys(bool strongAndEm)
+{
+    // The Tags menu's items, when it has them.
+    const std::pair<const char *, const char *> keys[] = {
+        {strongAndEm ? "TagsTextSTRONG" : "TagsBold", "Ctrl+B"},
+        {strongAndEm ? "TagsTextEM" : "TagsItalic", "Ctrl+I"},
+        {strongAndEm ? "TagsBold" : "TagsTextSTRONG", nullptr},
+        {strongAndEm ? "TagsItalic" : "TagsTextEM", nullptr},
+    };
+    bool changed = false;
+    for (const auto &[name, key] : keys) {
+        QAction *item = findChild<QAction *>(QLatin1String(name));
+        const QKeySequence wanted =
+            key != nullptr ? QKeySequence(QLatin1String(key)) : QKeySequence();
+        if (item != nullptr && item->shortcut() != wanted) {
+            item->setShortcut(wanted);
+            changed = true;
+        }
+    }
+    if (changed)
+        clearViewKeyBindings();
 }
 
 void TVYXQEForm::UpdateMessageLineHighlighting()

@@ -10,6 +10,8 @@
 #include "mainwindow/viewsettingwords.h"
 
 #include <QAction>
+#include <map>
+#include <string>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QLabel>
@@ -334,4 +336,27 @@ TEST_F(MainWindowTest, ViewOptionsComeBackExactlyAfterARestart)
               after.flags40.horizontalSplit() ? Qt::Vertical : Qt::Horizontal);
     EXPECT_EQ(checked(*form, ActionId::ViewSplitView), true);
     EXPECT_EQ(checked(*form, ActionId::ViewLineNumbers), after.flags40.lineNumbers());
+}
+
+TEST_F(MainWindowTest, CtrlBAndCtrlIGoToStrongAndEmWhenAsked)
+{
+    // The Tags menu's items, as that menu names them.
+    const char *names[] = {"TagsBold", "TagsItalic", "TagsTextSTRONG", "TagsTextEM"};
+    std::map<std::string, QAction *> items;
+    for (const char *name : names) {
+        auto *item = new QAction(QString::fromLatin1(name), form.get());
+        item->setObjectName(QString::fromLatin1(name));
+        form->addAction(item);
+        items[name] = item;
+    }
+    prg->interfaceSettings->Flags3 |= 0x04000000;
+    form->UpdateInterface(0x40000);
+    EXPECT_EQ(items["TagsTextSTRONG"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    EXPECT_EQ(items["TagsTextEM"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_TRUE(items["TagsBold"]->shortcut().isEmpty());
+    prg->interfaceSettings->Flags3 &= ~0x04000000u;
+    form->UpdateInterface(0x40000);
+    EXPECT_EQ(items["TagsBold"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    EXPECT_EQ(items["TagsItalic"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_TRUE(items["TagsTextEM"]->shortcut().isEmpty());
 }
