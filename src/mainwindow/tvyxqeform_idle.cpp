@@ -126,6 +126,7 @@ void TVYXQEForm::ApplicationEvents1Idle()
         return;
     enableCommands(*judged, editorFocused);
     UpdateInterface(0x800);
+    UpdateInserters();
     if (idleEnvironment.cleanUpDue && idleEnvironment.cleanUpDue()) {
         DeleteRetiredDocuments();
         state.deleteClosedProgressWindows();
