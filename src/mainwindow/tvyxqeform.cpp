@@ -578,8 +578,8 @@ void TVYXQEForm::RememberWindowPosition()
 {
     // Only the place of a normal window is kept: full screen and minimised are passing states.
     interfaceclass *settings = interfaceSettings();
-    if (settings == nullptr || isMinimized() || !isVisible() || m_fullScreenMarker == 1 ||
-        isFullScreen())
+    if (settings == nullptr || prg->runtime == nullptr || !prg->runtime->startupCompleted ||
+        isMinimized() || !isVisible() || m_fullScreenMarker == 1 || isFullScreen())
         return;
     if (isMaximized()) {
         settings->Flags40 |= kFlags40Maximized;
