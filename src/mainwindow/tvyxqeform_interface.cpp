@@ -44,17 +44,6 @@ constexpr ToggledMenu kToggledMenus[] = {
     {"MainTagsSubmenu", InterfaceFlags4::kTagsMenu},
 };
 
-template <class Work> void forEachDocument(Work work)
-{
-    PointerArrayManagerT<fileinfoclass> *documents = prg->runtime->documents.get();
-    if (documents == nullptr)
-        return;
-    for (uint32_t i = 0; i < documents->getCount(); ++i) {
-        if (fileinfoclass *document = (*documents)[i])
-            work(*document);
-    }
-}
-
 // A font step that fails leaves the rest of the pass to run.
 template <class Work> void guarded(const char *step, Work work)
 {
@@ -100,11 +89,7 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
             setRightMarginColumn(*view, options.RightMargin);
         break;
     case InterfaceStep::MaxLineLengthToParse:
-        forEachDocument([&settings](fileinfoclass &document) {
-            if (document.editDocument)
-                document.editDocument->setMaxLineLengthToParse(
-                    static_cast<int32_t>(settings.EditorMaxLineLengthToParse));
-        });
+        updateAllDocuments(prg->runtime->documents.get(), 1);
         break;
     case InterfaceStep::ViewFonts:
         guarded("editor fonts", [this] {
@@ -238,6 +223,6 @@ void TVYXQEForm::UpdateMessageLineHighlighting()
     if (LineHighlightingActive == static_cast<uint8_t>(active))
         return;
     LineHighlightingActive = active;
-    forEachDocument([](fileinfoclass &document) { document.updateLineMarks(); });
-    UpdateInterface(static_cast<uint32_t>(InterfaceStep::RepaintEditors));
+    // Renews every document's line marks, then repaints the editors.
+    updateAllDocuments(prg->runtime->documents.get(), 2);
 }

@@ -12,6 +12,7 @@
 #include "mainwindow/editorviewoptions.h"
 #include "mainwindow/folding.h"
 #include "mainwindow/statusoutput.h"
+#include "model/fileinfoclass.h"
 #include "mainwindow/mainstatusbar.h"
 
 #include <QAction>
@@ -157,6 +158,11 @@ int TVYXQEForm::ApplyViewOptions(uint32_t flags)
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     m_applyingViewOptions = true;
+    // 10.
+    if (!(flags & kViewOptionsKeepScheme)) {
+        if (fileinfoclass *current = GetCurrentFileInfo())
+            current->assignScheme();
+    }
     // 11.
     m_windowReady = false;
     if (!(flags & kViewOptionsKeepWindowPlace))
