@@ -1,5 +1,6 @@
 #include "editor/documentfile.h"
 
+#include "app/windows/uihelpers.h"
 #include "editor/scieditdocument.h"
 #include "foundation/errorstorew.h"
 #include "foundation/filestorew.h"
@@ -121,10 +122,11 @@ bool loadDocumentFile(const QString &path, int codePage, EditDocument &document,
 {
     std::string bytes;
     int readError = 0;
-    if (!readWholeFile(pathBytes(path), bytes, readError)) {
-        const std::u16string reason = errnoText(readError);
-        error.setError(kReadFailed, u"Cannot read \"%s\": %s", path.toStdU16String().c_str(),
-                       reason.c_str());
+    ReadStep step = ReadStep::Open;
+    if (!readWholeFile(pathBytes(path), bytes, readError, &step)) {
+        StrStoreW text;
+        FormatOpenError(text, path.toStdU16String().c_str(), readError, step);
+        error.setError(kReadFailed, u"%s", text.getString());
         return false;
     }
     if (codePage < 0)

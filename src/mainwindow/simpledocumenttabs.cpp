@@ -75,6 +75,8 @@ int SimpleDocumentTabs::AddNewFileTab(AddNewFileTabParmClass &request)
     select(bar, static_cast<int>(list->getCount()) - 1);
     if (request.result != nullptr)
         *request.result = added;
+    // An earlier file's error no longer applies, even while the status bar still holds it.
+    m_form.ShowStatusText(nullptr, StatusFlags::kClear | StatusFlags::kError);
     if (!notice.isEmpty())
         m_form.ShowStatusText(notice.getString(), StatusFlags::kNotice);
     return 0;

@@ -290,3 +290,31 @@ TEST_F(MissingLibraryTest, ShowsTheLoadersMessageNeverShowsTheWindowAndQuits)
     EXPECT_TRUE(prg->runtime->shuttingDown) << "the first idle pass closed the window";
     EXPECT_FALSE(form->isVisible());
 }
+
+// The status bar says why a file did not open, and forgets it once a file opens fine.
+TEST_F(MainWindowTest, CannotOpenGivesTheReasonUntilAFileOpens)
+{
+    TempFolder folder;
+    const std::string good = folder.write("good.html", "<p>fine</p>\n");
+    auto open = [&](const std::string &path) {
+        AddNewFileTabParmClass request;
+        assignQString(request.fileName, QString::fromStdString(path));
+        return form->AddNewFileTab(request);
+    };
+    auto statusText = [&] {
+        return form->statusBarItems().StatusTextStatusBarLabel->text().toStdString();
+    };
+
+    const std::string missing = folder.file("missing.html");
+    EXPECT_NE(open(missing), 0);
+    EXPECT_NE(statusText().find("Cannot open \"" + missing + "\": no such file."),
+              std::string::npos)
+        << statusText();
+    EXPECT_NE(open(folder.path()), 0);
+    EXPECT_NE(statusText().find("Cannot open \"" + folder.path() + "\": it is a folder."),
+              std::string::npos)
+        << statusText();
+
+    EXPECT_EQ(open(good), 0);
+    EXPECT_EQ(statusText(), "");
+}

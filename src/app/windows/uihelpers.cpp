@@ -13,6 +13,7 @@
 #include <QTreeWidgetItem>
 #include <QVariant>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -91,6 +92,24 @@ void FormatSaveError(StrStoreW &out, const char16_t *file, QvTDInfo *extras,
         extras->SetInfoFooter(u"Check the path, filename, and disk access rights (is the file "
                               u"read-only?, is it in use by another process?).",
                               0);
+}
+
+void FormatOpenError(StrStoreW &out, const char16_t *file, int errorNumber, ReadStep step)
+{
+    out.setString(u"Cannot open \"");
+    out.append(file);
+    out.append(u"\": ");
+    if (errorNumber == ENOENT)
+        out.append(u"no such file");
+    else if (errorNumber == EISDIR)
+        out.append(u"it is a folder");
+    else if (errorNumber == EACCES || errorNumber == EPERM)
+        out.append(u"permission denied");
+    else if (step == ReadStep::Inspect)
+        out.append(u"it is not a regular file");
+    else
+        out.append(std::u16string_view(errnoText(errorNumber)));
+    out.append(u".");
 }
 
 void ShowValidatingLabel(QWidget *control, uint32_t flags)

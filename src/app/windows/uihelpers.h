@@ -2,6 +2,7 @@
 
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstorew.h"
+#include "platform/fileservices.h"
 
 #include <QString>
 
@@ -37,6 +38,11 @@ void InitFileDialog(QFileDialog *dialog, const StrStoreW &path, uint32_t flags);
 // "Error saving <file>." with the exception's message, and the footer that says what to check.
 void FormatSaveError(StrStoreW &out, const char16_t *file, QvTDInfo *extras,
                      const Exception *caught);
+
+// "Cannot open "<file>": <reason>." for a file that could not be read, the reason from the
+// errno value and the step that failed (readWholeFile): no such file, it is a folder,
+// permission denied, it is not a regular file, or the system's own text.
+void FormatOpenError(StrStoreW &out, const char16_t *file, int errorNumber, ReadStep step);
 
 // ShowValidatingLabel flags.
 inline constexpr uint32_t kLabelMessagesPanel = 0x1; // the main window's messages panel

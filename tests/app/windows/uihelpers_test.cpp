@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 TEST(InitFileDialog, PresetFromAPath)
 {
     struct Case
@@ -77,6 +79,27 @@ TEST(FormatSaveError, TextAndFooter)
     const Exception silent(u"");
     FormatSaveError(out, u"b.txt", nullptr, &silent);
     EXPECT_EQ(out.view(), u"Error saving b.txt.");
+}
+
+TEST(FormatOpenError, GivesTheReason)
+{
+    const struct
+    {
+        int error;
+        ReadStep step;
+        const char16_t *text;
+    } cases[] = {
+        {ENOENT, ReadStep::Open, u"Cannot open \"/p/a.html\": no such file."},
+        {EISDIR, ReadStep::Inspect, u"Cannot open \"/p/a.html\": it is a folder."},
+        {EACCES, ReadStep::Open, u"Cannot open \"/p/a.html\": permission denied."},
+        {EINVAL, ReadStep::Inspect, u"Cannot open \"/p/a.html\": it is not a regular file."},
+        {EIO, ReadStep::Read, u"Cannot open \"/p/a.html\": Input/output error."},
+    };
+    for (const auto &c : cases) {
+        StrStoreW out(u"stale");
+        FormatOpenError(out, u"/p/a.html", c.error, c.step);
+        EXPECT_EQ(out.view(), c.text);
+    }
 }
 
 TEST(ShowValidatingLabel, CaptionOfTheControl)
