@@ -14,6 +14,7 @@ class AddNewFileTabParmClass
 public:
     static constexpr uint32_t kOpenFromCommand = 16;
 
+    int tabBar = -1;                       // the bar that gets the tab (0 or 1); -1 the current
     StrStoreW fileName;                    // empty: a new document
     fileinfoextraclass *request = nullptr; // not owned; the web request, null for files
     fileinfoclass **result = nullptr;      // not owned; receives the new document when set

@@ -8,7 +8,7 @@ class tabinfoclass;
 
 // The documents of the window's two tab bars as the frame reaches them. The frame holds one
 // implementation and goes through it for everything about documents in tabs; the document-tab
-// commands replace the simple one (SimpleDocumentTabs) with theirs.
+// commands implement it (DocumentTabsController).
 class DocumentTabsPort
 {
 public:
@@ -25,4 +25,8 @@ public:
     virtual void TabControlChange(int bar) = 0;
     // 1 refused or failed, 2 not ready, else 0.
     virtual int CloseALLFiles(uint32_t flags) = 0;
+    // The Open Documents list (flags: 1 add, 2 remove, 4 update, 8 sort).
+    virtual void updateOpenedListDocument(fileinfoclass *, uint32_t) {}
+    // Flags bit 1: the moved rows are refreshed.
+    virtual void replaceOpenedListDocument(fileinfoclass *, fileinfoclass *, uint32_t) {}
 };

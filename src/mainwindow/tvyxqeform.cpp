@@ -28,7 +28,9 @@
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
-#include "mainwindow/simpledocumenttabs.h"
+#include "mainwindow/cachedtabbar.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "mainwindow/filedialogs.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
 #include "model/flashlineclass.h"
@@ -86,7 +88,7 @@ QWidget *addEditorStack(QSplitter *splitter, EditorView *&view, QTabBar *&bar, i
     layout->setSpacing(0);
     view = new EditorView(stack);
     view->setObjectName(QStringLiteral("LMDEdit%1").arg(number));
-    bar = new QTabBar(stack);
+    bar = new CachedTabBar(stack);
     bar->setObjectName(QStringLiteral("LMDTabControl%1").arg(number));
     layout->addWidget(view, 1);
     layout->addWidget(bar);
@@ -379,7 +381,12 @@ void TVYXQEForm::setUpTabControls()
     }
     SetupTabControl(ResultsPageControl, kTabsOnTop);
     SetupTabControl(MainPageControl, kTabsSlanted);
-    m_tabs = std::make_unique<SimpleDocumentTabs>(*this);
+    auto tabs = std::make_unique<DocumentTabsController>(*this);
+    tabs->setFileDialogs(std::make_unique<QtFileDialogs>());
+    m_documentTabs = tabs.get();
+    m_tabs = std::move(tabs);
+    bindDocumentCommands();
+    m_documentTabs->BuildRecentFilesMenu();
 }
 
 void TVYXQEForm::applyStoredLayout()
@@ -490,6 +497,7 @@ QTabBar *TVYXQEForm::getCurrentTabControl()
 
 void TVYXQEForm::setDocumentTabs(std::unique_ptr<DocumentTabsPort> tabs)
 {
+    m_documentTabs = dynamic_cast<DocumentTabsController *>(tabs.get());
     m_tabs = std::move(tabs);
 }
 

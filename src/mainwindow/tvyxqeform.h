@@ -18,6 +18,7 @@
 #include <vector>
 
 class ActionRegistry;
+class DocumentTabsController;
 class QAction;
 class DocumentTabsPort;
 class EditorInstallation;
@@ -82,6 +83,9 @@ public:
     QSplitter *editsSplitter() const { return LMDEditsSplitter; }
     EditorInstallation &editorInstallation() { return m_editor; }
     DocumentTabsPort &documentTabs() { return *m_tabs; }
+    // The document tabs, the Open Documents panel and the file commands; null when another
+    // port was set.
+    DocumentTabsController *documentTabsController() const { return m_documentTabs; }
     // Replaces the document tabs (the old ones must hold no documents any more).
     void setDocumentTabs(std::unique_ptr<DocumentTabsPort> tabs);
     // Takes the window's keys off the editor views' own bindings again; after a key changed.
@@ -190,8 +194,9 @@ public:
     void LoadToolbarLayout(int) override {}
     void DeleteRetiredDocuments() override;
     void RememberWindowPosition() override;
-    void updateOpenedListDocument(fileinfoclass *, uint32_t) override {}
-    void replaceOpenedListDocument(fileinfoclass *, fileinfoclass *) override {}
+    void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) override;
+    void replaceOpenedListDocument(fileinfoclass *oldDocument,
+                                   fileinfoclass *newDocument) override;
     void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                     uint32_t force) override;
     void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }
@@ -306,6 +311,8 @@ private:
     void keepSplitRatio();
     void runInterfaceStep(InterfaceStep step, uint32_t mask);
     QDockWidget *panel(const char *name) const;
+    // The document and file commands (tvyxqeform_documents.cpp).
+    void bindDocumentCommands();
     void applyStoredLayout();
     void queueStartupCommands();
     void loadValidatorLibrary();
@@ -337,6 +344,7 @@ private:
     MainStatusBar *m_statusBar = nullptr; // owned by the window
     std::unique_ptr<StatusOutput> m_status;
     std::unique_ptr<DocumentTabsPort> m_tabs;
+    DocumentTabsController *m_documentTabs = nullptr; // m_tabs when it is one
     std::unique_ptr<IdleScheduler> m_idle;
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;
     std::unique_ptr<QtInserterBarHost> m_inserterBars;

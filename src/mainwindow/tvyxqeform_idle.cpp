@@ -207,6 +207,7 @@ void TVYXQEForm::openPlaceholderDocument()
         return;
     // Something to type into when the start opened nothing.
     AddNewFileTabParmClass request;
+    request.openFlags = 0x2100; // a placeholder: the next document opened takes its place
     AddNewFileTab(request);
 }
 

@@ -7,6 +7,7 @@
 #include "editor/editviewnavigation.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/documenttabs.h"
+#include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/titletext.h"
 #include "model/fileinfoclass.h"
@@ -124,6 +125,8 @@ int TVYXQEForm::ShowMessageBox(const char16_t *text, const char16_t *caption, Qv
 
 void TVYXQEForm::EditDocumentChanged(EditDocument &document)
 {
+    if (m_documentTabs != nullptr && isProgramRunning())
+        m_documentTabs->documentModifiedChanged(document);
     if (!isProgramRunning() || activeEditView == nullptr ||
         activeEditView->editDocument() != &document)
         return;

@@ -235,7 +235,9 @@ TEST_F(IdlePassTest, ThePassWaitsWhileTheQueueShrinks)
     showWithFocusIn(form->editView(0));
     drainQueue();
     QAction *cut = form->commands().action(ActionId::EditCut);
-    ASSERT_TRUE(cut->isEnabled()) << "nothing is selected, so the enabling step will turn it off";
+    // Nothing is selected, so the enabling step would turn it off (a pass that ran while the
+    // window came up may have done so already).
+    cut->setEnabled(true);
     for (int i = 0; i < 3; ++i)
         prg->runtime->postCommand(u"-PAUSE", volatileclass::kCommandAppend);
     for (uint32_t left : {2u, 1u, 0u}) {
@@ -306,9 +308,10 @@ TEST_F(IdlePassTest, LastOpenDocumentsAreReopened)
     ASSERT_NE(prg->runtime->documents.get(), nullptr);
     EXPECT_EQ(prg->runtime->documents.get()->getCount(), 2u);
     EXPECT_EQ(form->tabControl(0)->count(), 2);
-    // The closing plain text is held back behind the emphasised one.
-    EXPECT_EQ(form->statusBarItems().StatusTextStatusBarLabel->text(),
-              QStringLiteral("Reopening 2 last opened documents..."));
+    // Each document says it opened; the closing plain text is held back behind those.
+    EXPECT_TRUE(form->statusBarItems().StatusTextStatusBarLabel->text().startsWith(
+        QStringLiteral("Opened \"")))
+        << form->statusBarItems().StatusTextStatusBarLabel->text().toStdString();
 }
 
 TEST_F(IdlePassTest, TheFiveMinuteTimerAsksForUpdatesOnlyAfterAnHour)

@@ -181,7 +181,8 @@ TEST_F(MainWindowTest, APageOpensColouredInItsCodePage)
     EXPECT_EQ(form->tabControl(0)->count(), 1);
     EXPECT_EQ(form->tabControl(1)->count(), 1);
 
-    const std::string binary = folder.write("data.bin", "a\0b\nc"s);
+    // Text with NUL bytes; files named as binary types are refused before they are read.
+    const std::string binary = folder.write("data.txt", "a\0b\nc"s);
     ASSERT_NE(openDocument(*form, binary), nullptr);
     EXPECT_EQ(view->editDocument()->lineText(0), std::u16string(u"a\0b", 3));
     EXPECT_TRUE(

@@ -1,0 +1,99 @@
+// Opening many files into tabs: 100 and 1,000 small pages opened one after the other into a
+// fresh main window, as a command line or a multiple choice in the open dialog opens them
+// (each selected, each looked for among the documents already open), in alternating turns.
+// Opening ten times as many files should take about ten times as long: the ratio of the two
+// medians shows whether any step grows with the number of documents already open.
+#include "app/addnewfiletabparmclass.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/startup/startupservices.h"
+#include "app/volatileclass.h"
+#include "benchtiming.h"
+#include "editor/editorinstallation.h"
+#include "mainwindow/tvyxqeform.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTurns = 3;
+constexpr int kFewFiles = 100;
+constexpr int kManyFiles = 1000;
+
+std::vector<std::string> writePages(const std::string &folder, int count)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back(folder + "/page" + std::to_string(i) + ".html");
+        std::ofstream out(paths.back(), std::ios::binary);
+        out << "<!DOCTYPE html>\n<html><head><title>Page " << i
+            << "</title></head>\n<body><p>Some text of page " << i << ".</p></body></html>\n";
+    }
+    return paths;
+}
+
+// Opens every path into a new window; the time of the opening alone.
+bench::Sample openAll(const std::vector<std::string> &paths)
+{
+    auto root = std::make_unique<prgclass>();
+    EditorInstallation editor;
+    auto form = std::make_unique<TVYXQEForm>(editor);
+    CloseSplashWindow();
+    prg->runtime->startupCompleted = true;
+    int failed = 0;
+    const bench::Sample sample = bench::measure([&] {
+        for (const std::string &path : paths) {
+            AddNewFileTabParmClass request;
+            assignQString(request.fileName, QString::fromStdString(path));
+            request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
+            if (form->AddNewFileTab(request) != 0)
+                ++failed;
+        }
+    });
+    if (failed != 0)
+        std::fprintf(stderr, "%d files did not open\n", failed);
+    form.reset();
+    root.reset();
+    return sample;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return 1;
+    const QByteArray root = QFile::encodeName(sandbox.path());
+    qputenv("TESSALINE_REGISTRY_DIR", root + "/registry");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_RUNTIME_DIR", root);
+    QApplication application(argc, argv);
+
+    const std::string folder = sandbox.path().toStdString();
+    const std::vector<std::string> many = writePages(folder, kManyFiles);
+    const std::vector<std::string> few(many.begin(), many.begin() + kFewFiles);
+    openAll(few); // warm caches for both sides
+    std::vector<bench::Sample> fewSamples;
+    std::vector<bench::Sample> manySamples;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        fewSamples.push_back(openAll(few));
+        manySamples.push_back(openAll(many));
+    }
+    bench::printMedians("open 100 files into tabs:  ", fewSamples);
+    bench::printMedians("open 1000 files into tabs: ", manySamples);
+    std::printf("ratio (1000 files / 100 files): %.2f (10 when the time per file stays the "
+                "same)\n",
+                bench::medianWall(manySamples) / bench::medianWall(fewSamples));
+    return 0;
+}

@@ -1,0 +1,309 @@
+#include "mainwindow/documenttabscontroller.h"
+
+#include "app/bridge/validatorcalls.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/ui/taskmessagebox.h"
+#include "app/ui/windowcontrol.h"
+#include "app/volatileclass.h"
+#include "app/windows/uihelpers.h"
+#include "mainwindow/filedialogs.h"
+#include "mainwindow/statustext.h"
+#include "mainwindow/tvyxqeform.h"
+#include "model/fileinfoclass.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTabBar>
+
+namespace {
+
+constexpr uint32_t kSaveAs = 0x1;
+constexpr uint32_t kSaveIfChanged = 0x2;
+constexpr uint32_t kSaveNoDiskQuestion = 0x4;
+constexpr uint32_t kSaveSkipReadOnly = 0x8;
+constexpr uint32_t kSaveCopy = 0x10;
+constexpr uint32_t kSaveToCopyPath = 0x20;
+constexpr uint32_t kSaveEncodingDialog = 0x40;
+constexpr uint32_t kSaveAfterSaveAs = 0x80;
+constexpr uint32_t kEncodingPart = 11;
+constexpr uint32_t kActualEncodingPart = 15;
+
+bool isChanged(const fileinfoclass &document)
+{
+    return document.editDocument && document.editDocument->isModified();
+}
+
+bool isReadOnly(const fileinfoclass &document)
+{
+    return document.editDocument && document.editDocument->isReadOnly();
+}
+
+QString folderOf(const QString &path)
+{
+    const int slash = static_cast<int>(path.lastIndexOf(QLatin1Char('/')));
+    return slash > 0 ? path.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
+}
+
+std::u16string quotedText(const QString &text)
+{
+    return u"\"" + text.toStdU16String() + u"\"";
+}
+
+} // namespace
+
+void DocumentTabsController::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
+{
+    m_fileDialogs = std::move(dialogs);
+}
+
+int DocumentTabsController::askSaveName(fileinfoclass &document, uint32_t flags,
+                                        const StrStoreW *folder, StrStoreW &name)
+{
+    interfaceclass &settings = *prg->interfaceSettings;
+    const bool copy = (flags & kSaveCopy) != 0;
+    selectTabInBar(-1, &document, nullptr, kSelectIfNotCurrent);
+    FileDialogRequest request;
+    request.title = copy ? QStringLiteral("Save Copy/Backup As") : QStringLiteral("Save As");
+    request.filters = fileDialogFilters(toQString(settings.openDialogFilter));
+    request.filterIndex = std::max(settings.defaultFilterIndex - 1, 0);
+    const QString ownPath = toQString(document.path);
+    if (document.isRealFile() && !ownPath.isEmpty()) {
+        request.fileName = QFileInfo(ownPath).fileName();
+        request.folder =
+            (folder != nullptr && !folder->isEmpty()) ? toQString(*folder) : folderOf(ownPath);
+    } else {
+        request.folder = toQString(settings.LastSaveFileFolder);
+    }
+    for (;;) {
+        QString chosen;
+        int filterIndex = request.filterIndex;
+        if (!m_fileDialogs->save(&m_form, request, chosen, filterIndex))
+            return 1;
+        settings.defaultFilterIndex = filterIndex + 1;
+        request.filterIndex = filterIndex;
+        if (chosen.isEmpty())
+            continue;
+        chosen = QFileInfo(chosen).absoluteFilePath();
+        if (QFileInfo(chosen).suffix().isEmpty()) {
+            QString extension = document.looksLikeCss()
+                                    ? QStringLiteral("css")
+                                    : toQString(prg->preferences->DefaultFileExtension);
+            if (extension.isEmpty())
+                extension = QStringLiteral("html");
+            chosen += QLatin1Char('.') + extension;
+        }
+        StrStoreW candidate;
+        assignQString(candidate, chosen);
+        fileinfoclass *open = FindOpenDocument(candidate, nullptr);
+        if (open != nullptr && (copy || open != &document)) {
+            QvTDInfo extras;
+            extras.SetInfoFooter(u"Please choose another filename or first close the open "
+                                 u"document with the same filename.",
+                                 0);
+            const std::u16string text =
+                std::u16string(u"Cannot save") + (copy ? u" copy/backup" : u"") + u" as " +
+                quotedText(chosen) + u" because that document is open in the editor.";
+            if (TaskMessageBox(&m_form, text.c_str(), u"Tessaline: Cannot Save",
+                               MB_OKCANCEL | MB_ICONINFORMATION, u"Can't save document.",
+                               &extras) == IDCANCEL)
+                return 1;
+            request.fileName = QFileInfo(chosen).fileName();
+            request.folder = folderOf(chosen);
+            continue;
+        }
+        const bool ownFile = document.isRealFile() && chosen == ownPath;
+        if (QFileInfo::exists(chosen) && !ownFile) {
+            QvTDInfo extras;
+            extras.SetWarningFooter(
+                u"If overwritten, then the contents of the overwritten file will be lost.", 0);
+            const std::u16string text =
+                u"Document " + quotedText(chosen) + u" already exists.\n\nOverwrite it?";
+            const int answer =
+                TaskMessageBox(&m_form, text.c_str(), u"Tessaline: Document Already Exists",
+                               MB_YESNOCANCEL | MB_ICONWARNING, u"Overwrite document?", &extras);
+            if (answer == IDCANCEL)
+                return 1;
+            if (answer != IDYES) {
+                request.fileName = QFileInfo(chosen).fileName();
+                request.folder = folderOf(chosen);
+                continue;
+            }
+        }
+        name = candidate;
+        return 0;
+    }
+}
+
+int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32_t flags,
+                                        const StrStoreW *folder)
+{
+    if (isShuttingDown())
+        return -5;
+    bar = resolveBar(bar);
+    if (bar < 0)
+        return ReportFunctionError(-3, u"SaveFileTab", u"cannot get TabControl");
+    if (document == nullptr)
+        document = currentDocument(bar);
+    if (document == nullptr)
+        return ReportFunctionError(-1, u"SaveFileTab", u"ficptr is NULL, bad index?");
+    if ((flags & kSaveEncodingDialog) ||
+        (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+        flags |= kSaveEncodingDialog | kSaveAs;
+    if (flags & kSaveCopy)
+        flags |= kSaveAs;
+    interfaceclass &settings = *prg->interfaceSettings;
+    if (folder != nullptr && !folder->isEmpty())
+        settings.LastSaveFileFolder = *folder;
+    if (settings.LastSaveFileFolder.isEmpty())
+        settings.LastSaveFileFolder = settings.SelectedFolder;
+    WindowControl wait(WindowControl::kScreenCursor, nullptr);
+    wait.setBusyCursor();
+    if (findTab(bar, document) < 0)
+        return ReportFunctionError(-7, u"SaveFileTab", u"tabindex<0");
+
+    int result = 0;
+    const bool leaveAlone =
+        ((flags & kSaveIfChanged) && document->isRealFile() && !isChanged(*document)) ||
+        ((flags & kSaveSkipReadOnly) && isReadOnly(*document));
+    if (!leaveAlone) {
+        if (!(flags & (kSaveNoDiskQuestion | kSaveAs)) && document->isRealFile() &&
+            QFileInfo::exists(toQString(document->path)) && document->checkChangedOnDisk(0) == 1) {
+            StrStoreW quoted;
+            const std::u16string text =
+                std::u16string(document->getQuotedName(quoted, 1).view()) +
+                u" has changed on disk. Are you sure that you want to save this file and "
+                u"overwrite the changes on disk?";
+            QvTDInfo extras;
+            extras.flags |= QvTDInfo::kRemoveOk;
+            extras.AddButton(u"&Save");
+            extras.AddButton(u"Do&n't Save");
+            if (TaskMessageBox(&m_form, text.c_str(), u"Tessaline: Overwrite Changes?",
+                               MB_ICONQUESTION, u"Overwrite changes on disk?",
+                               &extras) != kFirstCustomButtonResult)
+                return 1;
+        }
+        if (flags & kSaveToCopyPath) {
+            const int saved =
+                document->saveFile(&document->copyPath, document->actualCodePage,
+                                   document->actualBom, fileinfoclass::kSaveCopyToPath);
+            StrStoreW status(saved == 0 ? u"Saved copy to \"" : u"Error saving copy to \"");
+            status.append(document->copyPath.view());
+            status.append(u"\"");
+            if (saved == 0) {
+                document->getEncodingName(status, kActualEncodingPart);
+                m_form.ShowStatusText(status.getString(), StatusFlags::kProgress);
+            } else {
+                status.append(u".");
+                m_form.ShowStatusText(status.getString(), StatusFlags::kError);
+                result = -6;
+            }
+        } else if (!document->isRealFile() || (flags & kSaveAs)) {
+            StrStoreW name;
+            if (askSaveName(*document, flags, folder, name) != 0) {
+                result = 1;
+            } else if (flags & kSaveCopy) {
+                document->copyPath = name;
+                result = SaveFileTab(bar, document, (flags & ~0x51u) | 0x24u, nullptr);
+            } else {
+                // A Save As that fails leaves the document where it was.
+                const StrStoreW oldPath = document->path;
+                const int32_t oldIsFile = document->isFile;
+                document->path = name;
+                document->isFile = 1;
+                assignQString(settings.LastSaveFileFolder, folderOf(toQString(name)));
+                result = SaveFileTab(bar, document, (flags & ~0x41u) | 0x84u, nullptr);
+                if (result == 0) {
+                    AddToRecentFiles(name, document->requestedCodePage);
+                    document->assignScheme();
+                } else {
+                    document->path = oldPath;
+                    document->isFile = oldIsFile;
+                }
+                m_form.UpdateTitle(-1, nullptr);
+            }
+        } else if (document->save() == 0) {
+            m_form.setFileSaved(document);
+            document->flags &= ~fileinfoclass::kReusableTab;
+            StrStoreW status(u"Saved ");
+            StrStoreW quoted;
+            status.append(document->getQuotedName(quoted, 1).view());
+            document->getEncodingName(status, kEncodingPart);
+            m_form.ShowStatusText(status.getString(), StatusFlags::kProgress);
+            m_form.UpdateTitle(-1, nullptr);
+        } else {
+            m_form.setFileChanged(document);
+            result = -6;
+            StrStoreW quoted;
+            document->getQuotedName(quoted, 1);
+            QvTDInfo extras;
+            StrStoreW text;
+            FormatSaveError(text, quoted.getString(), &extras, nullptr);
+            if (!document->lastError.isEmpty()) {
+                text.append(u"\n\nMore info: ");
+                text.append(document->lastError.view());
+            }
+            m_form.ShowMessageBox(text.getString(), u"Tessaline: Error", &extras,
+                                  u"Can't save document.", 0x1);
+        }
+    }
+    if (!(flags & (kSaveCopy | kSaveToCopyPath)) && UpdateTab(bar, document) < 0)
+        return -2;
+    if (result == 1)
+        m_form.ShowStatusText(u"Save cancelled.", StatusFlags::kProgress);
+    return result;
+}
+
+int DocumentTabsController::SaveTabAtIndex(int bar, int index, uint32_t flags,
+                                           const StrStoreW *folder)
+{
+    bar = resolveBar(bar);
+    if (bar < 0)
+        return ReportFunctionError(-3, u"SaveFileTab", u"cannot get TabControl");
+    if (index < 0)
+        index = tabBar(bar)->currentIndex();
+    fileinfoclass *document = tabDocument(bar, index);
+    if (document == nullptr)
+        return ReportFunctionError(-1, u"SaveFileTab", u"ficptr is NULL, bad index?");
+    return SaveFileTab(bar, document, flags, folder);
+}
+
+int DocumentTabsController::SaveAllTabFiles(int bar)
+{
+    if (isShuttingDown())
+        return -4;
+    if (documents(false) == nullptr)
+        return ReportFunctionError(-2, u"SaveAllTabFiles", u"filearray is NULL");
+    for (int index = 0; index < tabCount(bar); ++index) {
+        const int saved = SaveTabAtIndex(bar, index, kSaveIfChanged | kSaveSkipReadOnly, nullptr);
+        if (saved == 1)
+            return 1;
+        if (saved < 0)
+            return -3;
+    }
+    return 0;
+}
+
+int DocumentTabsController::SaveALLFiles()
+{
+    if (isShuttingDown())
+        return -3;
+    WindowControl wait(WindowControl::kScreenCursor, nullptr);
+    wait.setBusyCursor();
+    const int bar = std::max(m_form.currentBar(), 0);
+    fileinfoclass *current = currentDocument(bar);
+    int result = 0;
+    for (int each = 0; each < 2 && result == 0; ++each) {
+        const int saved = SaveAllTabFiles(each);
+        if (saved < 0)
+            result = -1;
+        else if (saved == 1)
+            result = 1;
+    }
+    if (current != nullptr)
+        selectTabInBar(bar, current, nullptr, kSelectIfNotCurrent);
+    return result;
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "foundation/strstorew.h"
+#include "mainwindow/documenttabs.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class EditDocument;
+class FileDialogs;
+class QAction;
+class OpenedDocumentsPanel;
+class QTabBar;
+class TVYXQEForm;
+template <class T> class PointerArrayManagerT;
+
+// The open documents of the window in its two tab bars: every open document is one record of
+// the program's list of open documents and one tab in each bar, in list order. Opening,
+// finding, selecting and closing documents goes through here (the window's AddNewFileTab,
+// GetCurrentFileInfo, selectTab ... forward to it), and so does the Open Documents panel.
+// Bars are numbered 0 and 1; -1 stands for the current bar (the bar of the active view).
+// Results are the window's codes: 0 done, small positive numbers for the user's choices and
+// the program's state, negative numbers for faults of the window's own state.
+class DocumentTabsController : public DocumentTabsPort
+{
+public:
+    // AddNewFileTab request flags.
+    static constexpr uint32_t kOpenUntitledCopy = 0x1;
+    static constexpr uint32_t kOpenAsHtml = 0x2;
+    static constexpr uint32_t kOpenAttachPendingRequest = 0x4;
+    static constexpr uint32_t kOpenNoTypeQuestions = 0x8;
+    static constexpr uint32_t kOpenWebNames = 0x10;
+    static constexpr uint32_t kOpenWebRequest = 0x20;
+    static constexpr uint32_t kOpenNoValidation = 0x40;
+    static constexpr uint32_t kOpenBrowserSource = 0x80;
+    static constexpr uint32_t kOpenNoPreview = 0x100;
+    static constexpr uint32_t kOpenNotSelected = 0x200;
+    static constexpr uint32_t kOpenNotRecent = 0x400;
+    static constexpr uint32_t kOpenMarkSaved = 0x800;
+    static constexpr uint32_t kOpenQuiet = 0x1000;
+    static constexpr uint32_t kOpenPlaceholder = 0x2000;
+    static constexpr uint32_t kOpenNoFocus = 0x4000;
+    static constexpr uint32_t kOpenFromRecentList = 0x8000;
+    static constexpr uint32_t kOpenOneOfSeveral = 0x10000;
+    static constexpr uint32_t kOpenAsJavaScript = 0x20000;
+
+    // Selection flags.
+    static constexpr uint32_t kSelectCheckReportOnly = 0x1;
+    static constexpr uint32_t kSelectIfNotCurrent = 0x2;
+    static constexpr uint32_t kSelectNoPreview = 0x4;
+    static constexpr uint32_t kSelectNoEditorPage = 0x40;
+    static constexpr uint32_t kSelectQuiet = 0x1000;
+    static constexpr uint32_t kSelectBarChanged = 0x2000;
+    static constexpr uint32_t kSelectHide = 0x4000;
+    static constexpr uint32_t kSelectNested = 0x8000;
+    static constexpr uint32_t kSelectAsChange = 0x10000;
+    static constexpr uint32_t kSelectScroll = 0x20000;
+
+    // CloseFileTab flags.
+    static constexpr uint32_t kCloseOfferCancel = 0x1;
+    static constexpr uint32_t kCloseDiscard = 0x2;
+    static constexpr uint32_t kCloseNoStatus = 0x4;
+    static constexpr uint32_t kCloseNoReselection = 0x10;
+    static constexpr uint32_t kCloseNoPreview = 0x20;
+    static constexpr uint32_t kCloseNoRefill = 0x40;
+    static constexpr uint32_t kCloseQuiet = 0x1000;
+    static constexpr uint32_t kCloseNoEditorPage = 0x2000;
+    static constexpr uint32_t kCloseSaveUnasked = 0x4000;
+    static constexpr uint32_t kCloseOfferSaveAll = 0x8000;
+    static constexpr uint32_t kCloseAskOnly = 0x10000;
+
+    explicit DocumentTabsController(TVYXQEForm &form);
+    ~DocumentTabsController() override;
+    DocumentTabsController(const DocumentTabsController &) = delete;
+    DocumentTabsController &operator=(const DocumentTabsController &) = delete;
+
+    // DocumentTabsPort.
+    int AddNewFileTab(AddNewFileTabParmClass &request) override;
+    fileinfoclass *currentDocument(int bar) override;
+    void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) override;
+    void selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode) override;
+    void TabControlChange(int bar) override;
+    int CloseALLFiles(uint32_t flags) override;
+    void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) override;
+    void replaceOpenedListDocument(fileinfoclass *oldDocument, fileinfoclass *newDocument,
+                                   uint32_t flags) override;
+
+    // The current document: the current tab of the active view's bar (the bar's index set to
+    // 0 first when it has none); null without one.
+    fileinfoclass *GetCurrentFileInfo();
+    // The open document of the path: cleaned absolute paths compared exactly, and a path that
+    // reaches the same file through a symbolic link counts as that file. *bar receives the
+    // current bar when found, -1 when not (untouched while shutting down).
+    fileinfoclass *FindOpenDocument(const StrStoreW &name, int *bar);
+    // reloadState: answers of the change-on-disk question carried across selections; may be
+    // null.
+    int selectTabInBar(int bar, fileinfoclass *document, uint32_t *reloadState, uint32_t flags);
+    int selectTabWithIndexInBar(int bar, int index, uint32_t *reloadState, uint32_t flags);
+    int selectTabWork(int bar, fileinfoclass *document, uint32_t *reloadState, uint32_t flags);
+    // Gives every bar without tabs a placeholder document.
+    int UpdateTabControls();
+    // The modified state of an open document's text changed: its tabs and its Open Documents
+    // row show it, whichever view shows the text.
+    void documentModifiedChanged(EditDocument &text);
+    // Refreshes the document's tab caption, hint and colour in every bar.
+    int UpdateTab(int bar, fileinfoclass *document);
+    // Refills the results tabs of the document (null: the current one) when the results pane
+    // shows.
+    void RefreshResults(fileinfoclass *document, uint32_t flags, int arg);
+    void UpdateFirstLastTabButtons(int bar);
+    int FirstVisibleTabIndex(int bar);
+    int LastVisibleTabIndex(int bar);
+    // kind 1: whether the current document is XHTML.
+    uint8_t IsCurrentDocumentXHTML(int kind);
+    // Commands.
+    void ViewNextDocumentClick(uint32_t flags = kSelectIfNotCurrent);
+    void ViewPreviousDocumentClick(uint32_t flags = kSelectIfNotCurrent);
+    void FirstTabBtnClick();
+    void LastTabBtnClick();
+
+    // Closing (the file commands use these too).
+    int CloseFileTab(int bar, fileinfoclass *document, uint32_t flags);
+    int CloseTabAtIndex(int bar, int index, uint32_t flags);
+    int CloseAllTabFiles(int bar, uint32_t flags);
+
+    // Saving. SaveFileTab flags: 1 Save As, 2 only when changed, 4 no changed-on-disk question,
+    // 8 leave read-only documents alone, 0x10 a copy, 0x20 to the stored copy path without a
+    // dialog, 0x40 the encoding dialog, 0x80 the save after Save As. folder: where the dialog
+    // starts (may be null). 0 saved or nothing to save, 1 not saved by the user's choice,
+    // negative faults (-6 the save failed).
+    int SaveFileTab(int bar, fileinfoclass *document, uint32_t flags, const StrStoreW *folder);
+    int SaveTabAtIndex(int bar, int index, uint32_t flags, const StrStoreW *folder);
+    int SaveAllTabFiles(int bar);
+    int SaveALLFiles();
+
+    // Recent files: the path to the front of the list and the menus rebuilt.
+    void AddToRecentFiles(const StrStoreW &path, int32_t codePage);
+    int BuildRecentFilesMenu();
+    // The recent file at the index (nothing when it is gone).
+    void OpenRecentFileClick(int index);
+    void ClearRecentFilesList();
+
+    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+    FileDialogs &fileDialogs() { return *m_fileDialogs; }
+
+    // The bars as this controller keeps them.
+    QTabBar *tabBar(int bar) const;
+    int tabCount(int bar) const;
+    // The record of the tab; null outside the bar.
+    fileinfoclass *tabDocument(int bar, int index) const;
+    int findTab(int bar, const fileinfoclass *document) const;
+    // -1 becomes the current bar; -1 when there is none.
+    int resolveBar(int bar);
+
+    OpenedDocumentsPanel *openedList() const { return m_openedList; }
+
+    // Whether the document's file changed on disk, and what the user wants done about it:
+    // 0 nothing to do, 1 changed (flag 1 only reports), 2 reloaded, 3 shutting down.
+    // answers: the answer word carried across selections; may be null.
+    int CheckForFileTimeChange(fileinfoclass *document, uint32_t flags, uint32_t *answers);
+
+    // Whether a tab is selected or a document opened or closed while this runs (tests).
+    int selectionDepth = 0;
+
+private:
+    // Bars: one tab per document in each bar, in list order (tabs carry their document).
+    int addTabs(fileinfoclass *document);
+    // Flags: 1 take the document out of the list and delete it; 2 no reselection; 4 no
+    // preview on reselection; 0x1000 quiet reselection.
+    void deleteTabs(fileinfoclass *document, uint32_t flags);
+    int updateTabs(fileinfoclass *document);
+    // The bar's view shows the document (its flashes and highlights go).
+    void showInView(int bar, fileinfoclass *document);
+
+    PointerArrayManagerT<fileinfoclass> *documents(bool make);
+    bool isShuttingDown() const;
+    bool hasStarted() const;
+    void focusActiveView();
+    void showLastEditorSheet();
+
+    // AddNewFileTab's steps.
+    // 0 go on, else the result (the user declined, or the file went elsewhere).
+    int askOwnTemporaryFile(const StrStoreW &name);
+    int askFileType(const StrStoreW &name, uint32_t &flags);
+    // Loads the name into the document, asking again on failure: 0 loaded, 5 cancel all,
+    // -6 not loaded.
+    int loadWithRetry(fileinfoclass &document, const StrStoreW &name, uint32_t flags,
+                      StrStoreW &status);
+    void closePlaceholderAfterOpen(int bar, uint32_t flags);
+    // The identity of a path for FindOpenDocument (its canonical form when it exists).
+    QString pathIdentity(const QString &cleanPath) const;
+
+    // SaveFileTab's dialog: asks for the name until it is one that may be written. 0 with
+    // the name, 1 cancelled.
+    int askSaveName(fileinfoclass &document, uint32_t flags, const StrStoreW *folder,
+                    StrStoreW &name);
+
+    TVYXQEForm &m_form;
+    std::unique_ptr<FileDialogs> m_fileDialogs;
+    QList<QPointer<QAction>> m_recentFileItems;   // owned by their menu
+    OpenedDocumentsPanel *m_openedList = nullptr; // owned by its dock
+    // Identity of each open document's path, kept to spare the file system a look per
+    // document on every open; refreshed whenever the document's path changes.
+    mutable QHash<const fileinfoclass *, std::pair<std::u16string, QString>> m_identities;
+};

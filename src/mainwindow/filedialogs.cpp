@@ -1,0 +1,70 @@
+#include "mainwindow/filedialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace {
+
+void prepare(QFileDialog &dialog, const FileDialogRequest &request)
+{
+    dialog.setWindowTitle(request.title);
+    dialog.setNameFilters(request.filters);
+    if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
+        dialog.selectNameFilter(request.filters.at(request.filterIndex));
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+}
+
+} // namespace
+
+bool QtFileDialogs::open(QWidget *owner, const FileDialogRequest &request, QStringList &files,
+                         int &filterIndex)
+{
+    QFileDialog dialog(owner);
+    prepare(dialog, request);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    files = dialog.selectedFiles();
+    filterIndex = static_cast<int>(request.filters.indexOf(dialog.selectedNameFilter()));
+    return !files.isEmpty();
+}
+
+bool QtFileDialogs::save(QWidget *owner, const FileDialogRequest &request, QString &file,
+                         int &filterIndex)
+{
+    QFileDialog dialog(owner);
+    prepare(dialog, request);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The commands ask before overwriting, with their own words.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    file = dialog.selectedFiles().first();
+    filterIndex = static_cast<int>(request.filters.indexOf(dialog.selectedNameFilter()));
+    return true;
+}
+
+QStringList fileDialogFilters(const QString &settingsFilter)
+{
+    QStringList filters;
+    const QStringList parts = settingsFilter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts.at(i).trimmed();
+        const QString patterns =
+            parts.at(i + 1).trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (name.isEmpty() || patterns.isEmpty())
+            continue;
+        const int paren = static_cast<int>(name.indexOf(QLatin1Char('(')));
+        if (paren > 0)
+            name = name.left(paren).trimmed();
+        filters.append(name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    if (filters.isEmpty())
+        filters.append(QStringLiteral("All files (*)"));
+    return filters;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "mainwindow/openedlistsort.h"
+
+#include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+
+class QDockWidget;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class fileinfoclass;
+
+// The Open Documents panel: one row per open document with its icon, name, file type, result
+// counts and full name, kept in step by the document model's calls, sorted by the column the
+// user clicked (the state persists as OpenedFilesSortBy). The rows refer to documents they do
+// not own; every path that deletes a document removes its rows first.
+class OpenedDocumentsPanel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the panel's clicks and popup do; each gets the row's document (never null).
+    struct Handlers
+    {
+        std::function<void(fileinfoclass *)> select;
+        std::function<void(fileinfoclass *)> save;
+        std::function<void(fileinfoclass *)> close;
+        std::function<void(fileinfoclass *)> copyPath;
+        std::function<bool(fileinfoclass *)> isEditable;
+        std::function<void()> focusEditor;
+    };
+
+    // updateOpenedListDocument flags.
+    static constexpr uint32_t kAdd = 0x1;
+    static constexpr uint32_t kRemove = 0x2;
+    static constexpr uint32_t kUpdate = 0x4;
+    static constexpr uint32_t kSort = 0x8;
+
+    // Fills the dock with the list (OpenedListView) and its popup (OpenDocsPopup).
+    OpenedDocumentsPanel(QDockWidget *dock, Handlers handlers);
+
+    QTreeWidget *list() const { return m_list; }
+    QMenu *popup() const { return m_popup; }
+
+    // kAdd a row; kRemove every row of the document; kUpdate the rows of the document (a row
+    // added, in sorted place, when it has none); kSort afterwards.
+    void updateOpenedListDocument(fileinfoclass *document, uint32_t flags);
+    // Appends a row; kSort sorts afterwards.
+    void addOpenedListDocument(fileinfoclass *document, uint32_t flags);
+    // The rows of the old document show the new one; flags bit 1 refreshes them.
+    void replaceOpenedListDocument(fileinfoclass *oldDocument, fileinfoclass *newDocument,
+                                   uint32_t flags);
+    // One row per open document, in list order, then sorted; while the panel is hidden only
+    // with flags bit 1. Returns 0.
+    int rebuildOpenedListView(uint32_t flags);
+    // With flags bit 1 the column was clicked and changes the state first (-1 for no column);
+    // then the rows are sorted. Returns 0.
+    int sortOpenedListView(int column, uint32_t flags);
+
+    // Handlers of the list and its popup.
+    void OpenedListViewClick();
+    void OpenedListViewColumnClick(int column);
+    void OpenedRefreshClick();
+    void OpenedAutoSizeClick();
+    void OpenDocsPopupPopup();
+
+    // The document of the selected row; null when none.
+    fileinfoclass *selectedDocument() const;
+    // The documents of the rows, top to bottom.
+    QList<fileinfoclass *> rowDocuments() const;
+
+private:
+    uint32_t sortState() const;
+    void setSortState(uint32_t state);
+    OpenedRowTexts rowTexts(const QTreeWidgetItem *item) const;
+    QTreeWidgetItem *makeRow(fileinfoclass *document);
+    void fillRow(QTreeWidgetItem *item, fileinfoclass *document);
+    // Where a row belongs among the sorted rows (the rows are sorted under the state).
+    int sortedPosition(const QTreeWidgetItem *item) const;
+    QIcon iconFor(fileinfoclass *document);
+    void removeRows(fileinfoclass *document);
+
+    Handlers m_handlers;
+    QPointer<QDockWidget> m_dock;
+    QTreeWidget *m_list = nullptr; // owned by the dock
+    QMenu *m_popup = nullptr;      // owned by the list
+    QMultiHash<fileinfoclass *, QTreeWidgetItem *> m_rows;
+    QHash<const QTreeWidgetItem *, fileinfoclass *> m_documentOfRow;
+    QFileIconProvider m_icons;
+    QHash<QString, QIcon> m_iconsBySuffix;
+    uint32_t m_localSortState = OpenedSort::kName | OpenedSort::kAscending;
+};

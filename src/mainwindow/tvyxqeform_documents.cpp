@@ -1,0 +1,50 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/documenttabscontroller.h"
+
+#include <functional>
+
+void TVYXQEForm::bindDocumentCommands()
+{
+    DocumentTabsController *tabs = m_documentTabs;
+    using C = DocumentTabsController;
+    const std::pair<ActionId, std::function<void()>> routes[] = {
+        {ActionId::FileNew,
+         [tabs] {
+             AddNewFileTabParmClass request;
+             tabs->AddNewFileTab(request);
+         }},
+        {ActionId::FileSave, [tabs] { tabs->SaveFileTab(-1, nullptr, 0, nullptr); }},
+        {ActionId::FileSaveWithEncoding, [tabs] { tabs->SaveFileTab(-1, nullptr, 0x40, nullptr); }},
+        {ActionId::FileSaveAs, [tabs] { tabs->SaveFileTab(-1, nullptr, 0x1, nullptr); }},
+        {ActionId::FileSaveCopy, [tabs] { tabs->SaveFileTab(-1, nullptr, 0x10, nullptr); }},
+        {ActionId::FileSaveAll, [tabs] { tabs->SaveALLFiles(); }},
+        {ActionId::FileClose,
+         [this, tabs] {
+             if (activeEditView != nullptr)
+                 tabs->CloseTabAtIndex(currentBar(), -1, C::kCloseOfferCancel);
+         }},
+        {ActionId::FileCloseAll, [tabs] { tabs->CloseALLFiles(0); }},
+        {ActionId::ViewNextDocument, [tabs] { tabs->ViewNextDocumentClick(); }},
+        {ActionId::ViewPreviousDocument, [tabs] { tabs->ViewPreviousDocumentClick(); }},
+        {ActionId::ViewFirstDocument, [tabs] { tabs->FirstTabBtnClick(); }},
+        {ActionId::ViewLastDocument, [tabs] { tabs->LastTabBtnClick(); }},
+    };
+    for (const auto &[id, handler] : routes)
+        m_router.route(id, handler);
+    m_actions->enableRoutedActions();
+}
+
+void TVYXQEForm::updateOpenedListDocument(fileinfoclass *document, uint32_t flags)
+{
+    if (m_tabs)
+        m_tabs->updateOpenedListDocument(document, flags);
+}
+
+void TVYXQEForm::replaceOpenedListDocument(fileinfoclass *oldDocument, fileinfoclass *newDocument)
+{
+    if (m_tabs)
+        m_tabs->replaceOpenedListDocument(oldDocument, newDocument, 1);
+}
