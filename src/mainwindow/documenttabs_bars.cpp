@@ -169,6 +169,8 @@ void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
     if ((flags & 1) && list != nullptr)
         list->detach(document);
     m_identities.remove(document);
+    if (flags & 1)
+        unwatchFile(document);
     if (!(flags & 2)) {
         const uint32_t mode = kSelectNoEditorPage | ((flags & 4) ? kSelectNoPreview : 0) |
                               ((flags & 0x1000) ? kSelectQuiet : 0);

@@ -9,23 +9,17 @@
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/volatileclass.h"
-#include "app/windows/uihelpers.h"
+#include "mainwindow/fileproblems.h"
 #include "mainwindow/recentlists.h"
 #include "mainwindow/statustext.h"
 #include "mainwindow/tvyxqeform.h"
 #include "editor/scieditdocument.h"
 #include "model/fileinfoclass.h"
-#include "platform/fileservices.h"
-#include "platform/utf.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,33 +58,6 @@ int ask(const std::u16string &content, const char16_t *caption, uint32_t type,
 std::u16string quotedText(const QString &text)
 {
     return u"\"" + text.toStdU16String() + u"\"";
-}
-
-// Why a file could not be read, in the program's words ("Cannot open "x": no such file.").
-StrStoreW openFailureText(const QString &path)
-{
-    const std::string local = QFile::encodeName(path).toStdString();
-    int error = 0;
-    ReadStep step = ReadStep::Open;
-    struct stat info
-    {
-    };
-    if (::stat(local.c_str(), &info) != 0) {
-        error = errno;
-    } else if (S_ISDIR(info.st_mode)) {
-        error = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
-        error = EINVAL;
-        step = ReadStep::Inspect;
-    } else if (::access(local.c_str(), R_OK) != 0) {
-        error = errno;
-    } else {
-        error = EIO;
-        step = ReadStep::Read;
-    }
-    StrStoreW text;
-    FormatOpenError(text, path.toStdU16String().c_str(), error, step);
-    return text;
 }
 
 // What the user should know of a text just loaded: NUL bytes, or lines shown in pieces.
@@ -345,6 +312,7 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
         } else {
             added->isFile = 1;
             added->setFileTime(name);
+            watchFile(added);
             m_form.setFileSaved(added);
             added->assignScheme();
             if (!(flags & kOpenNotRecent))

@@ -210,6 +210,7 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
                 result = SaveFileTab(bar, document, (flags & ~0x51u) | 0x24u, nullptr);
             } else {
                 // A Save As that fails leaves the document where it was.
+                unwatchFile(document);
                 const StrStoreW oldPath = document->path;
                 const int32_t oldIsFile = document->isFile;
                 document->path = name;
@@ -222,11 +223,14 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
                 } else {
                     document->path = oldPath;
                     document->isFile = oldIsFile;
+                    watchFile(document);
                 }
                 m_form.UpdateTitle(-1, nullptr);
             }
         } else if (document->save() == 0) {
             m_form.setFileSaved(document);
+            // The save put a new file in the old one's place.
+            watchFile(document);
             document->flags &= ~fileinfoclass::kReusableTab;
             StrStoreW status(u"Saved ");
             StrStoreW quoted;

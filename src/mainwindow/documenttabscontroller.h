@@ -14,6 +14,7 @@
 
 class EditDocument;
 class FileDialogs;
+class QFileSystemWatcher;
 class QAction;
 class OpenedDocumentsPanel;
 class QTabBar;
@@ -164,6 +165,19 @@ public:
     // 0 nothing to do, 1 changed (flag 1 only reports), 2 reloaded, 3 shutting down.
     // answers: the answer word carried across selections; may be null.
     int CheckForFileTimeChange(fileinfoclass *document, uint32_t flags, uint32_t *answers);
+    // Reloads the document from its source, asking first when it was changed. 0 reloaded (or
+    // the failure shown), 1 no document, 2 no source, 3 declined, 4 cancelled, 5 browser
+    // source. Flags: 1 offer Cancel, 8 revalidate as Reload All does.
+    int ReloadDocument(fileinfoclass *document, uint32_t flags);
+    // Flags: 1 only documents changed on disk, 4 (with 1) ask for each, 2 count one more, 8
+    // keep the selection.
+    void ReloadAllDocuments(uint32_t flags);
+    // Set while ReloadAllDocuments runs.
+    bool reloadingAll = false;
+    // Open files are watched: a change made by another program is checked for at once while
+    // the window is active.
+    void watchFile(fileinfoclass *document);
+    void unwatchFile(fileinfoclass *document);
 
     // Whether a tab is selected or a document opened or closed while this runs (tests).
     int selectionDepth = 0;
@@ -196,6 +210,12 @@ private:
     // The identity of a path for FindOpenDocument (its canonical form when it exists).
     QString pathIdentity(const QString &cleanPath) const;
 
+    void fileChangedOnDisk(const QString &path);
+    // checkChangedOnDisk, with 3 for a file that is there but cannot be read any more
+    // (reported once, like a gone one).
+    int diskStateOf(fileinfoclass &document);
+    void reportUnreadable(fileinfoclass &document, int state);
+
     // SaveFileTab's dialog: asks for the name until it is one that may be written. 0 with
     // the name, 1 cancelled.
     int askSaveName(fileinfoclass &document, uint32_t flags, const StrStoreW *folder,
@@ -203,6 +223,7 @@ private:
 
     TVYXQEForm &m_form;
     std::unique_ptr<FileDialogs> m_fileDialogs;
+    QFileSystemWatcher *m_watcher = nullptr;      // owned by the window; made on first use
     QList<QPointer<QAction>> m_recentFileItems;   // owned by their menu
     OpenedDocumentsPanel *m_openedList = nullptr; // owned by its dock
     // Identity of each open document's path, kept to spare the file system a look per

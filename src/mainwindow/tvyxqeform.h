@@ -186,7 +186,7 @@ public:
     void UpdateViewButtons() override;
     void selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode) override;
     void selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode) override;
-    void CheckForFileTimeChange(int) override {}
+    void CheckForFileTimeChange(int flags) override;
     int CloseALLFiles(uint32_t flags) override;
     void SaveLastOpenFiles(int) override {}
     void SaveSearchHistories() override {}

@@ -1,6 +1,8 @@
 #include "mainwindow/tvyxqeform.h"
 
 #include "app/addnewfiletabparmclass.h"
+#include "app/prgclass.h"
+#include "app/volatileclass.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 
@@ -27,6 +29,12 @@ void TVYXQEForm::bindDocumentCommands()
                  tabs->CloseTabAtIndex(currentBar(), -1, C::kCloseOfferCancel);
          }},
         {ActionId::FileCloseAll, [tabs] { tabs->CloseALLFiles(0); }},
+        {ActionId::FileReload,
+         [tabs] {
+             if (prg != nullptr && prg->runtime != nullptr && prg->runtime->startupCompleted)
+                 tabs->ReloadDocument(tabs->GetCurrentFileInfo(), 0x1);
+         }},
+        {ActionId::FileReloadAll, [tabs] { tabs->ReloadAllDocuments(0); }},
         {ActionId::ViewNextDocument, [tabs] { tabs->ViewNextDocumentClick(); }},
         {ActionId::ViewPreviousDocument, [tabs] { tabs->ViewPreviousDocumentClick(); }},
         {ActionId::ViewFirstDocument, [tabs] { tabs->FirstTabBtnClick(); }},
@@ -47,4 +55,10 @@ void TVYXQEForm::replaceOpenedListDocument(fileinfoclass *oldDocument, fileinfoc
 {
     if (m_tabs)
         m_tabs->replaceOpenedListDocument(oldDocument, newDocument, 1);
+}
+
+void TVYXQEForm::CheckForFileTimeChange(int flags)
+{
+    if (m_documentTabs != nullptr)
+        m_documentTabs->CheckForFileTimeChange(nullptr, static_cast<uint32_t>(flags), nullptr);
 }
