@@ -61,6 +61,8 @@ DocumentTabsController::DocumentTabsController(TVYXQEForm &form) : m_form(form)
             m_form.tabSwitchFlags &= ~1;
         };
         handlers.close = [this](fileinfoclass *document) { CloseFileTab(-1, document, 0); };
+        handlers.save = [this](fileinfoclass *document) { SaveFileTab(-1, document, 0, nullptr); };
+        handlers.copyPath = [this](fileinfoclass *document) { CopyPathToClipboard(document); };
         handlers.isEditable = [](fileinfoclass *document) { return document->isEditable(); };
         handlers.focusEditor = [this] { focusActiveView(); };
         m_openedList = new OpenedDocumentsPanel(dock, std::move(handlers));
@@ -100,6 +102,8 @@ int DocumentTabsController::resolveBar(int bar)
 
 fileinfoclass *DocumentTabsController::currentDocument(int bar)
 {
+    if (bar < 0)
+        bar = m_form.currentBar();
     const QTabBar *tabs = tabBar(bar);
     return tabs != nullptr ? tabDocument(bar, tabs->currentIndex()) : nullptr;
 }

@@ -9,11 +9,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class EditDocument;
 class FileDialogs;
+class StringArrayStoreW;
+class TFileEncodingDlg;
 class QFileSystemWatcher;
 class QAction;
 class OpenedDocumentsPanel;
@@ -147,6 +150,29 @@ public:
     void OpenRecentFileClick(int index);
     void ClearRecentFilesList();
 
+    // File commands. ShowOpenDialog flags: 1 the encoding dialog, 4 the files come from the
+    // recent list. folder and file (preselected) may be null.
+    void ShowOpenDialog(bool withEncoding, const StrStoreW *folder, uint32_t flags,
+                        int32_t codePage, const StrStoreW *file);
+    // Closes every validated document without errors or warnings.
+    void FileCloseCompleteClick();
+    // A new untitled document with the template file's text.
+    void NewFromTemplate(const QString &file);
+    void ShowTemplateHelp();
+    void CopyPathToClipboard(fileinfoclass *document);
+    void OpenFileLocation(fileinfoclass *document);
+    // The File menu opens: Open File Location follows the current document.
+    void MainFileSubmenuPopup();
+    // The recent-folder submenus, built when they open (sorted without case).
+    void BuildRecentFoldersMenu(bool forSaving);
+    void ClearRecentFoldersList();
+    // Stores the paths of the first bar's documents for the next start, unless unchanged.
+    void SaveLastOpenFiles(int flags);
+    // Shows a folder on the desktop; the desktop's own opener when empty (tests set it).
+    std::function<void(const QString &folder)> openFolder;
+    // The file encoding dialog, made on first use.
+    TFileEncodingDlg &encodingDialog();
+
     void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
     FileDialogs &fileDialogs() { return *m_fileDialogs; }
 
@@ -223,8 +249,12 @@ private:
 
     TVYXQEForm &m_form;
     std::unique_ptr<FileDialogs> m_fileDialogs;
-    QFileSystemWatcher *m_watcher = nullptr;      // owned by the window; made on first use
-    QList<QPointer<QAction>> m_recentFileItems;   // owned by their menu
+    QFileSystemWatcher *m_watcher = nullptr;    // owned by the window; made on first use
+    QList<QPointer<QAction>> m_recentFileItems; // owned by their menu
+    QList<QPointer<QAction>> m_openFolderItems;
+    QList<QPointer<QAction>> m_saveFolderItems;
+    TFileEncodingDlg *m_encodingDialog = nullptr; // owned by the window
+    std::unique_ptr<StringArrayStoreW> m_lastOpenFilesSaved;
     OpenedDocumentsPanel *m_openedList = nullptr; // owned by its dock
     // Identity of each open document's path, kept to spare the file system a look per
     // document on every open; refreshed whenever the document's path changes.

@@ -188,7 +188,7 @@ public:
     void selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode) override;
     void CheckForFileTimeChange(int flags) override;
     int CloseALLFiles(uint32_t flags) override;
-    void SaveLastOpenFiles(int) override {}
+    void SaveLastOpenFiles(int flags) override;
     void SaveSearchHistories() override {}
     void SaveToolbarLayout(int) override {}
     void LoadToolbarLayout(int) override {}

@@ -6,6 +6,8 @@
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 
+#include <QMenu>
+
 #include <functional>
 
 void TVYXQEForm::bindDocumentCommands()
@@ -18,6 +20,14 @@ void TVYXQEForm::bindDocumentCommands()
              AddNewFileTabParmClass request;
              tabs->AddNewFileTab(request);
          }},
+        {ActionId::FileOpen, [tabs] { tabs->ShowOpenDialog(false, nullptr, 0, -1, nullptr); }},
+        {ActionId::FileOpenWithEncoding,
+         [tabs] { tabs->ShowOpenDialog(true, nullptr, 0, -1, nullptr); }},
+        {ActionId::FileCloseComplete, [tabs] { tabs->FileCloseCompleteClick(); }},
+        {ActionId::FileCopyPathToClipboard,
+         [tabs] { tabs->CopyPathToClipboard(tabs->currentDocument(-1)); }},
+        {ActionId::FileOpenFileLocation,
+         [tabs] { tabs->OpenFileLocation(tabs->currentDocument(-1)); }},
         {ActionId::FileSave, [tabs] { tabs->SaveFileTab(-1, nullptr, 0, nullptr); }},
         {ActionId::FileSaveWithEncoding, [tabs] { tabs->SaveFileTab(-1, nullptr, 0x40, nullptr); }},
         {ActionId::FileSaveAs, [tabs] { tabs->SaveFileTab(-1, nullptr, 0x1, nullptr); }},
@@ -43,6 +53,12 @@ void TVYXQEForm::bindDocumentCommands()
     for (const auto &[id, handler] : routes)
         m_router.route(id, handler);
     m_actions->enableRoutedActions();
+    connect(m_actions->menu(MenuId::File), &QMenu::aboutToShow, this,
+            [tabs] { tabs->MainFileSubmenuPopup(); });
+    connect(m_actions->menu(MenuId::FileOpenFromRecentFolder), &QMenu::aboutToShow, this,
+            [tabs] { tabs->BuildRecentFoldersMenu(false); });
+    connect(m_actions->menu(MenuId::FileSaveAsToRecentFolder), &QMenu::aboutToShow, this,
+            [tabs] { tabs->BuildRecentFoldersMenu(true); });
 }
 
 void TVYXQEForm::updateOpenedListDocument(fileinfoclass *document, uint32_t flags)
@@ -61,4 +77,10 @@ void TVYXQEForm::CheckForFileTimeChange(int flags)
 {
     if (m_documentTabs != nullptr)
         m_documentTabs->CheckForFileTimeChange(nullptr, static_cast<uint32_t>(flags), nullptr);
+}
+
+void TVYXQEForm::SaveLastOpenFiles(int flags)
+{
+    if (m_documentTabs != nullptr)
+        m_documentTabs->SaveLastOpenFiles(flags);
 }

@@ -1,0 +1,370 @@
+#include "mainwindowfixture.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
+#include "app/settings/settingsregistry.h"
+#include "foundation/stringarraystorew.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "mainwindow/fileencodingdialog.h"
+#include "mainwindow/filedialogs.h"
+#include "mainwindow/mainstatusbar.h"
+#include "model/fileinfoclass.h"
+#include "platform/registry.h"
+#include "support/tempfolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFirst = kFirstCustomButtonResult;
+
+// Answers the file dialogs from a script: each answer is the files chosen, or none for Cancel.
+class ScriptedFileDialogs : public FileDialogs
+{
+public:
+    bool open(QWidget *, const FileDialogRequest &request, QStringList &files,
+              int &filterIndex) override
+    {
+        requests.push_back(request);
+        return next(files, filterIndex);
+    }
+    bool save(QWidget *, const FileDialogRequest &request, QString &file, int &filterIndex) override
+    {
+        requests.push_back(request);
+        QStringList files;
+        if (!next(files, filterIndex))
+            return false;
+        file = files.value(0);
+        return true;
+    }
+    std::deque<QStringList> answers;
+    std::vector<FileDialogRequest> requests;
+
+private:
+    bool next(QStringList &files, int &)
+    {
+        if (answers.empty())
+            return false;
+        files = answers.front();
+        answers.pop_front();
+        return !files.isEmpty();
+    }
+};
+
+std::string readAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileCommandsTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        auto scripted = std::make_unique<ScriptedFileDialogs>();
+        dialogs = scripted.get();
+        tabs().setFileDialogs(std::move(scripted));
+    }
+    DocumentTabsController &tabs() { return *form->documentTabsController(); }
+    fileinfoclass *open(const std::string &name, const std::string &text)
+    {
+        fileinfoclass *document = nullptr;
+        AddNewFileTabParmClass request;
+        assignQString(request.fileName, QString::fromStdString(folder.write(name, text)));
+        request.result = &document;
+        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        return document;
+    }
+    fileinfoclass *openNew()
+    {
+        fileinfoclass *document = nullptr;
+        AddNewFileTabParmClass request;
+        request.result = &document;
+        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        return document;
+    }
+    uint32_t documentCount() const
+    {
+        const auto *list = prg->runtime->documents.get();
+        return list != nullptr ? list->getCount() : 0;
+    }
+    std::string status() const
+    {
+        return form->statusBarItems().StatusTextStatusBarLabel->text().toStdString();
+    }
+    QString file(const std::string &name) const
+    {
+        return QString::fromStdString(folder.file(name));
+    }
+
+    ScriptedFileDialogs *dialogs = nullptr;
+    TempFolder folder;
+};
+
+TEST_F(FileCommandsTest, OpenTakesSeveralFilesAndOffersToCreateAMissingOne)
+{
+    folder.write("a.html", "<p>a</p>\n");
+    folder.write("b.css", "p {}\n");
+    dialogs->answers.push_back({file("a.html"), file("b.css"), file("new")});
+    presenter.answer(IDYES); // create "new.html"
+    tabs().ShowOpenDialog(false, nullptr, 0, -1, nullptr);
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].title, QStringLiteral("Select File or Files to Open"));
+    EXPECT_TRUE(dialogs->requests[0].multiple);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].instruction, QStringLiteral("Can't open file. Create it?"));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("new.html"))) << "the default extension";
+    EXPECT_EQ(documentCount(), 3u);
+    ASSERT_NE(form->GetCurrentFileInfo(), nullptr);
+    EXPECT_EQ(toQString(form->GetCurrentFileInfo()->path), file("new.html")) << "the last selected";
+    EXPECT_EQ(toQString(prg->interfaceSettings->LastOpenFileFolder),
+              QString::fromStdString(folder.path()));
+
+    // No: the missing file is skipped; Cancel in the dialog opens nothing.
+    dialogs->answers.push_back({file("other")});
+    presenter.answer(IDNO);
+    tabs().ShowOpenDialog(false, nullptr, 0, -1, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("other.html")));
+    tabs().ShowOpenDialog(false, nullptr, 0, -1, nullptr);
+    EXPECT_EQ(documentCount(), 3u);
+}
+
+TEST_F(FileCommandsTest, SaveAsRefusesTheNameOfAnotherOpenDocumentAndAsksBeforeOverwriting)
+{
+    open("taken.html", "<p>taken</p>\n");
+    folder.write("exists.html", "old\n");
+    fileinfoclass *untitled = openNew();
+    ASSERT_TRUE(untitled->editDocument->insertText(0, u"<p>new</p>"));
+    dialogs->answers = {{file("taken.html")}, {file("exists.html")}, {file("exists.html")}};
+    presenter.answer(IDOK);  // "Cannot save ... open in the editor": choose again
+    presenter.answer(IDNO);  // do not overwrite: choose again
+    presenter.answer(IDYES); // overwrite
+    EXPECT_EQ(tabs().SaveFileTab(-1, untitled, 0, nullptr), 0);
+    ASSERT_EQ(presenter.dialogs.size(), 3u);
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Cannot Save"));
+    EXPECT_EQ(presenter.dialogs[1].title, QStringLiteral("Tessaline: Document Already Exists"));
+    EXPECT_EQ(readAll(folder.file("exists.html")), "<p>new</p>");
+    EXPECT_EQ(toQString(untitled->path), file("exists.html"));
+    EXPECT_FALSE(untitled->editDocument->isModified());
+    ASSERT_GT(prg->interfaceSettings->recentFiles.getCount(), 0u);
+    EXPECT_EQ(toQString(prg->interfaceSettings->recentFiles.entry(0)->text()), file("exists.html"));
+}
+
+TEST_F(FileCommandsTest, AFailedSaveAsKeepsTheDocumentWhereItWasAndChanged)
+{
+    fileinfoclass *page = open("page.html", "<p>one</p>\n");
+    ASSERT_TRUE(page->editDocument->insertText(0, u"x"));
+    // A folder that does not exist: the file cannot be written there.
+    dialogs->answers = {{file("gone/page.html")}};
+    EXPECT_EQ(tabs().SaveFileTab(-1, page, 0x1, nullptr), -6);
+    EXPECT_EQ(toQString(page->path), file("page.html"));
+    EXPECT_TRUE(page->editDocument->isModified());
+    ASSERT_FALSE(presenter.dialogs.empty());
+    EXPECT_EQ(presenter.dialogs.back().instruction, QStringLiteral("Can't save document."));
+    EXPECT_EQ(readAll(folder.file("page.html")), "<p>one</p>\n");
+}
+
+TEST_F(FileCommandsTest, CloseAllSavesTheRestAfterSaveAllAndStopsAtCancel)
+{
+    fileinfoclass *documents[] = {open("a.html", "a\n"), open("b.html", "b\n"),
+                                  open("c.html", "c\n")};
+    for (fileinfoclass *document : documents)
+        ASSERT_TRUE(document->editDocument->insertText(0, u"changed "));
+    presenter.answer(IDCANCEL);
+    EXPECT_EQ(tabs().CloseALLFiles(0), 1);
+    EXPECT_EQ(documentCount(), 3u);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(ScriptedPresenter::captions(presenter.dialogs[0]),
+              (QStringList{"&Save", "Do&n't Save", "Save &All", "Cancel"}));
+
+    presenter.dialogs.clear();
+    presenter.answer(kFirst + 2); // Save All
+    EXPECT_EQ(tabs().CloseALLFiles(0), 0);
+    EXPECT_EQ(presenter.dialogs.size(), 1u) << "the others were saved without asking";
+    for (const char *name : {"a.html", "b.html", "c.html"})
+        EXPECT_EQ(readAll(folder.file(name)).substr(0, 8), "changed ") << name;
+    EXPECT_EQ(documentCount(), 1u) << "a placeholder";
+
+    // A single changed document is not offered Save All.
+    fileinfoclass *only = open("d.html", "d\n");
+    ASSERT_TRUE(only->editDocument->insertText(0, u"x"));
+    presenter.dialogs.clear();
+    presenter.answer(kFirst + 1);
+    EXPECT_EQ(tabs().CloseALLFiles(0), 0);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(ScriptedPresenter::captions(presenter.dialogs[0]),
+              (QStringList{"&Save", "Do&n't Save", "Cancel"}));
+    EXPECT_EQ(readAll(folder.file("d.html")), "d\n");
+}
+
+TEST_F(FileCommandsTest, SaveAllWritesOnlyChangedDocumentsAndStopsAtTheFirstFailure)
+{
+    fileinfoclass *same = open("same.html", "same\n");
+    fileinfoclass *changed = open("changed.html", "old\n");
+    ASSERT_TRUE(changed->editDocument->insertText(0, u"new "));
+    const auto before = std::filesystem::last_write_time(folder.file("same.html"));
+    tabs().selectTabInBar(0, same, nullptr, 0);
+    EXPECT_EQ(tabs().SaveALLFiles(), 0);
+    EXPECT_EQ(readAll(folder.file("changed.html")), "new old\n");
+    EXPECT_EQ(std::filesystem::last_write_time(folder.file("same.html")), before);
+    EXPECT_EQ(form->GetCurrentFileInfo(), same);
+
+    // A save that fails keeps the document changed and says which file.
+    ASSERT_TRUE(changed->editDocument->insertText(0, u"again "));
+    std::filesystem::remove(folder.file("changed.html"));
+    std::filesystem::create_directory(folder.file("changed.html"));
+    EXPECT_EQ(tabs().SaveALLFiles(), -1);
+    EXPECT_TRUE(changed->editDocument->isModified());
+    ASSERT_FALSE(presenter.dialogs.empty());
+    EXPECT_TRUE(presenter.dialogs.back().content.contains(QStringLiteral("changed.html")));
+}
+
+TEST_F(FileCommandsTest, CloseCompleteWithNothingValidatedSaysSo)
+{
+    prg->runtime->startupCompleted = true;
+    openNew();
+    tabs().FileCloseCompleteClick();
+    EXPECT_EQ(status(), "0 documents closed. 0 documents validated.");
+}
+
+TEST_F(FileCommandsTest, RecentListsKeepEachPathOnceAndSortFoldersForTheMenu)
+{
+    open("page.html", "<p>a</p>\n");
+    tabs().CloseFileTab(0, form->GetCurrentFileInfo(), 0);
+    open("Page.html", "<p>b</p>\n");
+    open("page.html", "<p>a</p>\n");
+    StringArrayStoreW &files = prg->interfaceSettings->recentFiles;
+    ASSERT_EQ(files.getCount(), 2u) << "other case, other file";
+    EXPECT_EQ(toQString(files.entry(0)->text()), file("page.html"));
+    EXPECT_EQ(toQString(files.entry(1)->text()), file("Page.html"));
+
+    QMenu *recent = form->commands().menu(MenuId::FileOpenRecent);
+    QStringList captions;
+    for (QAction *action : recent->actions())
+        if (!action->text().isEmpty())
+            captions.append(action->text());
+    EXPECT_EQ(captions.mid(0, 2), (QStringList{file("page.html"), file("Page.html")}));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Clear Recent Files List")));
+
+    StringArrayStoreW &folders = prg->interfaceSettings->recentFolders;
+    folders.deleteAll();
+    for (const char16_t *name : {u"/srv/b", u"/srv/C", u"/srv/a"})
+        folders.addStringEx2(name, StringArrayStoreW::kPtrText, nullptr, 0);
+    tabs().BuildRecentFoldersMenu(false);
+    captions.clear();
+    for (QAction *action : form->commands().menu(MenuId::FileOpenFromRecentFolder)->actions())
+        if (!action->text().isEmpty())
+            captions.append(action->text());
+    EXPECT_EQ(captions.mid(0, 3), (QStringList{"/srv/a", "/srv/b", "/srv/C"}));
+
+    presenter.answer(IDYES);
+    tabs().ClearRecentFilesList();
+    EXPECT_EQ(files.getCount(), 0u);
+}
+
+TEST_F(FileCommandsTest, PathCommandsNeedALocalFile)
+{
+    QStringList opened;
+    tabs().openFolder = [&](const QString &folderPath) { opened.append(folderPath); };
+    fileinfoclass *untitled = openNew();
+    tabs().OpenFileLocation(untitled);
+    EXPECT_EQ(status(), "Can't get the path. Is a full path available?");
+    tabs().CopyPathToClipboard(untitled);
+    EXPECT_EQ(status(), "Path NOT copied. Is a full path available?");
+    EXPECT_TRUE(opened.isEmpty());
+
+    fileinfoclass *page = open("page.html", "x\n");
+    tabs().OpenFileLocation(page);
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(folder.path())});
+}
+
+TEST_F(FileCommandsTest, LastOpenFilesAreWrittenOnlyWhenTheyChanged)
+{
+    prg->preferences->Flags40 |= 0x400000;
+    open("one.html", "1\n");
+    open("two.html", "2\n");
+    const char16_t *key = u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles";
+    form->SaveLastOpenFiles(0);
+    StringArrayStoreW stored;
+    ASSERT_TRUE(stored.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, key, -2, 0));
+    ASSERT_EQ(stored.getCount(), 2u);
+    EXPECT_EQ(toQString(stored.entry(0)->text()), file("one.html"));
+
+    // Something else writes the key; an unchanged list is not written again.
+    StringArrayStoreW other;
+    other.addStringEx2(u"/elsewhere.html", StringArrayStoreW::kPtrText, nullptr, 0);
+    ASSERT_TRUE(other.saveToRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, key, -2, 0));
+    form->SaveLastOpenFiles(0);
+    StringArrayStoreW again;
+    ASSERT_TRUE(again.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, key, -2, 0));
+    EXPECT_EQ(again.getCount(), 1u);
+    open("three.html", "3\n");
+    form->SaveLastOpenFiles(0);
+    ASSERT_TRUE(again.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, key, -2, 0));
+    EXPECT_EQ(again.getCount(), 3u);
+}
+
+TEST_F(FileCommandsTest, TheEncodingDialogListsByModeAndOffersASignatureForUnicodeOnly)
+{
+    TFileEncodingDlg &dialog = tabs().encodingDialog();
+    dialog.runModal = [](TFileEncodingDlg &shown) {
+        shown.encodings()->setCurrentIndex(0);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    FileDialogRequest request;
+    QStringList files{file("a.html"), file("b.html")};
+    QString pathText;
+    int32_t codePage = 1252;
+    bool autodetect = false;
+    ASSERT_TRUE(dialog.ExecuteOpen(request, files, pathText, codePage, autodetect));
+    EXPECT_EQ(dialog.encodings()->itemText(0), QStringLiteral("Unicode (autodetect)"));
+    EXPECT_TRUE(autodetect);
+    EXPECT_EQ(codePage, 0);
+    EXPECT_TRUE(dialog.pathBox()->isReadOnly()) << "several files";
+    EXPECT_TRUE(pathText.startsWith(QStringLiteral("(multiple files selected")));
+
+    // Save: no autodetect row; a non-Unicode encoding cannot carry a signature.
+    dialog.runModal = [](TFileEncodingDlg &shown) {
+        EXPECT_NE(shown.encodings()->itemText(0), QStringLiteral("Unicode (autodetect)"));
+        EXPECT_TRUE(shown.signatureBox()->isEnabled()) << "UTF-8 was asked for";
+        shown.SelectEncoding(1252);
+        EXPECT_FALSE(shown.signatureBox()->isEnabled());
+        shown.pathBox()->setText(QStringLiteral("/tmp/typed.html"));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    QString path = file("a.html");
+    codePage = 65001;
+    bool signature = true;
+    ASSERT_TRUE(dialog.ExecuteSave(request, path, codePage, signature));
+    EXPECT_EQ(codePage, 1252);
+    EXPECT_EQ(path, QStringLiteral("/tmp/typed.html"));
+
+    // Opening again keeps the row chosen before when the code page asked for is not listed.
+    dialog.runModal = [](TFileEncodingDlg &) { return static_cast<int>(QDialog::Accepted); };
+    codePage = 1252;
+    files = {file("a.html")};
+    ASSERT_TRUE(dialog.ExecuteOpen(request, files, pathText, codePage, autodetect));
+    EXPECT_EQ(codePage, 1252);
+    EXPECT_EQ(pathText, file("a.html"));
+    codePage = 987654;
+    ASSERT_TRUE(dialog.ExecuteOpen(request, files, pathText, codePage, autodetect));
+    EXPECT_EQ(codePage, 1252);
+}
+
+} // namespace
