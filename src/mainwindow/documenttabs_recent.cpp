@@ -9,6 +9,7 @@
 #include "mainwindow/tvyxqeform.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 
 namespace {
@@ -69,6 +70,11 @@ void DocumentTabsController::OpenRecentFileClick(int index)
     if (entry == nullptr)
         return;
     const int codePage = files->getInt(static_cast<uint32_t>(index), 0);
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        const StrStoreW path = entry->text();
+        ShowOpenDialog(true, nullptr, 0x7, codePage, &path);
+        return;
+    }
     AddNewFileTabParmClass request;
     request.fileName = entry->text();
     request.codePage = codePage >= 0 ? codePage : -1;

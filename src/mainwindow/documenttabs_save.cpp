@@ -10,11 +10,13 @@
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "app/windows/uihelpers.h"
+#include "mainwindow/fileencodingdialog.h"
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/statustext.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTabBar>
@@ -78,13 +80,30 @@ int DocumentTabsController::askSaveName(fileinfoclass &document, uint32_t flags,
     } else {
         request.folder = toQString(settings.LastSaveFileFolder);
     }
+    const bool withEncoding = (flags & kSaveEncodingDialog) != 0;
     for (;;) {
         QString chosen;
         int filterIndex = request.filterIndex;
-        if (!m_fileDialogs->save(&m_form, request, chosen, filterIndex))
-            return 1;
-        settings.defaultFilterIndex = filterIndex + 1;
-        request.filterIndex = filterIndex;
+        if (withEncoding) {
+            TFileEncodingDlg &dialog = encodingDialog();
+            dialog.setWindowTitle(copy ? QStringLiteral("Save Copy/Backup with Encoding")
+                                       : QStringLiteral("Save File with Encoding"));
+            chosen = request.fileName.isEmpty() ? request.folder
+                                                : QDir(request.folder).filePath(request.fileName);
+            int32_t &codePage = copy ? document.actualCodePage : document.requestedCodePage;
+            bool &signature = copy ? document.actualBom : document.requestedBom;
+            int32_t chosenCodePage = codePage;
+            bool chosenSignature = signature;
+            if (!dialog.ExecuteSave(request, chosen, chosenCodePage, chosenSignature))
+                return 1;
+            codePage = chosenCodePage;
+            signature = chosenSignature;
+        } else {
+            if (!m_fileDialogs->save(&m_form, request, chosen, filterIndex))
+                return 1;
+            settings.defaultFilterIndex = filterIndex + 1;
+            request.filterIndex = filterIndex;
+        }
         if (chosen.isEmpty())
             continue;
         chosen = QFileInfo(chosen).absoluteFilePath();

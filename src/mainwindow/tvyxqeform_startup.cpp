@@ -14,6 +14,7 @@
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/commandhints.h"
+#include "mainwindow/fileproblems.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
@@ -104,7 +105,14 @@ void TVYXQEForm::reopenLastDocuments()
     const uint32_t count = files.getInArray();
     if (count > 0)
         ShowStatusText(reopeningText(count).getString(), StatusFlags::kProgress);
+    // Files that went or cannot be read are told about together, after the others opened.
+    StrStoreW missing;
     for (uint32_t i = 0; i < count; ++i) {
+        if (!isReadableFile(toQString(files.entry(i)->text()))) {
+            missing.append(u"\n");
+            missing.append(files.entry(i)->text().view());
+            continue;
+        }
         AddNewFileTabParmClass request;
         request.fileName = files.entry(i)->text();
         request.codePage = files.getInt(i, 0);
@@ -116,6 +124,13 @@ void TVYXQEForm::reopenLastDocuments()
     for (int bar = 0; bar < 2; ++bar)
         if (tabControl(bar)->count() > 0)
             selectTabWithIndex(nullptr, 0, 4);
+    if (!missing.isEmpty()) {
+        StrStoreW text(u"These documents of the last session could not be reopened; they may "
+                       u"have been deleted, renamed, moved or made unreadable:\n");
+        text.append(missing.view());
+        ShowMessageBox(text.getString(), u"Tessaline: Documents Not Reopened", nullptr,
+                       u"Some documents could not be reopened.", kBoxInformation);
+    }
     if (count > 0)
         ShowStatusText(u"Done reopening documents.", 0);
     UpdateInterface(0x4008);

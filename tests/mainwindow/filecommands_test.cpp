@@ -368,3 +368,47 @@ TEST_F(FileCommandsTest, TheEncodingDialogListsByModeAndOffersASignatureForUnico
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, SaveWithEncodingWritesTheChosenCodePageToThePathBoxName)
+{
+    fileinfoclass *page = open("page.html", "<p>caf\xC3\xA9</p>\n");
+    const std::string target = folder.file("latin1.html");
+    tabs().encodingDialog().runModal = [&](TFileEncodingDlg &shown) {
+        EXPECT_EQ(shown.windowTitle(), QStringLiteral("Save File with Encoding"));
+        EXPECT_EQ(shown.pathBox()->text(), file("page.html"));
+        shown.SelectEncoding(1252);
+        shown.pathBox()->setText(QString::fromStdString(target));
+        return static_cast<int>(QDialog::Accepted);
+    };
+    EXPECT_EQ(tabs().SaveFileTab(-1, page, 0x40, nullptr), 0);
+    EXPECT_EQ(readAll(target), "<p>caf\xE9</p>\n");
+    EXPECT_EQ(toQString(page->path), QString::fromStdString(target));
+    EXPECT_EQ(readAll(folder.file("page.html")), "<p>caf\xC3\xA9</p>\n") << "left as it was";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, LastOpenFilesThatWentAreToldInOneMessage)
+{
+    prg->preferences->Flags40 |= 0x400000;
+    StringArrayStoreW files;
+    for (const std::string &path :
+         {folder.write("here.html", "x\n"), folder.file("gone1.html"), folder.file("gone2.html")})
+        files.addStringEx2(QString::fromStdString(path).toStdU16String().c_str(),
+                           StringArrayStoreW::kPtrText, nullptr, StringArrayStoreW::kAppend);
+    ASSERT_TRUE(files.saveToRegistry(&sharedRegistry(), RegistryRoot::CurrentUser,
+                                     u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles",
+                                     -2, 0));
+    prg->runtime->startupCompleted = false;
+    form->ApplicationEvents1Idle();
+    EXPECT_EQ(documentCount(), 1u);
+    ASSERT_EQ(presenter.dialogs.size(), 1u) << "one message, not one box per file";
+    EXPECT_TRUE(presenter.dialogs[0].content.contains(file("gone1.html")));
+    EXPECT_TRUE(presenter.dialogs[0].content.contains(file("gone2.html")));
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "saveloop.h"
 #include "screenshot.h"
 #include "support/testsandbox.h"
 
@@ -10,6 +11,11 @@ int main(int argc, char **argv)
         // The settings and data folders are those of the test run that started this one.
         QApplication application(argc, argv);
         return saveMainWindowScreenshot(screenshot);
+    }
+    const QString saveLoop = qEnvironmentVariable(kSaveLoopVariable);
+    if (!saveLoop.isEmpty()) {
+        QApplication application(argc, argv);
+        return runSaveLoop(saveLoop);
     }
     return runTestsInSandbox<QApplication>(argc, argv);
 }
