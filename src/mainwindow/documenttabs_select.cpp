@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 namespace {
@@ -114,8 +115,10 @@ fileinfoclass *DocumentTabsController::GetCurrentFileInfo()
     QTabBar *tabs = tabBar(bar);
     if (tabs == nullptr)
         return nullptr;
-    if (tabs->currentIndex() < 0 && tabs->count() > 0)
+    if (tabs->currentIndex() < 0 && tabs->count() > 0) {
+        const QSignalBlocker quiet(tabs);
         tabs->setCurrentIndex(0);
+    }
     return tabDocument(bar, tabs->currentIndex());
 }
 
@@ -250,6 +253,8 @@ int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint
         if (!(flags & kSelectHide)) {
             tabs->setTabVisible(target, true);
             if (tabs->currentIndex() != target) {
+                // The bar reports only the user's changes; this one is the window's own.
+                const QSignalBlocker quiet(tabs);
                 if ((flags & kSelectScroll) && !tabs->usesScrollButtons())
                     tabs->setCurrentIndex(0);
                 tabs->setCurrentIndex(target);
