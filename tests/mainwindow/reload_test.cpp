@@ -144,3 +144,25 @@ TEST_F(ReloadTest, ReloadNeedsASourceAndReloadAllCounts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ReloadTest, ReloadAllWithoutPromptsOnTheFirstQuestionReloadsTheRestQuietly)
+{
+    prg->runtime->startupCompleted = true;
+    fileinfoclass *documents[] = {open("a.html", "a\n"), open("b.html", "b\n"),
+                                  open("c.html", "c\n")};
+    for (const char *name : {"a.html", "b.html", "c.html"})
+        folder.write(name, std::string("changed ") + name + "\n");
+    presenter.answer(kFirst + 2); // Reload All (No Prompts)
+    form->CheckForFileTimeChange(0x64);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(ScriptedPresenter::captions(presenter.dialogs[0]),
+              (QStringList{"&Yes", "&No", "Reload All (No &Prompts)", "Cancel"}));
+    EXPECT_EQ(text(documents[0]), u"changed a.html");
+    EXPECT_EQ(text(documents[1]), u"changed b.html");
+    EXPECT_EQ(text(documents[2]), u"changed c.html");
+    EXPECT_EQ(form->GetCurrentFileInfo(), documents[2]) << "the current document again";
+}
+
+} // namespace
