@@ -412,3 +412,22 @@ TEST_F(FileCommandsTest, LastOpenFilesThatWentAreToldInOneMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FileCommandsTest, ATemplateOpensAsAnUntitledCopyThatIsNotARecentFile)
+{
+    const std::string script = folder.write("JavaScript file.txt", "var a = 1;\n");
+    tabs().NewFromTemplate(QString::fromStdString(script));
+    fileinfoclass *document = form->GetCurrentFileInfo();
+    ASSERT_NE(document, nullptr);
+    EXPECT_FALSE(document->isRealFile());
+    EXPECT_TRUE(document->path.isEmpty());
+    EXPECT_FALSE(document->editDocument->isModified());
+    EXPECT_EQ(document->editDocument->lineText(0), u"var a = 1;");
+    EXPECT_EQ(document->getFileKind(0), fileinfoclass::kKindJavaScript);
+    EXPECT_EQ(prg->interfaceSettings->recentFiles.getCount(), 0u);
+    EXPECT_EQ(tabs().ReloadDocument(document, 0), 2) << "nothing to reload from";
+}
+
+} // namespace
