@@ -53,6 +53,8 @@ void TVYXQEForm::bindDocumentCommands()
     for (const auto &[id, handler] : routes)
         m_router.route(id, handler);
     m_actions->enableRoutedActions();
+    openTemplate = [tabs](const QString &file, bool) { tabs->NewFromTemplate(file); };
+    templateHelp = [tabs] { tabs->ShowTemplateHelp(); };
     connect(m_actions->menu(MenuId::File), &QMenu::aboutToShow, this,
             [tabs] { tabs->MainFileSubmenuPopup(); });
     connect(m_actions->menu(MenuId::FileOpenFromRecentFolder), &QMenu::aboutToShow, this,
