@@ -2,6 +2,8 @@
 
 #include "foundation/strstorew.h"
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <string>
 #include <string_view>
@@ -14,7 +16,8 @@ namespace scripttest {
 template <class Work> void underEachLocale(Work work)
 {
     for (const char *locale : {"C", "de_DE.UTF-8"}) {
-        std::setlocale(LC_ALL, locale);
+        // A locale that is not installed would leave the C locale in place unnoticed.
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed";
         work(locale);
     }
     std::setlocale(LC_ALL, "C");
