@@ -380,6 +380,9 @@ private:
     bool hasRequestUrl() const;
     // saveFile's copy modes.
     int saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom, uint32_t saveFlags);
+    // Fetches the request again, waiting, into the temporary folder and loads that; 2, or -2
+    // with lastError set and the document unchanged.
+    int reloadFromWeb();
     // Deletes a copy the record wrote (never the document's own file) and forgets its name.
     void removeOwnCopy(StrStoreW &copy);
     // Whether record is this one or one of its undo snapshots.
@@ -431,6 +434,10 @@ int runLinkCheckJob(uint32_t flags);
 void releaseEditDocument(std::shared_ptr<EditDocument> &document);
 // Deletes the undo and redo snapshots of every record of the list (at shutdown).
 void freeMajorChangeSnapshots(PointerArrayManagerT<fileinfoclass> *documents);
+
+// The folder of the records' temporary files: the program's private one (empty when there is
+// none) (fileinfoclass_names.cpp).
+StrStoreW documentTemporaryFolder();
 
 // Load (fileinfoclass_load.cpp).
 

@@ -35,6 +35,8 @@ constexpr uint32_t kClearAfterSourceLoad = 19;
 // Results cleared after a reload: views and handle.
 constexpr uint32_t kClearAfterReload = 3;
 constexpr int kCopyNameAttempts = 10000;
+// The body of a web reload, in the private temporary folder until it is loaded.
+constexpr const char16_t *kReloadFileName = u"VyxReloadFromWeb.txt";
 
 std::string utf8Path(const StrStoreW &path)
 {
@@ -228,12 +230,52 @@ int fileinfoclass::reload()
     if (isRealFile()) {
         result = loadFile(path) == 0 ? 1 : -1;
     } else if (hasRequestUrl()) {
-        // TODO(#26): fetch the request again into a private temporary file and load that.
-        lastError.setString(u"reloading a web document is not available yet");
-        result = -2;
+        result = reloadFromWeb();
     }
     if (result >= 0)
         clearResults(kClearAfterReload);
+    return result;
+}
+
+int fileinfoclass::reloadFromWeb()
+{
+    lastError.setString(u"");
+    const StrStoreW folder = documentTemporaryFolder();
+    if (folder.isEmpty()) {
+        setText(lastError, u"cannot reload from the web: there is no temporary folder");
+        return -2;
+    }
+    StrStoreW received;
+    appendFileName(received, folder, kReloadFileName);
+    fileinfoextraclass *const fetching = request;
+    int result = -2;
+    try {
+        fetching->receiveFile = received;
+        fetching->state = fileinfoextraclass::kWaiting;
+        // The fetch has shown its own failure box. What a failed, cancelled or refused fetch
+        // leaves in the file is an error page or nothing: the document stays as it was.
+        // Nothing of the request is read when it went away during the wait.
+        constexpr uint32_t kNotReceived = fileinfoextraclass::kCancelled |
+                                          fileinfoextraclass::kRefusedBinary |
+                                          fileinfoextraclass::kFailed;
+        const bool fetched = fetching->OpenFromWeb() == 0 && request == fetching &&
+                             (fetching->state & fileinfoextraclass::kDone) &&
+                             !(fetching->state & kNotReceived);
+        if (!fetched) {
+            setText(lastError, u"cannot reload from the web: the page could not be fetched; "
+                               u"the document is unchanged");
+        } else {
+            requestedCodePage = fetching->GetCodePage(requestedCodePage);
+            adoptRequestedCodePage();
+            if (loadFile(received) == 0)
+                result = 2;
+        }
+    } catch (const std::bad_alloc &) {
+        setText(lastError, u"cannot reload from the web: not enough memory");
+    } catch (const Exception &caught) {
+        setText(lastError, caught.message());
+    }
+    ::unlink(utf8Path(received).c_str());
     return result;
 }
 

@@ -14,8 +14,9 @@ namespace {
 constexpr const char16_t *kUntitled = u"[Untitled]";
 constexpr uint32_t kCaptionTailLength = 25;
 
-// The folder of the record's temporary file: the program's private one.
-StrStoreW temporaryFolder()
+} // namespace
+
+StrStoreW documentTemporaryFolder()
 {
     if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->tempFolder.isEmpty())
         return prg->runtime->tempFolder;
@@ -24,8 +25,6 @@ StrStoreW temporaryFolder()
         folder.setString(u"");
     return folder;
 }
-
-} // namespace
 
 StrStoreW &fileinfoclass::getFileName(StrStoreW &out, uint32_t nameFlags) const
 {
@@ -46,7 +45,7 @@ StrStoreW &fileinfoclass::getFileName(StrStoreW &out, uint32_t nameFlags) const
             StrStoreW name;
             name.appendUnsigned(m_serial);
             name.append(u".html");
-            appendFileName(out, temporaryFolder(), name.getString());
+            appendFileName(out, documentTemporaryFolder(), name.getString());
         }
     }
     if (nameFlags & kNameFilePart) {

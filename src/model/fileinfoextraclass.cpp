@@ -2,12 +2,16 @@
 
 #include "app/bridge/validatorfunctions.h"
 #include "app/services/resultsservices.h"
+#include "model/fileinfoclass.h"
 #include "model/httpsettings.h"
 #include "model/httptransfer.h"
 
 #include <QByteArray>
 
 namespace {
+
+// getFileKindFromPath flags: the path is a URL.
+constexpr uint32_t kKindOfUrl = 2;
 
 template <class T> void copyOwned(T *&target, const T *source)
 {
@@ -67,6 +71,13 @@ int fileinfoextraclass::GetCodePage(int fallback) const
 {
     const int codePage = StrStoreW::charsetToCodePage(charset.getString());
     return codePage >= 0 ? codePage : fallback;
+}
+
+int fileinfoextraclass::GetFileKind() const
+{
+    if (mediaType != nullptr && getFileTypeFromContentType(*mediaType) == fileinfoclass::kKindHtml)
+        return fileinfoclass::kKindHtml;
+    return getFileKindFromPath(URL, nullptr, kKindOfUrl);
 }
 
 void fileinfoextraclass::ClearResponse()

@@ -58,6 +58,9 @@ public:
     void SendHeadersToValidator(int32_t job);
     // The code page the response's charset names; fallback when it names none we know.
     int GetCodePage(int fallback) const;
+    // 1 (HTML) for a response of a "text/html" media type, else the kind of the URL by its
+    // extension.
+    int GetFileKind() const;
 
     // Target-list forms and inheritance (fileinfoextraclass_forms.cpp).
 

@@ -254,3 +254,30 @@ TEST(RequestInheritance, TakesTheReferrersSettings)
     EXPECT_EQ(child.flags & fileinfoextraclass::kSendCredentials, 0u);
     EXPECT_TRUE(child.referer.isEmpty());
 }
+
+TEST(RequestFileKind, HtmlMediaTypeElseTheUrlsExtension)
+{
+    struct Case
+    {
+        const char16_t *mediaType; // null: none received
+        const char16_t *url;
+        int kind;
+    };
+    const Case cases[] = {
+        {u"text/html", u"http://h/style.css", 1}, // the media type wins
+        {u"TEXT/HTML", u"http://h/", 1},
+        {u"text/css", u"http://h/a/b.css?x=1#top", 11},
+        {u"text/plain", u"http://h/page.php", 1}, // any other type: the URL decides
+        {u"application/xhtml+xml", u"http://h/doc", 10},
+        {nullptr, u"https://h/app.js", 13},
+        {nullptr, u"https://h/", 10},
+        {nullptr, u"https://h/data.unknown", 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.url));
+        fileinfoextraclass record;
+        record.URL.setString(c.url);
+        record.mediaType = c.mediaType != nullptr ? mediaTypePool().intern(c.mediaType) : nullptr;
+        EXPECT_EQ(record.GetFileKind(), c.kind);
+    }
+}

@@ -1,8 +1,11 @@
 #include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
 #include "app/services/resultsservices.h"
 #include "app/startup/startupservices.h"
+#include "app/volatileclass.h"
 #include "appfakes/recordingservices.h"
 #include "appfakes/scriptedpresenter.h"
+#include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "model/httptransfer.h"
 #include "platform/utf.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -563,4 +567,86 @@ TEST(WebFetchWithoutLibrary, HttpsNeedsTheEncryptionLibraries)
               "libraries do not appear to be available.,Tessaline: Open From The Web Failed,ptr,"
               "Can't open HTTPS links.,1)");
     EXPECT_FALSE(contains(results.calls, "createFetchProgressWindow()"));
+}
+
+namespace {
+
+// A web document that shows "old text", changed since it was opened, in a program whose
+// private temporary folder is the test's own.
+class WebReload : public WebFetch
+{
+protected:
+    void SetUp() override
+    {
+        WebFetch::SetUp();
+        program.runtime->tempFolder = StrStoreW(utf8ToUtf16(folder.path()));
+    }
+
+    std::unique_ptr<fileinfoclass> webDocument(const char *path)
+    {
+        auto record = std::make_unique<fileinfoclass>(nullptr);
+        record->request = requestPath(path).release();
+        EXPECT_TRUE(record->editDocument->insertText(0, u"old text"));
+        return record;
+    }
+    bool reloadFileLeft() const
+    {
+        return std::filesystem::exists(folder.file("VyxReloadFromWeb.txt"));
+    }
+
+    prgclass program;
+};
+
+} // namespace
+
+TEST_F(WebReload, FetchesAgainAndLoadsInTheResponsesCharset)
+{
+    server.route("/doc", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>\xB1</p>", "text/html; charset=iso-8859-2");
+    });
+    auto record = webDocument("/doc");
+    record->requestedCodePage = 65001;
+    results.calls.clear();
+
+    EXPECT_EQ(record->reload(), 2) << text(record->lastError);
+    EXPECT_EQ(record->editDocument->lineText(0), u"<p>\u0105</p>");
+    EXPECT_EQ(record->actualCodePage, 28592);
+    EXPECT_EQ(record->requestedCodePage, 28592);
+    EXPECT_FALSE(record->editDocument->isModified());
+    EXPECT_TRUE(contains(results.calls, "clearResultViews(ptr)"));
+    // Still a web document: the downloaded file was a stopover, not its new name.
+    EXPECT_EQ(record->isFile, 0);
+    EXPECT_TRUE(record->path.isEmpty());
+    EXPECT_EQ(text(record->request->receiveFile), folder.file("VyxReloadFromWeb.txt"));
+    EXPECT_FALSE(reloadFileLeft());
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(fileinfoextraclass::waitingFetches(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(contains(mainWindow.calls, "OpenDownloadedDocument(ptr)"));
+    EXPECT_TRUE(presenter.dialogs.empty());
+}
+
+// Regression: the error page of a failed fetch was loaded as the document, and the reload
+// reported success.
+TEST_F(WebReload, FailedFetchKeepsTheDocument)
+{
+    server.route("/gone", [](const TestWebServer::Request &) {
+        return TestWebServer::status(404, "Not Found", "<h1>Not Found</h1>");
+    });
+    server.route("/logo.png", [](const TestWebServer::Request &) {
+        return TestWebServer::text(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png");
+    });
+    for (const char *path : {"/gone", "/logo.png"}) {
+        SCOPED_TRACE(path);
+        presenter.dialogs.clear();
+        results.calls.clear();
+        auto record = webDocument(path);
+        EXPECT_EQ(record->reload(), -2);
+        EXPECT_EQ(record->editDocument->lineText(0), u"old text");
+        EXPECT_TRUE(record->editDocument->isModified());
+        EXPECT_FALSE(record->lastError.isEmpty());
+        EXPECT_FALSE(contains(results.calls, "clearResultViews(ptr)")); // the results stay
+        EXPECT_FALSE(reloadFileLeft());
+        EXPECT_EQ(presenter.dialogs.size(), 1u); // the fetch's own failure box
+    }
 }
