@@ -2,6 +2,7 @@
 
 #include "platform/charclass.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -123,11 +124,28 @@ QvNodeClassW::QvNodeClassW(const QvNodeClassW &source)
     *this = source;
 }
 
-QvNodeClassW::~QvNodeClassW() = default;
-
-void QvNodeClassW::deletePayload()
+QvNodeClassW::~QvNodeClassW()
 {
-    m_payload.emplace<std::monostate>();
+    deletePayload();
+}
+
+void QvNodeClassW::deletePayload() noexcept
+{
+    switch (m_type) {
+    case NodeType::OneLineText:
+        std::destroy_at(&m_payload.one);
+        break;
+    case NodeType::MultiLineText:
+        std::destroy_at(&m_payload.multi);
+        break;
+    case NodeType::Tag:
+        std::destroy_at(&m_payload.tag);
+        break;
+    case NodeType::None:
+    case NodeType::Skipped:
+        break;
+    }
+    m_type = NodeType::None;
 }
 
 QvNodeAttributeStoreW *
@@ -143,25 +161,24 @@ QvNodeClassW::appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute)
 void QvNodeClassW::setOneLineText(std::u16string_view text, StringArena &arena)
 {
     deletePayload();
-    m_type = NodeType::None;
     m_isTag = false;
-    m_payload.emplace<std::unique_ptr<QvNodeStuff_Text_One>>(
-        std::make_unique<QvNodeStuff_Text_One>(text, arena));
+    auto payload = std::make_unique<QvNodeStuff_Text_One>(text, arena);
+    std::construct_at(&m_payload.one, std::move(payload));
     m_type = NodeType::OneLineText;
 }
 
 void QvNodeClassW::setType(NodeType type)
 {
-    deletePayload();
-    m_type = NodeType::None; // stays so when making the payload throws
+    deletePayload(); // the type stays None when making the payload throws
     m_isTag = false;
-    if (type == NodeType::OneLineText)
-        m_payload.emplace<std::unique_ptr<QvNodeStuff_Text_One>>(
-            std::make_unique<QvNodeStuff_Text_One>());
-    else if (type == NodeType::MultiLineText)
-        m_payload.emplace<QvNodeStuff_Text_Multi>();
-    else if (type == NodeType::Tag)
-        m_payload.emplace<QvNodeStuff_Tag>();
+    if (type == NodeType::OneLineText) {
+        auto payload = std::make_unique<QvNodeStuff_Text_One>();
+        std::construct_at(&m_payload.one, std::move(payload));
+    } else if (type == NodeType::MultiLineText) {
+        std::construct_at(&m_payload.multi);
+    } else if (type == NodeType::Tag) {
+        std::construct_at(&m_payload.tag);
+    }
     m_type = type;
     m_isTag = type == NodeType::Tag;
 }
@@ -172,7 +189,6 @@ void QvNodeClassW::clear(int flags)
         flags = kClearContent;
     if (flags & (kClearContent | kClearAll)) {
         deletePayload();
-        m_type = NodeType::None;
         m_isTag = false;
         m_flags = 0;
         m_children.deleteAll();

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 // Lines of text whose last line may be open: text added next continues it.
@@ -323,22 +322,23 @@ private:
     int readEndTag(QvNodeReadCursor &cursor);
     int readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
                        std::u16string_view close, uint32_t flag);
-    void deletePayload();
+    // Ends the payload; the type becomes None.
+    void deletePayload() noexcept;
     // The reader's texts are cut from its arena.
     void setOneLineText(std::u16string_view text, StringArena &arena);
     QvNodeStuff_Text_One *textOnePayload() const
     {
-        const auto *held = std::get_if<std::unique_ptr<QvNodeStuff_Text_One>>(&m_payload);
-        return held != nullptr ? held->get() : nullptr;
+        return m_type == NodeType::OneLineText ? m_payload.one.get() : nullptr;
     }
     QvNodeStuff_Text_Multi *textMultiPayload() const
     {
-        return const_cast<QvNodeStuff_Text_Multi *>(
-            std::get_if<QvNodeStuff_Text_Multi>(&m_payload));
+        return m_type == NodeType::MultiLineText
+                   ? const_cast<QvNodeStuff_Text_Multi *>(&m_payload.multi)
+                   : nullptr;
     }
     QvNodeStuff_Tag *tagPayload() const
     {
-        return const_cast<QvNodeStuff_Tag *>(std::get_if<QvNodeStuff_Tag>(&m_payload));
+        return m_type == NodeType::Tag ? const_cast<QvNodeStuff_Tag *>(&m_payload.tag) : nullptr;
     }
     QvNodeAttributeStoreW *appendAttribute(std::unique_ptr<QvNodeAttributeStoreW> attribute);
 
@@ -351,11 +351,17 @@ private:
     // Held in place, slots allocated with the first child.
     PointerArrayManagerT<QvNodeClassW> m_children;
     QvNodeClassW *m_parent = nullptr;
-    // The payload matching the type; types None and Skipped carry none. The
-    // short ones are held in place.
-    std::variant<std::monostate, std::unique_ptr<QvNodeStuff_Text_One>, QvNodeStuff_Text_Multi,
-                 QvNodeStuff_Tag>
-        m_payload;
+    // The payload of the type, the short ones held in place; m_type tells which
+    // member lives (types None and Skipped: none), so no tag of its own costs
+    // another 8 bytes per node. Made and ended only by setType,
+    // setOneLineText and deletePayload.
+    union Payload {
+        Payload() {}
+        ~Payload() {}
+        std::unique_ptr<QvNodeStuff_Text_One> one;
+        QvNodeStuff_Text_Multi multi;
+        QvNodeStuff_Tag tag;
+    } m_payload;
     std::unique_ptr<ErrorStoreW> m_errors;
 };
 
