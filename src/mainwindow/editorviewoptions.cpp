@@ -2,7 +2,9 @@
 
 #include "editor/editorview.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -12,6 +14,7 @@ using Sci = QsciScintillaBase;
 
 constexpr int kDefaultTextMarginRight = 1; // the control's own
 constexpr const char *kWrapColumnProperty = "tessalineWrapColumn";
+constexpr const char *kTrimBlanksProperty = "tessalineTrimBlanks";
 
 // Where the user was in a view: caret, selection and the top document line.
 struct ViewPlace
@@ -96,6 +99,63 @@ void setWrapColumn(EditorView &view, int column)
     fitWrapMargin(view);
 }
 
+bool isBlank(long character)
+{
+    return character == ' ' || character == '\t';
+}
+
+// Without "keep trailing blanks", Enter first removes the blanks before the caret, so the
+// line it ends has none; one undo step takes back both.
+class BlankTrimmer : public QObject
+{
+public:
+    explicit BlankTrimmer(EditorView &view) : QObject(&view), m_view(view)
+    {
+        setObjectName(QStringLiteral("BlankTrimmer"));
+        view.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_forwarding || watched != &m_view || event->type() != QEvent::KeyPress ||
+            !m_view.property(kTrimBlanksProperty).toBool() || m_view.isReadOnly())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || m_view.hasSelectedText())
+            return false;
+        const long caret = m_view.SendScintilla(Sci::SCI_GETCURRENTPOS);
+        const long lineStart = m_view.SendScintilla(
+            Sci::SCI_POSITIONFROMLINE,
+            static_cast<unsigned long>(m_view.SendScintilla(Sci::SCI_LINEFROMPOSITION, caret)));
+        long from = caret;
+        while (from > lineStart && isBlank(m_view.SendScintilla(
+                                       Sci::SCI_GETCHARAT, static_cast<unsigned long>(from - 1))))
+            --from;
+        if (from == caret)
+            return false;
+        m_view.beginUndoAction();
+        m_view.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(from), caret - from);
+        m_forwarding = true;
+        QCoreApplication::sendEvent(&m_view, event);
+        m_forwarding = false;
+        m_view.endUndoAction();
+        return true;
+    }
+
+private:
+    EditorView &m_view;
+    bool m_forwarding = false;
+};
+
+void setTrailingBlanksKept(EditorView &view, bool kept)
+{
+    if (!kept && view.findChild<QObject *>(QStringLiteral("BlankTrimmer"),
+                                           Qt::FindDirectChildrenOnly) == nullptr)
+        new BlankTrimmer(view);
+    view.setProperty(kTrimBlanksProperty, !kept);
+}
+
 } // namespace
 
 void setRightMarginColumn(EditorView &view, int column)
@@ -118,6 +178,7 @@ void applyEditorViewOptions(EditorView &view, const EditorViewOptions &options, 
     view.setIndentationsUseTabs(options.useTabs);
     view.setAutoIndent(options.autoIndent);
     view.setCaretLineVisible(options.caretLineHighlight);
+    setTrailingBlanksKept(view, options.keepTrailingBlanks);
     const QsciScintilla::WrapMode wrap =
         options.wrap == EditorWrap::None ? QsciScintilla::WrapNone : QsciScintilla::WrapWord;
     if (view.wrapMode() != wrap)

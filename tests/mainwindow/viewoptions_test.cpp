@@ -360,3 +360,27 @@ TEST_F(MainWindowTest, CtrlBAndCtrlIGoToStrongAndEmWhenAsked)
     EXPECT_EQ(items["TagsItalic"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     EXPECT_TRUE(items["TagsTextEM"]->shortcut().isEmpty());
 }
+
+TEST_F(MainWindowTest, EnterDropsTheBlanksBeforeItUnlessTheyAreKept)
+{
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EditorView *view = form->editView(0);
+    view->setFocus();
+
+    prg->interfaceSettings->Flags3 &= ~0x1u;
+    form->ApplyViewOptions(TVYXQEForm::kViewOptionsEditorsOnly);
+    QTest::keyClicks(view, QStringLiteral("abc \t "));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->text(0), QStringLiteral("abc\n"));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->text(), QStringLiteral("abc \t ")) << "one undo takes back both";
+
+    prg->interfaceSettings->Flags3 |= 0x1;
+    form->ApplyViewOptions(TVYXQEForm::kViewOptionsEditorsOnly);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->text(0), QStringLiteral("abc \t \n"));
+}
