@@ -35,6 +35,13 @@ function(tessaline_library name)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    # Under Ninja, AUTOMOC runs again only when a file it read before changed, so a header
+    # added to the folder got no moc until something else changed. The folder's file list, as
+    # a header of the target rewritten only when the list changes, is a file it reads.
+    set(file_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_files.h)
+    string(REPLACE ";" "\n// " listed "${sources};${headers}")
+    file(CONFIGURE OUTPUT ${file_list} CONTENT "// ${listed}\n")
+    target_sources(${name} PRIVATE ${file_list})
 endfunction()
 
 # tessaline_tests(<name> [RECURSE] LIBS ...)
