@@ -185,9 +185,9 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
         return ReportFunctionError(-7, u"SaveFileTab", u"tabindex<0");
 
     int result = 0;
-    const bool leaveAlone =
-        ((flags & kSaveIfChanged) && document->isRealFile() && !isChanged(*document)) ||
-        ((flags & kSaveSkipReadOnly) && isReadOnly(*document));
+    // An unchanged untitled text has nothing to lose either: Save All asks no name for it.
+    const bool leaveAlone = ((flags & kSaveIfChanged) && !isChanged(*document)) ||
+                            ((flags & kSaveSkipReadOnly) && isReadOnly(*document));
     if (!leaveAlone) {
         if (!(flags & (kSaveNoDiskQuestion | kSaveAs)) && document->isRealFile() &&
             QFileInfo::exists(toQString(document->path)) && document->checkChangedOnDisk(0) == 1) {

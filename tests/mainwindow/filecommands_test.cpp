@@ -215,6 +215,8 @@ TEST_F(FileCommandsTest, CloseAllSavesTheRestAfterSaveAllAndStopsAtCancel)
 
 TEST_F(FileCommandsTest, SaveAllWritesOnlyChangedDocumentsAndStopsAtTheFirstFailure)
 {
+    AddNewFileTabParmClass empty;
+    ASSERT_EQ(form->AddNewFileTab(empty), 0); // untitled and unchanged: no name asked for it
     fileinfoclass *same = open("same.html", "same\n");
     fileinfoclass *changed = open("changed.html", "old\n");
     ASSERT_TRUE(changed->editDocument->insertText(0, u"new "));
@@ -224,6 +226,7 @@ TEST_F(FileCommandsTest, SaveAllWritesOnlyChangedDocumentsAndStopsAtTheFirstFail
     EXPECT_EQ(readAll(folder.file("changed.html")), "new old\n");
     EXPECT_EQ(std::filesystem::last_write_time(folder.file("same.html")), before);
     EXPECT_EQ(form->GetCurrentFileInfo(), same);
+    EXPECT_TRUE(dialogs->requests.empty());
 
     // A save that fails keeps the document changed and says which file.
     ASSERT_TRUE(changed->editDocument->insertText(0, u"again "));
