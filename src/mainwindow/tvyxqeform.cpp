@@ -105,9 +105,10 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
     };
     idleEnvironment.today = [] { return QDate::currentDate(); };
-    StartupWindowFactories::createTipWindow = [](QWidget *) -> TipWindow * {
-        // Held by the core until the window goes; a top-level window of its own.
-        return new TQvTipForm(nullptr);
+    // The core holds the tips window; it is a window of the main window's, so it never keeps
+    // the program running, and goes first when the main window does.
+    StartupWindowFactories::createTipWindow = [](QWidget *owner) -> TipWindow * {
+        return new TQvTipForm(owner);
     };
 
     // 1. The window's content, as the rest of the program knows it.
@@ -232,7 +233,6 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 TVYXQEForm::~TVYXQEForm()
 {
     m_inputTrigger.reset();
-    // The tips window writes into the settings, which outlive the window but not the program.
     setTipWindow(nullptr);
     StartupWindowFactories::createTipWindow = nullptr;
     Timer1.stop();

@@ -17,21 +17,33 @@ QString programPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline");
 }
 
-// Runs the program to its end while this process serves its own event loop.
-int runProgram(const QStringList &arguments, const QString &workingFolder = QString())
+bool startProgram(QProcess &process, const QStringList &arguments,
+                  const QString &workingFolder = QString())
 {
-    QProcess process;
     process.setProgram(programPath());
     process.setArguments(arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
-    if (!process.waitForStarted())
-        return -1;
+    return process.waitForStarted();
+}
+
+// The exit status once the program ended, while this process serves its own event loop.
+int exitStatusAtEnd(QProcess &process)
+{
     while (process.state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+}
+
+// Runs the program to its end.
+int runProgram(const QStringList &arguments, const QString &workingFolder = QString())
+{
+    QProcess process;
+    if (!startProgram(process, arguments, workingFolder))
+        return -1;
+    return exitStatusAtEnd(process);
 }
 
 void setInterfaceFlag2(uint32_t value)
@@ -82,4 +94,20 @@ TEST(Program, RemovingTheAssociationsEndsTheProgram)
 TEST(Program, StartsRunsItsQueueAndQuits)
 {
     EXPECT_EQ(runProgram({QStringLiteral("-Quit")}), 0);
+}
+
+TEST(Program, ARunningEditorEndsOnAQuitHandedToIt)
+{
+    // Regression: the tips window shown at start kept the program running after its main
+    // window had closed.
+    QProcess editor;
+    ASSERT_TRUE(startProgram(editor, {}));
+    QString path;
+    while (editor.state() == QProcess::Running &&
+           InstanceChannel::findInstance(QString(), false, path) !=
+               InstanceChannel::FindResult::Found)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(editor.state(), QProcess::Running);
+    EXPECT_TRUE(InstanceChannel::sendCommand(path, QStringLiteral("-Quit")));
+    EXPECT_EQ(exitStatusAtEnd(editor), 0);
 }
