@@ -86,7 +86,8 @@ void TVYXQEForm::FinishStartup()
 
     if (fileinfoclass *current = GetCurrentFileInfo()) {
         const EditDocument *document = current->editDocument.get();
-        UpdateStatusBar(StatusOutput::kInsertMode | StatusOutput::kLocation | 0x4,
+        UpdateStatusBar(StatusOutput::kChooseState | StatusOutput::kInsertMode |
+                            StatusOutput::kLocation,
                         document == nullptr || !document->isModified(),
                         document == nullptr || document->isReadOnly());
     }
