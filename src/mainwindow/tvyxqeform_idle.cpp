@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -49,6 +50,25 @@ bool hasNonBlankText(const EditDocument *document)
 {
     if (document == nullptr)
         return false;
+    // The editor's documents are read in place, so a pass copies no line of a minified page.
+    if (const auto *editor = dynamic_cast<const SciEditDocument *>(document)) {
+        const std::string_view text = editor->utf8Text();
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x80) {
+                if (!isSpaceChar(byte))
+                    return true;
+                continue;
+            }
+            const size_t length =
+                std::min<size_t>(byte >= 0xf0 ? 4 : (byte >= 0xe0 ? 3 : 2), text.size() - i);
+            const QString character = QString::fromUtf8(text.data() + i, qsizetype(length));
+            if (character.isEmpty() || !isSpaceChar(character.at(0).unicode()))
+                return true;
+            i += length - 1;
+        }
+        return false;
+    }
     for (int32_t line = 0; line < document->lineCount(); ++line) {
         for (char16_t c : document->lineText(line))
             if (!isSpaceChar(c))

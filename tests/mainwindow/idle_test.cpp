@@ -356,3 +356,32 @@ TEST_F(IdlePassTest, AnIdleProgramRunsNoPasses)
     QCoreApplication::processEvents();
     EXPECT_GT(form->idlePassCount(), passes) << "input asks for a pass";
 }
+
+TEST_F(IdlePassTest, SelectAllNeedsATextThatIsNotBlank)
+{
+    pass();
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    EditorView *view = form->editView(0);
+    showWithFocusIn(view);
+    drainQueue();
+    struct Case
+    {
+        std::vector<std::u16string> lines;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {{u""}, false},
+        {{u"  ", u"\t", u""}, false},
+        {{u" \u3000", u"\u2003"}, false}, // spaces beyond ASCII are blank too
+        {{u"  ", u"\u00e9"}, true},
+        {{u"", u"  x"}, true},
+        {{u"\u00a0"}, true}, // a no-break space is a character of the text
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.size());
+        view->editDocument()->setLines(c.lines);
+        pass();
+        EXPECT_EQ(form->commands().action(ActionId::EditSelectAll)->isEnabled(), c.enabled);
+    }
+}
