@@ -323,6 +323,8 @@ private:
     // Sets the enabled states of the commands from the judged view and the documents.
     void enableCommands(EditorView &judged, bool editorFocused);
     void setStartupHints();
+    // The long-line notice, when the current document's long lines are first found.
+    void checkLongLines();
     // Opens the documents that were open at the last shutdown.
     void reopenLastDocuments();
     // The view of the object, when it is one of the two editor views.

@@ -38,6 +38,7 @@ constexpr uint32_t kWelcomeTimerPass = 3;
 constexpr uint32_t kQuickUpdateCheckPass = 10;
 constexpr int kCheckForUpdatesTick = 12; // one hour after the start
 constexpr int kRecentListLength = 15;
+constexpr uint32_t kLongLineNotice = 0x400000; // TipFlags
 
 uint32_t queuedCommandCount(volatileclass &state)
 {
@@ -48,8 +49,6 @@ uint32_t queuedCommandCount(volatileclass &state)
 // Whether some line holds a character that is not white space; false without a document.
 bool hasNonBlankText(const EditDocument *document)
 {
-    if (document == nullptr)
-        return false;
     // The editor's documents are read in place, so a pass copies no line of a minified page.
     if (const auto *editor = dynamic_cast<const SciEditDocument *>(document)) {
         const std::string_view text = editor->utf8Text();
@@ -69,25 +68,7 @@ bool hasNonBlankText(const EditDocument *document)
         }
         return false;
     }
-    for (int32_t line = 0; line < document->lineCount(); ++line) {
-        for (char16_t c : document->lineText(line))
-            if (!isSpaceChar(c))
-                return true;
-    }
-    return false;
-}
-
-bool anyDocumentModified()
-{
-    const PointerArrayManagerT<fileinfoclass> *documents = prg->runtime->documents.get();
-    if (documents == nullptr)
-        return false;
-    for (uint32_t i = 0; i < documents->getCount(); ++i) {
-        const fileinfoclass *document = documents->getAt(i);
-        if (document != nullptr && document->editDocument && document->editDocument->isModified())
-            return true;
-    }
-    return false;
+    return !isDocumentBlank(document);
 }
 
 // The view is read-only itself or shows a read-only document; true without a document.
@@ -147,6 +128,7 @@ void TVYXQEForm::ApplicationEvents1Idle()
     enableCommands(*judged, editorFocused);
     UpdateInterface(0x800);
     UpdateInserters();
+    checkLongLines();
     if (idleEnvironment.cleanUpDue && idleEnvironment.cleanUpDue()) {
         DeleteRetiredDocuments();
         state.deleteClosedProgressWindows();
@@ -183,7 +165,7 @@ void TVYXQEForm::enableCommands(EditorView &judged, bool editorFocused)
         const QMimeData *data = QGuiApplication::clipboard()->mimeData();
         s.clipboardHasText = data != nullptr && data->hasText();
     }
-    s.allUnmodified = !anyDocumentModified();
+    s.allUnmodified = areAllDocumentsUnmodified(prg->runtime->documents.get());
     if (fileinfoclass *current = GetCurrentFileInfo()) {
         s.hasCurrentDocument = true;
         s.currentNotBlank = hasNonBlankText(current->editDocument.get());
@@ -217,6 +199,37 @@ void TVYXQEForm::enableCommands(EditorView &judged, bool editorFocused)
             if (QMenu *menu = m_actions->menu(row.id))
                 setEnabledOnChange(menu->menuAction(), *enabled);
     }
+}
+
+void TVYXQEForm::checkLongLines()
+{
+    fileinfoclass *current = GetCurrentFileInfo();
+    uint32_t &tipFlags = prg->interfaceSettings->TipFlags;
+    if (current == nullptr || !(tipFlags & kLongLineNotice))
+        return;
+    bool computedNow = false;
+    uint32_t longest = 0;
+    int32_t line = 0;
+    // The answer is kept with the document, so the notice comes when it is first worked out.
+    if (!current->hasLongLines(&computedNow, &longest, &line) || !computedNow)
+        return;
+    StrStoreW name;
+    StrStoreW text(u"*** IMPORTANT! ***\n\nThe current document (");
+    text.append(current->getQuotedName(name, 1));
+    text.append(u") contains line lengths that exceed the maximum line length that the syntax "
+                u"highlighter parses.\n\nThis may result in problems with syntax highlighting "
+                u"and spell checking with lines that exceed the maximum parse length.\n\n"
+                u"The current setting is ");
+    text.appendUnsigned(prg->interfaceSettings->EditorMaxLineLengthToParse);
+    text.append(u" characters and this document contains at least one line (line #");
+    text.appendInt(line);
+    text.append(u") that is ");
+    text.appendUnsigned(longest);
+    text.append(u" characters.\n\nAny text on a line after the limit will appear as black text "
+                u"and will not be syntax highlighted.\n\nTo increase or change the maximum "
+                u"line length to parse, please see the 'Editor->Other Editor' options page in the "
+                u"Editor Options.\n\nNOTE: This limit exists to increase editor performance.");
+    ShowNotice(nullptr, text.getString(), &tipFlags, kLongLineNotice, 0);
 }
 
 void TVYXQEForm::openPlaceholderDocument()

@@ -13,6 +13,7 @@
 #include "mainwindow/commandenablement.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
+#include "mainwindow/tipform.h"
 #include "model/fileinfoclass.h"
 #include "support/tempfolder.h"
 
@@ -20,7 +21,10 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -384,4 +388,35 @@ TEST_F(IdlePassTest, SelectAllNeedsATextThatIsNotBlank)
         pass();
         EXPECT_EQ(form->commands().action(ActionId::EditSelectAll)->isEnabled(), c.enabled);
     }
+}
+
+TEST_F(IdlePassTest, LongLinesAreNoticedOnceForADocument)
+{
+    pass();
+    drainQueue();
+    prg->interfaceSettings->EditorMaxLineLengthToParse = 10;
+    fileinfoclass *document = nullptr;
+    AddNewFileTabParmClass request;
+    request.result = &document;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_NE(document, nullptr);
+    document->editDocument->setLines({u"short", u"a line of twenty....", u"x"});
+    document->longLines = -1; // as a document loaded with this text
+    showWithFocusIn(form->editView(0));
+    drainQueue();
+    pass();
+    TQvTipForm *notice = TQvTipForm::currentNotice();
+    ASSERT_NE(notice, nullptr);
+    const QString text = notice->TipTextBox->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("\n*** IMPORTANT! ***\n\nThe current document (")));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "The current setting is 10 characters and this document contains at least one line "
+        "(line #2) that is 20 characters.")));
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral("NOTE: This limit exists to increase editor performance.")));
+    pass();
+    EXPECT_EQ(TQvTipForm::currentNotice(), notice) << "the same document is not noticed again";
+    notice->NotAgainCheckBox->setChecked(true);
+    notice->OKBtn->click();
+    EXPECT_EQ(prg->interfaceSettings->TipFlags & 0x400000, 0u);
 }
