@@ -330,8 +330,6 @@ private:
     // The view of the object, when it is one of the two editor views.
     EditorView *editorViewOf(QObject *object) const;
     EditorView *focusedOrActiveView() const;
-    // A new, empty document once the start-up's commands have run, when none is open.
-    void openPlaceholderDocument();
 
     // Runs an editor command in the focused editor view, else in the active one.
     void sendToFocusedView(unsigned int message);
@@ -384,7 +382,6 @@ private:
     uint32_t m_idleCounter = 0;
     int m_idlePasses = 0;
     int m_fiveMinuteTicks = 0;
-    bool m_placeholderDue = true;
     bool m_closing = false;
     bool m_windowReady = false; // ApplyViewOptions may run; clear while it runs
     bool m_applyingViewOptions = false;

@@ -113,9 +113,6 @@ void TVYXQEForm::ApplicationEvents1Idle()
             return;
         }
     }
-    if (m_placeholderDue && !(state.runState & volatileclass::kQuitAtIdle))
-        openPlaceholderDocument();
-
     QWidget *control = focusWidget();
     if (control == nullptr)
         return;
@@ -230,18 +227,6 @@ void TVYXQEForm::checkLongLines()
                 u"line length to parse, please see the 'Editor->Other Editor' options page in the "
                 u"Editor Options.\n\nNOTE: This limit exists to increase editor performance.");
     ShowNotice(nullptr, text.getString(), &tipFlags, kLongLineNotice, 0);
-}
-
-void TVYXQEForm::openPlaceholderDocument()
-{
-    m_placeholderDue = false;
-    const PointerArrayManagerT<fileinfoclass> *documents = prg->runtime->documents.get();
-    if (documents != nullptr && documents->getCount() > 0)
-        return;
-    // Something to type into when the start opened nothing.
-    AddNewFileTabParmClass request;
-    request.openFlags = 0x2100; // a placeholder: the next document opened takes its place
-    AddNewFileTab(request);
 }
 
 bool TVYXQEForm::hasIdleWork() const

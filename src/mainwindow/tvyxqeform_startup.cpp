@@ -14,6 +14,7 @@
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/commandhints.h"
+#include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/fileproblems.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "mainwindow/statusoutput.h"
@@ -80,6 +81,9 @@ void TVYXQEForm::FinishStartup()
 
     if (prg->preferences->Flags40 & kOptionsReopenDocuments)
         reopenLastDocuments();
+    // Bars left without a document get a placeholder, closed when the first document opens.
+    if (m_documentTabs != nullptr)
+        m_documentTabs->UpdateTabControls();
 
     setStartupHints();
     SafeFocusControl(LMDEdit1);

@@ -420,3 +420,18 @@ TEST_F(IdlePassTest, LongLinesAreNoticedOnceForADocument)
     notice->OKBtn->click();
     EXPECT_EQ(prg->interfaceSettings->TipFlags & 0x400000, 0u);
 }
+
+TEST_F(IdlePassTest, APlaceholderWaitsForTheFirstDocument)
+{
+    pass();
+    ASSERT_NE(prg->runtime->documents.get(), nullptr);
+    EXPECT_EQ(prg->runtime->documents.get()->getCount(), 1u) << "the bars are never empty";
+    EXPECT_EQ(form->tabControl(0)->count(), 1);
+
+    TempFolder folder;
+    const QString file = QString::fromStdString(folder.write("page.html", "<p>text</p>\n"));
+    prg->runtime->postCommand(toStrStoreW(file).getString(), volatileclass::kCommandAppend);
+    drainQueue();
+    ASSERT_EQ(prg->runtime->documents.get()->getCount(), 1u) << "the unchanged placeholder went";
+    EXPECT_EQ(toQString(prg->runtime->documents.get()->getAt(0)->path), file);
+}
