@@ -2,6 +2,7 @@
 
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/services/resultsservices.h"
 #include "app/volatileclass.h"
 #include "editor/editorview.h"
 #include "editor/editviewnavigation.h"
@@ -53,6 +54,10 @@ void TVYXQEForm::UpdateStatusBar(uint32_t flags, bool unmodified, bool readOnly)
         snapshot.documentReadOnly = isReadOnlyDocument(document);
     }
     m_status->UpdateStatusBar(flags, unmodified, readOnly, snapshot);
+    // The Line results tab follows the caret (it refills only when the line changed).
+    if ((flags & StatusOutput::kLocation) && snapshot.hasView)
+        if (ResultsServices *results = resultsServices())
+            results->updateResultTabs(GetCurrentFileInfo(), 0x80);
 }
 
 const StrStoreW *TVYXQEForm::GetTitleText(int bar, fileinfoclass *document)

@@ -3,6 +3,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "appfakes/recordingservices.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionregistry.h"
@@ -160,9 +161,12 @@ TEST_F(MainWindowTest, CaretPositionAndInsertModeShowInTheStatusBar)
     EditorView *view = form->editView(0);
     view->setCursorPosition(1, 4);
     view->setOverwriteMode(true);
+    RecordingResults results;
     form->UpdateStatusBar(StatusOutput::kLocation | StatusOutput::kInsertMode);
     EXPECT_EQ(form->statusBarItems().DocLocationStatusBarLabel->text(), QStringLiteral("2: 5"));
     EXPECT_EQ(form->statusBarItems().EditorStatusBarInsOvrLabel->text(), QStringLiteral("OVR"));
+    // The Line results tab follows the caret.
+    EXPECT_EQ(results.calls, std::vector<std::string>{"updateResultTabs(ptr,128)"});
 }
 
 TEST_F(MainWindowTest, APageOpensColouredInItsCodePage)
