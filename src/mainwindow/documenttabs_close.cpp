@@ -48,8 +48,10 @@ int DocumentTabsController::CloseFileTab(int bar, fileinfoclass *document, uint3
         selection |= kSelectQuiet;
     if (flags & kCloseNoPreview)
         selection |= kSelectNoPreview;
+    // Only an open document is closed (and freed): a record of another list is not ours.
+    const PointerArrayManagerT<fileinfoclass> *list = documents(false);
     int index = findTab(bar, document);
-    if (index < 0)
+    if (index < 0 && list != nullptr && list->containsPointer(document))
         index = tabBar(bar)->currentIndex();
     if (index < 0)
         return ReportFunctionError(-7, u"CloseFileTab", u"tabindextoclose<0");

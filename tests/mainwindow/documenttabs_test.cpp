@@ -342,3 +342,17 @@ TEST_F(DocumentTabsTest, ClosingSelectsTheNeighbourAndKeepsBothBarsInStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentTabsTest, ARecordThatIsNotOpenIsNeverClosedOrFreed)
+{
+    openNew();
+    fileinfoclass stranger(nullptr);
+    EXPECT_EQ(tabs().CloseFileTab(0, &stranger, 0), -7);
+    EXPECT_EQ(documentCount(), 1u);
+    ASSERT_FALSE(presenter.dialogs.empty() && presenter.plainBoxes.empty())
+        << "the fault is reported";
+}
+
+} // namespace
