@@ -284,6 +284,8 @@ int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint
     }
 
     if (onCurrentBar && changed) {
+        if (m_openedList != nullptr)
+            m_openedList->selectRowOf(document);
         m_form.UpdateTitle(bar, nullptr);
         RefreshResults(document, 0, 0);
         if (!(flags & kSelectQuiet))

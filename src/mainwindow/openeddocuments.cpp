@@ -287,6 +287,17 @@ int OpenedDocumentsPanel::sortOpenedListView(int column, uint32_t flags)
     return 0;
 }
 
+void OpenedDocumentsPanel::selectRowOf(fileinfoclass *document)
+{
+    QTreeWidgetItem *item = m_rows.value(document);
+    if (item == nullptr) {
+        m_list->clearSelection();
+        return;
+    }
+    m_list->setCurrentItem(item);
+    m_list->scrollToItem(item);
+}
+
 fileinfoclass *OpenedDocumentsPanel::selectedDocument() const
 {
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();

@@ -71,6 +71,8 @@ public:
     void OpenedAutoSizeClick();
     void OpenDocsPopupPopup();
 
+    // The row of the document becomes the selected one (none selected when it has no row).
+    void selectRowOf(fileinfoclass *document);
     // The document of the selected row; null when none.
     fileinfoclass *selectedDocument() const;
     // The documents of the rows, top to bottom.

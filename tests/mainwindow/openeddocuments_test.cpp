@@ -111,10 +111,12 @@ TEST_F(OpenedDocumentsTest, RowsFollowTheDocumentsAndSortByTheClickedColumn)
     EXPECT_EQ(column(0), (QStringList{"c.html", "b.css", "a.html"}));
     EXPECT_EQ(prg->interfaceSettings->OpenedFilesSortBy, static_cast<int32_t>(kName));
 
-    // A click on a row selects its document's tab.
+    // A click on a row selects its document's tab; the row follows the current tab.
     panel().list()->setCurrentItem(panel().list()->topLevelItem(1));
     panel().OpenedListViewClick();
     EXPECT_EQ(form->GetCurrentFileInfo(), style);
+    form->documentTabsController()->selectTabInBar(0, page, nullptr, 0);
+    EXPECT_EQ(panel().selectedDocument(), page);
 
     // A changed document shows its mark, shown in a view or not; a closed one leaves the list.
     ASSERT_TRUE(page->editDocument->insertText(0, u"x"));
