@@ -295,7 +295,9 @@ void OpenedDocumentsPanel::selectRowOf(fileinfoclass *document)
         return;
     }
     m_list->setCurrentItem(item);
-    m_list->scrollToItem(item);
+    // Scrolling lays every row out: only for a list that is seen.
+    if (m_list->isVisible())
+        m_list->scrollToItem(item);
 }
 
 fileinfoclass *OpenedDocumentsPanel::selectedDocument() const
