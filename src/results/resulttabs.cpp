@@ -314,14 +314,25 @@ int ResultTabs::updateResultTabs(fileinfoclass *document, uint32_t options)
             summary = Summary::Status;
     }
 
-    int result = 0;
-    if (document != nullptr) {
-        document->updateResults(fileinfoclass::kReadLinks | fileinfoclass::kKeepBuiltLinks);
-        document->updateResults(fileinfoclass::kReadMessages);
-        submitLinksToChecker(document->links.get(), nullptr);
-        fileinfoclass::updateLinkArray(document->links.get(),
-                                       (options & kCountLinksChecked) ? 3 : 5);
+    if (document == nullptr) {
+        // No document at all: every tab asks for a validation, none keeps old rows.
+        for (const auto &list : m_lists)
+            list->clear();
+        for (const auto &tree : m_trees)
+            tree->clearTree();
+        m_links->clear();
+        m_tagCounts->clear();
+        m_structureDocument = nullptr;
+        for (const QPointer<ResultSheetStack> &stack : m_sheets)
+            showPlaceholder(nullptr, stack);
+        setTabImagesAndCaptions(nullptr);
+        return 0;
     }
+    int result = 0;
+    document->updateResults(fileinfoclass::kReadLinks | fileinfoclass::kKeepBuiltLinks);
+    document->updateResults(fileinfoclass::kReadMessages);
+    submitLinksToChecker(document->links.get(), nullptr);
+    fileinfoclass::updateLinkArray(document->links.get(), (options & kCountLinksChecked) ? 3 : 5);
 
     const uint32_t fill = options & (kUpdateLineNumbers | kForce);
     auto run = [&result](int filled) {

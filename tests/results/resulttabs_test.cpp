@@ -61,6 +61,19 @@ TEST_F(ResultTabsTest, AnUnvalidatedDocumentShowsThePlaceholderOnEveryTab)
     EXPECT_EQ(pane.calls.back(), "validateRequested");
 }
 
+TEST_F(ResultTabsTest, WithoutADocumentEveryTabAsksForAValidation)
+{
+    bind({Message::make(1, u"e")});
+    EXPECT_EQ(tabs.updateResultTabs(&document, 0), 0);
+    ASSERT_EQ(tabs.messageList(ResultsSheet::Main)->rowCount(), 1);
+    EXPECT_EQ(tabs.updateResultTabs(nullptr, 0), 0);
+    EXPECT_EQ(tabs.messageList(ResultsSheet::Main)->rowCount(), 0);
+    EXPECT_EQ(tabs.resultsListDocument(), nullptr);
+    for (ResultsSheet sheet : kEverySheet)
+        EXPECT_TRUE(placeholderShown(tabs, sheet)) << sheetIndex(sheet);
+    EXPECT_EQ(pane.captions[ResultsSheet::Errors], "Errors");
+}
+
 TEST_F(ResultTabsTest, CaptionsAndImagesFollowTheCounts)
 {
     bind({Message::make(1, u"e1"), Message::make(1, u"e2"), Message::make(2, u"w1"),
