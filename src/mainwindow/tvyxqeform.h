@@ -154,6 +154,7 @@ public:
     void MainViewSubmenuPopup();
     void ViewEditorSubmenuPopup();
     void ViewMenusPopup();
+    void ViewToolbarsPopup();
     // Whether the editor views colour lines by their worst message (LineHighlightingActive).
     void UpdateMessageLineHighlighting();
     void UpdateWebBrowserButtons();
@@ -195,8 +196,7 @@ public:
     void DeleteRetiredDocuments() override;
     void RememberWindowPosition() override;
     void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) override;
-    void replaceOpenedListDocument(fileinfoclass *oldDocument,
-                                   fileinfoclass *newDocument) override;
+    void replaceOpenedListDocument(fileinfoclass *oldDocument, fileinfoclass *newDocument) override;
     void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                     uint32_t force) override;
     void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }

@@ -125,6 +125,32 @@ void TVYXQEForm::connectViewMenus()
             &TVYXQEForm::ViewEditorSubmenuPopup);
     connect(m_actions->menu(MenuId::ViewMenus), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewMenusPopup);
+    connect(m_actions->menu(MenuId::ViewToolbars), &QMenu::aboutToShow, this,
+            &TVYXQEForm::ViewToolbarsPopup);
+    // A toolbar the user hides or shows from the toolbar area's own menu or its close button
+    // writes its setting back; ApplyViewOptions' own changes do not trigger these.
+    struct ToolbarSetting
+    {
+        ToolbarId toolbar;
+        ActionId command;
+        FlagWord word;
+        uint32_t bit;
+    };
+    constexpr ToolbarSetting kToolbars[] = {
+        {ToolbarId::Main, ActionId::ViewToolbarsMain, FlagWord::Flags40,
+         InterfaceFlags40::kMainToolbar},
+        {ToolbarId::File, ActionId::ViewToolbarsFile, FlagWord::Flags3,
+         InterfaceFlags3::kFileToolbar},
+        {ToolbarId::Editor, ActionId::ViewToolbarsEditor, FlagWord::Flags2V45,
+         InterfaceFlags2V45::kEditorToolbar},
+    };
+    for (const ToolbarSetting &setting : kToolbars) {
+        connect(m_actions->toolbar(setting.toolbar)->toggleViewAction(), &QAction::triggered, this,
+                [this, setting](bool shown) {
+                    if (settingsReady() && currentWords().has(setting.word, setting.bit) != shown)
+                        ViewOptionClick(setting.command);
+                });
+    }
     // Built when the start-up finishes, or when first opened before that.
     connect(m_actions->menu(MenuId::FileNewFromTemplate), &QMenu::aboutToShow, this,
             [this] { UpdateInterface(static_cast<uint32_t>(InterfaceStep::TemplateMenu)); });
@@ -387,6 +413,12 @@ void TVYXQEForm::ViewMenusPopup()
         setViewChecks(ViewCheckGroup::ViewMenusMenu);
 }
 
+void TVYXQEForm::ViewToolbarsPopup()
+{
+    if (settingsReady())
+        setViewChecks(ViewCheckGroup::ViewToolbarsMenu);
+}
+
 void TVYXQEForm::ViewOptionClick(ActionId id)
 {
     if (!settingsReady())
@@ -414,7 +446,8 @@ void TVYXQEForm::ViewOptionClick(ActionId id)
             SafeSetActiveControl(this, activeEditView);
     }
     // The action flipped its own check mark when triggered; the settings decide it.
-    for (ViewCheckGroup group : {ViewCheckGroup::Buttons, ViewCheckGroup::ViewMenu,
-                                 ViewCheckGroup::ViewEditorMenu, ViewCheckGroup::ViewMenusMenu})
+    for (ViewCheckGroup group :
+         {ViewCheckGroup::Buttons, ViewCheckGroup::ViewMenu, ViewCheckGroup::ViewEditorMenu,
+          ViewCheckGroup::ViewMenusMenu, ViewCheckGroup::ViewToolbarsMenu})
         setViewChecks(group);
 }

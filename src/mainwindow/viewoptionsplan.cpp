@@ -35,6 +35,11 @@ constexpr ToggleRow kToggles[] = {
     {A::ViewFullScreen, W::Flags40, InterfaceFlags40::kFullScreen, ViewRefresh::Window, 0, true},
     {A::ViewMenusTag, W::Flags4, InterfaceFlags4::kTagsMenu, ViewRefresh::Interface, 0x80000},
     {A::ViewLineHighlighting, W::Options40, OptionsFlags40::kMessageLineHighlighting, ViewRefresh::Interface, 0x80},
+    {A::ViewToolbarsMain, W::Flags40, InterfaceFlags40::kMainToolbar, ViewRefresh::Window},
+    {A::ViewToolbarsFile, W::Flags3, InterfaceFlags3::kFileToolbar, ViewRefresh::Window},
+    {A::ViewToolbarsEditor, W::Flags2V45, InterfaceFlags2V45::kEditorToolbar, ViewRefresh::Window},
+    {A::ViewToolbarsLockToolbars, W::Flags4, InterfaceFlags4::kToolbarsLocked, ViewRefresh::Interface, 0x400000},
+    {A::ViewStatusBar, W::Flags40, InterfaceFlags40::kStatusBar, ViewRefresh::Window},
     // Hidden and disabled items; only the Gutter button's check mark reads their bits.
     {A::ViewGutter, W::Flags40, InterfaceFlags40::kGutter, ViewRefresh::EditorViews},
     {A::ViewHorzRuler, W::Flags3, 0x2, ViewRefresh::EditorViews},
@@ -44,7 +49,19 @@ constexpr ToggleRow kToggles[] = {
 // clang-format on
 
 // Commands with more to them than one flipped bit.
-constexpr ActionId kSpecialToggles[] = {A::ViewAllGutterBars, A::ViewWrapAtMargin};
+constexpr ActionId kSpecialToggles[] = {A::ViewAllGutterBars, A::ViewWrapAtMargin,
+                                        A::ViewToolbarsAll, A::ViewToolbarsNone};
+
+// The three command toolbars, for All and None.
+constexpr struct
+{
+    FlagWord word;
+    uint32_t bit;
+} kToolbarBits[] = {
+    {W::Flags40, InterfaceFlags40::kMainToolbar},
+    {W::Flags3, InterfaceFlags3::kFileToolbar},
+    {W::Flags2V45, InterfaceFlags2V45::kEditorToolbar},
+};
 
 constexpr auto kToggleCommands = [] {
     std::array<ActionId, std::size(kToggles) + std::size(kSpecialToggles)> ids{};
@@ -175,6 +192,20 @@ std::vector<ViewCheckState> viewCheckStates(ViewCheckGroup group, const ViewSett
     case ViewCheckGroup::ViewMenusMenu:
         addChecks(states, kViewMenusMenuChecks, words);
         break;
+    case ViewCheckGroup::ViewToolbarsMenu: {
+        int shown = 0;
+        for (const auto &toolbar : kToolbarBits)
+            shown += words.has(toolbar.word, toolbar.bit) ? 1 : 0;
+        states = {
+            {A::ViewToolbarsEditor, words.flags2V45.editorToolbar(), std::nullopt},
+            {A::ViewToolbarsFile, words.flags3.fileToolbar(), std::nullopt},
+            {A::ViewToolbarsMain, f40.mainToolbar(), std::nullopt},
+            {A::ViewToolbarsLockToolbars, words.flags4.toolbarsLocked(), std::nullopt},
+            {A::ViewToolbarsAll, shown == int(std::size(kToolbarBits)), std::nullopt},
+            {A::ViewToolbarsNone, shown == 0, std::nullopt},
+        };
+        break;
+    }
     }
     return states;
 }
@@ -186,6 +217,17 @@ ViewToggleEffect toggleViewOption(ActionId id, ViewSettingWords &words, bool sta
         words.flags4.word |= InterfaceFlags4::kFoldBar | InterfaceFlags4::kBookmarkBar;
         words.flags40.word |= InterfaceFlags40::kLineNumbers;
         effect.done = true;
+        return effect;
+    }
+    if (id == A::ViewToolbarsAll || id == A::ViewToolbarsNone) {
+        for (const auto &toolbar : kToolbarBits) {
+            if (id == A::ViewToolbarsAll)
+                words.word(toolbar.word) |= toolbar.bit;
+            else
+                words.word(toolbar.word) &= ~toolbar.bit;
+        }
+        effect.done = true;
+        effect.refresh = ViewRefresh::Window;
         return effect;
     }
     if (id == A::ViewWrapAtMargin) {

@@ -71,6 +71,7 @@ enum class ViewCheckGroup : uint8_t {
     ViewMenu,
     ViewEditorMenu,
     ViewMenusMenu,
+    ViewToolbarsMenu,
 };
 
 // Window state the check marks read besides the flag words.

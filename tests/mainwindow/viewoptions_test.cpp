@@ -384,3 +384,40 @@ TEST_F(MainWindowTest, EnterDropsTheBlanksBeforeItUnlessTheyAreKept)
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(view->text(0), QStringLiteral("abc \t \n"));
 }
+
+TEST_F(MainWindowTest, ToolbarsAndTheStatusBarFollowTheirCommandsAndTheUsersHides)
+{
+    interfaceclass &settings = *prg->interfaceSettings;
+    settings.Flags40 |= 0x4 | 0x8;
+    settings.Flags4 &= ~0x4u;
+    form->ApplyViewOptions(0);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QToolBar *main = toolbar(*form, ToolbarId::Main);
+    ASSERT_TRUE(main->isVisible());
+
+    trigger(*form, ActionId::ViewToolbarsMain);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(settings.Flags40 & 0x4);
+    trigger(*form, ActionId::ViewToolbarsNone);
+    EXPECT_FALSE(toolbar(*form, ToolbarId::File)->isVisible());
+    EXPECT_FALSE(toolbar(*form, ToolbarId::Editor)->isVisible());
+    EXPECT_TRUE(checked(*form, ActionId::ViewToolbarsNone));
+    trigger(*form, ActionId::ViewToolbarsAll);
+    EXPECT_TRUE(main->isVisible() && toolbar(*form, ToolbarId::File)->isVisible());
+    EXPECT_TRUE(checked(*form, ActionId::ViewToolbarsAll));
+
+    // Hidden from the toolbar area's own menu: the setting follows, and stays after a refresh.
+    toolbar(*form, ToolbarId::Editor)->toggleViewAction()->trigger();
+    EXPECT_FALSE(settings.Flags2V45 & 0x08000000);
+    form->ApplyViewOptions(0);
+    EXPECT_FALSE(toolbar(*form, ToolbarId::Editor)->isVisible());
+
+    trigger(*form, ActionId::ViewToolbarsLockToolbars);
+    EXPECT_TRUE(settings.Flags4 & 0x4);
+    EXPECT_FALSE(main->isMovable());
+
+    trigger(*form, ActionId::ViewStatusBar);
+    EXPECT_FALSE(form->statusBar()->isVisible());
+    EXPECT_FALSE(settings.Flags40 & 0x8);
+}

@@ -226,6 +226,11 @@ TEST(ViewOptionsPlan, EachViewCommandFlipsItsBitAndAsksForItsRefresh)
         {A::ViewFullScreen, W::Flags40, 0x800, ViewRefresh::Window, 0},
         {A::ViewMenusTag, W::Flags4, 0x08000000, ViewRefresh::Interface, 0x80000},
         {A::ViewGutter, W::Flags40, 0x100, ViewRefresh::EditorViews, 0},
+        {A::ViewToolbarsMain, W::Flags40, 0x4, ViewRefresh::Window, 0},
+        {A::ViewToolbarsFile, W::Flags3, 0x4000, ViewRefresh::Window, 0},
+        {A::ViewToolbarsEditor, W::Flags2V45, 0x08000000, ViewRefresh::Window, 0},
+        {A::ViewToolbarsLockToolbars, W::Flags4, 0x4, ViewRefresh::Interface, 0x400000},
+        {A::ViewStatusBar, W::Flags40, 0x8, ViewRefresh::Window, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(actionIndex(row.id));
@@ -330,4 +335,33 @@ TEST(InterfaceRefreshPlan, LinksColumnsHideToZeroAndComeBackAtTheirScaledDefault
     EXPECT_EQ(linksColumnWidths(widths, 0, 0, 96), (std::vector<int>{0, 0, 0, 33, 0, 0, 0, 0}))
         << "column 3 is never changed";
     EXPECT_EQ(linksColumnWidths({}, 0x8, 0, 96)[6], 150) << "missing columns count as 0";
+}
+
+TEST(ViewOptionsPlan, AllAndNoneSwitchTheThreeToolbarsAndTheirChecksFollow)
+{
+    ViewSettingWords words;
+    words.flags40.word = 0x8;
+    EXPECT_TRUE(toggleViewOption(A::ViewToolbarsAll, words, false).done);
+    EXPECT_EQ(words.flags40.word, 0xCu);
+    EXPECT_EQ(words.flags3.word, 0x4000u);
+    EXPECT_EQ(words.flags2V45.word, 0x08000000u);
+    auto checks = viewCheckStates(ViewCheckGroup::ViewToolbarsMenu, words, {});
+    EXPECT_TRUE(findState(checks, A::ViewToolbarsAll)->checked);
+    EXPECT_FALSE(findState(checks, A::ViewToolbarsNone)->checked);
+    EXPECT_TRUE(findState(checks, A::ViewToolbarsFile)->checked);
+
+    toggleViewOption(A::ViewToolbarsFile, words, false);
+    checks = viewCheckStates(ViewCheckGroup::ViewToolbarsMenu, words, {});
+    EXPECT_FALSE(findState(checks, A::ViewToolbarsAll)->checked);
+    EXPECT_FALSE(findState(checks, A::ViewToolbarsNone)->checked) << "two of three shown";
+
+    toggleViewOption(A::ViewToolbarsNone, words, false);
+    EXPECT_EQ(words.flags40.word, 0x8u) << "the status bar bit stays";
+    EXPECT_EQ(words.flags3.word | words.flags2V45.word, 0u);
+    checks = viewCheckStates(ViewCheckGroup::ViewToolbarsMenu, words, {});
+    EXPECT_TRUE(findState(checks, A::ViewToolbarsNone)->checked);
+    words.flags4.word = 0x4;
+    EXPECT_TRUE(findState(viewCheckStates(ViewCheckGroup::ViewToolbarsMenu, words, {}),
+                          A::ViewToolbarsLockToolbars)
+                    ->checked);
 }
