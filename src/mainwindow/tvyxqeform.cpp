@@ -6,6 +6,7 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/services/commandqueueservices.h"
+#include "app/services/resultsservices.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/idlescheduler.h"

@@ -271,6 +271,22 @@ void RecordingResults::ShowValidationSummary()
     record(calls, "ShowValidationSummary");
 }
 
+int RecordingResults::ShowResultsPane(int show, uint32_t options)
+{
+    record(calls, "ShowResultsPane", show, options);
+    return 0;
+}
+
+void RecordingResults::UpdateResultsTabsVisibility()
+{
+    record(calls, "UpdateResultsTabsVisibility");
+}
+
+void RecordingResults::RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg)
+{
+    record(calls, "RefreshResults", static_cast<const void *>(document), flags, arg);
+}
+
 void RecordingResults::ValidateWithBatchWizard(uint32_t flags)
 {
     record(calls, "ValidateWithBatchWizard", flags);

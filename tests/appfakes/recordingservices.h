@@ -92,6 +92,9 @@ public:
     RecordingResults();
 
     void ShowValidationSummary() override;
+    int ShowResultsPane(int show, uint32_t options) override;
+    void UpdateResultsTabsVisibility() override;
+    void RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg) override;
     void ValidateWithBatchWizard(uint32_t flags) override;
     int StartLinkCheck(uint32_t flags) override;
     void UpdateLinkCheckButtons() override;

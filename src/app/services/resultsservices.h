@@ -47,6 +47,15 @@ public:
     virtual ~ResultsServices() = default;
 
     virtual void ShowValidationSummary() = 0;
+    // The results pane: show 1 show, 0 hide, -1 keep the state; options 1 apply it even when
+    // it is so. The view options call it for Flags40 0x400.
+    virtual int ShowResultsPane(int show, uint32_t options) = 0;
+    // Which optional results tabs show, from the settings (UpdateInterface 0x10000).
+    virtual void UpdateResultsTabsVisibility() = 0;
+    // Refills the results tabs of the document (null: the current one) while the pane shows
+    // (flags 1, 2, 4, 0x20 of updateResultTabs); then, after a validation and when the user
+    // asks for it, moves to the first message (arg: selectResultsTab's flags).
+    virtual void RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg) = 0;
     // Flag 1 the current document, 2 every checkable open document.
     virtual void ValidateWithBatchWizard(uint32_t flags) = 0;
     // 2 when an automatic start found the check already done.

@@ -2,6 +2,7 @@
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/insertersettings.h"
+#include "results/resultswindow.h"
 
 #include <QApplication>
 
@@ -19,5 +20,9 @@ int main(int argc, char **argv)
     EditorInstallation editor;
     // The settings reader asks the inserters for their part.
     installInserterSettingsHooks();
-    return runProgram(arguments, [&editor] { return std::make_unique<TVYXQEForm>(editor); });
+    return runProgram(arguments, [&editor] {
+        auto form = std::make_unique<TVYXQEForm>(editor);
+        installResultsWindow(*form);
+        return form;
+    });
 }

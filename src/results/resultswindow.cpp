@@ -1,0 +1,170 @@
+#include "results/resultswindow.h"
+
+#include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/tvyxqeform.h"
+#include "model/fileinfoclass.h"
+#include "results/resultspane.h"
+#include "results/resultstabsport.h"
+#include "results/validatecommands.h"
+
+#include <QMenu>
+
+namespace {
+
+constexpr uint32_t kFlags40ResultsShown = 0x400;
+constexpr uint32_t kFlags2V45JumpToFirstMessage = 0x2000000;
+
+} // namespace
+
+ResultsWindow::ResultsWindow(TVYXQEForm &form)
+    : QObject(&form), m_form(form), m_tabs(std::make_unique<EmptyResultsTabs>())
+{
+    setObjectName(QStringLiteral("ResultsWindow"));
+    m_pane = new ResultsPane(form);
+    m_validate = std::make_unique<ValidateCommands>(form, *this);
+    bindCommands();
+}
+
+ResultsWindow::~ResultsWindow() = default;
+
+void ResultsWindow::setResultsTabs(std::unique_ptr<ResultsTabsPort> tabs)
+{
+    m_tabs = tabs ? std::move(tabs) : std::make_unique<EmptyResultsTabs>();
+}
+
+void ResultsWindow::bindCommands()
+{
+    using A = ActionId;
+    CommandRouter &router = m_form.router();
+    ResultsPane &pane = *m_pane;
+    router.route(A::ViewResults, [&pane] { pane.ViewResultsClick(); });
+    static constexpr std::pair<ActionId, ResultsSheet> kToggles[] = {
+        {A::ViewResultsPagesWarnings, ResultsSheet::Warnings},
+        {A::ViewResultsPagesLine, ResultsSheet::Line},
+        {A::ViewResultsPagesGrouped, ResultsSheet::Grouped},
+        {A::ViewResultsPagesAccessibility, ResultsSheet::Accessibility},
+        {A::ViewResultsPagesStyles, ResultsSheet::Styles},
+        {A::ViewResultsPagesLinks, ResultsSheet::Links},
+        {A::ViewResultsPagesStructure, ResultsSheet::Structure},
+        {A::ViewResultsPagesScratch, ResultsSheet::Scratch}};
+    for (const auto &[id, sheet] : kToggles)
+        router.route(id, [&pane, which = sheet] { pane.toggleSheet(which); });
+    router.route(A::ViewResultsTabsAll, [&pane] { pane.ViewResultsTabsAllClick(); });
+    if (QMenu *tabs = m_form.commands().menu(MenuId::ViewResultsWindowTabs))
+        connect(tabs, &QMenu::aboutToShow, this,
+                [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
+    m_form.commands().enableRoutedActions();
+}
+
+void ResultsWindow::ShowValidationSummary()
+{
+    m_validate->ShowValidationSummary();
+}
+
+int ResultsWindow::ShowResultsPane(int show, uint32_t options)
+{
+    return m_pane->ShowResultsPane(show, options);
+}
+
+void ResultsWindow::UpdateResultsTabsVisibility()
+{
+    m_pane->UpdateResultsTabsVisibility();
+}
+
+void ResultsWindow::RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg)
+{
+    if (!isProgramRunning())
+        return;
+    if (document == nullptr)
+        document = m_form.GetCurrentFileInfo();
+    if (document == nullptr)
+        return;
+    if (m_pane->isPaneShown())
+        m_tabs->updateResultTabs(document, flags & (0x1 | 0x2 | 0x4 | 0x20));
+    if ((prg->interfaceSettings->Flags2V45 & kFlags2V45JumpToFirstMessage) &&
+        (document->flags & fileinfoclass::kResultsChanged))
+        document->selectResultsTab(arg);
+}
+
+void ResultsWindow::ValidateWithBatchWizard(uint32_t)
+{
+}
+
+bool ResultsWindow::clearResultViews(fileinfoclass *document)
+{
+    return m_tabs->clearResultViews(document);
+}
+
+fileinfoclass *ResultsWindow::resultsListDocument()
+{
+    return m_tabs->resultsListDocument();
+}
+
+uint32_t ResultsWindow::resultsSheetState()
+{
+    const ResultsSheet active = m_pane->activeSheet();
+    uint32_t state = 0;
+    if (active == ResultsSheet::Errors)
+        state |= kErrorsSheetActive;
+    if (active == ResultsSheet::Warnings)
+        state |= kWarningsSheetActive;
+    if (m_pane->isSheetVisible(ResultsSheet::Grouped))
+        state |= kGroupedSheetVisible;
+    if (m_pane->isSheetVisible(ResultsSheet::Styles))
+        state |= kStylesSheetVisible;
+    if (m_pane->isSheetVisible(ResultsSheet::Accessibility))
+        state |= kAccessibilitySheetVisible;
+    return state;
+}
+
+int ResultsWindow::updateResultTabs(fileinfoclass *document, uint32_t flags)
+{
+    return m_tabs->updateResultTabs(document, flags);
+}
+
+fileinfoclass *ResultsWindow::updateTabCaption(fileinfoclass *document, uint32_t flags)
+{
+    return m_tabs->updateTabCaption(document, flags);
+}
+
+void ResultsWindow::updateLinksTabImage(fileinfoclass *document, uint32_t flags)
+{
+    m_tabs->updateLinksTabImage(document, flags);
+}
+
+void ResultsWindow::updateLinksResults(fileinfoclass *document, uint32_t flags)
+{
+    m_tabs->updateLinksResults(document, flags);
+}
+
+void ResultsWindow::showMessageDetails(fileinfoclass *document, msginfoclass *message)
+{
+    m_tabs->showMessageDetails(document, message);
+}
+
+void ResultsWindow::setMessageBookmarks(fileinfoclass *document)
+{
+    m_tabs->setMessageBookmarks(document);
+}
+
+void ResultsWindow::setMessagePaneText(const char16_t *text, uint32_t flags)
+{
+    m_tabs->setMessagePaneText(text, flags);
+}
+
+void ResultsWindow::applyMaxLineLengthToParse(EditDocument *document, uint32_t options)
+{
+    m_tabs->applyMaxLineLengthToParse(document, options);
+}
+
+ResultsWindow &installResultsWindow(TVYXQEForm &form)
+{
+    auto *window = new ResultsWindow(form);
+    window->UpdateResultsTabsVisibility();
+    if (prg != nullptr && prg->interfaceSettings != nullptr)
+        window->ShowResultsPane((prg->interfaceSettings->Flags40 & kFlags40ResultsShown) ? 1 : 0,
+                                ResultsPane::kApplyAlways);
+    return *window;
+}

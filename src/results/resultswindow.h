@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/services/resultsservices.h"
+
+#include <QObject>
+
+#include <memory>
+
+class ResultsPane;
+class ResultsTabsPort;
+class TVYXQEForm;
+class ValidateCommands;
+
+// The validation front end of the main window: the results pane with its tabs, the contents
+// of the tabs and the validate commands. It is the program's results services while it exists;
+// calls about the tabs' contents go to the installed ResultsTabsPort.
+class ResultsWindow : public QObject, public ResultsServices
+{
+    Q_OBJECT
+
+public:
+    // A child of the form; it binds its commands to the form's router.
+    explicit ResultsWindow(TVYXQEForm &form);
+    ~ResultsWindow() override;
+    ResultsWindow(const ResultsWindow &) = delete;
+    ResultsWindow &operator=(const ResultsWindow &) = delete;
+
+    ResultsPane &pane() { return *m_pane; }
+    ValidateCommands &validateCommands() { return *m_validate; }
+    ResultsTabsPort &resultsTabs() { return *m_tabs; }
+    // Replaces the contents of the tabs (the empty ones until then).
+    void setResultsTabs(std::unique_ptr<ResultsTabsPort> tabs);
+
+    // ResultsServices
+    void ShowValidationSummary() override;
+    int ShowResultsPane(int show, uint32_t options) override;
+    void UpdateResultsTabsVisibility() override;
+    void RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg) override;
+    void ValidateWithBatchWizard(uint32_t flags) override;
+    int StartLinkCheck(uint32_t) override { return 0; }
+    void UpdateLinkCheckButtons() override {}
+    void GoToNextMessage(uint32_t) override {}
+    void ShowNotAvailableMessage(uint32_t) override {}
+    void StoreLinksColumnFlags() override {}
+    void ShowEditorOptions(uint32_t) override {}
+    void OptionsEditorOptionsClick() override {}
+    void OptionsHTMLConfigurationEditorClick() override {}
+    void MaximizeWebBrowserPanel() override {}
+    void CheckForUpdates(uint32_t) override {}
+    bool clearResultViews(fileinfoclass *document) override;
+    fileinfoclass *resultsListDocument() override;
+    uint32_t resultsSheetState() override;
+    int updateResultTabs(fileinfoclass *document, uint32_t flags) override;
+    fileinfoclass *updateTabCaption(fileinfoclass *document, uint32_t flags) override;
+    void updateLinksTabImage(fileinfoclass *document, uint32_t flags) override;
+    void updateLinksResults(fileinfoclass *document, uint32_t flags) override;
+    void showMessageDetails(fileinfoclass *document, msginfoclass *message) override;
+    void setMessageBookmarks(fileinfoclass *document) override;
+    void setMessagePaneText(const char16_t *text, uint32_t flags) override;
+    void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
+    void createAutoUpdate(const char16_t *, int32_t) override {}
+    bool checkDownload(AutoUpdateClass *) override { return false; }
+    void deleteDownloadedUpdate(const char16_t *, uint32_t) override {}
+    bool startUpdateInstaller(AutoUpdateClass *) override { return false; }
+    FetchProgressWindow *createFetchProgressWindow() override { return nullptr; }
+    QWidget *dragDropWindow() override { return nullptr; }
+
+private:
+    void bindCommands();
+
+    TVYXQEForm &m_form;
+    std::unique_ptr<ResultsTabsPort> m_tabs;
+    ResultsPane *m_pane = nullptr; // a child of the form
+    std::unique_ptr<ValidateCommands> m_validate;
+    ScopedServiceRegistration<ResultsServices> m_registration{this};
+};
+
+// Makes the results window of the form (owned by the form) and brings the pane and its tabs
+// in line with the settings.
+ResultsWindow &installResultsWindow(TVYXQEForm &form);

@@ -1,0 +1,182 @@
+#include "resultsfixture.h"
+
+#include "app/settings/interfaceclass.h"
+#include "foundation/strstorew.h"
+#include "mainwindow/actionregistry.h"
+#include "results/resultspane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QDockWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kResultsShown = 0x400;
+
+std::vector<std::u16string> queuedCommands()
+{
+    std::vector<std::u16string> commands;
+    StrStoreW command;
+    while (prg->runtime->takeQueuedCommand(command))
+        commands.emplace_back(command.view());
+    return commands;
+}
+
+} // namespace
+
+TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
+{
+    QTabWidget *pages = form->resultsPageControl();
+    ASSERT_EQ(pages->count(), kResultsSheetCount);
+    for (int i = 0; i < kResultsSheetCount; ++i) {
+        const auto sheet = static_cast<ResultsSheet>(i);
+        EXPECT_EQ(pages->widget(i), results->pane().sheet(sheet));
+        EXPECT_EQ(pages->widget(i)->objectName(), QString::fromLatin1(resultsSheetName(sheet)));
+    }
+    // The Main sheet is the frame's, with its placeholder panel.
+    EXPECT_NE(results->pane().sheet(ResultsSheet::Main)->findChild<QWidget *>("MessagesPanel"),
+              nullptr);
+    EXPECT_NE(results->pane().scratchPadView(1), nullptr);
+    EXPECT_NE(results->pane().scratchPadView(2), nullptr);
+}
+
+TEST_F(ResultsWindowTest, HidingTheActiveTabBringsMainForward)
+{
+    ResultsPane &pane = results->pane();
+    prg->interfaceSettings->Flags3 |= 0x80000; // Styles
+    pane.UpdateResultsTabsVisibility();
+    pane.setActiveSheet(ResultsSheet::Styles);
+    ASSERT_EQ(pane.activeSheet(), ResultsSheet::Styles);
+
+    form->commands().action(ActionId::ViewResultsPagesStyles)->trigger();
+    EXPECT_FALSE(pane.isSheetVisible(ResultsSheet::Styles));
+    EXPECT_EQ(pane.activeSheet(), ResultsSheet::Main);
+
+    form->commands().action(ActionId::ViewResultsPagesStyles)->trigger();
+    EXPECT_TRUE(pane.isSheetVisible(ResultsSheet::Styles));
+    EXPECT_EQ(pane.activeSheet(), ResultsSheet::Main);
+}
+
+TEST_F(ResultsWindowTest, AllTabsShowsEveryTabButAHiddenWarningsTab)
+{
+    ResultsPane &pane = results->pane();
+    prg->interfaceSettings->Flags3 &= ~0x3F0000u;
+    prg->interfaceSettings->Flags4 &= ~0x200u;
+    prg->interfaceSettings->Flags5 &= ~0x200000u;
+    pane.UpdateResultsTabsVisibility();
+    for (int i = sheetIndex(ResultsSheet::Warnings); i < kResultsSheetCount; ++i)
+        EXPECT_FALSE(pane.isSheetVisible(static_cast<ResultsSheet>(i))) << i;
+    EXPECT_TRUE(pane.isSheetVisible(ResultsSheet::Main));
+    EXPECT_TRUE(pane.isSheetVisible(ResultsSheet::Errors));
+
+    form->commands().action(ActionId::ViewResultsTabsAll)->trigger();
+    EXPECT_FALSE(pane.isSheetVisible(ResultsSheet::Warnings));
+    for (int i = sheetIndex(ResultsSheet::Line); i < kResultsSheetCount; ++i)
+        EXPECT_TRUE(pane.isSheetVisible(static_cast<ResultsSheet>(i))) << i;
+
+    // The Tabs submenu shows the bits as it opens.
+    form->commands().menu(MenuId::ViewResultsWindowTabs)->aboutToShow();
+    EXPECT_FALSE(form->commands().action(ActionId::ViewResultsPagesWarnings)->isChecked());
+    EXPECT_TRUE(form->commands().action(ActionId::ViewResultsPagesScratch)->isChecked());
+}
+
+TEST_F(ResultsWindowTest, ShownPaneTakesItsStoredHeightWithinLimits)
+{
+    form->resize(900, 1000);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ResultsPane &pane = results->pane();
+    QDockWidget *dock = form->resultsPanel();
+
+    pane.ShowResultsPane(0, 0);
+    EXPECT_FALSE(pane.isPaneShown());
+    prg->interfaceSettings->HorzSplit1Position = 0;
+    pane.ShowResultsPane(1, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(pane.isPaneShown());
+    EXPECT_EQ(dock->height(), 150);
+
+    pane.ShowResultsPane(0, 0);
+    EXPECT_EQ(prg->interfaceSettings->HorzSplit1Position, 150); // stored as it was
+    const int area = form->centralWidget()->height();
+    prg->interfaceSettings->HorzSplit1Position = 100000;
+    pane.ShowResultsPane(1, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(dock->height(), area * 85 / 100);
+}
+
+TEST_F(ResultsWindowTest, ViewResultsTogglesThePaneAndQueuesTheTipOnce)
+{
+    ResultsPane &pane = results->pane();
+    QAction *view = form->commands().action(ActionId::ViewResults);
+    const bool shownAtStart = prg->interfaceSettings->Flags40 & kResultsShown;
+    EXPECT_EQ(pane.isPaneShown(), shownAtStart);
+    if (shownAtStart)
+        view->trigger();
+    ASSERT_FALSE(pane.isPaneShown());
+    queuedCommands();
+
+    view->trigger();
+    EXPECT_TRUE(pane.isPaneShown());
+    EXPECT_TRUE(prg->interfaceSettings->Flags40 & kResultsShown);
+    EXPECT_EQ(queuedCommands(), std::vector<std::u16string>{u"-IFACETIPFLAGRESULTSMESSAGETAB"});
+    // Shown again while shown: nothing more to tell.
+    pane.ShowResultsPane(1, 0);
+    EXPECT_TRUE(queuedCommands().empty());
+
+    view->trigger();
+    EXPECT_FALSE(pane.isPaneShown());
+    EXPECT_FALSE(prg->interfaceSettings->Flags40 & kResultsShown);
+}
+
+TEST_F(ResultsWindowTest, CloseButtonHidesThePaneAndClosesNoTab)
+{
+    ResultsPane &pane = results->pane();
+    prg->interfaceSettings->Flags40 |= kResultsShown;
+    form->ApplyViewOptions(0);
+    ASSERT_TRUE(pane.isPaneShown());
+    auto *close = form->findChild<QToolButton *>("ResultsPageControlCloseButton");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_FALSE(pane.isPaneShown());
+    EXPECT_FALSE(prg->interfaceSettings->Flags40 & kResultsShown);
+    EXPECT_EQ(form->resultsPageControl()->count(), kResultsSheetCount);
+}
+
+TEST_F(ResultsWindowTest, LinksNoticeComesOnTheThirdVisitOnly)
+{
+    ResultsPane &pane = results->pane();
+    prg->interfaceSettings->Flags3 |= 0x40000;
+    prg->interfaceSettings->TipFlags |= 0x1;
+    pane.UpdateResultsTabsVisibility();
+    auto noticesAbout = [this] {
+        int count = 0;
+        for (const TaskDialogRequest &box : presenter.dialogs)
+            count += box.content.contains(QStringLiteral("Double-click on a link"));
+        return count;
+    };
+    for (int visit = 1; visit <= 5; ++visit) {
+        pane.setActiveSheet(ResultsSheet::Links);
+        pane.setActiveSheet(ResultsSheet::Main);
+        EXPECT_EQ(noticesAbout(), visit >= 3 ? 1 : 0) << "visit " << visit;
+    }
+}
+
+TEST_F(ResultsWindowTest, SheetStateTellsActiveAndVisibleTabs)
+{
+    ResultsPane &pane = results->pane();
+    prg->interfaceSettings->Flags3 |= 0x200000 | 0x80000;
+    prg->interfaceSettings->Flags3 &= ~0x100000u;
+    pane.UpdateResultsTabsVisibility();
+    pane.setActiveSheet(ResultsSheet::Errors);
+    EXPECT_EQ(results->resultsSheetState(), ResultsServices::kErrorsSheetActive |
+                                                ResultsServices::kGroupedSheetVisible |
+                                                ResultsServices::kStylesSheetVisible);
+}
