@@ -156,16 +156,11 @@ TEST_F(ResultsWindowTest, LinksNoticeComesOnTheThirdVisitOnly)
     prg->interfaceSettings->Flags3 |= 0x40000;
     prg->interfaceSettings->TipFlags |= 0x1;
     pane.UpdateResultsTabsVisibility();
-    auto noticesAbout = [this] {
-        int count = 0;
-        for (const TaskDialogRequest &box : presenter.dialogs)
-            count += box.content.contains(QStringLiteral("Double-click on a link"));
-        return count;
-    };
     for (int visit = 1; visit <= 5; ++visit) {
         pane.setActiveSheet(ResultsSheet::Links);
         pane.setActiveSheet(ResultsSheet::Main);
-        EXPECT_EQ(noticesAbout(), visit >= 3 ? 1 : 0) << "visit " << visit;
+        EXPECT_EQ(noticesStartingWith(QStringLiteral("Double-click on a link")), visit >= 3 ? 1 : 0)
+            << "visit " << visit;
     }
 }
 
