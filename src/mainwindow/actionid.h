@@ -149,6 +149,14 @@ enum class ActionId : uint16_t {
     ViewPreviousResultsPage,
     ViewNextResultsPage,
     ViewValidationLog,
+    // Validate
+    ToolsValidate,
+    ToolsValidateAll,
+    ToolsValidateWithBatchWizard,
+    ToolsValidateAllWithBatchWizard,
+    ValidateStyleSheetWithTopStyle,
+    ValidateAllResultsMessage,
+    RevalidateLastDocument1,
 
     Count // not a command: the number of commands
 };

@@ -151,7 +151,15 @@ constexpr ActionSpec kActions[] = {
     {A::ViewNextMessage, "ViewNextMessage", u"Next M&essage", u"Go to the message after the current one.", "Alt+Down", "go-down", 0},
     {A::ViewPreviousResultsPage, "ViewPreviousResultsPage", u"Previous Results Window Ta&b", u"Show the results tab before the current one.", "Alt+Left", nullptr, 0},
     {A::ViewNextResultsPage, "ViewNextResultsPage", u"Next Results Window &Tab", u"Show the results tab after the current one.", "Alt+Right", nullptr, 0},
-    {A::ViewValidationLog, "ViewValidationLog", u"View Validation L&og", u"Show the log of the last validations.", "Alt+F6", nullptr, 0},
+    {A::ViewValidationLog, "ViewValidationLog", u"View Validation L&og", u"Show the log of the last validations.", nullptr, nullptr, 0},
+    // Validate
+    {A::ToolsValidate, "ToolsValidate", u"Validate &Current Document", u"Validate (check syntax) current document.", "F6", "emblem-default", 0},
+    {A::ToolsValidateAll, "ToolsValidateAll", u"Validate &All Open Documents", u"Validate (check syntax) all open documents.", "Alt+F6", nullptr, 0},
+    {A::ToolsValidateWithBatchWizard, "ToolsValidateWithBatchWizard", u"Validate with Batch &Wizard", u"Validate (check syntax) the current document using the Batch Wizard.", "Shift+F2", nullptr, 0},
+    {A::ToolsValidateAllWithBatchWizard, "ToolsValidateAllWithBatchWizard", u"Validate All with Batch Wi&zard", u"Validate (check syntax) all open documents using the Batch Wizard.", "Alt+F2", nullptr, 0},
+    {A::ValidateStyleSheetWithTopStyle, "ValidateStyleSheetWithTopStyle", u"Validate Style Sheet with TopStyle", u"Validate (check syntax) the current style sheet using TopStyle Pro (requires TopStyle Pro).", nullptr, nullptr, 0},
+    {A::ValidateAllResultsMessage, "ValidateAllResultsMessage", u"Display 'Validate All' Results Message", u"Displays a message dialog with the results of a 'validate all' operation.", nullptr, nullptr, kCheck},
+    {A::RevalidateLastDocument1, "RevalidateLastDocument1", u"&Revalidate Last Document", u"Validate the last validated document again.", "F12", nullptr, kHide},
 };
 // clang-format on
 

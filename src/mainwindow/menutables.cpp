@@ -12,7 +12,7 @@ constexpr MenuEntry a(ActionId id)
 constexpr MenuEntry kLine = separatorEntry();
 
 // clang-format off
-constexpr MenuEntry kMenuBar[] = {submenuEntry(M::File), submenuEntry(M::Edit), submenuEntry(M::View)};
+constexpr MenuEntry kMenuBar[] = {submenuEntry(M::File), submenuEntry(M::Edit), submenuEntry(M::View), submenuEntry(M::Validate)};
 
 constexpr MenuEntry kFile[] = {
     a(A::FileNew), submenuEntry(M::FileNewFromTemplate), kLine,
@@ -142,6 +142,15 @@ constexpr MenuEntry kDockPopup[] = {
     linkedEntry(M::ViewToolbars),
 };
 
+constexpr MenuEntry kValidate[] = {
+    dynamicEntry(DynamicSlot::ValidateModes), kLine,
+    a(A::ToolsValidate), a(A::ToolsValidateAll), a(A::ToolsValidateWithBatchWizard),
+    a(A::ToolsValidateAllWithBatchWizard), kLine,
+    a(A::ValidateStyleSheetWithTopStyle), kLine,
+    a(A::ValidateAllResultsMessage),
+    a(A::RevalidateLastDocument1),
+};
+
 constexpr MenuSpec kMenus[] = {
     {M::MenuBar, "EditorMainMenuSPX", u"", kMenuBar},
     {M::File, "FileSubmenu", u"&File", kFile},
@@ -168,10 +177,12 @@ constexpr MenuSpec kMenus[] = {
     {M::EditorPopupSelection, "EditorPopupSelection", u"&Selection", kEditorPopupSelection},
     {M::GenericEditViewPopup, "GenericEditViewPopup", u"", kGenericEditViewPopup},
     {M::DockPopup, "DockPopup", u"", kDockPopup},
+    {M::Validate, "ValidateSubmenu", u"&Validate", kValidate},
 };
 
 constexpr ToolbarEntry kToolbarLine = {};
 constexpr ToolbarEntry kMainToolbar[] = {
+    {A::ToolsValidate, M::Validate}, kToolbarLine,
     {A::EditUndo}, {A::EditRedo}, kToolbarLine,
     {A::EditCut}, {A::EditCopy}, {A::EditPaste},
 };

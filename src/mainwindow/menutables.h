@@ -33,6 +33,7 @@ enum class MenuId : uint16_t {
     EditorPopupSelection,
     GenericEditViewPopup,
     DockPopup,
+    Validate, // the Validate button's drop-down, also the Validate menu
 
     Count // not a menu
 };
@@ -45,6 +46,7 @@ enum class DynamicSlot : uint16_t {
     RecentFiles,
     RecentFolders,
     SaveToRecentFolders,
+    ValidateModes, // the validation modes of the library
 
     Count
 };

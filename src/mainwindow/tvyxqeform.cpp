@@ -318,11 +318,6 @@ void TVYXQEForm::buildResultsPanel()
     MessagesSheet->setObjectName(QStringLiteral("MessagesSheet"));
     auto *layout = new QVBoxLayout(MessagesSheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    MessagesPanel = new QLabel(toQString(GetEmptyResultsText(1)), MessagesSheet);
-    MessagesPanel->setObjectName(QStringLiteral("MessagesPanel"));
-    MessagesPanel->setAlignment(Qt::AlignCenter);
-    MessagesPanel->setWordWrap(true);
-    layout->addWidget(MessagesPanel);
     ResultsPageControl->addTab(MessagesSheet, QStringLiteral("Main"));
     ResultsPanel->setWidget(ResultsPageControl);
     setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
@@ -510,8 +505,6 @@ void TVYXQEForm::FormShow()
         settings != nullptr && (settings->Flags40 & kFlags40Maximized))
         SetFormWindowState(this, kFormMaximize);
     ResultsPageControl->setCurrentWidget(MessagesSheet);
-    MessagesPanel->raise();
-    MessagesPanel->setVisible(true);
 }
 
 void TVYXQEForm::FormActivate()

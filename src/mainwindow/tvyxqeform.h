@@ -201,7 +201,7 @@ public:
                     uint32_t force) override;
     void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }
     void setTabChangeGuard(int, bool) override {}
-    void ToolsValidateClick() override {}
+    void ToolsValidateClick() override { m_router.run(ActionId::ToolsValidate); }
     QObject *ActiveEditorView() override;
     EditDocument *documentOfView(QObject *view) override;
     bool isEditorSheetShown() override;
@@ -221,6 +221,7 @@ public:
     uint8_t tabSelectionEnabled = 1;
     uint8_t focusEditorAfterOpen = 1;
     uint16_t tabSwitchFlags = 0; // bit 1: a tab switch moves the focus
+    uint8_t reloadingAll = 0;    // Reload All is running
     StrStoreW hintText;          // the last hint of a menu item or control
     StrStoreW titleText;         // the title built last
     StrStoreW typedText;         // typed since the last completion check
@@ -375,7 +376,6 @@ private:
     QDockWidget *ResultsPanel = nullptr;
     QTabWidget *ResultsPageControl = nullptr;
     QWidget *MessagesSheet = nullptr;
-    QLabel *MessagesPanel = nullptr;
 
     bool m_eventsAttached = false; // show, resize and activation reach their handlers
     bool m_libraryLoaded = false;  // the constructor got through the library step

@@ -4,12 +4,18 @@
 #include "app/settings/interfaceclass.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/tvyxqeform.h"
+#include "editor/editorview.h"
+#include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "results/resultspane.h"
-#include "results/resultstabsport.h"
+#include "results/resultimages.h"
 #include "results/validatecommands.h"
 
+#include <QDockWidget>
+#include <QLayout>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 
 namespace {
 
@@ -18,20 +24,29 @@ constexpr uint32_t kFlags2V45JumpToFirstMessage = 0x2000000;
 
 } // namespace
 
-ResultsWindow::ResultsWindow(TVYXQEForm &form)
-    : QObject(&form), m_form(form), m_tabs(std::make_unique<EmptyResultsTabs>())
+ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
 {
     setObjectName(QStringLiteral("ResultsWindow"));
     m_pane = new ResultsPane(form);
+    m_tabs = std::make_unique<ResultTabs>(*this, form.structurePlaceholder);
+    placeContents();
     m_validate = std::make_unique<ValidateCommands>(form, *this);
     bindCommands();
 }
 
 ResultsWindow::~ResultsWindow() = default;
 
-void ResultsWindow::setResultsTabs(std::unique_ptr<ResultsTabsPort> tabs)
+void ResultsWindow::placeContents()
 {
-    m_tabs = tabs ? std::move(tabs) : std::make_unique<EmptyResultsTabs>();
+    for (int i = 0; i < kResultsSheetCount; ++i) {
+        const auto sheet = static_cast<ResultsSheet>(i);
+        if (QWidget *content = m_tabs->sheetWidget(sheet))
+            m_pane->sheet(sheet)->layout()->addWidget(content);
+    }
+    if (auto *dock = m_form.findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX")))
+        dock->setWidget(m_tabs->messageWindow());
+    if (auto *dock = m_form.findChild<QDockWidget *>(QStringLiteral("StructureDockablePanelSPX")))
+        dock->setWidget(m_tabs->structurePanelView());
 }
 
 void ResultsWindow::bindCommands()
@@ -124,9 +139,10 @@ int ResultsWindow::updateResultTabs(fileinfoclass *document, uint32_t flags)
     return m_tabs->updateResultTabs(document, flags);
 }
 
-fileinfoclass *ResultsWindow::updateTabCaption(fileinfoclass *document, uint32_t flags)
+fileinfoclass *ResultsWindow::updateTabCaption(fileinfoclass *document, uint32_t)
 {
-    return m_tabs->updateTabCaption(document, flags);
+    // The document's tab is refreshed by the document tabs (TODO(#35)).
+    return document;
 }
 
 void ResultsWindow::updateLinksTabImage(fileinfoclass *document, uint32_t flags)
@@ -136,7 +152,7 @@ void ResultsWindow::updateLinksTabImage(fileinfoclass *document, uint32_t flags)
 
 void ResultsWindow::updateLinksResults(fileinfoclass *document, uint32_t flags)
 {
-    m_tabs->updateLinksResults(document, flags);
+    (void)m_tabs->updateLinksResults(document, flags);
 }
 
 void ResultsWindow::showMessageDetails(fileinfoclass *document, msginfoclass *message)
@@ -154,9 +170,53 @@ void ResultsWindow::setMessagePaneText(const char16_t *text, uint32_t flags)
     m_tabs->setMessagePaneText(text, flags);
 }
 
-void ResultsWindow::applyMaxLineLengthToParse(EditDocument *document, uint32_t options)
+void ResultsWindow::applyMaxLineLengthToParse(EditDocument *document, uint32_t)
 {
-    m_tabs->applyMaxLineLengthToParse(document, options);
+    if (document != nullptr && isProgramRunning())
+        document->setMaxLineLengthToParse(
+            static_cast<int32_t>(prg->interfaceSettings->EditorMaxLineLengthToParse));
+}
+
+ResultsSheet ResultsWindow::activeSheet()
+{
+    return m_pane->activeSheet();
+}
+
+bool ResultsWindow::isStructurePanelVisible()
+{
+    auto *dock = m_form.findChild<QDockWidget *>(QStringLiteral("StructureDockablePanelSPX"));
+    return dock != nullptr && !dock->isHidden();
+}
+
+void ResultsWindow::setSheetCaption(ResultsSheet sheet, const QString &caption)
+{
+    m_form.resultsPageControl()->setTabText(sheetIndex(sheet), caption);
+}
+
+void ResultsWindow::setSheetImage(ResultsSheet sheet, int image)
+{
+    m_form.resultsPageControl()->setTabIcon(sheetIndex(sheet), resultIcon(image));
+}
+
+int32_t ResultsWindow::caretLine()
+{
+    EditorView *view = m_form.editView(0);
+    if (view == nullptr)
+        return 0;
+    int line = 0;
+    int index = 0;
+    view->getCursorPosition(&line, &index);
+    return line + 1;
+}
+
+void ResultsWindow::showValidationSummary()
+{
+    m_validate->ShowValidationSummary();
+}
+
+void ResultsWindow::validateRequested()
+{
+    m_form.router().run(ActionId::ToolsValidate);
 }
 
 ResultsWindow &installResultsWindow(TVYXQEForm &form)

@@ -1,20 +1,20 @@
 #pragma once
 
 #include "app/services/resultsservices.h"
+#include "results/resulttabs.h"
 
 #include <QObject>
 
 #include <memory>
 
 class ResultsPane;
-class ResultsTabsPort;
 class TVYXQEForm;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
-// of the tabs and the validate commands. It is the program's results services while it exists;
-// calls about the tabs' contents go to the installed ResultsTabsPort.
-class ResultsWindow : public QObject, public ResultsServices
+// of the tabs and the validate commands. It is the program's results services while it exists
+// and the host of the tabs' contents.
+class ResultsWindow : public QObject, public ResultsServices, public ResultTabsHost
 {
     Q_OBJECT
 
@@ -27,9 +27,7 @@ public:
 
     ResultsPane &pane() { return *m_pane; }
     ValidateCommands &validateCommands() { return *m_validate; }
-    ResultsTabsPort &resultsTabs() { return *m_tabs; }
-    // Replaces the contents of the tabs (the empty ones until then).
-    void setResultsTabs(std::unique_ptr<ResultsTabsPort> tabs);
+    ResultTabs &resultTabs() { return *m_tabs; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -65,12 +63,25 @@ public:
     FetchProgressWindow *createFetchProgressWindow() override { return nullptr; }
     QWidget *dragDropWindow() override { return nullptr; }
 
+    // ResultTabsHost
+    ResultsSheet activeSheet() override;
+    bool isStructurePanelVisible() override;
+    void setSheetCaption(ResultsSheet sheet, const QString &caption) override;
+    void setSheetImage(ResultsSheet sheet, int image) override;
+    int32_t caretLine() override;
+    void showValidationSummary() override;
+    void messageItemSelected(ResultsSheet) override {}
+    void updateLinkCheckButtons() override {}
+    void validateRequested() override;
+
 private:
+    // Puts the tabs' contents into the sheets and the Message Window and structure panels.
+    void placeContents();
     void bindCommands();
 
     TVYXQEForm &m_form;
-    std::unique_ptr<ResultsTabsPort> m_tabs;
     ResultsPane *m_pane = nullptr; // a child of the form
+    std::unique_ptr<ResultTabs> m_tabs;
     std::unique_ptr<ValidateCommands> m_validate;
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };

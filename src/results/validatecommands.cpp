@@ -7,7 +7,6 @@
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 #include "results/resultspane.h"
-#include "results/resultstabsport.h"
 #include "results/resultswindow.h"
 
 namespace {
@@ -62,7 +61,7 @@ int ValidateCommands::ShowValidationSummary()
         const std::u16string text = validationSummaryText(counts);
         m_form.ShowStatusText(text.c_str(), StatusFlags::kProgress);
     } else if (linksActive) {
-        m_window.resultsTabs().updateLinkSummary(document, 1);
+        m_window.resultTabs().updateLinkSummary(document, 1);
     } else {
         m_form.ShowStatusText(nullptr, StatusFlags::kClear);
     }

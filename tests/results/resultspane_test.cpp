@@ -43,6 +43,23 @@ TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
     // The Main sheet is the frame's, with its placeholder panel.
     EXPECT_NE(results->pane().sheet(ResultsSheet::Main)->findChild<QWidget *>("MessagesPanel"),
               nullptr);
+    // Each sheet holds its view; the Message Window and the structure panel have theirs.
+    const std::pair<ResultsSheet, const char *> views[] = {
+        {ResultsSheet::Main, "ResultsListView"},
+        {ResultsSheet::Errors, "ResultsErrorsListView"},
+        {ResultsSheet::Warnings, "ResultsWarningsListView"},
+        {ResultsSheet::Line, "ResultsLineListView"},
+        {ResultsSheet::Grouped, "ResultsTreeViewNew"},
+        {ResultsSheet::Accessibility, "AccessibilityTreeView"},
+        {ResultsSheet::Styles, "StyleMessagesTreeView"},
+        {ResultsSheet::Links, "LinksListView"},
+        {ResultsSheet::Structure, "TagCountListView"}};
+    for (const auto &[sheet, view] : views)
+        EXPECT_NE(results->pane().sheet(sheet)->findChild<QWidget *>(view), nullptr) << view;
+    EXPECT_EQ(form->findChild<QDockWidget *>("MessagePanelSPX")->widget()->objectName(),
+              QStringLiteral("LMDResultsMessageEdit"));
+    EXPECT_EQ(form->findChild<QDockWidget *>("StructureDockablePanelSPX")->widget()->objectName(),
+              QStringLiteral("LMDStructureEdit2"));
     EXPECT_NE(results->pane().scratchPadView(1), nullptr);
     EXPECT_NE(results->pane().scratchPadView(2), nullptr);
 }
