@@ -2,6 +2,7 @@
 
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/services/resultsservices.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/volatileclass.h"
@@ -113,8 +114,11 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
         RememberWindowPosition();
         break;
     case InterfaceStep::ResultsTabs:
+        if (ResultsServices *results = resultsServices())
+            results->UpdateResultsTabsVisibility();
+        break;
     case InterfaceStep::LiveSpelling:
-        // Their items come with the results tabs and spelling.
+        // Its items come with spelling.
         break;
     case InterfaceStep::BoldItalicKeys:
         swapBoldAndItalicKeys(settings.Flags3 & InterfaceFlags3::kStrongAndEmKeys);

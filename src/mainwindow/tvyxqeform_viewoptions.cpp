@@ -1,6 +1,7 @@
 #include "mainwindow/tvyxqeform.h"
 
 #include "app/prgclass.h"
+#include "app/services/resultsservices.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/volatileclass.h"
@@ -259,7 +260,11 @@ void TVYXQEForm::applyFullScreen(const ViewOptionsPlan &plan)
         setVisibleIfChanged(statusBar(), plan.statusBar);
         m_fullScreenMarker = 0;
     }
-    setVisibleIfChanged(ResultsPanel, plan.resultsPane);
+    // The results window sizes its pane as it shows it.
+    if (ResultsServices *results = resultsServices())
+        results->ShowResultsPane(plan.resultsPane ? 1 : 0, 0);
+    else
+        setVisibleIfChanged(ResultsPanel, plan.resultsPane);
 }
 
 void TVYXQEForm::applySplitView(const ViewOptionsPlan &plan)

@@ -3,6 +3,7 @@
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
 #include "editor/editorview.h"
 #include "model/editdocument.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr uint32_t kFlags40ResultsShown = 0x400;
-constexpr uint32_t kFlags2V45JumpToFirstMessage = 0x2000000;
 
 } // namespace
 
@@ -90,17 +90,9 @@ void ResultsWindow::UpdateResultsTabsVisibility()
 
 void ResultsWindow::RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg)
 {
-    if (!isProgramRunning())
-        return;
-    if (document == nullptr)
-        document = m_form.GetCurrentFileInfo();
-    if (document == nullptr)
-        return;
-    if (m_pane->isPaneShown())
-        m_tabs->updateResultTabs(document, flags & (0x1 | 0x2 | 0x4 | 0x20));
-    if ((prg->interfaceSettings->Flags2V45 & kFlags2V45JumpToFirstMessage) &&
-        (document->flags & fileinfoclass::kResultsChanged))
-        document->selectResultsTab(arg);
+    // The document tabs own the refresh of a document's results.
+    if (DocumentTabsController *tabs = m_form.documentTabsController())
+        tabs->RefreshResults(document, flags, static_cast<int>(arg));
 }
 
 void ResultsWindow::ValidateWithBatchWizard(uint32_t)
