@@ -3,6 +3,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/services/batchwizardservices.h"
+#include "app/services/resultsservices.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
@@ -39,6 +40,7 @@ constexpr uint32_t kQuickUpdateCheckPass = 10;
 constexpr int kCheckForUpdatesTick = 12; // one hour after the start
 constexpr int kRecentListLength = 15;
 constexpr uint32_t kLongLineNotice = 0x400000; // TipFlags
+constexpr uint32_t kFlags2AutomaticLinkCheck = 0x800000;
 
 uint32_t queuedCommandCount(volatileclass &state)
 {
@@ -124,6 +126,9 @@ void TVYXQEForm::ApplicationEvents1Idle()
         return;
     enableCommands(*judged, editorFocused);
     UpdateInterface(0x800);
+    if (ResultsServices *results = resultsServices();
+        results != nullptr && (prg->interfaceSettings->Flags2V45 & kFlags2AutomaticLinkCheck))
+        results->StartLinkCheck(6);
     UpdateInserters();
     checkLongLines();
     if (idleEnvironment.cleanUpDue && idleEnvironment.cleanUpDue()) {
@@ -191,6 +196,8 @@ void TVYXQEForm::enableCommands(EditorView &judged, bool editorFocused)
         if (enabled && m_router.hasRoute(row.id))
             setEnabledOnChange(m_actions->action(row.id), *enabled);
     }
+    if (ResultsServices *results = resultsServices())
+        results->UpdateLinkCheckButtons();
     for (const MenuEnablementRow &row : menuEnablementRows()) {
         if (const std::optional<bool> enabled = evaluateRule(row.rule, s))
             if (QMenu *menu = m_actions->menu(row.id))

@@ -5,6 +5,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/settingsregistry.h"
+#include "appfakes/recordingservices.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "foundation/qvregistryexw.h"
@@ -434,4 +435,21 @@ TEST_F(IdlePassTest, APlaceholderWaitsForTheFirstDocument)
     drainQueue();
     ASSERT_EQ(prg->runtime->documents.get()->getCount(), 1u) << "the unchanged placeholder went";
     EXPECT_EQ(toQString(prg->runtime->documents.get()->getAt(0)->path), file);
+}
+
+TEST_F(IdlePassTest, LinksAreCheckedAutomaticallyWhenAsked)
+{
+    RecordingResults results;
+    pass();
+    showWithFocusIn(form->editView(0));
+    drainQueue();
+    prg->interfaceSettings->Flags2V45 &= ~0x800000u;
+    results.calls.clear();
+    pass();
+    EXPECT_EQ(results.calls, std::vector<std::string>{"UpdateLinkCheckButtons()"});
+    prg->interfaceSettings->Flags2V45 |= 0x800000u;
+    results.calls.clear();
+    pass();
+    EXPECT_EQ(results.calls,
+              (std::vector<std::string>{"UpdateLinkCheckButtons()", "StartLinkCheck(6)"}));
 }
