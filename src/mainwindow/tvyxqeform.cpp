@@ -62,7 +62,6 @@ constexpr int kResultsMinimumHeight = 150; // at 96 pixels per inch
 constexpr int kTimer1IntervalMs = 2000;
 constexpr int kFiveMinuteIntervalMs = 300000;
 constexpr int kStartupStepIntervalMs = 100; // the start-up steps of the first idle passes
-constexpr uint32_t kLastStartupStepPass = 10;
 
 interfaceclass *interfaceSettings()
 {
@@ -221,7 +220,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     m_startupSteps.setSingleShot(true);
     m_startupSteps.setInterval(kStartupStepIntervalMs);
     connect(&m_startupSteps, &QTimer::timeout, this, [this] {
-        if (m_idleCounter < kLastStartupStepPass)
+        if (m_idleCounter < kQuickUpdateCheckPass)
             m_idle->request();
     });
     loadValidatorLibrary();

@@ -336,6 +336,8 @@ private:
     void sendToFocusedView(unsigned int message);
 
     static inline TVYXQEForm *s_current = nullptr;
+    // The pass of the last start-up step; no pass is asked for by the start-up after it.
+    static constexpr uint32_t kQuickUpdateCheckPass = 10;
 
     ScopedServiceRegistration<MainWindowServices> m_registration{this};
     EditorInstallation &m_editor;

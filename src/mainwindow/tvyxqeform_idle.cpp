@@ -36,7 +36,6 @@ namespace {
 constexpr uint32_t kIdleCounterLimit = 50;
 constexpr uint32_t kLoadConfigurationPass = 2;
 constexpr uint32_t kWelcomeTimerPass = 3;
-constexpr uint32_t kQuickUpdateCheckPass = 10;
 constexpr int kCheckForUpdatesTick = 12; // one hour after the start
 constexpr int kRecentListLength = 15;
 constexpr uint32_t kLongLineNotice = 0x400000; // TipFlags
