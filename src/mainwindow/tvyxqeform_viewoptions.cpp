@@ -402,8 +402,18 @@ void TVYXQEForm::UpdateWebBrowserButtons()
 
 void TVYXQEForm::MainViewSubmenuPopup()
 {
-    if (settingsReady())
-        setViewChecks(ViewCheckGroup::ViewMenu);
+    if (!settingsReady())
+        return;
+    setViewChecks(ViewCheckGroup::ViewMenu);
+    // Stepping through the documents needs two tabs in the current bar (else the first);
+    // First and Last Document follow the tabs themselves.
+    const QTabBar *tabs = tabControl(currentBar() >= 0 ? currentBar() : 0);
+    const bool several = tabs != nullptr && tabs->count() > 1;
+    for (ActionId id : {ActionId::ViewNextDocument, ActionId::ViewPreviousDocument}) {
+        QAction *action = m_actions->action(id);
+        if (m_router.hasRoute(id) && action->isEnabled() != several)
+            action->setEnabled(several);
+    }
 }
 
 void TVYXQEForm::ViewEditorSubmenuPopup()

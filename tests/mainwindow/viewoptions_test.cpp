@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -420,4 +421,19 @@ TEST_F(MainWindowTest, ToolbarsAndTheStatusBarFollowTheirCommandsAndTheUsersHide
     trigger(*form, ActionId::ViewStatusBar);
     EXPECT_FALSE(form->statusBar()->isVisible());
     EXPECT_FALSE(settings.Flags40 & 0x8);
+}
+
+TEST_F(MainWindowTest, ViewMenuStepsThroughDocumentsOnlyWithTwoTabs)
+{
+    AddNewFileTabParmClass first;
+    ASSERT_EQ(form->AddNewFileTab(first), 0);
+    QMenu *view = form->commands().menu(MenuId::View);
+    emit view->aboutToShow();
+    EXPECT_FALSE(form->commands().action(ActionId::ViewNextDocument)->isEnabled());
+    EXPECT_FALSE(form->commands().action(ActionId::ViewPreviousDocument)->isEnabled());
+    AddNewFileTabParmClass second;
+    ASSERT_EQ(form->AddNewFileTab(second), 0);
+    emit view->aboutToShow();
+    EXPECT_TRUE(form->commands().action(ActionId::ViewNextDocument)->isEnabled());
+    EXPECT_TRUE(form->commands().action(ActionId::ViewPreviousDocument)->isEnabled());
 }
