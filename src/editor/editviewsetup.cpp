@@ -11,6 +11,7 @@
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/parserclass.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -26,9 +27,12 @@ constexpr int kBookmarkMarginWidth = 16; // pixels
 // Widths the control takes; others are refused (and the preferences reset).
 constexpr int kWidestTab = 64;
 
-// The syntax scheme of kind 1 (HTML) in the built-in scheme table, until the table itself can
-// be asked (TODO(#24)).
-constexpr const char16_t *kHtmlSchemeName = u"HTML";
+// The syntax scheme of the scheme table's first HTML row.
+const char16_t *htmlSchemeName()
+{
+    const parserclass *row = findParserScheme(parserSchemeTable(), 2, 1, nullptr);
+    return row != nullptr ? row->shortName.getString() : u"HTML";
+}
 
 bool settingsAvailable()
 {
@@ -121,7 +125,7 @@ void PrepareEditDocument(EditDocument &document, uint32_t flags, const EditViewC
             static_cast<int32_t>(prg->interfaceSettings->EditorMaxLineLengthToParse));
     if (flags & fileinfoclass::kPrepareOutputDocument) {
         document.setColourSchemeName(u"default");
-        document.setSyntaxSchemeName(kHtmlSchemeName);
+        document.setSyntaxSchemeName(htmlSchemeName());
     }
 }
 

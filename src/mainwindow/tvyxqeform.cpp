@@ -35,6 +35,7 @@
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
 #include "model/flashlineclass.h"
+#include "model/parserclass.h"
 #include "platform/exception.h"
 #include "validator/vyx_api.h"
 
@@ -170,8 +171,13 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     if (runtime != nullptr)
         BuildEndTagCompletionList(&runtime->endTagNames);
 
-    // 11. The scheme table of the document model comes with file kinds (TODO(#24)).
+    // 11.
     ShowStartupStatus(u"Initializing syntax parsers...", 0);
+    if (runtime != nullptr) {
+        // A registry that cannot be read still leaves the built-in rows.
+        loadParserSchemes(&runtime->parserSchemes.make());
+        installParserSchemeSettingsHooks();
+    }
 
     // 12.
     ShowStartupStatus(u"Initializing other properties...", 0);

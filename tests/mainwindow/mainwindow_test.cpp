@@ -11,6 +11,7 @@
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
 #include "model/fileinfoclass.h"
+#include "model/parserclass.h"
 #include "support/tempfolder.h"
 
 #include <QAction>
@@ -322,4 +323,14 @@ TEST_F(MainWindowTest, CannotOpenGivesTheReasonUntilAFileOpens)
 
     EXPECT_EQ(open(good), 0);
     EXPECT_EQ(statusText(), "");
+}
+
+// The window builds the scheme table the documents take their file kinds from.
+TEST_F(MainWindowTest, StartBuildsTheSchemeTable)
+{
+    ASSERT_TRUE(prg->runtime->parserSchemes);
+    EXPECT_EQ(parserSchemeTable(), prg->runtime->parserSchemes.get());
+    const parserclass *html = findParserScheme(parserSchemeTable(), 2, 1, nullptr);
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(html->shortName.view(), u"HTML");
 }
