@@ -23,7 +23,7 @@ build: configure
 
 test: deps
 	$(MAKE) build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 # The test suites built and run with AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
