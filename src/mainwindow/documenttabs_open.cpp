@@ -34,6 +34,8 @@ constexpr uint32_t kEncodingPart = 11; // " [name]", appended, with a full stop
 // UpdateInterface: the Open Documents caption that counts the documents.
 constexpr uint32_t kInterfaceOpenDocumentsCaption = 0x10;
 constexpr uint32_t kTryAgain = kFirstCustomButtonResult;
+// interfaceclass Flags2V45: validate documents when opened.
+constexpr uint32_t kValidateWhenOpened = 0x2;
 
 QString lowerExtension(const QString &path)
 {
@@ -345,6 +347,13 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
             showInView(each, added);
     closePlaceholderAfterOpen(bar, flags);
     m_form.UpdateInterface(kInterfaceOpenDocumentsCaption);
+    // Validation on open, through the window's Validate command on the document just shown.
+    if (!(flags & (kOpenNoValidation | kOpenBrowserSource)) &&
+        (prg->interfaceSettings->Flags2V45 & kValidateWhenOpened) && added->isCheckable() &&
+        currentDocument(bar) == added && bar == m_form.currentBar()) {
+        m_form.repaint();
+        m_form.ToolsValidateClick();
+    }
     if (hasStarted() && m_form.focusEditorAfterOpen && m_form.isVisible()) {
         m_form.activateWindow();
         focusActiveView();
