@@ -186,3 +186,16 @@ void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
         delete document;
     }
 }
+
+void DocumentTabsController::documentDestroyed(fileinfoclass *document)
+{
+    m_identities.remove(document);
+    for (int bar = 0; bar < 2; ++bar) {
+        QTabBar *tabs = tabBar(bar);
+        for (int tab = findTab(bar, document); tabs != nullptr && tab >= 0 && document != nullptr;
+             tab = findTab(bar, document)) {
+            const QSignalBlocker quiet(tabs);
+            tabs->removeTab(tab);
+        }
+    }
+}

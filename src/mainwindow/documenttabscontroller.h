@@ -109,6 +109,9 @@ public:
     int selectTabWork(int bar, fileinfoclass *document, uint32_t *reloadState, uint32_t flags);
     // Gives every bar without tabs a placeholder document.
     int UpdateTabControls();
+    // A record is being destroyed: tabs that still carry it go (quietly, without selecting),
+    // so that no tab ever hands out a freed record (the shutdown frees the documents itself).
+    void documentDestroyed(fileinfoclass *document);
     // The modified state of an open document's text changed: its tabs and its Open Documents
     // row show it, whichever view shows the text.
     void documentModifiedChanged(EditDocument &text);

@@ -196,6 +196,7 @@ public:
     void DeleteRetiredDocuments() override;
     void RememberWindowPosition() override;
     void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) override;
+    void documentDestroyed(fileinfoclass *document) override;
     void replaceOpenedListDocument(fileinfoclass *oldDocument, fileinfoclass *newDocument) override;
     void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                     uint32_t force) override;

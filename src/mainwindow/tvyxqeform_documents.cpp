@@ -86,3 +86,9 @@ void TVYXQEForm::SaveLastOpenFiles(int flags)
     if (m_documentTabs != nullptr)
         m_documentTabs->SaveLastOpenFiles(flags);
 }
+
+void TVYXQEForm::documentDestroyed(fileinfoclass *document)
+{
+    if (m_documentTabs != nullptr)
+        m_documentTabs->documentDestroyed(document);
+}

@@ -58,8 +58,10 @@ fileinfoclass::fileinfoclass(PointerArrayManagerT<fileinfoclass> *filearray_)
 fileinfoclass::~fileinfoclass()
 {
     MainWindowServices *mainWindow = mainWindowServices();
-    if (mainWindow)
+    if (mainWindow) {
         mainWindow->updateOpenedListDocument(this, 2);
+        mainWindow->documentDestroyed(this);
+    }
     delete undoSnapshot;
     undoSnapshot = nullptr;
     delete redoSnapshot;

@@ -356,3 +356,18 @@ TEST_F(DocumentTabsTest, ARecordThatIsNotOpenIsNeverClosedOrFreed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentTabsTest, DocumentsFreedByTheProgramTakeTheirTabsWithThem)
+{
+    openNew();
+    openNew();
+    prg->runtime->deleteAllDocuments();
+    EXPECT_EQ(form->tabControl(0)->count(), 0);
+    EXPECT_EQ(form->tabControl(1)->count(), 0);
+    EXPECT_EQ(form->GetCurrentFileInfo(), nullptr);
+    EXPECT_EQ(tabs().openedList()->list()->topLevelItemCount(), 0);
+}
+
+} // namespace

@@ -72,6 +72,8 @@ public:
     virtual void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) = 0;
     virtual void replaceOpenedListDocument(fileinfoclass *oldDocument,
                                            fileinfoclass *newDocument) = 0;
+    // The record is being destroyed: nothing of the window may keep pointing at it.
+    virtual void documentDestroyed(fileinfoclass *) {}
     // A one-time notice while bit is set in *flagWord; "Do not show this again" clears it.
     virtual void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                             uint32_t force) = 0;
