@@ -31,8 +31,11 @@ asan: deps
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
 
-run: deps build
-	$(BUILD_DIR)/bin/tessaline $(ARGS)
+# Builds only the program and the validator library it loads. Status 7 means the files
+# went to the editor that was already running.
+run: deps configure
+	cmake --build $(BUILD_DIR) --target tessaline -j $(JOBS)
+	$(BUILD_DIR)/bin/tessaline $(ARGS) || [ $$? -eq 7 ]
 
 bench: deps configure
 	cmake --build $(BUILD_DIR) --target bench -j $(JOBS)

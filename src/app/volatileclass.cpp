@@ -22,7 +22,7 @@ const InserterDefinition kInserterDefinitions[5] = {
 volatileclass::volatileclass()
 {
     StrStoreW tried;
-    if (!GetTempFolder(tempFolder, &tried) || !QFileInfo(toQString(tempFolder)).isDir()) {
+    if (!tempFolderClaim.claim(tempFolder, &tried) || !QFileInfo(toQString(tempFolder)).isDir()) {
         StrStoreW instruction(u"The temporary folder \"");
         instruction.append(tried);
         instruction.append(u"\" does not exist.");

@@ -3,6 +3,7 @@
 #include "app/services/commandqueueservices.h"
 #include "app/etcclass.h"
 #include "app/opaqueowner.h"
+#include "app/settings/programfolders.h"
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
@@ -101,13 +102,14 @@ public:
 
     StrStoreW documentationFolder; // program folder + "/Documentation"; set by the settings reader
     StrStoreW tempFolder;          // the private temporary folder
-    StrStoreW templatesFolder;     // program folder + "/NewTemplates"; set by the settings reader
-    StrStoreW userTemplatesFolder; // per-user data folder + "/NewTemplates"
-    bool hasCommand = false;       // the command line held a command after the prepass
-    int32_t configHandle = -1;     // the editor's configuration handle; -1 none
-    bool startupCompleted = false; // the main window's first idle pass has begun
-    void *libraryModule = nullptr; // dlopen handle of the validator library; null none
-    int32_t libraryVersion = 0;    // 150401 stands for 15.0401
+    TempFolderClaim tempFolderClaim; // keeps tempFolder while the program runs
+    StrStoreW templatesFolder;       // program folder + "/NewTemplates"; set by the settings reader
+    StrStoreW userTemplatesFolder;   // per-user data folder + "/NewTemplates"
+    bool hasCommand = false;         // the command line held a command after the prepass
+    int32_t configHandle = -1;       // the editor's configuration handle; -1 none
+    bool startupCompleted = false;   // the main window's first idle pass has begun
+    void *libraryModule = nullptr;   // dlopen handle of the validator library; null none
+    int32_t libraryVersion = 0;      // 150401 stands for 15.0401
     int32_t libraryEdition = -1;
     OpaqueOwner<PointerArrayManagerT<fileinfoclass>> documents; // the open documents
     OpaqueOwner<PointerArrayManagerT<tabinfoclass>> tabBars;    // one per document tab bar

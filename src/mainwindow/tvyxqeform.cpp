@@ -11,6 +11,7 @@
 #include "app/settings/settingsregistry.h"
 #include "app/startup/idlescheduler.h"
 #include "app/startup/instancechannel.h"
+#include "app/startup/startup.h"
 #include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
@@ -432,17 +433,8 @@ void TVYXQEForm::loadValidatorLibrary()
 
 void TVYXQEForm::InitMainWindow()
 {
-    const StrStoreW *caption = (prg && prg->runtime) ? prg->runtime->messageWindowCaption : nullptr;
-    m_messageWindow =
-        std::make_unique<TVYXEditorMessageWindow>(caption ? toQString(*caption) : QString());
-    m_messageWindow->setDelivery([](const QString &command) {
-        if (prg && prg->runtime && !prg->runtime->shuttingDown)
-            prg->runtime->postCommand(toStrStoreW(command).getString(),
-                                      volatileclass::kCommandAppend);
-    });
-    if (!m_messageWindow->listen())
-        std::fprintf(stderr, "tessaline: no single-instance channel: %s\n",
-                     qPrintable(m_messageWindow->errorString()));
+    // The start opened the single-instance channel under its start lock; the window owns it now.
+    m_messageWindow = takeMessageWindow();
     setAcceptDrops(true);
 }
 

@@ -30,7 +30,8 @@ bool readWholeFile(const std::string &path, std::string &bytes, int &error, Read
             *failedStep = step;
         return false;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or device in a file's place must not hang the caller.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(ReadStep::Open, errno);
     struct stat status;

@@ -8,7 +8,8 @@ struct stat;
 // Inspect means the path names something other than a regular file.
 enum class ReadStep { Open, Inspect, Read };
 
-// Reads the whole regular file into bytes, retrying interrupted reads. On failure error holds
+// Reads the whole regular file into bytes, retrying interrupted reads; a FIFO or device is
+// refused without being waited for. On failure error holds
 // the errno value (EISDIR or EINVAL for a path that is not a regular file). The file's status,
 // taken from the open file before reading, goes to info when given.
 [[nodiscard]] bool readWholeFile(const std::string &path, std::string &bytes, int &error,

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/fileservices.h"
+#include "platform/filelock.h"
 #include "platform/registryhive_p.h"
 #include "platform/utf.h"
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,11 +110,12 @@ FileStamp stampOfPath(const std::string &path)
 }
 
 // Reads the whole file; a missing file reads as empty with a stamp that says so.
-bool readHiveFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error)
+bool readHiveFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error,
+                  ReadStep *failedStep = nullptr)
 {
     stamp = {};
     struct stat info;
-    if (!readWholeFile(path, bytes, error, nullptr, &info))
+    if (!readWholeFile(path, bytes, error, failedStep, &info))
         return error == ENOENT;
     stamp = stampOf(info);
     return true;
@@ -168,42 +169,6 @@ bool canWritePath(const std::string &path)
             return false;
     }
 }
-
-// Holds an exclusive flock on the hive's lock file for its lifetime.
-class FileLock
-{
-public:
-    explicit FileLock(const std::string &path)
-    {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_error = errno;
-            return;
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                m_error = errno;
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-        }
-    }
-    ~FileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileLock(const FileLock &) = delete;
-    FileLock &operator=(const FileLock &) = delete;
-
-    bool isLocked() const { return m_fd >= 0; }
-    int error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    int m_error = 0;
-};
 
 std::u16string pathText(const std::string &path)
 {
@@ -305,20 +270,25 @@ void RegistryHive::loadLocked()
     std::string bytes;
     FileStamp stamp;
     int error = 0;
+    ReadStep step = ReadStep::Read;
     if (!m_loaded)
         removeStaleTemporariesLocked(); // a write killed in an earlier run left them
     m_loaded = true;
-    if (!readHiveFile(m_filePath, bytes, stamp, error)) {
+    if (!readHiveFile(m_filePath, bytes, stamp, error, &step)) {
         // Keep what is in memory; flush refuses to replace a file it could not read.
         m_stamp = {};
         m_stamp.exists = true;
         m_stamp.size = -1;
-        std::u16string problem =
-            u"The registry file " + pathText(m_filePath) + u" cannot be read: " + errnoText(error);
-        if (m_damage.find(problem) == std::u16string::npos)
-            m_damage += (m_damage.empty() ? u"" : u"; ") + problem;
+        const std::u16string reason = step != ReadStep::Inspect ? errnoText(error)
+                                      : error == EISDIR         ? u"it is a folder"
+                                                                : u"it is not a regular file";
+        m_readFailure =
+            u"The registry file " + pathText(m_filePath) + u" cannot be read: " + reason;
+        if (m_damage.find(m_readFailure) == std::u16string::npos)
+            m_damage += (m_damage.empty() ? u"" : u"; ") + m_readFailure;
         return;
     }
+    m_readFailure.clear();
     auto root = std::make_unique<Node>();
     std::vector<std::u16string> problems = registryfile::parse(bytes, m_rootName, *root);
     if (!problems.empty()) {
@@ -601,12 +571,27 @@ bool RegistryHive::hasPendingChanges()
     return !m_journal.empty();
 }
 
+void RegistryHive::discardPendingChanges()
+{
+    std::scoped_lock lock(m_mutex);
+    m_journal.clear();
+    loadLocked();
+}
+
 std::u16string RegistryHive::damageReport()
 {
     std::scoped_lock lock(m_mutex);
     if (!m_loaded)
         loadLocked();
     return m_damage;
+}
+
+std::u16string RegistryHive::readFailure()
+{
+    std::scoped_lock lock(m_mutex);
+    if (!m_loaded)
+        loadLocked();
+    return m_readFailure;
 }
 
 bool RegistryHive::flush(std::u16string &error)

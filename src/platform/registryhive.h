@@ -101,11 +101,16 @@ public:
     std::optional<std::vector<std::u16string>> keyNames(std::u16string_view path);
 
     bool hasPendingChanges();
+    // Forgets the changes not yet written; the file's contents show again.
+    void discardPendingChanges();
     // Writes pending changes; on failure they stay pending and error says why.
     [[nodiscard]] bool flush(std::u16string &error);
     // Empty when the file read cleanly; otherwise what was wrong and where the
     // damaged file was copied.
     std::u16string damageReport();
+    // Why the file could not be read at all (a folder, no permission, not a regular
+    // file); empty when it was read or does not exist yet.
+    std::u16string readFailure();
 
     struct Node;
     struct Change;
@@ -137,6 +142,7 @@ private:
     std::vector<Change> m_journal; // changes not yet in the file; guarded by m_mutex
     FileStamp m_stamp;             // the file as last read or written; guarded by m_mutex
     std::u16string m_damage;       // guarded by m_mutex
+    std::u16string m_readFailure;  // guarded by m_mutex
     std::string m_damagedBytes;    // a damaged file not yet copied aside; guarded by m_mutex
     bool m_loaded = false;         // guarded by m_mutex
 };

@@ -235,6 +235,32 @@ TEST(GetTempFolder, RefusesAFolderThatIsNotOurOwn)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// The folder is shared by the user's processes: the last one to let go removes it, and
+// only when it is empty.
+TEST(TempFolderClaim, LastClaimRemovesTheEmptyFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EnvScope tmp("TMPDIR", dir.path().toUtf8());
+    TempFolderClaim first;
+    TempFolderClaim second;
+    StrStoreW folder;
+    ASSERT_TRUE(first.claim(folder));
+    ASSERT_TRUE(second.claim(folder));
+    const QString path = toQString(folder);
+    first.release();
+    EXPECT_TRUE(QFileInfo(path).isDir()) << "still claimed";
+    second.release();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    ASSERT_TRUE(first.claim(folder));
+    EXPECT_EQ(toQString(folder), path) << "made anew";
+    QFile kept(path + "/kept");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    first.release();
+    EXPECT_TRUE(kept.exists()) << "a folder in use is never removed";
+}
+
 TEST(GlobalConfigClass, AppDataFolderSettingNoneSwitchesThePerUserFolderOff)
 {
     QTemporaryDir data;

@@ -35,7 +35,9 @@ TEST(FileServices, ReadWholeFileNamesTheFailedStep)
         {folder.file("missing"), ENOENT, ReadStep::Open},
         {folder.path(), EISDIR, ReadStep::Inspect},
         {"/dev/null", EINVAL, ReadStep::Inspect},
+        {folder.file("fifo"), EINVAL, ReadStep::Inspect}, // refused without waiting for a writer
     };
+    ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         std::string bytes = "stale";

@@ -1,10 +1,12 @@
 #include "platform/registryhive.h"
 
 #include "platform/atomicfile.h"
+#include "platform/utf.h"
 #include "registrytestfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +272,7 @@ TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing)
     auto result = hive();
     EXPECT_EQ(result->valueNames(u"Software\\App")->size(), size_t(2 * kValues));
     EXPECT_EQ(result->damageReport(), u"");
+    EXPECT_FALSE(std::filesystem::exists(path("registry.reg.lock"))) << "nothing left behind";
 }
 
 TEST_F(RegistryHiveTest, FailedFlushKeepsTheChangesAndSaysWhy)
@@ -311,6 +314,20 @@ TEST_F(RegistryHiveTest, KilledWriteLeavesNoTemporaryAfterTheNextOpen)
     auto h = hive();
     EXPECT_TRUE(h->keyExists(u"A"));
     EXPECT_TRUE(AtomicFile::temporariesOf(path("registry.reg")).empty());
+}
+
+TEST_F(RegistryHiveTest, SaysWhyTheFileCannotBeRead)
+{
+    EXPECT_EQ(hive()->readFailure(), u"") << "a missing file is a new one";
+    std::filesystem::create_directory(path("registry.reg"));
+    EXPECT_EQ(hive()->readFailure(), u"The registry file " + utf8ToUtf16(path("registry.reg")) +
+                                         u" cannot be read: it is a folder");
+    std::filesystem::remove(path("registry.reg"));
+    ASSERT_EQ(::mkfifo(path("registry.reg").c_str(), 0600), 0);
+    EXPECT_NE(hive()->readFailure().find(u"it is not a regular file"), std::u16string::npos);
+    std::filesystem::remove(path("registry.reg"));
+    writeFile("registry.reg", "[HKEY_CURRENT_USER\\A]\n");
+    EXPECT_EQ(hive()->readFailure(), u"");
 }
 
 TEST_F(RegistryHiveTest, ReadOnlyHiveNeverWrites)

@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,4 +84,48 @@ bool GetTempFolder(StrStoreW &folder, StrStoreW *folderTried)
     }
     assignQString(folder, wanted);
     return true;
+}
+
+bool TempFolderClaim::claim(StrStoreW &folder, StrStoreW *folderTried)
+{
+    release();
+    // A process that lets go removes an empty folder; one that was about to claim it
+    // then makes it anew.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!GetTempFolder(folder, folderTried))
+            return false;
+        const std::string path = toQString(folder).toStdString();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int locked;
+        while ((locked = ::flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+        }
+        struct stat held
+        {
+        };
+        struct stat current
+        {
+        };
+        if (locked == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &current) == 0 &&
+            held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
+            m_path = path;
+            m_fd = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return true; // the folder exists, only unclaimed
+}
+
+void TempFolderClaim::release()
+{
+    if (m_fd < 0)
+        return;
+    // Only the last claim gets the folder to itself.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        ::rmdir(m_path.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }

@@ -2,6 +2,8 @@
 
 #include "foundation/strstorew.h"
 
+#include <string>
+
 // Folder texts never end with '/' (the root excepted); file names are formed by
 // appending '/' and the name.
 
@@ -14,6 +16,25 @@ StrStoreW userApplicationDataFolder();
 // created with mode 0700 and checked to be this user's own real folder. False and an
 // empty text when it cannot be had; folderTried then names the folder it wanted.
 [[nodiscard]] bool GetTempFolder(StrStoreW &folder, StrStoreW *folderTried = nullptr);
+// Keeps the private temporary folder in use while it lives. The folder is shared by
+// every process of the user; the last one to let go removes it when it is empty.
+class TempFolderClaim
+{
+public:
+    TempFolderClaim() = default;
+    ~TempFolderClaim() { release(); }
+    TempFolderClaim(const TempFolderClaim &) = delete;
+    TempFolderClaim &operator=(const TempFolderClaim &) = delete;
+
+    // GetTempFolder, and the folder is kept from then on.
+    [[nodiscard]] bool claim(StrStoreW &folder, StrStoreW *folderTried = nullptr);
+    void release();
+
+private:
+    std::string m_path;
+    int m_fd = -1; // the folder, under a shared lock while claimed
+};
+
 // path becomes folder + '/' + name.
 void appendFileName(StrStoreW &path, const StrStoreW &folder, const char16_t *name);
 // Removes trailing '/' characters, keeping a lone root "/".

@@ -10,9 +10,9 @@
 #include "app/volatileclass.h"
 #include "app/settings/webpasswordstore.h"
 #include "foundation/qvregistryexw.h"
-#include "platform/charclass.h"
 
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -355,8 +355,8 @@ bool writeBatchWizard(QvRegistryExW &registry)
     }
     ok = writeAll(registry, kBatchWizardSettings2) && ok;
     const StrStoreW &temp = prg->runtime->tempFolder;
-    const bool isTemp = wizard.WorkingDirectory.getLength() == temp.getLength() &&
-                        compareNoCase(wizard.WorkingDirectory.getString(), temp.getString()) == 0;
+    // File names keep their case here: a folder that differs only in case is another folder.
+    const bool isTemp = wizard.WorkingDirectory.view() == temp.view();
     ok = registry.writeStrStore(u"WorkingDirectory",
                                 isTemp ? emptyStrStoreW() : wizard.WorkingDirectory) &&
          ok;
@@ -396,17 +396,46 @@ void ReadEarlyInterfaceFlags()
     QvRegistryExW &registry = sharedRegistry();
     registry.reset(true);
     if (registry.openKeyReadOnly(kInterface)) {
+        // Without write-back a missing value keeps its default; a preset of the
+        // default user counts as present.
         interfaceclass &settings = *prg->interfaceSettings;
-        if (registry.valueExists(u"Flags2V45"))
-            registry.readDword(u"Flags2V45", settings.Flags2V45, 0);
-        if (registry.valueExists(u"Flags5"))
-            registry.readDword(u"Flags5", settings.Flags5, 0);
+        registry.readDword(u"Flags2V45", settings.Flags2V45, 0);
+        registry.readDword(u"Flags5", settings.Flags5, 0);
     }
     registry.closeKey();
 }
 
+namespace {
+
+std::shared_ptr<RegistryHive> settingsHive()
+{
+    std::u16string hivePath;
+    return hiveForKey(RegistryRoot::CurrentUser, kProduct, hivePath);
+}
+
+} // namespace
+
+std::u16string settingsReadFailure()
+{
+    const std::shared_ptr<RegistryHive> hive = settingsHive();
+    if (!hive)
+        return u"the settings have no file";
+    hive->refresh();
+    return hive->readFailure();
+}
+
+void DiscardUnsavedSettings()
+{
+    if (const std::shared_ptr<RegistryHive> hive = settingsHive())
+        hive->discardPendingChanges();
+}
+
 bool LoadSettingsFromRegistry()
 {
+    // Defaults read over an unreadable file would be saved over it at exit, or be lost
+    // with every change of the session.
+    if (!settingsReadFailure().empty())
+        return false;
     QvRegistryExW &registry = sharedRegistry();
     registry.reset(true);
     bool ok = openKey(registry, kProduct);

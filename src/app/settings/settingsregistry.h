@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,8 +57,14 @@ struct SettingsHooks
 };
 
 // Reads every setting into the program-wide records; false when a key could not
-// be opened or a value not read (the values read are kept either way).
+// be opened or a value not read (the values read are kept either way), and at once,
+// reading nothing, when the settings file itself cannot be read.
 [[nodiscard]] bool LoadSettingsFromRegistry();
+// Why the user's settings file cannot be read; empty when it can (or is new).
+std::u16string settingsReadFailure();
+// Drops the settings changes not yet written, for a run that ends because the
+// settings could not be read.
+void DiscardUnsavedSettings();
 // Writes every setting back; false when a write failed.
 [[nodiscard]] bool SaveSettingsToRegistry();
 // Removes the stored open-from-the-web user names (which 1) and passwords (which 1

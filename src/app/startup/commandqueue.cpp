@@ -208,110 +208,233 @@ void openFileList(const StrStoreW &first, StrStoreW &arguments, bool validate)
     }
 }
 
+enum class Command {
+    LinkCheckMessage,
+    ValidatorOptions,
+    ConfigurationEditor,
+    BatchWizardOptions,
+    EditorOptions,
+    AddAssociations,
+    BringToFront,
+    RemoveAssociations,
+    BatchWizardRun,
+    Quit,
+    NoticeResultsTab,
+    NoticeFullScreen,
+    NoticeBrowser,
+    NoticePhpCheck,
+    Pause,
+    StartupTips,
+    AskForUpdateCheck,
+    UpdateCheck,
+    UpdateCheckSilent,
+    FileTimeCheck,
+    FileTypesPage,
+    MaximizeBrowser,
+    ImportValidatorOptions,
+    OpenFiles,
+    ValidateFiles,
+    FileList, // not a command word: the word is the first file
+};
+
+enum class Match { Word, WordCaseSensitive, Prefix };
+
+struct CommandWord
+{
+    const char16_t *name;
+    Match match;
+    Command command;
+};
+
+// In the order they are tried.
+constexpr CommandWord kCommandWords[] = {
+    {u"-LinkCheckMessage", Match::Word, Command::LinkCheckMessage},
+    {u"-1", Match::Word, Command::ValidatorOptions},
+    {u"-2", Match::Word, Command::ConfigurationEditor},
+    {u"-3", Match::Word, Command::BatchWizardOptions},
+    {u"-4", Match::Word, Command::EditorOptions},
+    {u"-6", Match::Word, Command::AddAssociations},
+    {u"-BringToFront", Match::Word, Command::BringToFront},
+    {u"-x", Match::Word, Command::RemoveAssociations},
+    {u"-b", Match::Prefix, Command::BatchWizardRun},
+    {u"-Quit", Match::Prefix, Command::Quit},
+    {u"-IFACETIPFLAGRESULTSMESSAGETAB", Match::WordCaseSensitive, Command::NoticeResultsTab},
+    {u"-IFACETIPFLAGFULLSCREEN", Match::Word, Command::NoticeFullScreen},
+    {u"-IFACETIPFLAGINTEGRATEDBROWSER", Match::Word, Command::NoticeBrowser},
+    {u"-IFACETIPFLAGPHPSYNTAXCHECK", Match::Word, Command::NoticePhpCheck},
+    {u"-PAUSE", Match::Word, Command::Pause},
+    {u"-ShowStartupTips", Match::Word, Command::StartupTips},
+    {u"-CheckForUpdates", Match::Word, Command::AskForUpdateCheck},
+    {u"-CheckForUpdates2", Match::Word, Command::UpdateCheck},
+    {u"-CheckForUpdates3", Match::Word, Command::UpdateCheckSilent},
+    {u"-CheckForFileTimeChange", Match::Word, Command::FileTimeCheck},
+    {u"-EditorOptionsOpenFileTypesPage", Match::Word, Command::FileTypesPage},
+    {u"-MaximizeWebBrowserPanelSPX", Match::Word, Command::MaximizeBrowser},
+    {u"-veofile", Match::Prefix, Command::ImportValidatorOptions},
+    // The desktop's Edit and Validate actions put these before the files.
+    {u"-o", Match::Word, Command::OpenFiles},
+    {u"-v", Match::Word, Command::ValidateFiles},
+};
+
+Command commandFor(const StrStoreW &word)
+{
+    for (const CommandWord &entry : kCommandWords) {
+        const bool matches = entry.match == Match::Word     ? isWord(word, entry.name)
+                             : entry.match == Match::Prefix ? startsWith(word, entry.name)
+                                                            : word.view() == entry.name;
+        if (matches)
+            return entry.command;
+    }
+    return Command::FileList;
+}
+
+void showBrowserNotice()
+{
+    const uint32_t *flags = tipFlags();
+    if (flags != nullptr && (*flags & 0x40) && chooseBrowserNotice() == 0) {
+        showNotice(u"It is important to know that the integrated web browser operates in one of "
+                   u"two modes, browse or preview.\n\nIn browse mode, you can browse the web and "
+                   u"validate the HTML source of the pages (useful for checking ASP and PHP "
+                   u"pages).\n\nIn preview mode, you can preview how the currently selected "
+                   u"document (the one being edited) will look. You can toggle the mode from the "
+                   u"options button on the browser toolbar. See help for more information.",
+                   0x40);
+    } else {
+        showNotice(u"The integrated web browser can be docked and undocked. Consider undocking "
+                   u"it and making it larger for a bigger browser window.\n\nOn a multi-monitor "
+                   u"system, it can be undocked and moved to another monitor.",
+                   0x100);
+    }
+}
+
 // Runs one command; true when the pass must stop.
 bool runCommand(StrStoreW &word, StrStoreW &arguments)
 {
     ResultsServices *results = resultsServices();
-    if (isWord(word, u"-LinkCheckMessage")) {
+    switch (commandFor(word)) {
+    case Command::LinkCheckMessage:
         linkCheckProgress(arguments);
-    } else if (isWord(word, u"-1")) {
+        break;
+    case Command::ValidatorOptions:
         BringFormToFront(mainWindow(), kFrontDefaults);
         OpenValidatorOptions(nullptr, 1);
-    } else if (isWord(word, u"-2")) {
+        break;
+    case Command::ConfigurationEditor:
         BringFormToFront(mainWindow(), kFrontDefaults);
         if (results)
             results->OptionsHTMLConfigurationEditorClick();
-    } else if (isWord(word, u"-3")) {
+        break;
+    case Command::BatchWizardOptions:
         ShowBatchWizard(nullptr, 1);
         if (BatchWizardServices *wizard = batchWizardServices()) {
             BringFormToFront(wizard->window(), 0x81);
             wizard->OptionsWizardClick();
         }
-    } else if (isWord(word, u"-4")) {
+        break;
+    case Command::EditorOptions:
         BringFormToFront(mainWindow(), kFrontDefaults);
         if (results)
             results->OptionsEditorOptionsClick();
-    } else if (isWord(word, u"-6")) {
+        break;
+    case Command::AddAssociations:
         AddFileAssociations(nullptr, true, false);
-    } else if (isWord(word, u"-BringToFront")) {
+        break;
+    case Command::BringToFront:
         BringFormToFront(mainWindow(), kFrontDefaults);
-    } else if (isWord(word, u"-x")) {
+        break;
+    case Command::RemoveAssociations:
         RemoveFileAssociations(nullptr, false);
         RestoreIESourceViewer(nullptr, 1);
-    } else if (startsWith(word, u"-b")) {
+        break;
+    case Command::BatchWizardRun:
         return batchWizardRun(word, arguments);
-    } else if (startsWith(word, u"-Quit")) {
+    case Command::Quit:
         prg->runtime->runState |= volatileclass::kQuitAtIdle | volatileclass::kQuietRun;
         return true;
-    } else if (word.view() == u"-IFACETIPFLAGRESULTSMESSAGETAB") {
+    case Command::NoticeResultsTab:
         showNotice(u"The 'Main' tab (in the Results Window) may not contain all validator "
                    u"messages. Some messages may be in other tabs, like the 'Grouped', "
                    u"'Accessibility', or 'Styles' tab.",
                    4);
-    } else if (isWord(word, u"-IFACETIPFLAGFULLSCREEN")) {
+        break;
+    case Command::NoticeFullScreen:
         showNotice(u"The editor is starting in full screen mode. Because of this, the window "
                    u"title bar, status bar, and other components may not be visible. To toggle "
                    u"full screen mode, select 'View->Full Screen' or press F10.",
                    0x20);
-    } else if (isWord(word, u"-IFACETIPFLAGINTEGRATEDBROWSER")) {
-        const uint32_t *flags = tipFlags();
-        if (flags != nullptr && (*flags & 0x40) && chooseBrowserNotice() == 0) {
-            showNotice(u"It is important to know that the integrated web browser operates in "
-                       u"one of two modes, browse or preview.\n\nIn browse mode, you can browse "
-                       u"the web and validate the HTML source of the pages (useful for checking "
-                       u"ASP and PHP pages).\n\nIn preview mode, you can preview how the "
-                       u"currently selected document (the one being edited) will look. You can "
-                       u"toggle the mode from the options button on the browser toolbar. See "
-                       u"help for more information.",
-                       0x40);
-        } else {
-            showNotice(u"The integrated web browser can be docked and undocked. Consider "
-                       u"undocking it and making it larger for a bigger browser window.\n\nOn a "
-                       u"multi-monitor system, it can be undocked and moved to another monitor.",
-                       0x100);
-        }
-    } else if (isWord(word, u"-IFACETIPFLAGPHPSYNTAXCHECK")) {
-        const uint32_t *flags = tipFlags();
-        if (flags != nullptr && (*flags & 0x4000))
+        break;
+    case Command::NoticeBrowser:
+        showBrowserNotice();
+        break;
+    case Command::NoticePhpCheck:
+        if (const uint32_t *flags = tipFlags(); flags != nullptr && (*flags & 0x4000))
             showNotice(u"PHP syntax checking messages can be included in the validator messages "
                        u"with an optional free download.\n\nSee the 'PHP Checker' page in the "
                        u"'Validator Engine Options' or the documentation for more information.",
                        0x4000);
-    } else if (isWord(word, u"-PAUSE")) {
+        break;
+    case Command::Pause:
         return true;
-    } else if (isWord(word, u"-ShowStartupTips")) {
+    case Command::StartupTips:
         ShowStartupTips(0);
-    } else if (isWord(word, u"-CheckForUpdates")) {
+        break;
+    case Command::AskForUpdateCheck:
         askToCheckForUpdates();
-    } else if (isWord(word, u"-CheckForUpdates2")) {
+        break;
+    case Command::UpdateCheck:
         if (results)
             results->CheckForUpdates(64);
-    } else if (isWord(word, u"-CheckForUpdates3")) {
+        break;
+    case Command::UpdateCheckSilent:
         if (results)
             results->CheckForUpdates(67);
-    } else if (isWord(word, u"-CheckForFileTimeChange")) {
+        break;
+    case Command::FileTimeCheck:
         if (MainWindowServices *window = mainWindowServices())
             window->CheckForFileTimeChange(100);
-    } else if (isWord(word, u"-EditorOptionsOpenFileTypesPage")) {
+        break;
+    case Command::FileTypesPage:
         if (results)
             results->ShowEditorOptions(1);
-    } else if (isWord(word, u"-MaximizeWebBrowserPanelSPX")) {
+        break;
+    case Command::MaximizeBrowser:
         if (results)
             results->MaximizeWebBrowserPanel();
-    } else if (startsWith(word, u"-veofile")) {
+        break;
+    case Command::ImportValidatorOptions:
         importValidatorOptions(arguments);
-    } else if (isWord(word, u"-o") || isWord(word, u"-v")) {
-        // The desktop's Edit and Validate actions put these before the files.
+        break;
+    case Command::OpenFiles:
+    case Command::ValidateFiles: {
         StrStoreW first;
         takeToken(first, arguments);
-        openFileList(first, arguments, isWord(word, u"-v"));
-    } else {
+        openFileList(first, arguments, commandFor(word) == Command::ValidateFiles);
+        break;
+    }
+    case Command::FileList:
         openFileList(word, arguments, false);
+        break;
     }
     return false;
 }
 
 } // namespace
+
+CommandFiles commandFileArguments(const StrStoreW &word)
+{
+    switch (commandFor(word)) {
+    case Command::FileList:
+        return CommandFiles::AllTokens;
+    case Command::OpenFiles:
+    case Command::ValidateFiles:
+        return CommandFiles::AfterWord;
+    case Command::BatchWizardRun:
+    case Command::ImportValidatorOptions:
+        return CommandFiles::FirstArgument;
+    default:
+        return CommandFiles::None;
+    }
+}
 
 void expandLocalPath(StrStoreW &name)
 {

@@ -1,5 +1,8 @@
 #include "app/startup/instancechannel.h"
 
+#include "platform/filelock.h"
+#include "platform/registry.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -11,9 +14,19 @@
 
 namespace {
 
+// Editors of one user that keep their settings in different folders are strangers:
+// each folder has its own single instance.
 QString socketPrefix()
 {
-    return QStringLiteral("tessaline-%1-").arg(getuid());
+    QString settings = QFile::decodeName(QByteArray::fromStdString(registryFolder()));
+    const QFileInfo folder(settings);
+    settings =
+        folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(folder.absoluteFilePath());
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(settings), QCryptographicHash::Sha256);
+    return QStringLiteral("tessaline-%1-%2-")
+        .arg(getuid())
+        .arg(QString::fromLatin1(hash.toHex().left(8)));
 }
 
 // A folder only this user can enter, so no one else can plant or read sockets.
@@ -81,6 +94,19 @@ FindResult findInstance(const QString &caption, bool captionGiven, QString &path
     return FindResult::NoInstance;
 }
 
+std::unique_ptr<FileLock> lockStart(const QString &caption)
+{
+    const QString path =
+        socketPathFor(caption.isEmpty() ? QString::fromUtf16(kDefaultCaption) : caption);
+    if (path.isEmpty())
+        return nullptr;
+    auto lock =
+        std::make_unique<FileLock>(QFile::encodeName(path + QStringLiteral(".lock")).toStdString());
+    if (!lock->isLocked())
+        return nullptr;
+    return lock;
+}
+
 bool sendCommand(const QString &path, const QString &command)
 {
     const QByteArray text =
@@ -114,8 +140,11 @@ TVYXEditorMessageWindow::TVYXEditorMessageWindow(const QString &caption, QObject
 
 TVYXEditorMessageWindow::~TVYXEditorMessageWindow()
 {
-    if (m_server)
-        m_server->close();
+    // Clients still connected are cut off with the server; their disconnection
+    // must not reach this half-destroyed window.
+    for (QLocalSocket *socket : m_pending.keys())
+        socket->disconnect(this);
+    m_server.reset();
 }
 
 bool TVYXEditorMessageWindow::listen()

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 
+class FileLock;
 class QLocalSocket;
 
-// The per-user channel through which a second start hands its command line to
-// the running editor: a local socket named after the message window's caption.
+// The channel through which a second start hands its command line to the running
+// editor: a local socket named after the user, the settings folder and the message
+// window's caption.
 // A frame is a 4-byte big-endian length and UTF-8 text; the receiver answers
 // each frame with one acknowledgement byte.
 namespace InstanceChannel {
@@ -34,6 +36,11 @@ enum class FindResult { NoInstance, Found };
 // default caption first, then any editor of this user. Sockets nobody listens
 // on are left over from a crash and are removed. `path` receives the socket found.
 FindResult findInstance(const QString &caption, bool captionGiven, QString &path);
+
+// Held by a start from before it looks for a running editor until it listens itself,
+// so that of two starts at once the later one waits, finds the earlier and hands over.
+// Null when no lock can be had (the start goes on without).
+std::unique_ptr<FileLock> lockStart(const QString &caption);
 
 // Sends one command; "-BringToFront" when it is empty. True only when the
 // receiver acknowledged it.
@@ -69,6 +76,8 @@ private:
     QString m_path;
     QString m_errorString;
     Delivery m_delivery;
+    // Declared before the server: the sockets are the server's children and say
+    // goodbye while it is destroyed.
+    QHash<QLocalSocket *, QByteArray> m_pending;
     std::unique_ptr<QLocalServer> m_server;
-    QHash<QLocalSocket *, QByteArray> m_pending; // sockets owned by m_server's children
 };

@@ -22,6 +22,9 @@
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
+#include "platform/filelock.h"
+#include "platform/registry.h"
+#include "platform/utf.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,11 +76,38 @@ bool askRunAnotherInstance()
                &extras) == IDYES;
 }
 
+// The channel this start listens on once it knows it is the running editor; the main
+// window takes it over.
+std::unique_ptr<TVYXEditorMessageWindow> s_messageWindow;
+
+void openMessageWindow()
+{
+    const StrStoreW *caption = prg->runtime->messageWindowCaption;
+    auto window =
+        std::make_unique<TVYXEditorMessageWindow>(caption ? toQString(*caption) : QString());
+    // Commands that come before the main window wait in the queue for its first idle pass.
+    window->setDelivery([](const QString &command) {
+        if (prg && prg->runtime && !prg->runtime->shuttingDown)
+            prg->runtime->postCommand(toStrStoreW(command).getString(),
+                                      volatileclass::kCommandAppend);
+    });
+    if (!window->listen()) {
+        std::fprintf(stderr, "tessaline: no single-instance channel: %s\n",
+                     qPrintable(window->errorString()));
+        return;
+    }
+    s_messageWindow = std::move(window);
+}
+
 int handOver(const QString &path, const StrStoreW &command)
 {
-    const StrStoreW absolute = absolutizeCommandFiles(command);
-    if (InstanceChannel::sendCommand(path, toQString(absolute)))
+    const StrStoreW absolute =
+        command.isEmpty() ? StrStoreW(u"-BringToFront") : absolutizeCommandFiles(command);
+    if (InstanceChannel::sendCommand(path, toQString(absolute))) {
+        std::printf("tessaline: passed to the running editor: %s\n",
+                    utf16ToUtf8(absolute.view()).c_str());
         return kExitHandedOver;
+    }
     std::fprintf(stderr, "tessaline: the running instance did not take the command line\n");
     return kExitHandOverFailed;
 }
@@ -108,6 +138,27 @@ bool checkPendingUpdate()
     return started;
 }
 
+// The start ends when the settings cannot be read: the session's changes could not
+// be kept. Says why, on stderr and, unless the run is quiet, in a box.
+void reportUnreadableSettings()
+{
+    std::u16string reason = settingsReadFailure();
+    if (reason.empty()) {
+        const StrStoreW *saveError = sharedRegistry().getError().getMessage();
+        reason = saveError ? std::u16string(saveError->view())
+                           : u"The settings in " + utf8ToUtf16(registryFolder()) +
+                                 u" could not be read or stored.";
+    }
+    std::fprintf(stderr, "tessaline: %s\n", utf16ToUtf8(reason).c_str());
+    if (prg->runtime->runState & volatileclass::kQuietRun)
+        return;
+    StrStoreW text(reason.c_str());
+    text.append(u"\n\nTessaline stops here, so that no settings are lost or written over. "
+                u"Repair or move the file, then start again.");
+    TaskMessageBox(nullptr, text.getString(), u"Tessaline: Error Occurred", 0x10010,
+                   u"The settings cannot be read.");
+}
+
 } // namespace
 
 StrStoreW buildCommandText(const QStringList &arguments)
@@ -123,13 +174,19 @@ StrStoreW absolutizeCommandFiles(const StrStoreW &command)
     StrStoreW rest(command);
     StrStoreW token;
     StrStoreW out;
+    CommandFiles files = CommandFiles::None;
     rest.trim(StrStoreW::kTrimBoth);
-    while (!rest.isEmpty()) {
+    for (int index = 0; !rest.isEmpty(); ++index) {
         StrStoreW::takeFirstToken(token, rest, 7);
+        if (index == 0)
+            files = commandFileArguments(token);
+        const bool isFile = files == CommandFiles::AllTokens ||
+                            (files == CommandFiles::AfterWord && index > 0) ||
+                            (files == CommandFiles::FirstArgument && index == 1);
         QString argument = toQString(token);
         // Options, addresses and absolute paths travel as they are.
-        if (!argument.startsWith(u'-') && !PathProcessorW::hasScheme(token.getString()) &&
-            QDir::isRelativePath(argument))
+        if (isFile && !argument.isEmpty() && !argument.startsWith(u'-') &&
+            !PathProcessorW::hasScheme(token.getString()) && QDir::isRelativePath(argument))
             argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
         appendArgument(out, argument);
         rest.trim(StrStoreW::kTrimBoth);
@@ -206,8 +263,16 @@ int RunStartupSequence(bool &stop)
     volatileclass &state = *prg->runtime;
     QString instancePath;
     const bool captionGiven = state.messageWindowCaption != nullptr;
-    if (InstanceChannel::findInstance(messageWindowCaption(), captionGiven, instancePath) ==
-        InstanceChannel::FindResult::Found) {
+    // Looking for the running editor and becoming it happen under one lock: of two
+    // starts at once, the later one finds the earlier.
+    std::unique_ptr<FileLock> startLock = InstanceChannel::lockStart(messageWindowCaption());
+    const bool found =
+        InstanceChannel::findInstance(messageWindowCaption(), captionGiven, instancePath) ==
+        InstanceChannel::FindResult::Found;
+    if (!found)
+        openMessageWindow();
+    startLock.reset();
+    if (found) {
         if (!state.commandLine.isEmpty())
             return handOver(instancePath, state.commandLine);
         if (!(prg->interfaceSettings->Flags2V45 & 0x10000000))
@@ -227,7 +292,8 @@ int RunStartupSequence(bool &stop)
         return kExitCommandEndedProgram;
     ShowStartupStatus(u"Reading registry...", 0);
     if (!LoadSettingsFromRegistry()) {
-        std::fprintf(stderr, "tessaline: the settings could not be read\n");
+        reportUnreadableSettings();
+        DiscardUnsavedSettings();
         return kExitSettingsUnreadable;
     }
     if (checkPendingUpdate())
@@ -238,6 +304,11 @@ int RunStartupSequence(bool &stop)
         splash->repaint();
     stop = false;
     return kExitNormal;
+}
+
+std::unique_ptr<TVYXEditorMessageWindow> takeMessageWindow()
+{
+    return std::move(s_messageWindow);
 }
 
 bool OfferUpdateInstall(uint32_t flags)
@@ -318,6 +389,7 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
         TaskMessageBox(nullptr, caught.message().c_str(), u"Tessaline: Error Occurred", 0x10010);
     }
     CloseSplashWindow();
+    takeMessageWindow().reset();
     if (!loopRan) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -9,11 +9,13 @@
 #include <memory>
 
 class QWidget;
+class TVYXEditorMessageWindow;
 
 // Exit statuses of the program.
 enum ExitStatus : int {
     kExitNormal = 0,
     kExitSettingsUnreadable = 1,
+    kExitNoDisplay = 3,              // no display server could be reached
     kExitUpdateInstallerStarted = 4, // all a shell sees of the original 2014090500
     kExitCommandEndedProgram = 6,
     kExitHandedOver = 7,
@@ -24,7 +26,7 @@ enum ExitStatus : int {
 // One command text from the program's arguments: joined with blanks, an empty
 // argument or one holding white space put in double quotes.
 StrStoreW buildCommandText(const QStringList &arguments);
-// The command text with relative file names made absolute against this process's
+// The command text with its relative file names made absolute against this process's
 // working folder, for a running instance that has another one.
 StrStoreW absolutizeCommandFiles(const StrStoreW &command);
 
@@ -33,6 +35,9 @@ void PreparseCommandLine();
 // Decides whether this process runs: returns the exit status, and stop false only
 // when the main window is to be built.
 int RunStartupSequence(bool &stop);
+// The single-instance channel the start opened when it found no running editor;
+// the main window takes it over (null for a second instance or when none could be made).
+std::unique_ptr<TVYXEditorMessageWindow> takeMessageWindow();
 // "-x..." removes the file associations (0); anything else is queued first (1).
 int RunCommandLineOperation(QWidget *owner, const StrStoreW &command);
 // Offers a downloaded update; true when its installer was started.

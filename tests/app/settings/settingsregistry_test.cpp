@@ -8,10 +8,12 @@
 #include "app/settings/webpasswordstore.h"
 #include "appfakes/scriptedpresenter.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/utf.h"
 #include "registrytestfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -222,6 +224,57 @@ TEST_F(SettingsRegistryTest, WorkingFolderEqualToTempIsStoredEmpty)
     registry.readString(u"WorkingDirectory", stored, 0);
     EXPECT_EQ(stored.view(), u"");
     registry.close();
+}
+
+TEST_F(SettingsRegistryTest, WorkingFolderDifferingFromTempOnlyInCaseIsKept)
+{
+    ASSERT_TRUE(LoadSettingsFromRegistry());
+    std::u16string other(prg->runtime->tempFolder.view());
+    const size_t letter = other.find_last_of(u"abcdefghijklmnopqrstuvwxyz");
+    ASSERT_NE(letter, std::u16string::npos);
+    other[letter] = static_cast<char16_t>(other[letter] - u'a' + u'A');
+    prg->batchWizard->WorkingDirectory.setString(other.c_str());
+    ASSERT_TRUE(SaveSettingsToRegistry());
+
+    restart();
+    ASSERT_TRUE(LoadSettingsFromRegistry());
+    EXPECT_EQ(prg->batchWizard->WorkingDirectory.view(), other);
+}
+
+// An administrator's presets count at the early read as at every other read.
+TEST_F(SettingsRegistryTest, EarlyInterfaceFlagsFallBackToTheDefaultUser)
+{
+    writeFile("default-user.reg",
+              "[HKEY_USERS\\.DEFAULT\\Software\\Brindlecote\\Tessaline v4\\Editor\\Interface]\n"
+              "\"Flags2V45\"=dword:2ab70000\n");
+    ReadEarlyInterfaceFlags();
+    EXPECT_EQ(prg->interfaceSettings->Flags2V45, 0x2ab70000u);
+    EXPECT_EQ(prg->interfaceSettings->Flags5, 0x7fffff00u) << "missing everywhere: the default";
+    EXPECT_FALSE(valueExists(kInterfaceKey, u"Flags2V45")) << "the early read writes nothing";
+
+    // The user's own value wins over the preset.
+    storeValue(kInterfaceKey, u"Flags2V45", RegistryValue::fromDword(0x3ab70000));
+    restart();
+    ReadEarlyInterfaceFlags();
+    EXPECT_EQ(prg->interfaceSettings->Flags2V45, 0x3ab70000u);
+}
+
+TEST_F(SettingsRegistryTest, SettingsFileThatCannotBeReadFailsTheLoad)
+{
+    std::filesystem::remove(path("registry.reg"));
+    std::filesystem::create_directory(path("registry.reg"));
+    restart();
+    EXPECT_FALSE(LoadSettingsFromRegistry());
+    EXPECT_EQ(settingsReadFailure(), u"The registry file " + utf8ToUtf16(path("registry.reg")) +
+                                         u" cannot be read: it is a folder");
+    DiscardUnsavedSettings();
+    std::u16string hivePath;
+    EXPECT_FALSE(hiveForKey(RegistryRoot::CurrentUser, u"", hivePath)->hasPendingChanges())
+        << "nothing is left to fail at exit";
+
+    std::filesystem::remove(path("registry.reg"));
+    EXPECT_EQ(settingsReadFailure(), u"");
+    EXPECT_TRUE(LoadSettingsFromRegistry());
 }
 
 // A settings file edited by hand must load with defaults, never fail the start.

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <sys/socket.h>
@@ -119,4 +121,28 @@ TEST_F(InstanceChannelTest, FailedHandOverIsReported)
     ASSERT_TRUE(window.listen());
     const QString tooLong(static_cast<int>(InstanceChannel::kMaxFrameBytes) + 1, u'a');
     EXPECT_FALSE(InstanceChannel::sendCommand(window.socketPath(), tooLong));
+}
+
+// A client that stays connected must not trip the editor's exit.
+TEST_F(InstanceChannelTest, ClosesWithAnIdleClientStillConnected)
+{
+    auto window = std::make_unique<TVYXEditorMessageWindow>(QStringLiteral("Idle Client"));
+    ASSERT_TRUE(window->listen());
+    QStringList received;
+    window->setDelivery([&](const QString &command) { received.append(command); });
+
+    // One command, acknowledged, then the connection is kept open and idle.
+    QLocalSocket client;
+    client.connectToServer(window->socketPath());
+    ASSERT_TRUE(client.waitForConnected());
+    const QByteArray frame = QByteArray("\0\0\0\x05", 4) + "-Quit";
+    client.write(frame);
+    client.flush();
+    while (client.bytesAvailable() < 1 && client.state() == QLocalSocket::ConnectedState)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(received, QStringList{QStringLiteral("-Quit")});
+
+    window.reset();
+    client.waitForDisconnected();
+    EXPECT_EQ(client.state(), QLocalSocket::UnconnectedState);
 }

@@ -3,10 +3,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 // These start the real program. The test's environment (a private registry,
 // data and socket folder, the offscreen platform) is passed on to it.
@@ -17,34 +24,83 @@ QString programPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline");
 }
 
-bool startProgram(QProcess &process, const QStringList &arguments,
-                  const QString &workingFolder = QString())
-{
-    process.setProgram(programPath());
-    process.setArguments(arguments);
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    return process.waitForStarted();
-}
-
-// The exit status once the program ended, while this process serves its own event loop.
-int exitStatusAtEnd(QProcess &process)
+// Waits for a process this test started while this process serves its own event
+// loop; its exit status, -2 when it crashed. output receives what it printed.
+int finish(QProcess &process, QString *output = nullptr)
 {
     while (process.state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (output)
+        *output = QString::fromUtf8(process.readAll());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
 
-// Runs the program to its end.
-int runProgram(const QStringList &arguments, const QString &workingFolder = QString())
+// Runs a program to its end. With output, what it prints is kept there instead of
+// being passed through.
+int runProcess(const QString &program, const QStringList &arguments,
+               const QString &workingFolder = QString(),
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+               QString *output = nullptr)
 {
     QProcess process;
-    if (!startProgram(process, arguments, workingFolder))
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted())
         return -1;
-    return exitStatusAtEnd(process);
+    return finish(process, output);
 }
+
+int runProgram(const QStringList &arguments, const QString &workingFolder = QString(),
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+               QString *output = nullptr)
+{
+    return runProcess(programPath(), arguments, workingFolder, environment, output);
+}
+
+// The test's environment with a settings folder of the caller's.
+QProcessEnvironment withSettingsFolder(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSALINE_REGISTRY_DIR"), folder);
+    return environment;
+}
+
+// Starts the editor and returns once it takes commands; false when it ended instead.
+bool startEditor(QProcess &editor, const QStringList &arguments = {})
+{
+    editor.setProgram(programPath());
+    editor.setArguments(arguments);
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start();
+    if (!editor.waitForStarted())
+        return false;
+    QString path;
+    while (editor.state() != QProcess::NotRunning) {
+        if (InstanceChannel::findInstance(QString(), false, path) ==
+            InstanceChannel::FindResult::Found)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
+}
+
+// A running editor's channel in this process, keeping what it is sent.
+struct FakeEditor
+{
+    FakeEditor()
+    {
+        window.setDelivery([this](const QString &command) { received.append(command); });
+        listening = window.listen();
+    }
+    TVYXEditorMessageWindow window{QString()};
+    bool listening = false;
+    QStringList received;
+};
 
 void setInterfaceFlag2(uint32_t value)
 {
@@ -58,10 +114,8 @@ void setInterfaceFlag2(uint32_t value)
 
 TEST(Program, SecondStartHandsItsFilesToTheRunningEditor)
 {
-    TVYXEditorMessageWindow running{QString()};
-    ASSERT_TRUE(running.listen());
-    QStringList received;
-    running.setDelivery([&](const QString &command) { received.append(command); });
+    FakeEditor running;
+    ASSERT_TRUE(running.listening);
 
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -71,19 +125,17 @@ TEST(Program, SecondStartHandsItsFilesToTheRunningEditor)
     QCoreApplication::processEvents();
     const QString expected = QStringLiteral("\"") + QDir(folder.path()).filePath("page one.html") +
                              QStringLiteral("\" /abs/two.css");
-    EXPECT_EQ(received, QStringList{expected});
+    EXPECT_EQ(running.received, QStringList{expected});
 }
 
 TEST(Program, SecondStartWithoutFilesBringsTheEditorToFront)
 {
     setInterfaceFlag2(0x2ab70000); // no "Run another instance?" question
-    TVYXEditorMessageWindow running{QString()};
-    ASSERT_TRUE(running.listen());
-    QStringList received;
-    running.setDelivery([&](const QString &command) { received.append(command); });
+    FakeEditor running;
+    ASSERT_TRUE(running.listening);
     EXPECT_EQ(runProgram({}), 7);
     QCoreApplication::processEvents();
-    EXPECT_EQ(received, QStringList{QStringLiteral("-BringToFront")});
+    EXPECT_EQ(running.received, QStringList{QStringLiteral("-BringToFront")});
 }
 
 TEST(Program, RemovingTheAssociationsEndsTheProgram)
@@ -101,13 +153,202 @@ TEST(Program, ARunningEditorEndsOnAQuitHandedToIt)
     // Regression: the tips window shown at start kept the program running after its main
     // window had closed.
     QProcess editor;
-    ASSERT_TRUE(startProgram(editor, {}));
+    ASSERT_TRUE(startEditor(editor));
     QString path;
-    while (editor.state() == QProcess::Running &&
-           InstanceChannel::findInstance(QString(), false, path) !=
-               InstanceChannel::FindResult::Found)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(editor.state(), QProcess::Running);
+    ASSERT_EQ(InstanceChannel::findInstance(QString(), false, path),
+              InstanceChannel::FindResult::Found);
     EXPECT_TRUE(InstanceChannel::sendCommand(path, QStringLiteral("-Quit")));
-    EXPECT_EQ(exitStatusAtEnd(editor), 0);
+    EXPECT_EQ(finish(editor), 0);
+}
+
+TEST(Program, QuitsCleanlyWhileAClientStaysConnected)
+{
+    QProcess editor;
+    ASSERT_TRUE(startEditor(editor));
+    QString path;
+    ASSERT_EQ(InstanceChannel::findInstance(QString(), false, path),
+              InstanceChannel::FindResult::Found);
+    QLocalSocket idle;
+    idle.connectToServer(path);
+    ASSERT_TRUE(idle.waitForConnected());
+
+    EXPECT_EQ(runProgram({QStringLiteral("-Quit")}), 7);
+    EXPECT_EQ(finish(editor), 0);
+}
+
+// Defaults over settings that cannot be read would lose the session's changes: the
+// start ends with status 1 and says why.
+TEST(Program, SettingsThatCannotBeReadEndTheStart)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    const QString file = settings.filePath(QStringLiteral("registry.reg"));
+    const struct
+    {
+        const char *kind;
+        std::function<bool()> make;
+        const char *reason;
+    } cases[] = {
+        {"folder", [&] { return QDir().mkdir(file); }, "it is a folder"},
+        {"FIFO", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; },
+         "it is not a regular file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(c.make());
+        QString output;
+        EXPECT_EQ(runProgram({QStringLiteral("-quietstart")}, QString(),
+                             withSettingsFolder(settings.path()), &output),
+                  1);
+        EXPECT_TRUE(output.contains(QStringLiteral("tessaline: The registry file ") + file +
+                                    QStringLiteral(" cannot be read: ") + QLatin1String(c.reason)))
+            << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("could not be saved"))) << output.toStdString();
+        QFileInfo(file).isDir() ? QDir().rmdir(file) : QFile::remove(file);
+    }
+}
+
+// Starts that come at the same moment: one becomes the editor, the others hand over
+// to it (or find it gone and start anew), never two editors at once.
+TEST(Program, StartsAtTheSameMomentMakeOneEditor)
+{
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QProcess first;
+        QProcess second;
+        for (QProcess *process : {&first, &second}) {
+            process->setProgram(programPath());
+            process->setArguments({QStringLiteral("-quietstart"), QStringLiteral("-Quit")});
+            process->setProcessChannelMode(QProcess::MergedChannels);
+        }
+        first.start();
+        second.start();
+        QString firstOutput;
+        QString secondOutput;
+        const int firstStatus = finish(first, &firstOutput);
+        const int secondStatus = finish(second, &secondOutput);
+        for (const QString &output : {firstOutput, secondOutput})
+            EXPECT_FALSE(output.contains(QStringLiteral("single-instance")))
+                << output.toStdString();
+        EXPECT_TRUE(firstStatus == 0 || secondStatus == 0);
+        for (int status : {firstStatus, secondStatus})
+            EXPECT_TRUE(status == 0 || status == 7 || status == 8) << status;
+    }
+}
+
+TEST(Program, EditorsWithDifferentSettingsFoldersAreSeparate)
+{
+    QProcess editor;
+    ASSERT_TRUE(startEditor(editor));
+    QTemporaryDir otherSettings;
+    ASSERT_TRUE(otherSettings.isValid());
+    EXPECT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-Quit")}, QString(),
+                         withSettingsFolder(otherSettings.path())),
+              0)
+        << "ran as an editor of its own";
+    EXPECT_EQ(runProgram({QStringLiteral("-Quit")}), 7);
+    EXPECT_EQ(finish(editor), 0);
+}
+
+TEST(Program, SaysHowToRunItWithoutADisplay)
+{
+    const struct
+    {
+        const char *platform; // null: none chosen
+        const char *display;  // null: none set
+    } cases[] = {{nullptr, nullptr}, {"xcb", ":65000"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "no display");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        if (c.platform)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+        if (c.display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        QString output;
+        EXPECT_EQ(runProgram({QStringLiteral("-Quit")}, QString(), environment, &output), 3);
+        for (const char *advice : {"no display found", "xvfb-run", "QT_QPA_PLATFORM=offscreen"})
+            EXPECT_TRUE(output.contains(QLatin1String(advice))) << output.toStdString();
+    }
+}
+
+// A run leaves no lock file beside the settings and, where no runtime folder is set, no
+// folder in the temp folder; nor does it warn about the missing runtime folder.
+TEST(Program, LeavesNothingBehind)
+{
+    QTemporaryDir temp;
+    QTemporaryDir settings;
+    ASSERT_TRUE(temp.isValid() && settings.isValid());
+    QProcessEnvironment environment = withSettingsFolder(settings.path());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    QString output;
+    EXPECT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-Quit")}, QString(),
+                         environment, &output),
+              0);
+    EXPECT_FALSE(output.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << output.toStdString();
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(
+        QDir(settings.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("registry.reg")});
+}
+
+namespace {
+
+QString buildFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+}
+
+// make in the source folder on this test's build, without the package check and
+// untouched by a make this test may run under.
+int runMake(const QStringList &arguments, QString &output)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES"})
+        environment.remove(QString::fromLatin1(name));
+    return runProcess(QStringLiteral("make"),
+                      QStringList{QStringLiteral("--no-print-directory"), QStringLiteral("-o"),
+                                  QStringLiteral("deps"),
+                                  QStringLiteral("BUILD_DIR=") + buildFolder()} +
+                          arguments,
+                      QStringLiteral(TESSALINE_SOURCE_DIR), environment, &output);
+}
+
+} // namespace
+
+// `make run` with files while the editor runs: the files go over and make succeeds.
+TEST(Program, MakeRunHandsOverAsSuccess)
+{
+    FakeEditor running;
+    ASSERT_TRUE(running.listening);
+    QString output;
+    EXPECT_EQ(runMake({QStringLiteral("run"), QStringLiteral("ARGS=/pages/page.html")}, output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("tessaline: passed to the running editor: /pages/page.html\n")))
+        << output.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(running.received, QStringList{QStringLiteral("/pages/page.html")});
+}
+
+// `make run` builds the program and the library it loads, not the tests and their fakes.
+TEST(Program, MakeRunBuildsOnlyTheProgram)
+{
+    QString plan;
+    ASSERT_EQ(runMake({QStringLiteral("-n"), QStringLiteral("run")}, plan), 0);
+    EXPECT_TRUE(plan.contains(QStringLiteral("--target tessaline "))) << plan.toStdString();
+
+    QString commands;
+    ASSERT_EQ(runProcess(QStringLiteral("ninja"),
+                         {QStringLiteral("-C"), buildFolder(), QStringLiteral("-t"),
+                          QStringLiteral("commands"), QStringLiteral("tessaline")},
+                         QString(), QProcessEnvironment::systemEnvironment(), &commands),
+              0);
+    EXPECT_TRUE(commands.contains(QStringLiteral("bin/libvyxvalidatorV150.so")));
+    for (const char *unwanted : {"app_tests", "fakevalidator", "_bench"})
+        EXPECT_FALSE(commands.contains(QLatin1String(unwanted))) << unwanted;
 }
