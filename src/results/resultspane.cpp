@@ -185,7 +185,8 @@ void ResultsPane::ViewResultsClick()
     prg->interfaceSettings->Flags40 ^= kFlags40ResultsShown;
     m_form.ApplyViewOptions(0);
     refreshCurrentResults(0);
-    // Message-line highlighting follows the pane with the line colouring (TODO(#39)).
+    // Lines may be coloured only while the results show.
+    m_form.UpdateMessageLineHighlighting();
 }
 
 void ResultsPane::HideResultsWindowClick()
