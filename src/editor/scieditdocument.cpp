@@ -80,6 +80,21 @@ public:
         if (list == EditDocument::kLineMarks)
             m_document.mirrorLineMarks();
     }
+    // One line mark at a time, so that marking many lines costs one step per line.
+    void markAdded(EditDocument &, int list, const EditMark &added,
+                   const EditMark *replaced) override
+    {
+        if (list != EditDocument::kLineMarks)
+            return;
+        if (replaced != nullptr)
+            m_document.unmirrorLineMark(*replaced);
+        m_document.mirrorLineMark(added);
+    }
+    void markRemoved(EditDocument &, int list, const EditMark &removed) override
+    {
+        if (list == EditDocument::kLineMarks)
+            m_document.unmirrorLineMark(removed);
+    }
 
 private:
     SciEditDocument &m_document;
@@ -544,16 +559,45 @@ void SciEditDocument::mirrorLineMarks()
         host.SendScintilla(Sci::SCI_SETINDICATORCURRENT, EditorMarkers::kTextFirst - 1 + kind);
         host.SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0, length);
     }
-    for (const EditMark &mark : marks(kLineMarks)) {
-        if (!mark.valid || mark.data <= 0)
-            continue;
-        const int kind =
-            static_cast<int>(std::min<intptr_t>(mark.data, EditorMarkers::kLineMarkLast));
-        const long line =
-            host.SendScintilla(Sci::SCI_LINEFROMPOSITION, viewPositionOfOffset(mark.offset));
-        host.SendScintilla(Sci::SCI_MARKERADD, line, kind);
-        colourMarkedLine(line, kind);
-    }
+    for (const EditMark &mark : marks(kLineMarks))
+        mirrorLineMark(mark);
+}
+
+int SciEditDocument::lineMarkKind(const EditMark &mark)
+{
+    return mark.valid && mark.data > 0
+               ? static_cast<int>(std::min<intptr_t>(mark.data, EditorMarkers::kLineMarkLast))
+               : 0;
+}
+
+void SciEditDocument::mirrorLineMark(const EditMark &mark)
+{
+    const int kind = lineMarkKind(mark);
+    if (kind == 0)
+        return;
+    QsciScintilla &host = shownHost();
+    const long line =
+        host.SendScintilla(Sci::SCI_LINEFROMPOSITION, viewPositionOfOffset(mark.offset));
+    host.SendScintilla(Sci::SCI_MARKERADD, line, kind);
+    colourMarkedLine(line, kind);
+}
+
+void SciEditDocument::unmirrorLineMark(const EditMark &mark)
+{
+    const int kind = lineMarkKind(mark);
+    if (kind == 0)
+        return;
+    QsciScintilla &host = shownHost();
+    const long line =
+        host.SendScintilla(Sci::SCI_LINEFROMPOSITION, viewPositionOfOffset(mark.offset));
+    host.SendScintilla(Sci::SCI_MARKERDELETE, line, kind);
+    // Another mark of the kind may have come onto the line with an edit: it keeps the colour.
+    if (host.SendScintilla(Sci::SCI_MARKERGET, line) & (1L << kind))
+        return;
+    const long start = host.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
+    const long end = host.SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
+    host.SendScintilla(Sci::SCI_SETINDICATORCURRENT, EditorMarkers::kTextFirst - 1 + kind);
+    host.SendScintilla(Sci::SCI_INDICATORCLEARRANGE, start, end - start);
 }
 
 void SciEditDocument::colourMarkedLine(int64_t line, int kind)

@@ -95,6 +95,11 @@ private:
     void textRemoved();
     void updateModified();
     void mirrorLineMarks();
+    // The marker and text colour of one line mark, put on or taken off its line.
+    void mirrorLineMark(const EditMark &mark);
+    void unmirrorLineMark(const EditMark &mark);
+    // 1 error, 2 warning, 3 other; 0 for a mark that colours nothing.
+    static int lineMarkKind(const EditMark &mark);
     void colourMarkedLine(int64_t line, int kind);
     template <class Edit> bool edit(Edit change);
 

@@ -3,6 +3,7 @@
 #include "model/memoryeditdocument.h"
 
 #include <algorithm>
+#include <optional>
 
 EditDocument::~EditDocument() = default;
 
@@ -102,14 +103,21 @@ bool EditDocument::addMark(int list, std::u16string_view name, int32_t offset, i
     MarkList &marks = m_marks[list];
     std::u16string key(name);
     auto found = marks.byName.find(key);
+    std::optional<EditMark> replaced;
+    size_t index = marks.entries.size();
     if (found != marks.byName.end()) {
-        marks.entries[found->second] = EditMark{std::move(key), offset, data, true};
+        index = found->second;
+        replaced = std::move(marks.entries[index]);
+        marks.entries[index] = EditMark{std::move(key), offset, data, true};
     } else {
-        marks.byName.emplace(key, marks.entries.size());
+        marks.byName.emplace(key, index);
         marks.entries.push_back(EditMark{std::move(key), offset, data, true});
         marks.live.push_back(true);
     }
-    notifyMarksChanged(list);
+    const EditMark added = marks.entries[index];
+    forEachClient([&](EditDocumentClient &c) {
+        c.markAdded(*this, list, added, replaced ? &*replaced : nullptr);
+    });
     return true;
 }
 
@@ -130,12 +138,13 @@ bool EditDocument::removeMark(int list, std::u16string_view name)
     auto found = marks.byName.find(std::u16string(name));
     if (found == marks.byName.end())
         return false;
+    const EditMark removed = std::move(marks.entries[found->second]);
     marks.live[found->second] = false;
     marks.entries[found->second] = EditMark{{}, 0, 0, false};
     marks.byName.erase(found);
     if (marks.byName.size() < marks.entries.size() / 2)
         compact(marks);
-    notifyMarksChanged(list);
+    forEachClient([&](EditDocumentClient &c) { c.markRemoved(*this, list, removed); });
     return true;
 }
 

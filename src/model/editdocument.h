@@ -42,6 +42,17 @@ public:
     {
     }
     virtual void marksChanged(EditDocument &, int /*list*/) {}
+    // One mark was added (replaced: the mark of that name it took the place of, else null) or
+    // removed by name; clients that can follow a single mark cheaply override these.
+    virtual void markAdded(EditDocument &document, int list, const EditMark & /*added*/,
+                           const EditMark * /*replaced*/)
+    {
+        marksChanged(document, list);
+    }
+    virtual void markRemoved(EditDocument &document, int list, const EditMark & /*removed*/)
+    {
+        marksChanged(document, list);
+    }
 };
 
 // The text of one document, independent of any view, shared by the views that show it and by

@@ -179,6 +179,27 @@ TEST(EditorView, MessageLinesArePaintedInTheirColours)
     EXPECT_EQ(other.lineColour(1), white);
 }
 
+TEST(EditorView, MessageLineColoursFollowEachMarkAddedReplacedOrRemoved)
+{
+    auto document = documentWith("a\nb\nc\nd");
+    ShownView shown(document);
+    const QColor white = shown.lineColour(0);
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"line1", document->lineStart(1), 2));
+    EXPECT_EQ(shown.lineColour(1), QColor(255, 255, 0));
+    // The same name again with another kind: the line takes the new colours only.
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"line1", document->lineStart(1), 1));
+    EXPECT_EQ(shown.lineColour(1), QColor(128, 0, 0));
+    ASSERT_TRUE(document->removeMark(EditDocument::kLineMarks, u"line1"));
+    EXPECT_EQ(shown.lineColour(1), white);
+    // Two marks of a kind on one line: taking one away leaves the other's colour.
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"x", document->lineStart(2), 1));
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"y", document->lineStart(2) + 1, 1));
+    ASSERT_TRUE(document->removeMark(EditDocument::kLineMarks, u"x"));
+    EXPECT_EQ(shown.lineColour(2), QColor(128, 0, 0));
+    ASSERT_TRUE(document->removeMark(EditDocument::kLineMarks, u"y"));
+    EXPECT_EQ(shown.lineColour(2), white);
+}
+
 TEST(EditorView, FlashShowsInItsOwnViewOnly)
 {
     auto document = documentWith("a\nb\nc");

@@ -1,0 +1,1 @@
+tessaline_bench(linecolouring_bench LIBS editor)
