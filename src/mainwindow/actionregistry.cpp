@@ -15,13 +15,13 @@ ActionRegistry::ActionRegistry(QMainWindow &window, const CommandRouter &router)
 {
     makeActions(window, router);
     // The menu bar's table lists the menus of the bar: it is no menu itself.
-    for (const MenuSpec &spec : menuTable()) {
-        if (spec.id != MenuId::MenuBar)
-            m_menus[size_t(spec.id)] = makeMenu(spec.id, window);
+    for (const MenuRow &row : menuTable()) {
+        if (row.id != MenuId::MenuBar)
+            m_menus[size_t(row.id)] = makeMenu(row.id, window);
     }
-    for (const MenuSpec &spec : menuTable()) {
-        if (spec.id != MenuId::MenuBar)
-            fillMenu(spec);
+    for (const MenuRow &row : menuTable()) {
+        if (row.id != MenuId::MenuBar)
+            fillMenu(row);
     }
     makeMenuBar(window);
     makeToolbars(window);
@@ -29,44 +29,44 @@ ActionRegistry::ActionRegistry(QMainWindow &window, const CommandRouter &router)
 
 void ActionRegistry::makeActions(QMainWindow &window, const CommandRouter &router)
 {
-    for (const ActionSpec &spec : actionTable()) {
-        auto *action = new QAction(toQString(spec.caption), &window);
-        action->setObjectName(QString::fromLatin1(spec.objectName));
-        const QString hint = toQString(actionHintText(spec));
+    for (const ActionRow &row : actionTable()) {
+        auto *action = new QAction(toQString(row.caption), &window);
+        action->setObjectName(QString::fromLatin1(row.objectName));
+        const QString hint = toQString(actionHintText(row));
         action->setStatusTip(hint);
         action->setToolTip(hint);
-        if (spec.shortcut != nullptr)
-            action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+        if (row.shortcut != nullptr)
+            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         action->setShortcutContext(Qt::WindowShortcut);
-        if (spec.icon != nullptr)
-            action->setIcon(QIcon::fromTheme(QString::fromLatin1(spec.icon)));
-        action->setCheckable(spec.flags & ActionSpec::kCheckable);
-        if (spec.flags & ActionSpec::kDisabled)
+        if (row.icon != nullptr)
+            action->setIcon(QIcon::fromTheme(QString::fromLatin1(row.icon)));
+        action->setCheckable(row.flags & ActionRow::kCheckable);
+        if (row.flags & ActionRow::kDisabled)
             action->setEnabled(false);
         QObject::connect(action, &QAction::triggered, action,
-                         [&router, id = spec.id] { router.run(id); });
+                         [&router, id = row.id] { router.run(id); });
         window.addAction(action);
-        m_actions[size_t(actionIndex(spec.id))] = action;
+        m_actions[size_t(actionIndex(row.id))] = action;
     }
 }
 
 QMenu *ActionRegistry::makeMenu(MenuId id, QMainWindow &window)
 {
-    const MenuSpec *spec = findMenu(id);
-    auto *menu = new QMenu(toQString(spec->caption), &window);
-    menu->setObjectName(QString::fromLatin1(spec->objectName) + QStringLiteral("Menu"));
-    menu->menuAction()->setObjectName(QString::fromLatin1(spec->objectName));
+    const MenuRow *row = findMenu(id);
+    auto *menu = new QMenu(toQString(row->caption), &window);
+    menu->setObjectName(QString::fromLatin1(row->objectName) + QStringLiteral("Menu"));
+    menu->menuAction()->setObjectName(QString::fromLatin1(row->objectName));
     return menu;
 }
 
-void ActionRegistry::fillMenu(const MenuSpec &spec)
+void ActionRegistry::fillMenu(const MenuRow &row)
 {
-    QMenu *menu = m_menus[size_t(spec.id)];
-    for (const MenuEntry &entry : spec.entries) {
+    QMenu *menu = m_menus[size_t(row.id)];
+    for (const MenuEntry &entry : row.entries) {
         switch (entry.kind) {
         case MenuEntry::Kind::Action:
             // Hidden items live on the window only: an invisible action has no key.
-            if (!(findAction(entry.action)->flags & ActionSpec::kHidden))
+            if (!(findAction(entry.action)->flags & ActionRow::kHidden))
                 menu->addAction(action(entry.action));
             break;
         case MenuEntry::Kind::Separator:
@@ -100,13 +100,13 @@ void ActionRegistry::makeMenuBar(QMainWindow &window)
 
 void ActionRegistry::makeToolbars(QMainWindow &window)
 {
-    for (const ToolbarSpec &spec : toolbarTable()) {
-        auto *toolbar = new QToolBar(toQString(spec.title), &window);
-        toolbar->setObjectName(QString::fromLatin1(spec.objectName));
-        if (spec.newRow)
+    for (const ToolbarRow &row : toolbarTable()) {
+        auto *toolbar = new QToolBar(toQString(row.title), &window);
+        toolbar->setObjectName(QString::fromLatin1(row.objectName));
+        if (row.newRow)
             window.addToolBarBreak(Qt::TopToolBarArea);
         window.addToolBar(Qt::TopToolBarArea, toolbar);
-        for (const ToolbarEntry &entry : spec.entries) {
+        for (const ToolbarEntry &entry : row.entries) {
             if (entry.action == ActionId::Count) {
                 toolbar->addSeparator();
                 continue;
@@ -120,7 +120,7 @@ void ActionRegistry::makeToolbars(QMainWindow &window)
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
             }
         }
-        m_toolbars[size_t(spec.id)] = toolbar;
+        m_toolbars[size_t(row.id)] = toolbar;
     }
 }
 
@@ -147,9 +147,9 @@ ActionRegistry::SlotPlace ActionRegistry::dynamicSlot(DynamicSlot slot) const
 
 void ActionRegistry::enableRoutedActions()
 {
-    for (const ActionSpec &spec : actionTable()) {
-        if (!(spec.flags & ActionSpec::kDisabled))
-            action(spec.id)->setEnabled(m_router.hasRoute(spec.id));
+    for (const ActionRow &row : actionTable()) {
+        if (!(row.flags & ActionRow::kDisabled))
+            action(row.id)->setEnabled(m_router.hasRoute(row.id));
     }
 }
 

@@ -49,7 +49,7 @@ public:
 private:
     void makeActions(QMainWindow &window, const CommandRouter &router);
     QMenu *makeMenu(MenuId id, QMainWindow &window);
-    void fillMenu(const MenuSpec &spec);
+    void fillMenu(const MenuRow &row);
     void makeMenuBar(QMainWindow &window);
     void makeToolbars(QMainWindow &window);
 

@@ -3,12 +3,12 @@
 namespace {
 
 using A = ActionId;
-constexpr uint32_t kCheck = ActionSpec::kCheckable;
-constexpr uint32_t kHide = ActionSpec::kHidden;
-constexpr uint32_t kOff = ActionSpec::kHidden | ActionSpec::kDisabled;
+constexpr uint32_t kCheck = ActionRow::kCheckable;
+constexpr uint32_t kHide = ActionRow::kHidden;
+constexpr uint32_t kOff = ActionRow::kHidden | ActionRow::kDisabled;
 
 // clang-format off
-constexpr ActionSpec kActions[] = {
+constexpr ActionRow kActions[] = {
     // File
     {A::FileNew, "FileNew", u"&New", u"Create a new, blank document in the editor.", "Ctrl+N", "document-new", 0},
     {A::FileOpen, "FileOpen", u"&Open...", u"Open one or more files in the editor.", "Ctrl+O", "document-open", 0},
@@ -167,30 +167,30 @@ static_assert(std::size(kActions) == kActionCount, "one row per command");
 
 } // namespace
 
-std::span<const ActionSpec> actionTable()
+std::span<const ActionRow> actionTable()
 {
     return kActions;
 }
 
-const ActionSpec *findAction(ActionId id)
+const ActionRow *findAction(ActionId id)
 {
     const int index = actionIndex(id);
     if (index < 0 || index >= kActionCount)
         return nullptr;
     // Rows are in ActionId order; the table test keeps them so.
-    const ActionSpec &row = kActions[index];
+    const ActionRow &row = kActions[index];
     return row.id == id ? &row : nullptr;
 }
 
-std::u16string actionHintText(const ActionSpec &spec)
+std::u16string actionHintText(const ActionRow &row)
 {
-    std::u16string text = spec.hint ? spec.hint : u"";
-    if (spec.shortcut == nullptr || *spec.shortcut == '\0')
+    std::u16string text = row.hint ? row.hint : u"";
+    if (row.shortcut == nullptr || *row.shortcut == '\0')
         return text;
     if (!text.empty())
         text += u' ';
     text += u'(';
-    for (const char *c = spec.shortcut; *c; ++c)
+    for (const char *c = row.shortcut; *c; ++c)
         text += static_cast<char16_t>(static_cast<unsigned char>(*c));
     text += u')';
     return text;

@@ -8,9 +8,9 @@
 
 // One command as the window shows it. Menus, toolbars and popups that show a command share
 // one action built from its row, so captions, hints and keys cannot drift apart.
-struct ActionSpec
+struct ActionRow
 {
-    // ActionSpec flags.
+    // ActionRow flags.
     static constexpr uint32_t kCheckable = 0x1;
     static constexpr uint32_t kHidden = 0x2;   // in no menu; its key works all the same
     static constexpr uint32_t kDisabled = 0x4; // kept for its setting bit, never enabled
@@ -25,9 +25,9 @@ struct ActionSpec
 };
 
 // Every command, in ActionId order.
-std::span<const ActionSpec> actionTable();
+std::span<const ActionRow> actionTable();
 // The row of a command; null for ActionId::Count.
-const ActionSpec *findAction(ActionId id);
+const ActionRow *findAction(ActionId id);
 // The hint with the key in parentheses after it ("Create a new, blank document in the
 // editor. (Ctrl+N)"), or the hint alone for a command without a key.
-std::u16string actionHintText(const ActionSpec &spec);
+std::u16string actionHintText(const ActionRow &row);

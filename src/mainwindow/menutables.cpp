@@ -151,7 +151,7 @@ constexpr MenuEntry kValidate[] = {
     a(A::RevalidateLastDocument1),
 };
 
-constexpr MenuSpec kMenus[] = {
+constexpr MenuRow kMenus[] = {
     {M::MenuBar, "EditorMainMenuSPX", u"", kMenuBar},
     {M::File, "FileSubmenu", u"&File", kFile},
     {M::FileNewFromTemplate, "FileNewFromTemplate", u"New from &Template", kFileNewFromTemplate},
@@ -205,7 +205,7 @@ constexpr ToolbarEntry kEditorToolbar[] = {
     {A::ViewNextResultsPage},
 };
 
-constexpr ToolbarSpec kToolbars[] = {
+constexpr ToolbarRow kToolbars[] = {
     {ToolbarId::Main, "MainToolbarSPX", u"Main Toolbar", false, kMainToolbar},
     {ToolbarId::File, "FileToolbarSPX", u"File Toolbar", false, kFileToolbar},
     {ToolbarId::Editor, "EditorToolbarSPX", u"Editor Toolbar", true, kEditorToolbar},
@@ -217,12 +217,12 @@ static_assert(std::size(kToolbars) == static_cast<size_t>(ToolbarId::Count), "on
 
 } // namespace
 
-std::span<const MenuSpec> menuTable()
+std::span<const MenuRow> menuTable()
 {
     return kMenus;
 }
 
-const MenuSpec *findMenu(MenuId id)
+const MenuRow *findMenu(MenuId id)
 {
     const auto index = static_cast<size_t>(id);
     if (index >= std::size(kMenus) || kMenus[index].id != id)
@@ -230,7 +230,7 @@ const MenuSpec *findMenu(MenuId id)
     return &kMenus[index];
 }
 
-std::span<const ToolbarSpec> toolbarTable()
+std::span<const ToolbarRow> toolbarTable()
 {
     return kToolbars;
 }

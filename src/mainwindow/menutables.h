@@ -88,7 +88,7 @@ constexpr MenuEntry dynamicEntry(DynamicSlot slot)
     return {MenuEntry::Kind::Dynamic, ActionId::Count, MenuId::Count, slot};
 }
 
-struct MenuSpec
+struct MenuRow
 {
     MenuId id;
     const char *objectName;  // of the menu's own action, as the items are named
@@ -97,8 +97,8 @@ struct MenuSpec
 };
 
 // Every menu, in MenuId order.
-std::span<const MenuSpec> menuTable();
-const MenuSpec *findMenu(MenuId id);
+std::span<const MenuRow> menuTable();
+const MenuRow *findMenu(MenuId id);
 
 // The toolbars of the window: their buttons are the commands' actions; a button with a menu
 // shows it as its drop-down.
@@ -116,7 +116,7 @@ struct ToolbarEntry
     MenuId dropDown = MenuId::Count;   // Count: none
 };
 
-struct ToolbarSpec
+struct ToolbarRow
 {
     ToolbarId id;
     const char *objectName; // stable: the stored layout finds the toolbar by it
@@ -125,4 +125,4 @@ struct ToolbarSpec
     std::span<const ToolbarEntry> entries;
 };
 
-std::span<const ToolbarSpec> toolbarTable();
+std::span<const ToolbarRow> toolbarTable();

@@ -70,20 +70,20 @@ void TVYXQEForm::rebuildValidateDropDown()
         m_validateModes->deleteLater();
     auto *group = new QActionGroup(menu);
     m_validateModes = group;
-    for (const ValidateModeItem &spec : validateModeItems(names, linkCheckOffered, mode)) {
-        auto *item = new QAction(spec.caption, menu);
+    for (const ValidateModeItem &row : validateModeItems(names, linkCheckOffered, mode)) {
+        auto *item = new QAction(row.caption, menu);
         item->setCheckable(true);
-        item->setChecked(spec.checked);
+        item->setChecked(row.checked);
         item->setActionGroup(group);
-        item->setStatusTip(spec.hint);
-        if (spec.mode == kLinkCheckOnlyMode)
+        item->setStatusTip(row.hint);
+        if (row.mode == kLinkCheckOnlyMode)
             item->setIcon(QIcon::fromTheme(QStringLiteral("network-transmit-receive")));
-        if (!spec.shortcut.isEmpty()) {
-            item->setShortcut(QKeySequence(spec.shortcut));
+        if (!row.shortcut.isEmpty()) {
+            item->setShortcut(QKeySequence(row.shortcut));
             item->setShortcutContext(Qt::WindowShortcut);
             addAction(item); // the key works while the drop-down is closed
         }
-        connect(item, &QAction::triggered, this, [this, validateMode = spec.mode] {
+        connect(item, &QAction::triggered, this, [this, validateMode = row.mode] {
             if (m_validateWithMode)
                 m_validateWithMode(validateMode);
         });

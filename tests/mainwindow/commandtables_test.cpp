@@ -14,8 +14,8 @@
 TEST(ActionTable, EveryCommandHasExactlyOneRow)
 {
     std::map<int, int> rows;
-    for (const ActionSpec &spec : actionTable())
-        ++rows[actionIndex(spec.id)];
+    for (const ActionRow &row : actionTable())
+        ++rows[actionIndex(row.id)];
     for (int id = 0; id < kActionCount; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(rows[id], 1);
@@ -28,29 +28,29 @@ TEST(ActionTable, EveryCommandHasExactlyOneRow)
 TEST(ActionTable, NamesAndCaptionsAreThere)
 {
     std::set<std::string> names;
-    for (const ActionSpec &spec : actionTable()) {
-        SCOPED_TRACE(spec.objectName);
-        EXPECT_TRUE(names.insert(spec.objectName).second) << "name used twice";
-        ASSERT_NE(spec.caption, nullptr);
-        EXPECT_NE(*spec.caption, u'\0');
-        ASSERT_NE(spec.hint, nullptr);
-        EXPECT_NE(*spec.hint, u'\0');
+    for (const ActionRow &row : actionTable()) {
+        SCOPED_TRACE(row.objectName);
+        EXPECT_TRUE(names.insert(row.objectName).second) << "name used twice";
+        ASSERT_NE(row.caption, nullptr);
+        EXPECT_NE(*row.caption, u'\0');
+        ASSERT_NE(row.hint, nullptr);
+        EXPECT_NE(*row.hint, u'\0');
     }
 }
 
 TEST(ActionTable, NoTwoCommandsShareAKey)
 {
     std::map<QString, std::string> owners;
-    for (const ActionSpec &spec : actionTable()) {
-        if (spec.shortcut == nullptr)
+    for (const ActionRow &row : actionTable()) {
+        if (row.shortcut == nullptr)
             continue;
-        const QKeySequence key(QString::fromLatin1(spec.shortcut));
-        SCOPED_TRACE(spec.objectName);
-        ASSERT_FALSE(key.isEmpty()) << spec.shortcut << " is no key";
+        const QKeySequence key(QString::fromLatin1(row.shortcut));
+        SCOPED_TRACE(row.objectName);
+        ASSERT_FALSE(key.isEmpty()) << row.shortcut << " is no key";
         // The portable text round-trips, so the hints show what the key really is.
-        EXPECT_EQ(key.toString(QKeySequence::PortableText), QString::fromLatin1(spec.shortcut));
-        const auto [where, added] = owners.emplace(key.toString(), spec.objectName);
-        EXPECT_TRUE(added) << spec.shortcut << " is also the key of " << where->second;
+        EXPECT_EQ(key.toString(QKeySequence::PortableText), QString::fromLatin1(row.shortcut));
+        const auto [where, added] = owners.emplace(key.toString(), row.objectName);
+        EXPECT_TRUE(added) << row.shortcut << " is also the key of " << where->second;
     }
 }
 
@@ -83,8 +83,8 @@ TEST(MenuTable, EveryMenuHasOneTableAndOneHome)
         SCOPED_TRACE(id);
         ASSERT_NE(findMenu(static_cast<MenuId>(id)), nullptr);
     }
-    for (const MenuSpec &spec : menuTable()) {
-        for (const MenuEntry &entry : spec.entries) {
+    for (const MenuRow &row : menuTable()) {
+        for (const MenuEntry &entry : row.entries) {
             if (entry.kind == MenuEntry::Kind::Submenu)
                 ++homes[int(entry.menu)];
             if (entry.kind == MenuEntry::Kind::Linked)
@@ -97,9 +97,9 @@ TEST(MenuTable, EveryMenuHasOneTableAndOneHome)
     // Popups and the menu bar stand on their own; every other menu is made in one place.
     const std::set<MenuId> standAlone = {MenuId::MenuBar, MenuId::EditorPopup,
                                          MenuId::GenericEditViewPopup, MenuId::DockPopup};
-    for (const MenuSpec &spec : menuTable()) {
-        SCOPED_TRACE(spec.objectName);
-        EXPECT_EQ(homes[int(spec.id)], standAlone.count(spec.id) ? 0 : 1);
+    for (const MenuRow &row : menuTable()) {
+        SCOPED_TRACE(row.objectName);
+        EXPECT_EQ(homes[int(row.id)], standAlone.count(row.id) ? 0 : 1);
     }
     for (int id : linked)
         EXPECT_EQ(homes[id], 1) << "a linked menu needs its home";
@@ -108,8 +108,8 @@ TEST(MenuTable, EveryMenuHasOneTableAndOneHome)
 TEST(MenuTable, DynamicSlotsAppearOnce)
 {
     std::map<int, int> uses;
-    for (const MenuSpec &spec : menuTable()) {
-        for (const MenuEntry &entry : spec.entries) {
+    for (const MenuRow &row : menuTable()) {
+        for (const MenuEntry &entry : row.entries) {
             if (entry.kind == MenuEntry::Kind::Dynamic)
                 ++uses[int(entry.slot)];
         }

@@ -91,9 +91,9 @@ TEST_F(MainWindowTest, NoEditorBindingShadowsAWindowKey)
 
 TEST_F(MainWindowTest, EveryCommandIsAnActionOfTheWindowAndHiddenOnesStayOutOfMenus)
 {
-    for (const ActionSpec &spec : actionTable()) {
-        SCOPED_TRACE(spec.objectName);
-        QAction *action = form->findChild<QAction *>(QString::fromLatin1(spec.objectName));
+    for (const ActionRow &row : actionTable()) {
+        SCOPED_TRACE(row.objectName);
+        QAction *action = form->findChild<QAction *>(QString::fromLatin1(row.objectName));
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(form->actions().contains(action));
         EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, EveryCommandIsAnActionOfTheWindowAndHiddenOnesStayOutOfMe
         const bool inMenu = std::any_of(owners.begin(), owners.end(), [](QObject *object) {
             return qobject_cast<QMenu *>(object) != nullptr;
         });
-        if (spec.flags & ActionSpec::kHidden) {
+        if (row.flags & ActionRow::kHidden) {
             EXPECT_FALSE(inMenu);
         }
     }

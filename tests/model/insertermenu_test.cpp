@@ -10,7 +10,7 @@
 
 namespace {
 
-struct ItemSpec
+struct ItemRow
 {
     const char16_t *menu = nullptr;
     const char16_t *submenu = nullptr;
@@ -29,17 +29,17 @@ StrStoreW *textOrNull(const char16_t *text)
 class MenuBuild
 {
 public:
-    explicit MenuBuild(std::initializer_list<ItemSpec> specs)
+    explicit MenuBuild(std::initializer_list<ItemRow> rows)
     {
-        for (const ItemSpec &spec : specs) {
+        for (const ItemRow &row : rows) {
             auto *item = new ticlass();
-            item->menu = textOrNull(spec.menu);
-            item->submenu = textOrNull(spec.submenu);
-            item->caption = textOrNull(spec.caption);
-            item->hint = textOrNull(spec.hint);
-            item->shiftprependtext = textOrNull(spec.shift);
-            item->flags = spec.flags;
-            item->image = spec.image;
+            item->menu = textOrNull(row.menu);
+            item->submenu = textOrNull(row.submenu);
+            item->caption = textOrNull(row.caption);
+            item->hint = textOrNull(row.hint);
+            item->shiftprependtext = textOrNull(row.shift);
+            item->flags = row.flags;
+            item->image = row.image;
             items.add(item);
         }
         ticlass::ConstructMenu2(&menuBar, &items);
