@@ -1,0 +1,110 @@
+#include "app/bridge/jobinput.h"
+
+#include "app/bridge/validatorcalls.h"
+#include "app/bridge/validatorfunctions.h"
+#include "foundation/filestorew.h"
+#include "foundation/strstoreexw.h"
+#include "platform/charclass.h"
+#include "platform/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr int kSystemCodePage = -1;
+
+bool startsWith(const char *bytes, int64_t size, const char *mark, int64_t markLength)
+{
+    return size >= markLength && std::memcmp(bytes, mark, static_cast<size_t>(markLength)) == 0;
+}
+
+// The code page of the bytes and how many leading bytes (a byte-order mark) to skip.
+int chooseCodePage(const char *bytes, int64_t size, const char16_t *charset, int detectionLength,
+                   int64_t &skip)
+{
+    skip = 0;
+    if (charset != nullptr) {
+        if (std::char_traits<char16_t>::length(charset) == 6 &&
+            compareNoCase(charset, u"utf-16") == 0) {
+            if (startsWith(bytes, size, "\xFF\xFE", 2)) {
+                skip = 2;
+                return static_cast<int>(kCodePageUtf16Le);
+            }
+            if (startsWith(bytes, size, "\xFE\xFF", 2))
+                skip = 2;
+            return static_cast<int>(kCodePageUtf16Be);
+        }
+        if (std::char_traits<char16_t>::length(charset) == 5 &&
+            compareNoCase(charset, u"utf-8") == 0) {
+            if (size > 2 && startsWith(bytes, size, "\xEF\xBB\xBF", 3))
+                skip = 3;
+            return static_cast<int>(kCodePageUtf8);
+        }
+        return StrStoreW::charsetToCodePage(charset);
+    }
+    // The detector reads a zero-terminated text; the bytes need not be one.
+    const int64_t length = std::clamp<int64_t>(detectionLength, 0, size);
+    std::string head(bytes, static_cast<size_t>(length));
+    const int codePage = detectCharsetInBuffer(head.c_str(), 0);
+    if (codePage < 0)
+        return kSystemCodePage;
+    if (codePage == static_cast<int>(kCodePageUtf16Le) && startsWith(bytes, size, "\xFF\xFE", 2))
+        skip = 2;
+    else if (codePage == static_cast<int>(kCodePageUtf16Be) &&
+             startsWith(bytes, size, "\xFE\xFF", 2))
+        skip = 2;
+    else if (codePage == static_cast<int>(kCodePageUtf8) &&
+             startsWith(bytes, size, "\xEF\xBB\xBF", 3))
+        skip = 3;
+    return codePage;
+}
+
+// UTF-16 of either byte order, read from the caller's bytes without changing them; an odd
+// last byte is dropped.
+void decodeUtf16(const char *bytes, int64_t size, bool bigEndian, StrStoreW &text)
+{
+    std::u16string units(static_cast<size_t>(size / 2), u'\0');
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const unsigned first = data[2 * i];
+        const unsigned second = data[2 * i + 1];
+        units[i] = static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
+    }
+    text.setStringAndStringLength(units.data(), static_cast<int>(units.size()));
+}
+
+} // namespace
+
+void FeedBytesToJob(const char *bytes, int64_t size, int32_t job, const char16_t *charset,
+                    int detectionLength)
+{
+    // The text types count in int; no download the program takes comes near that.
+    if (bytes == nullptr || size < 0 || size > std::numeric_limits<int32_t>::max() || job < 0 ||
+        vyxFn.VyxSetInteger == nullptr || vyxFn.VyxSetStringW == nullptr)
+        return;
+    vyxFn.VyxSetInteger(job, vyx::kJobInputSource, 2);
+    vyxFn.VyxSetInteger(job, vyx::kJobStartInput, 0);
+
+    int64_t skip = 0;
+    const int codePage = chooseCodePage(bytes, size, charset, detectionLength, skip);
+    const char *body = bytes + skip;
+    const int64_t bodySize = size - skip;
+    StrStoreExW text;
+    if (codePage == kSystemCodePage)
+        text.setStringFromCodePage(body, bodySize, ansiCodePage());
+    else if (codePage == static_cast<int>(kCodePageUtf16Le) ||
+             codePage == static_cast<int>(kCodePageUtf16Be))
+        decodeUtf16(body, bodySize, codePage == static_cast<int>(kCodePageUtf16Be), text);
+    else
+        text.setStringFromCodePage(body, bodySize, static_cast<uint32_t>(codePage));
+    if (codePage >= 0)
+        SetJobCodePage(job, codePage);
+
+    StrStoreW line;
+    int breakKind = 0;
+    while (text.getLine(line, breakKind) == 1)
+        vyxFn.VyxSetStringW(job, vyx::kJobLine, line.getString());
+}

@@ -1,0 +1,114 @@
+#include "app/bridge/jobinput.h"
+
+#include "fakevalidator/fakevalidatorlibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fed
+{
+    std::vector<std::string> lines; // as the fake logs them
+    int32_t codePage = 0;           // 0: none was set
+};
+
+Fed feed(FakeValidatorLibrary &fake, const std::string &bytes, const char16_t *charset,
+         int detectionLength = 1023)
+{
+    const int32_t job = fake->newHandle();
+    FeedBytesToJob(bytes.data(), static_cast<int64_t>(bytes.size()), job, charset, detectionLength);
+    Fed fed;
+    for (const std::string &call : fake->callsNamed("VyxSetStringW"))
+        fed.lines.push_back(call);
+    const auto codePage = fake->integers.find({job, 5008});
+    if (codePage != fake->integers.end())
+        fed.codePage = codePage->second;
+    EXPECT_EQ(fake->integers[{job, 5000}], 2);
+    return fed;
+}
+
+std::string line(const std::string &text)
+{
+    return "VyxSetStringW(1,8002," + text + ")";
+}
+
+} // namespace
+
+TEST(FeedBytesToJob, DecodesByCharsetNameOrByWhatTheBytesDeclare)
+{
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        const char16_t *charset;
+        std::vector<std::string> lines;
+        int32_t codePage;
+    };
+    const Case cases[] = {
+        {"big-endian mark", std::string("\xFE\xFF\0A", 4), u"UTF-16", {line("A")}, 1201},
+        {"little-endian mark",
+         std::string("\xFF\xFE"
+                     "A\0\n\0B\0",
+                     8),
+         u"utf-16",
+         {line("A"), line("B")},
+         1200},
+        {"UTF-16 without a mark reads big-endian",
+         std::string("\0A\0\r\0\n\0B", 8),
+         u"Utf-16",
+         {line("A"), line("B")},
+         1201},
+        {"odd last byte dropped", std::string("\0A\0", 3), u"UTF-16", {line("A")}, 1201},
+        {"UTF-8 mark skipped",
+         "\xEF\xBB\xBF"
+         "a\r\nb\rc",
+         u"UTF-8",
+         {line("a"), line("b"), line("c")},
+         65001},
+        {"named code page", "caf\xE9", u"iso-8859-1", {line("caf?")}, 28591},
+        {"unknown name: the system code page", "x\x80", u"x-unknown", {line("x?")}, 0},
+        {"declared in an XML declaration",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a/>",
+         nullptr,
+         {line("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), line("<a/>")},
+         28591},
+        {"detected UTF-8 mark skipped", "\xEF\xBB\xBFp", nullptr, {line("p")}, 65001},
+        {"nothing declared: the system code page", "plain\n", nullptr, {line("plain")}, 0},
+        {"declaration past the detection length is not seen",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+         nullptr,
+         {line("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeValidatorLibrary fake;
+        const bool shortDetection = std::string(c.name).find("past") != std::string::npos;
+        const Fed fed = feed(fake, c.bytes, c.charset, shortDetection ? 10 : 1023);
+        EXPECT_EQ(fed.lines, c.lines);
+        EXPECT_EQ(fed.codePage, c.codePage);
+    }
+}
+
+// The big-endian bytes were once swapped in place, changing the caller's download.
+TEST(FeedBytesToJob, LeavesTheCallersBytesAlone)
+{
+    FakeValidatorLibrary fake;
+    const std::string original("\xFE\xFF\0H\0i", 6);
+    std::string bytes = original;
+    FeedBytesToJob(bytes.data(), static_cast<int64_t>(bytes.size()), fake->newHandle(), u"UTF-16",
+                   1023);
+    EXPECT_EQ(bytes, original);
+    EXPECT_EQ(fake->callsNamed("VyxSetStringW"), std::vector<std::string>{line("Hi")});
+}
+
+TEST(FeedBytesToJob, DoesNothingWithoutBytesOrJob)
+{
+    FakeValidatorLibrary fake;
+    FeedBytesToJob(nullptr, 4, 1, u"UTF-8", 1023);
+    FeedBytesToJob("abc", 3, -1, u"UTF-8", 1023);
+    EXPECT_TRUE(fake->calls.empty());
+}
