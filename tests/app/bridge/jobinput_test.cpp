@@ -26,7 +26,7 @@ Fed feed(FakeValidatorLibrary &fake, const std::string &bytes, const char16_t *c
     const auto codePage = fake->integers.find({job, 5008});
     if (codePage != fake->integers.end())
         fed.codePage = codePage->second;
-    EXPECT_EQ(fake->integers[{job, 5000}], 2);
+    EXPECT_EQ(fake->integers[std::make_pair(job, 5000)], 2);
     return fed;
 }
 
@@ -46,6 +46,7 @@ TEST(FeedBytesToJob, DecodesByCharsetNameOrByWhatTheBytesDeclare)
         const char16_t *charset;
         std::vector<std::string> lines;
         int32_t codePage;
+        int detectionLength = 1023;
     };
     const Case cases[] = {
         {"big-endian mark", std::string("\xFE\xFF\0A", 4), u"UTF-16", {line("A")}, 1201},
@@ -81,13 +82,13 @@ TEST(FeedBytesToJob, DecodesByCharsetNameOrByWhatTheBytesDeclare)
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
          nullptr,
          {line("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")},
-         0},
+         0,
+         10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeValidatorLibrary fake;
-        const bool shortDetection = std::string(c.name).find("past") != std::string::npos;
-        const Fed fed = feed(fake, c.bytes, c.charset, shortDetection ? 10 : 1023);
+        const Fed fed = feed(fake, c.bytes, c.charset, c.detectionLength);
         EXPECT_EQ(fed.lines, c.lines);
         EXPECT_EQ(fed.codePage, c.codePage);
     }
