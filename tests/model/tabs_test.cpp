@@ -1,7 +1,6 @@
 #include "model/fileinfoclass.h"
 
 #include "app/prgclass.h"
-#include "app/services/documenttabbar.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
 #include "appfakes/recordingservices.h"
@@ -9,26 +8,13 @@
 #include "fakevalidator/fakevalidatorlibrary.h"
 #include "model/fileinfoextraclass.h"
 #include "model/memoryeditdocument.h"
+#include "model/memorytabbar.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace {
-
-class FakeTabBar : public DocumentTabBar
-{
-public:
-    int count() const override { return static_cast<int>(tabs.size()); }
-    int currentIndex() const override { return current; }
-    fileinfoclass *tabDocument(int index) const override
-    {
-        return index >= 0 && index < count() ? tabs[static_cast<size_t>(index)] : nullptr;
-    }
-
-    std::vector<fileinfoclass *> tabs;
-    int current = -1;
-};
 
 int countOf(const std::vector<std::string> &calls, const std::string &call)
 {
@@ -49,9 +35,9 @@ protected:
 TEST_F(DocumentTabs, TabLookups)
 {
     fileinfoclass a(nullptr), b(nullptr), absent(nullptr);
-    FakeTabBar bar;
+    MemoryTabBar bar;
     EXPECT_EQ(getDocumentOfTab(&bar, -1), nullptr);
-    bar.tabs = {&a, &b};
+    bar.setDocuments({&a, &b});
     bar.current = 1;
     EXPECT_EQ(findTabOfDocument(&bar, &a), 0);
     EXPECT_EQ(findTabOfDocument(&bar, &absent), -1);
