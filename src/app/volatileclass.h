@@ -125,11 +125,12 @@ public:
     // Documents handed to the Batch Wizard; made not owning.
     OpaqueOwner<PointerArrayManagerT<fileinfoclass>> wizardDocuments;
     OpaqueOwner<PointerArrayManagerExT<BatchWizTargetClass>> currentTargetList;
-    PointerArrayManagerT<etcclass> endTagNames;    // filled by BuildEndTagCompletionList
-    int32_t programRuns = 0;                       // registry value "ProgramRuns"
-    int32_t errorsAndWarningsLevel = -1;           // -1: the library has no such level
-    int32_t filterLevel = -1;                      // when one serves all documents; -1 none
-    StrStoreW browserSourceFile;                   // tempFolder + "/~vyx_WBSource"
+    PointerArrayManagerT<etcclass> endTagNames; // filled by BuildEndTagCompletionList
+    int32_t programRuns = 0;                    // registry value "ProgramRuns"
+    int32_t errorsAndWarningsLevel = -1;        // -1: the library has no such level
+    int32_t filterLevel = -1;                   // when one serves all documents; -1 none
+    StrStoreW browserSourceFile;                // tempFolder + "/~vyx_WBSource"
+    StrStoreW dropFile; // the file the drag-and-drop window or Convert hands to a check or tool
     PointerArrayManagerT<QWidget> windowsToDelete; // closed progress windows; owned
     StrStoreW *messageWindowCaption = nullptr;     // owned; the msgwindow option, null when absent
     StrStoreW commandLine; // the raw command line, later the prepassed command

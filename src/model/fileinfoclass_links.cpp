@@ -11,23 +11,6 @@
 
 namespace {
 
-// The editor's configuration handle, made when there is none yet; -1 without a program or
-// without a loaded library (none is loaded here only for it).
-int32_t editorConfigHandle()
-{
-    if (prg == nullptr || prg->runtime == nullptr)
-        return -1;
-    if (prg->runtime->configHandle >= 0)
-        return prg->runtime->configHandle;
-    if (prg->runtime->libraryModule == nullptr)
-        return -1;
-    try {
-        return prg->runtime->loadDLLConfig();
-    } catch (const Exception &) {
-        return -1;
-    }
-}
-
 EditorLinkStore_Main *recordOf(EditorLinkStore_Loc *location, const char16_t *caller)
 {
     if (location == nullptr)

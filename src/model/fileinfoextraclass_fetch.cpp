@@ -1,5 +1,6 @@
 #include "model/fileinfoextraclass.h"
 
+#include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
@@ -18,12 +19,9 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QUrl>
-
-#include <optional>
 
 namespace {
 
@@ -74,22 +72,6 @@ void showFetchBox(FetchProgressWindow *progress, const StrStoreW &instruction,
                    MB_ICONERROR | MB_SETFOREGROUND, instruction.getString(), &extras);
 }
 
-// The editor's configuration handle, made when the library is loaded but has none yet.
-int32_t configurationHandle()
-{
-    if (prg == nullptr || prg->runtime == nullptr)
-        return -1;
-    volatileclass &runtime = *prg->runtime;
-    if (runtime.configHandle < 0 && runtime.libraryModule != nullptr) {
-        try {
-            runtime.loadDLLConfig();
-        } catch (const Exception &) {
-            return -1;
-        }
-    }
-    return runtime.configHandle;
-}
-
 // The library's Cookie header for an address; empty when it has none.
 StrStoreW libraryCookies(const StrStoreW &url)
 {
@@ -117,12 +99,6 @@ bool isBinaryMediaType(const StrStoreW &mediaType)
     // A library that cannot tell (or fails to) opens the document rather than refusing all.
     return vyxFn.VyxGetInteger5EZW != nullptr &&
            vyxFn.VyxGetInteger5EZW(vyx::kMediaIsBinary, mediaType.getString()) > 0;
-}
-
-bool isApplicationWithCursor()
-{
-    return QCoreApplication::instance() != nullptr &&
-           QCoreApplication::instance()->inherits("QGuiApplication");
 }
 
 // The request record's handlers of its own client's events.
@@ -215,11 +191,8 @@ int fileinfoextraclass::OpenFromWeb()
         result = -3;
         return result;
     }
-    std::optional<WindowControl> busy;
-    if (isApplicationWithCursor()) {
-        busy.emplace(WindowControl::kScreenCursor, nullptr);
-        busy->setBusyCursor();
-    }
+    WindowControl busy(WindowControl::kScreenCursor, nullptr);
+    busy.setBusyCursor();
     result = 0;
     // What the last fetch ended with does not hold for this one.
     state &= ~(kDone | kCancelled | kRefusedBinary | kFailed);
@@ -247,7 +220,7 @@ int fileinfoextraclass::OpenFromWeb()
     HttpTransfer &http = *client.get();
     HttpRequestSettings &settings = http.settings();
     settings.url = requestUrl;
-    setHttpProxy(&http, configurationHandle());
+    setHttpProxy(&http, editorConfigHandle());
     settings.agent = userAgent != nullptr ? *userAgent : StrStoreW();
     settings.acceptLanguage = acceptLanguage;
     settings.http10 = (flags & kHttp10) != 0;

@@ -1,6 +1,8 @@
 #include "model/jobresult.h"
 
+#include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
+#include "app/services/mainwindowservices.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 
@@ -44,4 +46,33 @@ int LoadJobResultIntoDocument(EditDocument *document, fileinfoclass *record, int
     document->setLines(lines);
     document->setModified(true);
     return loaded;
+}
+
+int RunJobOnDocument(QWidget *owner, EditDocument *document, const char16_t *fileName,
+                     int32_t jobCode)
+{
+    const int32_t job = CheckedGetNewHandle(vyx::kHandleJob);
+    if (job < 0)
+        return -1;
+    if (CheckedSetInteger(job, vyx::kJobCode, jobCode) < 0) {
+        CheckedFreeHandle(job, 0);
+        return -2;
+    }
+    // A line the library refuses shows in the job's own result.
+    (void)sendDocumentLines(document, job, nullptr);
+    if (fileName != nullptr)
+        CheckedSetStringW(job, vyx::kJobName, fileName);
+    if (owner == nullptr)
+        if (MainWindowServices *mainWindow = mainWindowServices())
+            owner = mainWindow->window();
+    const int32_t result = CheckedRunJob(owner, editorConfigHandle(), job, 0);
+    if (result < 0) {
+        CheckedFreeHandle(job, 0);
+        return -3;
+    }
+    LoadJobResultIntoDocument(document, nullptr, result);
+    const int code = CheckedGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit) ? -7 : 0;
+    CheckedFreeHandle(job, 0);
+    CheckedFreeHandle(result, 0);
+    return code;
 }

@@ -152,6 +152,21 @@ int32_t CheckedSetString3W(int32_t id, const char16_t *text)
     return reported(callSlot(vyxFn.VyxSetString3W, id, text), kFailureSetString3);
 }
 
+int32_t editorConfigHandle()
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return -1;
+    if (prg->runtime->configHandle >= 0)
+        return prg->runtime->configHandle;
+    if (prg->runtime->libraryModule == nullptr)
+        return -1;
+    try {
+        return prg->runtime->loadDLLConfig();
+    } catch (const Exception &) {
+        return -1;
+    }
+}
+
 int32_t SetJobCodePage(int32_t jobHandle, int32_t codePage)
 {
     if (jobHandle < 0)

@@ -36,6 +36,11 @@ int32_t CheckedGetFlag(int32_t handle, int32_t id, uint32_t bit);
 int32_t CheckedSetFlag(int32_t handle, int32_t id, uint32_t bit, bool on);
 int32_t CheckedSetString3W(int32_t id, const char16_t *text);
 
+// The editor's configuration handle, made when the library is loaded but has none yet; -1
+// without a program or a loaded library (none is loaded only for it), or when the library
+// refuses one.
+int32_t editorConfigHandle();
+
 // Sets a job's code page (a negative one as -1); a negative job handle is returned as it is.
 int32_t SetJobCodePage(int32_t jobHandle, int32_t codePage);
 

@@ -18,6 +18,14 @@ class tabinfoclass;
 class MainWindowServices
 {
 public:
+    // Where an editor view stands: its top line and its caret, 0-based.
+    struct ViewPlace
+    {
+        int32_t topLine = 0;
+        int32_t line = 0;
+        int32_t column = 0;
+    };
+
     // ShowStatusText flags.
     static constexpr uint32_t kStatusClear = 0x1;
     static constexpr uint32_t kStatusError = 0x2;    // bold red, held 2 s
@@ -118,6 +126,12 @@ public:
     // its top line and caret and does not repaint until endDocumentLoad.
     virtual void beginDocumentLoad(EditDocument *) {}
     virtual void endDocumentLoad(EditDocument *) {}
+    // Keeps the view's place and stops its painting until restoreViewPlace; false (and
+    // nothing held) for a view it does not know.
+    virtual bool holdViewPlace(QObject *, ViewPlace &) { return false; }
+    // Scrolls the view so that the place's top line is on top, puts the caret back where it
+    // can and paints again.
+    virtual void restoreViewPlace(QObject *, const ViewPlace &) {}
 };
 
 inline MainWindowServices *mainWindowServices()

@@ -38,7 +38,10 @@ WindowControl::WindowControl(uint32_t flags, QWidget *control)
 WindowControl::WindowControl(uint32_t flags, QWidget *control, QLabel *item)
     : m_control(control), m_item(item), m_flags(flags)
 {
-    if (flags & kScreenCursor) {
+    // Without a GUI application (tests, the batch engine's threads) there is no cursor.
+    if (!hasScreenCursor())
+        m_flags &= ~kScreenCursor;
+    if (m_flags & kScreenCursor) {
         m_hadScreenCursor = QGuiApplication::overrideCursor() != nullptr;
         m_savedScreenCursor = currentScreenCursor();
         m_currentScreenCursor = m_savedScreenCursor;
@@ -73,6 +76,8 @@ WindowControl::~WindowControl()
 
 void WindowControl::setBusyCursor()
 {
+    if (!hasScreenCursor())
+        return;
     if (currentScreenCursor() == Qt::WaitCursor)
         return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
@@ -85,6 +90,11 @@ StrStoreW &WindowControl::extraText()
     if (m_extraText == nullptr)
         m_extraText = new StrStoreW();
     return *m_extraText;
+}
+
+bool WindowControl::hasScreenCursor()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 Qt::CursorShape WindowControl::currentScreenCursor()

@@ -27,7 +27,8 @@ public:
     WindowControl &operator=(const WindowControl &) = delete;
     ~WindowControl();
 
-    // The callers' busy step: the screen cursor becomes the hourglass unless it is one.
+    // The callers' busy step: the screen cursor becomes the hourglass unless it is one (or the
+    // program has no screen cursor).
     void setBusyCursor();
 
     QWidget *control() const { return m_control; }
@@ -36,6 +37,7 @@ public:
     StrStoreW &extraText();
 
 private:
+    static bool hasScreenCursor();
     static Qt::CursorShape currentScreenCursor();
 
     QWidget *m_control; // not owned; may be null
