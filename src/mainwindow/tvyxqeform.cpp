@@ -4,6 +4,7 @@
 #include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
+#include "app/startup/shutdown.h"
 #include "app/qstringadapter.h"
 #include "app/services/commandqueueservices.h"
 #include "app/services/resultsservices.h"
@@ -522,13 +523,11 @@ void TVYXQEForm::ApplicationActivate()
 
 bool TVYXQEForm::FormCloseQuery()
 {
-    // The shutdown sequence with its exit checks takes this place (TODO(#30)).
-    if (prg != nullptr && prg->runtime != nullptr) {
+    if (!CanExitProgram())
+        return false;
+    // Also when no library was loaded and the sequence had nothing to do: the window goes.
+    if (prg != nullptr && prg->runtime != nullptr)
         prg->runtime->shuttingDown = true;
-        RememberWindowPosition();
-        if (!SaveSettingsToRegistry())
-            std::fprintf(stderr, "tessaline: the settings could not be saved\n");
-    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/mainwindowservices.h"
+#include "app/services/shutdownhost.h"
 #include "app/startup/startup.h"
 #include "foundation/strstorew.h"
 #include "mainwindow/commandrouter.h"
@@ -43,7 +44,10 @@ class ticlass;
 // views over shared documents with their tab bars, the results pane, the dockable panels and
 // the status bar. It is built in a fixed order, during which none of its show, resize and
 // activation handlers run; it registers itself as the main-window services while it exists.
-class TVYXQEForm : public QMainWindow, public MainWindowServices, public ProgramMainWindow
+class TVYXQEForm : public QMainWindow,
+                   public MainWindowServices,
+                   public ProgramMainWindow,
+                   public ShutdownHost
 {
     Q_OBJECT
 
@@ -216,6 +220,12 @@ public:
     int32_t rowOfOffset(QObject *view, int32_t offset) override;
     void repaintOffsetRow(QObject *view, int32_t offset) override;
     void setClipboardText(const char16_t *text) override;
+    bool holdViewPlace(QObject *view, ViewPlace &place) override;
+    void restoreViewPlace(QObject *view, const ViewPlace &place) override;
+
+    // ShutdownHost (tvyxqeform_shutdown.cpp)
+    void disableForShutdown() override;
+    void freeSnapshotsAndSaveScratchPads() override;
 
     // Window state the features share.
     EditorView *activeEditView = nullptr; // has or last had the focus; null once destruction starts
@@ -341,6 +351,7 @@ private:
     static constexpr uint32_t kQuickUpdateCheckPass = 10;
 
     ScopedServiceRegistration<MainWindowServices> m_registration{this};
+    ScopedServiceRegistration<ShutdownHost> m_shutdownRegistration{this};
     EditorInstallation &m_editor;
     DocumentChanges m_documentChanges{*this};
     CommandRouter m_router;

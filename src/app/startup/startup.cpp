@@ -3,6 +3,7 @@
 #include "app/services/batchwizardservices.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/instancechannel.h"
+#include "app/startup/shutdown.h"
 #include "app/settings/interfaceclass.h"
 #include "app/services/mainwindowservices.h"
 #include "app/prgclass.h"
@@ -381,6 +382,7 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
             ShowStartupStatus(u"Running...", 0);
             if (!stop) {
                 loopRan = true;
+                installQuitSignals();
                 window->showAtStart();
                 QApplication::exec();
             }

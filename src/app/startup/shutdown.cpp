@@ -1,0 +1,330 @@
+#include "app/startup/shutdown.h"
+
+#include "app/bridge/validatorcalls.h"
+#include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
+#include "app/services/batchwizardservices.h"
+#include "app/services/mainwindowservices.h"
+#include "app/services/resultsservices.h"
+#include "app/services/shutdownhost.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
+#include "app/spelling/spellservice.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/ui/taskmessagebox.h"
+#include "app/ui/windowcontrol.h"
+#include "app/volatileclass.h"
+#include "app/windows/windowplacement.h"
+#include "foundation/qvregistryexw.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Passes of the link-check wait at which the user may force the shutdown.
+constexpr int kFirstQuestionPass = 25;
+constexpr int kLastQuestionPass = 300;
+constexpr int kPassMilliseconds = 200;
+// CloseALLFiles: asking about unsaved changes, quit mode without questions, the final close.
+constexpr uint32_t kCloseAsking = 24;
+constexpr uint32_t kCloseQuitting = 26;
+constexpr uint32_t kCloseFinal = 11;
+// VyxHTMLConfiguration operation: may the program exit? 1: no.
+constexpr int32_t kLibraryExitCheck = 256;
+// interfaceclass Flags3: forget the web passwords at exit.
+constexpr uint32_t kFlags3ForgetWebPasswords = 0x40;
+// The spell service's operation that ends its word iteration.
+constexpr int32_t kSpellEndIteration = 16;
+// Recent lists: at most 15 entries, flags 3.
+constexpr int kRecentEntries = 15;
+constexpr int kRecentListFlags = 3;
+constexpr const char16_t *kRecentFilesKey = u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen";
+constexpr const char16_t *kRecentFoldersKey =
+    u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReopenFolders";
+constexpr const char16_t *kRecentTargetListsKey =
+    u"Software\\Brindlecote\\Tessaline v4\\Editor\\BatchWizard\\Reopen";
+
+// A host that does nothing stands in while no main window registered one.
+ShutdownHost &host()
+{
+    static ShutdownHost none;
+    ShutdownHost *registered = shutdownHost();
+    return registered != nullptr ? *registered : none;
+}
+
+QWidget *mainWindow()
+{
+    MainWindowServices *services = mainWindowServices();
+    return services != nullptr ? services->window() : nullptr;
+}
+
+void showStatus(const char16_t *text, uint32_t flags)
+{
+    if (MainWindowServices *services = mainWindowServices())
+        services->ShowStatusText(text, flags);
+}
+
+bool isBatchWizardBusy()
+{
+    BatchWizardServices *wizard = batchWizardServices();
+    return wizard != nullptr && wizard->isBusy();
+}
+
+int32_t linkCheckThreads()
+{
+    return vyxFn.VyxGetInteger3EZ != nullptr ? vyxFn.VyxGetInteger3EZ(vyx::kGlobalLinkThreads) : 0;
+}
+
+void pauseOnePass()
+{
+    QEventLoop loop;
+    QTimer::singleShot(kPassMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool forceShutdownWanted()
+{
+    QvTDInfo extras;
+    extras.SetInfoFooter(u"In most cases, it should be OK to force a shutdown while link checker "
+                         u"threads are still active.",
+                         0);
+    return TaskMessageBox(nullptr,
+                          u"Some link checker threads are still active.\n\nDo you want to "
+                          u"force a shutdown anyway? If 'No', then Tessaline will continue "
+                          u"waiting.",
+                          u"Tessaline: Force Shutdown?",
+                          MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
+                          u"Do you want to force a shutdown?", &extras) == IDYES;
+}
+
+// The questions and vetoes; false when the exit is refused or must wait.
+bool mayExit(volatileclass &state, bool &interactive)
+{
+    interactive = true;
+    if (state.runState & volatileclass::kQuitAtIdle) {
+        if (isBatchWizardBusy()) {
+            // The queued quit comes back at the next idle pass.
+            showStatus(u"Quit signal received--waiting for Batch Wizard to finish before "
+                       u"exiting...",
+                       MainWindowServices::kStatusNotice);
+            return false;
+        }
+        interactive = false;
+        showStatus(u"Quit signal received--exiting--unsaved changes will be lost.",
+                   MainWindowServices::kStatusError);
+    }
+    if (isBatchWizardBusy()) {
+        if (QWidget *wizard = batchWizardServices()->window())
+            wizard->show();
+        TaskMessageBox(nullptr,
+                       u"The Batch Wizard is processing. Before exiting, the Batch Wizard must "
+                       u"finish.\n\nPlease stop the Batch Wizard processing if you still want to "
+                       u"exit.",
+                       u"Tessaline: Batch Wizard is Processing.",
+                       MB_SETFOREGROUND | MB_ICONINFORMATION | MB_OK,
+                       u"Tessaline: The Batch Wizard is still processing.");
+        return false;
+    }
+    if (host().isUpdateDownloading()) {
+        if (TaskMessageBox(nullptr, nullptr, u"Tessaline: Exit?",
+                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
+                           u"An update is currently being downloaded. Do you still want to "
+                           u"exit?") != IDYES)
+            return false;
+        host().stopUpdateDownload();
+    }
+    if (vyxFn.VyxSetFlag2 != nullptr)
+        vyxFn.VyxSetFlag2(vyx::kGlobalFlags, vyx::kStopLinkCheckBit, 1);
+    if (interactive && vyxFn.VyxHTMLConfiguration != nullptr &&
+        vyxFn.VyxHTMLConfiguration(reinterpret_cast<intptr_t>(mainWindow()), state.configHandle,
+                                   kLibraryExitCheck) == 1)
+        return false;
+    if (interactive)
+        if (BatchWizardServices *wizard = batchWizardServices()) {
+            if (wizard->querySaveTargetList(wizard->window()) == 1)
+                return false;
+            wizard->FileExitClick();
+        }
+    MainWindowServices *services = mainWindowServices();
+    if (services != nullptr &&
+        services->CloseALLFiles(interactive ? kCloseAsking : kCloseQuitting) == 1)
+        return false;
+    if (interactive && services != nullptr) {
+        services->SaveLastOpenFiles(0);
+        if (services->CloseALLFiles(kCloseFinal) == 1)
+            return false;
+    }
+    return true;
+}
+
+void saveBatchWizardState()
+{
+    BatchWizardServices *wizard = batchWizardServices();
+    if (wizard == nullptr)
+        return;
+    wizard->saveRecentTargetLists();
+    if (QWidget *window = wizard->window()) {
+        if (prg->interfaceSettings != nullptr)
+            SaveFormPlacement(prg->interfaceSettings->BatchWizardFormPosition, window, 0);
+        window->deleteLater();
+    }
+}
+
+void saveRecentLists()
+{
+    interfaceclass *settings = prg->interfaceSettings;
+    if (settings == nullptr)
+        return;
+    QvRegistryExW &registry = sharedRegistry();
+    // Failures are the lists' own to report; the exit goes on.
+    (void)settings->recentFiles.saveToRegistry(&registry, RegistryRoot::CurrentUser,
+                                               kRecentFilesKey, kRecentEntries, kRecentListFlags);
+    (void)settings->recentFolders.saveToRegistry(
+        &registry, RegistryRoot::CurrentUser, kRecentFoldersKey, kRecentEntries, kRecentListFlags);
+    (void)registry.close();
+}
+
+// What comes after the questions; nothing refuses the exit any more.
+void tearDown(volatileclass &state)
+{
+    MainWindowServices *services = mainWindowServices();
+    QWidget *window = mainWindow();
+    WindowControl busy(WindowControl::kScreenCursor, window);
+    busy.setBusyCursor();
+    host().deleteTimers();
+    host().storeSearchState();
+    if (services != nullptr) {
+        services->SaveSearchHistories();
+        services->SaveToolbarLayout(1);
+    }
+    state.shuttingDown = true; // the message window drops incoming commands from now on
+    if (services != nullptr)
+        services->DeleteRetiredDocuments();
+    state.deleteClosedProgressWindows();
+    state.savePrinterOptions();
+    showStatus(u"Exiting...", MainWindowServices::kStatusProgress);
+    if (window != nullptr)
+        window->setWindowTitle(QStringLiteral("Tessaline - Exiting..."));
+    host().disableForShutdown();
+    if (BatchWizardServices *wizard = batchWizardServices())
+        if (QWidget *wizardWindow = wizard->window())
+            wizardWindow->setEnabled(false);
+    host().deleteEditorOptionsDialog();
+    WaitForLinkChecks();
+    if (ResultsServices *results = resultsServices())
+        results->StoreLinksColumnFlags();
+    host().storeColumnWidths();
+    state.flashes.reset();
+    host().deleteWebBrowser();
+    host().freeSnapshotsAndSaveScratchPads();
+    host().storeResultsPanelHeight();
+    if (prg->interfaceSettings != nullptr &&
+        (prg->interfaceSettings->Flags3 & kFlags3ForgetWebPasswords))
+        DeleteStoredWebCredentials(window, 2, 0);
+    host().storeEditorFont();
+    if (services != nullptr)
+        services->RememberWindowPosition();
+    saveBatchWizardState();
+    host().storeDragDropWindowPosition();
+    host().storeSelectedFolders();
+    saveRecentLists();
+    host().storeSplitShares();
+    host().deleteInserters();
+    if (!SaveSettingsToRegistry())
+        std::fprintf(stderr, "tessaline: the settings could not be saved\n");
+    if (state.configHandle >= 0 && vyxFn.VyxWriteToRegistry != nullptr)
+        vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(window), state.configHandle, 0);
+    SpellServiceCallback(nullptr, kSpellEndIteration);
+    state.deleteAllDocuments();
+}
+
+int quitSignalPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe calls here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t written = write(quitSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int WaitForLinkChecks(const std::function<void()> &pause)
+{
+    if (linkCheckThreads() <= 0)
+        return 0;
+    showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>",
+               MainWindowServices::kStatusNotice | MainWindowServices::kStatusStripTags);
+    int passes = 0;
+    bool asking = true;
+    while (asking && linkCheckThreads() > 0) {
+        QCoreApplication::processEvents();
+        if (pause)
+            pause();
+        else
+            pauseOnePass();
+        ++passes;
+        if ((passes == kFirstQuestionPass || passes == kLastQuestionPass) &&
+            forceShutdownWanted()) {
+            if (vyxFn.VyxSetFlag2 != nullptr)
+                vyxFn.VyxSetFlag2(vyx::kGlobalFlags, vyx::kForceShutdownBit, 1);
+            asking = false;
+        }
+    }
+    return passes;
+}
+
+bool RunShutdownSequence()
+{
+    host().deleteTipsWindow();
+    volatileclass *state = prg != nullptr ? prg->runtime : nullptr;
+    if (state == nullptr || (state->libraryModule == nullptr && !validatorFunctionsBound()))
+        return true;
+    host().freeUpdateCheckClients();
+    bool interactive = true;
+    if (!mayExit(*state, interactive))
+        return false;
+    tearDown(*state);
+    return true;
+}
+
+bool CanExitProgram()
+{
+    const bool timerWasOn = host().isDynamicHelpTimerEnabled();
+    host().setDynamicHelpTimerEnabled(false);
+    const bool mayClose = RunShutdownSequence();
+    if (!mayClose)
+        host().setDynamicHelpTimerEnabled(timerWasOn);
+    return mayClose;
+}
+
+void installQuitSignals()
+{
+    if (quitSignalPipe[0] >= 0 || QCoreApplication::instance() == nullptr)
+        return;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read,
+                                         QCoreApplication::instance()); // owned by the application
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = read(quitSignalPipe[0], &byte, 1);
+        if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->shuttingDown)
+            prg->runtime->postCommand(u"-Quit", volatileclass::kCommandAppendUnique);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
