@@ -311,7 +311,7 @@ void installQuitSignals()
 {
     if (quitSignalPipe[0] >= 0 || QCoreApplication::instance() == nullptr)
         return;
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, quitSignalPipe) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, quitSignalPipe) != 0)
         return;
     auto *notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read,
                                          QCoreApplication::instance()); // owned by the application

@@ -360,6 +360,8 @@ void EnableMainWindows(bool enable)
 int runProgram(const QStringList &arguments, const MainWindowFactory &createMainWindow)
 {
     auto root = std::make_unique<prgclass>();
+    // Before anything can tell another process that the program runs.
+    installQuitSignals();
     ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
     ScopedServiceRegistration<StartupStatusServices> statusSeam(&startupStatusForwarder());
     // The validator library asks it about the words of the pages it checks.
@@ -382,7 +384,6 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
             ShowStartupStatus(u"Running...", 0);
             if (!stop) {
                 loopRan = true;
-                installQuitSignals();
                 window->showAtStart();
                 QApplication::exec();
             }

@@ -2,6 +2,7 @@
 #include "foundation/qvregistryexw.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -351,4 +352,44 @@ TEST(Program, MakeRunBuildsOnlyTheProgram)
     EXPECT_TRUE(commands.contains(QStringLiteral("bin/libvyxvalidatorV150.so")));
     for (const char *unwanted : {"app_tests", "fakevalidator", "_bench"})
         EXPECT_FALSE(commands.contains(QLatin1String(unwanted))) << unwanted;
+}
+
+namespace {
+
+int storedProgramRuns()
+{
+    QvRegistryExW registry(false);
+    int runs = 0;
+    if (registry.openKeyReadOnly(u"Software\\Brindlecote\\Tessaline v4\\Editor"))
+        registry.readInt(u"ProgramRuns", runs, 0);
+    return runs;
+}
+
+} // namespace
+
+// A session that ends sends SIGTERM; the settings must still be saved.
+TEST(Program, TerminationSavesTheSettingsAndEndsNormally)
+{
+    setInterfaceFlag2(0x2ab70000);
+    const int runsBefore = storedProgramRuns();
+    QProcess editor;
+    ASSERT_TRUE(startProgram(editor, {}));
+    // It runs once its single-instance channel answers. The deadline only stops a hung test.
+    QDeadlineTimer deadline(30000);
+    QString path;
+    while (editor.state() == QProcess::Running && !deadline.hasExpired() &&
+           InstanceChannel::findInstance(QString(), false, path) !=
+               InstanceChannel::FindResult::Found)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(editor.state(), QProcess::Running);
+    ASSERT_FALSE(deadline.hasExpired()) << "the program never answered on its channel";
+    editor.terminate();
+    if (!editor.waitForFinished(30000)) {
+        editor.kill();
+        editor.waitForFinished();
+        FAIL() << "SIGTERM did not end the program";
+    }
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(editor.exitCode(), 0);
+    EXPECT_EQ(storedProgramRuns(), runsBefore + 1);
 }
