@@ -13,7 +13,6 @@ public:
 
     virtual bool isDynamicHelpTimerEnabled() { return false; }
     virtual void setDynamicHelpTimerEnabled(bool) {}
-    virtual void deleteTipsWindow() {}
     // The two clients of the update check, each after its receive stream.
     virtual void freeUpdateCheckClients() {}
     // An update download is running.

@@ -10,6 +10,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/spelling/spellservice.h"
+#include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/windowcontrol.h"
@@ -285,7 +286,8 @@ int WaitForLinkChecks(const std::function<void()> &pause)
 
 bool RunShutdownSequence()
 {
-    host().deleteTipsWindow();
+    // Its state goes into the settings records as it goes.
+    setTipWindow(nullptr);
     volatileclass *state = prg != nullptr ? prg->runtime : nullptr;
     if (state == nullptr || (state->libraryModule == nullptr && !validatorFunctionsBound()))
         return true;

@@ -24,7 +24,6 @@ class RecordingShutdownHost : public ShutdownHost
 public:
     bool isDynamicHelpTimerEnabled() override { return timerOn; }
     void setDynamicHelpTimerEnabled(bool on) override { timerOn = on; }
-    void deleteTipsWindow() override { calls.push_back("deleteTipsWindow"); }
     void freeUpdateCheckClients() override { calls.push_back("freeUpdateCheckClients"); }
     bool isUpdateDownloading() override { return downloading; }
     void stopUpdateDownload() override
@@ -77,7 +76,7 @@ TEST_F(Shutdown, WithoutALibraryNothingIsAsked)
     UnbindValidatorFunctions();
     EXPECT_TRUE(CanExitProgram());
     EXPECT_TRUE(presenter.dialogs.empty());
-    EXPECT_EQ(host.calls, std::vector<std::string>{"deleteTipsWindow"});
+    EXPECT_TRUE(host.calls.empty());
     EXPECT_TRUE(mainWindow.calls.empty());
 }
 
@@ -96,9 +95,9 @@ TEST_F(Shutdown, AnInteractiveExitAsksSavesAndTearsDown)
     EXPECT_TRUE(windowCalled("RememberWindowPosition()"));
     EXPECT_TRUE(prg->runtime->shuttingDown);
     EXPECT_EQ(fake->callsNamed("VyxWriteToRegistry").size(), 1u);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{
-                              "deleteTipsWindow", "freeUpdateCheckClients", "disableForShutdown",
-                              "freeSnapshotsAndSaveScratchPads", "storeSplitShares"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"freeUpdateCheckClients", "disableForShutdown",
+                                        "freeSnapshotsAndSaveScratchPads", "storeSplitShares"}));
     EXPECT_FALSE(host.timerOn);
 
     QvRegistryExW registry(false);
