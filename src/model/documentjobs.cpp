@@ -277,8 +277,13 @@ fileinfoclass *replaceByToolOutput(fileinfoclass *current, int32_t jobCode, int3
     volatileclass *state = runtime();
     PointerArrayManagerT<tabinfoclass> *bars =
         state != nullptr && state->tabBars ? state->tabBars.get() : &noBars;
-    tabinfoclass::UpdateForFileInfoChange(bars, replacement, current, replacement->filearray,
-                                          kReplaceFlags);
+    // The list replacement throws for a record missing from the list; such a record is only
+    // replaced in the tabs.
+    PointerArrayManagerT<fileinfoclass> *list = replacement->filearray;
+    const bool listed = list != nullptr && list->findPointer(current) >= 0;
+    tabinfoclass::UpdateForFileInfoChange(bars, replacement, current, list,
+                                          listed ? kReplaceFlags
+                                                 : kReplaceFlags & ~tabinfoclass::kReplaceInList);
     replacement->assignScheme();
     if (mainWindow != nullptr) {
         mainWindow->updateOpenedListDocument(current, kOpenedListRemove);
