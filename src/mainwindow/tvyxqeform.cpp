@@ -19,6 +19,7 @@
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "app/windows/controlsetup.h"
+#include "app/windows/documenttabcontrol.h"
 #include "app/windows/screendensity.h"
 #include "app/windows/windowplacement.h"
 #include "app/windows/windowstate.h"
@@ -36,8 +37,10 @@
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
+#include "model/fileinfoclass.h"
 #include "model/flashlineclass.h"
 #include "model/parserclass.h"
+#include "model/tabinfoclass.h"
 #include "platform/exception.h"
 #include "validator/vyx_api.h"
 
@@ -241,6 +244,9 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 TVYXQEForm::~TVYXQEForm()
 {
     m_inputTrigger.reset();
+    // The records point at this window's tab controls.
+    if (prg != nullptr && prg->runtime != nullptr)
+        prg->runtime->tabBars.reset();
     setTipWindow(nullptr);
     StartupWindowFactories::createTipWindow = nullptr;
     Timer1.stop();
@@ -370,6 +376,25 @@ void TVYXQEForm::clearViewKeyBindings()
         clearShadowingBindings(*view, keys);
 }
 
+void TVYXQEForm::bindTabBarRecords()
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return;
+    // Both bars show the program's list of open documents; the core's and the model's tab-bar
+    // operations reach them through these records.
+    PointerArrayManagerT<fileinfoclass> &documents = prg->runtime->documents.make();
+    PointerArrayManagerT<tabinfoclass> &records = prg->runtime->tabBars.make();
+    for (int bar = 0; bar < 2; ++bar) {
+        m_tabControls[bar] = std::make_unique<DocumentTabControl>(tabControl(bar));
+        auto record = std::make_unique<tabinfoclass>();
+        record->documents = &documents;
+        record->editView = editView(bar);
+        record->bindTabBar(m_tabControls[bar].get());
+        if (records.add(record.get()) >= 0)
+            record.release();
+    }
+}
+
 void TVYXQEForm::setUpTabControls()
 {
     for (int bar = 0; bar < 2; ++bar) {
@@ -384,6 +409,7 @@ void TVYXQEForm::setUpTabControls()
     }
     SetupTabControl(ResultsPageControl, kTabsOnTop);
     SetupTabControl(MainPageControl, kTabsSlanted);
+    bindTabBarRecords();
     auto tabs = std::make_unique<DocumentTabsController>(*this);
     tabs->setFileDialogs(std::make_unique<QtFileDialogs>());
     m_documentTabs = tabs.get();

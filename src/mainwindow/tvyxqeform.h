@@ -21,6 +21,7 @@
 class ActionRegistry;
 class DocumentTabsController;
 class QAction;
+class DocumentTabControl;
 class DocumentTabsPort;
 class EditorInstallation;
 class EditorView;
@@ -305,6 +306,7 @@ private:
     void buildDockablePanels();
     void setUpEditViews();
     void setUpTabControls();
+    void bindTabBarRecords();
     void buildCommands();
     void bindFrameCommands();
     void bindViewCommands();
@@ -359,6 +361,8 @@ private:
     MainStatusBar *m_statusBar = nullptr; // owned by the window
     std::unique_ptr<StatusOutput> m_status;
     std::unique_ptr<DocumentTabsPort> m_tabs;
+    // The two tab controls as document tab bars, bound by the run-time state's tab-bar records.
+    std::unique_ptr<DocumentTabControl> m_tabControls[2];
     DocumentTabsController *m_documentTabs = nullptr; // m_tabs when it is one
     std::unique_ptr<IdleScheduler> m_idle;
     std::unique_ptr<TVYXEditorMessageWindow> m_messageWindow;

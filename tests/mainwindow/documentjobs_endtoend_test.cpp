@@ -10,6 +10,7 @@
 #include "model/documentjobs.h"
 #include "model/fileinfoclass.h"
 #include "model/msginfoclass.h"
+#include "model/tabinfoclass.h"
 #include "support/tempfolder.h"
 
 #include <fstream>
@@ -68,15 +69,19 @@ TEST_F(MainWindowTest, BrokenPageValidatedTidiedUndoneAndClosed)
     fileinfoclass *tidied = documents.getAt(0);
     ASSERT_NE(tidied, opened);
     EXPECT_EQ(tidied->undoSnapshot, opened);
+    EXPECT_EQ(form->GetCurrentFileInfo(), tidied) << "the tab carries the new record";
     EXPECT_NE(textOf(*tidied), before);
     EXPECT_NE(textOf(*tidied).find(u"</p>"), std::u16string::npos);
     EXPECT_TRUE(tidied->editDocument->isModified());
     EXPECT_EQ(fileBytes(page), original) << "a tool never writes the file";
 
-    // Undo of the major change: the old record takes its place again.
+    // Undo of the major change: the old record takes its place again, in the list and the tabs.
     tidied->undoSnapshot = nullptr;
-    ASSERT_TRUE(
-        documents.setPointer(opened, 0, false, PointerArrayManagerT<fileinfoclass>::kKeepSparse));
+    ASSERT_EQ(tabinfoclass::UpdateForFileInfoChange(prg->runtime->tabBars.get(), opened, tidied,
+                                                    &documents, tabinfoclass::kReplaceInList),
+              0);
+    EXPECT_EQ(documents.getAt(0), opened);
+    EXPECT_EQ(form->GetCurrentFileInfo(), opened);
     tidied->filearray = nullptr;
     delete tidied;
     EXPECT_EQ(textOf(*opened), before);

@@ -9,13 +9,6 @@
 
 namespace {
 
-// What a tab's data holds.
-struct DocumentTab
-{
-    fileinfoclass *document = nullptr; // not owned
-    uint32_t colour = 0;               // TColor
-};
-
 // TColor values with the high byte set name system colours: the bar's own text colour then.
 QColor textColourOf(uint32_t colour)
 {
@@ -23,12 +16,10 @@ QColor textColourOf(uint32_t colour)
         return QColor();
     const QColor background(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     // Tab colours are light backgrounds; a dark shade of the same hue stays readable as text.
-    return background.darker(300);
+    return background.darker(250);
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(DocumentTab)
 
 DocumentTabControl::DocumentTabControl(QTabBar *tabs) : m_tabs(tabs)
 {
@@ -51,11 +42,6 @@ bool DocumentTabControl::isTab(int index) const
     return m_tabs != nullptr && index >= 0 && index < m_tabs->count();
 }
 
-uint32_t DocumentTabControl::tabColour(int index) const
-{
-    return isTab(index) ? m_tabs->tabData(index).value<DocumentTab>().colour : 0;
-}
-
 int DocumentTabControl::count() const
 {
     return m_tabs != nullptr ? m_tabs->count() : 0;
@@ -68,7 +54,9 @@ int DocumentTabControl::currentIndex() const
 
 fileinfoclass *DocumentTabControl::tabDocument(int index) const
 {
-    return isTab(index) ? m_tabs->tabData(index).value<DocumentTab>().document : nullptr;
+    return isTab(index)
+               ? reinterpret_cast<fileinfoclass *>(m_tabs->tabData(index).value<quintptr>())
+               : nullptr;
 }
 
 int DocumentTabControl::addTab(const char16_t *caption, const char16_t *hint, uint32_t colour,
@@ -80,7 +68,7 @@ int DocumentTabControl::addTab(const char16_t *caption, const char16_t *hint, ui
     if (index < 0)
         return -1;
     m_tabs->setTabToolTip(index, toQString(hint));
-    m_tabs->setTabData(index, QVariant::fromValue(DocumentTab{document, colour}));
+    m_tabs->setTabData(index, QVariant::fromValue(reinterpret_cast<quintptr>(document)));
     m_tabs->setTabTextColor(index, textColourOf(colour));
     // A hidden bar does not ask its layout again when it gets its first tab.
     m_tabs->updateGeometry();
@@ -91,9 +79,7 @@ void DocumentTabControl::setTabDocument(int index, fileinfoclass *document)
 {
     if (!isTab(index))
         return;
-    DocumentTab tab = m_tabs->tabData(index).value<DocumentTab>();
-    tab.document = document;
-    m_tabs->setTabData(index, QVariant::fromValue(tab));
+    m_tabs->setTabData(index, QVariant::fromValue(reinterpret_cast<quintptr>(document)));
 }
 
 void DocumentTabControl::setTabTexts(int index, const char16_t *caption, const char16_t *hint)
@@ -116,9 +102,6 @@ void DocumentTabControl::setTabColour(int index, uint32_t colour)
 {
     if (!isTab(index))
         return;
-    DocumentTab tab = m_tabs->tabData(index).value<DocumentTab>();
-    tab.colour = colour;
-    m_tabs->setTabData(index, QVariant::fromValue(tab));
     m_tabs->setTabTextColor(index, textColourOf(colour));
 }
 

@@ -6,11 +6,11 @@
 
 class QTabBar;
 
-// A tab control of the main window as a bar of document tabs: each tab's data carries the
-// record it shows and its TColor. The colour tints the tab's text; the modified image is the
-// tab's icon. Holding change reports blocks the control's signals (as a signal blocker would,
-// across calls), so removing or selecting tabs meanwhile does not reach the window's
-// tab-change handler.
+// A tab control of the main window as a bar of document tabs: each tab's data is the address of
+// the record it shows (as quintptr, the form the window's document tabs read). The TColor tints
+// the tab's text; the modified image is the tab's icon. Holding change reports blocks the control's
+// signals (as a signal blocker would, across calls), so removing or selecting tabs meanwhile does
+// not reach the window's tab-change handler.
 class DocumentTabControl : public DocumentTabBar
 {
 public:
@@ -20,8 +20,6 @@ public:
     ~DocumentTabControl() override;
 
     QTabBar *tabs() const { return m_tabs; }
-    // The TColor the tab was given; 0 outside the tabs.
-    uint32_t tabColour(int index) const;
 
     int count() const override;
     int currentIndex() const override;

@@ -33,11 +33,10 @@ TEST(DocumentTabControl, TabsCarryTheirDocumentsTextsAndColours)
     const QColor tint = tabs.tabTextColor(1);
     EXPECT_GT(tint.red(), tint.green());
     EXPECT_LT(tint.lightness(), 128);
-    EXPECT_EQ(control.tabColour(1), 0xA6A6FFu);
 
     control.setTabDocument(1, record(a));
     EXPECT_EQ(control.tabDocument(1), record(a));
-    EXPECT_EQ(control.tabColour(1), 0xA6A6FFu);
+    EXPECT_EQ(tabs.tabData(1).value<quintptr>(), reinterpret_cast<quintptr>(record(a)));
     control.setTabTexts(0, u"a.html**", u"/w/a.html");
     control.setTabModified(0, true);
     EXPECT_EQ(tabs.tabText(0).toStdString(), "a.html**");
@@ -45,7 +44,6 @@ TEST(DocumentTabControl, TabsCarryTheirDocumentsTextsAndColours)
     control.setTabModified(0, false);
     EXPECT_TRUE(tabs.tabIcon(0).isNull());
     control.setTabColour(0, 0xA6FFA6);
-    EXPECT_EQ(control.tabColour(0), 0xA6FFA6u);
     EXPECT_GT(tabs.tabTextColor(0).green(), tabs.tabTextColor(0).red());
 
     // Indexes outside the tabs change nothing.
