@@ -227,6 +227,8 @@ public:
     // ShutdownHost (tvyxqeform_shutdown.cpp)
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
+    // The destructor frees them while the views still exist.
+    bool freesDocumentsItself() override { return true; }
 
     // Window state the features share.
     EditorView *activeEditView = nullptr; // has or last had the focus; null once destruction starts

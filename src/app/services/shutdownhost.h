@@ -44,6 +44,9 @@ public:
     // The structure page's and the scratch page's split shares.
     virtual void storeSplitShares() {}
     virtual void deleteInserters() {}
+    // The window frees the open documents itself once its close has ended, because its own
+    // handlers may still reach them until then; otherwise the shutdown frees them at its end.
+    virtual bool freesDocumentsItself() { return false; }
 };
 
 inline ShutdownHost *shutdownHost()

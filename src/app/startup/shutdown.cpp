@@ -245,7 +245,8 @@ void tearDown(volatileclass &state)
     if (state.configHandle >= 0 && vyxFn.VyxWriteToRegistry != nullptr)
         vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(window), state.configHandle, 0);
     SpellServiceCallback(nullptr, kSpellEndIteration);
-    state.deleteAllDocuments();
+    if (!host().freesDocumentsItself())
+        state.deleteAllDocuments();
 }
 
 int quitSignalPipe[2] = {-1, -1};
