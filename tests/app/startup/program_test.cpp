@@ -2,7 +2,6 @@
 #include "foundation/qvregistryexw.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -373,23 +372,8 @@ TEST(Program, TerminationSavesTheSettingsAndEndsNormally)
     setInterfaceFlag2(0x2ab70000);
     const int runsBefore = storedProgramRuns();
     QProcess editor;
-    ASSERT_TRUE(startProgram(editor, {}));
-    // It runs once its single-instance channel answers. The deadline only stops a hung test.
-    QDeadlineTimer deadline(30000);
-    QString path;
-    while (editor.state() == QProcess::Running && !deadline.hasExpired() &&
-           InstanceChannel::findInstance(QString(), false, path) !=
-               InstanceChannel::FindResult::Found)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(editor.state(), QProcess::Running);
-    ASSERT_FALSE(deadline.hasExpired()) << "the program never answered on its channel";
+    ASSERT_TRUE(startEditor(editor));
     editor.terminate();
-    if (!editor.waitForFinished(30000)) {
-        editor.kill();
-        editor.waitForFinished();
-        FAIL() << "SIGTERM did not end the program";
-    }
-    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(editor.exitCode(), 0);
+    EXPECT_EQ(finish(editor), 0);
     EXPECT_EQ(storedProgramRuns(), runsBefore + 1);
 }
