@@ -1,51 +1,18 @@
 #include "mainwindow/documenttabscontroller.h"
 
 #include "app/prgclass.h"
-#include "app/qstringadapter.h"
 #include "app/volatileclass.h"
+#include "app/services/documenttabbar.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/tvyxqeform.h"
-#include "model/flashlineclass.h"
 #include "model/fileinfoclass.h"
+#include "model/flashlineclass.h"
+#include "model/tabinfoclass.h"
 
-#include <QColor>
-#include <QSignalBlocker>
 #include <QTabBar>
-
-namespace {
-
-// The tab's text colour from a TColor (0x00BBGGRR); the button-face colour keeps the style's.
-QColor tabTextColour(uint32_t colour)
-{
-    if (colour == fileinfoclass::kButtonFaceColour)
-        return QColor();
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
-}
-
-void setTabLooks(QTabBar *tabs, int index, const fileinfoclass &document)
-{
-    StrStoreW caption;
-    StrStoreW hint;
-    document.getFileName(caption, fileinfoclass::kNameTabCaption);
-    document.getFileName(hint, fileinfoclass::kNamePathOrUrl);
-    // Each change of a caption or colour lays the whole bar out again: only real changes.
-    if (const QString text = toQString(caption); tabs->tabText(index) != text)
-        tabs->setTabText(index, text);
-    tabs->setTabToolTip(index, toQString(hint));
-    // Result colours are pale backgrounds; as text they are darkened to stay readable.
-    tabs->setTabData(index, QVariant::fromValue(reinterpret_cast<quintptr>(&document)));
-    QColor colour = tabTextColour(document.getTabColor());
-    if (colour.isValid())
-        colour = colour.darker(250);
-    if (tabs->tabTextColor(index) != colour)
-        tabs->setTabTextColor(index, colour);
-}
-
-} // namespace
 
 PointerArrayManagerT<fileinfoclass> *DocumentTabsController::documents(bool make)
 {
@@ -54,6 +21,33 @@ PointerArrayManagerT<fileinfoclass> *DocumentTabsController::documents(bool make
     if (make)
         return &prg->runtime->documents.make();
     return prg->runtime->documents.get();
+}
+
+PointerArrayManagerT<tabinfoclass> *DocumentTabsController::barRecords() const
+{
+    return (prg != nullptr && prg->runtime != nullptr) ? prg->runtime->tabBars.get() : nullptr;
+}
+
+tabinfoclass *DocumentTabsController::record(int bar) const
+{
+    const PointerArrayManagerT<tabinfoclass> *records = barRecords();
+    return (records != nullptr && (bar == 0 || bar == 1))
+               ? records->getAt(static_cast<uint32_t>(bar))
+               : nullptr;
+}
+
+DocumentTabBar *DocumentTabsController::control(int bar) const
+{
+    tabinfoclass *bound = record(bar);
+    return bound != nullptr ? bound->tabBar : nullptr;
+}
+
+int DocumentTabsController::barOf(const tabinfoclass *bound) const
+{
+    for (int bar = 0; bar < 2; ++bar)
+        if (bound != nullptr && record(bar) == bound)
+            return bar;
+    return -1;
 }
 
 QTabBar *DocumentTabsController::tabBar(int bar) const
@@ -69,19 +63,17 @@ int DocumentTabsController::tabCount(int bar) const
 
 fileinfoclass *DocumentTabsController::tabDocument(int bar, int index) const
 {
-    const QTabBar *tabs = tabBar(bar);
-    if (tabs == nullptr || index < 0 || index >= tabs->count())
-        return nullptr;
-    return reinterpret_cast<fileinfoclass *>(tabs->tabData(index).value<quintptr>());
+    const DocumentTabBar *bound = control(bar);
+    return bound != nullptr ? bound->tabDocument(index) : nullptr;
 }
 
 int DocumentTabsController::findTab(int bar, const fileinfoclass *document) const
 {
-    const QTabBar *tabs = tabBar(bar);
-    if (tabs == nullptr)
+    const DocumentTabBar *bound = control(bar);
+    if (bound == nullptr)
         return -1;
     if (document == nullptr)
-        return tabs->currentIndex();
+        return bound->currentIndex();
     // Tabs follow the list's order: the list index is the first guess.
     const PointerArrayManagerT<fileinfoclass> *list =
         prg && prg->runtime ? prg->runtime->documents.get() : nullptr;
@@ -90,30 +82,21 @@ int DocumentTabsController::findTab(int bar, const fileinfoclass *document) cons
         if (guess >= 0 && tabDocument(bar, guess) == document)
             return guess;
     }
-    for (int index = 0; index < tabs->count(); ++index)
-        if (tabDocument(bar, index) == document)
-            return index;
-    return -1;
+    return findTabOfDocument(bound, document);
 }
 
 int DocumentTabsController::addTabs(fileinfoclass *document)
 {
-    for (int bar = 0; bar < 2; ++bar) {
-        QTabBar *tabs = tabBar(bar);
-        if (tabs == nullptr)
-            return -3;
-        const QSignalBlocker quiet(tabs);
-        const bool hadCurrent = tabs->currentIndex() >= 0;
-        StrStoreW caption;
-        const int index =
-            tabs->addTab(toQString(document->getFileName(caption, fileinfoclass::kNameTabCaption)));
-        setTabLooks(tabs, index, *document);
-        if (!hadCurrent)
-            tabs->setCurrentIndex(tabs->count() - 1);
-        // A hidden bar does not ask its layout again when it gets its first tab.
-        tabs->updateGeometry();
-    }
-    return 0;
+    // The bars select a first tab themselves; the selection that follows is the window's.
+    bool held[2] = {false, false};
+    for (int bar = 0; bar < 2; ++bar)
+        if (DocumentTabBar *bound = control(bar))
+            held[bar] = bound->holdChangeReports(true);
+    const int added = tabinfoclass::AddTab(barRecords(), documents(true), document);
+    for (int bar = 0; bar < 2; ++bar)
+        if (DocumentTabBar *bound = control(bar))
+            bound->holdChangeReports(held[bar]);
+    return added;
 }
 
 void DocumentTabsController::showInView(int bar, fileinfoclass *document)
@@ -132,59 +115,21 @@ int DocumentTabsController::updateTabs(fileinfoclass *document)
 {
     if (document == nullptr)
         return -4;
-    for (int bar = 0; bar < 2; ++bar) {
-        QTabBar *tabs = tabBar(bar);
-        if (tabs == nullptr)
-            return -3;
-        const int index = findTab(bar, document);
-        if (index >= 0)
-            setTabLooks(tabs, index, *document);
-    }
-    return 0;
+    return tabinfoclass::UpdateTab(barRecords(), document, documents(true), 0);
 }
 
 void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
 {
     const uint8_t focusBefore = m_form.focusEditorAfterOpen;
-    const uint8_t selectionBefore = m_form.tabSelectionEnabled;
     m_form.focusEditorAfterOpen = 0;
-    m_form.tabSelectionEnabled = 0;
-    int reselect[2] = {-1, -1};
-    for (int bar = 0; bar < 2; ++bar) {
-        QTabBar *tabs = tabBar(bar);
-        const int tab = findTab(bar, document);
-        if (tabs == nullptr || tab < 0)
-            continue;
-        const QSignalBlocker quiet(tabs);
-        const int selected = tabs->currentIndex();
-        tabs->removeTab(tab);
-        int index = tab >= selected ? selected : selected - 1;
-        if (index >= tabs->count())
-            index = tabs->count() - 1;
-        reselect[bar] = index;
-    }
-    if (!(flags & 2))
-        m_form.tabSelectionEnabled = selectionBefore;
-    PointerArrayManagerT<fileinfoclass> *list = documents(false);
-    if ((flags & 1) && list != nullptr)
-        list->detach(document);
     m_identities.remove(document);
-    if (flags & 1)
-        unwatchFile(document);
-    if (!(flags & 2)) {
-        const uint32_t mode = kSelectNoEditorPage | ((flags & 4) ? kSelectNoPreview : 0) |
-                              ((flags & 0x1000) ? kSelectQuiet : 0);
-        for (int bar = 0; bar < 2; ++bar)
-            if (reselect[bar] >= 0 && tabCount(bar) > 0)
-                selectTabWithIndexInBar(bar, reselect[bar], nullptr, mode);
-    }
-    m_form.tabSelectionEnabled = selectionBefore;
-    m_form.focusEditorAfterOpen = focusBefore;
     if (flags & 1) {
+        unwatchFile(document);
         if (document->editDocument)
             m_form.retiredDocuments.push_back(document->editDocument);
-        delete document;
     }
+    tabinfoclass::DeleteTab(barRecords(), document, documents(true), flags);
+    m_form.focusEditorAfterOpen = focusBefore;
 }
 
 void DocumentTabsController::documentDestroyed(fileinfoclass *document)

@@ -198,14 +198,14 @@ int DocumentTabsController::selectTabWithIndexInBar(int bar, int index, uint32_t
     return selectTabInBar(bar, tabDocument(bar, index), reloadState, flags);
 }
 
-void DocumentTabsController::selectTab(tabinfoclass *, fileinfoclass *document, uint32_t mode)
+void DocumentTabsController::selectTab(tabinfoclass *tabBar, fileinfoclass *document, uint32_t mode)
 {
-    selectTabInBar(-1, document, nullptr, mode);
+    selectTabInBar(barOf(tabBar), document, nullptr, mode);
 }
 
-void DocumentTabsController::selectTabWithIndex(tabinfoclass *, int index, uint32_t mode)
+void DocumentTabsController::selectTabWithIndex(tabinfoclass *tabBar, int index, uint32_t mode)
 {
-    selectTabWithIndexInBar(-1, index, nullptr, mode);
+    selectTabWithIndexInBar(barOf(tabBar), index, nullptr, mode);
 }
 
 int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint32_t *reloadState,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class DocumentTabBar;
 class EditDocument;
 class FileDialogs;
 class StringArrayStoreW;
@@ -220,6 +221,13 @@ private:
     int updateTabs(fileinfoclass *document);
     // The bar's view shows the document (its flashes and highlights go).
     void showInView(int bar, fileinfoclass *document);
+    // The run-time state's tab-bar records (the window binds one per bar, in bar order) and
+    // the bar of each.
+    PointerArrayManagerT<tabinfoclass> *barRecords() const;
+    tabinfoclass *record(int bar) const;
+    DocumentTabBar *control(int bar) const;
+    // The bar (0 or 1) of the record; -1 for another or null.
+    int barOf(const tabinfoclass *bound) const;
 
     PointerArrayManagerT<fileinfoclass> *documents(bool make);
     bool isShuttingDown() const;
