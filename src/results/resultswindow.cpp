@@ -67,6 +67,24 @@ void ResultsWindow::bindCommands()
     for (const auto &[id, sheet] : kToggles)
         router.route(id, [&pane, which = sheet] { pane.toggleSheet(which); });
     router.route(A::ViewResultsTabsAll, [&pane] { pane.ViewResultsTabsAllClick(); });
+
+    using V = ValidateCommands;
+    static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
+        {A::ToolsValidate, &V::ToolsValidateClick},
+        {A::ToolsValidateAll, &V::ToolsValidateAllClick},
+        {A::ToolsValidateWithBatchWizard, &V::ToolsValidateWithBatchWizardClick},
+        {A::ToolsValidateAllWithBatchWizard, &V::ToolsValidateAllWithBatchWizardClick},
+        {A::RevalidateLastDocument1, &V::RevalidateLastDocument1Click}};
+    router.route(*m_validate, kValidateRoutes);
+    router.route(A::ValidateAllResultsMessage, [this] { m_form.ValidateAllResultsMessageClick(); });
+    // The frame puts the library's validation modes on top of the drop-down, as it opens and
+    // whenever the interface is refreshed; the fixed items come from the menu table.
+    if (QMenu *validate = m_form.commands().menu(MenuId::Validate)) {
+        m_form.setValidateDropDown(
+            validate, [this](int mode) { m_validate->ValidateModeClick(mode); }, [] {});
+        connect(validate, &QMenu::aboutToShow, this, [this] { m_form.UpdateInterface(0x20); });
+    }
+    m_form.UpdateInterface(0x20);
     if (QMenu *tabs = m_form.commands().menu(MenuId::ViewResultsWindowTabs))
         connect(tabs, &QMenu::aboutToShow, this,
                 [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
@@ -95,8 +113,10 @@ void ResultsWindow::RefreshResults(fileinfoclass *document, uint32_t flags, uint
         tabs->RefreshResults(document, flags, static_cast<int>(arg));
 }
 
-void ResultsWindow::ValidateWithBatchWizard(uint32_t)
+void ResultsWindow::ValidateWithBatchWizard(uint32_t flags)
 {
+    m_validate->ValidateWithBatchWizard(flags & 2 ? ValidateCommands::kWizardAll
+                                                  : ValidateCommands::kWizardCurrent);
 }
 
 bool ResultsWindow::clearResultViews(fileinfoclass *document)

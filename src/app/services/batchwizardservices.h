@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+template <class T> class PointerArrayManagerT;
+class fileinfoclass;
+
 class QObject;
 class QWidget;
 
@@ -34,6 +37,12 @@ public:
     // Mode 4 the given file, 2 the last list; 0 on success.
     virtual int openListFile(const char16_t *listFile, int mode) = 0;
     virtual void FileStartProcessingClick() = 0;
+    // Runs the wizard on the open documents of the list (not owned; emptied by the next
+    // hand-over); option 1: no confirmation question. Nothing while a run is going on.
+    virtual void startProcessing(PointerArrayManagerT<fileinfoclass> * /*documents*/,
+                                 uint32_t /*options*/)
+    {
+    }
     virtual void OptionsWizardClick() = 0;
     // Bit 1 the tool description into panel 0, bit 2 the text into panel 2.
     virtual void updateStatusBar(const char16_t *text, uint32_t bits) = 0;
