@@ -8,6 +8,7 @@
 #include "editor/editorview.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "results/resultsnavigation.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
 #include "results/validatecommands.h"
@@ -31,6 +32,7 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_tabs = std::make_unique<ResultTabs>(*this, form.structurePlaceholder);
     placeContents();
     m_validate = std::make_unique<ValidateCommands>(form, *this);
+    m_navigation = new ResultsNavigation(form, *m_pane, *m_tabs, *m_validate);
     bindCommands();
 }
 
@@ -76,6 +78,13 @@ void ResultsWindow::bindCommands()
         {A::ToolsValidateAllWithBatchWizard, &V::ToolsValidateAllWithBatchWizardClick},
         {A::RevalidateLastDocument1, &V::RevalidateLastDocument1Click}};
     router.route(*m_validate, kValidateRoutes);
+    using N = ResultsNavigation;
+    static constexpr CommandRouter::Route<N> kNavigationRoutes[] = {
+        {A::ViewNextMessage, &N::ViewNextMessageClick},
+        {A::ViewPreviousMessage, &N::ViewPreviousMessageClick},
+        {A::ViewNextResultsPage, &N::ViewNextResultsPageClick},
+        {A::ViewPreviousResultsPage, &N::ViewPreviousResultsPageClick}};
+    router.route(*m_navigation, kNavigationRoutes);
     router.route(A::ValidateAllResultsMessage, [this] { m_form.ValidateAllResultsMessageClick(); });
     // The frame puts the library's validation modes on top of the drop-down, as it opens and
     // whenever the interface is refreshed; the fixed items come from the menu table.
@@ -89,6 +98,21 @@ void ResultsWindow::bindCommands()
         connect(tabs, &QMenu::aboutToShow, this,
                 [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
     m_form.commands().enableRoutedActions();
+}
+
+void ResultsWindow::GoToNextMessage(uint32_t flags)
+{
+    m_navigation->GoToNextMessage(flags);
+}
+
+void ResultsWindow::ShowNotAvailableMessage(uint32_t which)
+{
+    m_navigation->ShowNotAvailableMessage(which);
+}
+
+void ResultsWindow::messageItemSelected(ResultsSheet sheet)
+{
+    m_navigation->reselect(sheet);
 }
 
 void ResultsWindow::ShowValidationSummary()

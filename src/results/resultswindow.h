@@ -9,6 +9,7 @@
 
 class ResultsPane;
 class TVYXQEForm;
+class ResultsNavigation;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
@@ -27,6 +28,7 @@ public:
 
     ResultsPane &pane() { return *m_pane; }
     ValidateCommands &validateCommands() { return *m_validate; }
+    ResultsNavigation &navigation() { return *m_navigation; }
     ResultTabs &resultTabs() { return *m_tabs; }
 
     // ResultsServices
@@ -37,8 +39,8 @@ public:
     void ValidateWithBatchWizard(uint32_t flags) override;
     int StartLinkCheck(uint32_t) override { return 0; }
     void UpdateLinkCheckButtons() override {}
-    void GoToNextMessage(uint32_t) override {}
-    void ShowNotAvailableMessage(uint32_t) override {}
+    void GoToNextMessage(uint32_t flags) override;
+    void ShowNotAvailableMessage(uint32_t which) override;
     void StoreLinksColumnFlags() override {}
     void ShowEditorOptions(uint32_t) override {}
     void OptionsEditorOptionsClick() override {}
@@ -70,7 +72,7 @@ public:
     void setSheetImage(ResultsSheet sheet, int image) override;
     int32_t caretLine() override;
     void showValidationSummary() override;
-    void messageItemSelected(ResultsSheet) override {}
+    void messageItemSelected(ResultsSheet sheet) override;
     void updateLinkCheckButtons() override {}
     void validateRequested() override;
 
@@ -83,6 +85,7 @@ private:
     ResultsPane *m_pane = nullptr; // a child of the form
     std::unique_ptr<ResultTabs> m_tabs;
     std::unique_ptr<ValidateCommands> m_validate;
+    ResultsNavigation *m_navigation = nullptr; // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 
