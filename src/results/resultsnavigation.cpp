@@ -4,6 +4,8 @@
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
 #include "editor/editorview.h"
+#include "editor/editviewnavigation.h"
+#include "editor/scieditdocument.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
@@ -14,7 +16,10 @@
 #include "results/resulttabs.h"
 #include "results/validatecommands.h"
 
+#include <QCoreApplication>
+#include <QDockWidget>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QTreeView>
 
 #include <vector>
@@ -22,6 +27,10 @@
 namespace {
 
 constexpr uint32_t kFlags2V45SingleClickFocus = 0x200;
+constexpr uint32_t kFlags3MessageWindow = 0x20;
+constexpr uint32_t kFlags3BeginnerMode = 0x800;
+constexpr uint32_t kFlags5StructureClickFocus = 0x200;
+constexpr uint32_t kStructureFlashColour = 0x008000;
 constexpr int kClick = 1;
 constexpr int kDoubleClick = 2;
 // A tab change restarts Next Message once; a bound keeps a wrong setting from looping.
@@ -60,6 +69,78 @@ ResultsNavigation::ResultsNavigation(TVYXQEForm &form, ResultsPane &pane, Result
     m_repeatGuard.setSingleShot(true);
     m_repeatGuard.setInterval(kRepeatGuardMs);
     connectViews();
+    for (QObject *view : {static_cast<QObject *>(m_tabs.structureView()),
+                          static_cast<QObject *>(m_tabs.structurePanelView())})
+        if (auto *editor = qobject_cast<EditorView *>(view))
+            editor->viewport()->installEventFilter(this);
+    if (auto *panel = m_form.findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX")))
+        panel->installEventFilter(this);
+}
+
+bool ResultsNavigation::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto *editor = qobject_cast<EditorView *>(watched->parent()))
+            StructureEdit2MouseUp(editor, static_cast<QMouseEvent *>(event)->modifiers());
+    } else if (event->type() == QEvent::Close &&
+               watched->objectName() == QLatin1String("MessagePanelSPX")) {
+        if (!CanCloseMessageWindow()) {
+            event->ignore();
+            return true;
+        }
+        if (isProgramRunning())
+            prg->interfaceSettings->Flags3 &= ~kFlags3MessageWindow;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultsNavigation::StructureEdit2MouseUp(QObject *view, Qt::KeyboardModifiers modifiers)
+{
+    auto *structure = qobject_cast<EditorView *>(view);
+    if (structure == nullptr || !isProgramRunning())
+        return;
+    // The click has moved the caret once the pending events have run.
+    QCoreApplication::processEvents();
+    fileinfoclass *document = m_form.GetCurrentFileInfo();
+    if (document == nullptr)
+        return;
+    const CursorPosition caret = GetCursorColumnLine(structure);
+    const int32_t line = document->getStructureItemPosition(caret.line, 1);
+    const int32_t column = document->getStructureItemPosition(caret.line, 2);
+    if (line <= 0)
+        return;
+    bool focus = prg->interfaceSettings->Flags5 & kFlags5StructureClickFocus;
+    if (modifiers & Qt::ControlModifier)
+        focus = !focus;
+    GoToLineColumn(m_form.editView(0), line - 1, column - 1, kGoFlash | (focus ? 0 : kGoNoFocus));
+    if (EditDocument *text = structure->editDocument())
+        FlashOffset(structure, GetLineStartOffset(text, caret.line), kStructureFlashColour);
+}
+
+void ResultsNavigation::ViewMessageClick()
+{
+    if (!hasStarted() || !CanCloseMessageWindow())
+        return;
+    prg->interfaceSettings->Flags3 ^= kFlags3MessageWindow;
+    m_form.ApplyViewOptions(0);
+}
+
+bool ResultsNavigation::CanCloseMessageWindow()
+{
+    if (!isProgramRunning())
+        return true;
+    auto *panel = m_form.findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX"));
+    if (panel == nullptr || panel->isHidden() ||
+        !(prg->interfaceSettings->Flags3 & kFlags3BeginnerMode))
+        return true;
+    m_form.ShowMessageBox(
+        u"The Message Window is important and cannot be closed in beginner mode.\n\nThe "
+        u"Message Window displays the full text of the currently selected validator message. "
+        u"Note that it can also be docked, undocked, and moved.\n\nTo toggle beginner mode, "
+        u"select 'Options->Beginner Mode'.",
+        u"Tessaline: Can't Close Window", nullptr, u"Can't close in beginner mode.",
+        StatusOutput::kBoxInformation);
+    return false;
 }
 
 bool ResultsNavigation::hasStarted() const

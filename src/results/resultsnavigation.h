@@ -61,6 +61,15 @@ public:
     void ShowNotAvailableMessage(uint32_t which);
     // The message of the sheet's view shown again after a refill.
     void reselect(ResultsSheet sheet);
+    // A click in a structure view: the main editor goes to the element's source.
+    void StructureEdit2MouseUp(QObject *view, Qt::KeyboardModifiers modifiers);
+    // View > Message.
+    void ViewMessageClick();
+    // False (after saying why) while beginner mode keeps the shown Message Window open.
+    bool CanCloseMessageWindow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectViews();

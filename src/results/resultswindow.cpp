@@ -83,7 +83,8 @@ void ResultsWindow::bindCommands()
         {A::ViewNextMessage, &N::ViewNextMessageClick},
         {A::ViewPreviousMessage, &N::ViewPreviousMessageClick},
         {A::ViewNextResultsPage, &N::ViewNextResultsPageClick},
-        {A::ViewPreviousResultsPage, &N::ViewPreviousResultsPageClick}};
+        {A::ViewPreviousResultsPage, &N::ViewPreviousResultsPageClick},
+        {A::ViewMessage, &N::ViewMessageClick}};
     router.route(*m_navigation, kNavigationRoutes);
     router.route(A::ValidateAllResultsMessage, [this] { m_form.ValidateAllResultsMessageClick(); });
     // The frame puts the library's validation modes on top of the drop-down, as it opens and

@@ -27,7 +27,7 @@ protected:
     {
         ResultsWindowTest::SetUp();
         prg->interfaceSettings->Flags40 |= 0x400;
-        prg->interfaceSettings->Flags2V45 &= ~0x2000000u; // no jump after validating
+        prg->interfaceSettings->Flags2V45 &= ~0x2000000u;          // no jump after validating
         prg->interfaceSettings->Flags2V45 |= 0x10 | 0x40 | 0x1000; // every message on Main
         form->ApplyViewOptions(0);
         form->resize(1000, 800);
@@ -47,6 +47,10 @@ protected:
         request.result = &document;
         EXPECT_EQ(form->AddNewFileTab(request), 0);
         return document;
+    }
+    const TaskDialogRequest *lastBox() const
+    {
+        return presenter.dialogs.empty() ? nullptr : &presenter.dialogs.back();
     }
     void nextMessage() { form->commands().action(ActionId::ViewNextMessage)->trigger(); }
     QTreeView *mainList() { return results->resultTabs().listView(ResultsSheet::Main); }
@@ -152,4 +156,48 @@ TEST_F(ResultsNavigationTest, NextAndPreviousTabWrapOverTheVisibleTabs)
     EXPECT_EQ(pane.activeSheet(), ResultsSheet::Main);
     previous->trigger();
     EXPECT_EQ(pane.activeSheet(), ResultsSheet::Scratch);
+}
+
+TEST_F(ResultsNavigationTest, TheMessageWindowStaysInBeginnerMode)
+{
+    auto *panel = form->findChild<QDockWidget *>("MessagePanelSPX");
+    ASSERT_NE(panel, nullptr);
+    prg->interfaceSettings->Flags3 |= 0x20 | 0x800;
+    form->ApplyViewOptions(0);
+    ASSERT_FALSE(panel->isHidden());
+    QAction *view = form->commands().action(ActionId::ViewMessage);
+    view->trigger();
+    EXPECT_FALSE(panel->isHidden());
+    ASSERT_NE(lastBox(), nullptr);
+    EXPECT_EQ(lastBox()->title, QStringLiteral("Tessaline: Can't Close Window"));
+    EXPECT_EQ(lastBox()->instruction, QStringLiteral("Can't close in beginner mode."));
+
+    prg->interfaceSettings->Flags3 &= ~0x800u;
+    view->trigger();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(prg->interfaceSettings->Flags3 & 0x20);
+    view->trigger();
+    EXPECT_FALSE(panel->isHidden());
+}
+
+TEST_F(ResultsNavigationTest, AStructureLineTakesTheEditorToItsSource)
+{
+    fileinfoclass *document = openPage("<!DOCTYPE html>\n<html><head><title>t</title></head>\n"
+                                       "<body>\n  <div>\n    <p>x</p>\n  </div>\n</body></html>\n");
+    nextMessage(); // validates
+    ASSERT_GE(document->validationHandle(), 0);
+    results->pane().setActiveSheet(ResultsSheet::Structure);
+    EditorView *structure = results->resultTabs().structureView();
+    ASSERT_NE(structure, nullptr);
+    ASSERT_GT(structure->lines(), 2);
+    int32_t outlineLine = -1;
+    for (int32_t line = 0; line < structure->lines() && outlineLine < 0; ++line)
+        if (document->getStructureItemPosition(line, 1) >= 4)
+            outlineLine = line;
+    ASSERT_GE(outlineLine, 0) << "an element from line 4 on in the outline";
+    structure->setCursorPosition(outlineLine, 0);
+    results->navigation().StructureEdit2MouseUp(structure, Qt::NoModifier);
+    const CursorPosition caret = GetCursorColumnLine(form->editView(0));
+    EXPECT_EQ(caret.line, document->getStructureItemPosition(outlineLine, 1) - 1);
+    EXPECT_EQ(caret.column, document->getStructureItemPosition(outlineLine, 2) - 1);
 }
