@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeView>
 
@@ -79,6 +80,13 @@ ResultsNavigation::ResultsNavigation(TVYXQEForm &form, ResultsPane &pane, Result
 
 bool ResultsNavigation::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QTreeView *>(watched) != nullptr &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        // The message shown last is the selected one: it goes to the clipboard.
+        if (fileinfoclass *document = m_form.GetCurrentFileInfo())
+            document->exportMessagesText(1 | 8);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (auto *editor = qobject_cast<EditorView *>(watched->parent()))
             StructureEdit2MouseUp(editor, static_cast<QMouseEvent *>(event)->modifiers());
@@ -166,6 +174,7 @@ void ResultsNavigation::connectViews()
                 [this, view] { jumpToMessage(view, kDoubleClick); });
         connect(view, &QAbstractItemView::clicked, this,
                 [this, view] { jumpToMessage(view, kClick); });
+        view->installEventFilter(this);
     }
     for (ResultsSheet sheet : kTreeSheets) {
         QTreeView *view = m_tabs.treeView(sheet);
@@ -180,6 +189,7 @@ void ResultsNavigation::connectViews()
                 [this, view] { jumpToMessage(view, kClick); });
         connect(view, &QAbstractItemView::doubleClicked, this,
                 [this, view] { jumpToMessage(view, kDoubleClick); });
+        view->installEventFilter(this);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "results/validatecommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDockWidget>
 #include <QFile>
 #include <QTemporaryDir>
@@ -200,4 +202,17 @@ TEST_F(ResultsNavigationTest, AStructureLineTakesTheEditorToItsSource)
     const CursorPosition caret = GetCursorColumnLine(form->editView(0));
     EXPECT_EQ(caret.line, document->getStructureItemPosition(outlineLine, 1) - 1);
     EXPECT_EQ(caret.column, document->getStructureItemPosition(outlineLine, 2) - 1);
+}
+
+TEST_F(ResultsNavigationTest, CopyPutsTheSelectedMessageOnTheClipboard)
+{
+    openPage("<!DOCTYPE html>\n<p>a &nosuch;\n");
+    nextMessage(); // validates
+    nextMessage();
+    msginfoclass *message = selectedMessage();
+    ASSERT_NE(message, nullptr);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(mainList(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(toQString(message->text)))
+        << QApplication::clipboard()->text().toStdString();
 }
