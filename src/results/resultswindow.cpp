@@ -2,12 +2,14 @@
 
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
+#include "app/volatileclass.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
 #include "editor/editorview.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/tabinfoclass.h"
 #include "results/resultsnavigation.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
@@ -178,7 +180,10 @@ int ResultsWindow::updateResultTabs(fileinfoclass *document, uint32_t flags)
 
 fileinfoclass *ResultsWindow::updateTabCaption(fileinfoclass *document, uint32_t)
 {
-    // The document's tab is refreshed by the document tabs (TODO(#35)).
+    // Caption, hint, modified image and colour in every bar that shows the document.
+    if (document != nullptr && isProgramRunning())
+        tabinfoclass::UpdateTab(prg->runtime->tabBars.get(), document,
+                                prg->runtime->documents.get(), 0);
     return document;
 }
 

@@ -1,7 +1,11 @@
 #include "resultsfixture.h"
 
 #include "app/settings/interfaceclass.h"
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
 #include "foundation/strstorew.h"
+#include "model/fileinfoclass.h"
+#include "support/tempfolder.h"
 #include "mainwindow/actionregistry.h"
 #include "results/resultspane.h"
 
@@ -9,6 +13,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QDockWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -191,4 +196,27 @@ TEST_F(ResultsWindowTest, SheetStateTellsActiveAndVisibleTabs)
     EXPECT_EQ(results->resultsSheetState(), ResultsServices::kErrorsSheetActive |
                                                 ResultsServices::kGroupedSheetVisible |
                                                 ResultsServices::kStylesSheetVisible);
+}
+
+// A document whose name changed shows the new one in both tab bars once its caption is
+// refreshed (a tool's new record, a save under another name).
+TEST_F(ResultsWindowTest, TabCaptionRefreshShowsTheDocumentsName)
+{
+    TempFolder folder;
+    const std::string page = folder.write("first.html", "<p>x</p>\n");
+    AddNewFileTabParmClass request;
+    fileinfoclass *document = nullptr;
+    request.result = &document;
+    assignQString(request.fileName, QString::fromStdString(page));
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_NE(document, nullptr);
+
+    assignQString(document->path, QString::fromStdString(folder.file("renamed.html")));
+    EXPECT_EQ(results->updateTabCaption(document, 0), document);
+    for (int bar = 0; bar < 2; ++bar) {
+        const QTabBar *tabs = form->tabControl(bar);
+        ASSERT_GT(tabs->count(), 0);
+        EXPECT_TRUE(tabs->tabText(tabs->count() - 1).contains(QStringLiteral("renamed.html")))
+            << tabs->tabText(tabs->count() - 1).toStdString();
+    }
 }
