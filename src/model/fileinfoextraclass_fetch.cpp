@@ -244,8 +244,9 @@ int fileinfoextraclass::OpenFromWeb()
     }
     headerLines.clear();
 
-    StrStoreW error;
-    bool started = http.openReceiveFile(receiveFile, error);
+    // Checked whole: the request address is cut at a NUL.
+    StrStoreW error = HttpTransfer::addressProblem(URL);
+    bool started = error.isEmpty() && http.openReceiveFile(receiveFile, error);
     if (started) {
         setHttpPostData(&http, formData, 0);
         started = formData != nullptr ? http.post() : http.get();

@@ -18,6 +18,39 @@
 namespace {
 
 constexpr char16_t kCancelledReason[] = u"Request cancelled.";
+// Longer request lines are refused by common servers (414) anyway.
+constexpr uint32_t kMaxAddressLength = 8192;
+// How much of a refused address its reason repeats.
+constexpr uint32_t kQuotedAddressLength = 200;
+
+bool holdsControlCharacter(std::u16string_view text)
+{
+    for (char16_t c : text)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+StrStoreW HttpTransfer::addressProblem(const StrStoreW &typed)
+{
+    StrStoreW address(typed);
+    address.trim(StrStoreW::kTrimBoth);
+    StrStoreW reason;
+    if (address.getLength() > kMaxAddressLength) {
+        reason.setString(u"The address is too long (");
+        reason.appendInt(static_cast<int>(address.getLength()));
+        reason.append(u" characters; at most ");
+        reason.appendInt(static_cast<int>(kMaxAddressLength));
+        reason.append(u" can be requested).");
+    } else if (holdsControlCharacter(address.view())) {
+        reason.setString(u"The address holds a line break or another control character.");
+    }
+    return reason;
+}
+
+namespace {
 
 // A line break or NUL inside a header value would start a header line of its own, so each
 // becomes a blank.
@@ -243,10 +276,16 @@ bool HttpTransfer::start(bool postRequest)
     m_location.setString(u"");
     m_sinkError.setString(u"");
     resetResponse();
+    if (StrStoreW problem = addressProblem(m_settings.url); !problem.isEmpty()) {
+        m_reason = problem;
+        return false;
+    }
     const QUrl url = toUrl(m_settings.url);
     if (!url.isValid() || !isHttpScheme(url)) {
         m_reason.setString(u"Not an http or https address: ");
-        m_reason.append(m_settings.url);
+        m_reason.append(m_settings.url.view().substr(0, kQuotedAddressLength));
+        if (m_settings.url.getLength() > kQuotedAddressLength)
+            m_reason.append(u"...");
         return false;
     }
     m_hopAddress = url.toEncoded();

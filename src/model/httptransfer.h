@@ -79,6 +79,9 @@ public:
     // The time-outs new transfers start with: 30 s to connect, 60 s without data. Cancel is
     // the way out of a slow but living transfer.
     static void setDefaultTimeouts(int connectMilliseconds, int idleSeconds);
+    // Why the address cannot be requested at all (too long, a line break, NUL or another
+    // control character in it); empty when it can. Blanks around it do not count.
+    static StrStoreW addressProblem(const StrStoreW &address);
 
     explicit HttpTransfer(std::unique_ptr<HttpTransferEvents> events);
     HttpTransfer(const HttpTransfer &) = delete;

@@ -13,6 +13,7 @@
 #include "results/resultsnavigation.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
+#include "results/updatecheckform.h"
 #include "results/validatecommands.h"
 
 #include <QDockWidget>
@@ -259,6 +260,14 @@ void ResultsWindow::showValidationSummary()
 void ResultsWindow::validateRequested()
 {
     m_form.router().run(ActionId::ToolsValidate);
+}
+
+FetchProgressWindow *ResultsWindow::createFetchProgressWindow()
+{
+    auto *window = new TUpdateCheckForm(&m_form); // owned by the form until it is closed
+    if (prg != nullptr && prg->runtime != nullptr)
+        window->setClosedWindowList(&prg->runtime->windowsToDelete);
+    return window;
 }
 
 ResultsWindow &installResultsWindow(TVYXQEForm &form)

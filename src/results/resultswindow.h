@@ -62,7 +62,7 @@ public:
     bool checkDownload(AutoUpdateClass *) override { return false; }
     void deleteDownloadedUpdate(const char16_t *, uint32_t) override {}
     bool startUpdateInstaller(AutoUpdateClass *) override { return false; }
-    FetchProgressWindow *createFetchProgressWindow() override { return nullptr; }
+    FetchProgressWindow *createFetchProgressWindow() override;
     QWidget *dragDropWindow() override { return nullptr; }
 
     // ResultTabsHost

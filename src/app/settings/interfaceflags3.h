@@ -8,6 +8,7 @@ struct InterfaceFlags3
     static constexpr uint32_t kKeepTrailingBlanks = 0x1; // when Enter is pressed
     static constexpr uint32_t kLinksContentTypeColumn = 0x8;
     static constexpr uint32_t kMessageWindow = 0x20;
+    static constexpr uint32_t kPasswordSecurity = 0x40; // web passwords typed, never remembered
     static constexpr uint32_t kLiveSpelling = 0x80;
     static constexpr uint32_t kWrapSymbol = 0x100;
     static constexpr uint32_t kMessageWindowForced = 0x800; // also sets kMessageWindow

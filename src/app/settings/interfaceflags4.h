@@ -7,14 +7,17 @@ struct InterfaceFlags4
 {
     static constexpr uint32_t kDragAndDropMenu = 0x1;
     static constexpr uint32_t kToolbarsLocked = 0x4;
+    static constexpr uint32_t kCloseProgressWhenDone = 0x8; // the web fetch's progress window
     static constexpr uint32_t kShell2Panel = 0x10;
     static constexpr uint32_t kLargerResultsFont = 0x40;
     static constexpr uint32_t kFoldBar = 0x400;
     static constexpr uint32_t kBookmarkBar = 0x800;
     static constexpr uint32_t kCaretLineHighlight = 0x100000;
+    static constexpr uint32_t kKeepProgressOnTop = 0x200000;
     static constexpr uint32_t kShell1Panel = 0x01000000;
     static constexpr uint32_t kMainPageTabs = 0x02000000;
     static constexpr uint32_t kTagsMenu = 0x08000000;
+    static constexpr uint32_t kDefaultToHttp11 = 0x20000000; // open from the web
 
     uint32_t word = 0;
 
