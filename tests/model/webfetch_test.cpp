@@ -9,6 +9,7 @@
 #include "model/fileinfoextraclass.h"
 #include "model/httptransfer.h"
 #include "platform/utf.h"
+#include "support/eventwait.h"
 #include "support/tempfolder.h"
 #include "validator/testservers.h"
 #include "webserver/testwebserver.h"
@@ -103,19 +104,6 @@ public:
     std::function<void(int64_t)> onProgress;
 };
 
-// Runs the thread's events until the condition holds, or a minute has passed so that a
-// broken fetch ends the test instead of hanging it.
-bool runEventsUntil(const std::function<bool()> &done)
-{
-    bool expired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&expired] { expired = true; });
-    watchdog.start(60000);
-    while (!done() && !expired)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return !expired;
-}
 
 bool contains(const std::vector<std::string> &calls, const std::string &call)
 {

@@ -3,11 +3,13 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/webpasswordstore.h"
+#include "appfakes/memorysecrets.h"
 #include "model/fileinfoextraclass.h"
 #include "model/httptransfer.h"
 #include "platform/utf.h"
 #include "results/openfromwebform.h"
 #include "results/updatecheckform.h"
+#include "support/eventwait.h"
 #include "support/tempfolder.h"
 #include "webserver/testwebserver.h"
 
@@ -31,32 +33,12 @@ namespace {
 constexpr uint32_t kCloseWhenDone = 0x8;
 constexpr uint32_t kKeepOnTop = 0x200000;
 
-// Runs the thread's events until the condition holds, or a minute has passed so that a broken
-// fetch ends the test instead of hanging it.
-bool runEventsUntil(const std::function<bool()> &done)
-{
-    bool expired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&expired] { expired = true; });
-    watchdog.start(60000);
-    while (!done() && !expired)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return !expired;
-}
 
 QStringList logLines(const TUpdateCheckForm &window)
 {
     return window.ProgressEdit->text().split(u'\n');
 }
 
-class NoSecrets : public WebPasswordStore::Backend
-{
-public:
-    std::optional<QString> read(const QString &) override { return std::nullopt; }
-    bool write(const QString &, const QString &) override { return false; }
-    bool remove(const QString &) override { return true; }
-};
 
 class FetchProgress : public ResultsWindowTest
 {
@@ -110,7 +92,7 @@ protected:
         return request.state & fileinfoextraclass::kDone;
     }
 
-    NoSecrets secrets;
+    MemorySecrets secrets;
     TempFolder folder;
     TestWebServer server;
 };

@@ -2,6 +2,7 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/webpasswordstore.h"
+#include "appfakes/memorysecrets.h"
 #include "appfakes/recordingservices.h"
 #include "appfakes/scripteddialogs.h"
 #include "appfakes/scriptedpresenter.h"
@@ -49,31 +50,6 @@ std::vector<std::string> entries(const StringArrayStoreW &list)
     return all;
 }
 
-class FakeSecretStore : public WebPasswordStore::Backend
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        if (!running)
-            return std::nullopt;
-        const auto found = secrets.find(key);
-        return found == secrets.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    bool write(const QString &key, const QString &secret) override
-    {
-        if (!running)
-            return false;
-        secrets[key] = secret;
-        return true;
-    }
-    bool remove(const QString &key) override
-    {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-    bool running = true; // false: no secret service on this desktop
-};
 
 // A program root on a settings file of its own, a secret store in memory, boxes and dialogs
 // answered by the script.
@@ -127,7 +103,7 @@ protected:
 
     QTemporaryDir m_registry;
     QByteArray m_previousRegistry;
-    FakeSecretStore secrets;
+    MemorySecrets secrets;
     RecordingMainWindow mainWindow;
     ScriptedPresenter presenter;
     ScriptedDialogs dialogs;

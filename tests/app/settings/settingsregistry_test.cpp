@@ -6,6 +6,7 @@
 #include "app/settings/toolsclass.h"
 #include "app/volatileclass.h"
 #include "app/settings/webpasswordstore.h"
+#include "appfakes/memorysecrets.h"
 #include "appfakes/scriptedpresenter.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/utf.h"
@@ -24,27 +25,6 @@ constexpr std::u16string_view kInterfaceKey =
 constexpr std::u16string_view kBatchWizardKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\BatchWizard";
 
-// A secret store in memory, so tests never reach the desktop's.
-class MemorySecrets : public WebPasswordStore::Backend
-{
-public:
-    std::optional<QString> read(const QString &key) override
-    {
-        auto found = secrets.find(key);
-        return found == secrets.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    bool write(const QString &key, const QString &secret) override
-    {
-        secrets[key] = secret;
-        return true;
-    }
-    bool remove(const QString &key) override
-    {
-        secrets.erase(key);
-        return true;
-    }
-    std::map<QString, QString> secrets;
-};
 
 class SettingsRegistryTest : public RegistryTestFolder
 {
