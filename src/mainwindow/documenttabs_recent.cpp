@@ -26,38 +26,46 @@ void DocumentTabsController::AddToRecentFiles(const StrStoreW &path, int32_t cod
 
 int DocumentTabsController::BuildRecentFilesMenu()
 {
-    const ActionRegistry::SlotPlace place = m_form.commands().dynamicSlot(DynamicSlot::RecentFiles);
     for (QAction *old : std::as_const(m_recentFileItems))
         delete old;
     m_recentFileItems.clear();
     const StringArrayStoreW *files = recentFilesList();
-    if (place.menu == nullptr || files == nullptr)
+    if (files == nullptr)
         return 0;
-    auto insert = [&](QAction *action) {
-        place.menu->insertAction(place.before, action);
-        m_recentFileItems.append(action);
-    };
-    for (uint32_t i = 0; i < files->getInArray() && i < kRecentMenuEntries; ++i) {
-        const StringArrayStoreObject *entry = files->entry(i);
-        if (entry == nullptr)
+    // The same items in "Open Recent File" and in the Open button's drop-down.
+    for (DynamicSlot slot : {DynamicSlot::RecentFiles, DynamicSlot::RecentFilesDropDown}) {
+        const ActionRegistry::SlotPlace place = m_form.commands().dynamicSlot(slot);
+        if (place.menu == nullptr)
             continue;
-        const QString path = toQString(entry->text());
-        auto *item = new QAction(path, place.menu);
-        item->setObjectName(QStringLiteral("RecentFile%1").arg(i));
-        item->setStatusTip(QStringLiteral("Open \"%1\".").arg(path));
-        QObject::connect(item, &QAction::triggered, item,
-                         [this, i] { OpenRecentFileClick(static_cast<int>(i)); });
-        insert(item);
-    }
-    if (!m_recentFileItems.isEmpty()) {
-        auto *line = new QAction(place.menu);
-        line->setSeparator(true);
-        insert(line);
-        auto *clear = new QAction(QStringLiteral("Clear Recent Files List"), place.menu);
-        clear->setObjectName(QStringLiteral("ClearRecentFilesList"));
-        clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
-        QObject::connect(clear, &QAction::triggered, clear, [this] { ClearRecentFilesList(); });
-        insert(clear);
+        bool any = false;
+        auto insert = [&](QAction *action) {
+            place.menu->insertAction(place.before, action);
+            m_recentFileItems.append(action);
+        };
+        for (uint32_t i = 0; i < files->getInArray() && i < kRecentMenuEntries; ++i) {
+            const StringArrayStoreObject *entry = files->entry(i);
+            if (entry == nullptr)
+                continue;
+            const QString path = toQString(entry->text());
+            auto *item = new QAction(path, place.menu);
+            item->setObjectName(QStringLiteral("RecentFile%1").arg(i));
+            item->setStatusTip(QStringLiteral("Open \"%1\".").arg(path));
+            QObject::connect(item, &QAction::triggered, item,
+                             [this, i] { OpenRecentFileClick(static_cast<int>(i)); });
+            insert(item);
+            any = true;
+        }
+        if (any) {
+            auto *line = new QAction(place.menu);
+            line->setSeparator(true);
+            insert(line);
+            auto *clear = new QAction(QStringLiteral("Clear Recent Files List"), place.menu);
+            clear->setObjectName(QStringLiteral("ClearRecentFilesList"));
+            clear->setStatusTip(QStringLiteral("Clear all entries in the recent files list."));
+            QObject::connect(clear, &QAction::triggered, clear,
+                             [this] { ClearRecentFilesList(); });
+            insert(clear);
+        }
     }
     return 1;
 }

@@ -12,7 +12,11 @@ constexpr MenuEntry a(ActionId id)
 constexpr MenuEntry kLine = separatorEntry();
 
 // clang-format off
-constexpr MenuEntry kMenuBar[] = {submenuEntry(M::File), submenuEntry(M::Edit), submenuEntry(M::View), submenuEntry(M::Validate)};
+constexpr MenuEntry kMenuBar[] = {
+    submenuEntry(M::File), submenuEntry(M::Edit), submenuEntry(M::Search), submenuEntry(M::View),
+    submenuEntry(M::Tags), submenuEntry(M::DragAndDrop), submenuEntry(M::Tools),
+    submenuEntry(M::Validate), submenuEntry(M::Options), submenuEntry(M::Help),
+};
 
 constexpr MenuEntry kFile[] = {
     a(A::FileNew), submenuEntry(M::FileNewFromTemplate), kLine,
@@ -122,8 +126,171 @@ constexpr MenuEntry kViewInserters[] = {
     a(A::ViewInsertersAll), a(A::ViewInsertersNone),
 };
 
+constexpr MenuEntry kSearch[] = {
+    a(A::SearchFind), a(A::SearchFindAgain), kLine,
+    a(A::SearchReplace), kLine,
+    a(A::SearchReplaceAllOpen), submenuEntry(M::SearchReplaceInAllOptions),
+    a(A::ViewLastReplaceAllOpenResults), kLine,
+    a(A::SearchFindMatchingTag),
+};
+constexpr MenuEntry kSearchReplaceInAllOptions[] = {
+    a(A::SearchDisplayContinueMessage), a(A::SearchExcludeWBSource),
+};
+
+constexpr MenuEntry kTags[] = {
+    a(A::TagsInsertAutoEndTag), a(A::TagsColor), submenuEntry(M::TagsInsertTimeDate),
+    a(A::TagsRepeatLast), kLine,
+    submenuEntry(M::TagsDeclarations), submenuEntry(M::TagsEntities), submenuEntry(M::TagsForms),
+    submenuEntry(M::TagsFrames), submenuEntry(M::TagsHeadings), submenuEntry(M::TagsLists),
+    submenuEntry(M::TagsMedia), submenuEntry(M::TagsMeta), submenuEntry(M::TagsTables),
+    submenuEntry(M::TagsText), kLine,
+    a(A::TagsEndTag), a(A::TagsStartTag), kLine,
+    a(A::TagsBold), a(A::TagsItalic), a(A::TagsUnderline), kLine,
+    a(A::TagsA), a(A::TagsBlockquote), a(A::TagsBreak), a(A::TagsBreakAndNewline),
+    a(A::TagsCenter), a(A::TagsComment), a(A::TagsHorizontalRule), a(A::TagsParagraph),
+};
+constexpr MenuEntry kTagsInsertTimeDate[] = {
+    a(A::TagsDateTimeDate), a(A::TagsDateTimeTime), kLine,
+    a(A::TagsDateTimeDateTime), a(A::TagsDateTimeTimeDate), kLine,
+    a(A::TagsDateTimeSetFormat), kLine,
+    a(A::TagsDateTimeDate2), a(A::TagsDateTimeDate3), kLine,
+    a(A::TagsDateTimeDateTime2), a(A::TagsDateTimeDateTime3),
+};
+constexpr MenuEntry kTagsDeclarations[] = {
+    a(A::TagsHTML5), kLine,
+    a(A::TagsHTML401Strict), a(A::TagsHTML401Transitional), a(A::TagsHTML401Frameset), kLine,
+    a(A::TagsXHTML10Strict), a(A::TagsXHTML10Transitional), a(A::TagsXHTML10Frameset), kLine,
+    a(A::TagsXHTMLBasic10), a(A::TagsXHTMLBasic11), kLine,
+    a(A::XHTML111), kLine,
+    a(A::TagsXMLDeclaration), a(A::TagsXMLUTF8Declaration), kLine,
+    a(A::TagsWMLPrologue),
+};
+constexpr MenuEntry kTagsEntities[] = {
+    a(A::TagsEntitiesSpace), a(A::TagsEntitiesDoubleQuote), a(A::TagsEntitiesLessThan),
+    a(A::TagsEntitiesGreaterThan), a(A::TagsEntitiesAmpersand), a(A::TagsEntitiesCopyright),
+    a(A::TagsEntitiesTrademark),
+};
+constexpr MenuEntry kTagsForms[] = {
+    a(A::TagsFormsFORM), a(A::TagsFormsINPUT), a(A::TagsFormsOPTION), a(A::TagsFormsSELECT),
+    a(A::TagsFormsTEXTAREA),
+};
+constexpr MenuEntry kTagsFrames[] = {
+    a(A::TagsFramesFRAMESET), a(A::TagsFramesFRAME), a(A::TagsFramesIFRAME),
+    a(A::TagsFramesNOFRAMES),
+};
+constexpr MenuEntry kTagsHeadings[] = {
+    a(A::TagsHeadingsH1), a(A::TagsHeadingsH2), a(A::TagsHeadingsH3), a(A::TagsHeadingsH4),
+    a(A::TagsHeadingsH5), a(A::TagsHeadingsH6),
+};
+constexpr MenuEntry kTagsLists[] = {
+    a(A::TagsListsOL), a(A::TagsListsUL), a(A::TagsListsLI), a(A::TagsListsDD),
+    a(A::TagsListsDT), a(A::TagsListsMENU),
+};
+constexpr MenuEntry kTagsMedia[] = {
+    a(A::TagsMediaAPPLET), a(A::TagsMediaEMBED), a(A::TagsMediaIMG), a(A::TagsMediaOBJECT),
+};
+constexpr MenuEntry kTagsMeta[] = {
+    a(A::TagsMetaAuthor), a(A::TagsMetaCopyright), a(A::TagsMetaCSS1), a(A::TagsMetaCSS2),
+    a(A::TagsMetaDescription), a(A::TagsMetaKeywords), a(A::TagsMetaRSACiRating),
+};
+constexpr MenuEntry kTagsTables[] = {
+    a(A::TagsTablesTABLE), a(A::TagsTablesTR), a(A::TagsTablesTH), a(A::TagsTablesTD),
+    a(A::TagsTablesCAPTION), a(A::TagsTablesTHEAD), a(A::TagsTablesTBODY), a(A::TagsTablesTFOOT),
+};
+constexpr MenuEntry kTagsText[] = {
+    a(A::TagsTextACRONYM), a(A::TagsTextCITE), a(A::TagsTextCODE), a(A::TagsTextDEL),
+    a(A::TagsTextDFN), a(A::TagsTextEM), a(A::TagsTextFONT), a(A::TagsTextINS),
+    a(A::TagsTextKBD), a(A::TagsTextQ), a(A::TagsTextS), a(A::TagsTextSAMP),
+    a(A::TagsTextSMALL), a(A::TagsTextSTRIKE), a(A::TagsTextSTRONG), a(A::TagsTextSUB),
+    a(A::TagsTextSUP), a(A::TagsTextTT), a(A::TagsTextVAR),
+};
+
+constexpr MenuEntry kDragAndDrop[] = {
+    a(A::DragDropViewDragDropWindow), kLine,
+    a(A::DragDropUseTool), a(A::DragDropUseValidator), kLine,
+    a(A::RevalidateLastDocument1), kLine,
+    a(A::DragDropOptions),
+};
+
+constexpr MenuEntry kTools[] = {
+    a(A::ToolsSpellCheck), a(A::ToolsSpellCheckAll), kLine,
+    a(A::ToolsTidy), a(A::ToolsTidyNoDialog), submenuEntry(M::ToolsTidyProfiles), kLine,
+    a(A::ToolsConvert), a(A::ToolsLowercase), a(A::ToolsQuote), a(A::ToolsStrip),
+    a(A::ToolsUppercase), a(A::ToolsTemplate), kLine,
+    a(A::ToolsEditWithUltraEdit), kLine,
+    a(A::ToolsToolsOptions), kLine,
+    a(A::ToolsBatchWizard), kLine,
+    a(A::ToolsHelp),
+};
+constexpr MenuEntry kToolsTidyProfiles[] = {dynamicEntry(DynamicSlot::TidyProfiles)};
+
+constexpr MenuEntry kOptions[] = {
+    a(A::OptionsBeginnerMode), a(A::OptionsLiveSpell), a(A::OptionsOfflineMode),
+    a(A::OptionsSyntaxHighlighting), kLine,
+    a(A::ViewWordWrap), a(A::ViewWrapAtMargin), kLine,
+    a(A::OptionsEditorOptions), submenuEntry(M::OptionsValidatorEngine),
+    submenuEntry(M::OptionsConfigurationEditor), kLine,
+    submenuEntry(M::OptionsLogging), submenuEntry(M::OptionsInserters),
+    a(A::OptionsMessageID), a(A::OptionsReloadMessageIDConfig), a(A::OptionsClean),
+    a(A::OptionsReset),
+};
+constexpr MenuEntry kOptionsValidatorEngine[] = {
+    a(A::OptionsValidatorEngineOptions2), kLine,
+    submenuEntry(M::OptionsEditConfigFiles), kLine,
+    a(A::OptionsEnableAccessibility), a(A::OptionsEnableCSS), a(A::OptionsEnableHTMLTidy),
+    a(A::OptionsEnableJavaScript), a(A::OptionsEnableJSLint), a(A::OptionsEnableNsgmls),
+    a(A::OptionsEnablePHP),
+};
+constexpr MenuEntry kOptionsEditConfigFiles[] = {
+    a(A::OptionsEditTidyProfiles), a(A::OptionsEditLinkChecker),
+};
+constexpr MenuEntry kOptionsConfigurationEditor[] = {
+    a(A::OptionsConfigurationEdit), kLine,
+    a(A::OptionsConfigurationLoad), a(A::OptionsConfigurationSave),
+    a(A::OptionsConfigurationSaveAs), kLine,
+    a(A::OptionsConfigurationShowAdvanced), a(A::OptionsHTMLConfigExportPrograms),
+    a(A::OptionsHTMLConfigImportPrograms),
+};
+constexpr MenuEntry kOptionsLogging[] = {
+    a(A::OptionsLoggingEnable), a(A::OptionsLoggingView), a(A::OptionsLoggingDelete),
+};
+constexpr MenuEntry kOptionsInserters[] = {
+    submenuEntry(M::OptionsCSSInserter), submenuEntry(M::OptionsTagInserter),
+    submenuEntry(M::OptionsJavaScriptInserter), submenuEntry(M::OptionsPHPInserter),
+    submenuEntry(M::OptionsUserInserter),
+};
+constexpr MenuEntry kOptionsCSSInserter[] = {a(A::OptionsCSSInserterEdit), a(A::OptionsCSSInserterReload)};
+constexpr MenuEntry kOptionsTagInserter[] = {a(A::OptionsTagInserterEdit), a(A::OptionsTagInserterReload)};
+constexpr MenuEntry kOptionsJavaScriptInserter[] = {a(A::OptionsJavaScriptInserterEdit), a(A::OptionsJavaScriptInserterReload)};
+constexpr MenuEntry kOptionsPHPInserter[] = {a(A::OptionsPHPInserterEdit), a(A::OptionsPHPInserterReload)};
+constexpr MenuEntry kOptionsUserInserter[] = {a(A::OptionsUserInserterEdit), a(A::OptionsUserInserterReload)};
+
+constexpr MenuEntry kHelp[] = {
+    a(A::HelpContents), a(A::HelpOnline), a(A::HelpNetlomaItem), kLine,
+    a(A::HelpGettingStarted), kLine,
+    a(A::HelpStartupTips), kLine,
+    a(A::HelpCheckVersion), a(A::HelpCopyProgramInfo), kLine,
+    submenuEntry(M::HelpLinks), kLine,
+    a(A::HelpAboutVyx),
+    a(A::LinksReference), a(A::HelpDebugging),
+};
+constexpr MenuEntry kHelpLinks[] = {
+    a(A::LinksVyxHome), a(A::LinksSupport), a(A::LinksSupportForum), a(A::LinksWhatsNew), kLine,
+    a(A::LinksWorldWideWebConsortium), a(A::LinksRecommendedResources), kLine,
+    submenuEntry(M::LinksAccessibility), submenuEntry(M::LinksSpecs),
+};
+constexpr MenuEntry kLinksAccessibility[] = {
+    a(A::LinksSection508Accessibility), a(A::LinksWCAG10), a(A::LinksWCAG20),
+};
+constexpr MenuEntry kLinksSpecs[] = {
+    a(A::LinksSpecsCSS3), a(A::LinksSpecsCSS1), a(A::LinksSpecsCSS21), a(A::LinksSpecsHTML401),
+    a(A::LinksSpecsHTML5), a(A::LinksSpecsXHTML10), a(A::LinksSpecsXHTML11),
+};
+
 constexpr MenuEntry kEditorPopup[] = {
+    linkedEntry(M::Validate), a(A::EditorPopupValidateWithWizard), kLine,
     a(A::FileReload), a(A::FileSave), a(A::FileClose), kLine,
+    linkedEntry(M::Tags), kLine,
     linkedEntry(M::EditFold), kLine,
     submenuEntry(M::EditorPopupSelection), a(A::EditSelectAll), kLine,
     a(A::EditCut), a(A::EditCopy), a(A::EditPaste), kLine,
@@ -131,15 +298,62 @@ constexpr MenuEntry kEditorPopup[] = {
     a(A::EditGoToLine),
 };
 constexpr MenuEntry kEditorPopupSelection[] = {
-    a(A::EditorPopupIndent), a(A::EditorPopupUnindent),
+    a(A::EditorPopupIndent), a(A::EditorPopupUnindent), kLine,
+    submenuEntry(M::EditorPopupChangeCase), submenuEntry(M::EditorPopupEncloseLines),
+    submenuEntry(M::EditorPopupRemove), submenuEntry(M::EditorPopupSortLines), kLine,
+    a(A::ConvertNonASCIIToReferences), a(A::ConvertToReferences),
+    a(A::EditorPopupConvertToEntities), a(A::EditorPopupChangeReferencesToChars), kLine,
+    a(A::EditorPopupEndInBR), kLine,
+    a(A::EditorPopupSpellCheck), kLine,
+    a(A::EditorPopupOpenFile), kLine,
+    a(A::EditorPopupHelp),
+};
+constexpr MenuEntry kEditorPopupChangeCase[] = {
+    a(A::EditorPopupCapitalize), a(A::EditorPopupLowercase), a(A::EditorPopupUppercase),
+    a(A::EditorPopupInvertCase),
+};
+constexpr MenuEntry kEditorPopupEncloseLines[] = {
+    a(A::EditorPopupEncloseInLI), a(A::EditorPopupEncloseInP),
+    a(A::EditorPopupEncloseInCustomElement),
+};
+constexpr MenuEntry kEditorPopupRemove[] = {
+    a(A::EditorPopupRemoveAllBlankLines), a(A::EditorPopupRemoveEveryOtherLineBreak),
+    a(A::EditorPopupRemoveDuplicateLines), a(A::EditorPopupRemoveExtraBlankLines),
+    a(A::EditorPopupRemoveLineBreaks), a(A::EditorPopupRemoveTags),
+    a(A::EditorPopupWhitespaceAtLineEnds), a(A::EditorPopupWhitespaceChars),
+};
+constexpr MenuEntry kEditorPopupSortLines[] = {
+    a(A::EditPopupSortLinesCaseAscending), a(A::EditPopupSortLinesCaseDescending), kLine,
+    a(A::EditPopupSortLinesNoCaseAscending), a(A::EditPopupSortLinesNoCaseDescending),
 };
 constexpr MenuEntry kGenericEditViewPopup[] = {
     a(A::EditCut), a(A::EditCopy), a(A::EditPaste), kLine,
+    a(A::GenericEditViewPrint), kLine,
     a(A::EditSelectAll),
 };
 constexpr MenuEntry kDockPopup[] = {
     linkedEntry(M::ViewEditor), linkedEntry(M::ViewMenus), linkedEntry(M::ViewWindows),
     linkedEntry(M::ViewToolbars),
+};
+constexpr MenuEntry kStatusBarPopup[] = {a(A::HideStatusBar)};
+
+// Drop-downs of the toolbar buttons.
+constexpr MenuEntry kFileOpenDropDown[] = {
+    linkedEntry(M::FileOpenFromRecentFolder), kLine,
+    dynamicEntry(DynamicSlot::RecentFilesDropDown),
+};
+constexpr MenuEntry kFileReloadDropDown[] = {a(A::FileReloadAll)};
+constexpr MenuEntry kFilePrintDropDown[] = {
+    a(A::FilePrint), a(A::FilePrintPreview), linkedEntry(M::FilePrintOptions),
+};
+constexpr MenuEntry kHelpDropDown[] = {a(A::HelpContents), a(A::HelpCheckVersion)};
+constexpr MenuEntry kTidyDropDown[] = {
+    a(A::ToolsTidy), a(A::ToolsTidyNoDialog), kLine,
+    a(A::ToolsTidyHelp),
+};
+constexpr MenuEntry kSpellCheckDropDown[] = {
+    a(A::ToolsSpellCheck), a(A::ToolsSpellCheckAll), kLine,
+    a(A::OptionsSpellChecker),
 };
 
 constexpr MenuEntry kValidate[] = {
@@ -148,7 +362,6 @@ constexpr MenuEntry kValidate[] = {
     a(A::ToolsValidateAllWithBatchWizard), kLine,
     a(A::ValidateStyleSheetWithTopStyle), kLine,
     a(A::ValidateAllResultsMessage),
-    a(A::RevalidateLastDocument1),
 };
 
 constexpr MenuRow kMenus[] = {
@@ -173,31 +386,79 @@ constexpr MenuRow kMenus[] = {
     {M::ViewLinksTabColumns, "ViewLinksTabColumns", u"Links Tab &Columns", {}},
     {M::ViewToolbars, "ViewToolbarsSubmenu", u"&Toolbars", kViewToolbars},
     {M::ViewInserters, "ViewInsertersSubmenu", u"&Inserters", kViewInserters},
-    {M::EditorPopup, "EditorPopupMenu", u"", kEditorPopup},
+    {M::EditorPopup, "EditorPopupMenu", u"", kEditorPopup, true},
     {M::EditorPopupSelection, "EditorPopupSelection", u"&Selection", kEditorPopupSelection},
-    {M::GenericEditViewPopup, "GenericEditViewPopup", u"", kGenericEditViewPopup},
-    {M::DockPopup, "DockPopup", u"", kDockPopup},
-    {M::Validate, "ValidateSubmenu", u"&Validate", kValidate},
+    {M::GenericEditViewPopup, "GenericEditViewPopup", u"", kGenericEditViewPopup, true},
+    {M::DockPopup, "DockPopup", u"", kDockPopup, true},
+    {M::Validate, "ValidateSubmenu", u"Vali&date", kValidate},
+    {M::Search, "SearchSubmenu", u"&Search", kSearch},
+    {M::SearchReplaceInAllOptions, "SearchReplaceIInAllOptions", u"Replace in All &Options", kSearchReplaceInAllOptions},
+    {M::Tags, "MainTagsSubmenu", u"T&ags", kTags},
+    {M::TagsInsertTimeDate, "TagsInsertTimeDateSubmenu", u"Insert Time&/Date", kTagsInsertTimeDate},
+    {M::TagsDeclarations, "TagsDeclarations", u"&Declarations", kTagsDeclarations},
+    {M::TagsEntities, "TagsEntities", u"&Entities", kTagsEntities},
+    {M::TagsForms, "TagsForms", u"&Forms", kTagsForms},
+    {M::TagsFrames, "TagsFrames", u"F&rames", kTagsFrames},
+    {M::TagsHeadings, "TagsHeadings", u"&Headings", kTagsHeadings},
+    {M::TagsLists, "TagsLists", u"&Lists", kTagsLists},
+    {M::TagsMedia, "TagsMedia", u"&Media Embedding", kTagsMedia},
+    {M::TagsMeta, "TagsMeta", u"Meta Ta&gs", kTagsMeta},
+    {M::TagsTables, "TagsTables", u"&Tables", kTagsTables},
+    {M::TagsText, "TagsText", u"Te&xt Formatting", kTagsText},
+    {M::DragAndDrop, "MainDragAndDropSubmenu", u"Dra&g and Drop", kDragAndDrop},
+    {M::Tools, "Tools1", u"&Tools", kTools},
+    {M::ToolsTidyProfiles, "ToolsTidyProfilesSubmenu", u"Select Current &Profile", kToolsTidyProfiles},
+    {M::Options, "Options", u"&Options", kOptions},
+    {M::OptionsValidatorEngine, "OptionsValidatorEngineOptions", u"&Validator Engine Options", kOptionsValidatorEngine},
+    {M::OptionsEditConfigFiles, "OptionsEditConfigFiles", u"Edit &Configuration Files", kOptionsEditConfigFiles},
+    {M::OptionsConfigurationEditor, "OptionsHTMLConfigurationEditor", u"Configuration Edi&tor", kOptionsConfigurationEditor},
+    {M::OptionsLogging, "OptionsLogging", u"Lo&gging", kOptionsLogging},
+    {M::OptionsInserters, "OptionsInserters", u"&Inserters", kOptionsInserters},
+    {M::OptionsCSSInserter, "OptionsCSSInserter", u"&CSS", kOptionsCSSInserter},
+    {M::OptionsTagInserter, "OptionsTagInserter", u"&HTML", kOptionsTagInserter},
+    {M::OptionsJavaScriptInserter, "OptionsJavaScriptInserter", u"&JavaScript", kOptionsJavaScriptInserter},
+    {M::OptionsPHPInserter, "OptionsPHPInserter", u"&PHP", kOptionsPHPInserter},
+    {M::OptionsUserInserter, "OptionsUserInserter", u"&User", kOptionsUserInserter},
+    {M::Help, "HelpSubmenu", u"&Help", kHelp},
+    {M::HelpLinks, "HelpLinks", u"&Links", kHelpLinks},
+    {M::LinksAccessibility, "LinksAccessibility", u"&Accessibility", kLinksAccessibility},
+    {M::LinksSpecs, "LinksSpecs", u"S&pecifications", kLinksSpecs},
+    {M::EditorPopupChangeCase, "EditorPopupChangeCase", u"C&hange Case", kEditorPopupChangeCase},
+    {M::EditorPopupEncloseLines, "EditorPopupEncloseLines", u"&Enclose Lines", kEditorPopupEncloseLines},
+    {M::EditorPopupRemove, "EditorPopupRemove", u"&Remove", kEditorPopupRemove},
+    {M::EditorPopupSortLines, "EditorPopupSortLines", u"S&ort Lines", kEditorPopupSortLines},
+    {M::StatusBarPopup, "StatusBarPopupMenu", u"", kStatusBarPopup, true},
+    {M::FileOpenDropDown, "FileOpenBtnDropDown", u"", kFileOpenDropDown, true},
+    {M::FileReloadDropDown, "FileReloadBtnDropDown", u"", kFileReloadDropDown, true},
+    {M::FilePrintDropDown, "FilePrintSubmenuBtnDropDown", u"", kFilePrintDropDown, true},
+    {M::HelpDropDown, "HelpContentsBtnDropDown", u"", kHelpDropDown, true},
+    {M::TidyDropDown, "TidyBtnDropDown", u"", kTidyDropDown, true},
+    {M::SpellCheckDropDown, "SpellCheckBigBtnDropDown", u"", kSpellCheckDropDown, true},
 };
 
 constexpr ToolbarEntry kToolbarLine = {};
 constexpr ToolbarEntry kMainToolbar[] = {
     {A::ToolsValidate, M::Validate}, kToolbarLine,
+    {A::ToolsTidy, M::TidyDropDown}, kToolbarLine,
     {A::EditUndo}, {A::EditRedo}, kToolbarLine,
-    {A::EditCut}, {A::EditCopy}, {A::EditPaste},
+    {A::EditCut}, {A::EditCopy}, {A::EditPaste}, kToolbarLine,
+    {A::SearchFind}, {A::SearchReplace}, kToolbarLine,
+    {A::ToolsSpellCheck, M::SpellCheckDropDown},
 };
 constexpr ToolbarEntry kFileToolbar[] = {
-    {A::FileNew, M::FileNewFromTemplate}, {A::FileOpen, M::FileOpenFromRecentFolder},
+    {A::FileNew, M::FileNewFromTemplate}, {A::FileOpen, M::FileOpenDropDown},
     {A::FileOpenFromTheWeb}, {A::FileClose}, kToolbarLine,
-    {A::FileReload}, kToolbarLine,
+    {A::FileReload, M::FileReloadDropDown}, kToolbarLine,
     {A::FileSave}, {A::FileSaveAll}, kToolbarLine,
-    {A::FilePrint, M::FilePrintOptions},
+    {A::FilePrint, M::FilePrintDropDown}, kToolbarLine,
+    {A::HelpContents, M::HelpDropDown},
 };
 constexpr ToolbarEntry kEditorToolbar[] = {
     {A::FileClose}, kToolbarLine,
     {A::ViewExternalViewer}, kToolbarLine,
     {A::ViewLineNumbers}, {A::ViewWordWrap}, {A::ViewLineHighlighting}, {A::ViewSpecialSymbols},
     {A::ViewSplitView}, {A::ViewHorzSplit}, kToolbarLine,
+    {A::ToolsSpellCheck}, {A::ToolsValidate}, kToolbarLine,
     {A::EditorPopupIndent}, {A::EditorPopupUnindent}, kToolbarLine,
     {A::ViewFullScreen}, {A::ViewShell1}, kToolbarLine,
     {A::ViewWebBrowser}, kToolbarLine,

@@ -34,6 +34,50 @@ enum class MenuId : uint16_t {
     GenericEditViewPopup,
     DockPopup,
     Validate, // the Validate button's drop-down, also the Validate menu
+    Search,
+    SearchReplaceInAllOptions,
+    Tags,
+    TagsInsertTimeDate,
+    TagsDeclarations,
+    TagsEntities,
+    TagsForms,
+    TagsFrames,
+    TagsHeadings,
+    TagsLists,
+    TagsMedia,
+    TagsMeta,
+    TagsTables,
+    TagsText,
+    DragAndDrop,
+    Tools,
+    ToolsTidyProfiles,
+    Options,
+    OptionsValidatorEngine,
+    OptionsEditConfigFiles,
+    OptionsConfigurationEditor,
+    OptionsLogging,
+    OptionsInserters,
+    OptionsCSSInserter,
+    OptionsTagInserter,
+    OptionsJavaScriptInserter,
+    OptionsPHPInserter,
+    OptionsUserInserter,
+    Help,
+    HelpLinks,
+    LinksAccessibility,
+    LinksSpecs,
+    EditorPopupChangeCase,
+    EditorPopupEncloseLines,
+    EditorPopupRemove,
+    EditorPopupSortLines,
+    StatusBarPopup,
+    // Drop-downs of toolbar buttons
+    FileOpenDropDown,
+    FileReloadDropDown,
+    FilePrintDropDown,
+    HelpDropDown,
+    TidyDropDown,
+    SpellCheckDropDown,
 
     Count // not a menu
 };
@@ -47,6 +91,8 @@ enum class DynamicSlot : uint16_t {
     RecentFolders,
     SaveToRecentFolders,
     ValidateModes, // the validation modes of the library
+    RecentFilesDropDown, // the recent files again, in the Open button's drop-down
+    TidyProfiles,        // the library's pretty-print profiles
 
     Count
 };
@@ -94,6 +140,7 @@ struct MenuRow
     const char *objectName;  // of the menu's own action, as the items are named
     const char16_t *caption; // '&' marks the mnemonic; empty for popups and the menu bar
     std::span<const MenuEntry> entries;
+    bool standAlone = false; // a popup or a drop-down: shown by itself, never inside a menu
 };
 
 // Every menu, in MenuId order.

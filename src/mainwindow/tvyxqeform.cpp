@@ -128,6 +128,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     buildEditors();
     buildResultsPanel();
     buildDockablePanels();
+    setUpDocks();
     activeEditView = LMDEdit1;
 
     // 2. The hourglass until the window is built.
@@ -224,6 +225,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     if (runtime != nullptr)
         runtime->runState &= ~volatileclass::kStartingUp;
     m_eventsAttached = true;
+    installApplicationHook();
 
     // 21, 22.
     m_idle = std::make_unique<IdleScheduler>([this] { ApplicationEvents1Idle(); },
@@ -243,6 +245,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 
 TVYXQEForm::~TVYXQEForm()
 {
+    m_applicationHook.reset();
     m_inputTrigger.reset();
     // The records point at this window's tab controls.
     if (prg != nullptr && prg->runtime != nullptr)
@@ -280,6 +283,7 @@ void TVYXQEForm::buildCommands()
     m_actions = std::make_unique<ActionRegistry>(*this, m_router);
     m_actions->enableRoutedActions();
     connectViewMenus();
+    connectPopups();
     setUpInserterBars();
 }
 
@@ -406,6 +410,7 @@ void TVYXQEForm::setUpTabControls()
         if (const interfaceclass *settings = interfaceSettings())
             setup.multiLine = settings->Flags5 & 0x4000;
         SetupDocumentTabControl(tabControl(bar), kDocumentTabsFirstSetup, setup);
+        tabControl(bar)->installEventFilter(this);
     }
     SetupTabControl(ResultsPageControl, kTabsOnTop);
     SetupTabControl(MainPageControl, kTabsSlanted);

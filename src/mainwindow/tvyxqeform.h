@@ -32,6 +32,8 @@ class QDockWidget;
 class QtInserterBarHost;
 class QLabel;
 class QMenu;
+class QMouseEvent;
+struct PopupItemState;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -180,6 +182,24 @@ public:
     // View > Inserters: a type, All or None.
     void ViewInserterClick(ActionId id);
     void ViewInsertersPopup();
+    // Enabling as menus open: the Edit menu, the editor views' popup and the other text views'.
+    void Edit1Popup();
+    void EditorPopupMenuPopup();
+    void GenericEditViewPopupPopup();
+    void HideStatusBarClick();
+    // Sees every event of the application first; true when it acted on one (the mouse's back
+    // and forward buttons, a shifted symbol that stands for a window key).
+    bool ApplicationMessageHook(QObject *watched, QEvent *event);
+    bool MouseExtraButton(bool back, bool ctrl);
+    // A mouse press on a document tab bar: the middle button closes the tab under it.
+    void RzTabControl1MouseDown(int bar, const QMouseEvent &event);
+    // A panel docked by the user takes its default size there.
+    void DockRequestDock(QDockWidget &dock, Qt::DockWidgetArea area);
+    // View > Windows > Document Structure and Open Documents, after the first idle pass.
+    void ViewPanelClick(ActionId id);
+    void ViewWindowsPopup();
+    // The docks' popup (the View submenus); the caller frees it.
+    QMenu *createPopupMenu() override;
 
     // MainWindowServices
     QWidget *window() override { return this; }
@@ -196,8 +216,10 @@ public:
     int CloseALLFiles(uint32_t flags) override;
     void SaveLastOpenFiles(int flags) override;
     void SaveSearchHistories() override {}
-    void SaveToolbarLayout(int) override {}
-    void LoadToolbarLayout(int) override {}
+    // The arrangement of toolbars and panels in the registry; flag 1 leaves the toolbars
+    // unlocked (and, saving, first stores the results pane's height).
+    void SaveToolbarLayout(int flags) override;
+    void LoadToolbarLayout(int flags) override;
     void DeleteRetiredDocuments() override;
     void RememberWindowPosition() override;
     void updateOpenedListDocument(fileinfoclass *document, uint32_t flags) override;
@@ -277,6 +299,11 @@ public:
     // user's), and its Quick Help; set by the file commands and the help.
     std::function<void(const QString &file, bool userFolder)> openTemplate;
     std::function<void()> templateHelp;
+    // The shell panels (1 or 2): with act false, whether its folder tree exists; with act
+    // true, its folder tree goes up one level. Set by the shell panels.
+    std::function<bool(int shell, bool act)> shellFolderUp;
+    // The browser goes back (0) or forward (1); set by the browser while it exists.
+    std::function<void(int direction)> browserHistory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -313,6 +340,15 @@ private:
     void bindFrameCommands();
     void bindViewCommands();
     void connectViewMenus();
+    void connectPopups();
+    // keepMenuStates: the submenus' states before are kept to be restored as the menu closes.
+    void applyPopupStates(const std::vector<PopupItemState> &states, bool keepMenuStates);
+    void installApplicationHook();
+    void setUpDocks();
+    // A panel's close button: its setting is cleared. Never consumes the event.
+    bool panelClosedByUser(QObject *watched, QEvent *event);
+    // The results pane's height as the splitter stores it.
+    void keepResultsHeight();
     void setUpInserterBars();
     void buildTemplateMenu();
     void rebuildValidateDropDown();
@@ -382,6 +418,8 @@ private:
     QAction *m_dynamicHelpSeparator = nullptr; // owned by the menu bar
     QAction *m_askQuestionItem = nullptr;      // owned by the menu bar
     std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
+    std::unique_ptr<QObject> m_applicationHook;       // the application's event filter
+    std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;
     std::shared_ptr<SciEditDocument> m_scratchPad2;
 
@@ -405,6 +443,7 @@ private:
     bool m_closing = false;
     bool m_windowReady = false; // ApplyViewOptions may run; clear while it runs
     bool m_applyingViewOptions = false;
+    bool m_restoringLayout = false; // docks moved by a stored layout keep their size
     int m_fullScreenMarker = 0; // 1 while the window is in full-screen mode
     Qt::WindowStates m_stateBeforeFullScreen;
     bool m_splitRatioDue = false;       // the split is sized from the ratio at the next resize

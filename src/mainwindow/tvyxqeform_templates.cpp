@@ -93,6 +93,8 @@ void TVYXQEForm::buildTemplateMenu()
                 if (prg != nullptr && prg->runtime != nullptr)
                     prg->runtime->runState &= ~volatileclass::kTemplatesMenuBuilt;
                 UpdateInterface(static_cast<uint32_t>(InterfaceStep::TemplateMenu));
+                ShowMessageBox(u"New document templates refreshed.", nullptr, nullptr,
+                               u"Templates refreshed.", kBoxInformation);
             });
             break;
         case Kind::QuickHelp:

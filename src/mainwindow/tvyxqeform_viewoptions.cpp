@@ -320,6 +320,15 @@ void TVYXQEForm::keepSplitRatio()
 
 bool TVYXQEForm::eventFilter(QObject *watched, QEvent *event)
 {
+    panelClosedByUser(watched, event);
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == LMDTabControl1 || watched == LMDTabControl2)) {
+        const auto &press = *static_cast<QMouseEvent *>(event);
+        RzTabControl1MouseDown(watched == LMDTabControl1 ? 0 : 1, press);
+        // The bar may have lost the tab: nothing else handles a middle press.
+        if (press.button() == Qt::MiddleButton)
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
         (watched == m_statusBar->DocLocationStatusBarLabel ||

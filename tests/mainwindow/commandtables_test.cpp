@@ -1,6 +1,7 @@
 #include "mainwindow/actiontable.h"
 #include "mainwindow/commandrouter.h"
 #include "mainwindow/menutables.h"
+#include "mainwindow/usshiftedkeys.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -94,12 +95,12 @@ TEST(MenuTable, EveryMenuHasOneTableAndOneHome)
             }
         }
     }
-    // Popups and the menu bar stand on their own; every other menu is made in one place.
-    const std::set<MenuId> standAlone = {MenuId::MenuBar, MenuId::EditorPopup,
-                                         MenuId::GenericEditViewPopup, MenuId::DockPopup};
+    // Popups, drop-downs and the menu bar stand on their own; every other menu is made in one
+    // place.
     for (const MenuRow &row : menuTable()) {
         SCOPED_TRACE(row.objectName);
-        EXPECT_EQ(homes[int(row.id)], standAlone.count(row.id) ? 0 : 1);
+        const bool standAlone = row.standAlone || row.id == MenuId::MenuBar;
+        EXPECT_EQ(homes[int(row.id)], standAlone ? 0 : 1);
     }
     for (int id : linked)
         EXPECT_EQ(homes[id], 1) << "a linked menu needs its home";
@@ -116,6 +117,120 @@ TEST(MenuTable, DynamicSlotsAppearOnce)
     }
     for (int slot = 0; slot < int(DynamicSlot::Count); ++slot)
         EXPECT_EQ(uses[slot], 1) << slot;
+}
+
+namespace {
+
+// The key the menu bar's caption gives its menu: Alt and the letter after the '&'.
+QString menuBarKey(const char16_t *caption)
+{
+    const QString text = QString::fromUtf16(caption);
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == u'&' && text[i + 1] != u'&')
+            return QStringLiteral("Alt+") + text[i + 1].toUpper();
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST(MenuTable, EveryCommandShowsSomewhereUnlessHidden)
+{
+    std::set<int> placed;
+    for (const MenuRow &row : menuTable()) {
+        for (const MenuEntry &entry : row.entries) {
+            if (entry.kind == MenuEntry::Kind::Action)
+                placed.insert(actionIndex(entry.action));
+        }
+    }
+    for (const ToolbarRow &toolbar : toolbarTable()) {
+        for (const ToolbarEntry &entry : toolbar.entries) {
+            if (entry.action != ActionId::Count)
+                placed.insert(actionIndex(entry.action));
+        }
+    }
+    for (const ActionRow &row : actionTable()) {
+        SCOPED_TRACE(row.objectName);
+        if (!(row.flags & ActionRow::kHidden)) {
+            EXPECT_TRUE(placed.count(actionIndex(row.id))) << "in no menu or toolbar";
+        }
+    }
+}
+
+TEST(MenuTable, MenusAndCommandsHaveNamesOfTheirOwn)
+{
+    std::set<std::string> names;
+    for (const ActionRow &row : actionTable())
+        names.insert(row.objectName);
+    for (const MenuRow &row : menuTable()) {
+        SCOPED_TRACE(row.objectName);
+        EXPECT_TRUE(names.insert(row.objectName).second) << "name used twice";
+    }
+}
+
+// Alt with a letter opens a menu of the bar; the Tags and the Validate drop-down keys are Alt
+// and Alt+Shift keys too, and the dynamic help item of the bar takes F1. None may meet another.
+TEST(MenuTable, NoWindowKeyMeetsAMenuBarKeyOrARunTimeKey)
+{
+    std::map<QString, std::string> owners;
+    auto claim = [&](const QString &key, const std::string &owner) {
+        const QString text = QKeySequence(key).toString(QKeySequence::PortableText);
+        ASSERT_FALSE(text.isEmpty()) << key.toStdString();
+        const auto [where, added] = owners.emplace(text, owner);
+        EXPECT_TRUE(added) << key.toStdString() << " of " << owner << " is also the key of "
+                           << where->second;
+    };
+    for (const ActionRow &row : actionTable()) {
+        if (row.shortcut != nullptr)
+            claim(QString::fromLatin1(row.shortcut), row.objectName);
+    }
+    for (const MenuEntry &entry : findMenu(MenuId::MenuBar)->entries) {
+        const MenuRow *menu = findMenu(entry.menu);
+        const QString key = menuBarKey(menu->caption);
+        SCOPED_TRACE(menu->objectName);
+        ASSERT_FALSE(key.isEmpty()) << "a menu of the bar without its key";
+        claim(key, menu->objectName);
+    }
+    for (int digit = 0; digit <= 9; ++digit)
+        claim(QStringLiteral("Alt+%1").arg(digit), "a validation mode");
+    claim(QStringLiteral("Alt+L"), "Link check only");
+    claim(QStringLiteral("F1"), "dynamic help");
+    // Ctrl+B and Ctrl+I may go to strong and em; those have no key of their own.
+    EXPECT_EQ(findAction(ActionId::TagsTextSTRONG)->shortcut, nullptr);
+    EXPECT_EQ(findAction(ActionId::TagsTextEM)->shortcut, nullptr);
+}
+
+TEST(ActionTable, AltF6StaysWithValidateAll)
+{
+    EXPECT_STREQ(findAction(ActionId::ToolsValidateAll)->shortcut, "Alt+F6");
+    EXPECT_EQ(findAction(ActionId::ViewValidationLog)->shortcut, nullptr);
+}
+
+TEST(UsShiftedKeys, SymbolsGoBackToTheirKeys)
+{
+    const Qt::KeyboardModifiers shiftAlt = Qt::ShiftModifier | Qt::AltModifier;
+    const struct
+    {
+        QKeyCombination pressed;
+        std::optional<QKeyCombination> wanted;
+    } cases[] = {
+        {QKeyCombination(shiftAlt, Qt::Key_Ampersand), QKeyCombination(shiftAlt, Qt::Key_7)},
+        {QKeyCombination(shiftAlt, Qt::Key_Exclam), QKeyCombination(shiftAlt, Qt::Key_1)},
+        {QKeyCombination(shiftAlt, Qt::Key_AsciiCircum), QKeyCombination(shiftAlt, Qt::Key_6)},
+        {QKeyCombination(shiftAlt, Qt::Key_QuoteDbl), QKeyCombination(shiftAlt, Qt::Key_Apostrophe)},
+        {QKeyCombination(shiftAlt, Qt::Key_Less), QKeyCombination(shiftAlt, Qt::Key_Comma)},
+        {QKeyCombination(shiftAlt, Qt::Key_Greater), QKeyCombination(shiftAlt, Qt::Key_Period)},
+        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_ParenRight),
+         QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_0)},
+        // Without Shift the symbol was typed by a key of its own; letters keep their key.
+        {QKeyCombination(Qt::AltModifier, Qt::Key_Ampersand), std::nullopt},
+        {QKeyCombination(shiftAlt, Qt::Key_N), std::nullopt},
+        {QKeyCombination(shiftAlt, Qt::Key_7), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.pressed).toString().toStdString());
+        EXPECT_EQ(usUnshiftedKey(c.pressed), c.wanted);
+    }
 }
 
 namespace {

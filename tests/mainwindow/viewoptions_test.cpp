@@ -341,15 +341,13 @@ TEST_F(MainWindowTest, ViewOptionsComeBackExactlyAfterARestart)
 
 TEST_F(MainWindowTest, CtrlBAndCtrlIGoToStrongAndEmWhenAsked)
 {
-    // The Tags menu's items, as that menu names them.
-    const char *names[] = {"TagsBold", "TagsItalic", "TagsTextSTRONG", "TagsTextEM"};
-    std::map<std::string, QAction *> items;
-    for (const char *name : names) {
-        auto *item = new QAction(QString::fromLatin1(name), form.get());
-        item->setObjectName(QString::fromLatin1(name));
-        form->addAction(item);
-        items[name] = item;
-    }
+    // The Tags menu's items.
+    std::map<std::string, QAction *> items = {
+        {"TagsBold", form->commands().action(ActionId::TagsBold)},
+        {"TagsItalic", form->commands().action(ActionId::TagsItalic)},
+        {"TagsTextSTRONG", form->commands().action(ActionId::TagsTextSTRONG)},
+        {"TagsTextEM", form->commands().action(ActionId::TagsTextEM)},
+    };
     prg->interfaceSettings->Flags3 |= 0x04000000;
     form->UpdateInterface(0x40000);
     EXPECT_EQ(items["TagsTextSTRONG"]->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
