@@ -35,6 +35,7 @@
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/splittershare.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
 #include "model/fileinfoclass.h"
@@ -534,6 +535,8 @@ void TVYXQEForm::FormShow()
         settings != nullptr && (settings->Flags40 & kFlags40Maximized))
         SetFormWindowState(this, kFormMaximize);
     ResultsPageControl->setCurrentWidget(MessagesSheet);
+    if (prg->interfaceSettings != nullptr)
+        keepSplitterShares(*this, *prg->interfaceSettings);
 }
 
 void TVYXQEForm::FormActivate()

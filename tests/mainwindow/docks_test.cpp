@@ -6,13 +6,17 @@
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/docksizing.h"
 #include "mainwindow/mousebuttons.h"
+#include "mainwindow/splittershare.h"
 #include "mainwindow/windowlayout.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+
+#include <limits>
 
 namespace {
 
@@ -222,4 +226,36 @@ TEST_F(DockLayoutTest, AClosedPanelWritesItsSettingBackAndTheWindowsMenuShowsIt)
     emit form->commands().menu(MenuId::ViewWindows)->aboutToShow();
     EXPECT_TRUE(form->commands().action(ActionId::ViewStructure)->isChecked());
     EXPECT_TRUE(form->commands().action(ActionId::ViewOpenDocuments)->isChecked());
+}
+
+TEST(SplitterShare, TheFirstPaneTakesItsShare)
+{
+    EXPECT_EQ(firstPaneWidth(0.4f, 1000, 5), 400);
+    EXPECT_EQ(firstPaneWidth(0.999f, 1000, 5), 995) << "the handle keeps its room";
+    EXPECT_EQ(firstPaneWidth(-1.0f, 1000, 5), 0);
+    EXPECT_EQ(firstPaneWidth(std::numeric_limits<float>::quiet_NaN(), 1000, 5), 0);
+    EXPECT_EQ(firstPaneWidth(0.5f, 0, 5), 0);
+}
+
+TEST_F(MainWindowTest, TheScratchSplitterKeepsItsShareAsTheTabResizes)
+{
+    auto *splitter = new QSplitter(Qt::Horizontal, form.get());
+    splitter->setObjectName(QStringLiteral("ScratchSplitter"));
+    splitter->addWidget(new QWidget);
+    splitter->addWidget(new QWidget);
+    prg->interfaceSettings->ScratchPadSplitPosition = 0.25f;
+    form->show();
+    form->FormShow();
+    form->FormShow(); // once per splitter
+    EXPECT_EQ(splitter->findChildren<SplitterShare *>().size(), 1);
+    splitter->resize(800, 100);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(splitter->sizes().value(0), 200);
+    // The user moves the handle: the share follows.
+    splitter->setSizes({400, 400 - splitter->handleWidth()});
+    emit splitter->splitterMoved(400, 1);
+    EXPECT_FLOAT_EQ(prg->interfaceSettings->ScratchPadSplitPosition, 0.5f);
+    splitter->resize(600, 100);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(splitter->sizes().value(0), 300);
 }
