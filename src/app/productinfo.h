@@ -9,3 +9,5 @@ constexpr const char16_t *kEditorEdition = u"Pro";
 constexpr const char16_t *kMakerName = u"Brindlecote";
 // The maker's web server; help and support pages live below it.
 constexpr const char16_t *kMakerWebServer = u"https://www.brindlecote.com";
+// Where unexpected failures are to be reported.
+constexpr const char16_t *kSupportEmailAddress = u"support@brindlecote.com";

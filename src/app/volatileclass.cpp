@@ -42,6 +42,7 @@ volatileclass::~volatileclass()
     wizardDocuments.reset();
     inserters.reset();
     currentTargetList.reset();
+    listOptions.reset();
     delete messageWindowCaption;
     messageWindowCaption = nullptr;
     flashes.reset();

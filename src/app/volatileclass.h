@@ -17,6 +17,7 @@
 #include <mutex>
 
 class BatchWizTargetClass;
+class batchwizclass2;
 class EditorPrinter;
 class EditorPrintTask;
 class FlashLineClass;
@@ -125,6 +126,7 @@ public:
     // Documents handed to the Batch Wizard; made not owning.
     OpaqueOwner<PointerArrayManagerT<fileinfoclass>> wizardDocuments;
     OpaqueOwner<PointerArrayManagerExT<BatchWizTargetClass>> currentTargetList;
+    OpaqueOwner<batchwizclass2> listOptions; // the open list's options; null while none exist
     PointerArrayManagerT<etcclass> endTagNames; // filled by BuildEndTagCompletionList
     int32_t programRuns = 0;                    // registry value "ProgramRuns"
     int32_t errorsAndWarningsLevel = -1;        // -1: the library has no such level

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
 
 #include <cstdint>
 
+class FileStoreW;
+
 // The wizard-wide Batch Wizard options. Its first member is the current tool number;
-// the settings records add the rest.
+// the settings records add the rest. The batch core adds the selector forms that take the
+// open list's options into account (batchjob/wizardoptions.h).
 class batchwizclass
 {
 public:
@@ -21,6 +25,20 @@ public:
     static constexpr uint32_t kSetReportFooter = 0x40;
     static constexpr uint32_t kSetLastReportFile = 0x80;
     static constexpr uint32_t kSetDefaultTargetStrings = 0x200;
+
+    // The report style sheet (getString 0x4000, setString 0x4000).
+    static constexpr uint32_t kReportStyleSheetPath = 0x4000;
+
+    batchwizclass();
+    batchwizclass(const batchwizclass &) = delete;
+    batchwizclass &operator=(const batchwizclass &) = delete;
+    ~batchwizclass();
+
+    // Copies every option except the report buffer, the recent lists, the last report
+    // file, the report style sheet and the user functions files.
+    void assign(const batchwizclass &from);
+    // The tool's name: "Validate", "Uppercase" ... "HTML Tidy", "Error" for an unknown tool.
+    void getToolDescription(StrStoreW &out) const;
 
     // The text selected by the bit; null for an unknown bit.
     const StrStoreW *getString(uint32_t bit) const;
@@ -59,4 +77,12 @@ public:
     StrStoreW lastReportFile;
     StrStoreW defaultTargetStrings;
     bool lastReportExists = false;
+
+    int32_t sortState = 33;                // list view sort column and direction; not saved
+    StrStoreW currentListFile;             // the open target list; empty: none
+    FileStoreW *reportBuffer = nullptr;    // owned; lines of the report being compiled
+    StringArrayStoreW recentLists;         // at most 20; kept under the subkey "Reopen"
+    int32_t subtypeIndex = -1;             // of JobSubtype in the library's list; -1: none
+    StrStoreW reportStyleSheetPath;        // no control sets it; not saved
+    StrStoreW userFunctionsFiles;          // used while no list options exist; not saved
 };

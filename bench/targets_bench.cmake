@@ -1,0 +1,1 @@
+tessaline_bench(targets_bench LIBS batchjob)

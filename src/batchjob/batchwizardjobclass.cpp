@@ -1,0 +1,106 @@
+#include "batchjob/batchwizardjobclass.h"
+
+#include "batchjob/batchwiztargetclass.h"
+#include "batchjob/targetlistviewservices.h"
+#include "foundation/pathprocessorw.h"
+#include "model/fileinfoextraclass.h"
+#include "platform/charclass.h"
+#include "platform/utf.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// Only an absolute path is looked up: a relative one would depend on the working folder.
+bool isDirectory(const StrStoreW &path)
+{
+    if (!PathProcessorW::isDrivePath(path.getString(), 1))
+        return false;
+    std::error_code ignored;
+    return std::filesystem::is_directory(utf16ToUtf8(path.view()), ignored);
+}
+
+bool isWebAddress(const StrStoreW &text)
+{
+    return startsWithNoCase(text.view(), u"http:") || startsWithNoCase(text.view(), u"https:");
+}
+
+void attachDisplayData(BatchWizTargetClass &target, BatchWizardJobClass *job, uint32_t kindFlags)
+{
+    // A job's targets are deleted on its threads; a list row is the window's.
+    if (job != nullptr || (kindFlags & BatchWizardJobClass::kTargetNoDisplayData))
+        return;
+    target.makeDisplayData().listView = targetListViewServices();
+}
+
+void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
+{
+    target.text.cutFragment();
+    target.parent = &parent;
+    BatchWizTargetClass::copyFollowSettings(&target, &parent,
+                                            BatchWizTargetClass::kCopyFollowLists |
+                                                BatchWizTargetClass::kCopyFollowBits);
+    if (isWebAddress(target.text)) {
+        target.webRequest = new fileinfoextraclass();
+        target.webRequest->InheritFrom(parent.webRequest, fileinfoextraclass::kInheritAgent |
+                                                              fileinfoextraclass::kInheritReferer);
+        target.webRequest->URL = target.text;
+        target.flags |= BatchWizTargetClass::kUrl;
+    } else if (PathProcessorW::isDrivePath(target.text.getString(), 1)) {
+        const bool folder = PathProcessorW::endsWithSeparator(target.text.getString()) ||
+                            isDirectory(target.text);
+        target.flags |= folder ? BatchWizTargetClass::kFolder : BatchWizTargetClass::kFile;
+    }
+}
+
+} // namespace
+
+BatchWizTargetClass *BatchWizardJobClass::createTarget(BatchWizardJobClass *job,
+                                                       const char16_t *text,
+                                                       BatchWizTargetClass *parent,
+                                                       uint32_t kindFlags)
+{
+    if (text == nullptr)
+        return nullptr;
+    if ((kindFlags & kTargetFollowedLink) && parent == nullptr)
+        return nullptr;
+    auto target = std::make_unique<BatchWizTargetClass>(job);
+    target->text.setString(text);
+    if (kindFlags & kTargetFollowedLink) {
+        makeFollowedLink(*target, *parent);
+    } else if (kindFlags & kTargetFileOrFolder) {
+        target->flags |= isDirectory(target->text) ? BatchWizTargetClass::kFolder
+                                                   : BatchWizTargetClass::kFile;
+    } else if (kindFlags & kTargetFile) {
+        target->flags |= BatchWizTargetClass::kFile;
+    } else if (kindFlags & kTargetFolder) {
+        target->flags |= BatchWizTargetClass::kFolder;
+        if (kindFlags & kTargetSubfolders)
+            target->flags |= BatchWizTargetClass::kSubfolders;
+    } else if (kindFlags & kTargetUrl) {
+        target->webRequest = new fileinfoextraclass();
+        target->webRequest->URL = target->text;
+        target->flags |= BatchWizTargetClass::kUrl;
+    }
+    attachDisplayData(*target, job, kindFlags);
+    return target.release();
+}
+
+BatchWizTargetClass *BatchWizardJobClass::createTarget(BatchWizardJobClass *job,
+                                                       fileinfoextraclass *request,
+                                                       BatchWizTargetClass *parent,
+                                                       uint32_t kindFlags)
+{
+    std::unique_ptr<fileinfoextraclass> owned(request);
+    if (request == nullptr || !(kindFlags & kTargetWebRequest) ||
+        (kindFlags & kTargetFollowedLink))
+        return createTarget(job, request != nullptr ? request->URL.getString() : nullptr, parent,
+                            kindFlags);
+    auto target = std::make_unique<BatchWizTargetClass>(job);
+    target->text = request->URL;
+    target->webRequest = owned.release();
+    target->flags |= BatchWizTargetClass::kUrl;
+    attachDisplayData(*target, job, kindFlags);
+    return target.release();
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "foundation/pointerarraymanagert.h"
+#include "foundation/strstorew.h"
+
+#include <cstdint>
+
+class BatchWizardJobClass;
+class BatchWizTargetClass;
+class EditorLinkStore_Loc;
+class ErrorStoreW;
+class FileStoreW;
+class QvNodeClassW;
+class TargetListViewServices;
+class fileinfoclass;
+class fileinfoextraclass;
+
+// What binds a target to a row of the Batch Wizard window's list view. Only targets of the
+// window's list have one; a job's clones never do.
+class batchwiztargetextraclass
+{
+public:
+    explicit batchwiztargetextraclass(BatchWizTargetClass *owner) : target(owner) {}
+    batchwiztargetextraclass(const batchwiztargetextraclass &) = delete;
+    batchwiztargetextraclass &operator=(const batchwiztargetextraclass &) = delete;
+    // Removes the row while the program runs; the kept element goes in every case.
+    ~batchwiztargetextraclass();
+
+    // The cached icon of the target's row; -1 when none could be found (cached as well).
+    int32_t getIconIndex();
+    static void copyIconCache(batchwiztargetextraclass &to, const batchwiztargetextraclass &from);
+
+    void *listItem = nullptr;                   // the row; owned by the view; null: none
+    TargetListViewServices *listView = nullptr; // not owned; the view that holds the row
+    BatchWizTargetClass *target = nullptr;      // not owned; the owner
+    QvNodeClassW *keptElement = nullptr; // owned; the "target" element the target was read from
+    int32_t iconIndex = -1;
+    bool iconKnown = false;
+};
+
+// One thing the Batch Wizard processes: a local file, a local folder, a web address or an
+// open editor document, with its option bits, follow-links settings, web request and the
+// counts of its last result. The window's list owns its targets; a job works on clones.
+class BatchWizTargetClass
+{
+public:
+    // Flag word: kind and option bits (saved in list files).
+    static constexpr uint32_t kFile = 0x1;
+    static constexpr uint32_t kFolder = 0x2;
+    static constexpr uint32_t kUrl = 0x4;
+    static constexpr uint32_t kSubfolders = 0x8; // I
+    static constexpr uint32_t kProcess = 0x10;
+    static constexpr uint32_t kProcessed = 0x20;
+    static constexpr uint32_t kNeverValidate = 0x40; // N
+    static constexpr uint32_t kFollowLinks = 0x80;   // L
+    static constexpr uint32_t kDownloadRequested = 0x100;
+    static constexpr uint32_t kRedirected = 0x400;
+    static constexpr uint32_t kSkipUnderscoreFolders = 0x400000;
+    static constexpr uint32_t kDefaultFlags = 0x3fc00010;
+    static constexpr uint32_t kKindMask = kFile | kFolder | kUrl;
+
+    // Type word: processing state (not saved).
+    static constexpr uint32_t kTypeCss = 0x1;
+    static constexpr uint32_t kTypeJavaScript = 0x2;
+    static constexpr uint32_t kTypeRequestReleased = 0x8;
+    static constexpr uint32_t kTypeHeadingWritten = 0x10;
+    static constexpr uint32_t kTypeQueued = 0x20;
+    static constexpr uint32_t kTypeCheckMediaType = 0x40;
+    static constexpr uint32_t kTypeAbortedForMediaType = 0x80;
+    static constexpr uint32_t kTypeSkippedForMediaType = 0x200;
+    static constexpr uint32_t kTypeFailed = 0x400;
+
+    // Options of clone and cloneForJob.
+    static constexpr uint32_t kCloneForJob = 0x1;
+    static constexpr uint32_t kCloneFollowSettings = 0x2;
+    static constexpr uint32_t kCloneFollowLinksFlag = 0x4;
+    static constexpr uint32_t kCloneNoDisplayData = 0x10;
+    static constexpr uint32_t kCloneNormaliseUrl = 0x20;
+
+    // Bits of copyFollowSettings.
+    static constexpr uint32_t kCopyFollowLists = 0x2;
+    static constexpr uint32_t kCopyFollowBits = 0x4;
+
+    // getInfo selectors.
+    static constexpr uint32_t kInfoIcon = 0x1;
+    static constexpr uint32_t kInfoHasErrors = 0x2;
+    static constexpr uint32_t kInfoHasWarnings = 0x4;
+    static constexpr uint32_t kInfoClean = 0x8;
+    static constexpr uint32_t kInfoMinusOne = 0x10;
+    static constexpr uint32_t kInfoHasBadLinks = 0x20;
+    static constexpr uint32_t kInfoNoProblems = 0x40;
+    static constexpr uint32_t kInfoUsesCredentials = 0x80;
+    static constexpr uint32_t kInfoDepth = 0x100;
+
+    // getStringAux selectors.
+    static constexpr uint32_t kTextTargetColumn = 0x1;
+    static constexpr uint32_t kTextProc = 0x2;
+    static constexpr uint32_t kTextFlags = 0x4;
+    static constexpr uint32_t kTextResults = 0x8;
+    static constexpr uint32_t kTextDisplayName = 0x10;
+    static constexpr uint32_t kTextSortKey = 0x20;
+    static constexpr uint32_t kTextFullTarget = 0x40;
+    static constexpr uint32_t kTextUserAgent = 0x80;
+    static constexpr uint32_t kTextUserName = 0x100;
+    static constexpr uint32_t kTextPassword = 0x200; // for the properties dialog only
+    static constexpr uint32_t kTextLimitTo = 0x800;
+    static constexpr uint32_t kTextRefused = 0x1000;
+    static constexpr uint32_t kTextDiagnostic = 0x2000;
+    static constexpr uint32_t kTextAcceptLanguage = 0x4000;
+
+    // setValue kinds.
+    static constexpr uint32_t kValueFlags = 1;
+    static constexpr uint32_t kValueCredentials = 2;
+    static constexpr uint32_t kValueDepth = 4;
+
+    // setString kinds.
+    static constexpr uint32_t kStringText = 0x1;
+    static constexpr uint32_t kStringUserAgent = 0x2;
+    static constexpr uint32_t kStringUserName = 0x4;
+    static constexpr uint32_t kStringPassword = 0x8;
+    static constexpr uint32_t kStringLimitTo = 0x10;
+    static constexpr uint32_t kStringRefused = 0x20;
+    static constexpr uint32_t kStringError = 0x40;
+    static constexpr uint32_t kStringAcceptLanguage = 0x80;
+
+    // setFlagBits option: setting L fills a missing limit-to text with the base location.
+    static constexpr uint32_t kFillLimitTo = 0x1;
+
+    // resetResults bits.
+    static constexpr uint32_t kResetCounts = 0x1;
+    static constexpr uint32_t kResetForRun = 0x2;
+    static constexpr uint32_t kResetSetProcess = 0x4;
+    static constexpr uint32_t kResetProcessed = 0x8;
+
+    // Error code of the texts setString 0x40 records.
+    static constexpr int32_t kTargetErrorCode = 2008052802;
+
+    explicit BatchWizTargetClass(BatchWizardJobClass *owningJob);
+    BatchWizTargetClass(const BatchWizTargetClass &) = delete;
+    BatchWizTargetClass &operator=(const BatchWizTargetClass &) = delete;
+    ~BatchWizTargetClass();
+
+    // Construction and copies.
+
+    // A new target with the source's settings and counts; see the clone options.
+    static BatchWizTargetClass *clone(const BatchWizTargetClass *source, uint32_t options);
+    // Null without option 1. A job's clone never gets display data, whatever the options.
+    static BatchWizTargetClass *cloneForJob(const BatchWizTargetClass *source, uint32_t options);
+    // Bit 2: day limit, depth, limit-to text and the three lists; bit 4 ORs in L and I.
+    static BatchWizTargetClass *copyFollowSettings(BatchWizTargetClass *to,
+                                                   const BatchWizTargetClass *from, uint32_t bits);
+
+    // Queries (batchwiztargetclass_texts.cpp). Every text meant for the screen, a log or a
+    // report shows a password written inside an address as "***".
+
+    void getDisplayName(StrStoreW &out) const;
+    // The final location after redirects when there is one, else the text. Not for display.
+    const StrStoreW &getEffectiveTarget() const;
+    // The text less its last path component, cached; empty for an editor document.
+    const StrStoreW &getSortKey(StrStoreW &out) const;
+    // The same without a copy; valid until the text changes.
+    const StrStoreW &cachedSortKey() const;
+    // The place the target (or the given text) lies in: a URL's folder, a file's folder, a
+    // folder itself.
+    void getBaseLocation(StrStoreW &out, const char16_t *text) const;
+    int32_t getInfo(uint32_t selector);
+    void getFlagsText(StrStoreW &out) const;
+    void getStringAux(StrStoreW &out, uint32_t selector);
+    // " The parent target is "<name>"." behind the text, with a parent.
+    void appendParentInfo(StrStoreW &text) const;
+    bool isFile() const { return (flags & kFile) != 0; }
+    bool isFolder() const { return (flags & kFolder) != 0; }
+    bool isUrl() const { return (flags & kUrl) != 0; }
+    bool usesCredentials() const;
+
+    // Changes (batchwiztargetclass.cpp).
+
+    // Kind 1 the flag word, 2 the web request's credentials bit, 4 the depth (below -1
+    // stores -1). A changed flag word or depth clears the given list's unchanged byte.
+    void setValue(PointerArrayManagerExT<BatchWizTargetClass> *list, int64_t value, uint32_t which);
+    void setString(const char16_t *value, uint32_t which);
+    // Returns whether any of the bits was set before.
+    bool setFlagBits(uint32_t bits, bool on, uint32_t options);
+    BatchWizTargetClass *resetResults(uint32_t bits);
+    // Moves the counts of a clone into the target it came from; true when anything moved.
+    static bool mergeResultsInto(BatchWizTargetClass *from, BatchWizTargetClass *to);
+    // Trims the buffers and lets the library release the bulk of the last result.
+    int32_t releaseResults();
+    // The display data, made when missing; throws EOutOfMemoryError when it cannot be.
+    batchwiztargetextraclass &makeDisplayData();
+
+    StrStoreW text;     // file path, folder path or URL as entered
+    StrStoreW anchorId; // "p" + a number unique in this run of the program
+    BatchWizardJobClass *job = nullptr;          // not owned; null for the window's targets
+    BatchWizTargetClass *parent = nullptr;       // not owned; cloned from or found in
+    FileStoreW *reportPart = nullptr;            // owned; the target's report lines
+    PointerArrayManagerExT<EditorLinkStore_Loc> *links = nullptr; // owned; links found
+    batchwiztargetextraclass *displayData = nullptr;              // owned; null for clones
+    fileinfoextraclass *webRequest = nullptr;                     // owned; URL targets
+    ErrorStoreW *errorStore = nullptr;                            // owned; made on first use
+    mutable StrStoreW *folderKey = nullptr;                       // owned; getSortKey's cache
+    fileinfoclass *editorDocument = nullptr;                      // not owned
+    const StrStoreW *limitTo = nullptr;            // into limitToPool(); null: none
+    const StrStoreW *followExtensions = nullptr;   // into its pool; null: the wizard default
+    const StrStoreW *noFollowExtensions = nullptr; // into its pool; null: the wizard default
+    const StrStoreW *mediaTypes = nullptr;         // into its pool; null: the wizard default
+    int32_t errors = -1;   // -1: not processed
+    int32_t warnings = -1; // -1: not processed
+    int32_t badLinks = 0;
+    int32_t warningLinks = 0;
+    int32_t reportPage = -1; // -1: none yet
+    int32_t misspellings = -1;
+    int32_t repeatedWords = -1;
+    int32_t depth = -1; // levels of links to follow; -1: no limit; never below -1
+    uint32_t flags = kDefaultFlags;
+    uint32_t typeFlags = 0;
+    int32_t resultHandle = -1; // validator result handle; -1: none
+    int32_t jobHandle = -1;    // validator job handle; -1: none
+    double dayLimit = 0.0;     // days; 0 or less: no limit
+    uint8_t failedRequests = 0;
+
+private:
+    void copyFrom(const BatchWizTargetClass &source);
+    void setWebRequestText(const char16_t *value, uint32_t which);
+    void getStringAuxUnguarded(StrStoreW &out, uint32_t selector);
+};
