@@ -189,6 +189,15 @@ public:
     // The display data, made when missing; throws EOutOfMemoryError when it cannot be.
     batchwiztargetextraclass &makeDisplayData();
 
+    // List files (batchwiztargetclass_node.cpp).
+
+    // Reads a "target" element, keeping a copy of it; 0, or -6 when its web request cannot
+    // be read (the target then has none).
+    int loadFromNode(const QvNodeClassW &element);
+    // Adds the target's "target" element to the list file's root, a copy of the element it
+    // was read from first, so that attributes this program does not know survive.
+    void saveToNode(QvNodeClassW &root) const;
+
     StrStoreW text;     // file path, folder path or URL as entered
     StrStoreW anchorId; // "p" + a number unique in this run of the program
     BatchWizardJobClass *job = nullptr;          // not owned; null for the window's targets

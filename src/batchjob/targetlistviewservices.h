@@ -18,6 +18,8 @@ public:
     virtual void removeRow(batchwiztargetextraclass &displayData) = 0;
     // The small-icon index of the target's path or address; -1 when there is none.
     virtual int32_t lookUpIcon(const BatchWizTargetClass &target) = 0;
+    // Adds or rewrites the target's row: bit 1 a new row, 8 re-sort, 0x20 the Flags column.
+    virtual void updateRow(BatchWizTargetClass &target, uint32_t bits) = 0;
 };
 
 inline TargetListViewServices *targetListViewServices()

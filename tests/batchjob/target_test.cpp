@@ -45,6 +45,7 @@ public:
         ++iconLookups;
         return 7;
     }
+    void updateRow(BatchWizTargetClass &, uint32_t) override {}
     int removedRows = 0;
     int iconLookups = 0;
 };

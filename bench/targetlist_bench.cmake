@@ -1,0 +1,1 @@
+tessaline_bench(targetlist_bench LIBS batchjob)

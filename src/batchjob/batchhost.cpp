@@ -1,0 +1,52 @@
+#include "batchjob/batchhost.h"
+
+namespace {
+
+void appendFlattened(std::u16string &line, const std::u16string &text)
+{
+    if (text.empty())
+        return;
+    if (!line.empty() && line.back() != u' ')
+        line.push_back(u' ');
+    bool lastWasBreak = false;
+    for (char16_t c : text) {
+        const bool isBreak = c == u'\n' || c == u'\r';
+        if (isBreak) {
+            if (!lastWasBreak && !line.empty() && line.back() != u' ')
+                line.push_back(u' ');
+        } else {
+            line.push_back(c);
+        }
+        lastWasBreak = isBreak;
+    }
+}
+
+} // namespace
+
+std::u16string HeadlessHost::logLine(const BatchMessage &message)
+{
+    std::u16string line = message.caption;
+    line += u":";
+    appendFlattened(line, message.instruction);
+    appendFlattened(line, message.text);
+    appendFlattened(line, message.footer);
+    return line;
+}
+
+void HeadlessHost::notice(const BatchMessage &message)
+{
+    if (m_sink)
+        m_sink(logLine(message));
+}
+
+bool HeadlessHost::askYesNo(const BatchMessage &message, bool defaultAnswer)
+{
+    if (m_sink)
+        m_sink(logLine(message) + (defaultAnswer ? u" [Yes]" : u" [No]"));
+    return defaultAnswer;
+}
+
+int HeadlessHost::editTargetProperties(BatchWizTargetClass &)
+{
+    return 0;
+}

@@ -1,0 +1,559 @@
+#include "batchjob/targetlistfile.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "batchjob/addresstext.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/batchwizclass2.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "batchjob/targetlistviewservices.h"
+#include "batchjob/targetorder.h"
+#include "batchjob/targettextpools.h"
+#include "foundation/errorstorew.h"
+#include "foundation/filestorew.h"
+#include "foundation/qvnodeclassw.h"
+#include "foundation/qvnodereadcursor.h"
+#include "model/fileinfoextraclass.h"
+#include "model/internpool.h"
+#include "platform/atomicfile.h"
+#include "platform/charclass.h"
+#include "platform/fileservices.h"
+#include "platform/utf.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::u16string_view kTextHeader = u"<VYXBATCHWIZARDTARGETLIST>";
+constexpr std::u16string_view kTextEnd = u"</VYXBATCHWIZARDTARGETLIST>";
+constexpr int kWrittenVersion = 8;
+
+// A list as it is being read; handed over whole only when the read succeeds.
+struct ReadList
+{
+    ReadList() { options = std::make_unique<batchwizclass2>(); }
+    TargetList targets;
+    std::unique_ptr<batchwizclass2> options;
+    int version = -1;
+};
+
+bool startsWith(std::u16string_view text, std::u16string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::u16string quoted(const StrStoreW &path)
+{
+    return u"\"" + std::u16string(path.view()) + u"\"";
+}
+
+void recordError(ErrorStoreW *errors, const StrStoreW &path, int line, std::u16string_view what)
+{
+    if (errors == nullptr)
+        return;
+    std::u16string message = quoted(path);
+    if (line > 0)
+        message += u", line " + utf8ToUtf16(std::to_string(line));
+    message += u": ";
+    message += what;
+    errors->appendError(-1, message.c_str());
+}
+
+// Reads a regular file whole with its encoding detected. A folder, a pipe or a device is
+// refused without waiting on it.
+bool loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
+{
+    const int fd = ::open(utf16ToUtf8(path.view()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        recordError(errors, path, 0, errnoText(errno));
+        return false;
+    }
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        recordError(errors, path, 0,
+                    S_ISDIR(info.st_mode) ? errnoText(EISDIR) : u"not a regular file");
+        return false;
+    }
+    // Reads of a regular file never wait, whatever the flag says; the stream reads plainly.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE *stream = fdopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+        recordError(errors, path, 0, errnoText(errno));
+        return false;
+    }
+    const int loaded = file.loadWholeFile(stream, -1, FileStoreW::kLoadDetectCharset);
+    std::fclose(stream);
+    if (loaded != 1) {
+        StrStoreW reason;
+        if (file.getErrors() != nullptr)
+            file.getErrors()->getErrorText(reason);
+        recordError(errors, path, 0, reason.isEmpty() ? u"cannot be read" : reason.view());
+        return false;
+    }
+    return true;
+}
+
+bool firstNonBlankLineIsXml(std::u16string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && isSpaceChar(text[start]))
+        ++start;
+    return startsWith(text.substr(start), u"<?xml");
+}
+
+std::u16string_view lineAt(const FileStoreW &file, int index)
+{
+    const StrStoreW *line = file.getAt(static_cast<uint32_t>(index));
+    return line != nullptr ? line->view() : std::u16string_view();
+}
+
+std::u16string_view valueOf(std::u16string_view line)
+{
+    const size_t equals = line.find(u'=');
+    return equals == std::u16string_view::npos ? std::u16string_view() : line.substr(equals + 1);
+}
+
+std::u16string textOf(std::u16string_view value)
+{
+    return std::u16string(value);
+}
+
+int32_t numberOf(std::u16string_view value)
+{
+    return StrStoreW::parseInt(textOf(value).c_str(), nullptr);
+}
+
+const StrStoreW *listOf(InternPool &pool, std::u16string_view value);
+
+// The per-list option of an options-block line; 0 for another line.
+int optionOfLine(std::u16string_view line)
+{
+    static constexpr struct
+    {
+        std::u16string_view prefix;
+        int option;
+    } kKeys[] = {{u"HTMLREPORTFILENAME=", batchwizclass2::kReportFile},
+                 {u"HTMLREPORTCSSFILENAME=", batchwizclass2::kStyleSheetFile},
+                 {u"HTMLREPORTFOOTERFILENAME=", batchwizclass2::kFooterFile},
+                 {u"EXCLUDEBEGINSTRINGS=", batchwizclass2::kExcludeStrings},
+                 {u"CIBEGINSTRINGS=", batchwizclass2::kCaseInsensitiveStrings}};
+    for (const auto &key : kKeys)
+        if (startsWith(line, key.prefix))
+            return key.option;
+    return 0;
+}
+
+// One line of a target block; false for a "<FIEC>" block that cannot be read. index moves
+// past a request block.
+bool readTargetLine(BatchWizTargetClass &target, const FileStoreW &file, int &index)
+{
+    const std::u16string_view line = lineAt(file, index);
+    const std::u16string_view value = valueOf(line);
+    if (startsWith(line, u"<FIEC>")) {
+        int next = index + 1;
+        fileinfoextraclass *request = fileinfoextraclass::LoadFromText(file, index + 1, &next);
+        if (request == nullptr)
+            return false;
+        delete target.webRequest;
+        target.webRequest = request;
+        index = next - 1;
+    } else if (startsWith(line, u"ERRORS=")) {
+        target.errors = numberOf(value);
+    } else if (startsWith(line, u"WARNINGS=")) {
+        target.warnings = numberOf(value);
+    } else if (startsWith(line, u"FLAGS=")) {
+        target.flags = static_cast<uint32_t>(numberOf(value));
+    } else if (startsWith(line, u"TARGET=")) {
+        target.setString(textOf(value).c_str(), BatchWizTargetClass::kStringText);
+    } else if (startsWith(line, u"FLLIMITTO=")) {
+        target.setString(textOf(value).c_str(), BatchWizTargetClass::kStringLimitTo);
+    } else if (startsWith(line, u"FLEXTENSIONS=")) {
+        target.followExtensions = listOf(followExtensionsPool(), value);
+    } else if (startsWith(line, u"FLEXTNOFOLLOW=")) {
+        // Into the no-follow list, which is what the line names.
+        target.noFollowExtensions = listOf(noFollowExtensionsPool(), value);
+    } else if (startsWith(line, u"FLMIMETYPES=")) {
+        target.mediaTypes = listOf(mediaTypesPool(), value);
+    } else if (startsWith(line, u"FLDEPTHLIMIT=")) {
+        target.setValue(nullptr, numberOf(value), BatchWizTargetClass::kValueDepth);
+    }
+    return true;
+}
+
+int readTextForm(ReadList &read, const FileStoreW &file, int headerLine, const StrStoreW &path,
+                 ErrorStoreW *errors)
+{
+    const int count = file.getLineCount();
+    for (int index = headerLine + 1;; ++index) {
+        if (index >= count) {
+            recordError(errors, path, count, u"the list has no end line");
+            return kListTextUnended;
+        }
+        const std::u16string_view line = lineAt(file, index);
+        if (startsWith(line, u"VERSION=")) {
+            if (read.version == -1)
+                read.version = numberOf(valueOf(line));
+        } else if (startsWith(line, kTextEnd)) {
+            return 0;
+        } else if (startsWith(line, u"<OPTIONS>")) {
+            const int start = index;
+            for (++index; index < count && !startsWith(lineAt(file, index), u"</OPTIONS>");
+                 ++index) {
+                const std::u16string_view option = lineAt(file, index);
+                if (const int number = optionOfLine(option))
+                    read.options->setString(number, textOf(valueOf(option)).c_str());
+            }
+            if (index >= count) {
+                recordError(errors, path, start + 1, u"the options block has no end");
+                return kListBlockUnended;
+            }
+        } else if (startsWith(line, u"<TARGET>")) {
+            const int start = index;
+            auto target = std::make_unique<BatchWizTargetClass>(nullptr);
+            target->makeDisplayData().listView = targetListViewServices();
+            for (++index; index < count && !startsWith(lineAt(file, index), u"</TARGET>");
+                 ++index) {
+                if (!readTargetLine(*target, file, index)) {
+                    recordError(errors, path, index + 1, u"the request block cannot be read");
+                    return kListBadRequestBlock;
+                }
+            }
+            if (index >= count) {
+                recordError(errors, path, start + 1, u"the target block has no end");
+                return kListBlockUnended;
+            }
+            if (target->isUrl() && target->webRequest == nullptr) {
+                target->webRequest = new fileinfoextraclass();
+                target->webRequest->URL = target->text;
+            }
+            BatchWizardJobClass::insertTarget(nullptr, read.targets, target.release());
+        }
+    }
+}
+
+int readOldestForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
+                   BatchHost *host, ErrorStoreW *errors)
+{
+    if (host != nullptr) {
+        BatchMessage message;
+        message.caption = u"Tessaline: Old Format";
+        message.instruction = u"Old file format detected.";
+        message.text = u"This target list appears to be in an old Batch Wizard target list "
+                       u"format. Tessaline will attempt to load the target list using the old "
+                       u"format.";
+        message.footer = u"If the target list is saved, then it will automatically be saved in "
+                         u"the current format and may not be readable by older versions of the "
+                         u"Batch Wizard.";
+        host->notice(message);
+    }
+    // The rows of the window's list are refreshed by the window once the list is in place.
+    constexpr uint32_t kNoRow = BatchWizardJobClass::kAddNoListView;
+    const int count = file.getLineCount();
+    for (int index = 0; index < count; ++index) {
+        const std::u16string_view line = lineAt(file, index);
+        if (line.find_first_not_of(u" \t") == std::u16string_view::npos)
+            continue;
+        const size_t colon = line.find(u": ");
+        if (colon == std::u16string_view::npos) {
+            recordError(errors, path, index + 1, u"a line without \": \"");
+            return kListLineWithoutColon;
+        }
+        const std::u16string value(line.substr(colon + 2));
+        uint32_t flags = 0;
+        if (startsWithNoCase(line, u"File: "))
+            flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddFile;
+        else if (startsWithNoCase(line, u"Dir : "))
+            flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddFolder;
+        else if (startsWithNoCase(line, u"URL : "))
+            flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddUrl;
+        if (flags != 0)
+            BatchWizardJobClass::addTarget(nullptr, &read.targets, value.c_str(), flags | kNoRow,
+                                           nullptr);
+    }
+    return 0;
+}
+
+int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
+                ErrorStoreW *errors)
+{
+    QvNodeClassW document;
+    QvNodeReadCursor cursor(file.getText().view(), true);
+    const int parsed =
+        document.loadNodeTree(cursor, QvNodeClassW::kReadDocumentStart | QvNodeClassW::kReadToEnd);
+    if (parsed < 0) {
+        StrStoreW reason;
+        if (document.errors() != nullptr)
+            document.errors()->getErrorText(reason);
+        recordError(errors, path, cursor.lineNumber(),
+                    reason.isEmpty() ? u"the XML cannot be read" : reason.view());
+        return kListBadXml;
+    }
+    ErrorStoreW nodeErrors;
+    if (loadTargetListFromNode(read.targets, document, &read.version, *read.options,
+                               &nodeErrors) < 0) {
+        recordError(errors, path, 0, nodeErrors.getText().view());
+        return kListBadXml;
+    }
+    return 0;
+}
+
+void showVersionNotices(const ReadList &read, BatchHost *host)
+{
+    if (host == nullptr || read.version <= 0)
+        return;
+    BatchMessage message;
+    message.icon = BatchMessage::Icon::Information;
+    if (read.version < kWrittenVersion) {
+        message.caption = u"Tessaline: Old Format Target List";
+        message.instruction = u"Read this before you save this target list!";
+        message.text =
+            u"An old format Batch Wizard target list was loaded.\n\nIf you save the target list, "
+            u"then the old format will be automatically updated to a new format. If this is "
+            u"done, then you may have problems loading the target list into an older version of "
+            u"the Batch Wizard, so you may want to make a backup of the target list in the old "
+            u"format before saving it.";
+        host->notice(message);
+    }
+    if (read.version < 7) {
+        message.caption = u"Tessaline: Important Option Change";
+        message.instruction = u"An important change has been made.";
+        if (!read.options->excludeStrings.isEmpty()) {
+            message.text =
+                u"This Batch Wizard target list uses the option to exclude certain targets "
+                u"based on starting strings. The way this option works has changed. It now "
+                u"supports wildcards. Please see the \"do not process targets matching these "
+                u"strings\" option in the Target List Options tab and change the strings "
+                u"accordingly (usually by adding an asterisk to the end of each string).\n\nSee "
+                u"the documentation for the Target List Options tab for more information about "
+                u"how this option works.";
+            host->notice(message);
+        }
+        if (!read.options->caseInsensitiveStrings.isEmpty()) {
+            message.text =
+                u"This Batch Wizard target list uses the option to use case insensitive compares "
+                u"on certain targets based on starting strings. The way this option works has "
+                u"changed. It now supports wildcards. Please visit the \"targets matching these "
+                u"strings are case insensitive\" option in the Target List Options tab and change "
+                u"the strings accordingly (usually by adding an asterisk to the end of each "
+                u"string).\n\nSee the documentation for the Target List Options tab for more "
+                u"information about how this option works.";
+            host->notice(message);
+        }
+    }
+    if (read.version > kWrittenVersion) {
+        message.caption = u"Tessaline: New Format Target List";
+        message.instruction = u"Read this before you save this target list!";
+        message.text =
+            u"A newer format Batch Wizard target list was loaded.\n\nIf you save the target "
+            u"list, then the format will be automatically downgraded to an old format. If this "
+            u"is done, then you may have problems loading the target list into a newer version "
+            u"of the Batch Wizard and/or you may lose information. You may also have problems "
+            u"using this target list in this older version. Therefore you may want to make a "
+            u"backup of the target list in the newer format before saving it.";
+        host->notice(message);
+    }
+}
+
+const StrStoreW *listOf(InternPool &pool, std::u16string_view value)
+{
+    return value == u"(default)" ? nullptr : pool.intern(value);
+}
+
+bool holdsPassword(const BatchWizTargetClass &target)
+{
+    if (target.webRequest != nullptr && target.webRequest->credentials != nullptr &&
+        !target.webRequest->credentials->password.isEmpty())
+        return true;
+    StrStoreW shown(target.text);
+    hideAddressPassword(shown);
+    return shown.view() != target.text.view();
+}
+
+} // namespace
+
+int loadTargetListFromNode(TargetList &list, const QvNodeClassW &file, int *version,
+                           batchwizclass2 &options, ErrorStoreW *errors)
+{
+    if (version != nullptr)
+        *version = -1;
+    const QvNodeClassW *root = file.findChildTag(u"vyxbatchwizardtargetlist", QvNodeClassW::kExact);
+    if (root == nullptr) {
+        if (errors != nullptr)
+            errors->appendError(2004120706, u"can't find \"vyxbatchwizardtargetlist\" tag");
+        return -3;
+    }
+    if (version != nullptr) {
+        const StrStoreW *value = root->getAttributeValue(u"version", -1);
+        *version = value != nullptr ? StrStoreW::parseInt(value->getString(), nullptr) : -1;
+    }
+    if (const QvNodeClassW *element = root->findChildTag(u"options", QvNodeClassW::kExact))
+        options.loadFromNode(*element);
+    for (uint32_t i = 0; i < root->childCount(); ++i) {
+        const QvNodeClassW *child = root->child(i);
+        if (child == nullptr || !child->isTag() || child->tagName() == nullptr ||
+            child->tagName()->view() != u"target")
+            continue;
+        auto target = std::make_unique<BatchWizTargetClass>(nullptr);
+        (void)target->loadFromNode(*child); // a request that cannot be read leaves none
+        BatchWizardJobClass::insertTarget(nullptr, list, target.release());
+    }
+    return 0;
+}
+
+int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
+                    const StrStoreW &path, BatchHost *host, ErrorStoreW *errors)
+{
+    if (errors != nullptr)
+        errors->clear();
+    FileStoreW file;
+    if (!loadListFile(path, file, errors))
+        return kListUnreadable;
+    ReadList read;
+    int result;
+    if (firstNonBlankLineIsXml(file.getText().view())) {
+        result = readXmlForm(read, file, path, errors);
+    } else {
+        file.splitIntoLines();
+        result = kListNotAList;
+        const int count = file.getLineCount();
+        for (int index = 0; index < count; ++index) {
+            const std::u16string_view line = lineAt(file, index);
+            if (startsWith(line, kTextHeader)) {
+                result = readTextForm(read, file, index, path, errors);
+                break;
+            }
+            if (startsWithNoCase(line, u"File: ") || startsWithNoCase(line, u"URL : ") ||
+                startsWithNoCase(line, u"Dir : ")) {
+                result = readOldestForm(read, file, path, host, errors);
+                break;
+            }
+        }
+        if (result == kListNotAList)
+            recordError(errors, path, 0, u"not a target list");
+    }
+    if (result != 0)
+        return result;
+    showVersionNotices(read, host);
+
+    list.deleteAll();
+    list.deleteCounters();
+    for (uint32_t i = 0; i < read.targets.getInArray(); ++i)
+        list.add(read.targets[i]);
+    read.targets.setOwns(false);
+    list.setUnchanged(true);
+    auto options = std::make_unique<batchwizclass2>();
+    options->assign(*read.options);
+    listOptions.adopt(options.release());
+    return 0;
+}
+
+int openTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions, StrStoreW &path,
+                   BatchHost *host)
+{
+    if (path.isEmpty())
+        return 1;
+    BatchMessage message;
+    message.caption = u"Tessaline: Cannot Open Target List";
+    message.icon = BatchMessage::Icon::Error;
+    struct stat info{};
+    if (::stat(utf16ToUtf8(path.view()).c_str(), &info) != 0) {
+        if (host != nullptr) {
+            message.instruction = u"Can't open file.";
+            message.text = u"Cannot open the file " + quoted(path) + u".\n\nThe file may not exist.";
+            host->notice(message);
+        }
+        return 1;
+    }
+    ErrorStoreW errors;
+    const bool wasUnchanged = list.isUnchanged();
+    const int result = parseTargetList(list, listOptions, path, host, &errors);
+    if (result != 0) {
+        if (host != nullptr) {
+            message.instruction = u"Can't open the target list.";
+            message.text = u"An error occurred trying to open the target list " + quoted(path) +
+                           u".\n\nThe file may no longer exist, may not be a target list, or may "
+                           u"be in a format for a newer version.";
+            if (errors.hasError())
+                message.text += u" Error(s): " + std::u16string(errors.getText().view());
+            host->notice(message);
+        }
+        // The list that was open stays, with its own changed mark.
+        list.setUnchanged(wasUnchanged);
+        path.setStringAndStringLength(u"", 0);
+        return result;
+    }
+    if (prg != nullptr && prg->batchWizard != nullptr) {
+        StrStoreW folder(path);
+        folder.removeLastPathComponent(1);
+        prg->batchWizard->LastOpenDirectory = folder;
+    }
+    return 0;
+}
+
+int saveTargetListAsXml(TargetList &list, const batchwizclass2 *options, const StrStoreW &path,
+                        ErrorStoreW *errors)
+{
+    const std::string target = utf16ToUtf8(path.view());
+    struct stat info{};
+    // A pipe or device of that name would be written to directly, or block the writer.
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        recordError(errors, path, 0, u"not a regular file");
+        return -2;
+    }
+    QvNodeClassW document;
+    QvNodeClassW *root = document.addChildTag(u"vyxbatchwizardtargetlist", 0);
+    root->setAttributeValue(u"version", u"8", QvNodeClassW::kAddMissing);
+    if (options != nullptr)
+        options->saveToNode(*root);
+    bool password = false;
+    for (uint32_t i = 0; i < list.getCount(); ++i) {
+        if (const BatchWizTargetClass *item = list[i]) {
+            item->saveToNode(*root);
+            password = password || holdsPassword(*item);
+        }
+    }
+    QvNodeTextLines lines;
+    root->writeNodeTree(lines, 0, QvNodeClassW::kWritePlainDeclaration, 65001);
+    const std::string bytes = utf16ToUtf8(lines.text()) + "\n";
+
+    AtomicFile file;
+    bool written = file.open(target, AtomicFile::Mode::Replace);
+    // Passwords are kept in clear in the format, so such a list is readable by its owner only.
+    if (written && password)
+        written = fchmod(fileno(file.stream()), 0600) == 0;
+    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+    if (!written || !file.commit()) {
+        recordError(errors, path, 0, errnoText(file.errorNumber() != 0 ? file.errorNumber() : errno));
+        return -2;
+    }
+    list.setUnchanged(true);
+    return 0;
+}
+
+int saveTargetList(TargetList &list, const batchwizclass2 *options, const StrStoreW &path,
+                   const StrStoreW &currentPath, BatchHost *host, ErrorStoreW *errors)
+{
+    if (path.isEmpty())
+        return -1;
+    struct stat info{};
+    if (path.view() != currentPath.view() &&
+        ::stat(utf16ToUtf8(path.view()).c_str(), &info) == 0) {
+        BatchMessage question;
+        question.caption = u"Tessaline: File Already Exists";
+        question.instruction = u"File already exists.";
+        question.text = u"File " + quoted(path) + u" already exists. Overwrite?";
+        question.icon = BatchMessage::Icon::Question;
+        if (host == nullptr || !host->askYesNo(question, false))
+            return 1;
+    }
+    return saveTargetListAsXml(list, options, path, errors);
+}

@@ -1,0 +1,474 @@
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/batchwizclass2.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "batchjob/targetlistfile.h"
+#include "batchjob/targettextpools.h"
+#include "foundation/errorstorew.h"
+#include "model/fileinfoextraclass.h"
+#include "model/internpool.h"
+#include "platform/utf.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using Target = BatchWizTargetClass;
+using Job = BatchWizardJobClass;
+
+// Records what the reader and writer tell and ask; questions get a set answer.
+class RecordingHost : public BatchHost
+{
+public:
+    void notice(const BatchMessage &message) override { captions.push_back(message.caption); texts.push_back(message.text); }
+    bool askYesNo(const BatchMessage &message, bool) override
+    {
+        captions.push_back(message.caption);
+        return answer;
+    }
+    int editTargetProperties(BatchWizTargetClass &) override { return properties; }
+
+    std::vector<std::u16string> captions;
+    std::vector<std::u16string> texts;
+    bool answer = true;
+    int properties = 0;
+};
+
+StrStoreW pathOf(const std::string &path)
+{
+    return StrStoreW(utf8ToUtf16(path));
+}
+
+std::string readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string text(const StrStoreW &value)
+{
+    return utf16ToUtf8(value.view());
+}
+
+struct OpenList
+{
+    TargetList list;
+    OpaqueOwner<batchwizclass2> options;
+    RecordingHost host;
+    ErrorStoreW errors;
+
+    int parse(const std::string &path)
+    {
+        return parseTargetList(list, options, pathOf(path), &host, &errors);
+    }
+    std::string error() { return text(errors.getText()); }
+};
+
+const char *const kXmlExample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<vyxbatchwizardtargetlist version="8">
+ <options htmlreportfilename="/data/reports/site.html" excludestrings="*/drafts/*" optionflags="131071"/>
+ <target flags="1069547546" target="/data/site" dayslimit="2.5" fldepthlimit="2"/>
+ <target flags="1069547668" target="http://example.com/index.html" fllimitto="http://example.com/">
+  <fiec flags="0" url="http://example.com/index.html" username="bob"/>
+ </target>
+</vyxbatchwizardtargetlist>
+)";
+
+const char *const kTextExample = R"(<VYXBATCHWIZARDTARGETLIST>
+VERSION=8
+<OPTIONS>
+HTMLREPORTFILENAME=/data/reports/site.html
+EXCLUDEBEGINSTRINGS=*/drafts/*
+</OPTIONS>
+<TARGET>
+FLAGS=1069547546
+TARGET=/data/site
+FLDEPTHLIMIT=2
+</TARGET>
+<TARGET>
+FLAGS=1069547668
+TARGET=http://example.com/
+FLEXTENSIONS=(default)
+FLEXTNOFOLLOW=exe,zip
+<FIEC>
+VERSION=1
+FLAGS=0
+URL=http://example.com/
+</FIEC>
+</TARGET>
+</VYXBATCHWIZARDTARGETLIST>
+)";
+
+const char *const kOldestExample = "File: /data/site/index.html\n\nDir : /data/site/docs\n"
+                                   "URL : http://example.com/\nComment: ignored\n";
+
+} // namespace
+
+TEST(TargetListFile, ReadsTheXmlForm)
+{
+    TempFolder folder;
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("site.lst", kXmlExample)), 0) << open.error();
+    ASSERT_EQ(open.list.getInArray(), 2u);
+    const Target &url = *open.list[0];
+    const Target &site = *open.list[1];
+    EXPECT_EQ(text(url.text), "http://example.com/index.html");
+    EXPECT_EQ(url.flags, 0x3fc00094u);
+    ASSERT_NE(url.webRequest, nullptr);
+    EXPECT_FALSE(url.usesCredentials());
+    EXPECT_EQ(text(url.webRequest->credentials->userName), "bob");
+    EXPECT_EQ(text(*url.limitTo), "http://example.com/");
+    StrStoreW flags;
+    url.getFlagsText(flags);
+    EXPECT_EQ(text(flags), "UL");
+    EXPECT_EQ(text(site.text), "/data/site");
+    EXPECT_EQ(site.dayLimit, 2.5);
+    EXPECT_EQ(site.depth, 2);
+    EXPECT_EQ(site.followExtensions, nullptr);
+    ASSERT_NE(open.options.get(), nullptr);
+    EXPECT_EQ(text(open.options.get()->reportFile), "/data/reports/site.html");
+    EXPECT_EQ(text(open.options.get()->excludeStrings), "*/drafts/*");
+    EXPECT_EQ(open.options.get()->optionWord, 0x1ffffu);
+    EXPECT_TRUE(open.list.isUnchanged());
+    EXPECT_TRUE(open.host.captions.empty()); // version 8: no notice
+}
+
+TEST(TargetListFile, ReadsTheTextForm)
+{
+    TempFolder folder;
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("site.lst", kTextExample)), 0) << open.error();
+    ASSERT_EQ(open.list.getInArray(), 2u);
+    const Target &url = *open.list[0];
+    EXPECT_EQ(text(url.text), "http://example.com/");
+    ASSERT_NE(url.webRequest, nullptr);
+    EXPECT_EQ(url.followExtensions, nullptr);
+    // The no-follow line fills the no-follow list, not the follow list.
+    ASSERT_NE(url.noFollowExtensions, nullptr);
+    EXPECT_EQ(text(*url.noFollowExtensions), "exe,zip");
+    EXPECT_EQ(open.list[1]->depth, 2);
+    EXPECT_EQ(text(open.options.get()->excludeStrings), "*/drafts/*");
+}
+
+TEST(TargetListFile, ReadsTheOldestForm)
+{
+    TempFolder folder;
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("old.lst", kOldestExample)), 0) << open.error();
+    ASSERT_EQ(open.list.getInArray(), 3u);
+    EXPECT_TRUE(open.list[0]->isUrl());
+    EXPECT_TRUE(open.list[1]->isFolder());
+    EXPECT_TRUE(open.list[2]->isFile());
+    ASSERT_EQ(open.host.captions.size(), 1u);
+    EXPECT_EQ(open.host.captions[0], u"Tessaline: Old Format");
+    // Empty list options, and no version notice.
+    ASSERT_NE(open.options.get(), nullptr);
+    EXPECT_TRUE(open.options.get()->reportFile.isEmpty());
+}
+
+TEST(TargetListFile, VersionNotices)
+{
+    struct Case
+    {
+        std::string version;
+        std::string options;
+        std::vector<std::u16string> captions;
+    };
+    const Case cases[] = {
+        {"6", "EXCLUDEBEGINSTRINGS=a\nCIBEGINSTRINGS=b\n",
+         {u"Tessaline: Old Format Target List", u"Tessaline: Important Option Change",
+          u"Tessaline: Important Option Change"}},
+        {"6", "", {u"Tessaline: Old Format Target List"}},
+        {"7", "EXCLUDEBEGINSTRINGS=a\n", {u"Tessaline: Old Format Target List"}},
+        {"9", "EXCLUDEBEGINSTRINGS=a\n", {u"Tessaline: New Format Target List"}},
+        {"8", "", {}},
+    };
+    TempFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        OpenList open;
+        const std::string list = "<VYXBATCHWIZARDTARGETLIST>\nVERSION=" + c.version +
+                                 "\n<OPTIONS>\n" + c.options +
+                                 "</OPTIONS>\n</VYXBATCHWIZARDTARGETLIST>\n";
+        ASSERT_EQ(open.parse(folder.write("v.lst", list)), 0) << open.error();
+        EXPECT_EQ(open.host.captions, c.captions);
+    }
+}
+
+TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
+{
+    TempFolder folder;
+    std::string nested;
+    for (int i = 0; i < 10000; ++i)
+        nested += "<a>";
+    struct Case
+    {
+        std::string name;
+        std::string bytes;
+        int code;
+        bool namesLine;
+    };
+    const Case cases[] = {
+        {"truncated.lst", std::string(kXmlExample).substr(0, 200), kListBadXml, true},
+        {"nested.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>" + nested, kListBadXml,
+         true},
+        {"noroot.lst", "<?xml version=\"1.0\"?>\n<other/>\n", kListBadXml, false},
+        {"nul.lst", std::string("<?xml version=\"1.0\"?>\n<vyxbatch\0wizard\xff\xfe/>", 45),
+         kListBadXml, false},
+        {"oldest.lst", "File: /a.html\nno separator here\n", kListLineWithoutColon, true},
+        {"noend.lst", "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n", kListTextUnended, true},
+        {"block.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\nTARGET=/x\n", kListBlockUnended, true},
+        {"fiec.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\n<FIEC>\nURL=x\n", kListBadRequestBlock,
+         true},
+        {"plain.lst", "just some text\n", kListNotAList, false},
+        {"empty.lst", "", kListNotAList, false},
+        {"noxmldecl.lst", "<vyxbatchwizardtargetlist version=\"8\"/>\n", kListNotAList, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("good.lst", kXmlExample)), 0);
+        open.list[0]->setValue(&open.list, 5, Target::kValueDepth); // an unsaved edit
+        EXPECT_EQ(open.parse(folder.write(c.name, c.bytes)), c.code);
+        EXPECT_NE(open.error().find(folder.file(c.name)), std::string::npos) << open.error();
+        if (c.namesLine) {
+            EXPECT_NE(open.error().find(", line "), std::string::npos) << open.error();
+        }
+        EXPECT_EQ(open.list.getInArray(), 2u);
+        EXPECT_EQ(open.list[0]->depth, 5);
+        EXPECT_FALSE(open.list.isUnchanged());
+    }
+}
+
+TEST(TargetListFile, NamesThatAreNoFile)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.file("dir.lst"));
+    ASSERT_EQ(mkfifo(folder.file("fifo.lst").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder.file("missing"), folder.file("dangling.lst"));
+    for (const char *name : {"dir.lst", "fifo.lst", "dangling.lst", "absent.lst"}) {
+        SCOPED_TRACE(name);
+        OpenList open;
+        EXPECT_EQ(open.parse(folder.file(name)), kListUnreadable);
+        EXPECT_NE(open.error().find(folder.file(name)), std::string::npos) << open.error();
+    }
+    // The open command says so and keeps the list.
+    OpenList open;
+    StrStoreW path = pathOf(folder.file("fifo.lst"));
+    EXPECT_EQ(openTargetList(open.list, open.options, path, &open.host), kListUnreadable);
+    EXPECT_TRUE(path.isEmpty());
+    ASSERT_EQ(open.host.captions.size(), 1u);
+    EXPECT_EQ(open.host.captions[0], u"Tessaline: Cannot Open Target List");
+    StrStoreW missing = pathOf(folder.file("dangling.lst"));
+    EXPECT_EQ(openTargetList(open.list, open.options, missing, &open.host), 1);
+    // Saving over a pipe is refused rather than blocking.
+    ErrorStoreW errors;
+    EXPECT_EQ(saveTargetListAsXml(open.list, nullptr, pathOf(folder.file("fifo.lst")), &errors), -2);
+}
+
+TEST(TargetListFile, SavesWhatItReadsAndKeepsTheUnknown)
+{
+    TempFolder folder;
+    const std::string withUnknown =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist version=\"8\">\n"
+        " <options cistrings=\"a*\" future=\"1\"/>\n"
+        " <target flags=\"1069547537\" target=\"/s/a.html\" errors=\"3\" colour=\"red\">\n"
+        "  <note>kept</note>\n </target>\n</vyxbatchwizardtargetlist>\n";
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("in.lst", withUnknown)), 0) << open.error();
+    open.list[0]->dayLimit = 2.5;
+    open.list[0]->setValue(&open.list, 3, Target::kValueDepth);
+    ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
+                                  &open.errors),
+              0);
+    EXPECT_TRUE(open.list.isUnchanged());
+    const std::string saved = readBytes(folder.file("out.lst"));
+    for (const char *kept : {"future=\"1\"", "colour=\"red\"", "errors=\"3\"", "<note>kept</note>",
+                             "dayslimit=\"2.5\"", "fldepthlimit=\"3\"", "version=\"8\""})
+        EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+    EXPECT_EQ(saved.find("optionflags"), std::string::npos);
+    EXPECT_EQ(saved.find("flextensions"), std::string::npos);
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+}
+
+TEST(TargetListFile, HugeAttribute)
+{
+    TempFolder folder;
+    const std::string huge(50 * 1024 * 1024, 'x');
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("huge.lst",
+                                      "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>\n"
+                                      "<target flags=\"1\" target=\"/" +
+                                          huge + "\"/>\n</vyxbatchwizardtargetlist>\n")),
+              0)
+        << open.error();
+    ASSERT_EQ(open.list.getInArray(), 1u);
+    EXPECT_EQ(open.list[0]->text.getLength(), huge.size() + 1);
+}
+
+TEST(TargetListFile, ThousandTargetsRoundTripByteForByte)
+{
+    TempFolder folder;
+    TargetList list;
+    auto options = std::make_unique<batchwizclass2>();
+    for (int n = batchwizclass2::kReportFile; n <= batchwizclass2::kProcessOnlyStrings; ++n)
+        options->setString(n, (u"option " + utf8ToUtf16(std::to_string(n))).c_str());
+    options->userFunctionsFiles.setString(u"/f/one.vyx;/f/two.vyx");
+    options->optionWord = 0x1ffff;
+    for (int i = 0; i < 1000; ++i) {
+        const std::u16string number = utf8ToUtf16(std::to_string(i));
+        const uint32_t kinds[] = {Job::kAddFile, Job::kAddFolderWithSubfolders, Job::kAddUrl};
+        const std::u16string texts[] = {u"/site/p" + number + u".html", u"/site/d" + number,
+                                        u"http://example.com/" + number + u"?a=<&>\""};
+        Target *target = nullptr;
+        ASSERT_EQ(Job::addTarget(nullptr, &list, texts[i % 3].c_str(), kinds[i % 3] | Job::kAddNoListView,
+                                 nullptr, &target),
+                  Job::kAdded);
+        target->dayLimit = i % 4 == 0 ? 0.0 : i / 7.0;
+        target->setValue(nullptr, i % 5 - 2, Target::kValueDepth);
+        target->flags |= (i % 2 ? Target::kFollowLinks : 0) | (i % 3 ? Target::kNeverValidate : 0);
+        target->setString(u"http://limit/\u00e9", Target::kStringLimitTo);
+        if (i % 6 == 1) {
+            target->followExtensions = followExtensionsPool().intern(u"html,php");
+            target->noFollowExtensions = noFollowExtensionsPool().intern(u"zip");
+            target->mediaTypes = mediaTypesPool().intern(u"text/html");
+        }
+        if (target->isUrl()) {
+            target->setString(u"Agent \"x\"", Target::kStringUserAgent);
+            target->setString(u"de, en", Target::kStringAcceptLanguage);
+            target->setString(u"user", Target::kStringUserName);
+            target->setString(u"pa&ss", Target::kStringPassword);
+            target->setValue(nullptr, 1, Target::kValueCredentials);
+            target->webRequest->formData = new StrStoreW(u"q=1&r=\u00fc");
+        }
+    }
+    const std::string first = folder.file("first.lst");
+    ASSERT_EQ(saveTargetListAsXml(list, options.get(), pathOf(first), nullptr), 0);
+    struct stat info{};
+    ASSERT_EQ(stat(first.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u); // the list keeps passwords
+
+    OpenList open;
+    ASSERT_EQ(open.parse(first), 0) << open.error();
+    EXPECT_EQ(open.list.getInArray(), 1000u);
+    const std::string second = folder.file("second.lst");
+    ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(second), nullptr), 0);
+    EXPECT_EQ(readBytes(first), readBytes(second));
+}
+
+TEST(TargetListFile, SaveAsksBeforeOverwritingAnotherFile)
+{
+    TempFolder folder;
+    const std::string other = folder.write("other.lst", "keep me");
+    TargetList list;
+    RecordingHost host;
+    host.answer = false;
+    EXPECT_EQ(saveTargetList(list, nullptr, pathOf(other), StrStoreW(u"/current.lst"), &host,
+                             nullptr),
+              1);
+    EXPECT_EQ(readBytes(other), "keep me");
+    EXPECT_EQ(host.captions, std::vector<std::u16string>{u"Tessaline: File Already Exists"});
+    EXPECT_EQ(saveTargetList(list, nullptr, pathOf(other), pathOf(other), &host, nullptr), 0);
+    EXPECT_EQ(saveTargetList(list, nullptr, StrStoreW(), StrStoreW(), &host, nullptr), -1);
+}
+
+TEST(BatchWizardJobClass, AddTargetFlags)
+{
+    TargetList list;
+    RecordingHost host;
+    Target *added = nullptr;
+    EXPECT_EQ(Job::addTarget(nullptr, nullptr, u"/a", Job::kAddFile, &host), -1);
+    EXPECT_EQ(Job::addTarget(nullptr, &list, static_cast<const char16_t *>(nullptr), Job::kAddFile,
+                             &host),
+              -2);
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"/s/a.html", Job::kAddFile | Job::kAddNoListView,
+                             &host, &added),
+              Job::kAdded);
+    ASSERT_NE(added, nullptr);
+    EXPECT_FALSE(list.isUnchanged());
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"/s/a.html",
+                             Job::kAddFile | Job::kAddDuplicateBox | Job::kAddNoListView, &host,
+                             &added),
+              Job::kDuplicate);
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(host.texts.back(), u"Can't add the target \"/s/a.html\" because it already exists.");
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"/s/a.html",
+                             Job::kAddFile | Job::kAddNoDuplicateCheck | Job::kAddNoListView,
+                             &host),
+              Job::kAdded);
+    EXPECT_EQ(list.getInArray(), 2u);
+    // A folder gets I from the wizard default (no program: the default options).
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"/s", Job::kAddFolder | Job::kAddAutoSubfolders |
+                                                       Job::kAddNoListView,
+                             &host, &added),
+              Job::kAdded);
+    EXPECT_TRUE(added->flags & Target::kSubfolders);
+    EXPECT_FALSE(added->flags & Target::kFollowLinks);
+    // A web request is asked about first; a cancel drops it.
+    host.properties = 1;
+    auto *request = new fileinfoextraclass();
+    request->URL.setString(u"http://example.com/");
+    EXPECT_EQ(Job::addTarget(nullptr, &list, request,
+                             Job::kAddWebRequest | Job::kAddAskProperties | Job::kAddNoListView,
+                             &host),
+              Job::kCancelled);
+    EXPECT_EQ(list.getInArray(), 3u);
+    // Inserted in list order: addresses, folders, files.
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"http://example.com/", Job::kAddUrl | Job::kAddNoListView,
+                             &host),
+              Job::kAdded);
+    EXPECT_TRUE(list[0]->isUrl());
+    EXPECT_TRUE(list[1]->isFolder());
+}
+
+TEST(BatchWizardJobClass, JobStringLists)
+{
+    Job job;
+    job.setJobStringList(Job::kExcludeList, u" a* ;; b ;");
+    ASSERT_EQ(job.excludeStrings.getInArray(), 2u);
+    EXPECT_EQ(job.excludeStrings.entry(0)->text().view(), u"a*");
+    EXPECT_EQ(job.excludeStrings.entry(1)->text().view(), u"b");
+    job.setJobStringList(Job::kExcludeList, u"c");
+    EXPECT_EQ(job.excludeStrings.getInArray(), 3u); // appended
+
+    job.setJobStringList(Job::kCaseInsensitiveList, u"");
+    EXPECT_FALSE(job.matchesTargetStrings(u"http://EXAMPLE.com/"));
+    job.setJobStringList(Job::kCaseInsensitiveList, u"*");
+    EXPECT_TRUE(job.matchesTargetStrings(u"anything"));
+    job.setJobStringList(Job::kCaseInsensitiveList, u"http://example.com/*;; /Site/*");
+    EXPECT_EQ(job.ciTargetStrings.getInArray(), 2u);
+    EXPECT_EQ(job.ciTargetStrings[1]->view(), u" /Site/*"); // not trimmed
+    EXPECT_TRUE(job.matchesTargetStrings(u"HTTP://EXAMPLE.COM/page.html"));
+    EXPECT_FALSE(job.matchesTargetStrings(u"http://other.com/"));
+    EXPECT_FALSE(job.reportFlags & Job::kNoTargetCaseInsensitive);
+}
+
+TEST(HeadlessHost, LogsNoticesAndTakesDefaultAnswers)
+{
+    TempFolder folder;
+    std::vector<std::u16string> lines;
+    HeadlessHost host([&lines](const std::u16string &line) { lines.push_back(line); });
+    TargetList list;
+    OpaqueOwner<batchwizclass2> options;
+    ASSERT_EQ(parseTargetList(list, options, pathOf(folder.write("old.lst", kOldestExample)), &host,
+                              nullptr),
+              0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(u"Tessaline: Old Format: Old file format detected. This target list", 0),
+              0u);
+    EXPECT_EQ(lines[0].find(u'\n'), std::u16string::npos);
+
+    const std::string other = folder.write("other.lst", "keep me");
+    EXPECT_EQ(saveTargetList(list, nullptr, pathOf(other), StrStoreW(), &host, nullptr), 1);
+    EXPECT_EQ(readBytes(other), "keep me");
+    EXPECT_NE(lines.back().find(u"Overwrite? [No]"), std::u16string::npos);
+}
