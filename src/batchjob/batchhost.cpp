@@ -1,5 +1,8 @@
 #include "batchjob/batchhost.h"
 
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/progresslog.h"
+
 namespace {
 
 void appendFlattened(std::u16string &line, const std::u16string &text)
@@ -49,4 +52,30 @@ bool HeadlessHost::askYesNo(const BatchMessage &message, bool defaultAnswer)
 int HeadlessHost::editTargetProperties(BatchWizTargetClass &)
 {
     return 0;
+}
+
+HeadlessHost::HeadlessHost(LineSink sink)
+    : m_sink(std::move(sink)), m_log(std::make_unique<ProgressLog>(m_sink))
+{
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::handOver(BatchWizardJobClass &job)
+{
+    // Titles and the progress bar have no place in a log; the requests are only taken.
+    job.statusPending = false;
+    job.statePending = false;
+    job.progressPending = false;
+    const int32_t count = job.messageCount.load();
+    for (int32_t i = 0; i < count; ++i)
+        if (const ProgressCacheClass *line = job.messages[static_cast<uint32_t>(i)])
+            m_log->add(line->text.getString(),
+                       line->flags | BatchWizardJobClass::kLineHandedOver, &job);
+    job.messageCount = 0;
+}
+
+void HeadlessHost::finishLog()
+{
+    m_log->finish();
 }

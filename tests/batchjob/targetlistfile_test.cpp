@@ -36,6 +36,7 @@ public:
         return answer;
     }
     int editTargetProperties(BatchWizTargetClass &) override { return properties; }
+    void handOver(BatchWizardJobClass &job) override { job.messageCount = 0; }
 
     std::vector<std::u16string> captions;
     std::vector<std::u16string> texts;

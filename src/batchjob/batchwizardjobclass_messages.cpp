@@ -1,0 +1,210 @@
+#include "batchjob/batchwizardjobclass.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/memorycheck.h"
+#include "app/bridge/validatorfunctions.h"
+#include "platform/charclass.h"
+#include "platform/exception.h"
+#include "platform/formatter.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr auto kImportantWait = std::chrono::milliseconds(250);
+constexpr auto kPauseStep = std::chrono::milliseconds(500);
+
+std::u16string plural(const char16_t *noun, int32_t count)
+{
+    StrStoreW text = StrStoreW::plural(noun, count);
+    return std::u16string(text.view());
+}
+
+} // namespace
+
+BatchWizardJobClass::BatchWizardJobClass(BatchHost *runHost, std::atomic<uint32_t> *flags)
+    : host(runHost), runFlags(flags)
+{
+}
+
+BatchWizardJobClass::~BatchWizardJobClass() = default;
+
+bool BatchWizardJobClass::isMessageLevelShown(int level) const
+{
+    if (level == 1)
+        return true;
+    if (level != 2 && level != 3)
+        return false;
+    if (verboseOption)
+        return verboseOption();
+    return prg != nullptr && prg->batchWizard != nullptr &&
+           (prg->batchWizard->Flags40 & kVerboseOption);
+}
+
+void BatchWizardJobClass::addMessage(int level, const char16_t *text, uint32_t flags)
+{
+    if (flags & kLineAbortNotice) {
+        if (!(reportFlags.fetch_or(kAbortNoticeQueued) & kAbortNoticeQueued))
+            addMessage(1, u"*** Processing aborted due to problem or by user request. ***",
+                       kLineError);
+        return;
+    }
+    if (text == nullptr)
+        return;
+    std::lock_guard lock(progressLock);
+    if ((flags & kLineSuppressed) || !isMessageLevelShown(level))
+        return;
+    int32_t count = messageCount.load();
+    if ((flags & kLineProgress) && count > 0) {
+        const ProgressCacheClass *last = messages[static_cast<uint32_t>(count - 1)];
+        if (last != nullptr && (last->flags & kLineProgress) &&
+            containsNoCase(last->text.view(), u"% complete"))
+            messageCount = --count;
+    }
+    // Records past messageCount are spare and reused; a new one only when all are in use.
+    ProgressCacheClass *record;
+    if (static_cast<uint32_t>(count) < messages.getInArray()) {
+        record = messages[static_cast<uint32_t>(count)];
+    } else {
+        record = new ProgressCacheClass();
+        messages.add(record);
+    }
+    record->text.setString(text);
+    record->level = static_cast<uint8_t>(level);
+    record->flags = flags;
+    messageCount = ++count;
+    if (count >= kHandOverLines || (flags & kLineNow))
+        flushMessages();
+}
+
+void BatchWizardJobClass::flushMessagesLocked(bool takeLock)
+{
+    if (messageCount.load() == 0)
+        return;
+    if (!takeLock) {
+        flushMessages();
+        return;
+    }
+    std::lock_guard lock(progressLock);
+    flushMessages();
+}
+
+void BatchWizardJobClass::flushMessages()
+{
+    if (host != nullptr)
+        host->handOver(*this);
+}
+
+bool BatchWizardJobClass::addImportantMessage(const StrStoreW &text, bool isError)
+{
+    std::unique_lock lock(importantLock, kImportantWait);
+    if (!lock.owns_lock())
+        return false;
+    importantTexts.addStringEx2(&text, StringArrayStoreW::kPtrStore, nullptr,
+                                StringArrayStoreW::kAppend | StringArrayStoreW::kAllowEmpty |
+                                    StringArrayStoreW::kCaseSensitive);
+    if (isError)
+        ++importantErrors;
+    return true;
+}
+
+void BatchWizardJobClass::repeatImportantMessages()
+{
+    std::lock_guard lock(importantLock);
+    try {
+        const int32_t count = static_cast<int32_t>(importantTexts.getInArray());
+        addMessage(1, u"-----------", kLinePlain);
+        if (count == 0) {
+            addMessage(1, u"No important messages or errors were generated for this job.",
+                       kLinePlain);
+        } else {
+            const std::u16string summary =
+                formatText(u"Error messages: %d (out of %d important ", {importantErrors, count}) +
+                plural(u"message", count) + u")";
+            addMessage(1, summary.c_str(), importantErrors > 0 ? kLineError | kLineNotCollected : 0);
+            const std::u16string opening =
+                count == 1 ? std::u16string(u"The following is a repeat of the 1 important "
+                                            u"message (or error) that was generated:")
+                           : formatText(u"The following is a repeat of the %d important messages "
+                                        u"and errors that were generated:",
+                                        {count});
+            addMessage(1, opening.c_str(), kLinePlain);
+            for (int32_t i = 0; i < count; ++i) {
+                const std::u16string line =
+                    formatText(u"%d: ", {i + 1}) +
+                    std::u16string(importantTexts.entry(static_cast<uint32_t>(i))->text().view());
+                addMessage(1, line.c_str(), kLinePlain);
+            }
+            const std::u16string closing =
+                count == 1 ? std::u16string(u"The above is a repeat of the 1 important message "
+                                            u"(or error) that was generated.")
+                           : formatText(u"The above is a repeat of %d important messages and "
+                                        u"errors that were generated.",
+                                        {count});
+            addMessage(1, closing.c_str(), kLinePlain);
+        }
+        addMessage(1, u"-----------", kLinePlain);
+    } catch (const Exception &caught) {
+        StrStoreW line(u"2011120605: ");
+        StrStoreW::appendExceptionText(line, caught);
+        addMessage(1, line.getString(), kLineError | kLinePlain | kLineNow);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::requestOverallProgress(int32_t value, int32_t mode)
+{
+    std::unique_lock lock(progressLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return; // the next request replaces it anyway
+    statusValue = value;
+    statusMode = mode;
+    statusPending = true;
+}
+
+void BatchWizardJobClass::requestStatus(int32_t bits)
+{
+    std::unique_lock lock(progressLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    stateValue = bits;
+    statePending = true;
+}
+
+void BatchWizardJobClass::requestTitleProgress(int32_t first, int32_t second, int32_t third,
+                                               uint32_t flags)
+{
+    std::unique_lock lock(progressLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    progressArgs[0] = first;
+    progressArgs[1] = second;
+    progressArgs[2] = third;
+    progressArgs[3] = static_cast<int32_t>(flags);
+    progressPending = true;
+}
+
+void BatchWizardJobClass::pauseControlThread()
+{
+    std::u16string line = u"Control thread paused.";
+    if (vyxFn.VyxGetInteger3EZ != nullptr && vyxFn.VyxGetInteger3EZ(16002) != 0)
+        line += u" NOTE: The link checker cannot be paused and will continue in the background.";
+    addMessage(1, line.c_str(), kLinePlain | kLineNow | kLineStatus);
+    while (runFlags != nullptr && (runFlags->load() & kRunPaused))
+        std::this_thread::sleep_for(kPauseStep);
+}
+
+bool BatchWizardJobClass::checkMemoryLow()
+{
+    if (!memoryIsLow())
+        return false;
+    addMessage(1,
+               u"Memory is low. Attempting to minimize memory usage. Please make sure that the "
+               u"system's virtual memory and pagefile settings are appropriate.",
+               kLinePlain | kLineError);
+    return memoryIsLow();
+}
