@@ -417,6 +417,8 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
     FileStoreW file;
     if (!loadListFile(path, file, errors))
         return kListUnreadable;
+    // Reading list options marks the program's open list changed; a failed read must not.
+    const bool wasUnchanged = list.isUnchanged();
     ReadList read;
     int result;
     if (firstNonBlankLineIsXml(file.getText().view())) {
@@ -440,8 +442,10 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
         if (result == kListNotAList)
             recordError(errors, path, 0, u"not a target list");
     }
-    if (result != 0)
+    if (result != 0) {
+        list.setUnchanged(wasUnchanged);
         return result;
+    }
     showVersionNotices(read, host);
 
     list.deleteAll();
