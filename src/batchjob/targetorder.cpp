@@ -215,12 +215,24 @@ void appendListOrderKey(std::u16string &out, const BatchWizTargetClass &target)
     }
 }
 
-// Sorts by the Full Target column. The keys lie side by side in one buffer, so a comparison
-// reads two runs of that buffer rather than four objects spread over the heap.
+// Four units of a key from position at, packed so that comparing the numbers compares the
+// units in order; a key that ends there gives 0 units.
+uint64_t keyHead(std::u16string_view key, size_t at)
+{
+    uint64_t head = 0;
+    for (size_t i = 0; i < 4; ++i)
+        head = (head << 16) | (at + i < key.size() ? key[at + i] : 0);
+    return head;
+}
+
+// Sorts by the Full Target column. The keys lie side by side in one buffer, and each entry
+// carries four units from where the keys begin to differ, so most comparisons never leave
+// the entries.
 void sortByListOrder(std::vector<BatchWizTargetClass *> &targets, bool ascending)
 {
     struct Entry
     {
+        uint64_t head;
         uint32_t offset;
         uint32_t length;
         BatchWizTargetClass *target; // not owned
@@ -235,12 +247,30 @@ void sortByListOrder(std::vector<BatchWizTargetClass *> &targets, bool ascending
     for (BatchWizTargetClass *target : targets) {
         const size_t offset = keys.size();
         appendListOrderKey(keys, *target);
-        entries.push_back({static_cast<uint32_t>(offset),
+        entries.push_back({0, static_cast<uint32_t>(offset),
                            static_cast<uint32_t>(keys.size() - offset), target});
     }
     const std::u16string_view all(keys);
+    auto keyOf = [&all](const Entry &entry) { return all.substr(entry.offset, entry.length); };
+    // The units every key shares need not be compared.
+    size_t common = entries.empty() ? 0 : entries.front().length;
+    for (const Entry &entry : entries) {
+        const std::u16string_view first = keyOf(entries.front());
+        const std::u16string_view key = keyOf(entry);
+        size_t same = 0;
+        const size_t limit = std::min({common, key.size(), first.size()});
+        while (same < limit && key[same] == first[same])
+            ++same;
+        common = same;
+    }
+    for (Entry &entry : entries)
+        entry.head = keyHead(keyOf(entry), common);
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        int result = all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length));
+        int result;
+        if (a.head != b.head)
+            result = a.head < b.head ? -1 : 1;
+        else
+            result = keyOf(a).compare(keyOf(b));
         if (result == 0)
             result = compare(*a.target, *b.target, 0);
         return ascending ? result < 0 : result > 0;
