@@ -15,6 +15,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int32_t kUtf32Le = 12000;
@@ -76,6 +78,21 @@ std::u16string encodingName(int32_t codePage)
     if (name != nullptr)
         return name;
     return formatText(u"code page %d", {codePage});
+}
+
+size_t g_fileSizeLimit = kMaxTextUnits;
+
+// 1234567 as "1,234,567".
+std::u16string groupedDigits(uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    std::u16string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += u',';
+        out += static_cast<char16_t>(digits[i]);
+    }
+    return out;
 }
 
 // 1-based line and column (UTF-16 units) of an offset of a text.
@@ -321,13 +338,33 @@ int32_t codePageOfByteOrderMark(std::string_view bytes, int32_t preferred, size_
     return 0;
 }
 
+size_t documentFileSizeLimit()
+{
+    return g_fileSizeLimit;
+}
+
+void setDocumentFileSizeLimit(size_t bytes)
+{
+    g_fileSizeLimit = bytes == 0 ? kMaxTextUnits : std::min(bytes, kMaxTextUnits);
+}
+
 bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle breakStyle,
                       DocumentFileText &out, std::u16string &error)
 {
     out = DocumentFileText{};
     std::string bytes;
     int readError = 0;
-    if (!readWholeFile(path, bytes, readError)) {
+    struct stat status = {};
+    const size_t limit = documentFileSizeLimit();
+    if (!readWholeFile(path, bytes, readError, nullptr, &status, limit)) {
+        if (readError == EFBIG) {
+            error = formatText(u"cannot read %s: the file has %s bytes, more than the %s bytes a "
+                               u"document can hold; nothing was read or changed",
+                               {std::u16string_view(quotedPath(path)),
+                                std::u16string_view(groupedDigits(uint64_t(status.st_size))),
+                                std::u16string_view(groupedDigits(limit))});
+            return false;
+        }
         error = u"cannot read " + quotedPath(path) + u": " + errnoText(readError);
         return false;
     }

@@ -39,7 +39,14 @@ struct DocumentFileText
 // and UTF-8; 0 when they hold no mark. markLength receives the mark's length in bytes.
 int32_t codePageOfByteOrderMark(std::string_view bytes, int32_t preferred, size_t *markLength);
 
-// Reads a whole file (path in UTF-8) as text. A byte-order mark decides the code page;
+// The largest file, in bytes, a document is read from: every offset of a document's text
+// must fit 32 bits, and no code page gives more UTF-16 units than bytes.
+size_t documentFileSizeLimit();
+// Lowers the limit (tests); 0 restores the default.
+void setDocumentFileSizeLimit(size_t bytes);
+
+// Reads a whole file (path in UTF-8) as text. A file above documentFileSizeLimit() is
+// refused before it is read, with its size and the limit in error. A byte-order mark decides the code page;
 // otherwise codePage does (< 0: the one the text declares, else 0), where 0 (the system code
 // page) reads UTF-8 when the bytes are valid UTF-8 and windows-1252 otherwise, so that a file
 // without a declared encoding always reads back exactly. breakStyle is the style of a text without

@@ -70,6 +70,9 @@ char encodeWindows1252Char(char16_t c)
     return '?';
 }
 
+// Bytes of a text converted in one ICU call, well below its 2 GiB limit.
+constexpr size_t kPieceBytes = size_t{64} << 20;
+
 struct ConverterCloser
 {
     void operator()(UConverter *converter) const { ucnv_close(converter); }
@@ -217,8 +220,20 @@ bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16strin
     FaultCounter counter{faults, out.data()};
     CallbackScope scope(converter, faults != nullptr ? &counter : nullptr);
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter, &target, out.data() + out.size(), &source,
-                   bytes.data() + bytes.size(), nullptr, true, &status);
+    // ICU takes at most 2 GiB per call: a long text goes in pieces, the converter carrying
+    // a split sequence from one to the next.
+    const char *const sourceEnd = bytes.data() + bytes.size();
+    UChar *const targetEnd = out.data() + out.size();
+    while (U_SUCCESS(status)) {
+        const size_t piece = std::min<size_t>(static_cast<size_t>(sourceEnd - source), kPieceBytes);
+        const bool last = source + piece == sourceEnd;
+        UChar *const pieceEnd =
+            last ? targetEnd : std::min(targetEnd, target + piece * 2 + 2);
+        ucnv_toUnicode(converter, &target, pieceEnd, &source, source + piece, nullptr, last,
+                       &status);
+        if (last)
+            break;
+    }
     if (U_FAILURE(status)) {
         out.clear();
         return false;
@@ -259,8 +274,20 @@ bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &
     FaultCounter counter{faults, text.data()};
     CallbackScope scope(converter, faults != nullptr ? &counter : nullptr);
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source,
-                     text.data() + text.size(), nullptr, true, &status);
+    const UChar *const sourceEnd = text.data() + text.size();
+    const size_t maxCharSize = static_cast<size_t>(ucnv_getMaxCharSize(converter));
+    char *const targetEnd = out.data() + out.size();
+    while (U_SUCCESS(status)) {
+        const size_t piece =
+            std::min<size_t>(static_cast<size_t>(sourceEnd - source), kPieceBytes / 8);
+        const bool last = source + piece == sourceEnd;
+        char *const pieceEnd =
+            last ? targetEnd : std::min(targetEnd, target + (piece + 1) * maxCharSize + 8);
+        ucnv_fromUnicode(converter, &target, pieceEnd, &source, source + piece, nullptr, last,
+                         &status);
+        if (last)
+            break;
+    }
     if (U_FAILURE(status)) {
         out.clear();
         return false;

@@ -21,7 +21,7 @@ std::string folderOf(const std::string &path)
 } // namespace
 
 bool readWholeFile(const std::string &path, std::string &bytes, int &error, ReadStep *failedStep,
-                   struct stat *info)
+                   struct stat *info, size_t maxBytes)
 {
     bytes.clear();
     auto fail = [&](ReadStep step, int code) {
@@ -46,6 +46,10 @@ bool readWholeFile(const std::string &path, std::string &bytes, int &error, Read
     }
     if (info)
         *info = status;
+    if (static_cast<uint64_t>(status.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(ReadStep::Inspect, EFBIG);
+    }
     // One buffer of the file's size: growing it while reading would copy a large file over and
     // over and hold twice its size at the peak.
     bytes.reserve(static_cast<size_t>(status.st_size));
@@ -62,6 +66,12 @@ bool readWholeFile(const std::string &path, std::string &bytes, int &error, Read
         }
         if (got == 0)
             break;
+        // A file that grew while it was read is held to the limit too.
+        if (bytes.size() + static_cast<size_t>(got) > maxBytes) {
+            ::close(fd);
+            bytes.clear();
+            return fail(ReadStep::Inspect, EFBIG);
+        }
         bytes.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);

@@ -22,9 +22,9 @@ bool eightAsciiBytes(const uint8_t *p)
 size_t utf8ToUtf16(std::string_view utf8, char16_t *out, CodecFaults *faults)
 {
     const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());
-    const int32_t length = static_cast<int32_t>(utf8.size());
+    const size_t length = utf8.size();
     size_t used = 0;
-    int32_t i = 0;
+    size_t i = 0;
     while (i < length) {
         // Markup is mostly ASCII; copy such runs eight bytes at a time.
         while (i + 8 <= length && eightAsciiBytes(bytes + i)) {
@@ -59,8 +59,12 @@ size_t utf8ToUtf16(std::string_view utf8, char16_t *out, CodecFaults *faults)
                 continue;
             }
         }
+        // ICU's index is 32-bit: walk a window of at most one sequence.
+        const int32_t window = static_cast<int32_t>(std::min<size_t>(length - i, 4));
+        int32_t next = 0;
         UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+        U8_NEXT(bytes + i, next, window, c);
+        i += static_cast<size_t>(next);
         if (c < 0) {
             c = 0xFFFD;
             if (faults != nullptr)
@@ -85,10 +89,10 @@ std::u16string utf8ToUtf16(std::string_view utf8)
 
 size_t utf16ToUtf8(std::u16string_view utf16, char *out, CodecFaults *faults)
 {
-    const int32_t length = static_cast<int32_t>(utf16.size());
+    const size_t length = utf16.size();
     const char16_t *units = utf16.data();
     size_t used = 0;
-    int32_t i = 0;
+    size_t i = 0;
     while (i < length) {
         // Markup is mostly ASCII; copy such runs four units at a time.
         while (i + 4 <= length) {
@@ -105,11 +109,14 @@ size_t utf16ToUtf8(std::u16string_view utf16, char *out, CodecFaults *faults)
             out[used++] = static_cast<char>(units[i++]);
         if (i >= length)
             break;
-        const int32_t start = i;
+        const size_t start = i;
+        const int32_t window = static_cast<int32_t>(std::min<size_t>(length - i, 2));
+        int32_t next = 0;
         UChar32 c;
-        U16_NEXT_OR_FFFD(units, i, length, c);
+        U16_NEXT_OR_FFFD(units + i, next, window, c);
+        i += static_cast<size_t>(next);
         if (c == 0xFFFD && faults != nullptr && units[start] != u'\uFFFD')
-            faults->add(static_cast<size_t>(start));
+            faults->add(start);
         U8_APPEND_UNSAFE(out, used, c);
     }
     return used;

@@ -360,3 +360,32 @@ TEST(LineEndList, RemovalToldBeforeOrAfterTheTextGoes)
     EXPECT_FALSE(after.assign(document, {1, 1, 1, 1}));
     EXPECT_TRUE(after.ends().empty());
 }
+
+// Regression: a UTF-8 file beyond what a document can hold opened as an empty document, and
+// saving it then replaced the file. Such a file is refused before it is decoded, with its size
+// and the limit, and the document and the file stay as they were.
+TEST(DocumentFile, FileAboveTheSizeLimitIsRefused)
+{
+    TempFolder temp;
+    const std::string content(1500, 'x');
+    const std::string file = temp.write("big.html", content);
+    MemoryEditDocument document;
+    document.setText(u"kept");
+    setDocumentFileSizeLimit(1499);
+    StrStoreW error;
+    const int loaded = loadDocumentFromFile(StrStoreW(utf8ToUtf16(file)), &document, 65001, error);
+    setDocumentFileSizeLimit(0);
+    EXPECT_EQ(loaded, -1);
+    const std::string message = utf16ToUtf8(error.view());
+    EXPECT_NE(message.find("1,500 bytes"), std::string::npos) << message;
+    EXPECT_NE(message.find("1,499 bytes"), std::string::npos) << message;
+    EXPECT_EQ(document.text(), u"kept");
+    EXPECT_EQ(TempFolder::read(file), content);
+
+    // At the limit it reads.
+    setDocumentFileSizeLimit(1500);
+    EXPECT_EQ(loadDocumentFromFile(StrStoreW(utf8ToUtf16(file)), &document, 65001, error), 0);
+    setDocumentFileSizeLimit(0);
+    EXPECT_EQ(document.charCount(), 1500);
+    EXPECT_EQ(documentFileSizeLimit(), size_t(2147483646));
+}
