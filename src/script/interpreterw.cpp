@@ -7,13 +7,15 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // The lowest frame address evaluations may reach on this thread: the end of its
-// stack plus a reserve for the library code an evaluation calls. Null when the
-// thread's stack cannot be queried; the depth limit alone then guards it.
+// stack plus a reserve for the library code an evaluation calls. The reserve shrinks
+// with a small stack (a quarter of it) so the guard holds on every thread. Null when
+// the thread's stack cannot be queried; the depth limit alone then guards it.
 const char *stackLimit()
 {
     thread_local const char *const limit = [] {
@@ -24,10 +26,11 @@ const char *stackLimit()
         size_t size = 0;
         const bool known = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
         pthread_attr_destroy(&attributes);
-        constexpr size_t kReserve = 256 * 1024;
-        if (!known || size <= 2 * kReserve)
+        if (!known || lowest == nullptr || size == 0)
             return static_cast<const char *>(nullptr);
-        return static_cast<const char *>(lowest) + kReserve;
+        constexpr size_t kFullReserve = 256 * 1024;
+        const size_t reserve = std::min(kFullReserve, size / 4);
+        return static_cast<const char *>(lowest) + reserve;
     }();
     return limit;
 }

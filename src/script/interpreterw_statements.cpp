@@ -68,7 +68,8 @@ int32_t InterpreterW::runDoWhile(QvProgramStore &program)
         int32_t condition = 0;
         for (;;) {
             executeExpressionStatement(program);
-            if (program.hasError())
+            // A return in the body ends the loop: its condition is never read.
+            if (program.hasError() || program.returnExecuted())
                 break;
             const QvTokenClass *keyword = program.nextToken();
             if (keyword == nullptr) {

@@ -183,21 +183,26 @@ TEST(InterpreterW, DeepNestingIsAScriptError)
         EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
     }
     // On a thread with a small stack, the stack left decides before the count does.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 1024 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attributes,
-                  [](void *fixture) -> void * {
-                      static_cast<ScriptFixture *>(fixture)->run(u"h");
-                      return nullptr;
-                  },
-                  &script),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
+    // Regression: stacks of 512 KiB or less had no guard and crashed instead.
+    for (const size_t stackSize : {size_t(128 * 1024), size_t(512 * 1024), size_t(1024 * 1024)}) {
+        SCOPED_TRACE(stackSize);
+        script.errors.clear();
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, stackSize);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void *fixture) -> void * {
+                          static_cast<ScriptFixture *>(fixture)->run(u"h");
+                          return nullptr;
+                      },
+                      &script),
+                  0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
+    }
 }
 
 namespace {
