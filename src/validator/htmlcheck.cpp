@@ -80,6 +80,8 @@ struct CollectContext
     size_t dropped = 0;
 };
 
+// The category of an engine message; null for the messages about elements, attributes and
+// markup in general, which make up most of a check and belong in the main list.
 const char16_t *categoryOfKey(const char *key, TidyReportLevel level)
 {
     if (level == TidyAccess)
@@ -92,13 +94,7 @@ const char16_t *categoryOfKey(const char *key, TidyReportLevel level)
         return u"Character references";
     if (has("DOCTYPE") || has("DTD"))
         return u"Document type";
-    if (has("ATTR") || has("ATTRIBUTE") || has("QUOTEMARK") || has("ID_NAME"))
-        return u"Attributes";
-    if (has("TABLE") || has("CAPTION"))
-        return u"Tables";
-    if (has("TAG") || has("ELEMENT") || has("NESTED") || has("ILLEGAL") || has("DISCARDING"))
-        return u"Elements";
-    return u"Markup";
+    return nullptr;
 }
 
 // The engine writes its output charset over a declared one; the library has already read the
@@ -256,7 +252,8 @@ void appendMessages(const CollectContext &context, std::u16string_view text, con
         out.id = record.code;
         out.text = utf8ToUtf16(
             std::string_view(context.texts).substr(record.textStart, record.textLength));
-        out.category = record.category;
+        if (record.category != nullptr)
+            out.category = record.category;
         out.exactText = out.text;
         out.hasExactText = true;
         messages.push_back(std::move(out));
@@ -267,7 +264,6 @@ void appendMessages(const CollectContext &context, std::u16string_view text, con
         note.id = kIdTooManyMessages;
         note.text = u"Too many messages: " + utf8ToUtf16(std::to_string(context.dropped)) +
                     u" further messages were left out.";
-        note.category = u"Markup";
         note.canDisable = 0;
         messages.push_back(std::move(note));
     }
@@ -400,7 +396,6 @@ Message engineEndMessage(EngineEnd end, const Deadline &deadline)
     Message message;
     message.type = static_cast<int32_t>(vyx::MessageType::Error);
     message.canDisable = 0;
-    message.category = u"Document";
     switch (end) {
     case EngineEnd::Finished:
         break;

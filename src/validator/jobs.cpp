@@ -153,7 +153,6 @@ Message libraryMessage(int32_t type, int32_t line, int32_t id, std::u16string te
     message.length = line > 0 ? 1 : 0;
     message.id = id;
     message.text = std::move(text);
-    message.category = u"Document";
     message.canDisable = 0;
     return message;
 }
@@ -361,6 +360,11 @@ void checkDeclaredCharset(const Input &input, std::vector<Message> &messages)
         if (declared == 0 || input.codePage <= 0 ||
             static_cast<uint32_t>(input.codePage) == declared)
             return;
+        // A UTF-16 declaration names a page kept in UTF-16 rightly: browsers read such a
+        // page by its byte-order mark.
+        const bool keptAsUtf16 = input.codePage == 1200 || input.codePage == 1201;
+        if (keptAsUtf16 && declaresUtf16(head))
+            return;
         found = u"it is encoded as " + codePageLabel(static_cast<uint32_t>(input.codePage));
     }
     std::u16string_view head = std::u16string_view(input.text).substr(0, 1023);
@@ -438,6 +442,12 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         }
     } else if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateCss)) {
         checkCss(input.text, 0, input.text.size(), false, lines, deadline, messages);
+        // In a style sheet of its own every message is about the document itself: none is a
+        // styles message of a page, kept apart from the main list.
+        for (Message &message : messages) {
+            message.flags &= ~0x1u;
+            message.category.clear();
+        }
         if (deadline.expired())
             messages.push_back(engineEndMessage(EngineEnd::TimeUp, deadline));
     } else if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateJavaScript)) {

@@ -152,7 +152,6 @@ void checkJavaScript(std::u16string_view script, int32_t firstLine, int32_t firs
     if (messages.size() >= kMessageLimit)
         return;
     Message message;
-    message.category = u"JavaScript";
     message.programFlag = kFlagScripts;
     message.line = firstLine;
     message.column = firstColumn;

@@ -95,6 +95,10 @@ void applyDefaultSettings(ValueStore &values)
 {
     values.setFlag(vyx::kCfgFlagsTidyMessages, 0x1, true);
     values.setFlag(vyx::kCfgFlagsCssSyntax, 0x1, true);
+    // Every check runs from the start; the validation mode only chooses the kinds of message
+    // shown, so "Full" shows script errors and possible misspellings too.
+    values.setFlag(vyx::kCfgFlagsJsLint, 0x1, true);
+    values.setFlag(vyx::kCfgFlagsRepeatedWords, 0x1, true);
     values.setInteger(vyx::kCfgProxyMode, 0x4);
     values.setInteger(vyx::kCfgModeCount, kModeCount);
     values.setInteger(vyx::kCfgLinkCheckModeOffered, 1);

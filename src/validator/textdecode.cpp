@@ -99,6 +99,15 @@ uint32_t declaredCodePage(std::string_view body)
     return codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
 }
 
+bool declaresUtf16(std::string_view body)
+{
+    std::string head(body.substr(0, 1023));
+    int codePage = detectCharsetInBuffer(head.c_str(), 0);
+    if (codePage < 0)
+        codePage = detectCharsetInBuffer(head.c_str(), 1);
+    return codePage == 1200 || codePage == 1201;
+}
+
 std::u16string declaredCharsetLabel(std::u16string_view head, int32_t &line)
 {
     std::u16string lower(head);

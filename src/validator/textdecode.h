@@ -34,6 +34,8 @@ DecodedText decodeDocumentBytes(std::string_view bytes);
 // The code page a document declares in its first kilobyte of text (XML declaration, meta,
 // @charset), read as browsers do; 0 when none.
 uint32_t declaredCodePage(std::string_view head);
+// Whether the charset the text declares is a UTF-16 one (which declaredCodePage reads as UTF-8).
+bool declaresUtf16(std::string_view head);
 
 // The charset label a document's head declares as written ("ISO-8859-1"), with the 1-based
 // line it stands on; empty when none is found.

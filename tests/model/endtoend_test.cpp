@@ -131,7 +131,8 @@ TEST_F(EndToEnd, BrokenStyleSheet)
     EXPECT_EQ(document.getInteger(8), 4);
     EXPECT_EQ(document.getInteger(1), 4);
     EXPECT_EQ(document.getInteger(2), 0);
-    // Style-sheet messages are styles messages: counted in their own group.
-    EXPECT_EQ(document.getInteger(12), 4);
-    EXPECT_EQ(document.getInteger(0x10000), 4);
+    // A style sheet checked on its own: its messages are the document's, listed on Main, not
+    // styles messages of a page (which the Main list leaves out by default).
+    EXPECT_EQ(document.getInteger(12), 0);
+    EXPECT_EQ(document.getInteger(8192), 4);
 }

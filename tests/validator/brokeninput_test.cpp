@@ -190,6 +190,12 @@ TEST(BrokenInput, ADeclarationTheBytesContradictIsReported)
         {"UTF-8 declared and kept", u"<meta charset=\"UTF-8\">", 65001, false},
         {"windows-1252 declared and kept", u"<meta charset=\"windows-1252\">", 1252, false},
         {"code page unknown", u"<meta charset=\"iso-8859-1\">", -1, false},
+        // Regression: a UTF-16 page declaring UTF-16 was told browsers show it wrongly.
+        {"UTF-16 declared, kept as UTF-16LE", u"<meta charset=\"utf-16\">", 1200, false},
+        {"UTF-16 declared, kept as UTF-16BE", u"<meta charset=\"UTF-16\">", 1201, false},
+        {"UTF-16 declared, kept as windows-1252", u"<meta charset=\"utf-16\">", 1252, true},
+        {"windows-1252 declared, kept as UTF-16LE", u"<meta charset=\"windows-1252\">", 1200,
+         true},
     };
     for (const EditorCase &c : documents) {
         SCOPED_TRACE(c.name);

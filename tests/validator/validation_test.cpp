@@ -32,7 +32,8 @@ TEST(HtmlValidation, MessagesCarryTypeLineColumnAndCounts)
             EXPECT_EQ(message.type, 1);
             EXPECT_EQ(message.column, 1);
             EXPECT_EQ(message.text, u"<foo> is not recognized!");
-            EXPECT_EQ(message.category, u"Elements");
+            // The messages about elements are those of the main list: no category.
+            EXPECT_EQ(message.category, u"");
         }
         if (message.id == kUnknownEntity) {
             EXPECT_EQ(message.type, 2);
@@ -253,7 +254,8 @@ TEST(CssValidation, FindsSyntaxPropertyAndValueProblems)
             if (message.id == c.id) {
                 EXPECT_EQ(message.line, c.line);
                 EXPECT_EQ(message.column, c.column);
-                EXPECT_EQ(message.category, u"CSS");
+                // A style sheet's own messages are plain ones: no styles category.
+                EXPECT_EQ(message.category, u"");
                 found = true;
                 break;
             }
@@ -348,6 +350,30 @@ TEST(JavaScriptValidation, ReportsTheFirstSyntaxError)
     for (const ReadMessage &message : messages) {
         EXPECT_NE(message.type, 1);
     }
+}
+
+// Regression: script errors and misspellings gave no message in a fresh set-up, whatever the
+// mode. Every check runs from the start; the mode only chooses the kinds of message shown.
+TEST(JavaScriptValidation, AFreshConfigurationChecksScriptsInEveryMode)
+{
+    VyxLibrary &lib = vyxLib();
+    int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    EXPECT_NE(lib.VyxGetFlag(config, vyx::kCfgFlagsRepeatedWords, 0x1), 0) << "spelling";
+    const std::u16string page =
+        u"<!DOCTYPE html>\n<html><head><title>t</title>\n<script>\nvar x = ;\n</script>"
+        u"</head><body><p>x</p></body></html>";
+    for (int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        Job job(kHtml);
+        job.setDocument(page);
+        lib.VyxSetInteger(job.handle(), vyx::kJobFilterLevel, mode);
+        int32_t result = job.run(config);
+        ASSERT_GE(result, 0);
+        std::vector<ReadMessage> messages = readMessages(result);
+        lib.VyxFreeHandle(result, 0);
+        EXPECT_TRUE(hasMessage(messages, 30001, 4)) << describe(messages);
+    }
+    lib.VyxFreeHandle(config, 0);
 }
 
 TEST(JavaScriptValidation, ScriptsInsideMarkupWhenSwitchedOn)
