@@ -374,6 +374,8 @@ public:
     // The line ends came from the file (a load or a save): a save keeps them. Other texts are
     // saved with the SaveFileFormat preference.
     bool lineEndsFromFile = false;
+    // The line-break style the next save writes: the file's own, or the preference's.
+    LineBreakStyle lineBreakStyleToWrite() const;
 
 private:
     bool isBrowserSource() const { return (flags & kBrowserSource) != 0; }

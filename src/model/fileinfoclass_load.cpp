@@ -86,9 +86,11 @@ bool reserveName(const StrStoreW &name)
 }
 
 // folder/~vyx_[wb]_name, then folder/~vyx_<n>_name or folder/~vyx_wb<n>_name, created so that
-// no other file is ever taken over; empty when none could be had.
-StrStoreW reserveCopyName(const StrStoreW &documentName, bool browserCopy)
+// no other file is ever taken over; empty when none could be had, with failure the errno value
+// of the last try (EEXIST: every name was taken).
+StrStoreW reserveCopyName(const StrStoreW &documentName, bool browserCopy, int &failure)
 {
+    failure = EEXIST;
     StrStoreW folder(documentName);
     folder.removeLastPathComponent(1);
     const std::u16string_view full = documentName.view();
@@ -104,7 +106,8 @@ StrStoreW reserveCopyName(const StrStoreW &documentName, bool browserCopy)
         appendFileName(candidate, folder, file.c_str());
         if (reserveName(candidate))
             return candidate;
-        if (errno != EEXIST)
+        failure = errno;
+        if (failure != EEXIST)
             break;
     }
     return StrStoreW();
@@ -279,6 +282,14 @@ int fileinfoclass::reloadFromWeb()
     return result;
 }
 
+LineBreakStyle fileinfoclass::lineBreakStyleToWrite() const
+{
+    // Line ends that came from the file stay as they were; a new text takes the preference.
+    if (lineEndsFromFile && editDocument)
+        return editDocument->lineBreakStyle();
+    return preferredLineBreakStyle();
+}
+
 int fileinfoclass::save()
 {
     const int result = saveFile(&path, requestedCodePage, requestedBom, 0);
@@ -292,9 +303,7 @@ int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom,
     if (!editDocument)
         return -2;
     lastError.setString(u"");
-    // Line ends that came from the file stay as they were; a new text takes the preference.
-    if (!lineEndsFromFile)
-        editDocument->setLineBreakStyle(preferredLineBreakStyle());
+    editDocument->setLineBreakStyle(lineBreakStyleToWrite());
     if (saveFlags & kCopyFlags)
         return saveCopy(toPath, codePage, bom, saveFlags);
 
@@ -339,6 +348,7 @@ int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom,
     const bool generated = (saveFlags & (kSaveTemporaryCopy | kSaveBrowserCopy)) != 0;
     StrStoreW target;
     StrStoreW *reserved = nullptr; // the copy name made here, while its file is a placeholder
+    int reserveFailure = 0;
     if (generated) {
         StrStoreW &stored = browserCopy ? browserCopyPath : tempCopyPath;
         removeOwnCopy(stored);
@@ -347,7 +357,7 @@ int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom,
         } else {
             StrStoreW documentName;
             getFileName(documentName, kNameFileOrTempName);
-            target = reserveCopyName(documentName, browserCopy);
+            target = reserveCopyName(documentName, browserCopy, reserveFailure);
             stored = target;
             reserved = &stored;
         }
@@ -359,8 +369,11 @@ int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom,
     // TODO(#30): run the library's document job 16 on a browser copy when the options ask.
     std::u16string error;
     DocumentWrite written = DocumentWrite::Failed;
-    if (target.isEmpty()) {
+    if (target.isEmpty() && reserveFailure == EEXIST) {
         error = u"cannot find a free name for a copy of " + quoted(path);
+    } else if (target.isEmpty()) {
+        error = u"cannot create a copy of " + quoted(path) + u" in its folder: " +
+                errnoText(reserveFailure);
     } else {
         // A preview copy may show '?' for what the code page cannot hold; a copy the user asked
         // for is refused instead, as a save is.

@@ -158,10 +158,11 @@ bool sendDocumentLines(EditDocument *document, int32_t job, fileinfoclass *recor
     const int32_t lines = document->lineCount();
     if (vyxFn.VyxSetInteger(job, vyx::kJobStartInput, 0) < 0)
         return false;
-    // The style the document is saved with: a loaded file keeps its own line ends.
+    // The style a save writes: a loaded file keeps its own line ends, a new text takes the
+    // preference's.
     if (record != nullptr &&
         vyxFn.VyxSetInteger(job, vyx::kJobLineBreaks,
-                            static_cast<int32_t>(document->lineBreakStyle())) < 0)
+                            static_cast<int32_t>(record->lineBreakStyleToWrite())) < 0)
         return false;
     for (int32_t line = 0; line < lines; ++line)
         if (vyxFn.VyxSetStringW(job, vyx::kJobLine, document->lineText(line).c_str()) < 0)

@@ -248,7 +248,17 @@ TEST_F(DocumentLoadSave, ReadOnlyFolderKeepsTheOldFile)
             return 4;
         if (text(record.lastError).find("Read-only file system") == std::string::npos)
             return 5;
-        return TempFolder::read(file) == "old" && record.editDocument->isModified() ? 0 : 6;
+        if (TempFolder::read(file) != "old" || !record.editDocument->isModified())
+            return 6;
+        // Regression: a preview copy there said it could find no free name.
+        record.lastError.setString(u"");
+        if (record.saveFile(nullptr, -1, false, fileinfoclass::kSaveBrowserCopy) != -1)
+            return 7;
+        const std::string copyError = text(record.lastError);
+        return copyError.find("Read-only file system") != std::string::npos &&
+                       copyError.find("free name") == std::string::npos
+                   ? 0
+                   : 8;
     });
     if (result == kSmallDiskUnavailable)
         GTEST_SKIP() << "no read-only file system can be mounted here";

@@ -2,6 +2,7 @@
 
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
 #include "appfakes/recordingservices.h"
 #include "appfakes/scriptedpresenter.h"
 #include "fakevalidator/fakevalidatorlibrary.h"
@@ -67,12 +68,28 @@ TEST_F(DocumentResult, LinesGoToTheJobInOrder)
     EXPECT_EQ(jobCalls(fake())[1], "VyxSetStringW(9,8002,a)");
 
     // A file loaded with CR LF is sent as such; an empty text sends no line.
+    document.lineEndsFromFile = true;
     document.editDocument->setLineBreakStyle(LineBreakStyle::CrLf);
     document.editDocument->setLines({});
     fake().calls.clear();
     ASSERT_TRUE(sendDocumentLines(document.editDocument.get(), 9, &document));
     EXPECT_EQ(jobCalls(fake()), (Calls{"VyxSetInteger(9,5003,0)", "VyxSetInteger(9,5011,3)"}));
     EXPECT_FALSE(sendDocumentLines(nullptr, 9, &document));
+}
+
+// Regression: a new document was sent as LF while a save with a CR LF preference wrote CR LF.
+TEST_F(DocumentResult, NewDocumentIsSentWithTheStyleASaveWrites)
+{
+    prgclass program;
+    for (const auto &[format, code] : {std::pair{1, 3}, std::pair{2, 2}, std::pair{3, 1}}) {
+        SCOPED_TRACE(format);
+        program.preferences->SaveFileFormat = format;
+        fileinfoclass untitled(nullptr);
+        untitled.editDocument->setLines({u"a"});
+        fake().calls.clear();
+        ASSERT_TRUE(sendDocumentLines(untitled.editDocument.get(), 9, &untitled));
+        EXPECT_EQ(jobCalls(fake())[1], "VyxSetInteger(9,5011," + std::to_string(code) + ")");
+    }
 }
 
 // A refused line must fail the job: checking part of the text would report its results as
