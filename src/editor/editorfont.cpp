@@ -4,6 +4,41 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QStringList>
+
+namespace {
+
+// Whether the font's letters all take one width. The font database's fixed-pitch flag is not
+// enough: fontconfig leaves it off for monospaced fonts that hold some double-width glyphs
+// (Noto Sans Mono), and sets it for fonts by name alone.
+bool drawsFixedWidth(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal narrow = metrics.horizontalAdvance(QStringLiteral("iiiill"));
+    return narrow > 0 && narrow == metrics.horizontalAdvance(QStringLiteral("MMMMWW")) &&
+           narrow == metrics.horizontalAdvance(QStringLiteral("000000"));
+}
+
+// The first installed family that draws every letter at one width; empty when there is none.
+QString firstFixedWidthFamily(const QFont &like)
+{
+    QStringList candidates{QFontDatabase::systemFont(QFontDatabase::FixedFont).family()};
+    for (const QString &family : QFontDatabase::families(QFontDatabase::Latin))
+        if (QFontDatabase::isFixedPitch(family))
+            candidates.append(family);
+    for (const QString &family : QFontDatabase::families(QFontDatabase::Latin))
+        candidates.append(family);
+    for (const QString &family : candidates) {
+        QFont font(like);
+        font.setFamily(family);
+        if (drawsFixedWidth(font))
+            return QFontInfo(font).family();
+    }
+    return {};
+}
+
+} // namespace
 
 QFont resolveEditorFont(const QString &family, int pointSize, uint8_t styleBits)
 {
@@ -14,9 +49,13 @@ QFont resolveEditorFont(const QString &family, int pointSize, uint8_t styleBits)
     font.setItalic(styleBits & EditorFontSettings::kItalic);
     font.setUnderline(styleBits & EditorFontSettings::kUnderline);
     font.setStrikeOut(styleBits & EditorFontSettings::kStrikeOut);
-    // A name the font database does not know stands for a fixed-pitch font.
-    if (!QFontDatabase::hasFamily(font.family()) && !QFontInfo(font).fixedPitch())
-        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // A name the font database does not know stands for a fixed-width font; so does a generic
+    // name whose font turns out proportional.
+    if (!QFontDatabase::hasFamily(font.family()) && !drawsFixedWidth(font)) {
+        const QString fixed = firstFixedWidthFamily(font);
+        if (!fixed.isEmpty())
+            font.setFamily(fixed);
+    }
     font.setFamily(QFontInfo(font).family());
     return font;
 }

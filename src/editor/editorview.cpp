@@ -21,6 +21,7 @@ using Sci = QsciScintillaBase;
 constexpr int kLineNumberMargin = 0;
 constexpr int kMarginCount = 5;
 constexpr int kMinimumLineNumberDigits = 3;
+constexpr long kCaretLineFrameWidth = 2; // pixels
 
 // Markers painted as line backgrounds must be in no margin's mask, or Scintilla draws them in
 // that margin instead.
@@ -208,12 +209,27 @@ void EditorView::contextMenuEvent(QContextMenuEvent *event)
 
 void EditorView::paintEvent(QPaintEvent *event)
 {
+    frameMarkedCaretLine();
     QsciScintilla::paintEvent(event);
     if (m_flashHandle >= 0 && !m_flashPainted) {
         m_flashPainted = true;
         if (m_flashPaintedCallback)
             m_flashPaintedCallback();
     }
+}
+
+void EditorView::frameMarkedCaretLine()
+{
+    // The caret-line colour would paint over a message line's background and leave its light
+    // text on a pale colour: on such a line the caret line is a frame instead.
+    const long position = SendScintilla(SCI_GETCURRENTPOS);
+    const long marks = SendScintilla(SCI_MARKERGET, SendScintilla(SCI_LINEFROMPOSITION, position));
+    const long shownMarks = m_lineHighlighting ? kLineBackgroundMarkers : 1L << EditorMarkers::kFlash;
+    const bool framed = (marks & shownMarks) != 0;
+    if (framed == m_caretLineFramed)
+        return;
+    m_caretLineFramed = framed;
+    SendScintilla(SCI_SETCARETLINEFRAME, framed ? kCaretLineFrameWidth : 0L);
 }
 
 void EditorView::DocumentNotices::textChanged(EditDocument &, int32_t, int32_t removed,

@@ -95,6 +95,7 @@ private:
     void applyLook();
     void defineLineMarks();
     void updateLineNumberWidth(bool force);
+    void frameMarkedCaretLine();
 
     std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
     DocumentNotices m_notices{*this};
@@ -113,5 +114,6 @@ private:
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;
+    bool m_caretLineFramed = false; // the caret line is a frame: it stands on a coloured line
     std::function<void()> m_flashPaintedCallback;
 };

@@ -4,6 +4,7 @@
 #include "editor/scieditdocument.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <Qsci/qscilexer.h>
@@ -200,6 +201,27 @@ TEST(EditorView, MessageLineColoursFollowEachMarkAddedReplacedOrRemoved)
     EXPECT_EQ(shown.lineColour(2), white);
 }
 
+// Regression: an error line under the caret showed its white text on the pale caret-line
+// colour. A message line keeps its colours there; other lines take the caret-line colour.
+TEST(EditorView, MessageLineKeepsItsColoursUnderTheCaret)
+{
+    auto document = documentWith("plain\nerror\nlast");
+    ShownView shown(document);
+    const QColor caretLine(255, 255, 200);
+    shown.view.setCaretLineVisible(true);
+    shown.view.setCaretLineBackgroundColor(caretLine);
+    // Shown without the focus too, as the view has none here.
+    shown.view.SendScintilla(Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
+    ASSERT_TRUE(document->addMark(EditDocument::kLineMarks, u"line1", document->lineStart(1), 1));
+    shown.view.setCursorPosition(1, 2);
+    EXPECT_EQ(shown.lineColour(1), QColor(128, 0, 0));
+    shown.view.setCursorPosition(0, 2);
+    EXPECT_EQ(shown.lineColour(0), caretLine);
+    EXPECT_EQ(shown.lineColour(1), QColor(128, 0, 0));
+    shown.view.setCursorPosition(1, 0);
+    EXPECT_EQ(shown.lineColour(1), QColor(128, 0, 0));
+}
+
 TEST(EditorView, FlashShowsInItsOwnViewOnly)
 {
     auto document = documentWith("a\nb\nc");
@@ -239,13 +261,17 @@ TEST(EditorView, LineNumberMarginWidensWithTheLineCount)
     EXPECT_GT(view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL), twoDigits);
 }
 
+// The font is judged by the widths it draws: fontconfig's fixed-pitch flag is off for some
+// monospaced fonts (Noto Sans Mono), so a test of the flag failed on machines that have one.
 TEST(EditorFont, GenericFamiliesGiveAFixedPitchFont)
 {
     for (const QString &name : {QStringLiteral("monospace"), QStringLiteral("Monospace"),
                                 QStringLiteral("No Such Font Family"), QString()}) {
         SCOPED_TRACE(name.toStdString());
         const QFont font = resolveEditorFont(name, 11, 0);
-        EXPECT_TRUE(QFontInfo(font).fixedPitch());
+        const QFontMetricsF metrics(font);
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiill")),
+                  metrics.horizontalAdvance(QStringLiteral("MMMMWW")));
         EXPECT_EQ(font.pointSize(), 11);
         EXPECT_EQ(QFontInfo(font).family(), font.family());
     }
