@@ -1,6 +1,7 @@
 #include "app/qstringadapter.h"
 #include "app/settings/programfolders.h"
 #include "app/startup/startup.h"
+#include "app/windows/icontheme.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/insertersettings.h"
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
         qunsetenv("XDG_RUNTIME_DIR"); // not passed on to the programs the editor starts
     QApplication::setApplicationName(QStringLiteral("tessaline"));
     QApplication::setOrganizationName(QStringLiteral("Brindlecote"));
+    chooseIconTheme();
     // The program is put together here: the core below, the editor control and the main
     // window above it.
     EditorInstallation editor;

@@ -340,6 +340,8 @@ void TaskDialog::buildButtons(const TaskDialogRequest &request)
     auto *customColumn = new QVBoxLayout();
     auto *row = new QHBoxLayout();
     row->addStretch(1);
+    QPushButton *first = nullptr;
+    bool hasDefault = false;
     for (const TaskDialogButton &b : request.buttons) {
         QAbstractButton *button = nullptr;
         if (b.custom && request.commandLinks) {
@@ -348,14 +350,22 @@ void TaskDialog::buildButtons(const TaskDialogRequest &request)
         } else {
             auto *push = new QPushButton(b.caption, this);
             push->setAutoDefault(false);
-            if (b.result == request.defaultButton)
+            if (b.result == request.defaultButton) {
                 push->setDefault(true);
+                hasDefault = true;
+            }
+            if (first == nullptr)
+                first = push;
             button = push;
             row->addWidget(button);
         }
         const int result = b.result;
         connect(button, &QAbstractButton::clicked, this, [this, result]() { done(result); });
     }
+    // Without a default of the caller's, the first button is: Return ends a box as its first
+    // button does, even while the focus is on its check box.
+    if (!hasDefault && first != nullptr)
+        first->setDefault(true);
     auto *box = qobject_cast<QVBoxLayout *>(layout());
     box->addLayout(customColumn);
     box->addLayout(row);

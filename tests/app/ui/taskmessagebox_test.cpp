@@ -6,7 +6,9 @@
 #include "appfakes/scriptedpresenter.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -437,6 +439,25 @@ TEST(TaskDialog, CheckBoxKeepsTheStateCurrent)
     EXPECT_TRUE(dialog.verificationChecked());
     box->setChecked(false);
     EXPECT_EQ(state, 0u);
+}
+
+// Regression: a box without a default of its caller's (the Validate All totals) did not close
+// with Return, the focus being on its check box.
+TEST(TaskDialog, ReturnPressesTheFirstButtonWithoutAnotherDefault)
+{
+    TaskDialogRequest request;
+    request.title = QStringLiteral("Tessaline: Test");
+    request.buttons = {{IDOK, QStringLiteral("OK"), false}};
+    uint32_t state = 1;
+    request.verificationText = QStringLiteral("Show these results");
+    request.verificationState = &state;
+    TaskDialog dialog(request);
+    dialog.show();
+    dialog.findChild<QCheckBox *>()->setFocus();
+    dialog.setResult(-1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.focusWidget() ? dialog.focusWidget() : &dialog, &press);
+    EXPECT_EQ(dialog.result(), IDOK);
 }
 
 TEST(TaskDialog, InputFieldReturnsItsText)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// The icon theme of the toolbars and menus. Without a desktop (a bare X server, a fresh
+// machine) Qt's theme is "hicolor", which holds no command icons: the buttons would show
+// text only.
+
+// The themes tried, in order, when the current one lacks the command icons.
+QStringList defaultIconThemes();
+
+// Keeps the current theme when it has the command icons; otherwise takes the first of the
+// candidates installed in a folder of the icon search path (the system's icon folders are
+// added to it). Returns whether the theme now has them.
+bool chooseIconTheme(const QStringList &candidates = defaultIconThemes());

@@ -1,0 +1,65 @@
+#include "app/windows/icontheme.h"
+
+#include "support/tempfolder.h"
+
+#include <QIcon>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// A theme folder with an index and the given icons, 16 pixels, under root.
+void makeTheme(const TempFolder &root, const std::string &name, const QStringList &icons)
+{
+    const std::string folder = root.file(name);
+    std::filesystem::create_directories(folder + "/16x16/actions");
+    root.write(name + "/index.theme", "[Icon Theme]\nName=" + name +
+                                          "\nDirectories=16x16/actions\n\n[16x16/actions]\n"
+                                          "Size=16\nType=Fixed\n");
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    for (const QString &icon : icons)
+        image.save(QString::fromStdString(folder + "/16x16/actions/") + icon + ".png");
+}
+
+// Restores the process's icon theme and search path at scope end.
+struct ThemeScope
+{
+    ~ThemeScope()
+    {
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(name);
+    }
+    QStringList paths = QIcon::themeSearchPaths();
+    QString name = QIcon::themeName();
+};
+
+} // namespace
+
+// Regression: on a machine without a desktop Qt's theme was "hicolor", and the toolbars showed
+// text only.
+TEST(IconTheme, AThemeWithoutCommandIconsGivesWayToAnInstalledOne)
+{
+    ThemeScope restore;
+    TempFolder root;
+    makeTheme(root, "hicolor", {});
+    makeTheme(root, "Bare", {QStringLiteral("edit-copy")});
+    makeTheme(root, "Full", {QStringLiteral("document-open")});
+    QIcon::setThemeSearchPaths({QString::fromStdString(root.path())});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    EXPECT_TRUE(chooseIconTheme({QStringLiteral("Missing"), QStringLiteral("Bare"),
+                                 QStringLiteral("Full")}));
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("Full"));
+
+    // A theme that has them stays, whatever the candidates.
+    EXPECT_TRUE(chooseIconTheme({QStringLiteral("Bare")}));
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("Full"));
+
+    // Without any, the old one stays.
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    EXPECT_FALSE(chooseIconTheme({QStringLiteral("Bare")}));
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("hicolor"));
+}
