@@ -173,6 +173,8 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
         return 0;
     if (flags & kCheckReportOnly)
         return 1;
+    if (m_askingAboutChange)
+        return 0;
 
     bool reload = false;
     bool cancelled = false;
@@ -211,8 +213,10 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
         }
         const std::u16string content =
             u"Document " + quotedName(*checked) + u" has changed on disk. Reload?";
+        m_askingAboutChange = true;
         const int chosen = TaskMessageBox(&m_form, content.c_str(), u"Tessaline: Reload Document?",
                                           MB_ICONQUESTION, u"Reload document?", &extras);
+        m_askingAboutChange = false;
         if (chosen == kYes) {
             reload = true;
         } else if (chosen == reloadAllButton) {

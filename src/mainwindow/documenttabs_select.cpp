@@ -287,6 +287,9 @@ int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint
         if (m_openedList != nullptr)
             m_openedList->selectRowOf(document);
         m_form.UpdateTitle(bar, nullptr);
+        // The Message Window's text was about the document shown before.
+        if (ResultsServices *results = resultsServices())
+            results->setMessagePaneText(nullptr, 0);
         RefreshResults(document, 0, 0);
         if (!(flags & kSelectQuiet))
             if (ResultsServices *results = resultsServices())

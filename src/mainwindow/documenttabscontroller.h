@@ -248,6 +248,9 @@ private:
     QString pathIdentity(const QString &cleanPath) const;
 
     void fileChangedOnDisk(const QString &path);
+    // Set while the question about a change on disk is open: a check that arrives meanwhile
+    // (from the question's own event loop) asks nothing, so one change is asked about once.
+    bool m_askingAboutChange = false;
     // checkChangedOnDisk, with 3 for a file that is there but cannot be read any more
     // (reported once, like a gone one).
     int diskStateOf(fileinfoclass &document);

@@ -164,6 +164,9 @@ public:
     void ViewToolbarsPopup();
     // Whether the editor views colour lines by their worst message (LineHighlightingActive).
     void UpdateMessageLineHighlighting();
+    // The Message Window docked beside the results pane takes a quarter of the width there;
+    // the results keep the rest.
+    void fitMessageWindowBesideResults();
     void UpdateWebBrowserButtons();
     // flags: kViewOptionsNoNavigation.
     void UpdateWebBrowserPanel(uint32_t flags);

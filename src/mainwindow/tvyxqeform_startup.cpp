@@ -16,12 +16,14 @@
 #include "mainwindow/commandhints.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/fileproblems.h"
+#include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QIcon>
 #include <QMenuBar>
@@ -98,6 +100,10 @@ void TVYXQEForm::FinishStartup()
     UpdateTitle(-1, nullptr);
     FiveMinuteTimer.start();
     CloseSplashWindow();
+    // The start-up's own progress texts end with it; whatever the steps reported stays.
+    const QString shown = m_statusBar->StatusTextStatusBarLabel->text();
+    if (shown == QLatin1String("Finishing up...") || shown.startsWith(QLatin1String("Reopening ")))
+        ShowStatusText(nullptr, StatusFlags::kClear | StatusFlags::kError);
 }
 
 void TVYXQEForm::reopenLastDocuments()

@@ -219,9 +219,24 @@ int TVYXQEForm::ApplyViewOptions(uint32_t flags)
     return 0;
 }
 
+void TVYXQEForm::fitMessageWindowBesideResults()
+{
+    QDockWidget *message = panel("MessagePanelSPX");
+    if (message == nullptr || message->isHidden() || message->isFloating() ||
+        ResultsPanel->isHidden() || dockWidgetArea(message) != Qt::BottomDockWidgetArea)
+        return;
+    const int total = std::max(width(), ResultsPanel->width() + message->width());
+    const int share = std::max(total / 4, ScaleForDpi(kPanelMinimumSize));
+    resizeDocks({ResultsPanel, message}, {total - share, share}, Qt::Horizontal);
+}
+
 void TVYXQEForm::applyPanels(const ViewOptionsPlan &plan)
 {
+    const bool messageWasHidden = panel("MessagePanelSPX") != nullptr &&
+                                  panel("MessagePanelSPX")->isHidden();
     setVisibleIfChanged(panel("MessagePanelSPX"), plan.messageWindow);
+    if (messageWasHidden && plan.messageWindow)
+        fitMessageWindowBesideResults();
     const std::pair<const char *, bool> panels[] = {
         {"StructureDockablePanelSPX", plan.structurePanel},
         {"Shell1DockablePanelSPX", plan.shell1},

@@ -21,6 +21,10 @@ ResultSheetStack::ResultSheetStack(QWidget *view, QWidget *parent)
 
 void ResultSheetStack::setPlaceholderShown(bool shown)
 {
+    // A text a validation put there ("Validating...", "A problem occurred.") ended with it:
+    // the placeholder asks for a validation again.
+    if (shown)
+        m_placeholder->setText(toQString(kValidateFirstText));
     setCurrentWidget(shown ? static_cast<QWidget *>(m_placeholder) : m_view);
 }
 

@@ -16,6 +16,7 @@
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 
+#include <QAction>
 #include <QDockWidget>
 #include <QMenu>
 #include <QSplitter>
@@ -171,10 +172,15 @@ int ResultsPane::ShowResultsPane(int show, uint32_t options)
         const int height =
             resultsPaneHeight(settings != nullptr ? settings->HorzSplit1Position : 0, area);
         m_form.resizeDocks({pane}, {height}, Qt::Vertical);
+        if (!shown)
+            m_form.fitMessageWindowBesideResults();
         if (!shown && !isStartingUp())
             prg->runtime->postCommand(u"-IFACETIPFLAGRESULTSMESSAGETAB",
                                       volatileclass::kCommandAppendUnique);
     }
+    // The menu item's check mark is the pane's state, never the item's own toggle.
+    if (QAction *item = m_form.commands().action(ActionId::ViewResults))
+        item->setChecked(isPaneShown());
     return 0;
 }
 

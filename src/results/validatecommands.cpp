@@ -245,6 +245,8 @@ int ValidateCommands::validateCurrent(uint32_t options, uint32_t jobOptions, int
     if (!(settings().Flags40 & kFlags40ResultsShown)) {
         settings().Flags40 |= kFlags40ResultsShown;
         m_form.ApplyViewOptions(0);
+        // As View > Results does: lines may be coloured now that the results show.
+        m_form.UpdateMessageLineHighlighting();
     }
     m_window.RefreshResults(current, 4, options & kKeepFocus);
     const std::pair<ResultsSheet, uint32_t> treeCounts[] = {
@@ -344,6 +346,8 @@ void ValidateCommands::ValidateAll()
         m_form.selectTab(nullptr, remembered, 0);
     if (vyxFn.VyxSetInteger3 != nullptr)
         vyxFn.VyxSetInteger3(vyx::kGlobal16006, 1);
+    // The last "Validating ..." text ends with the run, even within its hold time.
+    m_form.ShowStatusText(nullptr, StatusFlags::kClear | StatusFlags::kError);
     ShowValidationSummary();
     if (counting)
         showValidateAllTotals(totals);

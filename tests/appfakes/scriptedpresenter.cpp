@@ -20,6 +20,11 @@ bool ScriptedPresenter::runTaskDialog(const TaskDialogRequest &request, TaskDial
     if (failCreation)
         return false;
     dialogs.push_back(request);
+    if (whileShown) {
+        const std::function<void()> work = std::move(whileShown);
+        whileShown = nullptr;
+        work();
+    }
     if (m_answers.empty()) {
         outcome.result = defaultResult;
         return true;

@@ -4,6 +4,7 @@
 #include "app/ui/taskmessagebox.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Answers every box from a script and records what was asked; registered for its
@@ -26,6 +27,8 @@ public:
     int defaultResult = IDOK;
     int plainBoxResult = IDOK;
     bool failCreation = false; // the dialog cannot be created
+    // Runs while a dialog is shown, as the event loop of a real one runs other work; once.
+    std::function<void()> whileShown;
 
 private:
     std::deque<TaskDialogOutcome> m_answers;

@@ -202,6 +202,8 @@ TEST_F(IdlePassTest, FirstPassFinishesTheStartUp)
     prg->interfaceSettings->Flags5 &= ~0x1000u;
     form->UpdateDynamicHelpBar();
     EXPECT_FALSE(form->dynamicHelpItem()->isVisible());
+    // Regression: "Finishing up..." stayed in the status bar for good.
+    EXPECT_EQ(form->statusBarItems().StatusTextStatusBarLabel->text(), QString());
 }
 
 TEST_F(IdlePassTest, TheStartUpStepsFallOnTheirPasses)

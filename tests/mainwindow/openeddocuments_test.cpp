@@ -3,6 +3,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/openeddocuments.h"
 #include "mainwindow/openedlistsort.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QCollator>
+#include <QDockWidget>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -152,3 +154,31 @@ TEST_F(OpenedDocumentsTest, AnUntitledDocumentGetsATextIconAndThePopupFollowsThe
 }
 
 } // namespace
+
+// Regression: View > Windows > Open Documents was greyed and the panel never appeared.
+TEST_F(OpenedDocumentsTest, TheViewItemShowsAndHidesThePanel)
+{
+    open("a.html", "<p>a</p>\n");
+    open("b.html", "<p>b</p>\n");
+    form->show();
+    QAction *item = form->commands().action(ActionId::ViewOpenDocuments);
+    auto *dock = form->findChild<QDockWidget *>(QStringLiteral("OpenDockablePanelSPX"));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_TRUE(dock->isHidden());
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_FALSE(dock->isHidden());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(prg->interfaceSettings->Flags3 & 0x08000000);
+    EXPECT_EQ(panel().list()->topLevelItemCount(), 2);
+    item->trigger();
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(prg->interfaceSettings->Flags3 & 0x08000000);
+    // The panel's own close button hides it for good too.
+    item->trigger();
+    dock->close();
+    form->commands().menu(MenuId::ViewWindows)->aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(prg->interfaceSettings->Flags3 & 0x08000000);
+}

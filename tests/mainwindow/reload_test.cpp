@@ -71,6 +71,25 @@ TEST_F(ReloadTest, AChangeOnDiskIsReloadedOnYesAndForgottenOnNo)
     EXPECT_TRUE(presenter.dialogs.empty());
 }
 
+// Regression: the editor taking the focus and the queued check both asked, the second box
+// opening from the first one's event loop.
+TEST_F(ReloadTest, OneChangeIsAskedAboutOnce)
+{
+    fileinfoclass *page = open("page.html", "<p>one</p>\n");
+    folder.write("page.html", "<p>two two</p>\n");
+    presenter.whileShown = [this] {
+        form->CheckForFileTimeChange(100);
+        check(nullptr);
+    };
+    presenter.answer(kFirst + 1);
+    EXPECT_EQ(check(page), 0);
+    EXPECT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(text(page), u"<p>one</p>");
+    presenter.dialogs.clear();
+    EXPECT_EQ(check(page), 0);
+    EXPECT_TRUE(presenter.dialogs.empty()) << "the declined change is not asked about again";
+}
+
 TEST_F(ReloadTest, TheSettingDecidesAndChangesInTheEditorStillAsk)
 {
     fileinfoclass *page = open("page.html", "<p>one</p>\n");
