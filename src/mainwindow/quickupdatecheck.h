@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-// The update server asked at start whether there is news; empty: none is asked.
-inline constexpr char16_t kUpdateServerHost[] = u"";
-
 // The day number of a local date: year x 365.24 + month x 30.44 + day + 0.5, truncated.
 int32_t dayNumber(const QDate &date);
 

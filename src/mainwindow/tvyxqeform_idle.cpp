@@ -271,7 +271,9 @@ void TVYXQEForm::FiveMinuteTimerTimer()
     saved &= registry.close();
     if (!saved)
         std::fprintf(stderr, "tessaline: the recent lists could not be saved\n");
+    // Without an update server there is nothing to ask about.
     if (m_fiveMinuteTicks == kCheckForUpdatesTick && (prg->preferences->Flags40 & 0x8000000) &&
+        !prg->interfaceSettings->UpdateServer.isEmpty() &&
         !(prg->runtime->runState & volatileclass::kQuietRun) && IsOpenFromWebDialogHidden())
         prg->runtime->postCommand(u"-CheckForUpdates", volatileclass::kCommandAppend);
 }

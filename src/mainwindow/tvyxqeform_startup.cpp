@@ -1,5 +1,6 @@
 #include "mainwindow/tvyxqeform.h"
 
+#include "app/services/resultsservices.h"
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
@@ -219,7 +220,8 @@ void TVYXQEForm::QuickUpdateCheck()
     check.today = dayNumber(idleEnvironment.today ? idleEnvironment.today() : QDate::currentDate());
     check.lastCheckDay = settings.QuickUpdateCheckLastDate_proV150;
     check.intervalDays = settings.QuickUpdateCheckDays;
-    if (!isQuickUpdateCheckDue(check) || kUpdateServerHost[0] == u'\0')
+    if (!isQuickUpdateCheckDue(check) || settings.UpdateServer.isEmpty())
         return;
-    // The reply handling of the update check sends the request once it exists.
+    if (ResultsServices *results = resultsServices())
+        results->startQuickUpdateCheck();
 }

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 
 namespace {
@@ -265,6 +267,11 @@ bool HttpTransfer::post()
     return start(true);
 }
 
+bool HttpTransfer::schemeAllowed(const QUrl &url) const
+{
+    return !m_settings.httpsOnly || url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
 bool HttpTransfer::start(bool postRequest)
 {
     if (m_running) {
@@ -281,8 +288,9 @@ bool HttpTransfer::start(bool postRequest)
         return false;
     }
     const QUrl url = toUrl(m_settings.url);
-    if (!url.isValid() || !isHttpScheme(url)) {
-        m_reason.setString(u"Not an http or https address: ");
+    if (!url.isValid() || !isHttpScheme(url) || !schemeAllowed(url)) {
+        m_reason.setString(m_settings.httpsOnly ? u"Not an https address: "
+                                                : u"Not an http or https address: ");
         m_reason.append(m_settings.url.view().substr(0, kQuotedAddressLength));
         if (m_settings.url.getLength() > kQuotedAddressLength)
             m_reason.append(u"...");
@@ -332,7 +340,9 @@ bool HttpTransfer::configureHop(CURL *easy)
         ok = curl_easy_setopt(easy, option, value) == CURLE_OK && ok;
     };
     set(CURLOPT_PRIVATE, this);
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_PROTOCOLS_STR, s.httpsOnly ? "https" : "http,https");
+    if (!s.caFile.isEmpty())
+        set(CURLOPT_CAINFO, utf16ToUtf8(s.caFile.view()).c_str());
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_SHARE, GetSharedSslContext());
@@ -506,7 +516,7 @@ int HttpTransfer::followRedirect()
         return CURLE_TOO_MANY_REDIRECTS;
     }
     const QUrl next = QUrl::fromEncoded(m_hopAddress).resolved(toUrl(m_locationHeader));
-    if (!next.isValid() || !isHttpScheme(next)) {
+    if (!next.isValid() || !isHttpScheme(next) || !schemeAllowed(next)) {
         StrStoreW reason(u"Redirected to an address that cannot be fetched: ");
         reason.append(m_locationHeader);
         fail(reason);
@@ -625,6 +635,13 @@ bool HttpTransfer::writeBody(const char *data, size_t size)
         return true;
     if (!m_sinkError.isEmpty())
         return false;
+    const int64_t limit = m_settings.maxBodyBytes;
+    if (limit > 0 && static_cast<int64_t>(size) > limit - m_bodyBytes) {
+        m_sinkError.setString(u"The reply is larger than ");
+        m_sinkError.appendInt(static_cast<int32_t>(std::min<int64_t>(limit, INT32_MAX)));
+        m_sinkError.append(u" bytes.");
+        return false;
+    }
     if (m_file >= 0) {
         size_t written = 0;
         while (written < size) {

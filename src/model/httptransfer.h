@@ -12,6 +12,7 @@
 #include <string_view>
 
 class HttpTransfer;
+class QUrl;
 typedef void CURL;
 struct curl_slist;
 
@@ -65,6 +66,9 @@ struct HttpRequestSettings
     QByteArray postContentType;           // empty: no Content-Type header
     int connectTimeoutMilliseconds = 0;   // 0: libcurl's own; a new transfer takes the default
     int idleTimeoutSeconds = 0; // no data either way for this long fails; 0: never; likewise
+    bool httpsOnly = false;     // http addresses are refused, first request and redirects alike
+    StrStoreW caFile;           // certificates trusted instead of the system's; empty: the system's
+    int64_t maxBodyBytes = 0;   // a longer body fails the request; 0: no limit
 };
 
 // One HTTP(S) request on the calling thread's HttpLoop, followed through its redirects by
@@ -127,6 +131,7 @@ private:
     friend struct HttpTransferCallbacks;
 
     [[nodiscard]] bool start(bool postRequest);
+    bool schemeAllowed(const QUrl &url) const;
     [[nodiscard]] bool startHop();
     [[nodiscard]] bool configureHop(CURL *easy);
     void clearHop();

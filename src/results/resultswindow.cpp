@@ -13,6 +13,7 @@
 #include "results/resultsnavigation.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
+#include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
 
@@ -36,6 +37,7 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     placeContents();
     m_validate = std::make_unique<ValidateCommands>(form, *this);
     m_navigation = new ResultsNavigation(form, *m_pane, *m_tabs, *m_validate);
+    m_updateCheck = std::make_unique<UpdateCheck>(&form);
     bindCommands();
 }
 
@@ -260,6 +262,16 @@ void ResultsWindow::showValidationSummary()
 void ResultsWindow::validateRequested()
 {
     m_form.router().run(ActionId::ToolsValidate);
+}
+
+void ResultsWindow::CheckForUpdates(uint32_t flags)
+{
+    m_updateCheck->CheckForUpdates(UpdateCheckSender::None, flags);
+}
+
+void ResultsWindow::startQuickUpdateCheck()
+{
+    m_updateCheck->startQuickCheck();
 }
 
 FetchProgressWindow *ResultsWindow::createFetchProgressWindow()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class ResultsPane;
+class UpdateCheck;
 class TVYXQEForm;
 class ResultsNavigation;
 class ValidateCommands;
@@ -29,6 +30,7 @@ public:
     ResultsPane &pane() { return *m_pane; }
     ValidateCommands &validateCommands() { return *m_validate; }
     ResultsNavigation &navigation() { return *m_navigation; }
+    UpdateCheck &updateCheck() { return *m_updateCheck; }
     ResultTabs &resultTabs() { return *m_tabs; }
 
     // ResultsServices
@@ -46,7 +48,8 @@ public:
     void OptionsEditorOptionsClick() override {}
     void OptionsHTMLConfigurationEditorClick() override {}
     void MaximizeWebBrowserPanel() override {}
-    void CheckForUpdates(uint32_t) override {}
+    void CheckForUpdates(uint32_t flags) override;
+    void startQuickUpdateCheck() override;
     bool clearResultViews(fileinfoclass *document) override;
     fileinfoclass *resultsListDocument() override;
     uint32_t resultsSheetState() override;
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<ResultTabs> m_tabs;
     std::unique_ptr<ValidateCommands> m_validate;
     ResultsNavigation *m_navigation = nullptr; // a child of the form
+    std::unique_ptr<UpdateCheck> m_updateCheck;
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 

@@ -70,6 +70,8 @@ public:
     // Maximises the web browser's dockable panel.
     virtual void MaximizeWebBrowserPanel() = 0;
     virtual void CheckForUpdates(uint32_t flags) = 0;
+    // Sends the light start-up question to the update server; its notice ends in the status bar.
+    virtual void startQuickUpdateCheck() {}
 
     // Empties every result view that shows the document and unbinds it from them; true when
     // a message view (messages list, errors, warnings, result lines, message trees) was one.

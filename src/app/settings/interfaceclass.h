@@ -99,6 +99,9 @@ public:
     int32_t QuickUpdateCheckLastDate_proV150 = 0;
     int32_t QuickUpdateCheckDays = 7; // raised to 0 when read negative
     StrStoreW QuickUpdateCheckLastMessage_proV150;
+    // Base address of the update server ("https://host[:port]"); empty: no update checks.
+    StrStoreW UpdateServer;
+    StrStoreW UpdateServerCAFile; // certificates trusted for it; empty: the system's
     StrStoreExW OpenFromWebProgressFormPosition;
     StrStoreExW OpenFromWebFormPosition;
     StrStoreExW PrintPreviewFormPosition;
