@@ -74,6 +74,9 @@ void ResultsWindow::bindCommands()
     for (const auto &[id, sheet] : kToggles)
         router.route(id, [&pane, which = sheet] { pane.toggleSheet(which); });
     router.route(A::ViewResultsTabsAll, [&pane] { pane.ViewResultsTabsAllClick(); });
+    router.route(A::HelpCheckVersion, [&check = *m_updateCheck] {
+        check.CheckForUpdates(UpdateCheckSender::HelpMenu, 0);
+    });
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {

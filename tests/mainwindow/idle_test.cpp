@@ -321,10 +321,21 @@ TEST_F(IdlePassTest, LastOpenDocumentsAreReopened)
         << form->statusBarItems().StatusTextStatusBarLabel->text().toStdString();
 }
 
+TEST_F(IdlePassTest, WithoutAnUpdateServerTheHourlyQuestionIsNotAsked)
+{
+    pass();
+    prg->preferences->Flags40 |= 0x8000000;
+    prg->interfaceSettings->UpdateServer = StrStoreW();
+    for (int tick = 1; tick <= 12; ++tick)
+        form->FiveMinuteTimerTimer();
+    EXPECT_FALSE(queueHolds(u"-CheckForUpdates"));
+}
+
 TEST_F(IdlePassTest, TheFiveMinuteTimerAsksForUpdatesOnlyAfterAnHour)
 {
     pass();
     prg->preferences->Flags40 |= 0x8000000;
+    prg->interfaceSettings->UpdateServer.setString(u"https://updates.example.test");
     prg->interfaceSettings->recentFiles.addStringEx2(u"/tmp/recent.html", 1, nullptr, 0);
     for (int tick = 1; tick <= 24; ++tick) {
         form->FiveMinuteTimerTimer();

@@ -2,6 +2,8 @@
 
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "mainwindow/actionid.h"
+#include "mainwindow/commandrouter.h"
 #include "platform/utf.h"
 #include "results/updatecheck.h"
 #include "support/eventwait.h"
@@ -179,7 +181,7 @@ protected:
     // Starts a check from the Help menu and waits until it is over and its boxes shown.
     void runCheck(size_t boxes)
     {
-        check().CheckForUpdates(UpdateCheckSender::HelpMenu, 0);
+        ASSERT_TRUE(form->router().run(ActionId::HelpCheckVersion));
         ASSERT_TRUE(runEventsUntil(
             [&] { return !check().state().running && presenter.dialogs.size() >= boxes; }));
     }
