@@ -386,6 +386,28 @@ enum class ActionId : uint16_t {
     EditorPopupHelp,
     GenericEditViewPrint,
     HideStatusBar,
+    // Results window: the Links tab and the link commands of the results popup
+    ResultsPopupCheckLinks,
+    ResultsPopupStopCheckingLinks,
+    ResultsPopupResetLinkCache,
+    ResultsPopupShowOnlyBadLinks,
+    ResultsPopupExportLinksAll,
+    ResultsPopupExportLinksBad,
+    ResultsPopupExportLinksCSVAll,
+    LinksNetworkOptions,
+    LinksHelp,
+    LinksColumnsOrder, // ... Comment in column order; linksColumnAction(i)
+    LinksColumnsLink,
+    LinksColumnsAbsoluteURL,
+    LinksColumnsType,
+    LinksColumnsBytes,
+    LinksColumnsContentType,
+    LinksColumnsComment,
+    LinksColumnsAll,
+    LinksColumnsDefault,
+    ResultsPopupOpenLinkInEditor,
+    ResultsPopupOpenLinkInBrowser,
+    ResultsPopupCopyLinkToClipboard,
 
     Count // not a command: the number of commands
 };

@@ -387,6 +387,28 @@ constexpr ActionRow kActions[] = {
     {A::EditorPopupHelp, "EditorPopupHelp", u"&Help", u"Help about the selection tools.", nullptr, nullptr, 0},
     {A::GenericEditViewPrint, "GenericEditViewPrint", u"&Print...", u"Print the text of this view.", nullptr, "document-print", 0},
     {A::HideStatusBar, "HideStatusBar", u"&Hide Status Bar", u"Hide the status bar.", nullptr, nullptr, 0},
+    // Results window
+    {A::ResultsPopupCheckLinks, "ResultsPopupCheckLinks", u"&Check Links", u"Check the links of the current document in the background.", nullptr, "media-playback-start", 0},
+    {A::ResultsPopupStopCheckingLinks, "ResultsPopupStopCheckingLinks", u"&Stop Checking Links", u"Stop the link check that is running.", nullptr, "media-playback-stop", 0},
+    {A::ResultsPopupResetLinkCache, "ResultsPopupResetLinkCache", u"&Reset Link Cache", u"Forget the results of earlier link checks, so that every link is checked again.", nullptr, nullptr, 0},
+    {A::ResultsPopupShowOnlyBadLinks, "ResultsPopupShowOnlyBadLinks", u"Show Only Bad Links When >500", u"List only the bad links of a document with more than 500 links.", nullptr, nullptr, kCheck},
+    {A::ResultsPopupExportLinksAll, "ResultsPopupExportLinksAll", u"E&xport Links to Text (all)", u"Write all links of the current document into a new document.", nullptr, nullptr, 0},
+    {A::ResultsPopupExportLinksBad, "ResultsPopupExportLinksBad", u"Export Links to Text (bad)", u"Write the bad links of the current document into a new document.", nullptr, nullptr, 0},
+    {A::ResultsPopupExportLinksCSVAll, "ResultsPopupExportLinksCSVAll", u"Export Links to CSV (all)", u"Write all links of the current document in CSV form into a new document.", nullptr, nullptr, 0},
+    {A::LinksNetworkOptions, "LinksNetworkOptionsBtn", u"&Link Checking Options", u"Open the link checking options of the validator.", nullptr, "preferences-system-network", 0},
+    {A::LinksHelp, "LinksHelpBtn", u"Help", u"Show the help on the Links tab.", nullptr, "help-contents", 0},
+    {A::LinksColumnsOrder, "LinksColumnsOrder", u"&Order", u"Show or hide the Order column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsLink, "LinksColumnsLink", u"&Link", u"Show or hide the Link column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsAbsoluteURL, "LinksColumnsAbsoluteURL", u"&Absolute URL", u"Show or hide the Absolute URL column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsType, "LinksColumnsType", u"&Type", u"Show or hide the Type column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsBytes, "LinksColumnsBytes", u"&Bytes", u"Show or hide the Bytes column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsContentType, "LinksColumnsContentType", u"Content-T&ype", u"Show or hide the Content-Type column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsComment, "LinksColumnsComment", u"&Comment", u"Show or hide the Comment column of the Links tab.", nullptr, nullptr, kCheck},
+    {A::LinksColumnsAll, "LinksColumnsAll", u"A&ll", u"Show every column of the Links tab.", nullptr, nullptr, 0},
+    {A::LinksColumnsDefault, "LinksColumnsDefault", u"&Default", u"Show the usual columns of the Links tab.", nullptr, nullptr, 0},
+    {A::ResultsPopupOpenLinkInEditor, "ResultsPopupOpenLinkInEditor", u"Open Link in &Editor", u"Open the selected link in the editor.", nullptr, "document-open", 0},
+    {A::ResultsPopupOpenLinkInBrowser, "ResultsPopupOpenLinkInBrowser", u"Open Link in &Browser", u"Open the selected link in the integrated web browser.", nullptr, "internet-web-browser", 0},
+    {A::ResultsPopupCopyLinkToClipboard, "ResultsPopupCopyLinkToClipboard", u"Copy Li&nk to Clipboard", u"Copy the absolute URL of the selected link to the clipboard.", nullptr, "edit-copy", 0},
 };
 // clang-format on
 

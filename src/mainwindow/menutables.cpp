@@ -364,6 +364,26 @@ constexpr MenuEntry kValidate[] = {
     a(A::ValidateAllResultsMessage),
 };
 
+constexpr MenuEntry kViewLinksTabColumns[] = {
+    a(A::LinksColumnsOrder), a(A::LinksColumnsLink), a(A::LinksColumnsAbsoluteURL),
+    a(A::LinksColumnsType), a(A::LinksColumnsBytes), a(A::LinksColumnsContentType),
+    a(A::LinksColumnsComment), kLine,
+    a(A::LinksColumnsAll), a(A::LinksColumnsDefault),
+};
+
+// The link items of the selected row go on top of the popup as it opens.
+constexpr MenuEntry kResultsPopup[] = {
+    submenuEntry(M::ResultsPopupLinks),
+};
+constexpr MenuEntry kResultsPopupLinks[] = {
+    a(A::ResultsPopupCheckLinks), a(A::ResultsPopupStopCheckingLinks), kLine,
+    a(A::ResultsPopupResetLinkCache), kLine,
+    a(A::ResultsPopupShowOnlyBadLinks), linkedEntry(M::ViewLinksTabColumns), kLine,
+    a(A::ResultsPopupExportLinksAll), a(A::ResultsPopupExportLinksBad),
+    a(A::ResultsPopupExportLinksCSVAll), kLine,
+    a(A::LinksNetworkOptions),
+};
+
 constexpr MenuRow kMenus[] = {
     {M::MenuBar, "EditorMainMenuSPX", u"", kMenuBar},
     {M::File, "FileSubmenu", u"&File", kFile},
@@ -383,7 +403,7 @@ constexpr MenuRow kMenus[] = {
     {M::ViewMenus, "ViewMenusSubmenu", u"&Menus", kViewMenus},
     {M::ViewWindows, "ViewWindowsSubmenu", u"&Windows", kViewWindows},
     {M::ViewResultsWindowTabs, "ViewWindowsResultsWindowTabs", u"Results Window &Tabs", kViewResultsWindowTabs},
-    {M::ViewLinksTabColumns, "ViewLinksTabColumns", u"Links Tab &Columns", {}},
+    {M::ViewLinksTabColumns, "ViewLinksTabColumns", u"Links Tab &Columns", kViewLinksTabColumns},
     {M::ViewToolbars, "ViewToolbarsSubmenu", u"&Toolbars", kViewToolbars},
     {M::ViewInserters, "ViewInsertersSubmenu", u"&Inserters", kViewInserters},
     {M::EditorPopup, "EditorPopupMenu", u"", kEditorPopup, true},
@@ -434,6 +454,8 @@ constexpr MenuRow kMenus[] = {
     {M::HelpDropDown, "HelpContentsBtnDropDown", u"", kHelpDropDown, true},
     {M::TidyDropDown, "TidyBtnDropDown", u"", kTidyDropDown, true},
     {M::SpellCheckDropDown, "SpellCheckBigBtnDropDown", u"", kSpellCheckDropDown, true},
+    {M::ResultsPopup, "ResultsPopupMenu", u"", kResultsPopup, true},
+    {M::ResultsPopupLinks, "ResultsPopupLinks", u"&Links", kResultsPopupLinks},
 };
 
 constexpr ToolbarEntry kToolbarLine = {};

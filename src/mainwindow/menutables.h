@@ -78,6 +78,8 @@ enum class MenuId : uint16_t {
     HelpDropDown,
     TidyDropDown,
     SpellCheckDropDown,
+    ResultsPopup,      // the right-click menu of the results lists
+    ResultsPopupLinks, // its Links submenu
 
     Count // not a menu
 };
