@@ -408,6 +408,30 @@ enum class ActionId : uint16_t {
     ResultsPopupOpenLinkInEditor,
     ResultsPopupOpenLinkInBrowser,
     ResultsPopupCopyLinkToClipboard,
+    // Results window: the results popup
+    ResultsPopupValidateHTML,
+    ResultsPopupValidateWithWizard,
+    ResultsListRefresh,
+    ResultsListClear,
+    ResultsPopupHideResultsWindow,
+    ResultsPopupCopyMessagesText,
+    ResultsPopupCopyMessagesXml,
+    ResultsPopupCopySelectedMessage,
+    ResultsPopupChangeToError, // ... Default in the items' order; type of resultsPopupTypeItem
+    ResultsPopupChangeToWarning,
+    ResultsPopupChangeToMessage,
+    ResultsPopupChangeToComment,
+    ResultsPopupChangeToDefault,
+    ResultsPopupDisableMessageUsingID,
+    ResultsPopupDisableMessageUsingExactMatch,
+    ResultsPopupFlagOptions,
+    ResultsPopupMessageIDOptions,
+    ResultsPopupQuickHelp,
+    ResultsPopupOptionsJumpToFirst,
+    ResultsWindowSelectBtn,
+    ResultsWindowMsgSingleClickBtn,
+    ResultsPopupOptionsMsgWindowShowsAll,
+    ResultsPopupMoreOptions,
 
     Count // not a command: the number of commands
 };

@@ -373,7 +373,34 @@ constexpr MenuEntry kViewLinksTabColumns[] = {
 
 // The link items of the selected row go on top of the popup as it opens.
 constexpr MenuEntry kResultsPopup[] = {
-    submenuEntry(M::ResultsPopupLinks),
+    submenuEntry(M::ResultsPopupMessageOptions), kLine,
+    a(A::ResultsPopupValidateHTML), a(A::ResultsPopupValidateWithWizard), kLine,
+    a(A::ResultsListRefresh), a(A::ResultsListClear), kLine,
+    submenuEntry(M::ResultsPopupCopyMessages), a(A::ResultsPopupExportLinksAll),
+    a(A::ResultsPopupExportLinksBad), kLine,
+    submenuEntry(M::ResultsPopupLinks), kLine,
+    submenuEntry(M::ResultsPopupOptions), a(A::ResultsPopupHideResultsWindow),
+};
+// The flag items of the selected message go on top as it opens.
+constexpr MenuEntry kResultsPopupMessageOptions[] = {
+    submenuEntry(M::ResultsPopupChangeMessageType),
+    a(A::ResultsPopupDisableMessageUsingID), a(A::ResultsPopupDisableMessageUsingExactMatch), kLine,
+    a(A::ResultsPopupFlagOptions), a(A::ResultsPopupMessageIDOptions), kLine,
+    a(A::ResultsPopupQuickHelp),
+};
+constexpr MenuEntry kResultsPopupChangeMessageType[] = {
+    a(A::ResultsPopupChangeToError), a(A::ResultsPopupChangeToWarning),
+    a(A::ResultsPopupChangeToMessage), a(A::ResultsPopupChangeToComment),
+    a(A::ResultsPopupChangeToDefault),
+};
+constexpr MenuEntry kResultsPopupCopyMessages[] = {
+    a(A::ResultsPopupCopyMessagesText), a(A::ResultsPopupCopyMessagesXml),
+    a(A::ResultsPopupCopySelectedMessage),
+};
+constexpr MenuEntry kResultsPopupOptions[] = {
+    a(A::ResultsPopupOptionsJumpToFirst), a(A::ResultsWindowSelectBtn),
+    a(A::ResultsWindowMsgSingleClickBtn), a(A::ResultsPopupOptionsMsgWindowShowsAll), kLine,
+    a(A::ResultsPopupMoreOptions), a(A::ViewMessage),
 };
 constexpr MenuEntry kResultsPopupLinks[] = {
     a(A::ResultsPopupCheckLinks), a(A::ResultsPopupStopCheckingLinks), kLine,
@@ -456,6 +483,10 @@ constexpr MenuRow kMenus[] = {
     {M::SpellCheckDropDown, "SpellCheckBigBtnDropDown", u"", kSpellCheckDropDown, true},
     {M::ResultsPopup, "ResultsPopupMenu", u"", kResultsPopup, true},
     {M::ResultsPopupLinks, "ResultsPopupLinks", u"&Links", kResultsPopupLinks},
+    {M::ResultsPopupMessageOptions, "ResultsPopupMessageOptions", u"&Message Options", kResultsPopupMessageOptions},
+    {M::ResultsPopupChangeMessageType, "ResultsPopupChangeMessageType", u"Change &Message Type to", kResultsPopupChangeMessageType},
+    {M::ResultsPopupCopyMessages, "ResultsPopupCopyMessages", u"Copy Messages to Clipboard", kResultsPopupCopyMessages},
+    {M::ResultsPopupOptions, "ResultsPopupOptions", u"&Options", kResultsPopupOptions},
 };
 
 constexpr ToolbarEntry kToolbarLine = {};

@@ -80,6 +80,10 @@ enum class MenuId : uint16_t {
     SpellCheckDropDown,
     ResultsPopup,      // the right-click menu of the results lists
     ResultsPopupLinks, // its Links submenu
+    ResultsPopupMessageOptions,
+    ResultsPopupChangeMessageType,
+    ResultsPopupCopyMessages,
+    ResultsPopupOptions,
 
     Count // not a menu
 };

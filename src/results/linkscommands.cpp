@@ -130,11 +130,6 @@ void LinksCommands::connectList()
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { LinksListViewSelectItem(current); });
     connect(view, &QTreeView::doubleClicked, this, [this] { LinksListViewDblClick(); });
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &at) {
-        if (QMenu *popup = m_form.commands().menu(MenuId::ResultsPopup))
-            popup->popup(view->viewport()->mapToGlobal(at));
-    });
 }
 
 void LinksCommands::buildToolbar()
@@ -194,11 +189,6 @@ void LinksCommands::bindCommands()
         connect(columns, &QMenu::aboutToShow, this, [this] { LinksColumnsPopup(); });
     if (QMenu *links = commands.menu(MenuId::ResultsPopupLinks))
         connect(links, &QMenu::aboutToShow, this, [this] { ResultsPopupLinksPopup(); });
-    if (QMenu *popup = commands.menu(MenuId::ResultsPopup))
-        connect(popup, &QMenu::aboutToShow, this, [this, popup] {
-            m_check.UpdateLinkCheckButtons();
-            prepareLinkItems(*popup);
-        });
 }
 
 bool LinksCommands::hasStarted() const

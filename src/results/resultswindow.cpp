@@ -13,6 +13,7 @@
 #include "results/linkcheck.h"
 #include "results/linkscommands.h"
 #include "results/resultsnavigation.h"
+#include "results/resultspopup.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
 #include "results/updatecheckform.h"
@@ -40,6 +41,7 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_navigation = new ResultsNavigation(form, *m_pane, *m_tabs, *m_validate);
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
+    m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
     bindCommands();
 }
 

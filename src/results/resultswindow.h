@@ -10,6 +10,7 @@
 class LinkCheck;
 class LinksCommands;
 class ResultsPane;
+class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
 class ValidateCommands;
@@ -92,6 +93,7 @@ private:
     ResultsNavigation *m_navigation = nullptr; // a child of the form
     std::unique_ptr<LinkCheck> m_linkCheck;
     LinksCommands *m_links = nullptr; // a child of the form
+    ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 

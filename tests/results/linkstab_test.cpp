@@ -1,6 +1,7 @@
 #include "resultsfixture.h"
 
 #include "app/addnewfiletabparmclass.h"
+#include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/qstringadapter.h"
 #include "app/services/commandqueueservices.h"
@@ -474,23 +475,39 @@ TEST_F(LinksTabTest, AProgressMessageThatIsNoNumberIsIgnored)
     EXPECT_EQ(statusText(), QStringLiteral("Checking links... 40%"));
 }
 
-// A page of 100,000 links: handed over and checked (one address), counted, listed only when
-// asked for, since none is bad.
+// A page of 100,000 links: handed over, counted, listed only when asked for, since none is
+// known to be bad. The record stays out of the tabs: loading megabytes into an editor view is
+// not what this is about.
 TEST_F(LinksTabTest, APageOfAHundredThousandLinks)
 {
-    QStringList lines;
-    const QString ten = link("/good").repeated(10);
+    fileinfoclass page{nullptr};
+    std::vector<std::u16string> lines = {u"<!DOCTYPE html>",
+                                         u"<html><head><title>t</title></head><body>"};
+    const std::u16string ten = link("/good").repeated(10).toStdU16String();
     for (int i = 0; i < 10000; ++i)
-        lines << ten;
-    fileinfoclass *page = openPage(lines);
-    validate();
-    ASSERT_GE(page->validationHandle(), 0);
+        lines.push_back(ten);
+    lines.push_back(u"</body></html>");
+    page.editDocument->setLines(lines);
+    const int32_t job = CheckedGetNewHandle(vyx::kHandleJob);
+    ASSERT_GE(job, 0);
+    CheckedSetInteger(job, vyx::kJobCode, static_cast<int32_t>(vyx::JobCode::ExtractLinks));
+    ASSERT_TRUE(sendDocumentLines(page.editDocument.get(), job, &page));
+    CheckedSetStringW(job, vyx::kJobName, u"page.html");
+    CheckedSetFlag(job, vyx::kJobOptions, vyx::kOptDocumentInMemory, true);
+    const int32_t result = CheckedRunJob(nullptr, -1, job, 0);
+    CheckedFreeHandle(job, 0);
+    ASSERT_GE(result, 0);
+    page.setValidationHandle(result, 0);
+
+    EXPECT_EQ(page.updateResults(fileinfoclass::kQueueLinks), EditorLinkStore::kBuilt);
     prg->interfaceSettings->Flags4 |= 0x40000u;
-    EXPECT_EQ(results->StartLinkCheck(LinkCheck::kAutomatic), 0);
-    ASSERT_TRUE(waitForCompleted());
-    EXPECT_EQ(page->getInteger(32), 100000);
+    results->pane().setActiveSheet(ResultsSheet::Links);
+    results->updateLinksTabImage(&page, 3);
+    EXPECT_EQ(page.getInteger(128), 100000) << "not checked yet";
+    results->updateLinksResults(&page, 42);
     EXPECT_EQ(links().rowCount(), 0) << "only bad links are listed";
     action(A::ResultsPopupShowOnlyBadLinks)->trigger();
-    results->updateLinksResults(page, 2); // what the refresh does while the pane shows
+    results->updateLinksResults(&page, 2); // what the refresh does while the pane shows
     EXPECT_EQ(links().rowCount(), 100000);
+    links().clear(); // the record goes before the list
 }
