@@ -320,3 +320,19 @@ void EditorView::updateLineNumberWidth(bool force)
     SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin,
                   width + m_lineNumberPaddingLeft + m_lineNumberPaddingRight);
 }
+
+bool EditorView::searchFirst(const SearchArguments &arguments)
+{
+    m_lastSearch = arguments;
+    if (arguments.text.isEmpty())
+        return false;
+    return findFirst(arguments.text, arguments.regularExpression, arguments.caseSensitive,
+                     arguments.wholeWords, false, arguments.forward, 0, 0);
+}
+
+bool EditorView::searchNext()
+{
+    if (!m_lastSearch || m_lastSearch->text.isEmpty())
+        return false;
+    return findNext();
+}

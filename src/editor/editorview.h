@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QsciLexer;
 class SciEditDocument;
@@ -70,6 +71,23 @@ public:
     // comes into view. A lexer set on a view of megabytes would otherwise colour them all.
     void recolor(int start = 0, int end = -1) override;
 
+    // What a search of this view looks for.
+    struct SearchArguments
+    {
+        QString text;
+        bool caseSensitive = false;
+        bool regularExpression = false;
+        bool wholeWords = false;
+        bool forward = true;
+    };
+    // Searches from the start of the text and selects the match; false when there is none.
+    // The arguments are remembered for searchNext, also when nothing was found.
+    bool searchFirst(const SearchArguments &arguments);
+    // The next match of the last search; false without one.
+    bool searchNext();
+    // The view's last search; empty before the first.
+    const std::optional<SearchArguments> &lastSearch() const { return m_lastSearch; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool focusNextPrevChild(bool next) override;
@@ -116,4 +134,5 @@ private:
     bool m_flashPainted = false;
     bool m_caretLineFramed = false; // the caret line is a frame: it stands on a coloured line
     std::function<void()> m_flashPaintedCallback;
+    std::optional<SearchArguments> m_lastSearch;
 };

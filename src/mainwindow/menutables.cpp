@@ -364,6 +364,53 @@ constexpr MenuEntry kValidate[] = {
     a(A::ValidateAllResultsMessage),
 };
 
+constexpr MenuEntry kViewLinksTabColumns[] = {
+    a(A::LinksColumnsOrder), a(A::LinksColumnsLink), a(A::LinksColumnsAbsoluteURL),
+    a(A::LinksColumnsType), a(A::LinksColumnsBytes), a(A::LinksColumnsContentType),
+    a(A::LinksColumnsComment), kLine,
+    a(A::LinksColumnsAll), a(A::LinksColumnsDefault),
+};
+
+// The link items of the selected row go on top of the popup as it opens.
+constexpr MenuEntry kResultsPopup[] = {
+    submenuEntry(M::ResultsPopupMessageOptions), kLine,
+    a(A::ResultsPopupValidateHTML), a(A::ResultsPopupValidateWithWizard), kLine,
+    a(A::ResultsListRefresh), a(A::ResultsListClear), kLine,
+    submenuEntry(M::ResultsPopupCopyMessages), a(A::ResultsPopupExportLinksAll),
+    a(A::ResultsPopupExportLinksBad), kLine,
+    submenuEntry(M::ResultsPopupLinks), kLine,
+    submenuEntry(M::ResultsPopupOptions), a(A::ResultsPopupHideResultsWindow),
+};
+// The flag items of the selected message go on top as it opens.
+constexpr MenuEntry kResultsPopupMessageOptions[] = {
+    submenuEntry(M::ResultsPopupChangeMessageType),
+    a(A::ResultsPopupDisableMessageUsingID), a(A::ResultsPopupDisableMessageUsingExactMatch), kLine,
+    a(A::ResultsPopupFlagOptions), a(A::ResultsPopupMessageIDOptions), kLine,
+    a(A::ResultsPopupQuickHelp),
+};
+constexpr MenuEntry kResultsPopupChangeMessageType[] = {
+    a(A::ResultsPopupChangeToError), a(A::ResultsPopupChangeToWarning),
+    a(A::ResultsPopupChangeToMessage), a(A::ResultsPopupChangeToComment),
+    a(A::ResultsPopupChangeToDefault),
+};
+constexpr MenuEntry kResultsPopupCopyMessages[] = {
+    a(A::ResultsPopupCopyMessagesText), a(A::ResultsPopupCopyMessagesXml),
+    a(A::ResultsPopupCopySelectedMessage),
+};
+constexpr MenuEntry kResultsPopupOptions[] = {
+    a(A::ResultsPopupOptionsJumpToFirst), a(A::ResultsWindowSelectBtn),
+    a(A::ResultsWindowMsgSingleClickBtn), a(A::ResultsPopupOptionsMsgWindowShowsAll), kLine,
+    a(A::ResultsPopupMoreOptions), a(A::ViewMessage),
+};
+constexpr MenuEntry kResultsPopupLinks[] = {
+    a(A::ResultsPopupCheckLinks), a(A::ResultsPopupStopCheckingLinks), kLine,
+    a(A::ResultsPopupResetLinkCache), kLine,
+    a(A::ResultsPopupShowOnlyBadLinks), linkedEntry(M::ViewLinksTabColumns), kLine,
+    a(A::ResultsPopupExportLinksAll), a(A::ResultsPopupExportLinksBad),
+    a(A::ResultsPopupExportLinksCSVAll), kLine,
+    a(A::LinksNetworkOptions),
+};
+
 constexpr MenuRow kMenus[] = {
     {M::MenuBar, "EditorMainMenuSPX", u"", kMenuBar},
     {M::File, "FileSubmenu", u"&File", kFile},
@@ -383,7 +430,7 @@ constexpr MenuRow kMenus[] = {
     {M::ViewMenus, "ViewMenusSubmenu", u"&Menus", kViewMenus},
     {M::ViewWindows, "ViewWindowsSubmenu", u"&Windows", kViewWindows},
     {M::ViewResultsWindowTabs, "ViewWindowsResultsWindowTabs", u"Results Window &Tabs", kViewResultsWindowTabs},
-    {M::ViewLinksTabColumns, "ViewLinksTabColumns", u"Links Tab &Columns", {}},
+    {M::ViewLinksTabColumns, "ViewLinksTabColumns", u"Links Tab &Columns", kViewLinksTabColumns},
     {M::ViewToolbars, "ViewToolbarsSubmenu", u"&Toolbars", kViewToolbars},
     {M::ViewInserters, "ViewInsertersSubmenu", u"&Inserters", kViewInserters},
     {M::EditorPopup, "EditorPopupMenu", u"", kEditorPopup, true},
@@ -434,6 +481,12 @@ constexpr MenuRow kMenus[] = {
     {M::HelpDropDown, "HelpContentsBtnDropDown", u"", kHelpDropDown, true},
     {M::TidyDropDown, "TidyBtnDropDown", u"", kTidyDropDown, true},
     {M::SpellCheckDropDown, "SpellCheckBigBtnDropDown", u"", kSpellCheckDropDown, true},
+    {M::ResultsPopup, "ResultsPopupMenu", u"", kResultsPopup, true},
+    {M::ResultsPopupLinks, "ResultsPopupLinks", u"&Links", kResultsPopupLinks},
+    {M::ResultsPopupMessageOptions, "ResultsPopupMessageOptions", u"&Message Options", kResultsPopupMessageOptions},
+    {M::ResultsPopupChangeMessageType, "ResultsPopupChangeMessageType", u"Change &Message Type to", kResultsPopupChangeMessageType},
+    {M::ResultsPopupCopyMessages, "ResultsPopupCopyMessages", u"Copy Messages to Clipboard", kResultsPopupCopyMessages},
+    {M::ResultsPopupOptions, "ResultsPopupOptions", u"&Options", kResultsPopupOptions},
 };
 
 constexpr ToolbarEntry kToolbarLine = {};

@@ -78,6 +78,12 @@ enum class MenuId : uint16_t {
     HelpDropDown,
     TidyDropDown,
     SpellCheckDropDown,
+    ResultsPopup,      // the right-click menu of the results lists
+    ResultsPopupLinks, // its Links submenu
+    ResultsPopupMessageOptions,
+    ResultsPopupChangeMessageType,
+    ResultsPopupCopyMessages,
+    ResultsPopupOptions,
 
     Count // not a menu
 };

@@ -93,6 +93,8 @@ public:
     // The document tabs, the Open Documents panel and the file commands; null when another
     // port was set.
     DocumentTabsController *documentTabsController() const { return m_documentTabs; }
+    // The channel the running editor receives commands through; null before it is open.
+    const TVYXEditorMessageWindow *commandChannel() const { return m_messageWindow.get(); }
     // Replaces the document tabs (the old ones must hold no documents any more).
     void setDocumentTabs(std::unique_ptr<DocumentTabsPort> tabs);
     // Takes the window's keys off the editor views' own bindings again; after a key changed.

@@ -237,6 +237,9 @@ void TVYXQEForm::applyPanels(const ViewOptionsPlan &plan)
     setVisibleIfChanged(panel("MessagePanelSPX"), plan.messageWindow);
     if (messageWasHidden && plan.messageWindow)
         fitMessageWindowBesideResults();
+    if (plan.linkInfoPanel)
+        setVisibleIfChanged(findChild<QWidget *>(QStringLiteral("LinksPanel")),
+                            *plan.linkInfoPanel);
     const std::pair<const char *, bool> panels[] = {
         {"StructureDockablePanelSPX", plan.structurePanel},
         {"Shell1DockablePanelSPX", plan.shell1},

@@ -37,10 +37,14 @@ bool passes(const EditorLinkStore_Loc *location, bool badOnly)
 }
 
 // Every field quoted with its quotes doubled, so a comma, quote or line break inside a URL
-// cannot shift the columns.
+// cannot shift the columns. A field that a spreadsheet would take for a formula gets a
+// leading apostrophe: the links come from pages of strangers.
 void appendCsvField(std::u16string &line, std::u16string_view field)
 {
     line += u'"';
+    if (!field.empty() &&
+        (field[0] == u'=' || field[0] == u'+' || field[0] == u'-' || field[0] == u'@'))
+        line += u'\'';
     for (char16_t c : field) {
         if (c == u'"')
             line += u'"';

@@ -91,6 +91,17 @@ std::u16string LinkListModel::cellText(const Row &row, int column) const
     }
 }
 
+int32_t LinkListModel::orderAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].order : 0;
+}
+
+std::u16string LinkListModel::cellTextAt(int row, int column) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? cellText(m_rows[size_t(row)], column)
+                                                 : std::u16string();
+}
+
 bool LinkListModel::hasComments() const
 {
     for (const Row &row : m_rows) {

@@ -37,6 +37,10 @@ public:
     // Whether any row has a comment.
     bool hasComments() const;
     EditorLinkStore_Loc *linkAt(int row) const;
+    // The row's 1-based position in the document's link list; 0 outside the rows.
+    int32_t orderAt(int row) const;
+    // The cell's text as the list shows it; empty outside the rows.
+    std::u16string cellTextAt(int row, int column) const;
 
     // The image of a check status: bad 0, warning 1, not checked 2, good 3, other 2.
     static int statusImage(int status);

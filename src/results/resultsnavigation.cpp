@@ -12,6 +12,7 @@
 #include "model/msginfoclass.h"
 #include "results/messagelistmodel.h"
 #include "results/messagetree.h"
+#include "results/resultsexport.h"
 #include "results/resultspane.h"
 #include "results/resulttabs.h"
 #include "results/validatecommands.h"
@@ -83,8 +84,8 @@ bool ResultsNavigation::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && qobject_cast<QTreeView *>(watched) != nullptr &&
         static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         // The message shown last is the selected one: it goes to the clipboard.
-        if (fileinfoclass *document = m_form.GetCurrentFileInfo())
-            document->exportMessagesText(1 | 8);
+        if (isProgramRunning())
+            CopyOrExportMessages(m_form, ResultsExport::kSelectedMessage);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {

@@ -10,7 +10,10 @@
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/tabinfoclass.h"
+#include "results/linkcheck.h"
+#include "results/linkscommands.h"
 #include "results/resultsnavigation.h"
+#include "results/resultspopup.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
 #include "results/updatecheck.h"
@@ -38,6 +41,9 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_validate = std::make_unique<ValidateCommands>(form, *this);
     m_navigation = new ResultsNavigation(form, *m_pane, *m_tabs, *m_validate);
     m_updateCheck = std::make_unique<UpdateCheck>(&form);
+    m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
+    m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
+    m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
     bindCommands();
 }
 
@@ -107,6 +113,26 @@ void ResultsWindow::bindCommands()
         connect(tabs, &QMenu::aboutToShow, this,
                 [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
     m_form.commands().enableRoutedActions();
+}
+
+int ResultsWindow::StartLinkCheck(uint32_t flags)
+{
+    return m_linkCheck->StartLinkCheck(flags);
+}
+
+void ResultsWindow::UpdateLinkCheckButtons()
+{
+    m_linkCheck->UpdateLinkCheckButtons();
+}
+
+void ResultsWindow::updateLinkCheckButtons()
+{
+    m_linkCheck->UpdateLinkCheckButtons();
+}
+
+void ResultsWindow::StoreLinksColumnFlags()
+{
+    m_links->StoreLinksColumnFlags();
 }
 
 void ResultsWindow::GoToNextMessage(uint32_t flags)

@@ -7,8 +7,11 @@
 
 #include <memory>
 
+class LinkCheck;
+class LinksCommands;
 class ResultsPane;
 class UpdateCheck;
+class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
 class ValidateCommands;
@@ -32,6 +35,8 @@ public:
     ResultsNavigation &navigation() { return *m_navigation; }
     UpdateCheck &updateCheck() { return *m_updateCheck; }
     ResultTabs &resultTabs() { return *m_tabs; }
+    LinkCheck &linkCheck() { return *m_linkCheck; }
+    LinksCommands &linksCommands() { return *m_links; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -39,11 +44,11 @@ public:
     void UpdateResultsTabsVisibility() override;
     void RefreshResults(fileinfoclass *document, uint32_t flags, uint32_t arg) override;
     void ValidateWithBatchWizard(uint32_t flags) override;
-    int StartLinkCheck(uint32_t) override { return 0; }
-    void UpdateLinkCheckButtons() override {}
+    int StartLinkCheck(uint32_t flags) override;
+    void UpdateLinkCheckButtons() override;
     void GoToNextMessage(uint32_t flags) override;
     void ShowNotAvailableMessage(uint32_t which) override;
-    void StoreLinksColumnFlags() override {}
+    void StoreLinksColumnFlags() override;
     void ShowEditorOptions(uint32_t) override {}
     void OptionsEditorOptionsClick() override {}
     void OptionsHTMLConfigurationEditorClick() override {}
@@ -76,7 +81,7 @@ public:
     int32_t caretLine() override;
     void showValidationSummary() override;
     void messageItemSelected(ResultsSheet sheet) override;
-    void updateLinkCheckButtons() override {}
+    void updateLinkCheckButtons() override;
     void validateRequested() override;
 
 private:
@@ -90,6 +95,9 @@ private:
     std::unique_ptr<ValidateCommands> m_validate;
     ResultsNavigation *m_navigation = nullptr; // a child of the form
     std::unique_ptr<UpdateCheck> m_updateCheck;
+    std::unique_ptr<LinkCheck> m_linkCheck;
+    LinksCommands *m_links = nullptr; // a child of the form
+    ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 

@@ -176,7 +176,17 @@ void ResultTabs::buildLinksSheet()
     m_linksView = view;
     layout->addWidget(view, 1);
     layout->addWidget(panel);
+    m_linksContent = content;
     m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content);
+}
+
+void ResultTabs::setLinksToolbar(QWidget *toolbar)
+{
+    if (!m_linksContent || toolbar == nullptr)
+        return;
+    static_cast<QVBoxLayout *>(m_linksContent->layout())->insertWidget(0, toolbar);
+    // The toolbar must not make the results pane taller than its smallest height.
+    m_linksContent->setMinimumSize(1, 1);
 }
 
 void ResultTabs::buildStructureSheet()

@@ -87,6 +87,10 @@ public:
     LinkListModel *linkList() const { return m_links.get(); }
     TagCountModel *tagCounts() const { return m_tagCounts.get(); }
     QLabel *linkLabel() const;
+    // Puts the toolbar above the Links list (the sheet owns it from then on).
+    void setLinksToolbar(QWidget *toolbar);
+    // The Comment column was hidden by the last fill because no link had a comment.
+    bool isCommentColumnEmpty() const { return m_commentColumnEmpty; }
     QLabel *absoluteLabel() const;
     EditorView *structureView() const;
     QTreeView *tagCountView() const;
@@ -151,6 +155,8 @@ private:
     std::array<QPointer<QTreeView>, 3> m_treeViews;           // in m_sheets
     std::unique_ptr<LinkListModel> m_links;
     QPointer<QTreeView> m_linksView; // in m_sheets
+    QPointer<QWidget> m_linksContent; // in m_sheets
+    bool m_commentColumnEmpty = false;
     QPointer<QLabel> m_linkLabel;
     QPointer<QLabel> m_absoluteLabel;
     std::unique_ptr<TagCountModel> m_tagCounts;

@@ -31,6 +31,7 @@ constexpr uint32_t kOnlyBadLinksWhenMany = 0x40000;
 // TipFlags bit of the many-links notice.
 constexpr uint32_t kManyLinksTip = 0x10000;
 constexpr int kCommentColumnWidth = 600; // at 96 dpi
+constexpr uint32_t kCommentColumnShown = 0x20000; // Flags4
 
 std::u16string plural(int32_t count, std::u16string_view noun)
 {
@@ -137,8 +138,11 @@ int ResultTabs::updateLinksResults(fileinfoclass *document, uint32_t options)
     m_links->setLinks(document, std::move(rows));
     if (m_linksView) {
         const bool comments = m_links->hasComments();
-        m_linksView->setColumnHidden(LinkListModel::kCommentColumn, !comments);
-        if (comments)
+        // A column the user hid stays hidden, comments or not.
+        const bool wanted = (flags4 & kCommentColumnShown) != 0;
+        m_commentColumnEmpty = !comments;
+        m_linksView->setColumnHidden(LinkListModel::kCommentColumn, !comments || !wanted);
+        if (comments && wanted)
             m_linksView->setColumnWidth(
                 LinkListModel::kCommentColumn,
                 qRound(kCommentColumnWidth * m_linksView->logicalDpiX() / 96.0));

@@ -74,6 +74,7 @@ const char *const kMenuBar[] = {
     "View > Menus: Drag and Drop; Dynamic Help; Tags",
     "View > Windows: Message; Document Structure; Open Documents; Shell 1 (Alt+F9); Shell 2; /; Results (F9); Results Window Tabs >; Web Browser (F8)",
     "View > Windows > Results Window Tabs: Warnings; Line; Grouped; Accessibility; Styles; /; Links; Links Tab Columns >; /; Structure; Scratch; /; All Tabs",
+    "View > Windows > Results Window Tabs > Links Tab Columns: Order; Link; Absolute URL; Type; Bytes; Content-Type; Comment; /; All; Default",
     "View > Toolbars: Inserters >; /; Editor; File; Main; All; None; /; Lock Toolbars",
     "View > Toolbars > Inserters: CSS; HTML; JavaScript; PHP; User; /; All; None",
     "Tags: Insert Auto End Tag (Ctrl+.); Insert Color (Alt+I); Insert Time/Date >; Repeat Last (F4); /; Declarations >; Entities >; Forms >; Frames >; Headings >; Lists >; Media Embedding >; Meta Tags >; Tables >; Text Formatting >; /; End Tag </> (Alt+.); Start Tag <> (Alt+,); /; Bold (Ctrl+B); Italic (Ctrl+I); Underline (Ctrl+U); /; a (Ctrl+Shift+A); blockquote (Alt+Q); br (Alt+B); br+Newline (Ctrl+Return); center (Alt+C); <!-- --> (Alt+M); hr (Alt+R); p (Alt+P)",

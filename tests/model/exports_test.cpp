@@ -255,3 +255,27 @@ TEST_F(Exports, PasswordNeverLeaves)
     EXPECT_EQ(mainWindow.clipboard.find(u"pw-9f3a7c"), std::u16string::npos);
     EXPECT_FALSE(mainWindow.clipboard.empty());
 }
+
+// Links come from pages of strangers: a cell a spreadsheet would run as a formula is written
+// as text, while a text that only contains such a sign further on is left alone.
+TEST_F(Exports, CsvCellsThatLookLikeFormulasAreWrittenAsText)
+{
+    handle = fake().newHandle();
+    scriptLinks(fake(), handle,
+                {FakeLink(u"=HYPERLINK(\"x\")", 0, u"http://s/1").typed(u"a href"),
+                 FakeLink(u"+1", 0, u"http://s/2").typed(u"a href"),
+                 FakeLink(u"-2", 0, u"http://s/3").typed(u"a href"),
+                 FakeLink(u"@SUM(A1)", 0, u"http://s/4").typed(u"a href"),
+                 FakeLink(u"a=b+c", 0, u"http://s/5").typed(u"a href")});
+    document.setValidationHandle(handle, 0);
+    ASSERT_TRUE(document.exportLinksText(&output, 0x21));
+    const std::vector<std::u16string> lines = linesOf(*output.editDocument);
+    ASSERT_EQ(lines.size(), 6u);
+    std::vector<std::u16string> fields;
+    const std::u16string_view expected[] = {u"'=HYPERLINK(\"x\")", u"'+1", u"'-2", u"'@SUM(A1)",
+                                            u"a=b+c"};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        ASSERT_TRUE(parseCsvRecord(lines[i + 1], fields));
+        EXPECT_EQ(fields[1], expected[i]);
+    }
+}

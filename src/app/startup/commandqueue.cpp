@@ -79,22 +79,42 @@ void showNotice(const char16_t *text, uint32_t bit)
         window->ShowNotice(nullptr, text, flags, bit, 0);
 }
 
+// A "-LinkCheckMessage" argument: 0 to 100 a percentage, 101 done; -1 for anything else
+// (text, a sign, more digits than a percentage has).
+int linkCheckProgressValue(std::u16string_view argument)
+{
+    if (argument.empty() || argument.size() > 3)
+        return -1;
+    int value = 0;
+    for (char16_t c : argument) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value <= 101 ? value : -1;
+}
+
+constexpr int kLinkCheckDone = 101;
+
 void linkCheckProgress(StrStoreW &arguments)
 {
     StrStoreW percentage;
     takeToken(percentage, arguments);
+    // The library is the only sender; whatever else arrives is dropped, not shown.
+    const int value = linkCheckProgressValue(percentage.view());
+    if (value < 0)
+        return;
     StrStoreW status(u"Checking links... ");
     ResultsServices *results = resultsServices();
     fileinfoclass *document =
         mainWindowServices() ? mainWindowServices()->GetCurrentFileInfo() : nullptr;
-    if (!isWord(percentage, u"101")) {
-        const int value = StrStoreW::parseInt(percentage.getString(), nullptr);
+    if (value != kLinkCheckDone) {
         if (std::abs(value - lastLinkCheckPercentage) >= 25) {
             if (results != nullptr && document != nullptr)
                 results->updateLinksTabImage(document, 3);
             lastLinkCheckPercentage = value;
         }
-        status.append(percentage);
+        status.appendInt(value);
         status.append(u"%");
     } else {
         lastLinkCheckPercentage = 0;
