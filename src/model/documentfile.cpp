@@ -70,6 +70,23 @@ std::u16string quotedPath(const std::string &path)
     return u"\"" + utf8ToUtf16(path) + u"\"";
 }
 
+// Why a file could not be read, in the words of the load messages.
+std::u16string readFailureText(int error, ReadStep step)
+{
+    switch (step) {
+    case ReadStep::Inspect:
+        return error == EISDIR ? u"it is a folder" : u"not a regular file";
+    case ReadStep::TooLarge:
+        return u"the file is too large to edit";
+    case ReadStep::Changed:
+        return u"the file changed while it was read; it was not loaded";
+    case ReadStep::Open:
+    case ReadStep::Read:
+        break;
+    }
+    return errnoText(error);
+}
+
 std::u16string encodingName(int32_t codePage)
 {
     const char16_t *name = encodingNameOf(codePage == 0 ? 1252 : codePage);
@@ -327,8 +344,11 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     out = DocumentFileText{};
     std::string bytes;
     int readError = 0;
-    if (!readWholeFile(path, bytes, readError)) {
-        error = u"cannot read " + quotedPath(path) + u": " + errnoText(readError);
+    ReadStep step = ReadStep::Read;
+    // No text of more bytes than the editor holds characters decodes to one it can hold
+    // (UTF-16 and UTF-32 files aside, which are refused at the same size).
+    if (!readWholeFile(path, bytes, readError, &step, nullptr, kMaxTextUnits)) {
+        error = u"cannot read " + quotedPath(path) + u": " + readFailureText(readError, step);
         return false;
     }
     size_t markLength = 0;

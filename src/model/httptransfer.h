@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class HttpTransfer;
@@ -65,6 +66,9 @@ struct HttpRequestSettings
     QByteArray postContentType;           // empty: no Content-Type header
     int connectTimeoutMilliseconds = 0;   // 0: libcurl's own; a new transfer takes the default
     int idleTimeoutSeconds = 0; // no data either way for this long fails; 0: never; likewise
+    // A body larger than this ends the request as failed, and the receive file this transfer
+    // made is removed; 0: no limit.
+    int64_t maxBodyBytes = 0;
 };
 
 // One HTTP(S) request on the calling thread's HttpLoop, followed through its redirects by
@@ -138,6 +142,7 @@ private:
     void headerLine(std::u16string_view line);
     void endOfHeader();
     [[nodiscard]] bool writeBody(const char *data, size_t size);
+    void refuseLargeBody();
     void reportTransportError(int code);
     void idleTimeout();
     void restartIdleTimer();
@@ -172,5 +177,6 @@ private:
     StrStoreW m_sinkError;
     QTimer m_idleTimer;             // runs while a hop waits for data
     int m_file = -1;                // owned descriptor of the receive file; -1 none
+    std::string m_filePath;         // the receive file's path, UTF-8
     QByteArray *m_buffer = nullptr; // not owned; the receive buffer
 };
