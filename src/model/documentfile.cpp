@@ -75,7 +75,9 @@ std::u16string readFailureText(int error, ReadStep step)
 {
     switch (step) {
     case ReadStep::Inspect:
-        return error == EISDIR ? u"it is a folder" : u"not a regular file";
+        if (error == EISDIR)
+            break;
+        return u"not a regular file";
     case ReadStep::TooLarge:
         return u"the file is too large to edit";
     case ReadStep::Changed:

@@ -326,7 +326,7 @@ TEST(DocumentFile, FilesThatCannotBeLoadedSayWhatTheyAre)
     } cases[] = {
         {fifo, u": not a regular file"},
         {"/dev/zero", u": not a regular file"},
-        {temp.path(), u": it is a folder"},
+        {temp.path(), u": Is a directory"},
         {huge, u": the file is too large to edit"},
         {temp.file("missing"), u": No such file or directory"},
     };
