@@ -72,6 +72,25 @@ std::u16string quotedPath(const std::string &path)
     return u"\"" + utf8ToUtf16(path) + u"\"";
 }
 
+// Why a file could not be read, in the words of the load messages.
+std::u16string readFailureText(int error, ReadStep step)
+{
+    switch (step) {
+    case ReadStep::Inspect:
+        if (error == EISDIR)
+            break;
+        return u"not a regular file";
+    case ReadStep::TooLarge:
+        return u"the file is too large to edit";
+    case ReadStep::Changed:
+        return u"the file changed while it was read; it was not loaded";
+    case ReadStep::Open:
+    case ReadStep::Read:
+        break;
+    }
+    return errnoText(error);
+}
+
 std::u16string encodingName(int32_t codePage)
 {
     const char16_t *name = encodingNameOf(codePage == 0 ? 1252 : codePage);
@@ -355,9 +374,10 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     std::string bytes;
     int readError = 0;
     struct stat status = {};
+    ReadStep step = ReadStep::Read;
     const size_t limit = documentFileSizeLimit();
-    if (!readWholeFile(path, bytes, readError, nullptr, &status, limit)) {
-        if (readError == EFBIG) {
+    if (!readWholeFile(path, bytes, readError, &step, &status, limit)) {
+        if (step == ReadStep::TooLarge) {
             error = formatText(u"cannot read %s: the file has %s bytes, more than the %s bytes a "
                                u"document can hold; nothing was read or changed",
                                {std::u16string_view(quotedPath(path)),
@@ -365,7 +385,7 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
                                 std::u16string_view(groupedDigits(limit))});
             return false;
         }
-        error = u"cannot read " + quotedPath(path) + u": " + errnoText(readError);
+        error = u"cannot read " + quotedPath(path) + u": " + readFailureText(readError, step);
         return false;
     }
     size_t markLength = 0;

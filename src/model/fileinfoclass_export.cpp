@@ -5,6 +5,7 @@
 #include "foundation/filestorew.h"
 #include "model/editorlinkstore.h"
 #include "model/msginfoclass.h"
+#include "model/shownaddress.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +28,11 @@ void appendGeneratorLine(std::u16string &out)
 std::u16string_view textOf(const StrStoreW *text)
 {
     return text != nullptr ? text->view() : std::u16string_view();
+}
+
+StrStoreW shownLinkText(const StrStoreW *text)
+{
+    return text != nullptr ? addressWithoutPassword(*text) : StrStoreW();
 }
 
 bool passes(const EditorLinkStore_Loc *location, bool badOnly)
@@ -109,13 +115,13 @@ bool fileinfoclass::exportLinksText(fileinfoclass *output, uint32_t exportFlags)
     text += u"Absolute URLs:\n-----\n";
     for (uint32_t i = 0; i < count; ++i)
         if (passes(list->getAt(i), badOnly)) {
-            text += list->getAt(i)->link->url.view();
+            text += addressWithoutPassword(list->getAt(i)->link->url).view();
             text += u'\n';
         }
     text += u"\nLinks as used in the document:\n-----\n";
     for (uint32_t i = 0; i < count; ++i)
         if (passes(list->getAt(i), badOnly)) {
-            text += textOf(list->getAt(i)->link->linkText);
+            text += shownLinkText(list->getAt(i)->link->linkText).view();
             text += u'\n';
         }
     return appendToDocument(*output->editDocument, text);
@@ -139,9 +145,9 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
         text += u'\n';
         appendNumber(text, i + 1);
         text += u',';
-        appendCsvField(text, textOf(link.linkText));
+        appendCsvField(text, shownLinkText(link.linkText).view());
         text += u',';
-        appendCsvField(text, link.url.view());
+        appendCsvField(text, addressWithoutPassword(link.url).view());
         text += u',';
         appendCsvField(text, textOf(link.statusText));
         text += u',';

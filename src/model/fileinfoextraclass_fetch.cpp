@@ -3,6 +3,7 @@
 #include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
 #include "app/qstringadapter.h"
 #include "app/services/mainwindowservices.h"
 #include "app/services/resultsservices.h"
@@ -16,12 +17,13 @@
 #include "model/httpsettings.h"
 #include "model/httptransfer.h"
 #include "model/internpool.h"
+#include "model/modelsettings.h"
+#include "model/shownaddress.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 
 #include <QEventLoop>
 #include <QPointer>
-#include <QUrl>
 
 namespace {
 
@@ -29,16 +31,6 @@ constexpr char16_t kFailedCaption[] = u"Tessaline: Open From The Web Failed";
 constexpr char16_t kNoReason[] = u"[no reason given]";
 
 int s_waitingFetches = 0;
-
-// An address as it may be shown or logged: a password written into it is left out.
-StrStoreW displayUrl(const StrStoreW &url)
-{
-    QUrl parsed(toQString(url), QUrl::TolerantMode);
-    if (parsed.password().isEmpty())
-        return url;
-    parsed.setPassword(QString());
-    return toStrStoreW(parsed.toString());
-}
 
 StrStoreW joined(std::initializer_list<std::u16string_view> pieces)
 {
@@ -198,7 +190,7 @@ int fileinfoextraclass::OpenFromWeb()
     state &= ~(kDone | kCancelled | kRefusedBinary | kFailed);
     ClearResponse();
     PathProcessorW::stripFragment(requestUrl, URL.getString());
-    const StrStoreW shownUrl = displayUrl(requestUrl);
+    const StrStoreW shownUrl = addressWithoutPassword(requestUrl);
     const StrStoreW opening = joined({u"Opening \"", shownUrl.view(), u"\"..."});
     showStatus(opening, MainWindowServices::kStatusProgress);
 
@@ -224,6 +216,8 @@ int fileinfoextraclass::OpenFromWeb()
     settings.agent = userAgent != nullptr ? *userAgent : StrStoreW();
     settings.acceptLanguage = acceptLanguage;
     settings.http10 = (flags & kHttp10) != 0;
+    settings.maxBodyBytes =
+        static_cast<int64_t>(modelInterfaceSettings().OpenFromWebMaxSizeMB) * 1024 * 1024;
     if (!(flags & kCookiesOff))
         settings.cookie = libraryCookies(requestUrl);
     if (flags & kSendCredentials) {
@@ -321,7 +315,8 @@ void fileinfoextraclass::HttpCliLocationChange(HttpTransfer &client_)
     SetLocation(&client_);
     if (progressWindow != nullptr)
         progressWindow->addLogLine(
-            joined({u"Location> Changing to: ", displayUrl(finalLocation).view()}).getString());
+            joined({u"Location> Changing to: ", addressWithoutPassword(finalLocation).view()})
+                .getString());
     // Cookies off means none go out, after a redirect as well.
     client_.settings().cookie =
         (flags & kCookiesOff) ? StrStoreW() : libraryCookies(client_.location());

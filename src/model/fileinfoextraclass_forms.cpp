@@ -5,8 +5,12 @@
 #include "model/internpool.h"
 #include "platform/exception.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -26,15 +30,14 @@ constexpr char16_t kKeyUserName[] = u"USERNAME=";
 constexpr char16_t kNoFormData[] = u"(none)";
 
 // One line of the block. A line break inside a value would end the line there and let the
-// rest be read as a key of its own (form data "x\nURL=..." would rewrite the URL), so line
-// breaks become blanks.
+// rest be read as a key of its own (form data "x\nURL=..." would rewrite the URL), and a NUL
+// ends the line's text for whatever reads it as a C string, so both become blanks.
 void addBlockLine(FileStoreW &lines, std::u16string_view key, std::u16string_view value)
 {
-    auto *line = new StrStoreW(key); // handed to the line store
-    line->append(value);
-    for (uint32_t i = static_cast<uint32_t>(key.size()); i < line->getLength(); ++i)
-        if (line->data()[i] == u'\r' || line->data()[i] == u'\n')
-            line->data()[i] = u' ';
+    std::u16string text(key);
+    for (char16_t c : value)
+        text += c == u'\r' || c == u'\n' || c == 0 ? u' ' : c;
+    auto *line = new StrStoreW(text); // handed to the line store
     lines.addLine(&line, 0);
 }
 
@@ -92,10 +95,26 @@ void readFormData(fileinfoextraclass &record, std::u16string_view value)
     }
 }
 
-uint32_t readFlags(const char16_t *text)
+// Flags are written as an unsigned decimal and read back only in that form: a sign, other
+// characters or a value beyond 32 bits would switch on options nobody chose, so such a value
+// is refused and the flags stay as they were.
+std::optional<uint32_t> readFlags(std::u16string_view text)
 {
-    const char16_t *end = nullptr;
-    return static_cast<uint32_t>(StrStoreW::parseInt(text, &end));
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - u'0');
+    }
+    if (value > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
 }
 
 bool startsWith(std::u16string_view line, std::u16string_view key)
@@ -196,7 +215,7 @@ fileinfoextraclass *fileinfoextraclass::LoadFromText(const FileStoreW &lines, in
         else if (startsWith(line, kKeyAgent))
             record->userAgent = userAgentPool().intern(value);
         else if (startsWith(line, kKeyFlags))
-            record->flags = readFlags(StrStoreW(value).getString());
+            record->flags = readFlags(value).value_or(record->flags);
         else if (startsWith(line, kKeyPassword))
             readCredential(*record, &QvAuthStore::password, value);
         else if (startsWith(line, kKeyUrl))
@@ -242,7 +261,7 @@ fileinfoextraclass *fileinfoextraclass::LoadFromNode(const QvNodeClassW *node)
     if (const StrStoreW *language = attribute(u"acceptlanguage"))
         record->acceptLanguage = *language;
     if (const StrStoreW *number = attribute(u"flags"))
-        record->flags = readFlags(number->getString());
+        record->flags = readFlags(number->view()).value_or(record->flags);
     if (const StrStoreW *password = attribute(u"password"))
         readCredential(*record, &QvAuthStore::password, password->view());
     if (const StrStoreW *form = attribute(u"sendstream"))

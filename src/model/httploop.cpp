@@ -115,7 +115,10 @@ void HttpLoop::takeFinished()
     while (CURLMsg *message = curl_multi_info_read(m_multi, &waiting))
         if (message->msg == CURLMSG_DONE)
             finished.emplace_back(message->easy_handle, message->data.result);
-    for (const auto &[easy, code] : finished) {
+    for (const std::pair<CURL *, CURLcode> &done : finished) {
+        // A plain variable, not a structured binding: the lambda below captures it.
+        CURL *const easy = done.first;
+        const CURLcode code = done.second;
         char *owner = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
         remove(easy);

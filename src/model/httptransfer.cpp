@@ -3,6 +3,7 @@
 #include "app/qstringadapter.h"
 #include "app/startup/startupservices.h"
 #include "model/httploop.h"
+#include "model/shownaddress.h"
 #include "platform/fileservices.h"
 #include "platform/utf.h"
 
@@ -115,6 +116,21 @@ std::u16string redactedCommand(std::u16string_view line)
     return std::u16string(line);
 }
 
+StrStoreW tooLargeReason(int64_t limit)
+{
+    constexpr int64_t kMegabyte = 1024 * 1024;
+    StrStoreW reason(u"The document is larger than ");
+    if (limit % kMegabyte == 0) {
+        reason.appendInt(static_cast<int32_t>(std::min<int64_t>(limit / kMegabyte, INT32_MAX)));
+        reason.append(u" MB");
+    } else {
+        reason.append(utf8ToUtf16(std::to_string(limit)));
+        reason.append(u" bytes");
+    }
+    reason.append(u", the most a document fetched from the web may have; nothing was kept.");
+    return reason;
+}
+
 bool isCertificateError(CURLcode code)
 {
     return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
@@ -217,8 +233,10 @@ bool HttpTransfer::openReceiveFile(const StrStoreW &path, StrStoreW &error)
     closeReceiveStream();
     const std::string name = utf16ToUtf8(path.view());
     m_file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_file >= 0)
+    if (m_file >= 0) {
+        m_filePath = name;
         return true;
+    }
     error.setString(u"Cannot create \"");
     error.append(path);
     error.append(u"\": ");
@@ -249,6 +267,7 @@ void HttpTransfer::closeReceiveStream()
     if (m_file >= 0)
         ::close(m_file);
     m_file = -1;
+    m_filePath.clear();
     m_buffer = nullptr;
 }
 
@@ -496,6 +515,11 @@ void HttpTransfer::reportTransportError(int code)
         m_errorText && m_errorText[0] ? m_errorText.get() : curl_easy_strerror(error);
     if (error == CURLE_WRITE_ERROR && !m_sinkError.isEmpty()) {
         reason = m_sinkError;
+    } else if (error == CURLE_OUT_OF_MEMORY && !m_headerComplete) {
+        // libcurl's own word for a header line beyond its limit.
+        reason.setString(u"The server sent a header line longer than ");
+        reason.appendInt(CURL_MAX_HTTP_HEADER / 1024);
+        reason.append(u" KB.");
     } else {
         if (isCertificateError(error))
             reason.setString(u"The server's certificate could not be verified: ");
@@ -518,7 +542,7 @@ int HttpTransfer::followRedirect()
     const QUrl next = QUrl::fromEncoded(m_hopAddress).resolved(toUrl(m_locationHeader));
     if (!next.isValid() || !isHttpScheme(next) || !schemeAllowed(next)) {
         StrStoreW reason(u"Redirected to an address that cannot be fetched: ");
-        reason.append(m_locationHeader);
+        reason.append(addressWithoutPassword(m_locationHeader));
         fail(reason);
         return CURLE_UNSUPPORTED_PROTOCOL;
     }
@@ -635,11 +659,9 @@ bool HttpTransfer::writeBody(const char *data, size_t size)
         return true;
     if (!m_sinkError.isEmpty())
         return false;
-    const int64_t limit = m_settings.maxBodyBytes;
-    if (limit > 0 && static_cast<int64_t>(size) > limit - m_bodyBytes) {
-        m_sinkError.setString(u"The reply is larger than ");
-        m_sinkError.appendInt(static_cast<int32_t>(std::min<int64_t>(limit, INT32_MAX)));
-        m_sinkError.append(u" bytes.");
+    if (m_settings.maxBodyBytes > 0 &&
+        m_bodyBytes + static_cast<int64_t>(size) > m_settings.maxBodyBytes) {
+        refuseLargeBody();
         return false;
     }
     if (m_file >= 0) {
@@ -660,4 +682,19 @@ bool HttpTransfer::writeBody(const char *data, size_t size)
     }
     m_bodyBytes += static_cast<int64_t>(size);
     return true;
+}
+
+// What came so far is no document: a receive file of ours goes, a buffer is emptied, and
+// the request fails saying why.
+void HttpTransfer::refuseLargeBody()
+{
+    m_sinkError = tooLargeReason(m_settings.maxBodyBytes);
+    if (m_file >= 0) {
+        ::close(m_file);
+        m_file = -1;
+        ::unlink(m_filePath.c_str());
+        m_filePath.clear();
+    }
+    if (m_buffer != nullptr)
+        m_buffer->clear();
 }

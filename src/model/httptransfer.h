@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class HttpTransfer;
@@ -68,7 +69,9 @@ struct HttpRequestSettings
     int idleTimeoutSeconds = 0; // no data either way for this long fails; 0: never; likewise
     bool httpsOnly = false;     // http addresses are refused, first request and redirects alike
     StrStoreW caFile;           // certificates trusted instead of the system's; empty: the system's
-    int64_t maxBodyBytes = 0;   // a longer body fails the request; 0: no limit
+    // A body larger than this ends the request as failed, and the receive file this transfer
+    // made is removed; 0: no limit.
+    int64_t maxBodyBytes = 0;
 };
 
 // One HTTP(S) request on the calling thread's HttpLoop, followed through its redirects by
@@ -143,6 +146,7 @@ private:
     void headerLine(std::u16string_view line);
     void endOfHeader();
     [[nodiscard]] bool writeBody(const char *data, size_t size);
+    void refuseLargeBody();
     void reportTransportError(int code);
     void idleTimeout();
     void restartIdleTimer();
@@ -177,5 +181,6 @@ private:
     StrStoreW m_sinkError;
     QTimer m_idleTimer;             // runs while a hop waits for data
     int m_file = -1;                // owned descriptor of the receive file; -1 none
+    std::string m_filePath;         // the receive file's path, UTF-8
     QByteArray *m_buffer = nullptr; // not owned; the receive buffer
 };

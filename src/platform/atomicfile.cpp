@@ -115,10 +115,11 @@ bool AtomicFile::fail(int error)
     return false;
 }
 
-bool AtomicFile::open(const std::string &path, Mode mode)
+bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
 {
     discard();
     m_error = 0;
+    m_newFileMode = newFileMode;
     struct stat info
     {
     };
@@ -131,9 +132,16 @@ bool AtomicFile::open(const std::string &path, Mode mode)
         return true;
     }
     if (mode == Mode::Append) {
-        m_stream = std::fopen(path.c_str(), "ab");
-        if (m_stream == nullptr)
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, m_newFileMode);
+        if (fd < 0)
             return fail(errno);
+        m_stream = fdopen(fd, "ab");
+        if (m_stream == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            return fail(error);
+        }
         struct stat opened
         {
         };
@@ -178,7 +186,10 @@ bool AtomicFile::openTemporary(const std::string &target)
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         const std::string candidate =
             prefix + randomSuffix() + std::string(kTemporaryExtension);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Created with the new file's mode, so a file meant to be private never exists
+        // readable by others, not even for a moment.
+        const int fd =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_newFileMode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

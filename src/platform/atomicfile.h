@@ -27,8 +27,10 @@ public:
     ~AtomicFile();
 
     // path in UTF-8. False with errorNumber() set when it cannot be opened
-    // (a missing folder, no write permission on an existing file ...).
-    [[nodiscard]] bool open(const std::string &path, Mode mode);
+    // (a missing folder, no write permission on an existing file ...). A file
+    // that does not exist yet is made with newFileMode less the umask, its
+    // temporary as well; an existing file keeps its mode.
+    [[nodiscard]] bool open(const std::string &path, Mode mode, mode_t newFileMode = 0666);
     // The stream to write to; null unless open.
     FILE *stream() const { return m_stream; }
     // Flushes and syncs what was written and puts it in place (a replaced file's
@@ -58,5 +60,6 @@ private:
     std::string m_target;     // the file put in place on commit
     std::string m_temporary;  // the temporary file while Kind::Temporary
     off_t m_originalSize = 0; // size before appending
+    mode_t m_newFileMode = 0666;
     int m_error = 0;
 };

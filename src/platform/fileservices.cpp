@@ -21,7 +21,7 @@ std::string folderOf(const std::string &path)
 } // namespace
 
 bool readWholeFile(const std::string &path, std::string &bytes, int &error, ReadStep *failedStep,
-                   struct stat *info, size_t maxBytes)
+                   struct stat *info, uint64_t maxBytes)
 {
     bytes.clear();
     auto fail = [&](ReadStep step, int code) {
@@ -46,35 +46,48 @@ bool readWholeFile(const std::string &path, std::string &bytes, int &error, Read
     }
     if (info)
         *info = status;
-    if (static_cast<uint64_t>(status.st_size) > maxBytes) {
-        ::close(fd);
-        return fail(ReadStep::Inspect, EFBIG);
-    }
+    const bool read = readOpenFile(fd, status, bytes, error, failedStep, maxBytes);
+    ::close(fd);
+    return read;
+}
+
+bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &error,
+                  ReadStep *failedStep, uint64_t maxBytes)
+{
+    bytes.clear();
+    auto fail = [&](ReadStep step, int code) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        error = code;
+        if (failedStep)
+            *failedStep = step;
+        return false;
+    };
+    const uint64_t size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    // Refused before a byte is read: reading gigabytes only to refuse them costs the time and
+    // the memory the limit is there to save.
+    if (size > maxBytes)
+        return fail(ReadStep::TooLarge, EFBIG);
     // One buffer of the file's size: growing it while reading would copy a large file over and
     // over and hold twice its size at the peak.
-    bytes.reserve(static_cast<size_t>(status.st_size));
+    bytes.reserve(static_cast<size_t>(size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            int code = errno;
-            ::close(fd);
-            bytes.clear();
-            return fail(ReadStep::Read, code);
-        }
+        if (got < 0)
+            return fail(ReadStep::Read, errno);
         if (got == 0)
             break;
-        // A file that grew while it was read is held to the limit too.
-        if (bytes.size() + static_cast<size_t>(got) > maxBytes) {
-            ::close(fd);
-            bytes.clear();
-            return fail(ReadStep::Inspect, EFBIG);
-        }
+        if (bytes.size() + static_cast<uint64_t>(got) > maxBytes)
+            return fail(ReadStep::TooLarge, EFBIG);
         bytes.append(buffer, static_cast<size_t>(got));
     }
-    ::close(fd);
+    // A file cut short or written to while it was read gives neither its old nor its new
+    // content. Files of the kernel's own (size 0) have no size to compare with.
+    if (size > 0 && bytes.size() != size)
+        return fail(ReadStep::Changed, EIO);
     return true;
 }
 

@@ -1,23 +1,31 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 struct stat;
 
 // The step at which readWholeFile gave up, for callers that word each failure differently;
-// Inspect means the path names something other than a regular file.
-enum class ReadStep { Open, Inspect, Read };
+// Inspect means the path names something other than a regular file, TooLarge a file beyond
+// the caller's limit (refused before it is read), Changed a file whose size changed while it
+// was read (cut short or grown: what was read is not the file).
+enum class ReadStep { Open, Inspect, Read, TooLarge, Changed };
+
+inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 
 // Reads the whole regular file into bytes, retrying interrupted reads; a FIFO or device is
-// refused without being waited for. On failure error holds
-// the errno value (EISDIR or EINVAL for a path that is not a regular file). The file's status,
-// taken from the open file before reading, goes to info when given. A file of more than
-// maxBytes is refused with EFBIG before it is read (info still gets its status).
+// refused without being waited for. On failure bytes is empty and error holds the errno value
+// (EISDIR or EINVAL for a path that is not a regular file, EFBIG for a file larger than
+// maxBytes, EIO for one that changed). The file's status, taken from the open file before
+// reading, goes to info when given.
 [[nodiscard]] bool readWholeFile(const std::string &path, std::string &bytes, int &error,
                                  ReadStep *failedStep = nullptr, struct stat *info = nullptr,
-                                 size_t maxBytes = SIZE_MAX);
+                                 uint64_t maxBytes = kNoSizeLimit);
+// The reading part of readWholeFile, for a regular file open as fd whose status was taken
+// before; fd stays open.
+[[nodiscard]] bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &error,
+                                ReadStep *failedStep = nullptr, uint64_t maxBytes = kNoSizeLimit);
 
 // Creates the folder and any missing parents (new ones with mode 0700).
 [[nodiscard]] bool makeFolders(const std::string &path, std::u16string &error);

@@ -622,17 +622,15 @@ bool RegistryHive::flush(std::u16string &error)
     if (!m_damagedBytes.empty() && !backUpDamagedLocked(m_damagedBytes, error))
         return false;
     std::string bytes = registryfile::serialize(*m_root, m_rootName);
-    const bool isNew = !m_stamp.exists;
     AtomicFile file;
-    if (!file.open(m_filePath, AtomicFile::Mode::Replace) ||
+    // Settings are the user's own business: a new file is private from its first byte.
+    if (!file.open(m_filePath, AtomicFile::Mode::Replace, 0600) ||
         std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size() ||
         !file.commit()) {
         error = u"cannot write the registry file " + pathText(m_filePath) + u": " +
                 errnoText(file.errorNumber() ? file.errorNumber() : EIO);
         return false;
     }
-    if (isNew)
-        ::chmod(m_filePath.c_str(), 0600); // settings are the user's own business
     m_stamp = stampOfPath(m_filePath);
     m_journal.clear();
     return true;

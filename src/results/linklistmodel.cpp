@@ -3,6 +3,7 @@
 #include "app/qstringadapter.h"
 #include "platform/formatter.h"
 #include "model/editorlinkstore.h"
+#include "model/shownaddress.h"
 #include "results/resultimages.h"
 #include "results/resultsort.h"
 
@@ -69,10 +70,12 @@ std::u16string LinkListModel::cellText(const Row &row, int column) const
     switch (column) {
     case 0:
         return decimal(row.order);
+    // A password written into an address is not shown.
     case 1:
-        return textOr(link->linkText, u"");
+        return link->linkText ? std::u16string(addressWithoutPassword(*link->linkText).view())
+                              : std::u16string();
     case 2:
-        return std::u16string(link->url.view());
+        return std::u16string(addressWithoutPassword(link->url).view());
     case 3:
         return textOr(link->statusText, u"[error]");
     case 4:

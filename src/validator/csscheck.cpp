@@ -102,11 +102,23 @@ public:
     }
 
 private:
-    // Tokenizer.
+    // Tokenizer. Every token but the end moves forward, so the loop ends; a style sheet too
+    // large to tokenize in time ends where the deadline found it.
     void tokenize()
     {
         for (;;) {
             Token t = nextToken();
+            if (t.kind != Tok::End && m_pos <= t.start) {
+                // Whatever no rule consumed is one character of its own.
+                m_pos = t.start + 1;
+                t.kind = Tok::Delim;
+                t.value = std::u16string(1, m_text[t.start]);
+                t.end = m_pos;
+            }
+            if (t.kind != Tok::End && m_deadline.passed()) {
+                t.kind = Tok::End;
+                t.end = t.start;
+            }
             m_tokens.push_back(t);
             if (t.kind == Tok::End)
                 break;
@@ -171,6 +183,16 @@ private:
 
     char16_t at(size_t pos) const { return pos < m_end ? m_text[pos] : 0; }
 
+    // A backslash escapes the next character unless that is a line break or the end of the
+    // text; such a backslash is a character of its own.
+    bool validEscape(size_t pos) const
+    {
+        if (at(pos) != u'\\' || pos + 1 >= m_end)
+            return false;
+        const char16_t next = at(pos + 1);
+        return next != u'\n' && next != u'\r' && next != u'\f';
+    }
+
     Token nextToken()
     {
         Token t;
@@ -203,14 +225,16 @@ private:
                    ((c == u'+' || c == u'-') &&
                     (isDigit(at(m_pos + 1)) || (at(m_pos + 1) == u'.' && isDigit(at(m_pos + 2)))))) {
             numberToken(t);
-        } else if (isNameStart(c) || (c == u'-' && (isNameStart(at(m_pos + 1)) || at(m_pos + 1) == u'-')) ||
-                   c == u'\\') {
+        } else if (isNameStart(c) ||
+                   (c == u'-' && (isNameStart(at(m_pos + 1)) || at(m_pos + 1) == u'-' ||
+                                  validEscape(m_pos + 1))) ||
+                   validEscape(m_pos)) {
             identLike(t);
         } else if (c == u'@' && (isNameStart(at(m_pos + 1)) || at(m_pos + 1) == u'-')) {
             ++m_pos;
             t.kind = Tok::AtKeyword;
             t.value = name();
-        } else if (c == u'#' && (isNameChar(at(m_pos + 1)) || at(m_pos + 1) == u'\\')) {
+        } else if (c == u'#' && (isNameChar(at(m_pos + 1)) || validEscape(m_pos + 1))) {
             ++m_pos;
             t.kind = Tok::Hash;
             t.value = name();
@@ -250,7 +274,7 @@ private:
             if (isNameChar(c)) {
                 out.push_back(lower(c));
                 ++m_pos;
-            } else if (c == u'\\' && at(m_pos + 1) != u'\n' && m_pos + 1 < m_end) {
+            } else if (validEscape(m_pos)) {
                 out.push_back(lower(at(m_pos + 1)));
                 m_pos += 2;
             } else {

@@ -95,6 +95,37 @@ std::string_view trimmedLine(std::string_view text)
     return text;
 }
 
+// An address as it may be shown: a password written into it (user:password@host) is left
+// out. An address libcurl cannot take apart is cut to its scheme and host part's end.
+std::u16string shownAddress(const char *address)
+{
+    std::string text(address);
+    CURLU *parts = curl_url();
+    if (parts != nullptr &&
+        curl_url_set(parts, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char *password = nullptr;
+        if (curl_url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK) {
+            curl_free(password);
+            char *rebuilt = nullptr;
+            if (curl_url_set(parts, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+                curl_url_get(parts, CURLUPART_URL, &rebuilt, 0) == CURLUE_OK) {
+                text = rebuilt;
+                curl_free(rebuilt);
+            }
+        }
+    } else {
+        // Not an address libcurl reads: whatever stands before an "@" of the authority goes.
+        size_t authority = text.find("://");
+        authority = authority == std::string::npos ? 0 : authority + 3;
+        const size_t end = text.find_first_of("/?#", authority);
+        const size_t at = text.rfind('@', end == std::string::npos ? text.size() : end);
+        if (at != std::string::npos && at >= authority)
+            text.erase(authority, at + 1 - authority);
+    }
+    curl_url_cleanup(parts);
+    return utf8ToUtf16(text);
+}
+
 // A HEAD that these answers refuse may still work as GET.
 bool retryAsGet(CURLcode code, long status)
 {
@@ -274,10 +305,10 @@ void Fetch::judgeResponse()
                                      [](long code) { return code == 301 || code == 308; });
             verdict.status = vyx::kLinkWarning;
             verdict.text = statusName(hop);
-            verdict.comment = u"The address moved permanently to " + utf8ToUtf16(final) +
+            verdict.comment = u"The address moved permanently to " + shownAddress(final) +
                               u"; the link should name the new address.";
         } else if (verdict.comment.empty()) {
-            verdict.comment = u"Redirected to " + utf8ToUtf16(final) + u".";
+            verdict.comment = u"Redirected to " + shownAddress(final) + u".";
         }
     }
     std::string type(m_contentType.substr(0, m_contentType.find(';')));
@@ -336,6 +367,12 @@ void Fetch::judgeFailure(CURLcode code)
     case CURLE_UNSUPPORTED_PROTOCOL:
         verdict.text = u"Unsupported scheme";
         break;
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl's own word for a header line beyond its limit.
+        verdict.text = u"Error";
+        verdict.comment = u"The server sent a header line longer than " +
+                          decimal(CURL_MAX_HTTP_HEADER / 1024) + u" KB.";
+        return;
     case CURLE_REMOTE_FILE_NOT_FOUND:
         verdict.text = u"Not found";
         break;

@@ -261,6 +261,8 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
         return true;
     if (step == ReadStep::Inspect)
         error = u"\"" + utf8ToUtf16(path) + u"\" is not a regular file.";
+    else if (step == ReadStep::Changed)
+        error = u"The file \"" + utf8ToUtf16(path) + u"\" changed while it was read.";
     else
         error = u"The file \"" + utf8ToUtf16(path) +
                 (step == ReadStep::Open ? u"\" could not be opened: " : u"\" could not be read: ") +

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,37 @@ TEST(DocumentFile, WriteFailuresLeaveTheOldFileAndSayWhy)
               DocumentWrite::Failed);
     EXPECT_NE(error.find(u"not supported"), std::u16string::npos);
     EXPECT_FALSE(std::filesystem::exists(temp.file("x.txt")));
+}
+
+// Files that cannot be loaded say what they are: a FIFO or a device is "not a regular file"
+// (it once said "Invalid argument"), a file beyond what the editor holds is refused from its
+// size before it is read (a sparse 2.5 GB file costs nothing here, and was once read whole).
+TEST(DocumentFile, FilesThatCannotBeLoadedSayWhatTheyAre)
+{
+    TempFolder temp;
+    const std::string fifo = temp.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = temp.write("huge.txt", "");
+    ASSERT_EQ(::truncate(huge.c_str(), 5LL << 29), 0);
+    const struct
+    {
+        std::string path;
+        std::u16string_view reason;
+    } cases[] = {
+        {fifo, u": not a regular file"},
+        {"/dev/zero", u": not a regular file"},
+        {temp.path(), u": Is a directory"},
+        {huge, u": the file is too large to edit"},
+        {temp.file("missing"), u": No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        DocumentFileText text;
+        std::u16string error;
+        EXPECT_FALSE(readDocumentFile(c.path, 65001, LineBreakStyle::Lf, text, error));
+        EXPECT_NE(error.find(c.reason), std::u16string::npos) << utf16ToUtf8(error);
+        EXPECT_TRUE(text.text.empty());
+    }
 }
 
 // A file with mixed line ends keeps every end it had through edits; breaks the user types

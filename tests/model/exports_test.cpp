@@ -8,6 +8,7 @@
 #include "model/fileinfoextraclass.h"
 #include "model/linktestsupport.h"
 #include "model/msginfoclass.h"
+#include "platform/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -278,4 +279,21 @@ TEST_F(Exports, CsvCellsThatLookLikeFormulasAreWrittenAsText)
         ASSERT_TRUE(parseCsvRecord(lines[i + 1], fields));
         EXPECT_EQ(fields[1], expected[i]);
     }
+}
+
+// A password written into a link's address stays out of both exports; the user name stays.
+TEST_F(Exports, PasswordsInAddressesAreLeftOut)
+{
+    handle = fake().newHandle();
+    scriptLinks(fake(), handle,
+                {FakeLink(u"http://alice:S3cret%21@s/a.html", 0, u"http://alice:S3cret%21@s/a.html")
+                     .typed(u"a href")});
+    document.setValidationHandle(handle, 0);
+    document.updateResults(fileinfoclass::kReadLinks | fileinfoclass::kCountLinks);
+    ASSERT_TRUE(document.exportLinksText(&output, 1));
+    ASSERT_TRUE(document.exportLinksText(&output, 0x21));
+    const std::u16string exported = output.editDocument->text();
+    EXPECT_EQ(exported.find(u"S3cret"), std::u16string::npos) << utf16ToUtf8(exported);
+    EXPECT_NE(exported.find(u"http://alice@s/a.html"), std::u16string::npos)
+        << utf16ToUtf8(exported);
 }

@@ -145,7 +145,16 @@ TEST(RequestTextForm, WhatIsLeftOutAndHowValuesRead)
     const Case cases[] = {
         {u"FLAGS=12", 12, false, false}, // HTTP/1.0 with cookies off
         {u"FLAGS=", 0, false, false},    // no digits
-        {u"FLAGS= -1", 0xFFFFFFFF, false, false},
+        {u"FLAGS= 12 ", 12, false, false},
+        // Flags are one unsigned decimal: a sign, another base or more than 32 bits is
+        // refused rather than read as options nobody chose.
+        {u"FLAGS= -1", 0, false, false},
+        {u"FLAGS=-2", 0, false, false},
+        {u"FLAGS=4294967295", 0xFFFFFFFF, false, false},
+        {u"FLAGS=4294967296", 0, false, false},
+        {u"FLAGS=99999999999", 0, false, false},
+        {u"FLAGS=0x10", 0, false, false},
+        {u"FLAGS=1e3", 0, false, false},
         {u"PASSWORD=", 0, false, false}, // an empty password creates nothing
         {u"USERNAME=", 0, false, false},
         {u"PASSWORD=x", 0, true, false},
@@ -280,4 +289,45 @@ TEST(RequestFileKind, HtmlMediaTypeElseTheUrlsExtension)
         record.mediaType = c.mediaType != nullptr ? mediaTypePool().intern(c.mediaType) : nullptr;
         EXPECT_EQ(record.GetFileKind(), c.kind);
     }
+}
+
+// Every flag word writes and reads back as itself, in both forms: the high bit once wrote as
+// 4294967294 and read back as 0x7FFFFFFF, which switches every option on.
+TEST(RequestTextForm, FlagsRoundTripAsOneUnsignedNumber)
+{
+    for (uint32_t flags : {0u, 5u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(flags);
+        fileinfoextraclass record;
+        record.flags = flags;
+        FileStoreW lines;
+        record.SaveToText(lines);
+        std::unique_ptr<fileinfoextraclass> read = readBack(lines);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->flags, flags);
+        QvNodeClassW root;
+        QvNodeClassW &node = *root.addChildTag(u"fiec", 0);
+        record.StoreToNode(node);
+        std::unique_ptr<fileinfoextraclass> fromNode(fileinfoextraclass::LoadFromNode(&node));
+        ASSERT_NE(fromNode, nullptr);
+        EXPECT_EQ(fromNode->flags, flags);
+    }
+    QvNodeClassW root;
+    QvNodeClassW &node = *root.addChildTag(u"fiec", 0);
+    node.setAttributeValue(u"flags", u"-2", QvNodeClassW::kAddMissing);
+    std::unique_ptr<fileinfoextraclass> refused(fileinfoextraclass::LoadFromNode(&node));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->flags, 0u);
+}
+
+// A NUL in a value is written as a blank like a line break: one at a value's start once made
+// the whole value vanish from the block while the record still had it.
+TEST(RequestTextForm, ZerosInValuesBecomeBlanks)
+{
+    fileinfoextraclass record;
+    record.acceptLanguage = StrStoreW(std::u16string_view(u"\0de\0x", 5));
+    FileStoreW lines;
+    record.SaveToText(lines);
+    EXPECT_EQ(linesOf(lines), (std::vector<std::string>{"<FIEC>", "VERSION=1",
+                                                        "ACCEPTLANGUAGE= de x", "FLAGS=0",
+                                                        "</FIEC>"}));
 }

@@ -1,5 +1,6 @@
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
 #include "app/services/resultsservices.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
@@ -475,6 +476,45 @@ TEST_F(WebFetch, LargePageArrivesWhole)
     const std::string body = received();
     EXPECT_EQ(body.size(), static_cast<size_t>(page.size()));
     EXPECT_TRUE(body == page.toStdString());
+}
+
+// A body past the limit set for web documents ends the fetch with a reason, and what came so
+// far is removed; a 200 answer once filled the disk and was reported as a success.
+TEST_F(WebFetch, ABodyPastTheLimitFailsAndLeavesNoFile)
+{
+    prgclass program;
+    program.interfaceSettings->OpenFromWebMaxSizeMB = 1;
+    const QByteArray page(3 * 1024 * 1024, 'x');
+    server.route("/huge", [&page](const TestWebServer::Request &) {
+        return TestWebServer::text(page, "text/plain");
+    });
+    server.route("/fits", [](const TestWebServer::Request &) {
+        return TestWebServer::text(QByteArray(1024 * 1024, 'y'), "text/plain");
+    });
+    auto record = requestPath("/huge");
+    fetch(*record);
+    EXPECT_EQ(record->result, -1);
+    EXPECT_NE(record->state & fileinfoextraclass::kFailed, 0u);
+    EXPECT_EQ(failure(), "The document is larger than 1 MB, the most a document fetched from the "
+                         "web may have; nothing was kept.");
+    EXPECT_FALSE(std::filesystem::exists(receivePath()));
+
+    auto fits = requestPath("/fits");
+    fetch(*fits);
+    EXPECT_EQ(fits->result, 0);
+    EXPECT_EQ(received().size(), 1024u * 1024u);
+}
+
+// A header line past libcurl's limit is named as such, not as "Out of memory".
+TEST_F(WebFetch, AnOverlongHeaderLineIsNamed)
+{
+    server.route("/long", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>x").addHeader("X-Long", QByteArray(150 * 1024, 'a'));
+    });
+    auto record = requestPath("/long");
+    fetch(*record);
+    EXPECT_EQ(record->result, -1);
+    EXPECT_EQ(failure(), "The server sent a header line longer than 100 KB.");
 }
 
 // The interface keeps running while a waiting fetch downloads: the server sends each piece

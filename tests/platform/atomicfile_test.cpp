@@ -97,6 +97,39 @@ TEST(AtomicFile, KeepsModeAndSymbolicLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A private new file is private from its first byte: its temporary is made with the mode
+// asked for, so a writer killed before its rename leaves nothing others can read, and the
+// file needs no change of mode after the rename.
+TEST(AtomicFile, APrivateNewFileIsNeverReadableByOthers)
+{
+    TempFolder folder;
+    const mode_t oldMask = ::umask(0);
+    for (AtomicFile::Mode mode : {AtomicFile::Mode::Replace, AtomicFile::Mode::Append}) {
+        const std::string target = folder.file(mode == AtomicFile::Mode::Replace ? "r" : "a");
+        AtomicFile file;
+        ASSERT_TRUE(file.open(target, mode, 0600));
+        ASSERT_TRUE(writeText(file, "secret"));
+        struct stat info
+        {
+        };
+        ASSERT_EQ(fstat(fileno(file.stream()), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << "while it is written";
+        ASSERT_TRUE(file.commit());
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+    // Other new files follow the umask as before.
+    AtomicFile plain;
+    ASSERT_TRUE(plain.open(folder.file("plain"), AtomicFile::Mode::Replace));
+    ASSERT_TRUE(plain.commit());
+    ::umask(oldMask);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(folder.file("plain").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+}
+
 TEST(AtomicFile, ReplaceRemovesTemporariesOfKilledWritersOnly)
 {
     TempFolder folder;

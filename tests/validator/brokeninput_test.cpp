@@ -72,6 +72,7 @@ int countId(const std::vector<ReadMessage> &messages, int32_t id)
 
 const std::string kHead = "<!DOCTYPE html>\n<html><head>";
 const std::string kTitle = "<title>t</title></head><body>\n";
+const std::u16string kHead16 = u"<!DOCTYPE html>\n<html><head>";
 
 TEST(BrokenInput, BinaryBytesAreRefusedWithAMessage)
 {
@@ -359,6 +360,31 @@ TEST(BrokenInput, EmptyDocuments)
     int32_t result = job.run();
     ASSERT_GE(result, 0);
     vyxLib().VyxFreeHandle(result, 0);
+}
+
+// A backslash that escapes nothing (before a line break, or last) is a character of its own:
+// the CSS checker once stood still on it, adding empty tokens until memory ran out.
+TEST(BrokenInput, ABackslashThatEscapesNothingEndsTheCssCheck)
+{
+    const struct
+    {
+        int32_t code;
+        std::u16string text;
+    } cases[] = {
+        {10, u"a\\"},
+        {10, u"\\"},
+        {10, u"\\\n"},
+        {10, u"p { color: red\\\n}"},
+        {10, u"#\\"},
+        {10, u"-\\"},
+        {kHtml, kHead16 + u"<title>t</title></head><body>\n<p style=\"color:red\\\">x</p>"
+                          u"</body></html>"},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(u8(item.text.c_str()));
+        std::vector<ReadMessage> messages = checkDocument(item.code, item.text);
+        EXPECT_LT(messages.size(), 10u) << describe(messages);
+    }
 }
 
 TEST(BrokenInput, OddCharactersInEveryChecker)

@@ -188,6 +188,66 @@ TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
     EXPECT_EQ(outcomeOf("http://never.queued/").text, u"");
 }
 
+// A redirect's target may carry a password, written into the link or into the Location
+// header: the comment names the address without it ("Redirected to http://alice:S3cret%21@..."
+// once reached the Links tab and the CSV export).
+TEST_F(LinkCheckerTest, ARedirectCommentNeverShowsAPassword)
+{
+    std::string base;
+    TestHttpServer server([&](const std::string &, const std::string &path) {
+        TestHttpServer::Response response;
+        if (path == "/ok") {
+            response.headers = "Content-Type: text/html\r\n";
+            response.body = "<html></html>";
+        } else if (path == "/found") {
+            response.status = 302;
+            response.headers = "Location: /ok\r\n";
+        } else if (path == "/to-secret") {
+            response.status = 302;
+            response.headers = "Location: http://bob:Hidden%40Pw@" + base + "/ok\r\n";
+        } else if (path == "/moved") {
+            response.status = 301;
+            response.headers = "Location: http://bob:Hidden%40Pw@" + base + "/ok\r\n";
+        }
+        return response;
+    });
+    base = server.url("/").substr(7);
+    base.pop_back();
+    const std::string withPassword = "http://alice:S3cret%21@" + base;
+    const std::string links[] = {withPassword + "/found", server.url("/to-secret"),
+                                 server.url("/moved")};
+    for (const std::string &link : links)
+        queue(link);
+    start();
+    ASSERT_TRUE(waitDone());
+    for (const std::string &link : links) {
+        SCOPED_TRACE(link);
+        const Outcome outcome = outcomeOf(link);
+        const std::string comment = u8(outcome.comment.c_str());
+        EXPECT_NE(comment.find(base + "/ok"), std::string::npos) << comment;
+        EXPECT_EQ(comment.find("S3cret"), std::string::npos) << comment;
+        EXPECT_EQ(comment.find("Hidden"), std::string::npos) << comment;
+    }
+    EXPECT_NE(u8(outcomeOf(links[0]).comment.c_str()).find("alice@"), std::string::npos)
+        << "the user name stays: it tells which account the link uses";
+}
+
+// A header line past libcurl's limit is named as such, not as "Out of memory".
+TEST_F(LinkCheckerTest, AnOverlongHeaderLineIsNamed)
+{
+    TestHttpServer server([&](const std::string &, const std::string &) {
+        TestHttpServer::Response response;
+        response.headers = "X-Long: " + std::string(150 * 1024, 'a') + "\r\n";
+        return response;
+    });
+    queue(server.url("/long"));
+    start();
+    ASSERT_TRUE(waitDone());
+    const Outcome outcome = outcomeOf(server.url("/long"));
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.comment, u"The server sent a header line longer than 100 KB.");
+}
+
 // Regression: links parked while their server was busy were only let go one per finished
 // transfer, so one that needed no transfer left the rest parked for ever.
 TEST_F(LinkCheckerTest, OneConnectionPerServerStillChecksEveryLink)

@@ -109,6 +109,8 @@ public:
     StrStoreExW EditorSearchDlgOptions;
     uint32_t EditorMaxLineLengthToParse = 2000; // raised to 256 when read smaller
     uint32_t EditorPreciseScrollbarsMaxSize = 200000;
+    // Largest document Open From The Web receives, in megabytes; 0: no limit.
+    uint32_t OpenFromWebMaxSizeMB = 128;
 
 private:
     void setDefaults(const ScreenGeometry &screen);

@@ -117,6 +117,8 @@ const Setting kInterfaceSettings3[] = {
      TS_FIELD(interfaceSettings, EditorMaxLineLengthToParse), 0, 256},
     {u"EditorPreciseScrollbarsMaxSize", Kind::Dword,
      TS_FIELD(interfaceSettings, EditorPreciseScrollbarsMaxSize), kNotSaved},
+    {u"OpenFromWebMaxSizeMB", Kind::Dword, TS_FIELD(interfaceSettings, OpenFromWebMaxSizeMB),
+     kNotSaved},
 };
 
 const Setting kOptionsSettings[] = {

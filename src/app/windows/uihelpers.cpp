@@ -107,6 +107,10 @@ void FormatOpenError(StrStoreW &out, const char16_t *file, int errorNumber, Read
         out.append(u"permission denied");
     else if (step == ReadStep::Inspect)
         out.append(u"it is not a regular file");
+    else if (step == ReadStep::TooLarge)
+        out.append(u"it is too large");
+    else if (step == ReadStep::Changed)
+        out.append(u"it changed while it was read");
     else
         out.append(std::u16string_view(errnoText(errorNumber)));
     out.append(u".");

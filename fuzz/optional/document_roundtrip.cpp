@@ -1,0 +1,86 @@
+// A document loaded from any bytes and saved unchanged: the save gives the same bytes, or it
+// is refused (bytes that did not decode are counted at load, and a save of such a document is
+// refused unless the user accepts the loss). The first byte picks the code page the file is
+// read in; the rest is the file.
+#include "model/documentfile.h"
+#include "model/fileinfoclass.h"
+#include "model/memoryeditdocument.h"
+#include "platform/utf.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// -1: detected from a byte order mark or a declaration, as the editor opens files.
+constexpr int32_t kCodePages[] = {-1,   65001, 1200,  1201,  12000, 12001, 1252, 1251,
+                                  1250, 28591, 28595, 20127, 932,   936,   949,  950};
+
+std::string g_folder;
+
+void removeFolder()
+{
+    std::remove((g_folder + "/in").c_str());
+    std::remove((g_folder + "/out").c_str());
+    ::rmdir(g_folder.c_str());
+}
+
+std::string readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    char folder[] = "/tmp/fuzz-document-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        std::abort();
+    g_folder = folder;
+    std::atexit(removeFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int32_t codePage = kCodePages[data[0] % std::size(kCodePages)];
+    const std::string bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    const std::string in = g_folder + "/in";
+    const std::string out = g_folder + "/out";
+    {
+        std::ofstream file(in, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file)
+            std::abort();
+    }
+    MemoryEditDocument document;
+    StrStoreW error;
+    UndecodedText undecoded;
+    if (loadDocumentFromFile(StrStoreW(utf8ToUtf16(in)), &document, codePage, error, &undecoded) !=
+        0)
+        return 0;
+    if (undecoded.count > 0)
+        return 0; // the editor refuses to save this document as it stands
+    std::u16string message;
+    const DocumentWrite written =
+        writeDocumentFile(out, document, document.codePage(), document.hasByteOrderMark(),
+                          UnwritableCharacters::Refuse, message);
+    if (written != DocumentWrite::Written)
+        return 0;
+    if (readBytes(out) != bytes) {
+        std::fprintf(stderr, "code page %d: the saved bytes differ from the loaded ones\n",
+                     document.codePage());
+        __builtin_trap();
+    }
+    return 0;
+}
