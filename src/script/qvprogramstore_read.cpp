@@ -37,6 +37,33 @@ bool QvProgramStore::expectSlowly(int expected, std::u16string_view suffix)
     return false;
 }
 
+bool QvProgramStore::expectEndBracket(std::u16string_view suffix)
+{
+    if (hasError())
+        return false;
+    if (isAtEnd()) {
+        reportNoMoreTokens(nullptr);
+        return false;
+    }
+    if (m_tokens->getAt(m_cursor)->firstChar == u']') {
+        ++m_cursor;
+        return true;
+    }
+    reportMisplaced(99072001, suffix, u"end bracket", 1);
+    ++m_cursor;
+    return false;
+}
+
+void QvProgramStore::acceptMethodClose()
+{
+    if (isAtEnd()) {
+        reportNoMoreTokens(nullptr);
+        return;
+    }
+    if (!hasError() && m_tokens->getAt(m_cursor)->type == TokenType::kCloseParenthesis)
+        ++m_cursor;
+}
+
 void QvProgramStore::skipBody()
 {
     const QvTokenClass *token = nextToken();

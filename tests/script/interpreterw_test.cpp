@@ -280,3 +280,37 @@ TEST(InterpreterW, BuiltinsReachTheExpressionByTheirKind)
     script.run(u"h");
     EXPECT_EQ(script.errors.getCode(), 99121301);
 }
+
+// Regression: an index chain as long as a file allows nested one value per step.
+TEST(InterpreterW, LongIndexChainsStopAtTheNestingLimit)
+{
+    std::string chain;
+    std::string keys;
+    for (int i = 0; i < 100000; ++i) {
+        chain += "[0]";
+        keys += ".k";
+    }
+    ScriptFixture script("function write() { $a" + chain + " = 1; $after = 1; }\n" +
+                         "function keys() { $b" + keys + " = 1; $after = 1; }\n");
+    for (const char16_t *name : {u"write", u"keys"}) {
+        script.run(name);
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
+        EXPECT_EQ(script.variable(u"after"), nullptr);
+    }
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+}
+
+TEST(InterpreterW, ElementIncrementOfADoubleFails)
+{
+    ScriptFixture script("function f() { $d[0] = 1.5; $d[0]++; }\n");
+    try {
+        script.run(u"f");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &failure) {
+        const std::string chain = scripttest::ascii(failure.message());
+        EXPECT_EQ(chain.substr(chain.size() - 10), "2012051701") << chain;
+    }
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+}
