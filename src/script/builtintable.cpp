@@ -1,5 +1,6 @@
 #include "script/builtintable.h"
 
+#include "script/builtins_variables.h"
 #include "script/interpreterw.h"
 #include "script/tokentypes.h"
 
@@ -15,6 +16,7 @@ BuiltinTable makeStandard()
     BuiltinTable table;
     table.add(TokenType::kEval,
               {BuiltinResult::Value, nullptr, nullptr, nullptr, evalHandler, nullptr});
+    registerVariableBuiltins(table);
     return table;
 }
 

@@ -143,8 +143,17 @@ bool InterpreterW::evaluateToken(VariableStore &result, QvProgramStore &program,
         break;
     }
     if (isBuiltinType(token.type)) {
-        if (const BuiltinHandler *handler = m_builtins->find(token.type)) {
-            callBuiltin(result, program, *handler);
+        // A method-only name here is a call of a user function of that name.
+        const BuiltinCatalogue::Entry *entry = BuiltinCatalogue::find(token.type);
+        const BuiltinHandler *handler = m_builtins->find(token.type);
+        if (handler != nullptr &&
+            (entry == nullptr || (entry->forms & (BuiltinCatalogue::kCall | BuiltinCatalogue::kBare)))) {
+            // A failure inside comes back with the built-in's identifier in front;
+            // its pooled temporaries are given back on the way out.
+            if (entry != nullptr && !entry->id.empty())
+                scriptCatchSite(entry->id.data(), [&] { callBuiltin(result, program, *handler); });
+            else
+                callBuiltin(result, program, *handler);
             return true;
         }
     }

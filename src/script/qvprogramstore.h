@@ -131,6 +131,15 @@ public:
     {
         return acceptType(TokenType::kSemicolon) || expectSlowly(2, suffix);
     }
+    // Consumes a "," or records 98081402 with the suffix.
+    bool expectComma(std::u16string_view suffix)
+    {
+        return acceptType(TokenType::kComma) || expectSlowly(3, suffix);
+    }
+    // A variable marker ("$" or "#") is next: it is consumed and the result is true.
+    // Anything else stays and gives false; at the end 2011062800 is recorded. Works
+    // also once the record holds an error.
+    bool acceptVariableMarker();
     // Consumes a "]", or records 99072001 with the suffix and passes over the token
     // found instead.
     bool expectEndBracket(std::u16string_view suffix);
@@ -205,7 +214,8 @@ private:
         ++m_cursor;
         return true;
     }
-    // The expect helpers once the token is not the one expected (0 "(", 1 ")", 2 ";").
+    // The expect helpers once the token is not the one expected (0 "(", 1 ")", 2 ";",
+    // 3 ",").
     bool expectSlowly(int expected, std::u16string_view suffix);
     // Frees the owned parts other than those named in keep, and forgets them.
     void freeOwnedParts(uint32_t keep);
