@@ -1,6 +1,7 @@
 #include "platform/charclass.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 char16_t foldCase(char16_t c)
 {
@@ -24,6 +25,29 @@ char16_t toLowerChar(char16_t c)
         return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
     const UChar32 lower = u_tolower(c);
     return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+}
+
+void mapCase(char16_t *text, size_t length, bool upper)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) {
+            text[i] = upper ? toUpperChar(c) : toLowerChar(c);
+            continue;
+        }
+        if (U16_IS_LEAD(c) && i + 1 < length && U16_IS_TRAIL(text[i + 1])) {
+            const UChar32 mapped =
+                upper ? u_toupper(U16_GET_SUPPLEMENTARY(c, text[i + 1]))
+                      : u_tolower(U16_GET_SUPPLEMENTARY(c, text[i + 1]));
+            if (mapped > 0xFFFF) {
+                text[i] = U16_LEAD(mapped);
+                text[i + 1] = U16_TRAIL(mapped);
+            }
+            ++i;
+            continue;
+        }
+        text[i] = upper ? toUpperChar(c) : toLowerChar(c);
+    }
 }
 
 bool isUpperChar(char16_t c)

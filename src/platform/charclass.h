@@ -11,6 +11,10 @@
 char16_t foldCase(char16_t c);
 char16_t toUpperChar(char16_t c);
 char16_t toLowerChar(char16_t c);
+// Every code point of the text to upper or lower case in place, by ICU's simple
+// mapping (no locale); a pair of surrogates maps as one character, and a mapping
+// that would change the number of units leaves the character as it is.
+void mapCase(char16_t *text, size_t length, bool upper);
 bool isUpperChar(char16_t c);
 bool isLowerChar(char16_t c);
 bool isAlphaChar(char16_t c);

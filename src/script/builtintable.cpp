@@ -1,5 +1,27 @@
 #include "script/builtintable.h"
 
+#include "script/builtins_variables.h"
+#include "script/interpreterw.h"
+#include "script/tokentypes.h"
+
+namespace {
+
+void evalHandler(InterpreterW &interpreter, QvProgramStore &program, VariableStore &result)
+{
+    interpreter.process_eval(result, program);
+}
+
+BuiltinTable makeStandard()
+{
+    BuiltinTable table;
+    table.add(TokenType::kEval,
+              {BuiltinResult::Value, nullptr, nullptr, nullptr, evalHandler, nullptr});
+    registerVariableBuiltins(table);
+    return table;
+}
+
+} // namespace
+
 const BuiltinHandler *BuiltinTable::find(int32_t type) const
 {
     const auto found = m_handlers.find(type);
@@ -14,6 +36,6 @@ void BuiltinTable::add(int32_t type, const BuiltinHandler &handler)
 const BuiltinTable &BuiltinTable::standard()
 {
     // The families of built-ins register their handlers here as they are built.
-    static const BuiltinTable table;
+    static const BuiltinTable table = makeStandard();
     return table;
 }

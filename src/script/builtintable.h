@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/builtincatalogue.h"
+
 #include <cstdint>
 #include <unordered_map>
 
@@ -7,15 +9,6 @@ class InterpreterW;
 class QvProgramStore;
 class StrStoreW;
 class VariableStore;
-
-// How a built-in's outcome reaches the expression that called it.
-enum class BuiltinResult : uint8_t {
-    Int,    // the handler returns an integer; the result becomes it
-    Double, // the handler returns a double
-    String, // the handler writes the result's text object
-    Value,  // the handler sets the result value itself
-    None,   // the result is left alone
-};
 
 // The call or bare form of a built-in, where an expression starts: its result
 // kind and its handler, which reads its own arguments from the program's cursor

@@ -110,6 +110,29 @@ public:
     std::shared_ptr<VariableStore> getVariableReference(StrStoreW &name, QvProgramStore &program,
                                                         bool create);
 
+    // One index step ("[" or ".", read already) from the container: the element,
+    // held. With create, the container becomes an array and the element is made;
+    // without it nothing changes and a missing element is null. A null container
+    // (a variable that does not exist) passes over the step's tokens.
+    std::shared_ptr<VariableStore> processVariable_ProcessIndex(
+        std::shared_ptr<VariableStore> container, int32_t kind, QvProgramStore &program,
+        bool create);
+
+    // Runs the statements from the cursor into result: with flag 1 one statement,
+    // otherwise until the end, a return or an error. Flag 2 is for eval().
+    static constexpr uint8_t kOneStatement = 1;
+    static constexpr uint8_t kEvalStatements = 2;
+    void runStatements(VariableStore &result, QvProgramStore &program, uint8_t flags);
+    // The built-in eval(text): runs the text as statements on this interpreter's
+    // variables; the result is the last statement's value.
+    void process_eval(VariableStore &result, QvProgramStore &program);
+
+    // The case and trim methods, shared with their call forms. Trim modes: those
+    // of StrStoreW (both ends, start), or kTrimEnd.
+    static constexpr int kTrimEnd = 2;
+    static void mapStringCase(VariableStore &value, bool upper);
+    static void trimValue(VariableStore &value, int mode);
+
     // Records 2012051801 "bad token" for a token that cannot start an expression.
     static void reportBadToken(QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
 
@@ -133,12 +156,19 @@ private:
     void processVariable(VariableStore &result, QvProgramStore &program, Wanted wanted);
     void assignCompound(VariableStore &result, QvProgramStore &program, Wanted wanted,
                         VariableStore &target, int32_t op);
-    void reportUndefinedVariable(QvProgramStore &program, int32_t code);
+    // Records code "undefined variable '$<reference>'" for the tokens first..end-1.
+    void reportUndefinedVariable(QvProgramStore &program, int32_t code, uint32_t first,
+                                 uint32_t end);
     // True when the call gave the expression's value, false when it changed the
     // target in place (further method calls may follow).
     bool callVariableMethod(VariableStore &result, QvProgramStore &program, VariableStore &target,
                             const QvProgramStore::QvTokenClass &call);
     void runReturn(VariableStore &result, QvProgramStore &program);
+
+    // Methods with arguments (interpreterw_methods.cpp), on the held target.
+    int32_t methodHasValue(QvProgramStore &program, VariableStore &target, bool noCase);
+    void methodInsert(QvProgramStore &program, VariableStore &target);
+    void methodSetToVar(QvProgramStore &program, VariableStore &target);
 
     // Operators (interpreterw_operators.cpp).
     void applyOperator(int32_t type, VariableStore &left, VariableStore &right,

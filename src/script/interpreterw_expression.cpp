@@ -2,6 +2,7 @@
 
 #include "script/builtintable.h"
 #include "script/interpretersupport.h"
+#include "script/scriptguards.h"
 #include "script/tokentypes.h"
 
 using QvToken::QvTokenClass;
@@ -43,6 +44,10 @@ int32_t operatorOfAssignment(int32_t type)
         return 0;
     }
 }
+
+// Texts shorter than this are copied into the variable they are assigned to
+// rather than handed over with the spare room of the temporary's buffer.
+constexpr uint32_t kCopiedTextLength = 256;
 
 int32_t negated(int32_t value)
 {
@@ -138,8 +143,17 @@ bool InterpreterW::evaluateToken(VariableStore &result, QvProgramStore &program,
         break;
     }
     if (isBuiltinType(token.type)) {
-        if (const BuiltinHandler *handler = m_builtins->find(token.type)) {
-            callBuiltin(result, program, *handler);
+        // A method-only name here is a call of a user function of that name.
+        const BuiltinCatalogue::Entry *entry = BuiltinCatalogue::find(token.type);
+        const BuiltinHandler *handler = m_builtins->find(token.type);
+        if (handler != nullptr &&
+            (entry == nullptr || (entry->forms & (BuiltinCatalogue::kCall | BuiltinCatalogue::kBare)))) {
+            // A failure inside comes back with the built-in's identifier in front;
+            // its pooled temporaries are given back on the way out.
+            if (entry != nullptr && !entry->id.empty())
+                scriptCatchSite(entry->id.data(), [&] { callBuiltin(result, program, *handler); });
+            else
+                callBuiltin(result, program, *handler);
             return true;
         }
     }
@@ -255,8 +269,9 @@ std::shared_ptr<VariableStore>
 InterpreterW::getVariableReference(StrStoreW &name, QvProgramStore &program, bool create)
 {
     return scriptCatchSite(u"2012053002", [&]() -> std::shared_ptr<VariableStore> {
+        QvTokenClass *nameToken = nullptr;
         const bool named = scriptCatchSite(u"2012052400", [&] {
-            const QvTokenClass *token = program.nextToken();
+            QvTokenClass *token = program.nextToken();
             if (token == nullptr) {
                 program.reportNoMoreTokens(&name);
                 return false;
@@ -264,8 +279,10 @@ InterpreterW::getVariableReference(StrStoreW &name, QvProgramStore &program, boo
             name = *token;
             if (program.hasError())
                 return false;
-            if (token->type != kOpenParenthesis)
+            if (token->type != kOpenParenthesis) {
+                nameToken = token;
                 return true;
+            }
             // A computed name: $("item" + $i).
             evaluateToString(name, program);
             if (program.hasError())
@@ -279,23 +296,115 @@ InterpreterW::getVariableReference(StrStoreW &name, QvProgramStore &program, boo
         });
         if (!named)
             return nullptr;
-        VariableStoreWithName *variable =
-            create ? m_globals.findOrCreateSymbol(name) : m_globals.findSymbol(name);
-        if (variable == nullptr)
+        VariableStoreWithName *variable = nullptr;
+        if (nameToken != nullptr) // a name written out: the token remembers its variable
+            variable = create ? m_globals.findOrCreateRemembered(name, nameToken->makeAux().variable)
+                              : m_globals.findRemembered(name, nameToken->makeAux().variable);
+        else
+            variable = create ? m_globals.findOrCreateSymbol(name) : m_globals.findSymbol(name);
+        std::shared_ptr<VariableStore> current;
+        if (variable != nullptr)
+            current = SymbolValueStoreW::holdSymbol(*variable);
+        // Without create the steps are read also after a missing container, so
+        // that the whole reference is passed over.
+        int steps = 0;
+        while (const int32_t kind = program.acceptIndexStep()) {
+            // Each step nests the value one level deeper: a runaway chain stops
+            // like runaway nesting does.
+            if (m_depth + ++steps > ScriptGuards::kMaxEvaluationDepth) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+                return nullptr;
+            }
+            current = processVariable_ProcessIndex(std::move(current), kind, program, create);
+        }
+        if (program.hasError())
             return nullptr;
-        return SymbolValueStoreW::holdSymbol(*variable);
+        return current;
     });
+}
+
+std::shared_ptr<VariableStore>
+InterpreterW::processVariable_ProcessIndex(std::shared_ptr<VariableStore> container, int32_t kind,
+                                           QvProgramStore &program, bool create)
+{
+    using Element = std::shared_ptr<VariableStore>;
+    return scriptCatchSite(
+        u"2012052505 in InterpreterW::processVariable_ProcessIndex()", [&]() -> Element {
+            if (kind == kDot) {
+                const QvTokenClass *key = program.nextToken();
+                if (key == nullptr) {
+                    program.reportNoMoreTokens(nullptr);
+                    return nullptr;
+                }
+                if (container == nullptr) {
+                    if (create) {
+                        StrStoreW message(u"bad array index .");
+                        message.append(*key);
+                        program.recordError(2012053000, message.view());
+                    }
+                    return nullptr;
+                }
+                if (create) {
+                    if (!container->isArray())
+                        container->setType(VariableStore::kArray);
+                    VariableStore::ArrayData &data = container->array();
+                    const char16_t *text = key->getString() != nullptr ? key->getString() : u"";
+                    return data.makeElementAt(data.getKeyIndex(text, key->getLength()));
+                }
+                int32_t position = 0;
+                if (!container->isArray() || !container->array().findKey(*key, position))
+                    return nullptr;
+                return container->array().holdElementAt(position);
+            }
+            // The container is held while the index runs: should the index drop it,
+            // the step works on the detached value and the write goes nowhere.
+            PooledValue index(*this);
+            evaluateExpression(index.get(), program, Wanted::Yes);
+            if (program.hasError())
+                return nullptr;
+            VariableStore &key = index.get();
+            if (!key.isInteger() && !key.isString() && !key.isUndefined()) {
+                program.recordError(2012052800, u"bad array index; must be an integer or a string");
+                return nullptr;
+            }
+            if (key.isUndefined()) {
+                // "[]" appends. Only a reference that creates turns its container
+                // into an array; a mere reading changes nothing.
+                if (container != nullptr && create && !container->isArray())
+                    container->setType(VariableStore::kArray);
+                key.setInt(container != nullptr && container->isArray()
+                               ? container->array().nextIndex
+                               : 0);
+            }
+            if (!program.expectEndBracket(u" for array index") || container == nullptr)
+                return nullptr;
+            Element element = create ? container->getOrCreateElement(key) : container->findElement(key);
+            if (element == nullptr && create) {
+                StrStoreW message(u"bad array index ");
+                key.toDebugText(message);
+                message.append(u"; must be an integer (>=0) or a string");
+                program.recordError(2012052900, message.view());
+            }
+            return element;
+        });
 }
 
 void InterpreterW::processVariable(VariableStore &result, QvProgramStore &program, Wanted wanted)
 {
     scriptCatchSite(u"2012051706 in InterpreterW::processVariable()", [&] {
+        const uint32_t referenceStart = program.getCursor();
         // A plain name is looked up through the token's remembered lookup; the
         // variable is held only where the statement runs more code before it is done.
+        // A reference with steps or a computed name is held from the start.
         std::shared_ptr<VariableStore> held;
         VariableStore *variable = nullptr;
         QvTokenClass *nameToken = program.peekToken();
-        if (nameToken != nullptr && nameToken->type != kOpenParenthesis && !program.hasError()) {
+        const QvTokenClass *afterName =
+            referenceStart + 1 < program.getCount() ? program.tokenAt(referenceStart + 1) : nullptr;
+        const bool plainName = nameToken != nullptr && nameToken->type != kOpenParenthesis &&
+                               (afterName == nullptr || (afterName->type != kOpenBracket &&
+                                                         afterName->type != kDot));
+        if (plainName && !program.hasError()) {
             program.nextToken();
             variable = m_globals.findOrCreateRemembered(*nameToken, nameToken->makeAux().variable);
         } else {
@@ -312,11 +421,14 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
                 held =
                     SymbolValueStoreW::holdSymbol(*static_cast<VariableStoreWithName *>(variable));
         };
+        bool changedInPlace = false;
         while (const QvTokenClass *call = program.nextCallSuffix()) {
             hold();
             if (callVariableMethod(result, program, *variable, *call) || program.hasError())
                 return;
+            changedInPlace = true;
         }
+        const uint32_t referenceEnd = program.getCursor();
         const QvTokenClass *token = program.nextToken();
         const int32_t type = token != nullptr ? token->type : 0;
         if (type == kAssign) {
@@ -329,11 +441,24 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
             } else {
                 PooledValue value(*this);
                 evaluateExpression(value.get(), program, Wanted::Yes);
-                if (!program.hasError())
+                if (program.hasError())
+                    return;
+                // A short text is copied: the variable gets a buffer of its size and
+                // the pooled value keeps its own for the next statement.
+                if (value->isString() && value->textObject().getLength() < kCopiedTextLength)
+                    *variable = value.get();
+                else
                     variable->moveFrom(value.get());
             }
         } else if (const int32_t op = operatorOfAssignment(type)) {
             hold();
+            if (variable->isUndefined()) {
+                // The message and its context name the reference, before the operator.
+                program.setCursor(referenceEnd);
+                reportUndefinedVariable(program, 2012070400, referenceStart, referenceEnd);
+                program.setCursor(referenceEnd + 1);
+                return;
+            }
             assignCompound(result, program, wanted, *variable, op);
         } else if (type == kIncrement || type == kDecrement) {
             const int32_t value = variable->addToInt(type == kIncrement ? 1 : -1);
@@ -341,9 +466,10 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
                 result.setInt(value);
         } else {
             if (token != nullptr)
-                program.setCursor(program.getCursor() - 1);
-            if (variable->isUndefined())
-                reportUndefinedVariable(program, 2012051705);
+                program.setCursor(referenceEnd);
+            // A method that emptied the variable ($v.unset()) leaves nothing to report.
+            if (variable->isUndefined() && !changedInPlace)
+                reportUndefinedVariable(program, 2012051705, referenceStart, referenceEnd);
             if (wanted == Wanted::Yes)
                 result = *variable;
         }
@@ -354,13 +480,6 @@ void InterpreterW::assignCompound(VariableStore &result, QvProgramStore &program
                                   VariableStore &target, int32_t op)
 {
     const QvTokenClass &assignment = *program.tokenAt(program.getCursor() - 1);
-    if (target.isUndefined()) {
-        // The message names the reference, which ends before the operator.
-        program.setCursor(program.getCursor() - 1);
-        reportUndefinedVariable(program, 2012070400);
-        program.setCursor(program.getCursor() + 1);
-        return;
-    }
     PooledValue value(*this);
     evaluateExpression(value.get(), program, Wanted::Yes);
     if (program.hasError())
@@ -370,31 +489,16 @@ void InterpreterW::assignCompound(VariableStore &result, QvProgramStore &program
         result = target;
 }
 
-void InterpreterW::reportUndefinedVariable(QvProgramStore &program, int32_t code)
+void InterpreterW::reportUndefinedVariable(QvProgramStore &program, int32_t code, uint32_t first,
+                                           uint32_t end)
 {
     StrStoreW reference;
-    program.getVariableText(reference);
+    if (end > first)
+        program.getSourceText(reference, first, end - 1);
     StrStoreW message(u"undefined variable '$");
     message.append(reference);
     message.appendChar(u'\'');
     program.recordError(code, message.view());
-}
-
-bool InterpreterW::callVariableMethod(VariableStore &result, QvProgramStore &program,
-                                      VariableStore &target, const QvTokenClass &call)
-{
-    return scriptCatchSite(u"2013090906", [&] {
-        if (call.type == kOpenParenthesis) {
-            callFunctionValue(result, program, target);
-            return true;
-        }
-        StrStoreW message(u"found unknown function '");
-        message.append(call);
-        message.append(u"()'");
-        program.recordError(2012101000, message.view());
-        program.skipMethodArguments();
-        return false;
-    });
 }
 
 void InterpreterW::runReturn(VariableStore &result, QvProgramStore &program)

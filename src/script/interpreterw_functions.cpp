@@ -1,6 +1,7 @@
 #include "script/interpreterw.h"
 
 #include "script/interpretersupport.h"
+#include "script/scriptguards.h"
 #include "script/scripthost.h"
 #include "script/tokentypes.h"
 
@@ -206,4 +207,61 @@ void InterpreterW::callFunctionValue(VariableStore &result, QvProgramStore &prog
     } noReturnTarget{m_returnTarget};
     m_returnTarget = nullptr;
     evaluateExpression(result, call, Wanted::Yes);
+}
+
+void InterpreterW::runStatements(VariableStore &result, QvProgramStore &program, uint8_t flags)
+{
+    scriptCatchSite(u"2011041179", [&] {
+        const Wanted wanted = (flags & kEvalStatements) != 0 ? Wanted::Yes : Wanted::No;
+        if (flags & kOneStatement) {
+            executeStatement(result, program, wanted);
+            return;
+        }
+        while (!program.returnExecuted() && !program.isAtEnd() && !program.hasError())
+            executeStatement(result, program, wanted);
+    });
+}
+
+void InterpreterW::process_eval(VariableStore &result, QvProgramStore &program)
+{
+    // Failures are re-raised with 2014052100 by the built-in's guard.
+    result.setType(VariableStore::kUndefined);
+    constexpr std::u16string_view kSuffix = u" for eval()";
+    if (!program.expectLeftParenthesis(kSuffix))
+        return;
+    PooledValue text(*this);
+    evaluateExpression(text.get(), program, Wanted::Yes);
+    if (program.hasError() || !program.expectRightParenthesis(kSuffix))
+        return;
+    // The text runs on a store of its own that reports into the caller's record;
+    // it has no function index, so calls find the loaded functions files only.
+    QvProgramStore code;
+    code.setErrors(program.getErrors());
+    code.loadProgram(text->getText().view(), 0);
+    const auto replaceError = [&](int32_t id, std::u16string_view prefix) {
+        ErrorStoreW &errors = *code.getErrors();
+        // The guards' own errors pass unchanged: a runaway eval stops like any
+        // other runaway nesting.
+        const int32_t inner = errors.getCode();
+        if (inner == ScriptGuards::kNestingCode || inner == ScriptGuards::kStopCode)
+            return;
+        StrStoreW message(prefix);
+        message.append(errors.getText());
+        program.recordError(id, message.view());
+    };
+    if (code.hasError()) {
+        replaceError(2014052101, u"eval() tokenize/syntax error: ");
+        return;
+    }
+    // A return in the text ends the text, and its value is the eval's value.
+    struct ReturnTarget
+    {
+        VariableStore *&target;
+        VariableStore *const saved = target;
+        ~ReturnTarget() { target = saved; }
+    } returnTarget{m_returnTarget};
+    m_returnTarget = &result;
+    runStatements(result, code, kEvalStatements);
+    if (code.hasError())
+        replaceError(2014052102, u"eval() execute error: ");
 }

@@ -131,6 +131,32 @@ public:
     {
         return acceptType(TokenType::kSemicolon) || expectSlowly(2, suffix);
     }
+    // Consumes a "," or records 98081402 with the suffix.
+    bool expectComma(std::u16string_view suffix)
+    {
+        return acceptType(TokenType::kComma) || expectSlowly(3, suffix);
+    }
+    // A variable marker ("$" or "#") is next: it is consumed and the result is true.
+    // Anything else stays and gives false; at the end 2011062800 is recorded. Works
+    // also once the record holds an error.
+    bool acceptVariableMarker();
+    // Consumes a "]", or records 99072001 with the suffix and passes over the token
+    // found instead.
+    bool expectEndBracket(std::u16string_view suffix);
+    // An index step after a variable: a "[" or "." (consumed and its type returned);
+    // 0, consuming nothing, for anything else or once the record holds an error.
+    int32_t acceptIndexStep()
+    {
+        if (m_cursor >= m_count || hasError())
+            return 0;
+        const int32_t type = m_tokens->getAt(m_cursor)->type;
+        if (type != TokenType::kOpenBracket && type != TokenType::kDot)
+            return 0;
+        ++m_cursor;
+        return type;
+    }
+    // Consumes the ")" of a method whose "(" the tokenizer removed, when it is next.
+    void acceptMethodClose();
     // Skips one statement without running it: a block by its partner, anything
     // else to the ";" that ends it.
     void skipBody();
@@ -188,7 +214,8 @@ private:
         ++m_cursor;
         return true;
     }
-    // The expect helpers once the token is not the one expected (0 "(", 1 ")", 2 ";").
+    // The expect helpers once the token is not the one expected (0 "(", 1 ")", 2 ";",
+    // 3 ",").
     bool expectSlowly(int expected, std::u16string_view suffix);
     // Frees the owned parts other than those named in keep, and forgets them.
     void freeOwnedParts(uint32_t keep);

@@ -26,6 +26,7 @@ bool QvProgramStore::expectSlowly(int expected, std::u16string_view suffix)
         {98012902, u"left parenthesis"},
         {98012903, u"right parenthesis"},
         {98081401, u"semicolon"},
+        {98081402, u"comma"},
     };
     if (hasError())
         return false;
@@ -35,6 +36,46 @@ bool QvProgramStore::expectSlowly(int expected, std::u16string_view suffix)
     }
     reportMisplaced(kExpected[expected].code, suffix, kExpected[expected].what, 1);
     return false;
+}
+
+bool QvProgramStore::expectEndBracket(std::u16string_view suffix)
+{
+    if (hasError())
+        return false;
+    if (isAtEnd()) {
+        reportNoMoreTokens(nullptr);
+        return false;
+    }
+    if (m_tokens->getAt(m_cursor)->firstChar == u']') {
+        ++m_cursor;
+        return true;
+    }
+    reportMisplaced(99072001, suffix, u"end bracket", 1);
+    ++m_cursor;
+    return false;
+}
+
+bool QvProgramStore::acceptVariableMarker()
+{
+    if (isAtEnd()) {
+        reportNoMoreTokens(nullptr);
+        return false;
+    }
+    const int32_t type = m_tokens->getAt(m_cursor)->type;
+    if (type != TokenType::kMarker && type != TokenType::kMarkerRead)
+        return false;
+    ++m_cursor;
+    return true;
+}
+
+void QvProgramStore::acceptMethodClose()
+{
+    if (isAtEnd()) {
+        reportNoMoreTokens(nullptr);
+        return;
+    }
+    if (!hasError() && m_tokens->getAt(m_cursor)->type == TokenType::kCloseParenthesis)
+        ++m_cursor;
 }
 
 void QvProgramStore::skipBody()

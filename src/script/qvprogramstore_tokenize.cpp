@@ -1,5 +1,6 @@
 #include "script/qvprogramstore.h"
 
+#include "script/builtincatalogue.h"
 #include "script/tokenscanner.h"
 #include "script/tokentypes.h"
 
@@ -106,36 +107,6 @@ template <class Table> const auto *findByText(const Table &table, std::u16string
             return &entry;
     }
     return static_cast<decltype(&table[0])>(nullptr);
-}
-
-// Built-ins whose handlers start at their first argument: the "(" after them goes.
-bool startsAtFirstArgument(int32_t type)
-{
-    switch (type) {
-    case 59:
-    case 60:
-    case 62:
-    case 63:
-    case 75:
-    case 76:
-    case 84:
-    case 101:
-    case 109:
-    case 110:
-    case 131:
-    case 132:
-    case 134:
-    case 136:
-    case 137:
-    case 141:
-    case 142:
-    case 143:
-    case 144:
-    case 145:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isBinaryOperatorType(int32_t type)
@@ -421,7 +392,8 @@ void QvProgramTokenizer::prepareOperatorsAndCalls()
                 continue;
             }
             token->flags |= QvTokenClass::kBinaryOperator;
-        } else if (startsAtFirstArgument(type) && token->callFollows) {
+        } else if (BuiltinCatalogue::startsAtFirstArgument(type) && token->callFollows) {
+            // The handler starts at its first argument: the "(" goes.
             uint32_t open = 0;
             if (next(index, &open) != nullptr)
                 remove(open);

@@ -81,6 +81,37 @@ constexpr int32_t kIf = 91;
 constexpr int32_t kReturn = 125;
 constexpr int32_t kSetToVar = 130;
 constexpr int32_t kWhile = 149;
+
+// Names with a method form.
+constexpr int32_t kArrayLength = 58;
+constexpr int32_t kHasValue = 89;
+constexpr int32_t kHasValueNoCase = 90;
+constexpr int32_t kInsert = 92;
+constexpr int32_t kIsArray = 93;
+constexpr int32_t kIsEmpty = 96;
+constexpr int32_t kIsEmpty2 = 97;
+constexpr int32_t kIsInt = 98;
+constexpr int32_t kIsNotEmpty = 99;
+constexpr int32_t kIsNotSet = 100;
+constexpr int32_t kIsSet = 101;
+constexpr int32_t kIsString = 102;
+constexpr int32_t kIsZero = 104;
+constexpr int32_t kLtrim = 107;
+constexpr int32_t kReset = 119;
+constexpr int32_t kResetArray = 120;
+constexpr int32_t kResetInt = 121;
+constexpr int32_t kResetStringSetCase = 122;
+constexpr int32_t kResetStringSetNoCase = 123;
+constexpr int32_t kResetString = 124;
+constexpr int32_t kRtrim = 126;
+constexpr int32_t kStringLength = 133;
+constexpr int32_t kToFloat = 140;
+constexpr int32_t kToInt = 141;
+constexpr int32_t kToLower = 142;
+constexpr int32_t kToUpper = 145;
+constexpr int32_t kTrim = 146;
+constexpr int32_t kUnset = 148;
+
 constexpr int32_t kFirstKeyword = 53;
 constexpr int32_t kLastKeyword = 150;
 

@@ -111,7 +111,10 @@ void VariableStore::copyFrom(const VariableStore &source, int depth)
         const std::u16string_view text = source.m_text ? source.m_text->view() : u"";
         if (m_type != kString)
             setType(kString);
-        textObject().setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        // A new text object is sized to the text at once (one allocation).
+        if (m_text == nullptr)
+            m_text = std::make_unique<StrStoreW>(0, text.size() + 1);
+        m_text->setStringAndStringLength(text.data(), static_cast<int>(text.size()));
         break;
     }
     case kInteger:
@@ -542,6 +545,67 @@ void VariableStore::split(std::u16string_view text, std::u16string_view separato
     data.append().setString(text.substr(start));
 }
 
+bool VariableStore::isEmpty() const
+{
+    switch (m_type) {
+    case kUndefined:
+        return true;
+    case kString:
+        return m_text == nullptr || m_text->getLength() == 0;
+    case kInteger:
+        return m_payload.integer == 0;
+    case kDouble:
+        return m_payload.real == 0.0;
+    case kArray:
+        return m_payload.array->nextIndex == 0;
+    default:
+        return false;
+    }
+}
+
+bool VariableStore::isZero() const
+{
+    switch (m_type) {
+    case kString:
+        return m_text != nullptr && StrStoreW::isZero(m_text->getString(), 1);
+    case kInteger:
+        return m_payload.integer == 0;
+    case kDouble:
+        return m_payload.real == 0.0;
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<VariableStore> VariableStore::findElement(const VariableStore &key) const
+{
+    if (m_type != kArray)
+        return nullptr;
+    const ArrayData &data = *m_payload.array;
+    if (key.m_type == kInteger)
+        return data.holdElementAt(key.m_payload.integer); // negative: none
+    int32_t position = 0;
+    if (key.m_type == kString && key.m_text != nullptr && data.findKey(*key.m_text, position))
+        return data.holdElementAt(position);
+    return nullptr;
+}
+
+std::shared_ptr<VariableStore> VariableStore::getOrCreateElement(const VariableStore &key)
+{
+    const bool text = key.m_type == kString;
+    if (!text && (key.m_type != kInteger || key.m_payload.integer < 0))
+        return nullptr;
+    if (m_type != kArray)
+        setType(kArray);
+    ArrayData &data = *m_payload.array;
+    if (!text)
+        return data.makeElementAt(key.m_payload.integer);
+    const char16_t *name = key.m_text != nullptr ? key.m_text->getString() : nullptr;
+    if (name == nullptr)
+        return data.makeElementAt(data.getKeyIndex(u"", 0));
+    return data.makeElementAt(data.getKeyIndex(name, key.m_text->getLength()));
+}
+
 int32_t VariableStore::ArrayData::addKey(std::u16string_view key)
 {
     if (keys == nullptr)
@@ -620,7 +684,9 @@ const std::shared_ptr<VariableStore> &VariableStore::ArrayData::makeElementAt(in
         throw EOutOfMemoryError(formatText(
             u"VariableStore::ArrayData: failed to allocate memory, position: %d", {position}));
     }
-    if (size_t(position) >= values.size())
+    if (size_t(position) == values.size())
+        values.emplace_back(); // appending: the cheap, geometric growth
+    else if (size_t(position) > values.size())
         values.resize(size_t(position) + 1);
     std::shared_ptr<VariableStore> &slot = values[size_t(position)];
     if (slot == nullptr)

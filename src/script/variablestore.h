@@ -128,6 +128,20 @@ public:
     // Same-typed comparison by this value's type (the caller checks the types):
     // arrays, sets and function values are never equal.
     bool equals(const VariableStore &other) const;
+    // The emptiness tests of the methods: isEmpty is true for undefined, an empty
+    // string, 0, 0.0 and an array with nothing set; isZero for a run of '0'
+    // characters, 0 and 0.0.
+    bool isEmpty() const;
+    bool isZero() const;
+    // For an array: the element at an integer position or of a string key; null
+    // for a missing element, any other key, or a value that is not an array.
+    // Creates nothing.
+    std::shared_ptr<VariableStore> findElement(const VariableStore &key) const;
+    // The element of a string key or a position >= 0, created undefined when
+    // missing (the value becomes an array first); null for a negative position or
+    // a key of another type. The key must not be part of this value.
+    std::shared_ptr<VariableStore> getOrCreateElement(const VariableStore &key);
+
     // For a set: whether it holds the text under its own order.
     bool setContains(const char16_t *text) const;
     // For an array: the first position from start whose string or number text

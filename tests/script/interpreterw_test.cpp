@@ -1,5 +1,7 @@
 #include "script/interpreterw.h"
 
+#include "script/builtinframe.h"
+#include "script/builtins_variables.h"
 #include "script/builtintable.h"
 #include "script/scriptguards.h"
 #include "script/scripthost.h"
@@ -7,6 +9,7 @@
 #include "scripttestsupport.h"
 #include "support/tempfolder.h"
 
+#include "foundation/intstorew.h"
 #include "platform/utf.h"
 
 #include <gtest/gtest.h>
@@ -279,4 +282,167 @@ TEST(InterpreterW, BuiltinsReachTheExpressionByTheirKind)
     // A built-in without a handler is a call of a user function of that name.
     script.run(u"h");
     EXPECT_EQ(script.errors.getCode(), 99121301);
+}
+
+// Regression: an index chain as long as a file allows nested one value per step.
+TEST(InterpreterW, LongIndexChainsStopAtTheNestingLimit)
+{
+    std::string chain;
+    std::string keys;
+    for (int i = 0; i < 100000; ++i) {
+        chain += "[0]";
+        keys += ".k";
+    }
+    ScriptFixture script("function write() { $a" + chain + " = 1; $after = 1; }\n" +
+                         "function keys() { $b" + keys + " = 1; $after = 1; }\n");
+    for (const char16_t *name : {u"write", u"keys"}) {
+        script.run(name);
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kNestingCode);
+        EXPECT_EQ(script.variable(u"after"), nullptr);
+    }
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+}
+
+TEST(InterpreterW, ElementIncrementOfADoubleFails)
+{
+    ScriptFixture script("function f() { $d[0] = 1.5; $d[0]++; }\n");
+    try {
+        script.run(u"f");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &failure) {
+        const std::string chain = scripttest::ascii(failure.message());
+        EXPECT_EQ(chain.substr(chain.size() - 10), "2012051701") << chain;
+    }
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+}
+
+namespace {
+
+constexpr int32_t kIsDefined = 94;
+constexpr int32_t kCheckArray = 61;
+
+int32_t failingHandler(InterpreterW &interpreter, QvProgramStore &)
+{
+    InterpreterW::PooledValue held(interpreter); // must come back on the way out
+    throw Exception(u"boom");
+}
+
+int32_t countElements(InterpreterW &, ErrorStoreW *, int32_t flags, int32_t check,
+                      VariableStore &value)
+{
+    return flags * 1000 + check * 100 + (value.isArray() ? value.array().nextIndex : -1);
+}
+
+int32_t checkArrayForTests(InterpreterW &interpreter, QvProgramStore &program)
+{
+    return checkArrayFrame(interpreter, program, countElements);
+}
+
+// Under getValueInt's type: the number of integers read ahead, or the first
+// argument with the rest skipped unevaluated.
+int32_t firstArgument(InterpreterW &interpreter, QvProgramStore &program)
+{
+    BuiltinFrame frame(interpreter, program, TokenType::kGetValueInt);
+    if (const IntStoreW *preRead = frame.preReadIntegers())
+        return 100 + int32_t(preRead->getCount());
+    if (!frame.open())
+        return -1;
+    const int32_t first = frame.readInt();
+    if (frame.failed())
+        return -1;
+    frame.skipRest();
+    return first;
+}
+
+} // namespace
+
+// Every handler gives its pooled temporaries back, also when it fails, when an
+// argument fails, or when a value inside it is too deep to write.
+TEST(BuiltinFrame, TemporariesComeBackOnEveryPath)
+{
+    std::string deep = "$deep";
+    for (int i = 0; i < 1200; ++i)
+        deep += "[0]";
+    ScriptFixture script("function f() { $r = setInt('p', $undefined); }\n"
+                         "function g() { $r = isSet($a, 5); }\n"
+                         "function h() { $r = dissect(2, $undefined); }\n"
+                         "function j() { unDefine('a', $undefined); }\n"
+                         "function k() { " + deep + " = 1; $r = json_encode($deep); }\n"
+                         "function l() { $r = json_decode(\"[[\" + $undefined); }\n"
+                         "function m() { $s.resetStringSetCase(); $s.insert($undefined); }\n");
+    for (const char16_t *name : {u"f", u"g", u"h", u"j", u"k", u"l", u"m"}) {
+        script.run(name);
+        EXPECT_TRUE(script.errors.hasError()) << scripttest::ascii(name);
+        EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0) << scripttest::ascii(name);
+        EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0) << scripttest::ascii(name);
+    }
+    EXPECT_EQ(script.errors.getCode(), 2013101801); // m: the argument failed, nothing inserted
+    script.run(u"k");
+    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kValueNestingCode);
+}
+
+// A failure inside a handler comes back as "<id>: <class>: <text>".
+TEST(BuiltinFrame, FailuresAreReRaisedWithTheBuiltinsId)
+{
+    BuiltinTable table;
+    table.add(kIsDefined, {BuiltinResult::Int, failingHandler, nullptr, nullptr, nullptr, nullptr});
+    ScriptFixture script("function f() { $x = isDefined('a'); }\n");
+    script.interpreter.setBuiltins(table);
+    try {
+        script.run(u"f");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &failure) {
+        const std::string chain = scripttest::ascii(failure.message());
+        EXPECT_NE(chain.find("2011041261: Exception: boom"), std::string::npos) << chain;
+    }
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+}
+
+TEST(BuiltinFrame, FormsOfTheCatalogue)
+{
+    // A bare built-in followed by "()" is a call of a value that is no function.
+    BuiltinTable table = BuiltinTable::standard();
+    table.add(TokenType::kCurrentTarget,
+              {BuiltinResult::Value, nullptr, nullptr, nullptr, target, nullptr});
+    table.add(kCheckArray,
+              {BuiltinResult::Int, checkArrayForTests, nullptr, nullptr, nullptr, nullptr});
+    ScriptFixture script("function bare() { $x = CurrentTarget(); }\n"
+                         "function frame() { $a[] = 1; $a[] = 2; $r = checkArray(3, 4, $a); }\n"
+                         "function frameError() { $r = 7; $r = checkArray(3 4, $a); }\n");
+    script.interpreter.setBuiltins(table);
+    script.run(u"bare");
+    EXPECT_EQ(script.errors.getCode(), 2014052801);
+    script.run(u"frame");
+    EXPECT_FALSE(script.errors.hasError()) << scripttest::ascii(script.errors.getText().view());
+    EXPECT_EQ(script.variable(u"r")->getInt(), 3402);
+    script.run(u"frameError");
+    EXPECT_EQ(script.errors.getCode(), 98081402);
+    EXPECT_EQ(script.variable(u"r")->getInt(), 7);
+
+    table.add(TokenType::kGetValueInt,
+              {BuiltinResult::Int, firstArgument, nullptr, nullptr, nullptr, nullptr});
+    ScriptFixture frames("function f() { $pre = getValueInt(1, 2, 3); $i = 4;\n"
+                         "  $skipped = getValueInt($i, sideEffect(), (1 + 2)) + 1; }\n"
+                         "function sideEffect() { $ran = 1; }\n");
+    frames.interpreter.setBuiltins(table);
+    frames.run(u"f");
+    EXPECT_FALSE(frames.errors.hasError()) << scripttest::ascii(frames.errors.getText().view());
+    EXPECT_EQ(frames.variable(u"pre")->getInt(), 103);
+    EXPECT_EQ(frames.variable(u"skipped")->getInt(), 5);
+    EXPECT_EQ(frames.variable(u"ran"), nullptr);
+
+    // Every row: method-only names have no call form and the reverse.
+    for (int32_t type = TokenType::kFirstKeyword; type <= TokenType::kLastKeyword; ++type) {
+        const BuiltinCatalogue::Entry *entry = BuiltinCatalogue::find(type);
+        if (entry == nullptr)
+            continue;
+        EXPECT_EQ(TokenType::keywordType(entry->name), type) << scripttest::ascii(entry->name);
+        EXPECT_NE(entry->forms & (BuiltinCatalogue::kCall | BuiltinCatalogue::kMethod |
+                                  BuiltinCatalogue::kBare),
+                  0);
+    }
+    EXPECT_EQ(BuiltinCatalogue::find(TokenType::kAddLink), nullptr);
+    EXPECT_EQ(BuiltinCatalogue::find(TokenType::kIf), nullptr);
 }

@@ -1,0 +1,1 @@
+tessaline_bench(script_arrays_bench LIBS script)

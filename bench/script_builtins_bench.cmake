@@ -1,0 +1,1 @@
+tessaline_bench(script_builtins_bench LIBS script)

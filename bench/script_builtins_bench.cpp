@@ -1,0 +1,89 @@
+// The variable, set and JSON built-ins against python3 in the same run: a million
+// isDefined() calls (python3: a dict membership test), a million hasValue() lookups
+// in a string set of 10,000 members (a set membership test), and json_encode() then
+// json_decode() of a structure of about 20 MB (json.dumps, json.loads). Prints the
+// best of three times of each side and one ratio per part (goal: no slower than
+// python3).
+//
+// Usage: script_builtins_bench [calls] [megabytes]   (defaults 1000000 and 20)
+#include "script_bench_support.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+// Records of objects, arrays, numbers and texts with escapes, as JSON.
+std::string generateJson(size_t bytes)
+{
+    std::mt19937 random(11);
+    const char *const words[] = {"alpha", "b\\\"eta", "\xc3\xa9t\xc3\xa9", "line\\nbreak",
+                                 "plain words in a longer sentence"};
+    std::string json = "{\"title\":\"generated\",\"records\":[";
+    for (int record = 0; json.size() < bytes; ++record) {
+        if (record > 0)
+            json += ',';
+        json += "{\"id\":" + std::to_string(int(random() % 2000000) - 1000000);
+        json += ",\"name\":\"";
+        json += words[random() % 5];
+        json += "\",\"tags\":[\"x\",null,1,[]],\"nested\":{\"ok\":1,\"list\":[7,-2]}}";
+    }
+    json += "]}";
+    return json;
+}
+
+void report(const char *part, double ours, double python3)
+{
+    std::printf("%s: script %.3f s, python3 %.3f s\n", part, ours, python3);
+    std::printf("ratio (script / python3): %.2f\n", ours / python3);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string calls = argc > 1 ? argv[1] : "1000000";
+    const size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 20;
+    const std::string json = generateJson(megabytes * 1024 * 1024);
+    const scriptbench::TempFile jsonFile(".json", json);
+
+    const std::string script =
+        "function defined() {\n"
+        "    $v = 1; $n = 0;\n"
+        "    for ($i = 0; $i < " + calls + "; $i++) { $n += isDefined('v'); }\n"
+        "}\n"
+        "function members() {\n"
+        "    $s.resetStringSetCase();\n"
+        "    for ($i = 0; $i < 10000; $i++) { $s.insert(\"member\" + $i); }\n"
+        "    $n = 0;\n"
+        "    for ($i = 0; $i < " + calls + "; $i++) { $n += $s.hasValue(\"member\" + ($i % 20000)); }\n"
+        "}\n"
+        "function readData() { $data = json_decode($text); }\n"
+        "function json() { $written = json_encode($data); $back = json_decode($written); }\n";
+    InterpreterW interpreter;
+    const double defined = scriptbench::timeScript(interpreter, script, u"defined");
+    const double members = scriptbench::timeScript(interpreter, script, u"members");
+    interpreter.getGlobals().findOrCreateSymbol(u"text", 0)->setString(utf8ToUtf16(json));
+    const double setup = scriptbench::timeScript(interpreter, script, u"readData");
+    const double encoding = scriptbench::timeScript(interpreter, script, u"json");
+
+    const double pythonDefined = scriptbench::timePython(
+        "names = {'v': 1}\n",
+        "    n = 0\n    for i in range(" + calls + "):\n        n += 'v' in names\n");
+    const double pythonMembers = scriptbench::timePython(
+        "s = set('member' + str(i) for i in range(10000))\n",
+        "    n = 0\n    for i in range(" + calls + "):\n"
+        "        n += ('member' + str(i % 20000)) in s\n");
+    const double pythonJson = scriptbench::timePython(
+        "import json\ndata = json.load(open('" + jsonFile.path() + "', encoding='utf-8'))\n",
+        "    written = json.dumps(data, ensure_ascii=False)\n    back = json.loads(written)\n");
+    if (defined < 0 || members < 0 || setup < 0 || encoding < 0 || pythonDefined < 0 ||
+        pythonMembers < 0 || pythonJson < 0)
+        return 1; // the failed side said why
+    std::printf("found in the set: %d of %s\n", interpreter.getGlobals().findSymbol(u"n", 0)->getInt(),
+                calls.c_str());
+    report("isDefined", defined, pythonDefined);
+    report("hasValue", members, pythonMembers);
+    report("json_encode + json_decode", encoding, pythonJson);
+    return 0;
+}
