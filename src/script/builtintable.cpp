@@ -1,5 +1,6 @@
 #include "script/builtintable.h"
 
+#include "script/builtins_strings.h"
 #include "script/builtins_variables.h"
 #include "script/interpreterw.h"
 #include "script/tokentypes.h"
@@ -17,6 +18,7 @@ BuiltinTable makeStandard()
     table.add(TokenType::kEval,
               {BuiltinResult::Value, nullptr, nullptr, nullptr, evalHandler, nullptr});
     registerVariableBuiltins(table);
+    registerStringBuiltins(table);
     return table;
 }
 

@@ -446,3 +446,60 @@ TEST(BuiltinFrame, FormsOfTheCatalogue)
     EXPECT_EQ(BuiltinCatalogue::find(TokenType::kAddLink), nullptr);
     EXPECT_EQ(BuiltinCatalogue::find(TokenType::kIf), nullptr);
 }
+
+// An invalid pattern fails the statement with the matching built-ins' identifier.
+TEST(StringBuiltins, InvalidPatternsFailWithTheChain)
+{
+    ScriptFixture script("function f() { $r = matchRegEx('(', 0, 'x'); }\n"
+                         "function g() { $r = replaceRegEx('x', '[', 'y'); }\n"
+                         "function h() { $r = replaceRegEx('x', 'x', '$9'); }\n");
+    for (const char16_t *name : {u"f", u"g", u"h"}) {
+        try {
+            script.run(name);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &failure) {
+            const std::string chain = scripttest::ascii(failure.message());
+            EXPECT_NE(chain.find("2011071700: Exception: regular expression"), std::string::npos)
+                << chain;
+        }
+        EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+        EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+    }
+}
+
+// Catastrophic backtracking gives up at once as no match, with one line to the host.
+TEST(StringBuiltins, RunawayPatternsCountAsNoMatch)
+{
+    ScriptFixture script("function f() {\n"
+                         "  $s = ''; for ($i = 0; $i < 40; $i++) { $s += 'a'; } $s += 'b';\n"
+                         "  $m = matchRegEx('(a+)+$', 0, $s);\n"
+                         "  $r = replaceRegEx($s, '(a+)+$', 'x');\n"
+                         "}\n"
+                         "function lone() { $m = matchRegEx('y$', 0, $lone); }\n");
+    RecordingHost host;
+    script.interpreter.setHost(&host);
+    script.run(u"f");
+    EXPECT_FALSE(script.errors.hasError()) << scripttest::ascii(script.errors.getText().view());
+    EXPECT_EQ(script.variable(u"m")->getInt(), 0);
+    EXPECT_EQ(script.variable(u"r")->getText().getLength(), 41u); // unchanged
+    ASSERT_EQ(host.lines.size(), 2u);
+    EXPECT_NE(host.lines[0].find("(a+)+$' gave up"), std::string::npos) << host.lines[0];
+
+    // A lone surrogate in the subject never fails the match.
+    script.interpreter.getGlobals().findOrCreateSymbol(u"lone", 0)->setString(u"x\xD800y");
+    script.run(u"lone");
+    EXPECT_FALSE(script.errors.hasError());
+    EXPECT_EQ(script.variable(u"m")->getInt(), 1);
+}
+
+// Numbers are formatted the same under a decimal-comma locale.
+TEST(StringBuiltins, NumberFormatsIgnoreTheLocale)
+{
+    ScriptFixture script("function f() { $a = toStringF(1234.5); $b = toStringF(0.25, '%e'); }\n");
+    scripttest::underEachLocale([&](const char *locale) {
+        script.run(u"f");
+        EXPECT_FALSE(script.errors.hasError());
+        EXPECT_EQ(text(script.variable(u"a")->getText()), u"1234.50") << locale;
+        EXPECT_EQ(text(script.variable(u"b")->getText()), u"2.500000e-01") << locale;
+    });
+}

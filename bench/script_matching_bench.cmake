@@ -1,0 +1,1 @@
+tessaline_bench(script_matching_bench LIBS script)

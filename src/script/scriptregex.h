@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct pcre2_real_code_16;
+struct pcre2_real_match_data_16;
+struct pcre2_real_match_context_16;
+
+// A regular expression of the scripts (PCRE2, 16-bit units): compiled once, then
+// used on any number of subjects. Subjects may hold lone surrogates: they match
+// as single characters and never fail the match. Matching runs under match and
+// depth limits, so a pattern that backtracks without end gives up at once.
+class ScriptRegex
+{
+public:
+    // Bits of the scripts' flags argument; other bits are ignored.
+    static constexpr int32_t kIgnoreCase = 1;
+    static constexpr int32_t kMultiLine = 2; // "^" and "$" also at line breaks
+    static constexpr int32_t kSingleLine = 4; // "." also matches a line break
+
+    enum class Outcome : uint8_t { Match, NoMatch, LimitReached };
+
+    // Throws Exception with PCRE2's message and the offset for an invalid pattern.
+    ScriptRegex(std::u16string_view pattern, int32_t flags);
+    ScriptRegex(const ScriptRegex &) = delete;
+    ScriptRegex &operator=(const ScriptRegex &) = delete;
+    ~ScriptRegex();
+
+    // Whether the pattern matches somewhere in the subject.
+    Outcome search(std::u16string_view subject);
+    // out becomes the subject with every match replaced; "$1", "${name}" and "$$"
+    // in the replacement refer to groups and a dollar sign. A replacement that
+    // names no such group throws Exception. On LimitReached out is the subject.
+    Outcome replaceAll(std::u16string_view subject, std::u16string_view replacement,
+                       std::u16string &out);
+
+private:
+    pcre2_real_code_16 *m_code = nullptr;
+    pcre2_real_match_data_16 *m_data = nullptr;
+    pcre2_real_match_context_16 *m_context = nullptr;
+};
