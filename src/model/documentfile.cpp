@@ -378,8 +378,9 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     const size_t limit = documentFileSizeLimit();
     if (!readWholeFile(path, bytes, readError, &step, &status, limit)) {
         if (step == ReadStep::TooLarge) {
-            error = formatText(u"cannot read %s: the file has %s bytes, more than the %s bytes a "
-                               u"document can hold; nothing was read or changed",
+            error = formatText(u"cannot read %s: the file is too large to edit: it has %s bytes, "
+                               u"more than the %s bytes a document can hold; nothing was read "
+                               u"or changed",
                                {std::u16string_view(quotedPath(path)),
                                 std::u16string_view(groupedDigits(uint64_t(status.st_size))),
                                 std::u16string_view(groupedDigits(limit))});
