@@ -85,24 +85,6 @@ bool fileExists(const std::u16string &name)
 
 } // namespace
 
-QVariant LinkRef::toVariant() const
-{
-    return QVariantList{QVariant::fromValue(reinterpret_cast<quintptr>(document)),
-                        QVariant(result), QVariant(index)};
-}
-
-LinkRef LinkRef::fromVariant(const QVariant &value)
-{
-    const QVariantList parts = value.toList();
-    if (parts.size() != 3)
-        return {};
-    LinkRef reference;
-    reference.document = reinterpret_cast<fileinfoclass *>(parts[0].value<quintptr>());
-    reference.result = parts[1].toInt();
-    reference.index = parts[2].toUInt();
-    return reference;
-}
-
 LinksCommands::LinksCommands(TVYXQEForm &form, ResultsPane &pane, ResultTabs &tabs,
                              LinkCheck &check)
     : QObject(&form), m_form(form), m_pane(pane), m_tabs(tabs), m_check(check)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/resultref.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,15 +27,7 @@ class fileinfoextraclass;
 // Where a link of the Links tab stands: the document, the result it was read from and its
 // place in the document's link list. Menu items keep this, not the link: a revalidation frees
 // the links, and a command that finds its link gone does nothing.
-struct LinkRef
-{
-    fileinfoclass *document = nullptr; // compared with the open documents, never used before
-    int32_t result = -1;               // the document's result handle when the item was made
-    uint32_t index = 0;                // 0-based in the document's link list
-
-    QVariant toVariant() const;
-    static LinkRef fromVariant(const QVariant &value);
-};
+using LinkRef = ResultRef<uint32_t>; // index: 0-based in the document's link list
 
 // The commands of the Links tab: the row's details, finding its link in the editor, opening
 // and copying links, the columns, the link exports, the information panel, the link-checking

@@ -82,24 +82,6 @@ int32_t configInteger2(int32_t id, int32_t index)
 
 } // namespace
 
-QVariant MessageRef::toVariant() const
-{
-    return QVariantList{QVariant::fromValue(reinterpret_cast<quintptr>(document)),
-                        QVariant(result), QVariant(index)};
-}
-
-MessageRef MessageRef::fromVariant(const QVariant &value)
-{
-    const QVariantList parts = value.toList();
-    if (parts.size() != 3)
-        return {};
-    MessageRef reference;
-    reference.document = reinterpret_cast<fileinfoclass *>(parts[0].value<quintptr>());
-    reference.result = parts[1].toInt();
-    reference.index = parts[2].toInt();
-    return reference;
-}
-
 ResultsPopup::ResultsPopup(TVYXQEForm &form, ResultsPane &pane, ResultTabs &tabs,
                            ResultsNavigation &navigation, LinkCheck &check, LinksCommands &links)
     : QObject(&form), m_form(form), m_pane(pane), m_tabs(tabs), m_navigation(navigation),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/resultref.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -21,15 +23,7 @@ class msginfoclass;
 // Where a message stands: the document, the result it was read from and its number in that
 // result. Menu items keep this, never the message: a revalidation frees the messages, and a
 // command whose message is gone does nothing.
-struct MessageRef
-{
-    fileinfoclass *document = nullptr; // compared with the open documents, never used before
-    int32_t result = -1;               // the document's result handle when the item was made
-    int32_t index = -1;                // the message's 1-based number in the result
-
-    QVariant toVariant() const;
-    static MessageRef fromVariant(const QVariant &value);
-};
+using MessageRef = ResultRef<int32_t>; // index: the message's 1-based number in the result
 
 // The right-click menu of the results lists and trees: validating, clearing and copying the
 // results, the link commands, the library's options for the selected message (its program
