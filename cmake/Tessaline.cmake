@@ -63,3 +63,31 @@ function(tessaline_tests name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
         TIMEOUT 600)
 endfunction()
+
+# tessaline_test_paths(<target> <NAME> <value> ...)
+# Gives the test program's sources the build's absolute paths as macros in "testpaths.h",
+# read only by the files that include it. As compile definitions they would sit on every
+# command line of the target, and no compile could be shared through the compiler cache
+# between two checkouts of the tree.
+function(tessaline_test_paths target)
+    set(content "#pragma once\n")
+    set(rest ${ARGN})
+    while(rest)
+        list(POP_FRONT rest key value)
+        string(APPEND content "#define ${key} \"${value}\"\n")
+    endwhile()
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/testpaths.h CONTENT "${content}")
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# Qt's test module stamps every compile of a program that links it with that program's
+# source and build folders, for QFINDTESTDATA, which our tests do not use.
+function(tessaline_drop_qt_testcase_dirs)
+    if(TARGET Qt6::Test)
+        get_target_property(defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+        if(defs)
+            list(FILTER defs EXCLUDE REGEX "QT_TESTCASE_(SOURCE|BUILD)DIR")
+            set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
+        endif()
+    endif()
+endfunction()

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "testpaths.h"
 
 // The README's layout table names only folders that are there.
 TEST(ReadmeLayout, NamesOnlyFoldersThatExist)

@@ -1,6 +1,7 @@
 #include "support/includescan.h"
 
 #include <gtest/gtest.h>
+#include "testpaths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include "testpaths.h"
 
 // The fake validator library bound into the program's function slots for the life of the
 // scope, with its state reset: code that calls the library through vyxFn talks to the fake.

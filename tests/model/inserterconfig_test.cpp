@@ -10,6 +10,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include "testpaths.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "support/includescan.h"
 
 #include <gtest/gtest.h>
+#include "testpaths.h"
 
 // The model runs in tests and in the batch engine without a screen: it reaches windows only
 // through the core's service interfaces and never includes widget or editor-control headers.

@@ -3,6 +3,7 @@
 #include "app/bridge/validatorfunctions.h"
 
 #include <dlfcn.h>
+#include "testpaths.h"
 
 // The stand-in library bound into the program's slots for the scope. It stays mapped
 // afterwards: its link checker may still have a thread.

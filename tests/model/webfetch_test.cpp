@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "testpaths.h"
 
 namespace {
 

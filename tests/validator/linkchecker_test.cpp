@@ -3,6 +3,7 @@
 #include "vyxlibrary.h"
 
 #include <filesystem>
+#include "testpaths.h"
 
 namespace {
 

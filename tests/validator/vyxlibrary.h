@@ -8,6 +8,7 @@
 
 #include <string>
 #include <vector>
+#include "testpaths.h"
 
 // The validator library, loaded once per test program and bound by name.
 struct VyxLibrary

@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include "testpaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include "testpaths.h"
 
 // These start the real program. The test's environment (a private registry,
 // data and socket folder, the offscreen platform) is passed on to it.
