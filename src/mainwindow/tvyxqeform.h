@@ -100,6 +100,13 @@ public:
     // Takes the window's keys off the editor views' own bindings again; after a key changed.
     void clearViewKeyBindings();
 
+    // Every editing command checks its view first. A read-only view other than activeEditView
+    // hands over to activeEditView (written back to view), which takes the focus unless
+    // kCheckWritableKeepFocus; false, with a red status text, when the view or its document
+    // is read-only, and false without a view.
+    static constexpr uint32_t kCheckWritableKeepFocus = 0x1;
+    bool CheckWritableView(EditorView *&view, uint32_t flags = 0);
+
     // Status bar, status text, title and message box.
     int ShowStatusText(const char16_t *text, uint32_t flags) override;
     // UpdateStatusBar flags are StatusOutput's (kChanged ... kClearState).
