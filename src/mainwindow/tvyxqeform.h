@@ -39,6 +39,7 @@ class QTabBar;
 class QTabWidget;
 class SciEditDocument;
 class StatusOutput;
+class TEditorOptionsForm;
 class TVYXEditorMessageWindow;
 class inserterclass;
 class ticlass;
@@ -210,6 +211,12 @@ public:
     // View > Windows > Document Structure and Open Documents, after the first idle pass.
     void ViewPanelClick(ActionId id);
     void ViewWindowsPopup();
+    // Options > Editor Options: the options dialog, made on first use; flags 1 open it on the
+    // File Types page, 2 on the Results Window page. Asked for while it shows, it comes forward.
+    void ShowEditorOptions(uint32_t flags);
+    void OptionsEditorOptionsClick();
+    // Null until first shown.
+    TEditorOptionsForm *editorOptionsForm() const { return m_editorOptions; }
     // The docks' popup (the View submenus); the caller frees it.
     QMenu *createPopupMenu() override;
 
@@ -429,6 +436,7 @@ private:
     QAction *m_dynamicHelpItem = nullptr;      // owned by the menu bar
     QAction *m_dynamicHelpSeparator = nullptr; // owned by the menu bar
     QAction *m_askQuestionItem = nullptr;      // owned by the menu bar
+    TEditorOptionsForm *m_editorOptions = nullptr; // owned by the window
     std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
     std::unique_ptr<QObject> m_applicationHook;       // the application's event filter
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;

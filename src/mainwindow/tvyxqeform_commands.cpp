@@ -13,6 +13,7 @@ using Route = CommandRouter::Route<TVYXQEForm>;
 constexpr Route kFrameRoutes[] = {
     {ActionId::FileExit, &TVYXQEForm::FileExitClick},
     {ActionId::ViewRefreshMainWindow, &TVYXQEForm::ViewRefreshMainWindowClick},
+    {ActionId::OptionsEditorOptions, &TVYXQEForm::OptionsEditorOptionsClick},
 };
 // clang-format on
 

@@ -239,6 +239,16 @@ void ResultsWindow::setMessageBookmarks(fileinfoclass *document)
     m_tabs->setMessageBookmarks(document);
 }
 
+void ResultsWindow::ShowEditorOptions(uint32_t flags)
+{
+    m_form.ShowEditorOptions(flags);
+}
+
+void ResultsWindow::OptionsEditorOptionsClick()
+{
+    m_form.ShowEditorOptions(0);
+}
+
 void ResultsWindow::setMessagePaneText(const char16_t *text, uint32_t flags)
 {
     m_tabs->setMessagePaneText(text, flags);

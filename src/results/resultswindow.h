@@ -49,8 +49,8 @@ public:
     void GoToNextMessage(uint32_t flags) override;
     void ShowNotAvailableMessage(uint32_t which) override;
     void StoreLinksColumnFlags() override;
-    void ShowEditorOptions(uint32_t) override {}
-    void OptionsEditorOptionsClick() override {}
+    void ShowEditorOptions(uint32_t flags) override;
+    void OptionsEditorOptionsClick() override;
     void OptionsHTMLConfigurationEditorClick() override {}
     void MaximizeWebBrowserPanel() override {}
     void CheckForUpdates(uint32_t flags) override;

@@ -87,6 +87,18 @@ uint32_t SpellChecker::ignoreRules() const
     return m_rules;
 }
 
+void SpellChecker::setOptions(uint32_t options)
+{
+    std::scoped_lock lock(m_mutex);
+    m_options = options;
+}
+
+uint32_t SpellChecker::options() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_options;
+}
+
 bool SpellChecker::isWordAcceptable(std::u16string_view word)
 {
     if (word.empty())

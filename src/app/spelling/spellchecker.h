@@ -27,6 +27,11 @@ public:
     static constexpr uint32_t kDefaultIgnoreRules =
         kIgnoreUpperCase | kIgnoreWithDigits | kIgnoreInternetAddresses;
 
+    // Options of the checker itself.
+    static constexpr uint32_t kLiveSpelling = 0x1; // underline misspelled words while typing
+    static constexpr uint32_t kDualCaps = 0x400;   // "HEllo" is corrected to "Hello"
+    static constexpr uint32_t kDefaultOptions = kLiveSpelling;
+
     // The dictionary a new configuration starts with.
     static constexpr std::u16string_view kDefaultDictionary = u"en_US";
 
@@ -39,6 +44,8 @@ public:
     void setDictionaryFolders(std::vector<std::string> folders);
     void setIgnoreRules(uint32_t rules);
     uint32_t ignoreRules() const;
+    void setOptions(uint32_t options);
+    uint32_t options() const;
 
     // True when one of the main dictionaries knows the word.
     bool isWordAcceptable(std::u16string_view word);
@@ -75,6 +82,7 @@ private:
     std::vector<std::u16string> m_names;
     std::map<std::u16string, std::unique_ptr<Hunspell>> m_loaded; // null: could not be loaded
     uint32_t m_rules = kDefaultIgnoreRules;
+    uint32_t m_options = kDefaultOptions;
     std::function<void()> m_showDialog;
     std::function<void()> m_save;
 };
