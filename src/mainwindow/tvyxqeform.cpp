@@ -9,6 +9,7 @@
 #include "app/services/commandqueueservices.h"
 #include "app/services/resultsservices.h"
 #include "app/settings/interfaceclass.h"
+#include "app/spelling/spellchecker.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/idlescheduler.h"
 #include "app/startup/instancechannel.h"
@@ -131,6 +132,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     buildDockablePanels();
     setUpDocks();
     activeEditView = LMDEdit1;
+    installSpelling();
 
     // 2. The hourglass until the window is built.
     WindowControl busy(WindowControl::kScreenCursor, this);
@@ -246,6 +248,9 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 
 TVYXQEForm::~TVYXQEForm()
 {
+    // The checker outlives the window; its set-up must not reach this window any more.
+    if (SpellChecker *checker = spellChecker())
+        checker->setSetupHandlers({}, {});
     m_applicationHook.reset();
     m_inputTrigger.reset();
     // The records point at this window's tab controls.

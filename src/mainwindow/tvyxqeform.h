@@ -39,6 +39,8 @@ class QTabBar;
 class QTabWidget;
 class SciEditDocument;
 class StatusOutput;
+class LiveSpelling;
+class SpellChecker;
 class TEditorOptionsForm;
 class TVYXEditorMessageWindow;
 class inserterclass;
@@ -217,6 +219,31 @@ public:
     void OptionsEditorOptionsClick();
     // Null until first shown.
     TEditorOptionsForm *editorOptionsForm() const { return m_editorOptions; }
+    // Spell checking (tvyxqeform_spelling.cpp). QvSpellCheckInForm modes:
+    static constexpr uint32_t kSpellOneDocument = 0x1;
+    static constexpr uint32_t kSpellAllTabs = 0x2;      // every tab of the current bar
+    static constexpr uint32_t kSpellNoEndMessage = 0x4;
+    static constexpr uint32_t kSpellSelection = 0x8;    // the selected text only
+    // CanSpellCheck state bits.
+    static constexpr uint32_t kSpellStateBlank = 0x1;
+    static constexpr uint32_t kSpellStateReadOnly = 0x2;
+    // 0 done (or refused with a box); 2 not now (shutting down, before the first idle pass);
+    // -3 no current tab bar; -1 no record for it; -4 nothing to check.
+    int QvSpellCheckInForm(uint32_t mode);
+    // The view a check takes: a focused writable editor view (a scratch pad), else the active
+    // editor view.
+    EditorView *GetSpellCheckView();
+    // state: the view's document is blank (0x1), read-only (0x2). Flags 0x1: true when the view
+    // can be checked; 0x2: whether GetSpellCheckView's view can.
+    bool CanSpellCheck(EditorView *view, uint32_t flags, uint32_t &state);
+    // After a check: the user's words are saved.
+    void AddictSpellCompleteCheck();
+    void OptionsLiveSpellClick();
+    void OptionsSpellCheckerClick();
+    // Whether the user cancelled the last check.
+    bool spellCheckCancelled() const { return m_spellCheckCancelled; }
+    // The live spelling of an editor view (bar 0 or 1); null before the first refresh.
+    LiveSpelling *liveSpelling(int bar) const { return m_liveSpelling[bar]; }
     // The docks' popup (the View submenus); the caller frees it.
     QMenu *createPopupMenu() override;
 
@@ -382,6 +409,11 @@ private:
     void keepSplitRatio();
     void runInterfaceStep(InterfaceStep step, uint32_t mask);
     QDockWidget *panel(const char *name) const;
+    // Spell checking (tvyxqeform_spelling.cpp).
+    void bindSpellingCommands();
+    void installSpelling();
+    void runSpellCheck(EditorView &view, SpellChecker &checker, uint32_t mode);
+    void applyLiveSpelling();
     // The document and file commands (tvyxqeform_documents.cpp).
     void bindDocumentCommands();
     void applyStoredLayout();
@@ -437,6 +469,9 @@ private:
     QAction *m_dynamicHelpSeparator = nullptr; // owned by the menu bar
     QAction *m_askQuestionItem = nullptr;      // owned by the menu bar
     TEditorOptionsForm *m_editorOptions = nullptr; // owned by the window
+    LiveSpelling *m_liveSpelling[2] = {};          // owned by the editor views
+    bool m_spellCheckCancelled = false;
+    bool m_userWordsWarned = false; // the user's words could not be kept; said once a run
     std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
     std::unique_ptr<QObject> m_applicationHook;       // the application's event filter
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;

@@ -22,6 +22,7 @@ constexpr Route kFrameRoutes[] = {
 void TVYXQEForm::bindFrameCommands()
 {
     m_router.route(*this, kFrameRoutes);
+    bindSpellingCommands();
     const std::pair<ActionId, unsigned int> editing[] = {
         {ActionId::EditUndo, Sci::SCI_UNDO},
         {ActionId::EditRedo, Sci::SCI_REDO},
