@@ -447,6 +447,7 @@ void TEditorOptionsForm::FormShow()
                      radioEntryOf(OptionRadioGroup::DocumentChanges, copy.options.DocChangeAction));
     if (!copy.resultsFontName.isEmpty())
         ResultsFontComboBox->setCurrentFont(QFont(toQString(copy.resultsFontName)));
+    m_shownResultsFont = ResultsFontComboBox->currentFont().family();
     if (filledPages & kFileTypesFilled) {
         DefaultExtEdit->setText(toQString(copy.options.DefaultFileExtension));
         fillFileTypesPage();
@@ -621,7 +622,10 @@ void TEditorOptionsForm::ApplyChanges()
         options.NoExtensionFileTypeID = name != nullptr ? *name : StrStoreW();
         assignQString(options.DefaultFileExtension, DefaultExtEdit->text());
     }
-    assignQString(copy.resultsFontName, ResultsFontComboBox->currentFont().family());
+    // No stored name means the results pages' own font; it stays so unless a font is chosen.
+    const QString resultsFont = ResultsFontComboBox->currentFont().family();
+    if (!copy.resultsFontName.isEmpty() || resultsFont != m_shownResultsFont)
+        assignQString(copy.resultsFontName, resultsFont);
     if (const std::optional<int32_t> format = radioValueOf(OptionRadioGroup::SaveFileFormat,
                                                           SaveFileFormatRadioGroup->checkedId()))
         options.SaveFileFormat = *format;

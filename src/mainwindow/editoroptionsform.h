@@ -3,6 +3,7 @@
 #include "mainwindow/editoroptionstable.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -126,4 +127,5 @@ private:
 
     TVYXQEForm &m_owner;
     std::shared_ptr<SciEditDocument> m_preview;
+    QString m_shownResultsFont; // the results font family the page showed as it opened
 };

@@ -392,6 +392,29 @@ TEST_F(EditorOptionsTest, MissingFontsFallBackToInstalledOnes)
         QFontDatabase::hasFamily(toQString(prg->interfaceSettings->ResultsWindowFontName)));
 }
 
+TEST_F(EditorOptionsTest, AnEmptyResultsFontStaysEmptyUnlessOneIsChosen)
+{
+    prg->interfaceSettings->ResultsWindowFontName = StrStoreW();
+    TEditorOptionsForm &options = dialog();
+    options.FormShow();
+    options.ApplyChanges();
+    EXPECT_TRUE(prg->interfaceSettings->ResultsWindowFontName.isEmpty());
+
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    options.FormShow();
+    QString other;
+    for (const QString &family : families)
+        if (family != options.ResultsFontComboBox->currentFont().family() &&
+            QFontDatabase::isScalable(family))
+            other = family;
+    if (other.isEmpty())
+        GTEST_SKIP() << "a single font installed";
+    options.ResultsFontComboBox->setCurrentFont(QFont(other));
+    options.ApplyChanges();
+    EXPECT_FALSE(prg->interfaceSettings->ResultsWindowFontName.isEmpty());
+}
+
 TEST_F(EditorOptionsTest, LiveSpellingGoesBothWaysWithTheSpellChecker)
 {
     SpellChecker spelling;
