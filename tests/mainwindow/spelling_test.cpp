@@ -297,3 +297,23 @@ TEST_F(SpellingTest, LiveSpellingUnderlinesTheLinesInViewAndFollowsTheOption)
               0);
     EXPECT_EQ(checker.options() & SpellChecker::kLiveSpelling, 0u);
 }
+
+// A user's word file that is a folder: the checks go on and one box says the words are not kept.
+TEST_F(SpellingTest, UnusableUserWordsAreReportedOnce)
+{
+    QTemporaryDir folder;
+    ASSERT_FALSE(checker.loadUserWords(folder.path().toStdString()));
+    openText(u"<p>Helo</p>");
+    ScriptedDialogs dialogs;
+    for (int i = 0; i < 2; ++i)
+        dialogs.then([](QDialog &shown) { static_cast<SpellCheckDialog &>(shown).AddClick(); });
+    form->QvSpellCheckInForm(TVYXQEForm::kSpellOneDocument);
+    // The added word counts for the run: the second check asks nothing.
+    form->QvSpellCheckInForm(TVYXQEForm::kSpellOneDocument);
+    int notKept = 0;
+    for (const TaskDialogRequest &request : presenter.dialogs)
+        notKept += request.content.startsWith(QStringLiteral("The words you add"));
+    EXPECT_EQ(notKept, 1);
+    EXPECT_EQ(boxesWith(QStringLiteral("The spell check is complete.")), 2);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+}
