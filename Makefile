@@ -1,4 +1,4 @@
-# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make bench`,
+# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make batch`, `make bench`,
 # `make fuzz` (build the fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test asan run bench fuzz fuzz-run clean
+.PHONY: all deps configure build test asan run batch bench fuzz fuzz-run clean
 
 all: build
 
@@ -36,6 +36,11 @@ asan: deps
 run: deps configure
 	cmake --build $(BUILD_DIR) --target tessaline -j $(JOBS)
 	$(BUILD_DIR)/bin/tessaline $(ARGS) || [ $$? -eq 7 ]
+
+# A Batch Wizard check without a window: `make batch ARGS="site/ --report out/site.html"`.
+batch: deps configure
+	cmake --build $(BUILD_DIR) --target tessaline -j $(JOBS)
+	$(BUILD_DIR)/bin/tessaline --headless -b $(ARGS)
 
 bench: deps configure
 	cmake --build $(BUILD_DIR) --target bench -j $(JOBS)

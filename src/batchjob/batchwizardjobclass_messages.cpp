@@ -3,12 +3,14 @@
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
 #include "batchjob/batchhost.h"
+#include "batchjob/batchwiztargetclass.h"
 #include "batchjob/memorycheck.h"
 #include "app/bridge/validatorfunctions.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
 
+#include <cassert>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,7 +18,6 @@
 namespace {
 
 constexpr auto kImportantWait = std::chrono::milliseconds(250);
-constexpr auto kPauseStep = std::chrono::milliseconds(500);
 
 std::u16string plural(const char16_t *noun, int32_t count)
 {
@@ -29,9 +30,22 @@ std::u16string plural(const char16_t *noun, int32_t count)
 BatchWizardJobClass::BatchWizardJobClass(BatchHost *runHost, std::atomic<uint32_t> *flags)
     : host(runHost), runFlags(flags)
 {
+    targets = std::make_unique<TargetList>();
+    newTargets = std::make_unique<TargetList>();
+    if (prg != nullptr && prg->batchWizard != nullptr)
+        tool = prg->batchWizard->tool;
 }
 
-BatchWizardJobClass::~BatchWizardJobClass() = default;
+BatchWizardJobClass::~BatchWizardJobClass()
+{
+    // The workers hold targets of this job; they end before it goes.
+    if (!workers.empty()) {
+        abort();
+        for (std::thread &worker : workers)
+            if (worker.joinable())
+                worker.join();
+    }
+}
 
 bool BatchWizardJobClass::isMessageLevelShown(int level) const
 {
@@ -55,6 +69,7 @@ void BatchWizardJobClass::addMessage(int level, const char16_t *text, uint32_t f
     }
     if (text == nullptr)
         return;
+    assert(!threadHoldsReadyLock());
     std::lock_guard lock(progressLock);
     if ((flags & kLineSuppressed) || !isMessageLevelShown(level))
         return;
@@ -95,6 +110,8 @@ void BatchWizardJobClass::flushMessagesLocked(bool takeLock)
 
 void BatchWizardJobClass::flushMessages()
 {
+    // A thread holding readyLock must not wait for the window, which may be taking it (Stop).
+    assert(!threadHoldsReadyLock());
     if (host != nullptr)
         host->handOver(*this);
 }
@@ -194,8 +211,7 @@ void BatchWizardJobClass::pauseControlThread()
     if (vyxFn.VyxGetInteger3EZ != nullptr && vyxFn.VyxGetInteger3EZ(16002) != 0)
         line += u" NOTE: The link checker cannot be paused and will continue in the background.";
     addMessage(1, line.c_str(), kLinePlain | kLineNow | kLineStatus);
-    while (runFlags != nullptr && (runFlags->load() & kRunPaused))
-        std::this_thread::sleep_for(kPauseStep);
+    waitWhilePaused();
 }
 
 bool BatchWizardJobClass::checkMemoryLow()
