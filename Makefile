@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test asan run batch bench fuzz fuzz-run clean
+.PHONY: all deps configure build test asan tsan run batch bench fuzz fuzz-run clean
 
 all: build
 
@@ -30,6 +30,12 @@ asan: deps
 	cmake -S . -B $(BUILD_DIR)-asan -G Ninja -DTESSALINE_ASAN=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
+
+# The batch engine's tests, threads and all, under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DTESSALINE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target batchjob_tests
+	cd $(BUILD_DIR)-tsan && TSAN_OPTIONS=halt_on_error=1 bin/batchjob_tests --gtest_brief=1
 
 # Builds only the program and the validator library it loads. Status 7 means the files
 # went to the editor that was already running.

@@ -30,6 +30,15 @@ public:
     uint32_t flags = 0; // the line flags of BatchWizardJobClass::addMessage
 };
 
+// The title and meta description of one validated page, for the duplicate reports.
+class PageVariableClass
+{
+public:
+    std::unique_ptr<StrStoreW> metaDescription; // null: the page has none
+    std::unique_ptr<StrStoreW> title;           // null: the page has none
+    BatchWizTargetClass *target = nullptr;      // not owned
+};
+
 // A run of the Batch Wizard over clones of the window's targets: its four phases on the control
 // thread (BatchRunControl starts it), the workers that process its targets, its message queue,
 // and the making and adding of targets, which the window, the list files and a run share.
@@ -234,6 +243,8 @@ public:
     // Queues one line (the text is copied); a null text only with 0x4. 30 queued lines or a
     // 0x80 line hand the queue over at once.
     void addMessage(int level, const char16_t *text, uint32_t flags);
+    // The noun with "s" unless count is 1, for the run's lines.
+    static std::u16string pluralText(const char16_t *noun, int64_t count);
     // Level 1 always; 2 and 3 with the verbose option.
     bool isMessageLevelShown(int level) const;
     // Hands the queue over when lines wait, taking progressLock when asked.
@@ -336,6 +347,11 @@ public:
     int32_t problemCount = 0;   // targets whose processing failed
     int32_t missingFolders = 0; // folder targets that could not be expanded; control thread
     std::atomic<int32_t> doneCount = 0;
+    // Titles and descriptions of the validated pages (tool 1 with Flags2 0x80 or 0x100); under
+    // countsLock; null when not wanted.
+    std::unique_ptr<PointerArrayManagerT<PageVariableClass>> pageVariables;
+    // The target's record, appended on first use. The caller holds countsLock.
+    PageVariableClass *addPageVariables(BatchWizTargetClass *target);
     float progressScale = 80.0f;
     std::atomic<int32_t> downloadsInFlight = 0;
 

@@ -29,14 +29,6 @@ constexpr uint32_t kAddFolderEntry = 0x1D1;
 constexpr int32_t kKindHtml = 1;
 constexpr int32_t kKindCss = 11;
 
-std::u16string plural(const char16_t *noun, int64_t count)
-{
-    std::u16string text = noun;
-    if (count != 1)
-        text += u's';
-    return text;
-}
-
 struct Counts
 {
     int32_t added = 0;
@@ -133,7 +125,7 @@ int BatchWizardJobClass::expandFolderTargets()
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     addMessage(1,
                (u"Finished expanding folders in " + formatFixed(seconds, 2) + u" seconds. " +
-                formatText(u"%d file ", {counts.added}) + plural(u"target", counts.added) +
+                formatText(u"%d file ", {counts.added}) + BatchWizardJobClass::pluralText(u"target", counts.added) +
                 formatText(u" added, %d excluded.", {counts.excluded}))
                    .c_str(),
                kLinePlain);

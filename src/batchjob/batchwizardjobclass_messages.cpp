@@ -19,12 +19,6 @@ namespace {
 
 constexpr auto kImportantWait = std::chrono::milliseconds(250);
 
-std::u16string plural(const char16_t *noun, int32_t count)
-{
-    StrStoreW text = StrStoreW::plural(noun, count);
-    return std::u16string(text.view());
-}
-
 } // namespace
 
 BatchWizardJobClass::BatchWizardJobClass(BatchHost *runHost, std::atomic<uint32_t> *flags)
@@ -45,6 +39,12 @@ BatchWizardJobClass::~BatchWizardJobClass()
             if (worker.joinable())
                 worker.join();
     }
+}
+
+std::u16string BatchWizardJobClass::pluralText(const char16_t *noun, int64_t count)
+{
+    const StrStoreW text = StrStoreW::plural(noun, count == 1 ? 1 : 2);
+    return std::u16string(text.view());
 }
 
 bool BatchWizardJobClass::isMessageLevelShown(int level) const
@@ -141,7 +141,7 @@ void BatchWizardJobClass::repeatImportantMessages()
         } else {
             const std::u16string summary =
                 formatText(u"Error messages: %d (out of %d important ", {importantErrors, count}) +
-                plural(u"message", count) + u")";
+                pluralText(u"message", count) + u")";
             addMessage(1, summary.c_str(), importantErrors > 0 ? kLineError | kLineNotCollected : 0);
             const std::u16string opening =
                 count == 1 ? std::u16string(u"The following is a repeat of the 1 important "

@@ -58,14 +58,6 @@ std::u16string exceptionLine(const char16_t *prefix, const Exception &caught)
     return std::u16string(line.view());
 }
 
-std::u16string plural(const char16_t *noun, int64_t count)
-{
-    std::u16string text = noun;
-    if (count != 1)
-        text += u's';
-    return text;
-}
-
 void workerMain(BatchWizardJobClass &job)
 {
     try {
@@ -266,7 +258,7 @@ void BatchWizardJobClass::waitWhileDLLThreadPaused()
     if (mismatch)
         throw Exception(u"2011032401: readyforDLL_q_count mismatch");
     const std::u16string line =
-        formatText(u"DLL work thread paused with %d ", {count}) + plural(u"job", count) +
+        formatText(u"DLL work thread paused with %d ", {count}) + BatchWizardJobClass::pluralText(u"job", count) +
         formatText(u" (with %u bytes) waiting in the work queue.",
                    {static_cast<uint32_t>(bytes)});
     addMessage(1, line.c_str(), kLinePlain | kLineNow);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -110,4 +111,15 @@ void BatchWizardJobClass::assignReportPages()
         const int32_t c = reportCount++;
         target->reportPage = (optionFlags & kReportPages) ? c / perPage + 1 : 0;
     }
+}
+
+PageVariableClass *BatchWizardJobClass::addPageVariables(BatchWizTargetClass *target)
+{
+    if (pageVariables == nullptr)
+        return nullptr;
+    auto record = std::make_unique<PageVariableClass>();
+    record->target = target;
+    PageVariableClass *added = record.get();
+    pageVariables->add(record.release());
+    return added;
 }

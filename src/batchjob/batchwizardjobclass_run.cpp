@@ -25,16 +25,10 @@ constexpr uint32_t kLinkCheckToolOptions = 0x28;
 constexpr uint32_t kLongWaitSlots = 20;
 constexpr auto kBusyWait = std::chrono::milliseconds(250);
 constexpr auto kLongBusyWait = std::chrono::milliseconds(1000);
+// Flags2: the duplicate title and description reports.
+constexpr uint32_t kPageVariableOptions = 0x80 | 0x100;
 // Library globals.
 constexpr int32_t kGlobalMainDone = 16006;
-
-std::u16string plural(const char16_t *noun, int64_t count)
-{
-    std::u16string text = noun;
-    if (count != 1)
-        text += u's';
-    return text;
-}
 
 std::u16string nowText(bool date)
 {
@@ -202,7 +196,7 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                                                                : 0;
             addMessage(1,
                        (formatText(u"%d initial ", {static_cast<long long>(initial)}) +
-                        plural(u"target", initial) + u" to process.")
+                        BatchWizardJobClass::pluralText(u"target", initial) + u" to process.")
                            .c_str(),
                        kLinePlain);
             if (overDocuments)
@@ -211,11 +205,14 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                 buildTemporaryTargetList(windowTargets, 0x38);
             const uint32_t active = targets->getCount();
             addMessage(2,
-                       (formatText(u"%u active ", {active}) + plural(u"target", active) +
+                       (formatText(u"%u active ", {active}) + BatchWizardJobClass::pluralText(u"target", active) +
                         u" added to the temporary list.")
                            .c_str(),
                        kLinePlain);
         }
+        if (!isStopped() && tool == kToolValidate && (optionFlags2 & kPageVariableOptions) &&
+            pageVariables == nullptr)
+            pageVariables = std::make_unique<PointerArrayManagerT<PageVariableClass>>();
     } catch (const Exception &caught) {
         logAndRethrow(*this, u"2011061700: ", caught);
     }
@@ -235,7 +232,7 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
             if (addresses > 0)
                 addMessage(1,
                            (formatText(u"%d web address ", {addresses}) +
-                            plural(u"target", addresses) +
+                            BatchWizardJobClass::pluralText(u"target", addresses) +
                             u" left out: downloads are not available in this version.")
                                .c_str(),
                            kLinePlain | kLineImportant | kLineNotice);
@@ -247,7 +244,7 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
             const uint32_t now = targets->getCount();
             targetsSize = now;
             addMessage(2,
-                       (formatText(u"%u ", {now}) + plural(u"target", now) +
+                       (formatText(u"%u ", {now}) + BatchWizardJobClass::pluralText(u"target", now) +
                         u" now in temporary list.")
                            .c_str(),
                        kLinePlain);
@@ -258,7 +255,7 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
         const int32_t inFlight = downloadsInFlight.load();
         if (inFlight > 0 && isStopped())
             addMessage(1,
-                       (formatText(u"Aborting %d HTTP ", {inFlight}) + plural(u"request", inFlight) +
+                       (formatText(u"Aborting %d HTTP ", {inFlight}) + BatchWizardJobClass::pluralText(u"request", inFlight) +
                         u" already in progress...")
                            .c_str(),
                        kLinePlain);
@@ -365,9 +362,9 @@ void BatchWizardJobClass::process_Main()
                 reports = reportCount;
             }
             addMessage(1,
-                       (formatText(u"%d ", {validated}) + plural(u"target", validated) +
+                       (formatText(u"%d ", {validated}) + BatchWizardJobClass::pluralText(u"target", validated) +
                         formatText(u" validated, %d target ", {reports}) +
-                        plural(u"report", reports) + u" generated.")
+                        BatchWizardJobClass::pluralText(u"report", reports) + u" generated.")
                            .c_str(),
                        kLinePlain | kLineNow);
         }

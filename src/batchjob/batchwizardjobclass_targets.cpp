@@ -30,14 +30,6 @@ int32_t wizardTool()
     return prg != nullptr && prg->batchWizard != nullptr ? prg->batchWizard->tool : 1;
 }
 
-std::u16string plural(const char16_t *noun, int64_t count)
-{
-    std::u16string text = noun;
-    if (count != 1)
-        text += u's';
-    return text;
-}
-
 std::u16string seconds(std::chrono::steady_clock::time_point since)
 {
     const double elapsed =
@@ -163,7 +155,7 @@ void BatchWizardJobClass::followNewTargets()
     if (slotCount > 0 && isMessageLevelShown(2))
         addMessage(2,
                    (formatText(u"Following %u of %u ", {moved, slotCount}) +
-                    plural(u"new target", slotCount) + u" from last pass.")
+                    BatchWizardJobClass::pluralText(u"new target", slotCount) + u" from last pass.")
                        .c_str(),
                    kLinePlain);
 }

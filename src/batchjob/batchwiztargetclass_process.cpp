@@ -37,12 +37,17 @@ constexpr uint32_t kReportsOnlyWithProblems = 0x8;
 constexpr uint32_t kLibraryProgress = 0x2000000;
 // Flags2 bits.
 constexpr uint32_t kCheckMemory = 0x8;
+constexpr uint32_t kTitleReport = 0x80;
+constexpr uint32_t kDescriptionReport = 0x100;
 constexpr uint32_t kCombineSimilar = 0x800;
 constexpr uint32_t kLinkPositions = 0x200;
 // Kinds.
 constexpr int32_t kKindCss = 11;
 constexpr int32_t kKindJavaScript = 13;
 constexpr int32_t kKindOther = 7;
+// A file target larger than this is not read: no page is, and the library would hold it whole
+// (several times over) in memory.
+constexpr uint64_t kMaxTargetFileBytes = 64ull << 20;
 
 const batchwizclass *wizard()
 {
@@ -117,17 +122,24 @@ int32_t kindOfPath(const StrStoreW &path)
     return getFileKindFromPath(path, nullptr, 0);
 }
 
-// A target's file may be read only when it is a regular file (a FIFO would block the worker,
-// a device would never end).
-bool isRegularFile(const StrStoreW &path, int &error)
+// A target's file is read only when it is a regular file (a FIFO would block the worker, a
+// device would never end) of a size a page can have; text says why not.
+bool isReadableFile(const StrStoreW &path, std::u16string &text)
 {
     struct stat status {};
     if (::stat(utf16ToUtf8(path.view()).c_str(), &status) != 0) {
-        error = errno;
+        text = u"Can't read the file: " + utf8ToUtf16(std::string(std::strerror(errno)));
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        text = S_ISDIR(status.st_mode) ? u"Can't read the file: it is a folder."
+                                        : u"Can't read the file: it is not a regular file.";
+        return false;
+    }
+    if (static_cast<uint64_t>(status.st_size) > kMaxTargetFileBytes) {
+        text = formatText(u"The file is larger than %u MB (%u bytes).",
+                          {static_cast<unsigned long long>(kMaxTargetFileBytes >> 20),
+                           static_cast<unsigned long long>(status.st_size)});
         return false;
     }
     return true;
@@ -138,6 +150,39 @@ void setTargetError(BatchWizTargetClass &target, int32_t code, const std::u16str
     if (target.errorStore == nullptr)
         target.errorStore = new ErrorStoreW();
     target.errorStore->setError(code, u"%s", text.c_str());
+}
+
+// A named text of the result, white space collapsed and trimmed; null when absent.
+std::unique_ptr<StrStoreW> namedText(int32_t result, const char16_t *name)
+{
+    if (vyxFn.VyxGetInteger4EZW == nullptr || vyxFn.VyxGetString4W == nullptr)
+        return nullptr;
+    const int32_t index = vyxFn.VyxGetInteger4EZW(result, vyx::kNamedIndex, name);
+    if (index < 0)
+        return nullptr;
+    const char16_t *value = vyxFn.VyxGetString4W(result, vyx::kNamedElementText, index, 0);
+    auto text = std::make_unique<StrStoreW>(value != nullptr ? value : u"");
+    text->collapseWhitespace(0);
+    text->trim(0);
+    return text;
+}
+
+// The page's title and meta description for the duplicate reports.
+void readPageVariables(BatchWizardJobClass &job, BatchWizTargetClass &target, int32_t result,
+                       uint32_t flags2)
+{
+    std::unique_ptr<StrStoreW> title =
+        (flags2 & kTitleReport) ? namedText(result, vyx::kValueTitle) : nullptr;
+    std::unique_ptr<StrStoreW> description =
+        (flags2 & kDescriptionReport) ? namedText(result, vyx::kValueDescription) : nullptr;
+    if (title == nullptr && description == nullptr)
+        return;
+    std::lock_guard lock(job.countsLock);
+    PageVariableClass *record = job.addPageVariables(&target);
+    if (record == nullptr)
+        return;
+    record->title = std::move(title);
+    record->metaDescription = std::move(description);
 }
 
 } // namespace
@@ -373,12 +418,9 @@ int BatchWizTargetClass::go_Validate()
                 delete target->webRequest->receivedData;
                 target->webRequest->receivedData = nullptr;
             } else {
-                int error = 0;
-                if (!isRegularFile(target->text, error)) {
-                    // Only regular files are read: a FIFO would block the worker.
-                    setTargetError(*target, error,
-                                   u"Can't read the file: " +
-                                       utf8ToUtf16(std::string(std::strerror(error))));
+                std::u16string why;
+                if (!isReadableFile(target->text, why)) {
+                    setTargetError(*target, 1, why);
                     code = -6;
                 } else {
                     require(setInteger(handle, vyx::kJobInputSource, 1), -6);
@@ -435,6 +477,9 @@ void BatchWizTargetClass::processValResults()
         target->repeatedWords = vyxFn.VyxGetIntegerEZ(result, vyx::kResultRepeatedWords);
         const batchwizclass *options = wizard();
         const uint32_t flags40 = options != nullptr ? options->Flags40 : job->optionFlags;
+        const uint32_t flags2 = options != nullptr ? options->Flags2 : job->optionFlags2;
+        if (job->tool == Job::kToolValidate && job->pageVariables != nullptr)
+            readPageVariables(*job, *target, result, flags2);
         const bool problems = target->errors > 0 || target->warnings > 0;
         const bool wanted = job->tool != Job::kToolValidate ||
                             !(flags40 & kReportsOnlyWithProblems) || problems;

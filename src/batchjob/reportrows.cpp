@@ -34,6 +34,12 @@ size_t cutForward(std::u16string_view text, size_t index)
     return index;
 }
 
+// A cut at index moves back to the first half of a pair it would split.
+size_t cutBackward(std::u16string_view text, size_t index)
+{
+    return cutForward(text, index) != index ? index - 1 : index;
+}
+
 std::u16string escaped(std::u16string_view piece)
 {
     const std::u16string text(piece);
@@ -94,7 +100,8 @@ std::u16string sourceExcerpt(std::u16string_view line, int32_t character, int32_
             result = u"...";
             beforeStart = cutForward(line, static_cast<size_t>(c - 1 - s));
         }
-        size_t highlightStart = cutForward(line, static_cast<size_t>(c - 1));
+        // The highlight takes in the whole of a character it starts or ends inside.
+        size_t highlightStart = cutBackward(line, static_cast<size_t>(c - 1));
         size_t afterStart = cutForward(line, static_cast<size_t>(c - 1 + L));
         if (highlightStart > afterStart)
             highlightStart = afterStart;
