@@ -1,5 +1,6 @@
 #include "script/builtintable.h"
 
+#include "script/builtins_rules.h"
 #include "script/builtins_strings.h"
 #include "script/builtins_variables.h"
 #include "script/interpreterw.h"
@@ -19,6 +20,7 @@ BuiltinTable makeStandard()
               {BuiltinResult::Value, nullptr, nullptr, nullptr, evalHandler, nullptr});
     registerVariableBuiltins(table);
     registerStringBuiltins(table);
+    registerRuleBuiltins(table);
     return table;
 }
 
