@@ -2,6 +2,7 @@
 
 #include "script/builtins_rules.h"
 #include "script/builtins_strings.h"
+#include "script/builtins_system.h"
 #include "script/builtins_variables.h"
 #include "script/interpreterw.h"
 #include "script/tokentypes.h"
@@ -21,6 +22,9 @@ BuiltinTable makeStandard()
     registerVariableBuiltins(table);
     registerStringBuiltins(table);
     registerRuleBuiltins(table);
+    registerFileBuiltins(table);
+    registerProgramBuiltins(table);
+    registerHostBuiltins(table);
     return table;
 }
 
