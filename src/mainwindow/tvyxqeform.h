@@ -20,6 +20,7 @@
 
 class ActionRegistry;
 class DocumentTabsController;
+class EditCommands;
 class QAction;
 class DocumentTabControl;
 class DocumentTabsPort;
@@ -28,6 +29,7 @@ class EditorView;
 class IdleScheduler;
 class InputIdleTrigger;
 class MainStatusBar;
+class PrintCommands;
 class QDockWidget;
 class QtInserterBarHost;
 class QLabel;
@@ -85,6 +87,8 @@ public:
     // The commands' actions, menus and toolbars.
     ActionRegistry &commands() { return *m_actions; }
     CommandRouter &router() { return m_router; }
+    EditCommands &editCommands() { return *m_editCommands; }
+    PrintCommands &printCommands() { return *m_printCommands; }
     MainStatusBar &statusBarItems() { return *m_statusBar; }
     StatusOutput &statusOutput() { return *m_status; }
     QTabWidget *mainPageControl() const { return MainPageControl; }
@@ -312,6 +316,7 @@ public:
     // Shown in the structure views of a document without results.
     std::shared_ptr<SciEditDocument> structurePlaceholder;
     int pasteTextChecks = 0; // pastes in a row that found no text on the clipboard
+    int printBusyCount = 0;  // print and preview commands running; the preview waits meanwhile
 
     // What the idle pass and the start-up steps ask of the world; tests replace them.
     struct IdleEnvironment
@@ -477,6 +482,8 @@ private:
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;
     std::shared_ptr<SciEditDocument> m_scratchPad2;
+    std::unique_ptr<EditCommands> m_editCommands;   // go to line, bookmarks
+    std::unique_ptr<PrintCommands> m_printCommands; // printing
 
     // Widgets, all owned by the window.
     QTabWidget *MainPageControl = nullptr;
