@@ -41,7 +41,21 @@ std::u16string bookmarkName(int digit)
 void EditCommands::bind()
 {
     CommandRouter &router = m_form.router();
-    router.route(ActionId::EditGoToLine, [this] { EditGoToLineClick(); });
+    const std::pair<ActionId, void (EditCommands::*)()> routes[] = {
+        {ActionId::EditUndo, &EditCommands::EditUndoClick},
+        {ActionId::EditRedo, &EditCommands::EditRedoClick},
+        {ActionId::EditHiddenRedo, &EditCommands::EditRedoClick},
+        {ActionId::EditUndoLastMajorChange, &EditCommands::EditUndoLastMajorChangeClick},
+        {ActionId::EditRedoLastMajorChange, &EditCommands::EditRedoLastMajorChangeClick},
+        {ActionId::EditCut, &EditCommands::EditCutClick},
+        {ActionId::EditHiddenCut, &EditCommands::EditCutClick},
+        {ActionId::EditCopy, &EditCommands::EditCopyClick},
+        {ActionId::EditPaste, &EditCommands::EditPasteClick},
+        {ActionId::EditSelectAll, &EditCommands::EditSelectAllClick},
+        {ActionId::EditGoToLine, &EditCommands::EditGoToLineClick},
+    };
+    for (const auto &[id, handler] : routes)
+        router.route(id, [this, handler = handler] { (this->*handler)(); });
     ActionRegistry &commands = m_form.commands();
     for (int digit = 0; digit <= 9; ++digit) {
         router.route(toggleBookmarkAction(digit), [this, digit] { SetBookmarkClick(digit); });

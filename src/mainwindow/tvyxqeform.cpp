@@ -35,6 +35,7 @@
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/printcommands.h"
+#include "mainwindow/searchcommands.h"
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -296,6 +297,9 @@ void TVYXQEForm::buildCommands()
     m_editCommands->bind();
     m_printCommands = std::make_unique<PrintCommands>(*this);
     m_printCommands->bind();
+    m_searchCommands = std::make_unique<SearchCommands>(*this);
+    m_searchCommands->bind();
+    m_searchCommands->loadDialogOptions();
     m_actions->enableRoutedActions();
     setUpInserterBars();
 }
