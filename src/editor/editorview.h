@@ -46,6 +46,7 @@ public:
     // Off: plain text whatever the document's scheme.
     void setColouringEnabled(bool enabled);
     void setLineNumbersVisible(bool visible);
+    bool lineNumbersVisible() const { return m_lineNumbersVisible; }
     // Pixels left and right of the line numbers.
     void setLineNumberPadding(int left, int right);
     // Whether the Tab key is typed into the text (true) or moves the focus on.

@@ -19,6 +19,12 @@ using Sci = QsciScintillaBase;
 constexpr unsigned long kHostModificationEvents =
     Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_MOD_BEFOREDELETE;
 
+// The user's bookmarks are named with one digit; message marks share their list.
+bool isNumberedBookmarkName(std::u16string_view name)
+{
+    return name.size() == 1 && name[0] >= u'0' && name[0] <= u'9';
+}
+
 } // namespace
 
 void toLfBreaks(std::string &text)
@@ -79,13 +85,18 @@ public:
     {
         if (list == EditDocument::kLineMarks)
             m_document.mirrorLineMarks();
+        else
+            m_document.mirrorBookmarks();
     }
     // One line mark at a time, so that marking many lines costs one step per line.
     void markAdded(EditDocument &, int list, const EditMark &added,
                    const EditMark *replaced) override
     {
-        if (list != EditDocument::kLineMarks)
+        if (list != EditDocument::kLineMarks) {
+            if (isNumberedBookmarkName(added.name))
+                m_document.mirrorBookmarks();
             return;
+        }
         if (replaced != nullptr)
             m_document.unmirrorLineMark(*replaced);
         m_document.mirrorLineMark(added);
@@ -94,6 +105,8 @@ public:
     {
         if (list == EditDocument::kLineMarks)
             m_document.unmirrorLineMark(removed);
+        else if (isNumberedBookmarkName(removed.name))
+            m_document.mirrorBookmarks();
     }
 
 private:
@@ -561,6 +574,21 @@ void SciEditDocument::mirrorLineMarks()
     }
     for (const EditMark &mark : marks(kLineMarks))
         mirrorLineMark(mark);
+    mirrorBookmarks();
+}
+
+void SciEditDocument::mirrorBookmarks()
+{
+    QsciScintilla &host = shownHost();
+    host.SendScintilla(Sci::SCI_MARKERDELETEALL, EditorMarkers::kBookmark);
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        const EditMark *mark = findMark(kBookmarks, std::u16string_view(&digit, 1));
+        if (mark == nullptr || !mark->valid)
+            continue;
+        const long line =
+            host.SendScintilla(Sci::SCI_LINEFROMPOSITION, viewPositionOfOffset(mark->offset));
+        host.SendScintilla(Sci::SCI_MARKERADD, line, EditorMarkers::kBookmark);
+    }
 }
 
 int SciEditDocument::lineMarkKind(const EditMark &mark)

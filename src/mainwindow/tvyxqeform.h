@@ -20,6 +20,7 @@
 
 class ActionRegistry;
 class DocumentTabsController;
+class EditCommands;
 class QAction;
 class DocumentTabControl;
 class DocumentTabsPort;
@@ -28,6 +29,8 @@ class EditorView;
 class IdleScheduler;
 class InputIdleTrigger;
 class MainStatusBar;
+class PrintCommands;
+class SearchCommands;
 class QDockWidget;
 class QtInserterBarHost;
 class QLabel;
@@ -85,6 +88,9 @@ public:
     // The commands' actions, menus and toolbars.
     ActionRegistry &commands() { return *m_actions; }
     CommandRouter &router() { return m_router; }
+    EditCommands &editCommands() { return *m_editCommands; }
+    PrintCommands &printCommands() { return *m_printCommands; }
+    SearchCommands &searchCommands() { return *m_searchCommands; }
     MainStatusBar &statusBarItems() { return *m_statusBar; }
     StatusOutput &statusOutput() { return *m_status; }
     QTabWidget *mainPageControl() const { return MainPageControl; }
@@ -261,7 +267,7 @@ public:
     void CheckForFileTimeChange(int flags) override;
     int CloseALLFiles(uint32_t flags) override;
     void SaveLastOpenFiles(int flags) override;
-    void SaveSearchHistories() override {}
+    void SaveSearchHistories() override;
     // The arrangement of toolbars and panels in the registry; flag 1 leaves the toolbars
     // unlocked (and, saving, first stores the results pane's height).
     void SaveToolbarLayout(int flags) override;
@@ -296,6 +302,8 @@ public:
     // ShutdownHost (tvyxqeform_shutdown.cpp)
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
+    // The find dialog's options into the settings.
+    void storeSearchState() override;
     // The destructor frees them while the views still exist.
     bool freesDocumentsItself() override { return true; }
 
@@ -313,6 +321,7 @@ public:
     // Shown in the structure views of a document without results.
     std::shared_ptr<SciEditDocument> structurePlaceholder;
     int pasteTextChecks = 0; // pastes in a row that found no text on the clipboard
+    int printBusyCount = 0;  // print and preview commands running; the preview waits meanwhile
 
     // What the idle pass and the start-up steps ask of the world; tests replace them.
     struct IdleEnvironment
@@ -478,6 +487,9 @@ private:
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;
     std::shared_ptr<SciEditDocument> m_scratchPad2;
+    std::unique_ptr<EditCommands> m_editCommands;   // undo, clipboard, go to line, bookmarks
+    std::unique_ptr<PrintCommands> m_printCommands; // printing
+    std::unique_ptr<SearchCommands> m_searchCommands; // find and replace
 
     // Widgets, all owned by the window.
     QTabWidget *MainPageControl = nullptr;

@@ -19,6 +19,7 @@
 #include "mainwindow/fileproblems.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
+#include "mainwindow/searchcommands.h"
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
@@ -60,6 +61,7 @@ void TVYXQEForm::FinishStartup()
     volatileclass &state = *prg->runtime;
     state.startupCompleted = true;
     ShowStartupStatus(u"Finishing up...", 0);
+    m_searchCommands->LoadSearchHistories();
 
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();
