@@ -148,6 +148,27 @@ TEST_F(DocumentTabsTest, ThePlaceholderGivesWayToTheNextDocumentUnlessItWasTyped
     expectTabsFollowTheList();
 }
 
+TEST_F(DocumentTabsTest, AFileOpenedIntoThePlaceholderIsColouredOncePerView)
+{
+    // Every lexer set on a view restyles and lays out the whole text: on a big page the user
+    // waits for each one.
+    ASSERT_EQ(tabs().UpdateTabControls(), 0);
+    ASSERT_EQ(documentCount(), 1u);
+    const int before[2] = {form->editView(0)->lexerSetsOnText(),
+                           form->editView(1)->lexerSetsOnText()};
+    const std::string page = folder.write("page.html", "<p>one</p>\n");
+    ASSERT_EQ(open(page), 0);
+    ASSERT_EQ(documentCount(), 1u);
+    for (int bar = 0; bar < 2; ++bar) {
+        SCOPED_TRACE(bar);
+        EditorView *view = form->editView(bar);
+        ASSERT_EQ(static_cast<EditDocument *>(view->editDocument()),
+                  form->GetCurrentFileInfo()->editDocument.get());
+        EXPECT_TRUE(view->isColoured());
+        EXPECT_EQ(view->lexerSetsOnText() - before[bar], 1);
+    }
+}
+
 TEST_F(DocumentTabsTest, FilesOfUnknownTypesAskAndBinaryTypesAreRefused)
 {
     const std::string list = folder.write("targets.lst", "a.html\n");
