@@ -259,6 +259,8 @@ void EditorView::applyScheme()
         if (!tooLong && m_colouringEnabled)
             lexer = createSchemeLexer(m_document->syntaxSchemeName());
     }
+    if (m_document)
+        ++m_lexerSetsOnText;
     setLexer(lexer.get());
     m_lexer = std::move(lexer);
     if (m_document && !m_document->wordCharacters().empty())

@@ -58,6 +58,9 @@ public:
     bool lineHighlighting() const { return m_lineHighlighting; }
     // Whether the document is coloured by a lexer in this view.
     bool isColoured() const { return m_lexer != nullptr; }
+    // How often a lexer was set while a document was shown: each time restyles and lays out
+    // the whole text again, which on megabytes is what a user waits for.
+    int lexerSetsOnText() const { return m_lexerSetsOnText; }
 
     // Paints the line of the offset in the colours (0x00BBGGRR) in this view only, until
     // clearFlash or another flash. whenPainted runs once, after the flash was first painted.
@@ -123,6 +126,7 @@ private:
     QColor m_textColour;                // invalid: the lexer's own
     QColor m_paper;                     // invalid: the lexer's own
     int m_lineNumberDigits = 0;
+    int m_lexerSetsOnText = 0;
     int m_lineNumberPaddingLeft = 4;  // pixels
     int m_lineNumberPaddingRight = 4; // pixels
     bool m_lineNumbersVisible = true;
