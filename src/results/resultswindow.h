@@ -66,10 +66,6 @@ public:
     void setMessageBookmarks(fileinfoclass *document) override;
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
-    void createAutoUpdate(const char16_t *, int32_t) override {}
-    bool checkDownload(AutoUpdateClass *) override { return false; }
-    void deleteDownloadedUpdate(const char16_t *, uint32_t) override {}
-    bool startUpdateInstaller(AutoUpdateClass *) override { return false; }
     FetchProgressWindow *createFetchProgressWindow() override;
     QWidget *dragDropWindow() override { return nullptr; }
 

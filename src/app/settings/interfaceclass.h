@@ -102,6 +102,9 @@ public:
     // Base address of the update server ("https://host[:port]"); empty: no update checks.
     StrStoreW UpdateServer;
     StrStoreW UpdateServerCAFile; // certificates trusted for it; empty: the system's
+    // Ed25519 public keys (base64 of the 32 raw bytes, separated by blanks, commas or
+    // semicolons) whose signatures a downloaded update must carry; empty: none is installed.
+    StrStoreW UpdateSigningKeys;
     StrStoreExW OpenFromWebProgressFormPosition;
     StrStoreExW OpenFromWebFormPosition;
     StrStoreExW PrintPreviewFormPosition;

@@ -93,6 +93,8 @@ const Setting kInterfaceSettings2[] = {
     {u"UpdateServer", Kind::Text, TS_FIELD(interfaceSettings, UpdateServer), kNotCreated},
     {u"UpdateServerCAFile", Kind::Text, TS_FIELD(interfaceSettings, UpdateServerCAFile),
      kNotCreated},
+    {u"UpdateSigningKeys", Kind::Text, TS_FIELD(interfaceSettings, UpdateSigningKeys),
+     kNotCreated},
     {u"SelectedFolder", Kind::Text, TS_FIELD(interfaceSettings, SelectedFolder), kNotCreated},
     {u"SelectedFolder2", Kind::Text, TS_FIELD(interfaceSettings, SelectedFolder2), kNotCreated},
     {u"RightMargin", Kind::Int, TS_FIELD(preferences, RightMargin)},
