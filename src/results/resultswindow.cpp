@@ -1,5 +1,7 @@
 #include "results/resultswindow.h"
 
+#include "results/programinfo.h"
+
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
@@ -83,6 +85,7 @@ void ResultsWindow::bindCommands()
     router.route(A::HelpCheckVersion, [&check = *m_updateCheck] {
         check.CheckForUpdates(UpdateCheckSender::HelpMenu, 0);
     });
+    router.route(A::HelpCopyProgramInfo, [] { CopyProgramInfoToClipboardClick(); });
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
