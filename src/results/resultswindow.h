@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class DynamicHelp;
+class HelpCommands;
 class LinkCheck;
 class LinksCommands;
 class ResultsPane;
@@ -37,6 +39,8 @@ public:
     ResultTabs &resultTabs() { return *m_tabs; }
     LinkCheck &linkCheck() { return *m_linkCheck; }
     LinksCommands &linksCommands() { return *m_links; }
+    HelpCommands &helpCommands() { return *m_help; }
+    DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -55,6 +59,7 @@ public:
     void MaximizeWebBrowserPanel() override {}
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
+    void UpdateDynamicHelpTimer() override;
     bool clearResultViews(fileinfoclass *document) override;
     fileinfoclass *resultsListDocument() override;
     uint32_t resultsSheetState() override;
@@ -92,6 +97,8 @@ private:
     ResultsNavigation *m_navigation = nullptr; // a child of the form
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<LinkCheck> m_linkCheck;
+    std::unique_ptr<HelpCommands> m_help;
+    std::unique_ptr<DynamicHelp> m_dynamicHelp;
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};

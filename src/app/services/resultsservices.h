@@ -71,6 +71,8 @@ public:
     virtual void CheckForUpdates(uint32_t flags) = 0;
     // Sends the light start-up question to the update server; its notice ends in the status bar.
     virtual void startQuickUpdateCheck() {}
+    // The help items of the menu bar exist: dynamic help follows its option from now on.
+    virtual void UpdateDynamicHelpTimer() {}
 
     // Empties every result view that shows the document and unbinds it from them; true when
     // a message view (messages list, errors, warnings, result lines, message trees) was one.

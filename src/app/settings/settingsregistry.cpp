@@ -95,6 +95,7 @@ const Setting kInterfaceSettings2[] = {
      kNotCreated},
     {u"UpdateSigningKeys", Kind::Text, TS_FIELD(interfaceSettings, UpdateSigningKeys),
      kNotCreated},
+    {u"MakerWebSite", Kind::Text, TS_FIELD(interfaceSettings, MakerWebSite), kNotCreated},
     {u"SelectedFolder", Kind::Text, TS_FIELD(interfaceSettings, SelectedFolder), kNotCreated},
     {u"SelectedFolder2", Kind::Text, TS_FIELD(interfaceSettings, SelectedFolder2), kNotCreated},
     {u"RightMargin", Kind::Int, TS_FIELD(preferences, RightMargin)},
