@@ -160,6 +160,8 @@ public:
     // Every five minutes once started: saves the lists and histories that change in use.
     void FiveMinuteTimerTimer();
     void WelcomeTimerTimer();
+    // The welcome task dialog and what its choice starts.
+    void ShowWelcomeDialog();
     // True unless the open-from-the-web dialog is showing.
     bool IsOpenFromWebDialogHidden();
     // Carries the view settings over to the window. Flags: kViewOptions... below. 0 done, 1 the
@@ -440,6 +442,8 @@ private:
     void checkLongLines();
     // Opens the documents that were open at the last shutdown.
     void reopenLastDocuments();
+    // The welcome dialog's "Validate a URL": the browser or Open from the Web.
+    void welcomeValidateUrl();
     // The view of the object, when it is one of the two editor views.
     EditorView *editorViewOf(QObject *object) const;
     EditorView *focusedOrActiveView() const;

@@ -83,6 +83,8 @@ void TVYXQEForm::FinishStartup()
             QStringLiteral("Opens a web page to ask a question or give feedback."));
         m_askQuestionItem->setEnabled(false);
     }
+    if (ResultsServices *results = resultsServices())
+        results->UpdateDynamicHelpTimer();
 
     if (prg->preferences->Flags40 & kOptionsReopenDocuments)
         reopenLastDocuments();
@@ -204,13 +206,6 @@ void TVYXQEForm::StartWelcomeTimer()
     }
     m_welcomeTimer->setInterval(kWelcomeFirstCheckMs);
     m_welcomeTimer->start();
-}
-
-void TVYXQEForm::WelcomeTimerTimer()
-{
-    // The welcome dialog takes this over; until it exists there is nothing to wait for.
-    if (m_welcomeTimer != nullptr)
-        m_welcomeTimer->stop();
 }
 
 void TVYXQEForm::QuickUpdateCheck()
