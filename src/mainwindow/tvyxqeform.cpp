@@ -291,6 +291,8 @@ void TVYXQEForm::buildCommands()
     connectViewMenus();
     connectPopups();
     setUpInserterBars();
+    bindInsertionCommands();
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::buildEditors()
