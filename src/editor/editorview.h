@@ -51,6 +51,10 @@ public:
     void setLineNumberPadding(int left, int right);
     // Whether the Tab key is typed into the text (true) or moves the focus on.
     void setTabKeyTaken(bool taken) { m_tabKeyTaken = taken; }
+    // While set, typed characters and commands are not reported to the typing hooks: text a
+    // command inserts is not typing.
+    void setTypingHooksSuspended(bool suspended) { m_typingHooksSuspended = suspended; }
+    bool typingHooksSuspended() const { return m_typingHooksSuspended; }
     // The menu of a right click; null: the control's own. Not owned.
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
     // Message lines painted in the colours of their marks; on by default.
@@ -132,6 +136,7 @@ private:
     bool m_lineNumbersVisible = true;
     bool m_colouringEnabled = true;
     bool m_tabKeyTaken = true;
+    bool m_typingHooksSuspended = false;
     QPointer<QMenu> m_popupMenu; // not owned
     bool m_lineHighlighting = true;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces

@@ -425,11 +425,26 @@ int32_t SciEditDocument::offsetOfViewPosition(int64_t position) const
 
 bool SciEditDocument::hasLongLineBetween(int64_t from, int64_t to) const
 {
+    // One pass over the bytes of the lines: a message per line costs more than the text.
     const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
     const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, to);
-    for (long line = first; line <= last; ++line) {
-        if (m_host->SendScintilla(Sci::SCI_LINELENGTH, line) > kLongLineLimit)
+    const long start = m_host->SendScintilla(Sci::SCI_POSITIONFROMLINE, first);
+    const long end = m_host->SendScintilla(Sci::SCI_POSITIONFROMLINE, last) +
+                     m_host->SendScintilla(Sci::SCI_LINELENGTH, last);
+    if (end <= start)
+        return false;
+    const auto *bytes = reinterpret_cast<const char *>(
+        m_host->SendScintilla(Sci::SCI_GETRANGEPOINTER, start, end - start));
+    if (bytes == nullptr)
+        return false;
+    const std::string_view text(bytes, size_t(end - start));
+    for (size_t lineStart = 0; lineStart < text.size();) {
+        const size_t lf = text.find('\n', lineStart);
+        // A line's length counts its line break, as the control counts it.
+        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (int64_t(next - lineStart) > kLongLineLimit)
             return true;
+        lineStart = next;
     }
     return false;
 }
@@ -529,7 +544,13 @@ void SciEditDocument::textInserted(int64_t position, int64_t length)
     // Text typed into a marked line takes the line's text colour.
     const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
     const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + length);
-    for (long line = first; line <= last; ++line) {
+    int lineMarks = 0;
+    for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast; ++kind)
+        lineMarks |= 1 << kind;
+    // Only the marked lines are visited: a long insertion has few of them, if any.
+    for (long line = m_host->SendScintilla(Sci::SCI_MARKERNEXT, first, lineMarks);
+         line >= 0 && line <= last;
+         line = m_host->SendScintilla(Sci::SCI_MARKERNEXT, line + 1, lineMarks)) {
         const long markers = m_host->SendScintilla(Sci::SCI_MARKERGET, line);
         for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast;
              ++kind) {

@@ -302,6 +302,8 @@ void TVYXQEForm::buildCommands()
     m_searchCommands->loadDialogOptions();
     m_actions->enableRoutedActions();
     setUpInserterBars();
+    bindInsertionCommands();
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::buildEditors()

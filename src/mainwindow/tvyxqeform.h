@@ -16,12 +16,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class ActionRegistry;
 class DocumentTabsController;
 class EditCommands;
 class QAction;
+class QColor;
+class QColorDialog;
 class DocumentTabControl;
 class DocumentTabsPort;
 class EditorInstallation;
@@ -115,6 +119,44 @@ public:
     // is read-only, and false without a view.
     static constexpr uint32_t kCheckWritableKeepFocus = 0x1;
     bool CheckWritableView(EditorView *&view, uint32_t flags = 0);
+
+    // Text insertion (tvyxqeform_insertion.cpp). Prepared text goes into the focused editor
+    // view: with a selection it is wrapped between startText and endText, without one the
+    // caret ends between them; options are kInsert... of textinsertion.h. Nothing happens
+    // without a focused editor view; a read-only document refuses with a box.
+    void InsertText(std::u16string_view startText, std::u16string_view endText,
+                    uint32_t options, const ticlass *item);
+    // InsertText without an item, then the sender (a command; nullopt: typing) is recorded
+    // for Repeat Last.
+    void InsertCommandText(std::optional<ActionId> sender, std::u16string_view startText,
+                           std::u16string_view endText, uint32_t options);
+    // The command becomes the one F4 repeats; the same command twice in a row offers the F4
+    // notice once a run.
+    void RecordRepeatableCommand(std::optional<ActionId> sender);
+    void TagsRepeatLastClick();
+    void TagsColorClick();
+    // "#rrggbb" of the colour, as Insert Color inserts it.
+    void insertColor(const QColor &color);
+    // A command of the Tags table (pairs, empty elements, entities, declarations, meta).
+    void TagsCommandClick(ActionId id);
+    void TagsDateTimeClick(ActionId id);
+    void TagsInsertTimeDateSubmenuPopup();
+    void TagsDateTimeSetFormatClick();
+    // The current document's first or second line is an XHTML doctype.
+    bool isCurrentDocumentXhtml();
+    // What F4 repeats: -1 nothing, 0 an inserter item, 1 a command.
+    int repeatLastKind() const { return m_repeatLast.kind; }
+
+    // Inserter items (tvyxqeform_inserters.cpp).
+    void ExecuteInserterItem(inserterclass &inserter, ticlass &item);
+    // Pointed at (item) or left (null): the inserter's bar shows the item's hint as caption.
+    void ShowInserterItemHint(inserterclass &inserter, const ticlass *item);
+    // what: kInserterEdit, kInserterReload or kInserterHide. Returns 0.
+    static constexpr int kInserterEdit = 1;
+    static constexpr int kInserterReload = 2;
+    static constexpr int kInserterHide = 0x10;
+    int InserterCommand(int32_t type, int what);
+    void RunInserterCommand(const ticlass &item);
 
     // Status bar, status text, title and message box.
     int ShowStatusText(const char16_t *text, uint32_t flags) override;
@@ -349,10 +391,6 @@ public:
     uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
     // Shows the page of the browser panel (flags of the browser); set by the browser preview.
     std::function<void(uint32_t flags)> navigateWebBrowser;
-    // An inserter item was clicked, or pointed at (null: the menus closed); set by the
-    // inserter panels.
-    std::function<void(inserterclass &, ticlass &)> inserterItemClicked;
-    std::function<void(inserterclass &, ticlass *)> inserterItemSelected;
     // A template of the New from Template submenu was chosen (its file; whether it is the
     // user's), and its Quick Help; set by the file commands and the help.
     std::function<void(const QString &file, bool userFolder)> openTemplate;
@@ -408,6 +446,12 @@ private:
     // The results pane's height as the splitter stores it.
     void keepResultsHeight();
     void setUpInserterBars();
+    void bindInsertionCommands();
+    void offerF4Notice();
+    // Opens the inserter's configuration in a tab; a user without his own copy gets the
+    // shipped one copied to his folder first.
+    void openInserterConfiguration(inserterclass &inserter);
+    void bindInserterOptionCommands();
     void buildTemplateMenu();
     void rebuildValidateDropDown();
     void setValidateAllMessageCheck();
@@ -494,6 +538,19 @@ private:
     std::unique_ptr<EditCommands> m_editCommands;   // undo, clipboard, go to line, bookmarks
     std::unique_ptr<PrintCommands> m_printCommands; // printing
     std::unique_ptr<SearchCommands> m_searchCommands; // find and replace
+    // What F4 repeats. An inserter item is found again through its inserter's list, which
+    // a reload rebuilds; every reload forgets it.
+    struct RepeatLastRecord
+    {
+        int kind = -1; // -1 nothing, 0 an inserter item, 1 a command
+        ActionId command{};
+        int32_t inserterType = -1;
+        int32_t itemIndex = -1;
+        const ticlass *item = nullptr; // not owned; checked against the list before use
+    };
+    RepeatLastRecord m_repeatLast;
+    bool m_f4NoticeConsidered = false;
+    QColorDialog *m_colorDialog = nullptr; // owned by the window; made by the first Insert Color
 
     // Widgets, all owned by the window.
     QTabWidget *MainPageControl = nullptr;
