@@ -5,7 +5,8 @@
 #include "editor/editorview.h"
 #include "editor/editviewtext.h"
 #include "editor/scieditdocument.h"
-#include "mainwindow/linetools.h"
+#include "mainwindow/scintillaviewport.h"
+#include "mainwindow/selectiontools.h"
 
 #include <QApplication>
 #include <QString>
@@ -65,10 +66,12 @@ int main(int argc, char **argv)
     for (int turn = 0; turn < kTurns; ++turn) {
         document->setLines(lines);
         ours.push_back(bench::measure([&] {
-            view.selectAll();
-            const QString selected = view.selectedText();
-            const TextToolResult result = removeDuplicateLines(selected.toStdU16String());
-            view.replaceSelectedText(QString::fromStdU16String(result.text));
+            {
+                // As the menu command runs it: through the view's port, one undo step.
+                ScintillaViewPort port(view);
+                port.setSelection(0, port.charCount());
+                runTextTool(port, TextTool::DuplicateLines);
+            }
             view.selectAll();
             SortSelectedLines(&view, kSortCaseSensitive);
         }));

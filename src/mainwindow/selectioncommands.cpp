@@ -14,10 +14,9 @@
 #include "editor/editviewtext.h"
 #include "editor/scieditdocument.h"
 #include "foundation/strstorew.h"
-#include "mainwindow/charactertools.h"
-#include "mainwindow/linetools.h"
 #include "mainwindow/markuptools.h"
 #include "mainwindow/scintillaviewport.h"
+#include "mainwindow/selectiontools.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 #include "platform/formatter.h"
@@ -33,19 +32,6 @@ constexpr uint32_t kStatusDone = 4;
 constexpr uint32_t kStatusFailed = 18;
 constexpr uint32_t kSmartIndent = 0x4000000; // Flags4
 
-std::u16string counted(std::u16string_view format, uint32_t count, const char16_t *noun,
-                       std::u16string_view tail)
-{
-    StrStoreW plural = StrStoreW::plural(noun, int(count));
-    return formatText(format, {count}) + std::u16string(plural.view()) + std::u16string(tail);
-}
-
-std::u16string selectedTextOf(const EditorView &view)
-{
-    const QString text = view.selectedText();
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
 } // namespace
 
 void SelectionCommands::bindCommands()
@@ -53,39 +39,39 @@ void SelectionCommands::bindCommands()
     using A = ActionId;
     const std::pair<ActionId, std::function<void()>> routes[] = {
         {A::EditorPopupRemoveAllBlankLines,
-         [this] { runLineTool(A::EditorPopupRemoveAllBlankLines, LineTool::AllBlankLines); }},
+         [this] { runLineTool(A::EditorPopupRemoveAllBlankLines, TextTool::AllBlankLines); }},
         {A::EditorPopupRemoveExtraBlankLines,
-         [this] { runLineTool(A::EditorPopupRemoveExtraBlankLines, LineTool::ExtraBlankLines); }},
+         [this] { runLineTool(A::EditorPopupRemoveExtraBlankLines, TextTool::ExtraBlankLines); }},
         {A::EditorPopupRemoveEveryOtherLineBreak,
          [this] {
-             runLineTool(A::EditorPopupRemoveEveryOtherLineBreak, LineTool::DoubleLineBreaks);
+             runLineTool(A::EditorPopupRemoveEveryOtherLineBreak, TextTool::DoubleLineBreaks);
          }},
         {A::EditorPopupRemoveDuplicateLines,
-         [this] { runLineTool(A::EditorPopupRemoveDuplicateLines, LineTool::DuplicateLines); }},
+         [this] { runLineTool(A::EditorPopupRemoveDuplicateLines, TextTool::DuplicateLines); }},
         {A::EditorPopupRemoveLineBreaks,
-         [this] { runLineTool(A::EditorPopupRemoveLineBreaks, LineTool::JoinLines); }},
+         [this] { runLineTool(A::EditorPopupRemoveLineBreaks, TextTool::JoinLines); }},
         {A::EditorPopupWhitespaceAtLineEnds,
-         [this] { runLineTool(A::EditorPopupWhitespaceAtLineEnds, LineTool::LineEnds); }},
+         [this] { runLineTool(A::EditorPopupWhitespaceAtLineEnds, TextTool::LineEnds); }},
         {A::EditorPopupWhitespaceChars,
-         [this] { runLineTool(A::EditorPopupWhitespaceChars, LineTool::Whitespace); }},
+         [this] { runLineTool(A::EditorPopupWhitespaceChars, TextTool::Whitespace); }},
         {A::EditorPopupCapitalize,
-         [this] { runLineTool(A::EditorPopupCapitalize, LineTool::Capitalize); }},
+         [this] { runLineTool(A::EditorPopupCapitalize, TextTool::Capitalize); }},
         {A::EditorPopupLowercase,
-         [this] { runLineTool(A::EditorPopupLowercase, LineTool::Lowercase); }},
+         [this] { runLineTool(A::EditorPopupLowercase, TextTool::Lowercase); }},
         {A::EditorPopupUppercase,
-         [this] { runLineTool(A::EditorPopupUppercase, LineTool::Uppercase); }},
+         [this] { runLineTool(A::EditorPopupUppercase, TextTool::Uppercase); }},
         {A::EditorPopupInvertCase,
-         [this] { runLineTool(A::EditorPopupInvertCase, LineTool::InvertCase); }},
+         [this] { runLineTool(A::EditorPopupInvertCase, TextTool::InvertCase); }},
         {A::EditorPopupConvertToEntities,
-         [this] { runLineTool(A::EditorPopupConvertToEntities, LineTool::Entities); }},
+         [this] { runLineTool(A::EditorPopupConvertToEntities, TextTool::Entities); }},
         {A::ConvertToReferences,
-         [this] { runLineTool(A::ConvertToReferences, LineTool::AllReferences); }},
+         [this] { runLineTool(A::ConvertToReferences, TextTool::AllReferences); }},
         {A::ConvertNonASCIIToReferences,
-         [this] { runLineTool(A::ConvertNonASCIIToReferences, LineTool::NonAsciiReferences); }},
+         [this] { runLineTool(A::ConvertNonASCIIToReferences, TextTool::NonAsciiReferences); }},
         {A::EditorPopupChangeReferencesToChars,
-         [this] { runLineTool(A::EditorPopupChangeReferencesToChars, LineTool::ReferencesToChars); }},
+         [this] { runLineTool(A::EditorPopupChangeReferencesToChars, TextTool::ReferencesToChars); }},
         {A::EditorPopupRemoveTags,
-         [this] { runLineTool(A::EditorPopupRemoveTags, LineTool::RemoveTags); }},
+         [this] { runLineTool(A::EditorPopupRemoveTags, TextTool::RemoveTags); }},
         {A::EditorPopupEncloseInLI, [this] { encloseClick(A::EditorPopupEncloseInLI, u"li"); }},
         {A::EditorPopupEncloseInP, [this] { encloseClick(A::EditorPopupEncloseInP, u"p"); }},
         {A::EditorPopupEncloseInCustomElement, [this] { EditorPopupEncloseInCustomElementClick(); }},
@@ -119,120 +105,18 @@ void SelectionCommands::bindCommands()
         m_form.router().route(id, handler);
 }
 
-void SelectionCommands::replaceSelectionText(EditorView &view, std::u16string_view text)
-{
-    ScintillaViewPort port(view);
-    const int32_t start = port.selectionStart();
-    port.beginCompoundEdit();
-    port.replaceSelection(text);
-    port.endCompoundEdit();
-    // The result stays selected, ready for the next tool.
-    port.setSelection(start, port.caretOffset());
-}
-
-void SelectionCommands::runLineTool(ActionId sender, LineTool tool)
+void SelectionCommands::runLineTool(ActionId sender, TextTool tool)
 {
     EditorView *view = m_form.activeEditView;
     if (!isProgramRunning() || view == nullptr || !view->hasSelectedText())
         return;
-    if (!m_form.CheckWritableView(view, TVYXQEForm::kCheckWritableKeepFocus) || !view->hasSelectedText())
+    if (!m_form.CheckWritableView(view, TVYXQEForm::kCheckWritableKeepFocus) ||
+        !view->hasSelectedText())
         return;
     m_form.RecordRepeatableCommand(sender);
-    const std::u16string text = selectedTextOf(*view);
-    TextToolResult result;
-    std::u16string status;
-    bool replace = true;
-    switch (tool) {
-    case LineTool::AllBlankLines:
-    case LineTool::ExtraBlankLines:
-    case LineTool::DoubleLineBreaks:
-        result = tool == LineTool::DoubleLineBreaks
-                     ? removeDoubleLineBreaks(text)
-                     : removeBlankLines(text, tool == LineTool::ExtraBlankLines);
-        replace = result.count > 0;
-        status = replace ? counted(u"%d", result.count, u" blank line", u" removed.")
-                         : u"No blank lines removed.";
-        break;
-    case LineTool::DuplicateLines:
-        result = removeDuplicateLines(text);
-        status = counted(u"%u", result.count, u" duplicate line", u" removed.");
-        break;
-    case LineTool::JoinLines:
-        result = joinLines(text);
-        replace = result.count > 0;
-        status = replace ? counted(u"%d", result.count, u" line break",
-                                   u" removed (changed to spaces).")
-                         : u"No line breaks removed.";
-        break;
-    case LineTool::LineEnds:
-        result = trimLineEnds(text);
-        replace = result.count > 0;
-        status = replace ? u"Whitespace characters removed." : u"No lines changed.";
-        break;
-    case LineTool::Whitespace:
-        result = removeWhitespace(text);
-        status = u"Whitespace characters removed.";
-        break;
-    case LineTool::Capitalize:
-        result.text = capitalizeWords(text);
-        replace = result.text != text;
-        status = replace ? u"Each word of the selected text was capitalized."
-                         : u"No characters were changed.";
-        break;
-    case LineTool::Lowercase:
-    case LineTool::Uppercase: {
-        const bool upper = tool == LineTool::Uppercase;
-        result = upper ? toUpperCaseCounted(text) : toLowerCaseCounted(text);
-        replace = result.count > 0;
-        status = replace ? counted(u"%d", result.count, u" character",
-                                   upper ? u" changed to uppercase." : u" changed to lowercase.")
-                         : (upper ? u"No characters were changed to uppercase."
-                                  : u"No characters were changed to lowercase.");
-        break;
-    }
-    case LineTool::InvertCase:
-        result = invertCase(text);
-        replace = result.count > 0;
-        status = replace ? counted(u"%u", result.count, u" character", u" inverted.")
-                         : u"No characters were inverted.";
-        break;
-    case LineTool::Entities:
-        result = escapeMarkupCharacters(text);
-        replace = result.count > 0;
-        status = replace ? counted(u"%u", result.count, u" character", u" changed to entities.")
-                         : u"No characters were changed to entities.";
-        break;
-    case LineTool::AllReferences:
-    case LineTool::NonAsciiReferences:
-        result = encodeCharacterReferences(text, tool == LineTool::NonAsciiReferences);
-        replace = result.count > 0;
-        status = !replace ? u"No characters were changed to character references."
-                 : result.count == 1
-                     ? u"1 character was changed to a character reference."
-                     : formatText(u"%u characters were changed to character references.",
-                                  {result.count});
-        break;
-    case LineTool::ReferencesToChars:
-        result = decodeCharacterReferences(text);
-        replace = result.count > 0;
-        status = !replace ? u"No character references were changed to characters."
-                 : result.count == 1
-                     ? u"1 character reference was changed to a character."
-                     : formatText(u"%u character references were changed to characters.",
-                                  {result.count});
-        break;
-    case LineTool::RemoveTags: {
-        StrStoreW stripped{std::u16string_view(text)};
-        result.count = uint32_t(std::max(stripped.stripTags(), 0));
-        result.text = stripped.view();
-        replace = result.count > 0;
-        status = replace ? counted(u"%u", result.count, u" tag", u" removed.") : u"No tags removed.";
-        break;
-    }
-    }
-    if (replace)
-        replaceSelectionText(*view, result.text);
-    m_form.ShowStatusText(status.c_str(), kStatusDone);
+    ScintillaViewPort port(*view);
+    if (const std::optional<std::u16string> status = runTextTool(port, tool))
+        m_form.ShowStatusText(status->c_str(), kStatusDone);
 }
 
 void SelectionCommands::sortClick(ActionId sender, uint32_t flags)
@@ -259,14 +143,10 @@ void SelectionCommands::EncloseLines(std::u16string_view name, uint32_t mode)
         return;
     const bool endOnly = mode & kEncloseEndOnly;
     const bool xhtml = endOnly && isXhtmlDocument(view->editDocument());
-    uint32_t lines = 0;
-    const TextToolResult result = encloseLines(selectedTextOf(*view), name, endOnly, xhtml, lines);
-    replaceSelectionText(*view, result.text);
-    const std::u16string status =
-        formatText(u"%u out of %u", {result.count, lines}) +
-        std::u16string(StrStoreW::plural(u" line", int(lines)).view()) +
-        (endOnly ? u" affected." : u" enclosed.");
-    m_form.ShowStatusText(status.c_str(), kStatusDone);
+    ScintillaViewPort port(*view);
+    if (const std::optional<std::u16string> status =
+            encloseSelectedLines(port, name, endOnly, xhtml))
+        m_form.ShowStatusText(status->c_str(), kStatusDone);
 }
 
 void SelectionCommands::EditorPopupEncloseInCustomElementClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainwindow/actionid.h"
+#include "mainwindow/selectiontools.h"
 
 #include <QObject>
 
@@ -22,13 +23,8 @@ class SelectionCommands : public QObject
 public:
     explicit SelectionCommands(TVYXQEForm &form);
 
-    enum class LineTool {
-        AllBlankLines, ExtraBlankLines, DoubleLineBreaks, DuplicateLines, JoinLines, LineEnds,
-        Whitespace, Capitalize, Lowercase, Uppercase, InvertCase, Entities, AllReferences,
-        NonAsciiReferences, ReferencesToChars, RemoveTags
-    };
     // A tool on activeEditView's selection, recorded for F4 as sender.
-    void runLineTool(ActionId sender, LineTool tool);
+    void runLineTool(ActionId sender, TextTool tool);
     static constexpr uint32_t kEncloseEndOnly = 0x1; // each line ends in the empty element
     void EncloseLines(std::u16string_view name, uint32_t mode);
     void EditorPopupEncloseInCustomElementClick();
@@ -54,8 +50,6 @@ private:
     void bindCommands();
     void attachTypingHooks(EditorView &view);
     void completeEndTag(EditorView &view);
-    // Replaces the view's selection in one undo step and selects the new text.
-    void replaceSelectionText(EditorView &view, std::u16string_view text);
     void sortClick(ActionId sender, uint32_t flags);
     void encloseClick(ActionId sender, std::u16string_view name);
     // An editor command on the focused editor view, once it proved writable.

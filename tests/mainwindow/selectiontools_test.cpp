@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -194,13 +195,20 @@ TEST(SelectionTools, AutoEndTagClosesTheOpenElement)
         {u"<p>a</", false, "p"},
         {u"<p class=\"", false, "The caret cannot be in a tag when auto-inserting end tags."},
         {u"<br>text", false, "Unable to auto-insert end tag. Can a valid end tag be here?"},
+        {u"<ul>\n</", true, "ul"},
+        {u"<ul>\n</", false, "ul"},
+        {u"<ol>\n<li>a\n</li>\n", false, "ol"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(u8(c.text));
         MemoryEditDocument document;
         document.setText(c.text);
-        const AutoEndTag found = findAutoEndTag(document, 0, int32_t(c.text.size()),
-                                                c.slashTyped, takesEndTag);
+        const size_t lastBreak = c.text.rfind(u'\n');
+        const int32_t line = int32_t(std::count(c.text.begin(), c.text.end(), u'\n'));
+        const int32_t column = int32_t(
+            lastBreak == std::u16string_view::npos ? c.text.size() : c.text.size() - lastBreak - 1);
+        const AutoEndTag found =
+            findAutoEndTag(document, line, column, c.slashTyped, takesEndTag);
         EXPECT_EQ(found.found ? u8(found.name) : u8(found.message), c.result);
     }
 }
