@@ -12,12 +12,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 class BatchHost;
 class BatchWizTargetClass;
+class EditorLinkStore_Main;
+class ErrorStoreW;
 class FileStoreW;
+class InterpreterW;
+class JobScriptHost;
+class VariableStore;
 class fileinfoclass;
 class fileinfoextraclass;
 
@@ -224,9 +230,15 @@ public:
     // One entry of an expanded folder: added or counted as excluded.
     void expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
                            const std::string &name, int32_t &added, int32_t &excluded);
-    // The target filter's default decision: a process-only string matches (when there are
-    // any) and no exclude string does (wildcards, without case).
-    bool canAddTarget(const StrStoreW &text) const;
+    // The target filter: a process-only string matches (when there are any) and no exclude
+    // string does (wildcards, without case); then the hook onTargetCanAdd may change that.
+    bool canAddTarget(const StrStoreW &text);
+    // The same on the target's display name.
+    bool canAddTargetItem(const BatchWizTargetClass &target);
+    // The filter's decision without the hook.
+    bool canAddTargetByStrings(const StrStoreW &text) const;
+    // Hook onTargetExpandFolder: the script may name another folder to expand (in path).
+    void askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path);
     // For the validating tools: the target limit reached (reported once).
     bool reachedTargetLimit();
     // Gives the targets with a report part their report numbers in queue order, once the
@@ -384,6 +396,78 @@ public:
     StringArrayStoreW checkOnlyLinkStrings;
     StringArrayStoreW processOnlyStrings;
     std::atomic<uint32_t> reportFlags = 0;
+
+    // Script hooks (batchwizardjobclass_hooks.cpp). Every call into the interpreter and every
+    // access to its variables, _JOB among them, happens under interpreterLock.
+
+    // Cached hook indexes: not looked up yet; the script has no such function.
+    static constexpr int32_t kHookNotLookedUp = -2;
+    static constexpr int32_t kHookMissing = -1;
+    // runHook flags: keep the current target; a once-per-run hook (logs its call at level 3).
+    static constexpr uint32_t kHookKeepTarget = 0x1;
+    static constexpr uint32_t kHookOncePerRun = 0x10;
+    // How long one hook call may run before it is stopped, by default.
+    static constexpr std::chrono::milliseconds kDefaultHookTimeLimit{60000};
+
+    // Loads the functions files (names separated by ";") and runs onFunctionsLoad; false
+    // (and the run stopped) when they cannot be loaded.
+    bool loadUserFunctions(const StrStoreW &files);
+    // Runs a hook under interpreterLock; false when no functions are loaded, the hook is
+    // missing (cached index below 0) or it failed (its error line queued).
+    bool callUserFunction(const char16_t *name, int32_t *cachedIndex, BatchWizTargetClass *target,
+                          uint32_t flags);
+    // The same; the caller holds interpreterLock.
+    bool runHook(const char16_t *name, int32_t *cachedIndex, BatchWizTargetClass *target,
+                 uint32_t flags);
+    void reportUserFunctionError(const char16_t *name, const ErrorStoreW &record);
+    // The link filter with hook onLinkCanLinkCheck; an accepted link gets its filter bit.
+    bool canLinkCheck(EditorLinkStore_Main &link);
+    // _JOB's element (a dotted path such as "report.filename") = text; made when missing.
+    void setJobVariable(std::u16string_view element, std::u16string_view text);
+    // The text of _JOB's element (a number's text form); false when it is absent.
+    bool getJobVariable(std::u16string_view element, StrStoreW &out);
+    // The element of an array variable = text; the variable and element are made when
+    // missing and the element made a string.
+    void setVariableElement(std::u16string_view variable, std::u16string_view element,
+                            std::u16string_view text);
+    // A global script variable for a hook's inputs and results; the caller holds
+    // interpreterLock. Null when absent and not made.
+    VariableStore *scriptVariable(std::u16string_view name, bool create);
+    // A hook's result variable as an integer: -1 when it no longer exists (accept).
+    int32_t readHookResult(std::u16string_view name);
+    // Sets _JOB linkcheck and its mirror.
+    void setLinkCheck(int32_t value);
+    // Whether functions files were loaded for this run.
+    bool hasUserFunctions() const { return functionsLoaded.load(); }
+    // Posts a command to open each path of _JOB openineditor (the end of a run).
+    void openFilesInEditor();
+    // Makes the interpreter and _JOB (the constructor).
+    void initScripting();
+    // Whether the hook can run: functions are loaded and the cached index (looked up on first
+    // use; null: looked up by name when it runs) names a function. Under interpreterLock.
+    bool hookDefined(const char16_t *name, int32_t *cachedIndex);
+    // The linkcheck mirror from _JOB (after a hook may have changed it).
+    void readLinkCheck();
+
+    std::unique_ptr<InterpreterW> interpreter; // made by the constructor
+    std::unique_ptr<JobScriptHost> scriptHost; // what the built-ins reach of the job
+    std::atomic<bool> functionsLoaded = false;
+    std::unique_ptr<ErrorStoreW> hookError;
+    std::unique_ptr<VariableStore> hookResult;
+    BatchWizTargetClass *hookTarget = nullptr; // not owned; the target of the running hook
+    int32_t hookIndexTargetCanAdd = kHookNotLookedUp;
+    int32_t hookIndexLinkCanLinkCheck = kHookNotLookedUp;
+    int32_t hookIndexTargetExpandFolder = kHookNotLookedUp;
+    int32_t hookIndexTargetProcessed = kHookNotLookedUp;
+    int32_t hookIndexCookieSending = kHookNotLookedUp;
+    int32_t hookIndexCookieReceived = kHookNotLookedUp;
+    int32_t hookIndexLinkReportAdding = kHookNotLookedUp;
+    std::chrono::milliseconds hookTimeLimit = kDefaultHookTimeLimit;
+    // The validator configuration allows the built-ins that write files and start programs.
+    bool destructiveFunctions = false;
+    // The loaded functions files and whether they may write files are logged at level 1
+    // (a run without a window).
+    bool announceFunctions = false;
 
     // Kind flags of createTarget, the first that matches wins.
     static constexpr uint32_t kTargetFollowedLink = 0x80; // a link found in the parent

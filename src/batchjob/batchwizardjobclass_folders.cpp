@@ -6,6 +6,7 @@
 #include "platform/charclass.h"
 #include "platform/formatter.h"
 #include "platform/utf.h"
+#include "script/variablestore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,12 +52,24 @@ std::vector<std::string> folderEntries(const std::string &path, bool &opened)
 
 } // namespace
 
-bool BatchWizardJobClass::canAddTarget(const StrStoreW &text) const
+void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path)
 {
-    int index = 0;
-    if (processOnlyStrings.getInArray() > 0 && !processOnlyStrings.findWildcardMatch(text, &index))
-        return false;
-    return !excludeStrings.findWildcardMatch(text, &index);
+    if (!functionsLoaded.load())
+        return;
+    std::lock_guard lock(interpreterLock);
+    if (!hookDefined(u"onTargetExpandFolder", &hookIndexTargetExpandFolder))
+        return;
+    scriptVariable(u"otef_folder", true)->setString(path);
+    if (!runHook(u"onTargetExpandFolder", &hookIndexTargetExpandFolder, &folder, 0))
+        return;
+    // The folder the script leaves: a string's text or a number's; none empties the path.
+    path.setString(u"");
+    if (VariableStore *value = scriptVariable(u"otef_folder", false)) {
+        if (value->isString())
+            path.assignFrom(value->getText());
+        else if (const StrStoreW *number = value->getNumberText())
+            path.assignFrom(*number);
+    }
 }
 
 bool BatchWizardJobClass::reachedTargetLimit()
@@ -90,6 +103,7 @@ int BatchWizardJobClass::expandFolderTargets()
             StrStoreW path(folder->text);
             if (path.getLength() > 1 && path.endsWith(u"/", 0))
                 path.removeLast(1);
+            askExpandFolderHook(*folder, path);
             const std::string localPath = utf16ToUtf8(path.view());
             struct stat status {};
             bool opened = false;
@@ -197,11 +211,17 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         return;
     }
     const int32_t kind = getFileKindFromPath(fullPath, nullptr, 0);
-    bool take = kind == kKindHtml || kind == kKindCss;
+    if (kind != kKindHtml && kind != kKindCss) {
+        ++excluded;
+        return;
+    }
+    // Each reason is tested, and logged, on its own: the target filter (and its hook) sees
+    // every candidate.
+    bool take = true;
     // An earlier report: the report's own name with a page suffix, in the report's folder
     // (a folder that merely begins with the report's name holds pages, not reports).
     const std::u16string_view path = fullPath.view();
-    if (take && !reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
+    if (!reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
         path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
@@ -209,12 +229,12 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             u"\" because it appears to be a report file from a previous Batch Wizard run.");
         take = false;
     }
-    if (take && !canAddTarget(fullPath)) {
+    if (!canAddTarget(fullPath)) {
         log(u"Excluding file target \"" + shownName +
             u"\" because the full path and filename matches an exclude string.");
         take = false;
     }
-    if (take && folder.dayLimit > 0.0) {
+    if (folder.dayLimit > 0.0) {
         const auto age = static_cast<float>(
             static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
         if (age > static_cast<float>(folder.dayLimit)) {

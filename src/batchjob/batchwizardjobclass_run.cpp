@@ -1,5 +1,6 @@
 #include "batchjob/batchwizardjobclass.h"
 
+#include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
 #include "app/productinfo.h"
@@ -111,6 +112,8 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         startTick = std::chrono::steady_clock::now();
         startDate.setString(nowText(true).c_str());
         startTime.setString(nowText(false).c_str());
+        setJobVariable(u"startdate", startDate.view());
+        setJobVariable(u"starttime", startTime.view());
         const std::u16string begin =
             u"Begin processing at " + std::u16string(startTime.view()) + u" on " +
             std::u16string(startDate.view()) + u" with Tessaline Professional v" +
@@ -147,16 +150,12 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                                             overDocuments ? kOptionReportFile
                                                           : kOptionReportFile |
                                                                 kOptionListOverride));
-        if (wantsFunctions && !isStopped()) {
-            // The script host that runs the hooks is not part of the engine yet: a list that
-            // needs its functions cannot run as it means to.
-            addMessage(1,
-                       (u"Can't load the user functions files \"" +
-                        std::u16string(functionsFiles.view()) +
-                        u"\": user functions are not available in this version. Aborting...")
-                           .c_str(),
-                       kLineError);
-            setRunFlags(kRunStop | kRunNoReport);
+        if (wantsFunctions) {
+            const int32_t configuration = editorConfigHandle();
+            destructiveFunctions = configuration >= 0 && vyxFn.VyxGetIntegerEZ != nullptr &&
+                                   vyxFn.VyxGetIntegerEZ(configuration,
+                                                         vyx::kCfgFlagsScriptDestructive) == 1;
+            loadUserFunctions(functionsFiles);
         }
 
         if (overDocuments) {
@@ -223,6 +222,7 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
     try {
         const bool overDocuments = (runMode & kModeOpenDocuments) != 0;
         requestOverallProgress(3, 4);
+        callUserFunction(u"onBeforeMainStart", nullptr, nullptr, kHookOncePerRun);
         if (!overDocuments && !isStopped()) {
             // Web addresses wait for downloads, which the engine does not make yet.
             int32_t addresses = 0;
@@ -271,12 +271,11 @@ void BatchWizardJobClass::prepareMainPass()
         if (BatchWizTargetClass *target = targets->getAt(i))
             target->resetResults(BatchWizTargetClass::kResetCounts |
                                  BatchWizTargetClass::kResetProcessed);
-    if (isValidatingTool()) {
-        int32_t expected = kLinkCheckUndefined;
-        linkCheck.compare_exchange_strong(expected, (optionFlags & kCheckLinks) ? 1 : 0);
-    } else {
-        linkCheck = 0;
-    }
+    readLinkCheck();
+    if (!isValidatingTool())
+        setLinkCheck(0);
+    else if (linkCheck.load() == kLinkCheckUndefined)
+        setLinkCheck((optionFlags & kCheckLinks) ? 1 : 0);
     if (isStopped())
         return;
     if (linkCheckValue() != 0)
@@ -353,6 +352,7 @@ void BatchWizardJobClass::process_Main()
             abort();
         }
         joinWorkers();
+        callUserFunction(u"onFinishedMainProcessing", nullptr, nullptr, kHookOncePerRun);
         assignReportPages();
         if (tool == kToolValidate) {
             int32_t validated, reports;
@@ -435,6 +435,8 @@ void BatchWizardJobClass::completeRun()
 {
     requestOverallProgress(0, 8);
     requestStatus(4);
+    callUserFunction(u"onProcessingComplete", nullptr, nullptr, 0);
     addMessage(1, u"Processing complete.", kLinePlain | kLineNow);
+    openFilesInEditor();
     flushMessagesLocked(true);
 }

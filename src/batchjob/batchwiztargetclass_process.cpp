@@ -470,6 +470,7 @@ void BatchWizTargetClass::processValResults()
             throw Exception(u"bad valresults or jobhandle");
         if (job == nullptr)
             throw Exception(u"jobconfig is NULL");
+        job->callUserFunction(u"onTargetProcessed", &job->hookIndexTargetProcessed, target, 0);
         const int32_t result = target->resultHandle;
         target->errors = vyxFn.VyxGetIntegerEZ(result, vyx::kResultErrors);
         target->warnings = vyxFn.VyxGetIntegerEZ(result, vyx::kResultWarnings);

@@ -61,12 +61,15 @@ struct Options
     bool verbose = false;
     int workers = 0; // 0: one a processor
     int maxTargets = 0;
+    QString functions;          // functions files separated by ";"
+    int hookTimeLimit = 60;     // seconds a hook call may run; 0: no limit
 };
 
 const char *const kUsage =
     "usage: tessaline -b[TOOL] PATH [--headless] [--report FILE] [--log FILE]\n"
     "                 [--summary-json FILE] [--no-settings] [--allow-modify] [--verbose]\n"
-    "                 [--workers N] [--max-targets N]\n"
+    "                 [--workers N] [--max-targets N] [--functions FILES]\n"
+    "                 [--hook-time-limit SECONDS]\n"
     "PATH is a target list file, a folder or a web address. TOOL 1 validates (the default),\n"
     "7 checks links, 8 checks spelling; tools that rewrite files need --allow-modify.\n";
 
@@ -135,6 +138,12 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
                 return std::nullopt;
         } else if (word == QLatin1String("--max-targets")) {
             if (!number(options.maxTargets, 1))
+                return std::nullopt;
+        } else if (word == QLatin1String("--functions")) {
+            if (!value(options.functions))
+                return std::nullopt;
+        } else if (word == QLatin1String("--hook-time-limit")) {
+            if (!number(options.hookTimeLimit, 0))
                 return std::nullopt;
         } else if (word.startsWith(QLatin1Char('-')) && word.size() > 1) {
             error = QLatin1String("unknown option ") + word;
@@ -483,6 +492,15 @@ int runHeadlessBatch(const QStringList &arguments)
                     u"\"" + std::u16string(toStr(path).view()) +
                         u"\" is neither a target list, a folder nor a web address");
     }
+    if (!options.functions.isEmpty()) {
+        // Each file made absolute: the run does not depend on the working folder.
+        QStringList files;
+        for (const QString &file : options.functions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            files << absolute(file.trimmed());
+        wizard.userFunctionsFiles = toStr(files.join(QLatin1Char(';')));
+        if (batchwizclass2 *listOptions = prg->runtime->listOptions.get())
+            listOptions->userFunctionsFiles = wizard.userFunctionsFiles;
+    }
     if (!options.report.isEmpty()) {
         wizard.htmlReportFile = toStr(absolute(options.report));
         if (batchwizclass2 *listOptions = prg->runtime->listOptions.get())
@@ -497,6 +515,10 @@ int runHeadlessBatch(const QStringList &arguments)
     }
 
     BatchRunControl control(host);
+    control.onJobCreated = [&options](const std::shared_ptr<BatchWizardJobClass> &job) {
+        job->hookTimeLimit = std::chrono::seconds(options.hookTimeLimit);
+        job->announceFunctions = true; // a list from elsewhere may bring scripts along
+    };
     signalWatch.start(control);
     BatchRunControl::Request request;
     request.windowTargets = &targets;
