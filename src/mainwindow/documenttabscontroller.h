@@ -213,6 +213,10 @@ public:
     int selectionDepth = 0;
 
 private:
+    // Step of a save: the browser shows the saved text of the document it previews.
+    void refreshBrowserAfterSave(fileinfoclass *document, int result, uint32_t flags);
+    // After a selection: the WB Source tab hidden again, the browser preview following.
+    void followWithBrowser(int bar, fileinfoclass *document, bool changed, uint32_t flags);
     // Bars: one tab per document in each bar, in list order (tabs carry their document).
     int addTabs(fileinfoclass *document);
     // Flags: 1 take the document out of the list and delete it; 2 no reselection; 4 no

@@ -30,6 +30,7 @@
 #include "editor/scieditdocument.h"
 #include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
@@ -251,6 +252,9 @@ TVYXQEForm::~TVYXQEForm()
     // The checker outlives the window; its set-up must not reach this window any more.
     if (SpellChecker *checker = spellChecker())
         checker->setSetupHandlers({}, {});
+    if (browserPreview != nullptr)
+        browserPreview->deleteWebBrowser();
+    browserPreview = nullptr;
     m_applicationHook.reset();
     m_inputTrigger.reset();
     // The records point at this window's tab controls.

@@ -19,6 +19,7 @@
 #include <vector>
 
 class ActionRegistry;
+class BrowserPreviewPort;
 class DocumentTabsController;
 class QAction;
 class DocumentTabControl;
@@ -274,6 +275,8 @@ public:
     void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                     uint32_t force) override;
     void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }
+    // Library dialogs open now; the browser's automatic refresh waits for them.
+    int modalDialogCount() const { return m_modalDialogs; }
     void setTabChangeGuard(int, bool) override {}
     void ToolsValidateClick() override { m_router.run(ActionId::ToolsValidate); }
     QObject *ActiveEditorView() override;
@@ -295,6 +298,7 @@ public:
     // ShutdownHost (tvyxqeform_shutdown.cpp)
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
+    void deleteWebBrowser() override;
     // The destructor frees them while the views still exist.
     bool freesDocumentsItself() override { return true; }
 
@@ -335,8 +339,8 @@ public:
     QAction *askQuestionItem() const { return m_askQuestionItem; }
     uint8_t LineHighlightingActive = 0; // the editor views colour message lines
     uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
-    // Shows the page of the browser panel (flags of the browser); set by the browser preview.
-    std::function<void(uint32_t flags)> navigateWebBrowser;
+    // The embedded browser; null while there is none (set by the browser preview).
+    BrowserPreviewPort *browserPreview = nullptr;
     // An inserter item was clicked, or pointed at (null: the menus closed); set by the
     // inserter panels.
     std::function<void(inserterclass &, ticlass &)> inserterItemClicked;
@@ -348,8 +352,6 @@ public:
     // The shell panels (1 or 2): with act false, whether its folder tree exists; with act
     // true, its folder tree goes up one level. Set by the shell panels.
     std::function<bool(int shell, bool act)> shellFolderUp;
-    // The browser goes back (0) or forward (1); set by the browser while it exists.
-    std::function<void(int direction)> browserHistory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

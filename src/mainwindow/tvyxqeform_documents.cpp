@@ -4,6 +4,7 @@
 #include "app/prgclass.h"
 #include "app/volatileclass.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/documenttabscontroller.h"
 
 #include <QMenu>
@@ -87,8 +88,16 @@ void TVYXQEForm::SaveLastOpenFiles(int flags)
         m_documentTabs->SaveLastOpenFiles(flags);
 }
 
+void TVYXQEForm::deleteWebBrowser()
+{
+    if (browserPreview != nullptr)
+        browserPreview->deleteWebBrowser();
+}
+
 void TVYXQEForm::documentDestroyed(fileinfoclass *document)
 {
+    if (browserPreview != nullptr)
+        browserPreview->forgetDocument(document);
     if (m_documentTabs != nullptr)
         m_documentTabs->documentDestroyed(document);
 }

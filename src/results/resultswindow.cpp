@@ -10,6 +10,7 @@
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/tabinfoclass.h"
+#include "results/browserpreview.h"
 #include "results/linkcheck.h"
 #include "results/linkscommands.h"
 #include "results/resultsnavigation.h"
@@ -44,6 +45,10 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
+    m_browser = new BrowserPreview(form, *m_validate);
+    m_links->openInBrowser = [browser = m_browser](const QString &url) {
+        browser->openAddress(url);
+    };
     bindCommands();
 }
 
@@ -68,6 +73,7 @@ void ResultsWindow::bindCommands()
     CommandRouter &router = m_form.router();
     ResultsPane &pane = *m_pane;
     router.route(A::ViewResults, [&pane] { pane.ViewResultsClick(); });
+    router.route(A::ViewWebBrowser, [browser = m_browser] { browser->ViewWebBrowserClick(); });
     static constexpr std::pair<ActionId, ResultsSheet> kToggles[] = {
         {A::ViewResultsPagesWarnings, ResultsSheet::Warnings},
         {A::ViewResultsPagesLine, ResultsSheet::Line},

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class BrowserPreview;
 class LinkCheck;
 class LinksCommands;
 class ResultsPane;
@@ -37,6 +38,7 @@ public:
     ResultTabs &resultTabs() { return *m_tabs; }
     LinkCheck &linkCheck() { return *m_linkCheck; }
     LinksCommands &linksCommands() { return *m_links; }
+    BrowserPreview &browserPreview() { return *m_browser; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -96,8 +98,9 @@ private:
     ResultsNavigation *m_navigation = nullptr; // a child of the form
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<LinkCheck> m_linkCheck;
-    LinksCommands *m_links = nullptr; // a child of the form
-    ResultsPopup *m_popup = nullptr;  // a child of the form
+    LinksCommands *m_links = nullptr;    // a child of the form
+    ResultsPopup *m_popup = nullptr;     // a child of the form
+    BrowserPreview *m_browser = nullptr; // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 
