@@ -680,13 +680,14 @@ void TVYXQEForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TVYXQEForm::dropEvent(QDropEvent *event)
 {
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        AddNewFileTabParmClass request;
-        assignQString(request.fileName, url.toLocalFile());
-        AddNewFileTab(request);
-    }
+    // Every name is opened as a file: one that is not (a web address among the files) gets
+    // the document tabs' own message.
+    QStringList names;
+    for (const QUrl &url : event->mimeData()->urls())
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    event->acceptProposedAction();
+    if (m_documentTabs != nullptr)
+        m_documentTabs->OpenDroppedFiles(names);
 }
 
 void TVYXQEForm::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,

@@ -251,7 +251,13 @@ public:
     // MainWindowServices
     QWidget *window() override { return this; }
     int AddNewFileTab(AddNewFileTabParmClass &request) override;
-    void OpenDownloadedDocument(fileinfoextraclass *) override {}
+    void OpenDownloadedDocument(fileinfoextraclass *request) override;
+    // Fetches the request (taken unless flag 2) into a file named from fileName and opens it
+    // as an untitled document when it has arrived: 0 started, -1 no request, -2 not started.
+    int OpenWebDocument(fileinfoextraclass *request, const char16_t *fileName,
+                        uint32_t flags) override;
+    // The open-from-the-web dialog while it shows; set by its command.
+    QPointer<QWidget> openFromWebDialog;
     fileinfoclass *GetCurrentFileInfo() override;
     void UpdateInterface(uint32_t mask) override;
     void InvalidateDocumentViews(EditDocument *document) override;

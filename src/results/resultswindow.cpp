@@ -1,22 +1,26 @@
 #include "results/resultswindow.h"
 
+#include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
+#include "app/windows/windowplacement.h"
+#include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
-#include "editor/editorview.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "model/tabinfoclass.h"
 #include "results/browserpreview.h"
 #include "results/linkcheck.h"
 #include "results/linkscommands.h"
-#include "results/resultsnavigation.h"
-#include "results/resultspopup.h"
-#include "results/resultspane.h"
+#include "results/openfromwebform.h"
 #include "results/resultimages.h"
+#include "results/resultsnavigation.h"
+#include "results/resultspane.h"
+#include "results/resultspopup.h"
 #include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
@@ -49,10 +53,32 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_links->openInBrowser = [browser = m_browser](const QString &url) {
         browser->openAddress(url);
     };
+    m_links->openWebRequest = [&form](std::unique_ptr<fileinfoextraclass> request) {
+        AddNewFileTabParmClass open;
+        open.request = request.release();
+        open.openFlags = DocumentTabsController::kOpenWebRequest;
+        if (form.AddNewFileTab(open) != 0)
+            delete open.request; // still here when the fetch was not even made
+    };
     bindCommands();
 }
 
 ResultsWindow::~ResultsWindow() = default;
+
+void ResultsWindow::FileOpenFromTheWebClick()
+{
+    if (prg == nullptr || prg->runtime == nullptr || !prg->runtime->startupCompleted ||
+        prg->interfaceSettings == nullptr)
+        return;
+    TOpenFromWebForm dialog(&m_form, *prg->interfaceSettings);
+    dialog.ModeFlags |= TOpenFromWebForm::kModeOpenFromWeb;
+    KeepFormOnDesktop(&dialog);
+    m_form.openFromWebDialog = &dialog;
+    const int answer = runOpenFromWebDialog ? runOpenFromWebDialog(dialog) : dialog.exec();
+    m_form.openFromWebDialog = nullptr;
+    if (answer == QDialog::Accepted)
+        m_form.OpenWebDocument(dialog.buildRequest().release(), u"VyxOpenFromWeb", 0x1);
+}
 
 void ResultsWindow::placeContents()
 {
@@ -74,6 +100,7 @@ void ResultsWindow::bindCommands()
     ResultsPane &pane = *m_pane;
     router.route(A::ViewResults, [&pane] { pane.ViewResultsClick(); });
     router.route(A::ViewWebBrowser, [browser = m_browser] { browser->ViewWebBrowserClick(); });
+    router.route(A::FileOpenFromTheWeb, [this] { FileOpenFromTheWebClick(); });
     static constexpr std::pair<ActionId, ResultsSheet> kToggles[] = {
         {A::ViewResultsPagesWarnings, ResultsSheet::Warnings},
         {A::ViewResultsPagesLine, ResultsSheet::Line},

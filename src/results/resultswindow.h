@@ -5,9 +5,12 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
 class BrowserPreview;
+class QDialog;
 class LinkCheck;
 class LinksCommands;
 class ResultsPane;
@@ -39,6 +42,11 @@ public:
     LinkCheck &linkCheck() { return *m_linkCheck; }
     LinksCommands &linksCommands() { return *m_links; }
     BrowserPreview &browserPreview() { return *m_browser; }
+
+    // File > Open from the Web: the dialog, then the fetch that opens the page.
+    void FileOpenFromTheWebClick();
+    // Shows the dialog modally (tests answer it instead); the dialog's result.
+    std::function<int(QDialog &dialog)> runOpenFromWebDialog;
 
     // ResultsServices
     void ShowValidationSummary() override;
