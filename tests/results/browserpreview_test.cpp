@@ -3,10 +3,12 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "foundation/stringarraystorew.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "results/browserpanel.h"
+#include "results/linkscommands.h"
 #include "results/fakebrowserengine.h"
 #include "results/resultsfixture.h"
 #include "support/tempfolder.h"
@@ -340,4 +342,19 @@ TEST_F(BrowserPreviewTest, NoEngineSaysWhatIsMissingAndLeavesThePanelOff)
     EXPECT_EQ(presenter.dialogs.back().title,
               QStringLiteral("Tessaline: Can't Create Web Browser Object"));
     EXPECT_FALSE(preview->hasBrowser());
+}
+
+TEST_F(BrowserPreviewTest, OpenLinkInBrowserLeavesPreviewModeAndBrowsesToTheWholeAddress)
+{
+    prg->interfaceSettings->Flags2V45 |= kPreviewMode;
+    ASSERT_TRUE(results->linksCommands().openInBrowser);
+    results->linksCommands().openInBrowser(QStringLiteral("http://127.0.0.1:1/page.html#part"));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(prg->interfaceSettings->Flags2V45 & kPreviewMode);
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_EQ(engine->loads.back(), QUrl(QStringLiteral("http://127.0.0.1:1/page.html#part")));
+    EXPECT_TRUE(prg->interfaceSettings->Flags40 & kPanelOn);
+    const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(toQString(first->text()), QStringLiteral("http://127.0.0.1:1/page.html#part"));
 }
