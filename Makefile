@@ -29,7 +29,7 @@ test: deps
 asan: deps
 	cmake -S . -B $(BUILD_DIR)-asan -G Ninja -DTESSALINE_ASAN=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
-	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR)-asan && ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 # The batch engine's tests, threads and all, under ThreadSanitizer.
 tsan: deps

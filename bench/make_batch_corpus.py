@@ -28,7 +28,7 @@ def paragraph(rng, kind):
     if roll < 0.05:
         return "<p>" + words + " <font color=red>old</font></p>\n"  # an error in every kind
     if roll < 0.10:
-        return "<p>" + words + " &amp; <b>bold</p>\n"  # unclosed element
+        return "<p>" + words + " &amp; &bogus; <b>bold</b></p>\n"  # an unknown entity
     if roll < 0.20:
         return "<ul><li>" + words + "</li><li><a href=\"page%d.html\">next</a></li></ul>\n" % rng.randint(0, 99)
     if kind == "xhtml":

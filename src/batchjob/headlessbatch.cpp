@@ -275,7 +275,19 @@ public:
     }
 
 private:
-    QTemporaryDir m_folder;
+    // In memory where the system offers it: the core flushes the copy at every key it reads.
+    static QString folderPattern()
+    {
+        for (const QString &candidate :
+             {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+            const QFileInfo folder(candidate);
+            if (!candidate.isEmpty() && folder.isDir() && folder.isWritable())
+                return candidate + QStringLiteral("/tessaline-batch-XXXXXX");
+        }
+        return QDir::temp().filePath(QStringLiteral("tessaline-batch-XXXXXX"));
+    }
+
+    QTemporaryDir m_folder{folderPattern()};
 };
 
 QString absolute(const QString &path)

@@ -31,9 +31,12 @@
 #include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/browserpreviewport.h"
+#include "mainwindow/editcommands.h"
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
+#include "mainwindow/printcommands.h"
+#include "mainwindow/searchcommands.h"
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -294,7 +297,17 @@ void TVYXQEForm::buildCommands()
     m_actions->enableRoutedActions();
     connectViewMenus();
     connectPopups();
+    m_editCommands = std::make_unique<EditCommands>(*this);
+    m_editCommands->bind();
+    m_printCommands = std::make_unique<PrintCommands>(*this);
+    m_printCommands->bind();
+    m_searchCommands = std::make_unique<SearchCommands>(*this);
+    m_searchCommands->bind();
+    m_searchCommands->loadDialogOptions();
+    m_actions->enableRoutedActions();
     setUpInserterBars();
+    bindInsertionCommands();
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::buildEditors()

@@ -16,12 +16,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class ActionRegistry;
 class BrowserPreviewPort;
 class DocumentTabsController;
+class EditCommands;
 class QAction;
+class QColor;
+class QColorDialog;
 class DocumentTabControl;
 class DocumentTabsPort;
 class EditorInstallation;
@@ -29,6 +34,8 @@ class EditorView;
 class IdleScheduler;
 class InputIdleTrigger;
 class MainStatusBar;
+class PrintCommands;
+class SearchCommands;
 class QDockWidget;
 class QtInserterBarHost;
 class QLabel;
@@ -86,6 +93,9 @@ public:
     // The commands' actions, menus and toolbars.
     ActionRegistry &commands() { return *m_actions; }
     CommandRouter &router() { return m_router; }
+    EditCommands &editCommands() { return *m_editCommands; }
+    PrintCommands &printCommands() { return *m_printCommands; }
+    SearchCommands &searchCommands() { return *m_searchCommands; }
     MainStatusBar &statusBarItems() { return *m_statusBar; }
     StatusOutput &statusOutput() { return *m_status; }
     QTabWidget *mainPageControl() const { return MainPageControl; }
@@ -110,6 +120,44 @@ public:
     // is read-only, and false without a view.
     static constexpr uint32_t kCheckWritableKeepFocus = 0x1;
     bool CheckWritableView(EditorView *&view, uint32_t flags = 0);
+
+    // Text insertion (tvyxqeform_insertion.cpp). Prepared text goes into the focused editor
+    // view: with a selection it is wrapped between startText and endText, without one the
+    // caret ends between them; options are kInsert... of textinsertion.h. Nothing happens
+    // without a focused editor view; a read-only document refuses with a box.
+    void InsertText(std::u16string_view startText, std::u16string_view endText,
+                    uint32_t options, const ticlass *item);
+    // InsertText without an item, then the sender (a command; nullopt: typing) is recorded
+    // for Repeat Last.
+    void InsertCommandText(std::optional<ActionId> sender, std::u16string_view startText,
+                           std::u16string_view endText, uint32_t options);
+    // The command becomes the one F4 repeats; the same command twice in a row offers the F4
+    // notice once a run.
+    void RecordRepeatableCommand(std::optional<ActionId> sender);
+    void TagsRepeatLastClick();
+    void TagsColorClick();
+    // "#rrggbb" of the colour, as Insert Color inserts it.
+    void insertColor(const QColor &color);
+    // A command of the Tags table (pairs, empty elements, entities, declarations, meta).
+    void TagsCommandClick(ActionId id);
+    void TagsDateTimeClick(ActionId id);
+    void TagsInsertTimeDateSubmenuPopup();
+    void TagsDateTimeSetFormatClick();
+    // The current document's first or second line is an XHTML doctype.
+    bool isCurrentDocumentXhtml();
+    // What F4 repeats: -1 nothing, 0 an inserter item, 1 a command.
+    int repeatLastKind() const { return m_repeatLast.kind; }
+
+    // Inserter items (tvyxqeform_inserters.cpp).
+    void ExecuteInserterItem(inserterclass &inserter, ticlass &item);
+    // Pointed at (item) or left (null): the inserter's bar shows the item's hint as caption.
+    void ShowInserterItemHint(inserterclass &inserter, const ticlass *item);
+    // what: kInserterEdit, kInserterReload or kInserterHide. Returns 0.
+    static constexpr int kInserterEdit = 1;
+    static constexpr int kInserterReload = 2;
+    static constexpr int kInserterHide = 0x10;
+    int InserterCommand(int32_t type, int what);
+    void RunInserterCommand(const ticlass &item);
 
     // Status bar, status text, title and message box.
     int ShowStatusText(const char16_t *text, uint32_t flags) override;
@@ -155,6 +203,8 @@ public:
     // Every five minutes once started: saves the lists and histories that change in use.
     void FiveMinuteTimerTimer();
     void WelcomeTimerTimer();
+    // The welcome task dialog and what its choice starts.
+    void ShowWelcomeDialog();
     // True unless the open-from-the-web dialog is showing.
     bool IsOpenFromWebDialogHidden();
     // Carries the view settings over to the window. Flags: kViewOptions... below. 0 done, 1 the
@@ -268,7 +318,7 @@ public:
     void CheckForFileTimeChange(int flags) override;
     int CloseALLFiles(uint32_t flags) override;
     void SaveLastOpenFiles(int flags) override;
-    void SaveSearchHistories() override {}
+    void SaveSearchHistories() override;
     // The arrangement of toolbars and panels in the registry; flag 1 leaves the toolbars
     // unlocked (and, saving, first stores the results pane's height).
     void SaveToolbarLayout(int flags) override;
@@ -298,6 +348,7 @@ public:
     int32_t rowOfOffset(QObject *view, int32_t offset) override;
     void repaintOffsetRow(QObject *view, int32_t offset) override;
     void setClipboardText(const char16_t *text) override;
+    void takeClipboardText(QString text) override;
     bool holdViewPlace(QObject *view, ViewPlace &place) override;
     void restoreViewPlace(QObject *view, const ViewPlace &place) override;
 
@@ -305,6 +356,8 @@ public:
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
     void deleteWebBrowser() override;
+    // The find dialog's options into the settings.
+    void storeSearchState() override;
     // The destructor frees them while the views still exist.
     bool freesDocumentsItself() override { return true; }
 
@@ -322,6 +375,7 @@ public:
     // Shown in the structure views of a document without results.
     std::shared_ptr<SciEditDocument> structurePlaceholder;
     int pasteTextChecks = 0; // pastes in a row that found no text on the clipboard
+    int printBusyCount = 0;  // print and preview commands running; the preview waits meanwhile
 
     // What the idle pass and the start-up steps ask of the world; tests replace them.
     struct IdleEnvironment
@@ -347,10 +401,6 @@ public:
     uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
     // The embedded browser; null while there is none (set by the browser preview).
     BrowserPreviewPort *browserPreview = nullptr;
-    // An inserter item was clicked, or pointed at (null: the menus closed); set by the
-    // inserter panels.
-    std::function<void(inserterclass &, ticlass &)> inserterItemClicked;
-    std::function<void(inserterclass &, ticlass *)> inserterItemSelected;
     // A template of the New from Template submenu was chosen (its file; whether it is the
     // user's), and its Quick Help; set by the file commands and the help.
     std::function<void(const QString &file, bool userFolder)> openTemplate;
@@ -404,6 +454,12 @@ private:
     // The results pane's height as the splitter stores it.
     void keepResultsHeight();
     void setUpInserterBars();
+    void bindInsertionCommands();
+    void offerF4Notice();
+    // Opens the inserter's configuration in a tab; a user without his own copy gets the
+    // shipped one copied to his folder first.
+    void openInserterConfiguration(inserterclass &inserter);
+    void bindInserterOptionCommands();
     void buildTemplateMenu();
     void rebuildValidateDropDown();
     void setValidateAllMessageCheck();
@@ -438,6 +494,8 @@ private:
     void checkLongLines();
     // Opens the documents that were open at the last shutdown.
     void reopenLastDocuments();
+    // The welcome dialog's "Validate a URL": the browser or Open from the Web.
+    void welcomeValidateUrl();
     // The view of the object, when it is one of the two editor views.
     EditorView *editorViewOf(QObject *object) const;
     EditorView *focusedOrActiveView() const;
@@ -485,6 +543,22 @@ private:
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;
     std::shared_ptr<SciEditDocument> m_scratchPad2;
+    std::unique_ptr<EditCommands> m_editCommands;   // undo, clipboard, go to line, bookmarks
+    std::unique_ptr<PrintCommands> m_printCommands; // printing
+    std::unique_ptr<SearchCommands> m_searchCommands; // find and replace
+    // What F4 repeats. An inserter item is found again through its inserter's list, which
+    // a reload rebuilds; every reload forgets it.
+    struct RepeatLastRecord
+    {
+        int kind = -1; // -1 nothing, 0 an inserter item, 1 a command
+        ActionId command{};
+        int32_t inserterType = -1;
+        int32_t itemIndex = -1;
+        const ticlass *item = nullptr; // not owned; checked against the list before use
+    };
+    RepeatLastRecord m_repeatLast;
+    bool m_f4NoticeConsidered = false;
+    QColorDialog *m_colorDialog = nullptr; // owned by the window; made by the first Insert Color
 
     // Widgets, all owned by the window.
     QTabWidget *MainPageControl = nullptr;

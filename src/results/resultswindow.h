@@ -10,6 +10,8 @@
 #include <memory>
 
 class BrowserPreview;
+class DynamicHelp;
+class HelpCommands;
 class QDialog;
 class LinkCheck;
 class LinksCommands;
@@ -41,6 +43,8 @@ public:
     ResultTabs &resultTabs() { return *m_tabs; }
     LinkCheck &linkCheck() { return *m_linkCheck; }
     LinksCommands &linksCommands() { return *m_links; }
+    HelpCommands &helpCommands() { return *m_help; }
+    DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
     BrowserPreview &browserPreview() { return *m_browser; }
 
     // File > Open from the Web: the dialog, then the fetch that opens the page.
@@ -65,6 +69,7 @@ public:
     void MaximizeWebBrowserPanel() override {}
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
+    void UpdateDynamicHelpTimer() override;
     bool clearResultViews(fileinfoclass *document) override;
     fileinfoclass *resultsListDocument() override;
     uint32_t resultsSheetState() override;
@@ -76,10 +81,6 @@ public:
     void setMessageBookmarks(fileinfoclass *document) override;
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
-    void createAutoUpdate(const char16_t *, int32_t) override {}
-    bool checkDownload(AutoUpdateClass *) override { return false; }
-    void deleteDownloadedUpdate(const char16_t *, uint32_t) override {}
-    bool startUpdateInstaller(AutoUpdateClass *) override { return false; }
     FetchProgressWindow *createFetchProgressWindow() override;
     QWidget *dragDropWindow() override { return nullptr; }
 
@@ -106,6 +107,8 @@ private:
     ResultsNavigation *m_navigation = nullptr; // a child of the form
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<LinkCheck> m_linkCheck;
+    std::unique_ptr<HelpCommands> m_help;
+    std::unique_ptr<DynamicHelp> m_dynamicHelp;
     LinksCommands *m_links = nullptr;    // a child of the form
     ResultsPopup *m_popup = nullptr;     // a child of the form
     BrowserPreview *m_browser = nullptr; // a child of the form

@@ -86,6 +86,11 @@ bool looksLikeInternetAddress(std::u16string_view token)
 
 } // namespace
 
+std::string_view SpellChecker::engineVersion()
+{
+    return TESSALINE_HUNSPELL_VERSION;
+}
+
 SpellChecker::SpellChecker()
     : m_folders{"/usr/share/hunspell", "/usr/share/myspell/dicts", "/usr/share/myspell"}
 {

@@ -38,6 +38,8 @@ public:
     static constexpr std::u16string_view kDefaultDictionary = u"en_US";
 
     SpellChecker();
+    // The version of the spelling engine the program was built with.
+    static std::string_view engineVersion();
     SpellChecker(const SpellChecker &) = delete;
     SpellChecker &operator=(const SpellChecker &) = delete;
     ~SpellChecker();

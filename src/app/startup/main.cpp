@@ -3,6 +3,7 @@
 #include "app/startup/startup.h"
 #include "app/windows/icontheme.h"
 #include "batchjob/headlessbatch.h"
+#include "batchwizard/tbatchwizardform.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/insertersettings.h"
@@ -99,6 +100,7 @@ int main(int argc, char **argv)
     EditorInstallation editor;
     // The settings reader asks the inserters for their part.
     installInserterSettingsHooks();
+    installBatchWizard();
     return runProgram(arguments, [&editor] {
         auto form = std::make_unique<TVYXQEForm>(editor);
         installResultsWindow(*form);
