@@ -30,6 +30,7 @@
 #include "editor/scieditdocument.h"
 #include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/editcommands.h"
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
@@ -255,6 +256,9 @@ TVYXQEForm::~TVYXQEForm()
     // The checker outlives the window; its set-up must not reach this window any more.
     if (SpellChecker *checker = spellChecker())
         checker->setSetupHandlers({}, {});
+    if (browserPreview != nullptr)
+        browserPreview->deleteWebBrowser();
+    browserPreview = nullptr;
     m_applicationHook.reset();
     m_inputTrigger.reset();
     // The records point at this window's tab controls.
@@ -692,13 +696,14 @@ void TVYXQEForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TVYXQEForm::dropEvent(QDropEvent *event)
 {
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        AddNewFileTabParmClass request;
-        assignQString(request.fileName, url.toLocalFile());
-        AddNewFileTab(request);
-    }
+    // Every name is opened as a file: one that is not (a web address among the files) gets
+    // the document tabs' own message.
+    QStringList names;
+    for (const QUrl &url : event->mimeData()->urls())
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    event->acceptProposedAction();
+    if (m_documentTabs != nullptr)
+        m_documentTabs->OpenDroppedFiles(names);
 }
 
 void TVYXQEForm::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,

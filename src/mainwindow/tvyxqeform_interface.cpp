@@ -13,6 +13,7 @@
 #include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/documenttabs.h"
 #include "mainwindow/editorviewoptions.h"
 #include "model/fileinfoclass.h"
@@ -106,6 +107,8 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
         if (MainPageControl->currentWidget()->objectName() == QLatin1String("BrowserSheet") &&
             !(settings.Flags40 & InterfaceFlags40::kWebBrowser))
             showEditorSheet();
+        if (browserPreview != nullptr)
+            browserPreview->UpdateBrowserPanel();
         break;
     case InterfaceStep::ViewButtons:
         UpdateViewButtons();

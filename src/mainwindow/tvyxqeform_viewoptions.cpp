@@ -10,6 +10,7 @@
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/editorviewoptions.h"
 #include "mainwindow/folding.h"
 #include "mainwindow/statusoutput.h"
@@ -367,7 +368,9 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
     interfaceclass &settings = *prg->interfaceSettings;
     QDockWidget *browser = panel("WebBrowserPanelSPX");
     if (settings.Flags40 & InterfaceFlags40::kWebBrowser) {
-        // The panel holds the browser once the preview made it; without one it stays off.
+        // The panel holds the browser, made on its first show; without one it stays off.
+        if (browser != nullptr && browser->widget() == nullptr && browserPreview != nullptr)
+            browserPreview->CreateWebBrowser();
         if (browser == nullptr || browser->widget() == nullptr) {
             settings.Flags40 &= ~InterfaceFlags40::kWebBrowser;
             UpdateViewButtons();
@@ -388,8 +391,8 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
                 BrowserShownOnce == 0;
             if (navigate && !(flags & kViewOptionsNoNavigation)) {
                 BrowserShownOnce = 1;
-                if (navigateWebBrowser)
-                    navigateWebBrowser(0x40);
+                if (browserPreview != nullptr)
+                    browserPreview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome);
             }
         }
     } else if (browser != nullptr && !browser->isHidden()) {

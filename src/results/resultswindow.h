@@ -5,10 +5,14 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
+class BrowserPreview;
 class DynamicHelp;
 class HelpCommands;
+class QDialog;
 class LinkCheck;
 class LinksCommands;
 class ResultsPane;
@@ -41,6 +45,12 @@ public:
     LinksCommands &linksCommands() { return *m_links; }
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
+    BrowserPreview &browserPreview() { return *m_browser; }
+
+    // File > Open from the Web: the dialog, then the fetch that opens the page.
+    void FileOpenFromTheWebClick();
+    // Shows the dialog modally (tests answer it instead); the dialog's result.
+    std::function<int(QDialog &dialog)> runOpenFromWebDialog;
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -99,8 +109,9 @@ private:
     std::unique_ptr<LinkCheck> m_linkCheck;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
-    LinksCommands *m_links = nullptr; // a child of the form
-    ResultsPopup *m_popup = nullptr;  // a child of the form
+    LinksCommands *m_links = nullptr;    // a child of the form
+    ResultsPopup *m_popup = nullptr;     // a child of the form
+    BrowserPreview *m_browser = nullptr; // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 
