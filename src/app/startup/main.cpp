@@ -2,6 +2,7 @@
 #include "app/settings/programfolders.h"
 #include "app/startup/startup.h"
 #include "app/windows/icontheme.h"
+#include "batchwizard/tbatchwizardform.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/insertersettings.h"
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
     EditorInstallation editor;
     // The settings reader asks the inserters for their part.
     installInserterSettingsHooks();
+    installBatchWizard();
     return runProgram(arguments, [&editor] {
         auto form = std::make_unique<TVYXQEForm>(editor);
         installResultsWindow(*form);
