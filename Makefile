@@ -1,4 +1,4 @@
-# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make bench`,
+# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make batch`, `make bench`,
 # `make fuzz` (build the fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test asan run bench fuzz fuzz-run clean
+.PHONY: all deps configure build test asan tsan run batch bench fuzz fuzz-run clean
 
 all: build
 
@@ -29,13 +29,24 @@ test: deps
 asan: deps
 	cmake -S . -B $(BUILD_DIR)-asan -G Ninja -DTESSALINE_ASAN=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
-	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR)-asan && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# The batch engine's tests, threads and all, under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DTESSALINE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target batchjob_tests
+	cd $(BUILD_DIR)-tsan && TSAN_OPTIONS=halt_on_error=1 bin/batchjob_tests --gtest_brief=1
 
 # Builds only the program and the validator library it loads. Status 7 means the files
 # went to the editor that was already running.
 run: deps configure
 	cmake --build $(BUILD_DIR) --target tessaline -j $(JOBS)
 	$(BUILD_DIR)/bin/tessaline $(ARGS) || [ $$? -eq 7 ]
+
+# A Batch Wizard check without a window: `make batch ARGS="site/ --report out/site.html"`.
+batch: deps configure
+	cmake --build $(BUILD_DIR) --target tessaline -j $(JOBS)
+	$(BUILD_DIR)/bin/tessaline --headless -b $(ARGS)
 
 bench: deps configure
 	cmake --build $(BUILD_DIR) --target bench -j $(JOBS)

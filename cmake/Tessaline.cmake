@@ -59,9 +59,12 @@ function(tessaline_tests name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
                           GTest::gmock Threads::Threads)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-        TIMEOUT 600)
+    set(environment "QT_QPA_PLATFORM=offscreen;TESSALINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    if(TESSALINE_ASAN)
+        # Leaks inside system libraries (the X connection's D-Bus) are not ours to mend.
+        list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
 endfunction()
 
 # tessaline_test_paths(<target> <NAME> <value> ...)

@@ -38,12 +38,14 @@ std::u16string HeadlessHost::logLine(const BatchMessage &message)
 
 void HeadlessHost::notice(const BatchMessage &message)
 {
+    std::lock_guard lock(m_mutex);
     if (m_sink)
         m_sink(logLine(message));
 }
 
 bool HeadlessHost::askYesNo(const BatchMessage &message, bool defaultAnswer)
 {
+    std::lock_guard lock(m_mutex);
     if (m_sink)
         m_sink(logLine(message) + (defaultAnswer ? u" [Yes]" : u" [No]"));
     return defaultAnswer;
@@ -63,6 +65,7 @@ HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::handOver(BatchWizardJobClass &job)
 {
+    std::lock_guard lock(m_mutex);
     // Titles and the progress bar have no place in a log; the requests are only taken.
     job.statusPending = false;
     job.statePending = false;
@@ -75,7 +78,17 @@ void HeadlessHost::handOver(BatchWizardJobClass &job)
     job.messageCount = 0;
 }
 
+void HeadlessHost::showError(const BatchMessage &message)
+{
+    std::lock_guard lock(m_mutex);
+    // Between log lines, so a held-back progress line keeps its place.
+    m_log->finish();
+    if (m_sink)
+        m_sink(logLine(message));
+}
+
 void HeadlessHost::finishLog()
 {
+    std::lock_guard lock(m_mutex);
     m_log->finish();
 }

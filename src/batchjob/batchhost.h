@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class BatchWizTargetClass;
@@ -35,12 +36,30 @@ public:
     // The properties question for a new web-address target; 1 when cancelled, else 0.
     virtual int editTargetProperties(BatchWizTargetClass &target) = 0;
     // Takes the job's queued lines (the first messageCount records) and its pending requests,
-    // then sets messageCount to 0. Called with the job's progressLock held.
+    // then sets messageCount to 0. Called with the job's progressLock held, from any thread of
+    // the run; never while the caller holds the job's readyLock.
     virtual void handOver(BatchWizardJobClass &job) = 0;
+
+    // The members below have defaults that suit a run without a window.
+
+    // Runs work that touches the window's targets or documents on the thread that owns them
+    // and returns when it is done. Called on the control thread.
+    virtual void runOnUi(const std::function<void()> &work) { work(); }
+    // An exception that ended a phase or a worker: the window shows a box, a headless run
+    // logs it. Any thread of the run.
+    virtual void showError(const BatchMessage &message) { notice(message); }
+    // targetsUpdated bits.
+    static constexpr uint32_t kResultsMerged = 0x4;       // counts went back to the list
+    static constexpr uint32_t kProcessFlagsChanged = 0x10; // Process cleared on clean targets
+    // The run changed the window's targets (inside runOnUi work): refresh the rows, re-sort.
+    virtual void targetsUpdated(uint32_t /*changes*/) {}
+    // A run over open documents ended: each document gets its target's result handle (inside
+    // runOnUi work).
+    virtual void applyDocumentResults(BatchWizardJobClass & /*job*/) {}
 };
 
 // The host of a run without a window: messages become log lines and every question takes
-// its default answer.
+// its default answer. Any thread; the lines reach the sink one at a time.
 class HeadlessHost : public BatchHost
 {
 public:
@@ -57,11 +76,14 @@ public:
     void handOver(BatchWizardJobClass &job) override;
     // Writes a progress line still held back; call when the run has ended.
     void finishLog();
+    // "<caption>: <text>" as one log line.
+    void showError(const BatchMessage &message) override;
 
     // "<caption>: <instruction> <text>" on one line, line breaks made spaces.
     static std::u16string logLine(const BatchMessage &message);
 
 private:
+    std::recursive_mutex m_mutex; // the run's threads share the log
     LineSink m_sink;
     std::unique_ptr<ProgressLog> m_log;
 };

@@ -5,12 +5,20 @@
 #include "foundation/strstorew.h"
 
 #include <atomic>
-#include <functional>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 class BatchHost;
 class BatchWizTargetClass;
+class FileStoreW;
+class fileinfoclass;
 class fileinfoextraclass;
 
 // One queued line of the Batch Progress log.
@@ -22,14 +30,25 @@ public:
     uint32_t flags = 0; // the line flags of BatchWizardJobClass::addMessage
 };
 
-// A run of the Batch Wizard over clones of the window's targets. So far it offers the
-// making and adding of targets, which the window, the list files and a run share, the string
-// lists a run builds from the list options, and the run's message queue.
+// The title and meta description of one validated page, for the duplicate reports.
+class PageVariableClass
+{
+public:
+    std::unique_ptr<StrStoreW> metaDescription; // null: the page has none
+    std::unique_ptr<StrStoreW> title;           // null: the page has none
+    BatchWizTargetClass *target = nullptr;      // not owned
+};
+
+// A run of the Batch Wizard over clones of the window's targets: its four phases on the control
+// thread (BatchRunControl starts it), the workers that process its targets, its message queue,
+// and the making and adding of targets, which the window, the list files and a run share.
 //
-// Locks: progressLock guards the message queue (messages, messageCount) and the pending
-// requests; importantLock guards importantTexts and importantErrors. The important-messages
-// lock is taken before progressLock, never the other way. The window never waits for either
-// without a limit.
+// Locks, recursive but for the leaves: targetPassLock guards newTargets; interpreterLock every hook call;
+// progressLock the message queue (messages, messageCount) and the pending requests;
+// importantLock importantTexts and importantErrors; readyLock the worker queue; countsLock the
+// run's counts. Where two are held: targetPassLock, then interpreterLock, then progressLock;
+// importantLock, then progressLock. readyLock and countsLock are leaves: nothing logs or hands
+// over while holding them. The window never waits for a job lock without a limit.
 class BatchWizardJobClass
 {
 public:
@@ -54,7 +73,28 @@ public:
     static constexpr uint32_t kVerboseOption = 0x200;
     // runFlags bits.
     static constexpr uint32_t kRunStop = 0x1;
+    static constexpr uint32_t kRunNoReport = 0x2;     // with 0x1: the run could not start
+    static constexpr uint32_t kRunListUpdated = 0x4;  // the results went back to the list
     static constexpr uint32_t kRunPaused = 0x8;
+    static constexpr uint32_t kRunLinkCheckWait = 0x10;
+    // jobFlags bits.
+    static constexpr uint32_t kJobLinksSubmitted = 0x1;
+    static constexpr uint32_t kJobMoreDownloads = 0x2;
+    static constexpr uint32_t kJobMainPhase = 0x4;
+    static constexpr uint32_t kJobWorkerStop = 0x8;
+    static constexpr uint32_t kJobWorkerIdle = 0x10;
+    static constexpr uint32_t kJobWorkerPaused = 0x20;
+    static constexpr uint32_t kJobReportWriting = 0x40;
+    // Run modes: bit 0, the run works on the editor's open documents.
+    static constexpr int32_t kModeOpenDocuments = 0x1;
+    // Tools.
+    static constexpr int32_t kToolValidate = 1;
+    static constexpr int32_t kToolLinkCheck = 7;
+    static constexpr int32_t kToolSpellCheck = 8;
+    static constexpr int32_t kToolTidyWithDialog = 10;
+    static constexpr int32_t kToolTidy = 11;
+    // _JOB linkcheck before anything set it.
+    static constexpr int32_t kLinkCheckUndefined = -1;
 
     using TargetList = PointerArrayManagerExT<BatchWizTargetClass>;
 
@@ -95,11 +135,116 @@ public:
     BatchWizardJobClass &operator=(const BatchWizardJobClass &) = delete;
     ~BatchWizardJobClass();
 
+    // The run (batchwizardjobclass_run.cpp), on the control thread. Each phase logs an
+    // exception with its own prefix and passes it on; each skips its work once stopped.
+    void process_Start(const std::vector<fileinfoclass *> &documents, int32_t runMode);
+    void process_BeforeMain(int32_t runMode);
+    void process_Main();
+    void process_Finalize(int32_t runMode);
+    // The steps after the phases, also after an exception: 100 %, the status, "Processing
+    // complete." and the last hand-over.
+    void completeRun();
+    // Ends the workers' work: they finish the target in hand and stop; the queue is emptied.
+    // Any thread (the window's Stop).
+    void abort();
+    // Resets the targets for the main phase and decides whether links are checked.
+    void prepareMainPass();
+    // Whether the run's stop bit is set.
+    bool isStopped() const;
+    // Sets bits of runFlags (when the job has the word) and wakes the job's waits.
+    void setRunFlags(uint32_t bits);
+    // Flags40 asks to clear Process of clean targets after a validation.
+    static bool clearsProcessWhenClean();
+    // The tools that validate: 1, 7 and 8.
+    bool isValidatingTool() const;
+    // The links setting of the run as an integer (0 when undefined).
+    int32_t linkCheckValue() const;
+
+    // The worker queue and workers (batchwizardjobclass_queue.cpp).
+    // Queues a target for the workers; throttle: the control thread slows down when too much
+    // waits.
+    void queueForDLL(BatchWizTargetClass *target, bool throttle);
+    // The next target for a worker in the lowest occupied slot, with its ticket; null when the
+    // worker must end. Waits (in steps of at most 250 ms) while the queue is empty.
+    BatchWizTargetClass *takeNextDLLJob(uint64_t *ticket = nullptr);
+    // Starts workerCount workers (once per run).
+    void startWorkers();
+    // Waits for the workers to end and joins them; logs the waiting line when one still runs.
+    void joinWorkers();
+    // True while a worker runs.
+    bool workersRunning() const;
+    // The worker's pause: logs the queue and waits while paused.
+    void waitWhileDLLThreadPaused();
+    // The control thread's brake when too many targets or bytes wait.
+    void throttleJobQueue();
+    // Waits for downloads in flight, then throttles.
+    void waitForHttpDownloads();
+    // Out of memory: no more targets are added; the queue is ended.
+    void stopAddingTargets();
+    // Slots of the ready queue.
+    uint32_t readyQueueSlots();
+    // Whether this thread holds readyLock (nothing may log or hand over then).
+    static bool threadHoldsReadyLock();
+    // Stop, or the workers' end (jobFlags 0x8).
+    bool mustStopWorking() const;
+    bool isPaused() const;
+    // Waits while the run is paused (woken by runFlagsChanged, at most 500 ms a step).
+    void waitWhilePaused();
+    // Wakes every wait of the job after runFlags changed (stop, pause, resume).
+    void runFlagsChanged();
+    // A worker finished the target it took / ended.
+    void finishedTarget();
+    void workerEnded();
+    // Worker events (a target taken or finished, the queue found empty, a worker ended).
+    uint64_t workerEventCount();
+    // Waits until an event after seen, stop or no running worker; at most limit. True when
+    // one came.
+    bool waitForWorkerEvent(uint64_t seen, std::chrono::milliseconds limit);
+
+    // The run's target lists (batchwizardjobclass_targets.cpp).
+    // Copies the targets to process from source into targets (process_Start passes 0x38).
+    void buildTemporaryTargetList(TargetList *source, uint32_t flags);
+    // A target per open document of a run over the editor's documents.
+    void addDocumentTargets(const std::vector<fileinfoclass *> &documents);
+    // Whether the main loop queues the target now; marks a target with nothing to do done.
+    bool isTargetReady(BatchWizTargetClass *target);
+    // Moves the targets found by following links into targets (between passes).
+    void followNewTargets();
+    // The target limit notice, once per run.
+    void reportTargetLimitReached();
+    // Merges the counts of the run's targets into the window's list.
+    void updateArrayFromArray(TargetList *source, TargetList *destination);
+    // Clears Process of the window's targets that had no errors, warnings or bad links.
+    void setProcessFlag();
+
+    // Folder expansion (batchwizardjobclass_folders.cpp), on the control thread.
+    // Expands every folder target to process into its HTML and CSS files (and, with I, its
+    // subfolders, pass after pass). Returns 0.
+    int expandFolderTargets();
+    // One entry of an expanded folder: added or counted as excluded.
+    void expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
+                           const std::string &name, int32_t &added, int32_t &excluded);
+    // The target filter's default decision: a process-only string matches (when there are
+    // any) and no exclude string does (wildcards, without case).
+    bool canAddTarget(const StrStoreW &text) const;
+    // For the validating tools: the target limit reached (reported once).
+    bool reachedTargetLimit();
+    // Gives the targets with a report part their report numbers in queue order, once the
+    // workers are done, so the numbering does not depend on how many there were.
+    void assignReportPages();
+
+    // Report setup at start (batchwizardjobclass_report.cpp): checks the report file can be
+    // written; false (the run stopped) when it cannot.
+    bool checkReportFile(const StrStoreW &reportFile);
+    void setReportFilename(const StrStoreW &name);
+
     // Messages and progress (batchwizardjobclass_messages.cpp). Any thread.
 
     // Queues one line (the text is copied); a null text only with 0x4. 30 queued lines or a
     // 0x80 line hand the queue over at once.
     void addMessage(int level, const char16_t *text, uint32_t flags);
+    // The noun with "s" unless count is 1, for the run's lines.
+    static std::u16string pluralText(const char16_t *noun, int64_t count);
     // Level 1 always; 2 and 3 with the verbose option.
     bool isMessageLevelShown(int level) const;
     // Hands the queue over when lines wait, taking progressLock when asked.
@@ -160,6 +305,78 @@ public:
     std::atomic<uint32_t> *runFlags = nullptr; // not owned; the run's flag word
     // Reads the verbose option; the wizard options' Flags40 when null.
     std::function<bool()> verboseOption;
+
+    // Processes one target on a worker; ProcessJob unless a test replaces it.
+    std::function<void(BatchWizardJobClass &, BatchWizTargetClass &)> processTarget;
+
+    // The run's state. Fields the workers and the control thread share are atomic or
+    // guarded as their comments say.
+    int32_t tool = 1;
+    int32_t mode = 0;
+    uint32_t optionFlags = 0;  // Flags40 at start (tool 7 adds 0x28)
+    uint32_t optionFlags2 = 0; // Flags2 at start
+    bool anotherPass = true;
+    std::atomic<bool> noMoreTargets = false;
+    std::atomic<uint32_t> jobFlags = 0;
+    std::unique_ptr<TargetList> targets;    // the run's own list; control thread only
+    std::unique_ptr<TargetList> newTargets; // found by following links; under targetPassLock
+    TargetList *windowTargets = nullptr;    // not owned; null for a run over documents
+    std::atomic<uint32_t> targetsSize = 0;    // slots of targets, for other threads
+    std::atomic<uint32_t> newTargetsSize = 0; // slots of newTargets, for other threads
+    int32_t subtypeIndex = -1;
+    int32_t maxTargets = 0;
+    int32_t mediaSkippedCount = 0;
+    int32_t reportSourceSpread = 150;
+    std::atomic<int32_t> linkCheck = kLinkCheckUndefined; // _JOB linkcheck, read without a lock
+    StrStoreW listFileName;     // file name part of the open list; empty: none
+    StrStoreW listFileNameHtml; // the same, HTML-escaped
+    StrStoreW reportBaseName;     // report file path without its extension
+    StrStoreW reportBaseFileName; // its file name part
+    StrStoreW reportExtension;    // without the dot
+    StrStoreW startDate, startTime; // of the begin line
+    std::chrono::steady_clock::time_point startTick, endTick;
+
+    // Counts, merged by the workers under countsLock.
+    std::mutex countsLock;
+    int32_t reportCount = 0;
+    int32_t validatedCount = 0;
+    int32_t cleanCount = 0;
+    int32_t errorTotal = 0, docsWithErrors = 0;
+    int32_t warningTotal = 0, docsWithWarnings = 0;
+    int32_t badLinkTotal = 0, docsWithBadLinks = 0;
+    int32_t problemCount = 0;   // targets whose processing failed
+    int32_t missingFolders = 0; // folder targets that could not be expanded; control thread
+    std::atomic<int32_t> doneCount = 0;
+    // Titles and descriptions of the validated pages (tool 1 with Flags2 0x80 or 0x100); under
+    // countsLock; null when not wanted.
+    std::unique_ptr<PointerArrayManagerT<PageVariableClass>> pageVariables;
+    // The target's record, appended on first use. The caller holds countsLock.
+    PageVariableClass *addPageVariables(BatchWizTargetClass *target);
+    float progressScale = 80.0f;
+    std::atomic<int32_t> downloadsInFlight = 0;
+
+    // The worker queue: slots, the lowest empty one reused; each target taken gets the next
+    // ticket. readyLock guards the slots, queuedBytes and the idle bit; readyChanged wakes a
+    // waiting worker or control thread.
+    // A plain mutex: a leaf, never taken twice, and waited on.
+    std::mutex readyLock;
+    std::condition_variable readyChanged;
+    std::vector<BatchWizTargetClass *> readyforDLL_q; // not owning
+    std::atomic<int32_t> readyCount = 0;
+    uint64_t queuedBytes = 0;
+    uint64_t nextTicket = 0;
+    int32_t workerCount = 1;
+    std::vector<std::thread> workers;
+    std::atomic<int32_t> runningWorkers = 0;
+    std::atomic<int32_t> busyWorkers = 0;
+    uint64_t readyEvents = 0; // under readyLock
+    std::mutex pauseMutex;
+    std::condition_variable pauseChanged;
+    std::mutex downloadMutex;
+    std::condition_variable downloadChanged; // downloadsInFlight changed
+
+    std::recursive_timed_mutex targetPassLock;
+    std::recursive_timed_mutex interpreterLock;
 
     StringArrayStoreW excludeStrings;
     PointerArrayManagerT<StrStoreW> ciTargetStrings;

@@ -3,12 +3,14 @@
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
 #include "batchjob/batchhost.h"
+#include "batchjob/batchwiztargetclass.h"
 #include "batchjob/memorycheck.h"
 #include "app/bridge/validatorfunctions.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
 
+#include <cassert>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,22 +18,34 @@
 namespace {
 
 constexpr auto kImportantWait = std::chrono::milliseconds(250);
-constexpr auto kPauseStep = std::chrono::milliseconds(500);
-
-std::u16string plural(const char16_t *noun, int32_t count)
-{
-    StrStoreW text = StrStoreW::plural(noun, count);
-    return std::u16string(text.view());
-}
 
 } // namespace
 
 BatchWizardJobClass::BatchWizardJobClass(BatchHost *runHost, std::atomic<uint32_t> *flags)
     : host(runHost), runFlags(flags)
 {
+    targets = std::make_unique<TargetList>();
+    newTargets = std::make_unique<TargetList>();
+    if (prg != nullptr && prg->batchWizard != nullptr)
+        tool = prg->batchWizard->tool;
 }
 
-BatchWizardJobClass::~BatchWizardJobClass() = default;
+BatchWizardJobClass::~BatchWizardJobClass()
+{
+    // The workers hold targets of this job; they end before it goes.
+    if (!workers.empty()) {
+        abort();
+        for (std::thread &worker : workers)
+            if (worker.joinable())
+                worker.join();
+    }
+}
+
+std::u16string BatchWizardJobClass::pluralText(const char16_t *noun, int64_t count)
+{
+    const StrStoreW text = StrStoreW::plural(noun, count == 1 ? 1 : 2);
+    return std::u16string(text.view());
+}
 
 bool BatchWizardJobClass::isMessageLevelShown(int level) const
 {
@@ -55,6 +69,7 @@ void BatchWizardJobClass::addMessage(int level, const char16_t *text, uint32_t f
     }
     if (text == nullptr)
         return;
+    assert(!threadHoldsReadyLock());
     std::lock_guard lock(progressLock);
     if ((flags & kLineSuppressed) || !isMessageLevelShown(level))
         return;
@@ -95,6 +110,8 @@ void BatchWizardJobClass::flushMessagesLocked(bool takeLock)
 
 void BatchWizardJobClass::flushMessages()
 {
+    // A thread holding readyLock must not wait for the window, which may be taking it (Stop).
+    assert(!threadHoldsReadyLock());
     if (host != nullptr)
         host->handOver(*this);
 }
@@ -124,7 +141,7 @@ void BatchWizardJobClass::repeatImportantMessages()
         } else {
             const std::u16string summary =
                 formatText(u"Error messages: %d (out of %d important ", {importantErrors, count}) +
-                plural(u"message", count) + u")";
+                pluralText(u"message", count) + u")";
             addMessage(1, summary.c_str(), importantErrors > 0 ? kLineError | kLineNotCollected : 0);
             const std::u16string opening =
                 count == 1 ? std::u16string(u"The following is a repeat of the 1 important "
@@ -194,8 +211,7 @@ void BatchWizardJobClass::pauseControlThread()
     if (vyxFn.VyxGetInteger3EZ != nullptr && vyxFn.VyxGetInteger3EZ(16002) != 0)
         line += u" NOTE: The link checker cannot be paused and will continue in the background.";
     addMessage(1, line.c_str(), kLinePlain | kLineNow | kLineStatus);
-    while (runFlags != nullptr && (runFlags->load() & kRunPaused))
-        std::this_thread::sleep_for(kPauseStep);
+    waitWhilePaused();
 }
 
 bool BatchWizardJobClass::checkMemoryLow()

@@ -103,7 +103,7 @@ void BatchWizTargetClass::copyFrom(const BatchWizTargetClass &source)
     errors = source.errors;
     warningLinks = source.warningLinks;
     flags = source.flags;
-    typeFlags = source.typeFlags;
+    typeFlags = source.typeFlags.load();
     depth = source.depth;
     limitTo = source.limitTo;
     followExtensions = source.followExtensions;

@@ -3,6 +3,7 @@
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstorew.h"
 
+#include <atomic>
 #include <cstdint>
 
 class BatchWizardJobClass;
@@ -193,6 +194,25 @@ public:
 
     // Reads a "target" element, keeping a copy of it; 0, or -6 when its web request cannot
     // be read (the target then has none).
+    // Processing in a run (batchwiztargetclass_process.cpp), on a worker thread.
+
+    // runToolJob out-flag: the tool changed nothing.
+    static constexpr uint32_t kToolUnchanged = 0x1;
+    // Runs the job's tool on the target: the log line, the tool, the counts, the problem line.
+    static void ProcessJob(BatchWizardJobClass *job, BatchWizTargetClass *target);
+    // A tool that rewrites the file: 0, -1 no handle, -2 the tool refused, -6 set-up failed,
+    // -3 the run failed, -7 the library reports an error.
+    int runToolJob(int32_t toolCode, uint32_t *outFlags);
+    // Validation, link extraction or spell check of the target, then its results: 0, or -11 no
+    // job, -8 no file name, -9 no request, -10 nothing downloaded, -1 no handle, -2 an option
+    // refused, -6 set-up failed (a file that is not a regular file among them), -3 the run
+    // failed (the library's text becomes the target's error).
+    int go_Validate();
+    // Reads the result into the target and writes its report part.
+    void processValResults();
+    // The target's report heading (once).
+    void report_Prepare();
+
     int loadFromNode(const QvNodeClassW &element);
     // Adds the target's "target" element to the list file's root, a copy of the element it
     // was read from first, so that attributes this program does not know survive.
@@ -222,11 +242,13 @@ public:
     int32_t repeatedWords = -1;
     int32_t depth = -1; // levels of links to follow; -1: no limit; never below -1
     uint32_t flags = kDefaultFlags;
-    uint32_t typeFlags = 0;
+    // Atomic: the control thread tests the queued bit while a worker sets the others.
+    std::atomic<uint32_t> typeFlags = 0;
     int32_t resultHandle = -1; // validator result handle; -1: none
     int32_t jobHandle = -1;    // validator job handle; -1: none
     double dayLimit = 0.0;     // days; 0 or less: no limit
     uint8_t failedRequests = 0;
+    int64_t runTicket = -1; // the order in which the run queued it; -1: not queued
 
 private:
     void copyFrom(const BatchWizTargetClass &source);

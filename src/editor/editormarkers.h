@@ -30,3 +30,5 @@ struct LineColours
 LineColours lineMarkColours(int kind);
 // A 0x00BBGGRR colour value as a QColor.
 QColor colourFromBgr(uint32_t value);
+// A QColor as a 0x00BBGGRR colour value.
+uint32_t bgrFromColour(const QColor &colour);

@@ -55,6 +55,9 @@ EditorView::EditorView(QWidget *parent)
         SendScintilla(SCI_SETMARGINMASKN, margin,
                       SendScintilla(SCI_GETMARGINMASKN, margin) & ~kLineBackgroundMarkers);
     setMarginLineNumbers(kLineNumberMargin, true);
+    SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kBookmark, SC_MARK_BOOKMARK);
+    SendScintilla(SCI_MARKERSETBACK, EditorMarkers::kBookmark, QColor(0x1f, 0x5f, 0xbf));
+    SendScintilla(SCI_MARKERSETFORE, EditorMarkers::kBookmark, QColor(Qt::white));
     defineLineMarks();
     clearFlash();
     updateLineNumberWidth(true);
@@ -256,6 +259,8 @@ void EditorView::applyScheme()
         if (!tooLong && m_colouringEnabled)
             lexer = createSchemeLexer(m_document->syntaxSchemeName());
     }
+    if (m_document)
+        ++m_lexerSetsOnText;
     setLexer(lexer.get());
     m_lexer = std::move(lexer);
     if (m_document && !m_document->wordCharacters().empty())

@@ -46,10 +46,15 @@ public:
     // Off: plain text whatever the document's scheme.
     void setColouringEnabled(bool enabled);
     void setLineNumbersVisible(bool visible);
+    bool lineNumbersVisible() const { return m_lineNumbersVisible; }
     // Pixels left and right of the line numbers.
     void setLineNumberPadding(int left, int right);
     // Whether the Tab key is typed into the text (true) or moves the focus on.
     void setTabKeyTaken(bool taken) { m_tabKeyTaken = taken; }
+    // While set, typed characters and commands are not reported to the typing hooks: text a
+    // command inserts is not typing.
+    void setTypingHooksSuspended(bool suspended) { m_typingHooksSuspended = suspended; }
+    bool typingHooksSuspended() const { return m_typingHooksSuspended; }
     // The menu of a right click; null: the control's own. Not owned.
     void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
     // Message lines painted in the colours of their marks; on by default.
@@ -57,6 +62,9 @@ public:
     bool lineHighlighting() const { return m_lineHighlighting; }
     // Whether the document is coloured by a lexer in this view.
     bool isColoured() const { return m_lexer != nullptr; }
+    // How often a lexer was set while a document was shown: each time restyles and lays out
+    // the whole text again, which on megabytes is what a user waits for.
+    int lexerSetsOnText() const { return m_lexerSetsOnText; }
 
     // Paints the line of the offset in the colours (0x00BBGGRR) in this view only, until
     // clearFlash or another flash. whenPainted runs once, after the flash was first painted.
@@ -122,11 +130,13 @@ private:
     QColor m_textColour;                // invalid: the lexer's own
     QColor m_paper;                     // invalid: the lexer's own
     int m_lineNumberDigits = 0;
+    int m_lexerSetsOnText = 0;
     int m_lineNumberPaddingLeft = 4;  // pixels
     int m_lineNumberPaddingRight = 4; // pixels
     bool m_lineNumbersVisible = true;
     bool m_colouringEnabled = true;
     bool m_tabKeyTaken = true;
+    bool m_typingHooksSuspended = false;
     QPointer<QMenu> m_popupMenu; // not owned
     bool m_lineHighlighting = true;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces

@@ -64,6 +64,11 @@ int32_t GetCursorLine(const EditorView *view)
     return view == nullptr ? -1 : GetCursorColumnLine(view).line;
 }
 
+int32_t GetCursorOffset(const EditorView *view)
+{
+    return view == nullptr ? -1 : cursorOffset(*view);
+}
+
 int32_t GetLineStartOffset(const EditDocument *document, int32_t line)
 {
     if (document == nullptr || line < 0 || line >= std::max(document->lineCount(), 1))

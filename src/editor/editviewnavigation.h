@@ -21,6 +21,8 @@ struct CursorPosition
 CursorPosition GetCursorColumnLine(const EditorView *view);
 // The cursor's line; -1 without a view.
 int32_t GetCursorLine(const EditorView *view);
+// The cursor's offset in the document; -1 without a view.
+int32_t GetCursorOffset(const EditorView *view);
 // -1 for a line outside the document.
 int32_t GetLineStartOffset(const EditDocument *document, int32_t line);
 // Keeps an offset that lies on its line (from its start to its end, where its break is);

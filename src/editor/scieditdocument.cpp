@@ -19,6 +19,12 @@ using Sci = QsciScintillaBase;
 constexpr unsigned long kHostModificationEvents =
     Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_MOD_BEFOREDELETE;
 
+// The user's bookmarks are named with one digit; message marks share their list.
+bool isNumberedBookmarkName(std::u16string_view name)
+{
+    return name.size() == 1 && name[0] >= u'0' && name[0] <= u'9';
+}
+
 } // namespace
 
 void toLfBreaks(std::string &text)
@@ -79,13 +85,18 @@ public:
     {
         if (list == EditDocument::kLineMarks)
             m_document.mirrorLineMarks();
+        else
+            m_document.mirrorBookmarks();
     }
     // One line mark at a time, so that marking many lines costs one step per line.
     void markAdded(EditDocument &, int list, const EditMark &added,
                    const EditMark *replaced) override
     {
-        if (list != EditDocument::kLineMarks)
+        if (list != EditDocument::kLineMarks) {
+            if (isNumberedBookmarkName(added.name))
+                m_document.mirrorBookmarks();
             return;
+        }
         if (replaced != nullptr)
             m_document.unmirrorLineMark(*replaced);
         m_document.mirrorLineMark(added);
@@ -94,6 +105,8 @@ public:
     {
         if (list == EditDocument::kLineMarks)
             m_document.unmirrorLineMark(removed);
+        else if (isNumberedBookmarkName(removed.name))
+            m_document.mirrorBookmarks();
     }
 
 private:
@@ -412,11 +425,26 @@ int32_t SciEditDocument::offsetOfViewPosition(int64_t position) const
 
 bool SciEditDocument::hasLongLineBetween(int64_t from, int64_t to) const
 {
+    // One pass over the bytes of the lines: a message per line costs more than the text.
     const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
     const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, to);
-    for (long line = first; line <= last; ++line) {
-        if (m_host->SendScintilla(Sci::SCI_LINELENGTH, line) > kLongLineLimit)
+    const long start = m_host->SendScintilla(Sci::SCI_POSITIONFROMLINE, first);
+    const long end = m_host->SendScintilla(Sci::SCI_POSITIONFROMLINE, last) +
+                     m_host->SendScintilla(Sci::SCI_LINELENGTH, last);
+    if (end <= start)
+        return false;
+    const auto *bytes = reinterpret_cast<const char *>(
+        m_host->SendScintilla(Sci::SCI_GETRANGEPOINTER, start, end - start));
+    if (bytes == nullptr)
+        return false;
+    const std::string_view text(bytes, size_t(end - start));
+    for (size_t lineStart = 0; lineStart < text.size();) {
+        const size_t lf = text.find('\n', lineStart);
+        // A line's length counts its line break, as the control counts it.
+        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (int64_t(next - lineStart) > kLongLineLimit)
             return true;
+        lineStart = next;
     }
     return false;
 }
@@ -516,7 +544,13 @@ void SciEditDocument::textInserted(int64_t position, int64_t length)
     // Text typed into a marked line takes the line's text colour.
     const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
     const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + length);
-    for (long line = first; line <= last; ++line) {
+    int lineMarks = 0;
+    for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast; ++kind)
+        lineMarks |= 1 << kind;
+    // Only the marked lines are visited: a long insertion has few of them, if any.
+    for (long line = m_host->SendScintilla(Sci::SCI_MARKERNEXT, first, lineMarks);
+         line >= 0 && line <= last;
+         line = m_host->SendScintilla(Sci::SCI_MARKERNEXT, line + 1, lineMarks)) {
         const long markers = m_host->SendScintilla(Sci::SCI_MARKERGET, line);
         for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast;
              ++kind) {
@@ -561,6 +595,21 @@ void SciEditDocument::mirrorLineMarks()
     }
     for (const EditMark &mark : marks(kLineMarks))
         mirrorLineMark(mark);
+    mirrorBookmarks();
+}
+
+void SciEditDocument::mirrorBookmarks()
+{
+    QsciScintilla &host = shownHost();
+    host.SendScintilla(Sci::SCI_MARKERDELETEALL, EditorMarkers::kBookmark);
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        const EditMark *mark = findMark(kBookmarks, std::u16string_view(&digit, 1));
+        if (mark == nullptr || !mark->valid)
+            continue;
+        const long line =
+            host.SendScintilla(Sci::SCI_LINEFROMPOSITION, viewPositionOfOffset(mark->offset));
+        host.SendScintilla(Sci::SCI_MARKERADD, line, EditorMarkers::kBookmark);
+    }
 }
 
 int SciEditDocument::lineMarkKind(const EditMark &mark)

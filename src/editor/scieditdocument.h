@@ -95,6 +95,8 @@ private:
     void textRemoved();
     void updateModified();
     void mirrorLineMarks();
+    // The numbered bookmarks ("0" to "9") as markers of the bookmark margin.
+    void mirrorBookmarks();
     // The marker and text colour of one line mark, put on or taken off its line.
     void mirrorLineMark(const EditMark &mark);
     void unmirrorLineMark(const EditMark &mark);

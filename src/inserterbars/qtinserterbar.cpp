@@ -147,6 +147,12 @@ void QtInserterBar::describe(QAction &action, const InserterMenuNode &node)
         action.setIcon(source->icon());
 }
 
+void QtInserterBar::setCaption(std::u16string_view caption)
+{
+    if (m_toolBar)
+        m_toolBar->setWindowTitle(viewToQString(caption));
+}
+
 void QtInserterBar::userClosed()
 {
     if (m_handlers.close)

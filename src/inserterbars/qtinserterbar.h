@@ -31,6 +31,7 @@ public:
     void setMenus(std::unique_ptr<InserterMenuNode> menuBar) override;
     void show() override;
     void hide() override;
+    void setCaption(std::u16string_view caption) override;
 
     // For tests and the window's hint display.
     QToolBar *toolBar() const;

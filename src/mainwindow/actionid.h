@@ -336,6 +336,7 @@ enum class ActionId : uint16_t {
     HelpGettingStarted,
     HelpStartupTips,
     HelpCheckVersion,
+    HelpContentsBtnCheckForNewVersion, // the Help toolbar button's item
     HelpCopyProgramInfo,
     LinksVyxHome,
     LinksSupport,

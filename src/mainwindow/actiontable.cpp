@@ -337,6 +337,7 @@ constexpr ActionRow kActions[] = {
     {A::HelpGettingStarted, "HelpGettingStarted", u"&Getting Started", u"Show how to get started.", nullptr, nullptr, 0},
     {A::HelpStartupTips, "HelpStartupTips", u"Startup &Tips", u"Show the startup tips.", nullptr, nullptr, 0},
     {A::HelpCheckVersion, "HelpCheckVersion", u"Check for &Updates", u"Check for a newer version of the program.", nullptr, "system-software-update", 0},
+    {A::HelpContentsBtnCheckForNewVersion, "HelpContentsBtnCheckForNewVersion", u"Check for &Updates", u"Check for a newer version of the program.", nullptr, "system-software-update", 0},
     {A::HelpCopyProgramInfo, "HelpCopyProgramInfo", u"&Copy Program Info to Clipboard", u"Copy information about the program and the system to the clipboard.", nullptr, nullptr, 0},
     {A::LinksVyxHome, "LinksVyxHome", u"&Tessaline Home Page", u"Go to the Tessaline home page.", nullptr, "internet-web-browser", 0},
     {A::LinksSupport, "LinksSupport", u"&Support Page", u"Go to the support page.", nullptr, nullptr, 0},

@@ -21,6 +21,8 @@ constexpr CommandEnablementRow kCommandRows[] = {
     {A::EditRedo, R::Redo},
     {A::FileReload, R::Reload},
     {A::FileSave, R::Save},
+    {A::ToolsSpellCheck, R::SpellCheck},
+    {A::EditorPopupSpellCheck, R::SpellCheck},
 };
 constexpr MenuEnablementRow kMenuRows[] = {
     {MenuId::EditorPopupSelection, R::Selection},

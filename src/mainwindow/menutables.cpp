@@ -346,7 +346,7 @@ constexpr MenuEntry kFileReloadDropDown[] = {a(A::FileReloadAll)};
 constexpr MenuEntry kFilePrintDropDown[] = {
     a(A::FilePrint), a(A::FilePrintPreview), linkedEntry(M::FilePrintOptions),
 };
-constexpr MenuEntry kHelpDropDown[] = {a(A::HelpContents), a(A::HelpCheckVersion)};
+constexpr MenuEntry kHelpDropDown[] = {a(A::HelpContents), a(A::HelpContentsBtnCheckForNewVersion)};
 constexpr MenuEntry kTidyDropDown[] = {
     a(A::ToolsTidy), a(A::ToolsTidyNoDialog), kLine,
     a(A::ToolsTidyHelp),

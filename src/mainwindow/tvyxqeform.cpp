@@ -9,6 +9,7 @@
 #include "app/services/commandqueueservices.h"
 #include "app/services/resultsservices.h"
 #include "app/settings/interfaceclass.h"
+#include "app/spelling/spellchecker.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/idlescheduler.h"
 #include "app/startup/instancechannel.h"
@@ -29,9 +30,12 @@
 #include "editor/scieditdocument.h"
 #include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/editcommands.h"
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
+#include "mainwindow/printcommands.h"
+#include "mainwindow/searchcommands.h"
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -131,6 +135,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     buildDockablePanels();
     setUpDocks();
     activeEditView = LMDEdit1;
+    installSpelling();
 
     // 2. The hourglass until the window is built.
     WindowControl busy(WindowControl::kScreenCursor, this);
@@ -246,6 +251,9 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 
 TVYXQEForm::~TVYXQEForm()
 {
+    // The checker outlives the window; its set-up must not reach this window any more.
+    if (SpellChecker *checker = spellChecker())
+        checker->setSetupHandlers({}, {});
     m_applicationHook.reset();
     m_inputTrigger.reset();
     // The records point at this window's tab controls.
@@ -285,7 +293,17 @@ void TVYXQEForm::buildCommands()
     m_actions->enableRoutedActions();
     connectViewMenus();
     connectPopups();
+    m_editCommands = std::make_unique<EditCommands>(*this);
+    m_editCommands->bind();
+    m_printCommands = std::make_unique<PrintCommands>(*this);
+    m_printCommands->bind();
+    m_searchCommands = std::make_unique<SearchCommands>(*this);
+    m_searchCommands->bind();
+    m_searchCommands->loadDialogOptions();
+    m_actions->enableRoutedActions();
     setUpInserterBars();
+    bindInsertionCommands();
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::buildEditors()

@@ -16,11 +16,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class ActionRegistry;
 class DocumentTabsController;
+class EditCommands;
 class QAction;
+class QColor;
+class QColorDialog;
 class DocumentTabControl;
 class DocumentTabsPort;
 class EditorInstallation;
@@ -28,6 +33,8 @@ class EditorView;
 class IdleScheduler;
 class InputIdleTrigger;
 class MainStatusBar;
+class PrintCommands;
+class SearchCommands;
 class QDockWidget;
 class QtInserterBarHost;
 class QLabel;
@@ -39,6 +46,9 @@ class QTabBar;
 class QTabWidget;
 class SciEditDocument;
 class StatusOutput;
+class LiveSpelling;
+class SpellChecker;
+class TEditorOptionsForm;
 class TVYXEditorMessageWindow;
 class inserterclass;
 class ticlass;
@@ -82,6 +92,9 @@ public:
     // The commands' actions, menus and toolbars.
     ActionRegistry &commands() { return *m_actions; }
     CommandRouter &router() { return m_router; }
+    EditCommands &editCommands() { return *m_editCommands; }
+    PrintCommands &printCommands() { return *m_printCommands; }
+    SearchCommands &searchCommands() { return *m_searchCommands; }
     MainStatusBar &statusBarItems() { return *m_statusBar; }
     StatusOutput &statusOutput() { return *m_status; }
     QTabWidget *mainPageControl() const { return MainPageControl; }
@@ -99,6 +112,51 @@ public:
     void setDocumentTabs(std::unique_ptr<DocumentTabsPort> tabs);
     // Takes the window's keys off the editor views' own bindings again; after a key changed.
     void clearViewKeyBindings();
+
+    // Every editing command checks its view first. A read-only view other than activeEditView
+    // hands over to activeEditView (written back to view), which takes the focus unless
+    // kCheckWritableKeepFocus; false, with a red status text, when the view or its document
+    // is read-only, and false without a view.
+    static constexpr uint32_t kCheckWritableKeepFocus = 0x1;
+    bool CheckWritableView(EditorView *&view, uint32_t flags = 0);
+
+    // Text insertion (tvyxqeform_insertion.cpp). Prepared text goes into the focused editor
+    // view: with a selection it is wrapped between startText and endText, without one the
+    // caret ends between them; options are kInsert... of textinsertion.h. Nothing happens
+    // without a focused editor view; a read-only document refuses with a box.
+    void InsertText(std::u16string_view startText, std::u16string_view endText,
+                    uint32_t options, const ticlass *item);
+    // InsertText without an item, then the sender (a command; nullopt: typing) is recorded
+    // for Repeat Last.
+    void InsertCommandText(std::optional<ActionId> sender, std::u16string_view startText,
+                           std::u16string_view endText, uint32_t options);
+    // The command becomes the one F4 repeats; the same command twice in a row offers the F4
+    // notice once a run.
+    void RecordRepeatableCommand(std::optional<ActionId> sender);
+    void TagsRepeatLastClick();
+    void TagsColorClick();
+    // "#rrggbb" of the colour, as Insert Color inserts it.
+    void insertColor(const QColor &color);
+    // A command of the Tags table (pairs, empty elements, entities, declarations, meta).
+    void TagsCommandClick(ActionId id);
+    void TagsDateTimeClick(ActionId id);
+    void TagsInsertTimeDateSubmenuPopup();
+    void TagsDateTimeSetFormatClick();
+    // The current document's first or second line is an XHTML doctype.
+    bool isCurrentDocumentXhtml();
+    // What F4 repeats: -1 nothing, 0 an inserter item, 1 a command.
+    int repeatLastKind() const { return m_repeatLast.kind; }
+
+    // Inserter items (tvyxqeform_inserters.cpp).
+    void ExecuteInserterItem(inserterclass &inserter, ticlass &item);
+    // Pointed at (item) or left (null): the inserter's bar shows the item's hint as caption.
+    void ShowInserterItemHint(inserterclass &inserter, const ticlass *item);
+    // what: kInserterEdit, kInserterReload or kInserterHide. Returns 0.
+    static constexpr int kInserterEdit = 1;
+    static constexpr int kInserterReload = 2;
+    static constexpr int kInserterHide = 0x10;
+    int InserterCommand(int32_t type, int what);
+    void RunInserterCommand(const ticlass &item);
 
     // Status bar, status text, title and message box.
     int ShowStatusText(const char16_t *text, uint32_t flags) override;
@@ -144,6 +202,8 @@ public:
     // Every five minutes once started: saves the lists and histories that change in use.
     void FiveMinuteTimerTimer();
     void WelcomeTimerTimer();
+    // The welcome task dialog and what its choice starts.
+    void ShowWelcomeDialog();
     // True unless the open-from-the-web dialog is showing.
     bool IsOpenFromWebDialogHidden();
     // Carries the view settings over to the window. Flags: kViewOptions... below. 0 done, 1 the
@@ -203,6 +263,37 @@ public:
     // View > Windows > Document Structure and Open Documents, after the first idle pass.
     void ViewPanelClick(ActionId id);
     void ViewWindowsPopup();
+    // Options > Editor Options: the options dialog, made on first use; flags 1 open it on the
+    // File Types page, 2 on the Results Window page. Asked for while it shows, it comes forward.
+    void ShowEditorOptions(uint32_t flags);
+    void OptionsEditorOptionsClick();
+    // Null until first shown.
+    TEditorOptionsForm *editorOptionsForm() const { return m_editorOptions; }
+    // Spell checking (tvyxqeform_spelling.cpp). QvSpellCheckInForm modes:
+    static constexpr uint32_t kSpellOneDocument = 0x1;
+    static constexpr uint32_t kSpellAllTabs = 0x2;      // every tab of the current bar
+    static constexpr uint32_t kSpellNoEndMessage = 0x4;
+    static constexpr uint32_t kSpellSelection = 0x8;    // the selected text only
+    // CanSpellCheck state bits.
+    static constexpr uint32_t kSpellStateBlank = 0x1;
+    static constexpr uint32_t kSpellStateReadOnly = 0x2;
+    // 0 done (or refused with a box); 2 not now (shutting down, before the first idle pass);
+    // -3 no current tab bar; -1 no record for it; -4 nothing to check.
+    int QvSpellCheckInForm(uint32_t mode);
+    // The view a check takes: a focused writable editor view (a scratch pad), else the active
+    // editor view.
+    EditorView *GetSpellCheckView();
+    // state: the view's document is blank (0x1), read-only (0x2). Flags 0x1: true when the view
+    // can be checked; 0x2: whether GetSpellCheckView's view can.
+    bool CanSpellCheck(EditorView *view, uint32_t flags, uint32_t &state);
+    // After a check: the user's words are saved.
+    void AddictSpellCompleteCheck();
+    void OptionsLiveSpellClick();
+    void OptionsSpellCheckerClick();
+    // Whether the user cancelled the last check.
+    bool spellCheckCancelled() const { return m_spellCheckCancelled; }
+    // The live spelling of an editor view (bar 0 or 1); null before the first refresh.
+    LiveSpelling *liveSpelling(int bar) const { return m_liveSpelling[bar]; }
     // The docks' popup (the View submenus); the caller frees it.
     QMenu *createPopupMenu() override;
 
@@ -220,7 +311,7 @@ public:
     void CheckForFileTimeChange(int flags) override;
     int CloseALLFiles(uint32_t flags) override;
     void SaveLastOpenFiles(int flags) override;
-    void SaveSearchHistories() override {}
+    void SaveSearchHistories() override;
     // The arrangement of toolbars and panels in the registry; flag 1 leaves the toolbars
     // unlocked (and, saving, first stores the results pane's height).
     void SaveToolbarLayout(int flags) override;
@@ -248,12 +339,15 @@ public:
     int32_t rowOfOffset(QObject *view, int32_t offset) override;
     void repaintOffsetRow(QObject *view, int32_t offset) override;
     void setClipboardText(const char16_t *text) override;
+    void takeClipboardText(QString text) override;
     bool holdViewPlace(QObject *view, ViewPlace &place) override;
     void restoreViewPlace(QObject *view, const ViewPlace &place) override;
 
     // ShutdownHost (tvyxqeform_shutdown.cpp)
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
+    // The find dialog's options into the settings.
+    void storeSearchState() override;
     // The destructor frees them while the views still exist.
     bool freesDocumentsItself() override { return true; }
 
@@ -271,6 +365,7 @@ public:
     // Shown in the structure views of a document without results.
     std::shared_ptr<SciEditDocument> structurePlaceholder;
     int pasteTextChecks = 0; // pastes in a row that found no text on the clipboard
+    int printBusyCount = 0;  // print and preview commands running; the preview waits meanwhile
 
     // What the idle pass and the start-up steps ask of the world; tests replace them.
     struct IdleEnvironment
@@ -296,10 +391,6 @@ public:
     uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
     // Shows the page of the browser panel (flags of the browser); set by the browser preview.
     std::function<void(uint32_t flags)> navigateWebBrowser;
-    // An inserter item was clicked, or pointed at (null: the menus closed); set by the
-    // inserter panels.
-    std::function<void(inserterclass &, ticlass &)> inserterItemClicked;
-    std::function<void(inserterclass &, ticlass *)> inserterItemSelected;
     // A template of the New from Template submenu was chosen (its file; whether it is the
     // user's), and its Quick Help; set by the file commands and the help.
     std::function<void(const QString &file, bool userFolder)> openTemplate;
@@ -355,6 +446,12 @@ private:
     // The results pane's height as the splitter stores it.
     void keepResultsHeight();
     void setUpInserterBars();
+    void bindInsertionCommands();
+    void offerF4Notice();
+    // Opens the inserter's configuration in a tab; a user without his own copy gets the
+    // shipped one copied to his folder first.
+    void openInserterConfiguration(inserterclass &inserter);
+    void bindInserterOptionCommands();
     void buildTemplateMenu();
     void rebuildValidateDropDown();
     void setValidateAllMessageCheck();
@@ -368,6 +465,11 @@ private:
     void keepSplitRatio();
     void runInterfaceStep(InterfaceStep step, uint32_t mask);
     QDockWidget *panel(const char *name) const;
+    // Spell checking (tvyxqeform_spelling.cpp).
+    void bindSpellingCommands();
+    void installSpelling();
+    void runSpellCheck(EditorView &view, SpellChecker &checker, uint32_t mode);
+    void applyLiveSpelling();
     // The document and file commands (tvyxqeform_documents.cpp).
     void bindDocumentCommands();
     void applyStoredLayout();
@@ -384,6 +486,8 @@ private:
     void checkLongLines();
     // Opens the documents that were open at the last shutdown.
     void reopenLastDocuments();
+    // The welcome dialog's "Validate a URL": the browser or Open from the Web.
+    void welcomeValidateUrl();
     // The view of the object, when it is one of the two editor views.
     EditorView *editorViewOf(QObject *object) const;
     EditorView *focusedOrActiveView() const;
@@ -422,11 +526,31 @@ private:
     QAction *m_dynamicHelpItem = nullptr;      // owned by the menu bar
     QAction *m_dynamicHelpSeparator = nullptr; // owned by the menu bar
     QAction *m_askQuestionItem = nullptr;      // owned by the menu bar
+    TEditorOptionsForm *m_editorOptions = nullptr; // owned by the window
+    LiveSpelling *m_liveSpelling[2] = {};          // owned by the editor views
+    bool m_spellCheckCancelled = false;
+    bool m_userWordsWarned = false; // the user's words could not be kept; said once a run
     std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
     std::unique_ptr<QObject> m_applicationHook;       // the application's event filter
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;
     std::shared_ptr<SciEditDocument> m_scratchPad2;
+    std::unique_ptr<EditCommands> m_editCommands;   // undo, clipboard, go to line, bookmarks
+    std::unique_ptr<PrintCommands> m_printCommands; // printing
+    std::unique_ptr<SearchCommands> m_searchCommands; // find and replace
+    // What F4 repeats. An inserter item is found again through its inserter's list, which
+    // a reload rebuilds; every reload forgets it.
+    struct RepeatLastRecord
+    {
+        int kind = -1; // -1 nothing, 0 an inserter item, 1 a command
+        ActionId command{};
+        int32_t inserterType = -1;
+        int32_t itemIndex = -1;
+        const ticlass *item = nullptr; // not owned; checked against the list before use
+    };
+    RepeatLastRecord m_repeatLast;
+    bool m_f4NoticeConsidered = false;
+    QColorDialog *m_colorDialog = nullptr; // owned by the window; made by the first Insert Color
 
     // Widgets, all owned by the window.
     QTabWidget *MainPageControl = nullptr;

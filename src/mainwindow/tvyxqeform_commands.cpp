@@ -1,6 +1,7 @@
 #include "mainwindow/tvyxqeform.h"
 
 #include "editor/editorview.h"
+#include "mainwindow/searchcommands.h"
 
 namespace {
 
@@ -8,11 +9,12 @@ using Sci = QsciScintillaBase;
 using Route = CommandRouter::Route<TVYXQEForm>;
 
 // The commands the frame carries out itself. The editing commands here act on the focused
-// editor view plainly; the undo, clipboard and line tools replace them with their own.
+// editor view plainly; the line tools replace them with their own.
 // clang-format off
 constexpr Route kFrameRoutes[] = {
     {ActionId::FileExit, &TVYXQEForm::FileExitClick},
     {ActionId::ViewRefreshMainWindow, &TVYXQEForm::ViewRefreshMainWindowClick},
+    {ActionId::OptionsEditorOptions, &TVYXQEForm::OptionsEditorOptionsClick},
 };
 // clang-format on
 
@@ -21,15 +23,8 @@ constexpr Route kFrameRoutes[] = {
 void TVYXQEForm::bindFrameCommands()
 {
     m_router.route(*this, kFrameRoutes);
+    bindSpellingCommands();
     const std::pair<ActionId, unsigned int> editing[] = {
-        {ActionId::EditUndo, Sci::SCI_UNDO},
-        {ActionId::EditRedo, Sci::SCI_REDO},
-        {ActionId::EditHiddenRedo, Sci::SCI_REDO},
-        {ActionId::EditCut, Sci::SCI_CUT},
-        {ActionId::EditHiddenCut, Sci::SCI_CUT},
-        {ActionId::EditCopy, Sci::SCI_COPY},
-        {ActionId::EditPaste, Sci::SCI_PASTE},
-        {ActionId::EditSelectAll, Sci::SCI_SELECTALL},
         {ActionId::EditDeleteLine, Sci::SCI_LINEDELETE},
         {ActionId::EditDeleteToEndOfLine, Sci::SCI_DELLINERIGHT},
         {ActionId::EditDeleteWordToLeft, Sci::SCI_DELWORDLEFT},
@@ -50,4 +45,16 @@ void TVYXQEForm::sendToFocusedView(unsigned int message)
 {
     if (EditorView *view = focusedOrActiveView())
         view->SendScintilla(message);
+}
+
+void TVYXQEForm::SaveSearchHistories()
+{
+    if (m_searchCommands)
+        m_searchCommands->SaveSearchHistories();
+}
+
+void TVYXQEForm::storeSearchState()
+{
+    if (m_searchCommands)
+        m_searchCommands->storeDialogOptions();
 }

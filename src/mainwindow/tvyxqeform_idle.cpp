@@ -4,6 +4,7 @@
 #include "app/prgclass.h"
 #include "app/services/batchwizardservices.h"
 #include "app/services/resultsservices.h"
+#include "app/spelling/spellchecker.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
@@ -175,6 +176,8 @@ void TVYXQEForm::enableCommands(EditorView &judged, bool editorFocused)
         s.hasUndoSnapshot = current->undoSnapshot != nullptr;
         s.hasRedoSnapshot = current->redoSnapshot != nullptr;
     }
+    uint32_t spellState = 0;
+    s.canSpellCheck = spellChecker() != nullptr && CanSpellCheck(activeEditView, 0x2, spellState);
     s.judgedCanUndo = judged.isUndoAvailable();
     s.judgedCanRedo = judged.isRedoAvailable();
     if (!s.judgedIsActive) {

@@ -15,19 +15,44 @@ void TVYXQEForm::setUpInserterBars()
 {
     InserterBarHandlers handlers;
     handlers.execute = [this](inserterclass &inserter, ticlass &item) {
-        if (inserterItemClicked)
-            inserterItemClicked(inserter, item);
+        ExecuteInserterItem(inserter, item);
     };
     handlers.select = [this](inserterclass &inserter, ticlass *item) {
-        if (inserterItemSelected)
-            inserterItemSelected(inserter, item);
+        ShowInserterItemHint(inserter, item);
+    };
+    handlers.close = [this](inserterclass &inserter) {
+        InserterCommand(inserter.type, kInserterHide);
     };
     m_inserterBars = std::make_unique<QtInserterBarHost>(this, std::move(handlers));
     for (ActionId id : inserterToggleCommands())
         m_router.route(id, [this, id] { ViewInserterClick(id); });
+    bindInserterOptionCommands();
     m_actions->enableRoutedActions();
     connect(m_actions->menu(MenuId::ViewInserters), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewInsertersPopup);
+}
+
+void TVYXQEForm::bindInserterOptionCommands()
+{
+    struct Row
+    {
+        ActionId edit;
+        ActionId reload;
+        int32_t type;
+    };
+    constexpr Row kRows[] = {
+        {ActionId::OptionsTagInserterEdit, ActionId::OptionsTagInserterReload, 0x1},
+        {ActionId::OptionsCSSInserterEdit, ActionId::OptionsCSSInserterReload, 0x2},
+        {ActionId::OptionsJavaScriptInserterEdit, ActionId::OptionsJavaScriptInserterReload,
+         0x4000},
+        {ActionId::OptionsPHPInserterEdit, ActionId::OptionsPHPInserterReload, 0x1000},
+        {ActionId::OptionsUserInserterEdit, ActionId::OptionsUserInserterReload, 0x2000},
+    };
+    for (const Row &row : kRows) {
+        m_router.route(row.edit, [this, type = row.type] { InserterCommand(type, kInserterEdit); });
+        m_router.route(row.reload,
+                       [this, type = row.type] { InserterCommand(type, kInserterReload); });
+    }
 }
 
 void TVYXQEForm::UpdateInserters()

@@ -118,7 +118,7 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
             results->UpdateResultsTabsVisibility();
         break;
     case InterfaceStep::LiveSpelling:
-        // Its items come with spelling.
+        applyLiveSpelling();
         break;
     case InterfaceStep::BoldItalicKeys:
         swapBoldAndItalicKeys(settings.Flags3 & InterfaceFlags3::kStrongAndEmKeys);

@@ -19,6 +19,7 @@
 #include "mainwindow/fileproblems.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
+#include "mainwindow/searchcommands.h"
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
@@ -60,6 +61,7 @@ void TVYXQEForm::FinishStartup()
     volatileclass &state = *prg->runtime;
     state.startupCompleted = true;
     ShowStartupStatus(u"Finishing up...", 0);
+    m_searchCommands->LoadSearchHistories();
 
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();
@@ -81,6 +83,8 @@ void TVYXQEForm::FinishStartup()
             QStringLiteral("Opens a web page to ask a question or give feedback."));
         m_askQuestionItem->setEnabled(false);
     }
+    if (ResultsServices *results = resultsServices())
+        results->UpdateDynamicHelpTimer();
 
     if (prg->preferences->Flags40 & kOptionsReopenDocuments)
         reopenLastDocuments();
@@ -202,13 +206,6 @@ void TVYXQEForm::StartWelcomeTimer()
     }
     m_welcomeTimer->setInterval(kWelcomeFirstCheckMs);
     m_welcomeTimer->start();
-}
-
-void TVYXQEForm::WelcomeTimerTimer()
-{
-    // The welcome dialog takes this over; until it exists there is nothing to wait for.
-    if (m_welcomeTimer != nullptr)
-        m_welcomeTimer->stop();
 }
 
 void TVYXQEForm::QuickUpdateCheck()

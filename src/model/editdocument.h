@@ -69,7 +69,7 @@ class EditDocument
 {
 public:
     // Mark lists of a document record.
-    static constexpr int kBookmarks = 0; // "mark" + message number
+    static constexpr int kBookmarks = 0; // "mark" + message number; "0".."9" the user's
     static constexpr int kLineMarks = 1; // "line" + line; data = kind 1..3
     static constexpr int kMarkListCount = 2;
 

@@ -66,22 +66,98 @@ void appendNumber(std::u16string &line, uint32_t value)
     line += number.view();
 }
 
-// The lines (LF-separated) go to the end of the document as one edit that cannot be undone.
-bool appendToDocument(EditDocument &document, std::u16string_view lines)
+// Lines (LF-separated) go to the end of the document as one edit that cannot be undone. They
+// are written in pieces of bounded size: an export of a hundred thousand links held as one
+// string would be copied several times over on its way in, each copy too big to stay in the
+// processor's cache or in the allocator's reused memory.
+class LinesAppender
 {
-    bool written;
+public:
+    explicit LinesAppender(EditDocument &document) : m_document(document)
     {
-        CompoundEdit edit(document);
-        written = document.appendLine(lines);
+        m_document.beginCompoundEdit();
     }
-    document.clearUndoHistory();
-    return written;
-}
+    LinesAppender(const LinesAppender &) = delete;
+    LinesAppender &operator=(const LinesAppender &) = delete;
+    ~LinesAppender()
+    {
+        m_document.endCompoundEdit();
+        m_document.clearUndoHistory();
+    }
+
+    // The text not yet written; the first piece starts the appended line, later ones go on
+    // from where the previous stopped.
+    std::u16string text;
+
+    // Writes the text held once it is long. Called only where a line ends or a new one is
+    // about to start, so a piece never splits a line break.
+    void flushIfLong()
+    {
+        if (text.size() >= kPieceLength)
+            flush();
+    }
+    // Writes the rest; whether everything was written.
+    bool finish()
+    {
+        flush();
+        return m_written;
+    }
+
+private:
+    static constexpr size_t kPieceLength = 1 << 16;
+
+    void flush()
+    {
+        if (!m_started)
+            m_written = m_document.appendLine(text);
+        else if (!text.empty())
+            m_written = m_written && m_document.insertText(m_document.charCount(), text);
+        m_started = true;
+        text.clear();
+    }
+
+    EditDocument &m_document;
+    bool m_started = false;
+    bool m_written = false;
+};
 
 void putOnClipboard(const StrStoreW &text)
 {
     if (MainWindowServices *mainWindow = mainWindowServices())
         mainWindow->setClipboardText(text.getString());
+}
+
+// The lines joined with CR LF straight into the clipboard's text: an export of 20,000
+// messages is megabytes, and every further copy of it is felt.
+void putLinesOnClipboard(const FileStoreW &lines)
+{
+    MainWindowServices *mainWindow = mainWindowServices();
+    if (mainWindow == nullptr)
+        return;
+    qsizetype total = 0;
+    qsizetype separators = -2;
+    for (uint32_t i = 0; i < lines.getCount(); ++i) {
+        if (const StrStoreW *line = lines.getAt(i)) {
+            total += static_cast<qsizetype>(line->getLength());
+            separators += 2;
+        }
+    }
+    total += std::max<qsizetype>(separators, 0);
+    QString text(total, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    bool any = false;
+    for (uint32_t i = 0; i < lines.getCount(); ++i) {
+        const StrStoreW *line = lines.getAt(i);
+        if (line == nullptr)
+            continue;
+        if (any) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        }
+        out = std::copy_n(line->getString(), line->getLength(), out);
+        any = true;
+    }
+    mainWindow->takeClipboardText(std::move(text));
 }
 
 void addLine(FileStoreW &lines, std::u16string_view text)
@@ -102,7 +178,9 @@ bool fileinfoclass::exportLinksText(fileinfoclass *output, uint32_t exportFlags)
     const bool badOnly = (exportFlags & kBadLinksOnly) != 0;
     StrStoreW name;
     getFileName(name, kNamePath | kNameUrl);
-    std::u16string text(u"\n");
+    LinesAppender appender(*output->editDocument);
+    std::u16string &text = appender.text;
+    text = u"\n";
     text += badOnly ? u"Error" : u"All";
     text += u" link export for \"";
     text += name.view();
@@ -117,14 +195,16 @@ bool fileinfoclass::exportLinksText(fileinfoclass *output, uint32_t exportFlags)
         if (passes(list->getAt(i), badOnly)) {
             text += addressWithoutPassword(list->getAt(i)->link->url).view();
             text += u'\n';
+            appender.flushIfLong();
         }
     text += u"\nLinks as used in the document:\n-----\n";
     for (uint32_t i = 0; i < count; ++i)
         if (passes(list->getAt(i), badOnly)) {
             text += shownLinkText(list->getAt(i)->link->linkText).view();
             text += u'\n';
+            appender.flushIfLong();
         }
-    return appendToDocument(*output->editDocument, text);
+    return appender.finish();
 }
 
 bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
@@ -133,7 +213,9 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
         return false;
     updateResults(kReadLinks);
     const bool badOnly = (exportFlags & kBadLinksOnly) != 0;
-    std::u16string text(u"Order,Link,Absolute URL,Status,Type,Bytes,Content-Type,Comment");
+    LinesAppender appender(*output->editDocument);
+    std::u16string &text = appender.text;
+    text = u"Order,Link,Absolute URL,Status,Type,Bytes,Content-Type,Comment";
     const LinkLocationList *list = links.get();
     const uint32_t count = list ? list->getInArray() : 0;
     StrStoreW comment;
@@ -142,6 +224,7 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
         if (!passes(location, badOnly))
             continue;
         const EditorLinkStore_Main &link = *location->link;
+        appender.flushIfLong();
         text += u'\n';
         appendNumber(text, i + 1);
         text += u',';
@@ -160,7 +243,7 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
         link.getComment(comment);
         appendCsvField(text, comment.view());
     }
-    return appendToDocument(*output->editDocument, text);
+    return appender.finish();
 }
 
 int fileinfoclass::exportMessagesText(uint32_t exportFlags)
@@ -169,11 +252,8 @@ int fileinfoclass::exportMessagesText(uint32_t exportFlags)
         return 0;
     if (exportFlags & kAsXml) {
         FileStoreW lines;
-        if (getResultTextLines(&lines, validationHandle(), 1) == 0) {
-            StrStoreW text;
-            lines.joinLines(text, 7);
-            putOnClipboard(text);
-        }
+        if (getResultTextLines(&lines, validationHandle(), 1) == 0)
+            putLinesOnClipboard(lines);
         return 0;
     }
     updateResults(kReadMessages);
@@ -201,8 +281,7 @@ int fileinfoclass::exportMessagesText(uint32_t exportFlags)
         getMessageExportText(messages->getAt(i), text, static_cast<int>(i));
         addLine(lines, text.view());
     }
-    lines.joinLines(text, 7);
-    putOnClipboard(text);
+    putLinesOnClipboard(lines);
     return 0;
 }
 

@@ -228,11 +228,12 @@ HttpTransfer::~HttpTransfer()
     closeReceiveStream();
 }
 
-bool HttpTransfer::openReceiveFile(const StrStoreW &path, StrStoreW &error)
+bool HttpTransfer::openReceiveFile(const StrStoreW &path, StrStoreW &error, ReceiveFile mode)
 {
     closeReceiveStream();
     const std::string name = utf16ToUtf8(path.view());
-    m_file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int create = mode == ReceiveFile::CreateNew ? O_EXCL : O_TRUNC;
+    m_file = ::open(name.c_str(), O_WRONLY | O_CREAT | create | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_file >= 0) {
         m_filePath = name;
         return true;

@@ -99,9 +99,13 @@ public:
     const HttpRequestSettings &settings() const { return m_settings; }
     HttpTransferEvents *events() const { return m_events.get(); }
 
+    // How a receive file is made: over an existing file, or only where none exists.
+    enum class ReceiveFile { Replace, CreateNew };
+
     // Receive streams: a file this transfer creates (mode 0600, never through a symbolic
     // link) or a buffer of the caller's. Opening one closes the other.
-    [[nodiscard]] bool openReceiveFile(const StrStoreW &path, StrStoreW &error);
+    [[nodiscard]] bool openReceiveFile(const StrStoreW &path, StrStoreW &error,
+                                       ReceiveFile mode = ReceiveFile::Replace);
     void setReceiveBuffer(QByteArray *buffer); // not owned; outlives the request
     void truncateReceiveStream();
     void closeReceiveStream();

@@ -3,6 +3,7 @@
 #include "app/services/serviceregistration.h"
 
 #include <memory>
+#include <string_view>
 
 class InserterMenuNode;
 class inserterclass;
@@ -19,6 +20,8 @@ public:
     virtual void show() = 0;
     // Hides the bar; unlike a close by the user this leaves the inserter switched on.
     virtual void hide() = 0;
+    // The bar's caption; the window shows an item's hint there while it is pointed at.
+    virtual void setCaption(std::u16string_view caption) = 0;
 };
 
 // The window that holds the inserters' menu bars; it registers itself while it exists.

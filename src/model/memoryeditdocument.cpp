@@ -83,7 +83,9 @@ bool MemoryEditDocument::insertText(int32_t offset, std::u16string_view text)
 {
     if (m_readOnly || offset < 0 || offset > m_charCount)
         return false;
-    std::u16string normalized = normalizeLineBreaks(text);
+    std::u16string normalized = text.find(u'\r') == std::u16string_view::npos
+                                    ? std::u16string(text)
+                                    : normalizeLineBreaks(text);
     if (normalized.empty())
         return true;
     if (normalized.size() > static_cast<size_t>(INT32_MAX - m_charCount))
@@ -246,7 +248,9 @@ void MemoryEditDocument::record(Edit edit)
     // Undone past the saved text: no undo can reach it again.
     if (m_savePoint > static_cast<ptrdiff_t>(m_undo.size()))
         m_savePoint = -1;
-    m_undo.push_back(UndoStep{std::move(edit)});
+    // A braced list would copy the edit's text: moved in instead.
+    m_undo.emplace_back();
+    m_undo.back().push_back(std::move(edit));
     m_groupOpen = m_compoundDepth > 0;
 }
 

@@ -18,6 +18,7 @@ public:
     // flags
     static constexpr uint32_t kDefaultFlags = 0x7FFF0003;
     static constexpr uint32_t kHighlighting = 0x1; // syntax highlighting on for the kind
+    static constexpr uint32_t kLiveSpelling = 0x4; // misspelled words underlined in the kind
     static constexpr uint32_t kColourScheme = 0x8; // the row is the colour scheme
     static constexpr uint32_t kHidden = 0x10;      // not listed, never matched by extension
     // getText modes

@@ -79,6 +79,11 @@ std::u16string joinPath(const std::vector<std::u16string> &parts, size_t from = 
 
 } // namespace
 
+std::string systemRegistryFile(const char *name)
+{
+    return systemConfigFile(name);
+}
+
 std::string registryFolder()
 {
     std::string override = environment("TESSALINE_REGISTRY_DIR");

@@ -40,6 +40,8 @@ public:
 // Folder of the hive files: $TESSALINE_REGISTRY_DIR when set, else
 // $XDG_CONFIG_HOME/tessaline (~/.config/tessaline).
 std::string registryFolder();
+// The file of a system-wide hive ("machine.reg", "default-user.reg") as the registry finds it.
+std::string systemRegistryFile(const char *name);
 
 // The hive behind a root key and the path below it, or null for a root or path
 // that has no hive: HKEY_CURRENT_USER is the user's writable "registry.reg";

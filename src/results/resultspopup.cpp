@@ -125,6 +125,7 @@ void ResultsPopup::bindCommands()
     router.route(A::ResultsListRefresh, [&pane] { pane.ResultsListRefreshClick(); });
     router.route(A::ResultsListClear, [&pane] { pane.ResultsListClearClick(); });
     router.route(A::ResultsPopupHideResultsWindow, [&pane] { pane.HideResultsWindowClick(); });
+    router.route(A::ResultsPopupMoreOptions, [&form] { form.ShowEditorOptions(2); });
     for (const auto &[id, options] :
          {std::pair{A::ResultsPopupCopyMessagesText, ResultsExport::kMessagesAsText},
           std::pair{A::ResultsPopupCopyMessagesXml,

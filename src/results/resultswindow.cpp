@@ -1,5 +1,9 @@
 #include "results/resultswindow.h"
 
+#include "results/dynamichelp.h"
+#include "results/helpcommands.h"
+#include "results/programinfo.h"
+
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
@@ -42,6 +46,8 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_navigation = new ResultsNavigation(form, *m_pane, *m_tabs, *m_validate);
     m_updateCheck = std::make_unique<UpdateCheck>(&form);
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
+    m_help = std::make_unique<HelpCommands>(form, *m_updateCheck);
+    m_dynamicHelp = std::make_unique<DynamicHelp>(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
     bindCommands();
@@ -83,6 +89,13 @@ void ResultsWindow::bindCommands()
     router.route(A::HelpCheckVersion, [&check = *m_updateCheck] {
         check.CheckForUpdates(UpdateCheckSender::HelpMenu, 0);
     });
+    router.route(A::HelpCopyProgramInfo, [] { CopyProgramInfoToClipboardClick(); });
+    router.route(A::HelpContentsBtnCheckForNewVersion, [&check = *m_updateCheck] {
+        check.CheckForUpdates(UpdateCheckSender::None, 0);
+    });
+    router.route(A::ViewMenusDynamicHelp,
+                 [&help = *m_dynamicHelp] { help.ViewMenusDynamicHelpClick(); });
+    m_help->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
@@ -239,6 +252,16 @@ void ResultsWindow::setMessageBookmarks(fileinfoclass *document)
     m_tabs->setMessageBookmarks(document);
 }
 
+void ResultsWindow::ShowEditorOptions(uint32_t flags)
+{
+    m_form.ShowEditorOptions(flags);
+}
+
+void ResultsWindow::OptionsEditorOptionsClick()
+{
+    m_form.ShowEditorOptions(0);
+}
+
 void ResultsWindow::setMessagePaneText(const char16_t *text, uint32_t flags)
 {
     m_tabs->setMessagePaneText(text, flags);
@@ -301,6 +324,13 @@ void ResultsWindow::CheckForUpdates(uint32_t flags)
 void ResultsWindow::startQuickUpdateCheck()
 {
     m_updateCheck->startQuickCheck();
+}
+
+void ResultsWindow::UpdateDynamicHelpTimer()
+{
+    m_help->connectAskQuestionItem(m_form.askQuestionItem());
+    m_dynamicHelp->connectItem(m_form.dynamicHelpItem());
+    m_dynamicHelp->UpdateDynamicHelpTimer();
 }
 
 FetchProgressWindow *ResultsWindow::createFetchProgressWindow()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class DynamicHelp;
+class HelpCommands;
 class LinkCheck;
 class LinksCommands;
 class ResultsPane;
@@ -37,6 +39,8 @@ public:
     ResultTabs &resultTabs() { return *m_tabs; }
     LinkCheck &linkCheck() { return *m_linkCheck; }
     LinksCommands &linksCommands() { return *m_links; }
+    HelpCommands &helpCommands() { return *m_help; }
+    DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -49,12 +53,13 @@ public:
     void GoToNextMessage(uint32_t flags) override;
     void ShowNotAvailableMessage(uint32_t which) override;
     void StoreLinksColumnFlags() override;
-    void ShowEditorOptions(uint32_t) override {}
-    void OptionsEditorOptionsClick() override {}
+    void ShowEditorOptions(uint32_t flags) override;
+    void OptionsEditorOptionsClick() override;
     void OptionsHTMLConfigurationEditorClick() override {}
     void MaximizeWebBrowserPanel() override {}
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
+    void UpdateDynamicHelpTimer() override;
     bool clearResultViews(fileinfoclass *document) override;
     fileinfoclass *resultsListDocument() override;
     uint32_t resultsSheetState() override;
@@ -66,10 +71,6 @@ public:
     void setMessageBookmarks(fileinfoclass *document) override;
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
-    void createAutoUpdate(const char16_t *, int32_t) override {}
-    bool checkDownload(AutoUpdateClass *) override { return false; }
-    void deleteDownloadedUpdate(const char16_t *, uint32_t) override {}
-    bool startUpdateInstaller(AutoUpdateClass *) override { return false; }
     FetchProgressWindow *createFetchProgressWindow() override;
     QWidget *dragDropWindow() override { return nullptr; }
 
@@ -96,6 +97,8 @@ private:
     ResultsNavigation *m_navigation = nullptr; // a child of the form
     std::unique_ptr<UpdateCheck> m_updateCheck;
     std::unique_ptr<LinkCheck> m_linkCheck;
+    std::unique_ptr<HelpCommands> m_help;
+    std::unique_ptr<DynamicHelp> m_dynamicHelp;
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};

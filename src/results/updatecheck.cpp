@@ -10,10 +10,12 @@
 #include "app/startup/startup.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "model/httpsettings.h"
 #include "model/httptransfer.h"
+#include "results/updatedownload.h"
 #include "validator/vyx_api.h"
 
 #include <QApplication>
@@ -134,7 +136,8 @@ private:
     UpdateCheck &m_check; // owns the client that owns these events
 };
 
-UpdateCheck::UpdateCheck(QWidget *mainWindow) : m_mainWindow(mainWindow)
+UpdateCheck::UpdateCheck(QWidget *mainWindow)
+    : m_mainWindow(mainWindow), m_download(std::make_unique<UpdateDownload>(mainWindow))
 {
 }
 
@@ -146,6 +149,11 @@ void UpdateCheck::CheckForUpdates(UpdateCheckSender sender, uint32_t flags)
     if (m_state.running) {
         if (!quiet)
             showStatus(u"Already checking for updates.", kRefusalStatus);
+        return;
+    }
+    if (m_download->isDownloading()) {
+        if (!quiet)
+            showStatus(u"A software update is currently downloading.", kRefusalStatus);
         return;
     }
     interfaceclass *settings = interfaceSettings();
@@ -167,8 +175,11 @@ void UpdateCheck::CheckForUpdates(UpdateCheckSender sender, uint32_t flags)
         if (const char16_t *version = vyxFn.VyxGetStringW(config, kCfgVersionText))
             m_state.configVersion.setString(version);
 
-    // A downloaded update waiting for its install comes first; none is kept yet.
-    m_state.flags = updateCheckFlagWord(flags, sender, settings->isAutoUpdateEnabled());
+    // A verified installer already waiting needs no announcement.
+    AutoUpdateClass *pending = prg->pendingUpdate.get();
+    const bool mayAnnounce =
+        settings->isAutoUpdateEnabled() && (pending == nullptr || !pending->checkDownload());
+    m_state.flags = updateCheckFlagWord(flags, sender, mayAnnounce);
     m_state.running = true;
 
     freeClient();
@@ -215,6 +226,8 @@ void UpdateCheck::requestDone(int errorCode)
         processUpdateCheckReply(host, QApplication::activeWindow(),
                                 updateReplyLines(reply.constData(), reply.size()),
                                 m_state.flags, m_announced);
+        if (interfaceclass *settings = interfaceSettings(); settings && settings->isAutoUpdateEnabled())
+            m_download->offerAfterCheck(m_announced);
         if (MainWindowServices *window = mainWindowServices())
             window->RefreshTitleAndView(0);
         if (focused)
@@ -296,7 +309,6 @@ void UpdateCheck::ProcessQuickUpdateReply(const StrStoreW &text)
 
 void UpdateCheck::CheckAfterQuickReply()
 {
-    // A downloaded update waiting for its install would come first; none is kept yet.
     const interfaceclass *settings = interfaceSettings();
     if (settings != nullptr && settings->isAutoUpdateEnabled() &&
         (settings->Flags5 & kFlags5FreeUpdate))

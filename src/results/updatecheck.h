@@ -11,6 +11,7 @@
 
 class HttpTransfer;
 class QTimer;
+class UpdateDownload;
 class QWidget;
 
 // The program-wide state of the update check.
@@ -47,6 +48,7 @@ public:
     const UpdateCheckState &state() const { return m_state; }
     // The update the last reply announced, for the automatic update; empty when none.
     const std::optional<AnnouncedUpdate> &announcedUpdate() const { return m_announced; }
+    UpdateDownload &download() { return *m_download; }
     // For tests: a shorter time-out.
     void setTimeoutMilliseconds(int milliseconds) { m_timeoutMilliseconds = milliseconds; }
 
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<HttpTransfer> m_client;
     QByteArray m_reply;
     std::unique_ptr<QTimer> m_timeout;
+    std::unique_ptr<UpdateDownload> m_download;
     std::unique_ptr<HttpTransfer> m_quickClient;
     QByteArray m_quickReply;
     int m_timeoutMilliseconds = kTimeoutMilliseconds;

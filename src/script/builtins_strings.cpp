@@ -606,19 +606,6 @@ void decodeUrl(InterpreterW &interpreter, QvProgramStore &program, StrStoreW &ou
     out.urlDecode(0);
 }
 
-BuiltinHandler intHandler(int32_t (*handler)(InterpreterW &, QvProgramStore &))
-{
-    return {BuiltinResult::Int, handler, nullptr, nullptr, nullptr, nullptr};
-}
-BuiltinHandler stringHandler(void (*handler)(InterpreterW &, QvProgramStore &, StrStoreW &))
-{
-    return {BuiltinResult::String, nullptr, nullptr, handler, nullptr, nullptr};
-}
-BuiltinHandler valueHandler(void (*handler)(InterpreterW &, QvProgramStore &, VariableStore &))
-{
-    return {BuiltinResult::Value, nullptr, nullptr, nullptr, handler, nullptr};
-}
-
 } // namespace
 
 void registerStringBuiltins(BuiltinTable &table)

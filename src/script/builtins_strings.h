@@ -5,6 +5,5 @@ class BuiltinTable;
 // Adds the handlers of the string and matching built-ins: the match family,
 // regular expressions, replacing, comparing, searching, cutting, the call forms
 // of the trim, case and number conversions, toString, toStringF, pluralize and
-// URL encoding. (convertString, convertStringEx, checkString and checkStringEx
-// come with the rule checks.)
+// URL encoding.
 void registerStringBuiltins(BuiltinTable &table);

@@ -1,6 +1,8 @@
 #include "script/builtintable.h"
 
+#include "script/builtins_rules.h"
 #include "script/builtins_strings.h"
+#include "script/builtins_system.h"
 #include "script/builtins_variables.h"
 #include "script/interpreterw.h"
 #include "script/tokentypes.h"
@@ -19,6 +21,10 @@ BuiltinTable makeStandard()
               {BuiltinResult::Value, nullptr, nullptr, nullptr, evalHandler, nullptr});
     registerVariableBuiltins(table);
     registerStringBuiltins(table);
+    registerRuleBuiltins(table);
+    registerFileBuiltins(table);
+    registerProgramBuiltins(table);
+    registerHostBuiltins(table);
     return table;
 }
 

@@ -24,6 +24,29 @@ struct BuiltinHandler
     void (*noneHandler)(InterpreterW &, QvProgramStore &) = nullptr;
 };
 
+// The handler rows of each result kind.
+inline BuiltinHandler intHandler(int32_t (*handler)(InterpreterW &, QvProgramStore &))
+{
+    return {BuiltinResult::Int, handler, nullptr, nullptr, nullptr, nullptr};
+}
+inline BuiltinHandler doubleHandler(double (*handler)(InterpreterW &, QvProgramStore &))
+{
+    return {BuiltinResult::Double, nullptr, handler, nullptr, nullptr, nullptr};
+}
+inline BuiltinHandler stringHandler(void (*handler)(InterpreterW &, QvProgramStore &, StrStoreW &))
+{
+    return {BuiltinResult::String, nullptr, nullptr, handler, nullptr, nullptr};
+}
+inline BuiltinHandler valueHandler(void (*handler)(InterpreterW &, QvProgramStore &,
+                                                   VariableStore &))
+{
+    return {BuiltinResult::Value, nullptr, nullptr, nullptr, handler, nullptr};
+}
+inline BuiltinHandler noneHandler(void (*handler)(InterpreterW &, QvProgramStore &))
+{
+    return {BuiltinResult::None, nullptr, nullptr, nullptr, nullptr, handler};
+}
+
 // The built-in handlers by token type. A type without a handler behaves as the
 // reserved names do: a call of a user function of that name, or a bad token.
 class BuiltinTable

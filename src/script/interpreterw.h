@@ -133,6 +133,32 @@ public:
     static void mapStringCase(VariableStore &value, bool upper);
     static void trimValue(VariableStore &value, int mode);
 
+    // Support operations of the built-ins (interpreterw_support.cpp).
+
+    // A number by code: 1 to 4 the current target's errors, warnings, messages
+    // and comments (-1 without a current target), 5 gives 1, 13 gives 0, 100 to
+    // 107 the local year, month, day, hour, minute, second, millisecond and day
+    // of the week (0 Sunday); -1 for any other code.
+    int32_t getValueIntByCode(int32_t code);
+    // out is emptied; code 5 gives the document name of the current target's job.
+    StrStoreW &getValueStringByCode(StrStoreW &out, int32_t code);
+    // 0 to n - 1 (0 for n 0) from a generator seeded once per process; a negative
+    // n records 2005081901 in errors and gives 0.
+    int32_t randomNumber(ErrorStoreW *errors, int32_t n);
+    // Plays a sound file with the system's player: flag 1 returns once it started,
+    // flag 2 starts it detached; otherwise it waits for the end. 1 when it played
+    // or started, else 0.
+    int32_t playSoundFile(const StrStoreW &path, int32_t flags);
+    // Writes the value (an array element by element) as UTF-8 lines: flag 1
+    // appends, 2 writes no LF after each item, 4 a byte-order mark first (not
+    // when appending to an existing file). 0 written, -2 no value, 3 destructive
+    // built-ins not allowed, -1 the file cannot be written (also a path that
+    // names no regular file).
+    int32_t writeValueToFile(const StrStoreW &path, const VariableStore *value, uint32_t flags);
+    // existsFile(path) and existsFolder(path): the integer 1 or 0, links followed.
+    void process_existsFile(VariableStore &result, QvProgramStore &program);
+    void process_existsFolder(VariableStore &result, QvProgramStore &program);
+
     // Records 2012051801 "bad token" for a token that cannot start an expression.
     static void reportBadToken(QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "foundation/pcre2pattern.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-
-struct pcre2_real_code_16;
-struct pcre2_real_match_data_16;
-struct pcre2_real_match_context_16;
 
 // A regular expression of the scripts (PCRE2, 16-bit units): compiled once, then
 // used on any number of subjects. Subjects may hold lone surrogates: they match
@@ -37,7 +36,5 @@ public:
                        std::u16string &out);
 
 private:
-    pcre2_real_code_16 *m_code = nullptr;
-    pcre2_real_match_data_16 *m_data = nullptr;
-    pcre2_real_match_context_16 *m_context = nullptr;
+    std::unique_ptr<Pcre2Pattern> m_pattern;
 };

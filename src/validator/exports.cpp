@@ -16,8 +16,10 @@
 #include "validator/settings.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <new>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -350,6 +352,57 @@ int32_t openWithDesktop(const std::u16string &target)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kFail;
 }
 
+bool startsWithNoCase(const std::u16string &text, std::u16string_view prefix)
+{
+    return text.size() >= prefix.size() && toLowerAscii(text.substr(0, prefix.size())) == prefix;
+}
+
+// What 35001 may open: a web address, or, when asked to open a file with its program, a file
+// that exists. Anything else (javascript:, file: with a script, a program's path) is refused.
+bool isOpenableTarget(const std::u16string &target, int32_t flags)
+{
+    if (startsWithNoCase(target, u"http://") || startsWithNoCase(target, u"https://"))
+        return target.find_first_of(u" \t\r\n") == std::u16string::npos;
+    if (!(flags & vyx::kHelpOpenWithProgram) || target.empty() || target[0] != u'/')
+        return false;
+    struct stat info = {};
+    return ::stat(utf16ToUtf8(target).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A topic is a plain file name of the help: no folder, no way out of it.
+bool isPlainTopicName(const std::u16string &topic)
+{
+    if (topic.empty() || topic[0] == u'.' || topic[0] == u'-')
+        return false;
+    for (char16_t c : topic) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' || c == u'.';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// The help page of a topic: the Documentation folder beside the program, which is the
+// library's own folder or, for a library under lib/tessaline, the bin folder beside lib.
+std::string helpTopicPath(const std::u16string &topic)
+{
+    Dl_info info = {};
+    if (!isPlainTopicName(topic) ||
+        dladdr(reinterpret_cast<void *>(&VyxDisplayHelpW), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    std::string folder = info.dli_fname;
+    folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));
+    const std::string name = utf16ToUtf8(topic);
+    for (const std::string &candidate :
+         {folder + "/Documentation/" + name, folder + "/../../bin/Documentation/" + name}) {
+        struct stat page = {};
+        if (::stat(candidate.c_str(), &page) == 0 && S_ISREG(page.st_mode))
+            return candidate;
+    }
+    return {};
+}
+
 const char16_t *keptGlobalText(int32_t id)
 {
     LibraryGlobals &globals = LibraryGlobals::instance();
@@ -423,12 +476,15 @@ int32_t VyxHandle(int32_t handle, int32_t operation)
     });
 }
 
-int32_t VyxDisplayHelpW(intptr_t owner, int32_t code, const char16_t *text, int32_t)
+int32_t VyxDisplayHelpW(intptr_t owner, int32_t code, const char16_t *text, int32_t flags)
 {
     return guardInt([&] {
         if (code == vyx::kHelpOpenAddress)
-            return openWithDesktop(textOf(text));
+            return isOpenableTarget(textOf(text), flags) ? openWithDesktop(textOf(text)) : kFail;
         if (code == vyx::kHelpTopic) {
+            const std::string page = helpTopicPath(textOf(text));
+            if (!page.empty())
+                return openWithDesktop(utf8ToUtf16(page));
             showMessage(owner,
                         u"The help topic \"" + textOf(text) +
                             u"\" is not installed with this version of the validator library.",

@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "platform/utf.h"
+#include "validator/texttools.h"
 #include "validator/vyx_api.h"
 
 #include <algorithm>
@@ -106,8 +107,8 @@ void applyDefaultSettings(ValueStore &values)
     values.setInteger(vyx::kCfgCheckTimeLimit, vyx::kDefaultCheckTimeLimit);
     values.setText(vyx::kCfgFileName, settingsKeyPath(u"VyxEditor"));
     values.setText(vyx::kCfgVersionText, u"15.0401");
-    values.setText(vyx::kCfgTimeFormat, u"hh:nn:ss");
-    values.setText(vyx::kCfgDateFormat, u"yyyy-mm-dd");
+    values.setText(vyx::kCfgTimeFormat, kDefaultTimePicture);
+    values.setText(vyx::kCfgDateFormat, kDefaultDatePicture);
     values.setText(vyx::kCfgTidyProfile, kProfileNames[0]);
     values.setText(vyx::kCfgLogFile, u"");
     values.setText2(vyx::kCfgModeName, kModeErrorsOnly, u"Errors only");
@@ -218,6 +219,13 @@ int32_t readSettings(ConfigurationObject &config)
                 namedValues[id][index] = registry.readInteger(name);
             }
         }
+        // Earlier versions stored their defaults in a picture language of their own.
+        if (const std::u16string *time = config.values.text(vyx::kCfgTimeFormat);
+            time != nullptr && *time == u"hh:nn:ss")
+            config.values.setText(vyx::kCfgTimeFormat, kDefaultTimePicture);
+        if (const std::u16string *date = config.values.text(vyx::kCfgDateFormat);
+            date != nullptr && *date == u"yyyy-mm-dd")
+            config.values.setText(vyx::kCfgDateFormat, kDefaultDatePicture);
         for (const auto &[id, texts] : namedTexts) {
             for (const auto &[index, key] : texts) {
                 auto value = namedValues[id].find(index);

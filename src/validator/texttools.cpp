@@ -1,10 +1,10 @@
 #include "validator/texttools.h"
 
+#include "foundation/datetime.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
 #include "validator/markupscan.h"
 
-#include <ctime>
 #include <string>
 
 namespace validator {
@@ -20,17 +20,6 @@ void changeCase(std::u16string &text, size_t start, size_t end, bool upper)
         else if (!upper && c >= u'A' && c <= u'Z')
             text[i] = static_cast<char16_t>(c - u'A' + u'a');
     }
-}
-
-std::u16string number(int value, int width)
-{
-    std::string digits = std::to_string(value);
-    std::u16string out;
-    for (int pad = width - static_cast<int>(digits.size()); pad > 0; --pad)
-        out.push_back(u'0');
-    for (char c : digits)
-        out.push_back(static_cast<char16_t>(c));
-    return out;
 }
 
 const char16_t *const kMonths[] = {u"January", u"February", u"March",     u"April",
@@ -125,79 +114,19 @@ std::u16string quoteAttributeValues(std::u16string_view text, int32_t &changes)
     return out;
 }
 
-std::u16string formatDateTime(std::u16string_view picture)
+namespace {
+
+// The tool's date or time in the Windows picture language the editor's date commands read
+// too; an empty picture takes the default.
+std::u16string pictureText(PictureKind kind, const std::u16string &picture,
+                           const char16_t *fallback, const SystemTime &now)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     std::u16string out;
-    size_t i = 0;
-    auto run = [&](char16_t c) {
-        size_t n = 0;
-        while (i + n < picture.size() && foldCase(picture[i + n]) == c)
-            ++n;
-        return n;
-    };
-    while (i < picture.size()) {
-        char16_t c = foldCase(picture[i]);
-        if (picture[i] == u'"' || picture[i] == u'\'') {
-            size_t close = picture.find(picture[i], i + 1);
-            size_t end = close == std::u16string_view::npos ? picture.size() : close;
-            out.append(picture.substr(i + 1, end - i - 1));
-            i = end + 1;
-            continue;
-        }
-        if (c == u'a' && (picture.substr(i, 5) == u"am/pm" || picture.substr(i, 5) == u"AM/PM")) {
-            bool pm = local.tm_hour >= 12;
-            out += picture[i] == u'a' ? (pm ? u"pm" : u"am") : (pm ? u"PM" : u"AM");
-            i += 5;
-            continue;
-        }
-        size_t n = (c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u'n' || c == u's')
-                       ? run(c)
-                       : 0;
-        if (n == 0) {
-            out.push_back(picture[i++]);
-            continue;
-        }
-        i += n;
-        switch (c) {
-        case u'y':
-            out += n <= 2 ? number((local.tm_year + 1900) % 100, 2) : number(local.tm_year + 1900, 4);
-            break;
-        case u'm':
-            if (n >= 4)
-                out += kMonths[local.tm_mon];
-            else if (n == 3)
-                out += std::u16string(kMonths[local.tm_mon]).substr(0, 3);
-            else
-                out += number(local.tm_mon + 1, static_cast<int>(n));
-            break;
-        case u'd':
-            if (n >= 4)
-                out += kDays[local.tm_wday];
-            else if (n == 3)
-                out += std::u16string(kDays[local.tm_wday]).substr(0, 3);
-            else
-                out += number(local.tm_mday, static_cast<int>(n));
-            break;
-        case u'h': {
-            bool twelve = picture.find(u"am/pm") != std::u16string_view::npos ||
-                          picture.find(u"AM/PM") != std::u16string_view::npos;
-            int hour = twelve ? (local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12) : local.tm_hour;
-            out += number(hour, n >= 2 ? 2 : 1);
-            break;
-        }
-        case u'n':
-            out += number(local.tm_min, n >= 2 ? 2 : 1);
-            break;
-        default:
-            out += number(local.tm_sec, n >= 2 ? 2 : 1);
-            break;
-        }
-    }
+    formatDateTimePicture(out, kind, picture.empty() ? fallback : picture.c_str(), &now);
     return out;
 }
+
+} // namespace
 
 std::u16string expandTemplate(std::u16string_view text, const CheckSettings &settings,
                               const std::u16string &fileName)
@@ -206,12 +135,11 @@ std::u16string expandTemplate(std::u16string_view text, const CheckSettings &set
     size_t slash = baseName.find_last_of(u"/\\");
     if (slash != std::u16string::npos)
         baseName = baseName.substr(slash + 1);
+    const SystemTime now = currentLocalTime();
     const std::pair<std::u16string_view, std::u16string> kFields[] = {
-        {u"[date]", formatDateTime(settings.dateFormat.empty() ? u"yyyy-mm-dd"
-                                                               : settings.dateFormat)},
-        {u"[time]", formatDateTime(settings.timeFormat.empty() ? u"hh:nn:ss"
-                                                               : settings.timeFormat)},
-        {u"[year]", formatDateTime(u"yyyy")},
+        {u"[date]", pictureText(PictureKind::Date, settings.dateFormat, kDefaultDatePicture, now)},
+        {u"[time]", pictureText(PictureKind::Time, settings.timeFormat, kDefaultTimePicture, now)},
+        {u"[year]", pictureText(PictureKind::Date, u"yyyy", u"yyyy", now)},
         {u"[filename]", baseName},
     };
     std::u16string out;

@@ -16,8 +16,9 @@ std::u16string quoteAttributeValues(std::u16string_view text, int32_t &changes);
 // Fills in [date], [time], [year] and [filename] with the tool's date and time pictures.
 std::u16string expandTemplate(std::u16string_view text, const CheckSettings &settings,
                               const std::u16string &fileName);
-// Formats the current local time with a picture (yyyy yy mmmm mmm mm m dddd ddd dd d hh h
-// nn n ss s am/pm); quoted parts are copied.
-std::u16string formatDateTime(std::u16string_view picture);
+// The template tool's pictures when none are set: Windows date and time pictures, the
+// language of the editor's date and time commands (minutes are "mm" in a time picture).
+inline constexpr const char16_t *kDefaultDatePicture = u"yyyy'-'MM'-'dd";
+inline constexpr const char16_t *kDefaultTimePicture = u"HH':'mm':'ss";
 
 } // namespace validator

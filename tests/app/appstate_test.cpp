@@ -6,6 +6,7 @@
 #include "app/settings/programfolders.h"
 #include "app/qstringadapter.h"
 #include "app/settings/toolsclass.h"
+#include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
 #include "appfakes/scriptedpresenter.h"
 #include "foundation/qvregistryexw.h"
@@ -74,7 +75,6 @@ RECORD_TYPE(parserclass)
 RECORD_TYPE(inserterclass)
 RECORD_TYPE(BatchWizTargetClass)
 RECORD_TYPE(FlashLineClass)
-RECORD_TYPE(AutoUpdateClass)
 #undef RECORD_TYPE
 
 TEST(prgclass, BuildsAndFreesInOrder)
@@ -107,7 +107,6 @@ TEST(prgclass, BuildsAndFreesInOrder)
                                                "~prgconfigclass",
                                                "~toolsclass",
                                                "~pending update",
-                                               "AutoUpdateClass",
                                                "~batchwizclass",
                                                "~volatileclass",
                                                "~GlobalConfigClass"};

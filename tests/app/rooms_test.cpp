@@ -18,7 +18,9 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"bridge", {"services", "ui", "spelling", "settings"}},
     {"windows", {"services", "ui"}},
     {"desktop", {"services", "ui", "settings", "bridge"}},
-    {"startup", {"services", "ui", "spelling", "settings", "bridge", "windows", "desktop"}},
+    {"update", {"services", "settings"}},
+    {"startup",
+     {"services", "ui", "spelling", "settings", "bridge", "windows", "desktop", "update"}},
 };
 
 } // namespace

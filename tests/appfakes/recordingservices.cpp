@@ -392,28 +392,6 @@ void RecordingResults::applyMaxLineLengthToParse(EditDocument *document, uint32_
     record(calls, "applyMaxLineLengthToParse", static_cast<const void *>(document), options);
 }
 
-void RecordingResults::createAutoUpdate(const char16_t *file, int32_t version)
-{
-    record(calls, "createAutoUpdate", file, version);
-}
-
-bool RecordingResults::checkDownload(AutoUpdateClass *record_)
-{
-    record(calls, "checkDownload", static_cast<const void *>(record_));
-    return checkDownloadResult;
-}
-
-bool RecordingResults::startUpdateInstaller(AutoUpdateClass *record_)
-{
-    record(calls, "startUpdateInstaller", static_cast<const void *>(record_));
-    return startUpdateInstallerResult;
-}
-
-void RecordingResults::deleteDownloadedUpdate(const char16_t *file, uint32_t flags)
-{
-    record(calls, "deleteDownloadedUpdate", file, flags);
-}
-
 FetchProgressWindow *RecordingResults::createFetchProgressWindow()
 {
     record(calls, "createFetchProgressWindow");

@@ -117,10 +117,6 @@ public:
     void setMessageBookmarks(fileinfoclass *document) override;
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
-    void createAutoUpdate(const char16_t *file, int32_t version) override;
-    bool checkDownload(AutoUpdateClass *record) override;
-    void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) override;
-    bool startUpdateInstaller(AutoUpdateClass *record) override;
     FetchProgressWindow *createFetchProgressWindow() override;
     QWidget *dragDropWindow() override { return dragDrop; }
 
@@ -130,8 +126,6 @@ public:
     bool messageViewShowed = false;        // clearResultViews' answer
     fileinfoclass *listDocument = nullptr; // not owned; resultsListDocument's answer
     uint32_t sheetState = 0;               // resultsSheetState's answer
-    bool checkDownloadResult = false;
-    bool startUpdateInstallerResult = false;
     FetchProgressWindow *progressWindow = nullptr; // not owned; returned by the factory
     QWidget *dragDrop = nullptr;                   // not owned
 

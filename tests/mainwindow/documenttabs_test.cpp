@@ -148,6 +148,34 @@ TEST_F(DocumentTabsTest, ThePlaceholderGivesWayToTheNextDocumentUnlessItWasTyped
     expectTabsFollowTheList();
 }
 
+TEST_F(DocumentTabsTest, AFileOpenedIntoThePlaceholderIsColouredOncePerView)
+{
+    // Every lexer set on a view restyles and lays out the whole text: on a big page the user
+    // waits for each one. Opened from the open dialog and from the command line alike.
+    const std::string page = folder.write("page.html", "<p>one</p>\n");
+    for (const uint32_t flags : {0u, uint32_t(AddNewFileTabParmClass::kOpenFromCommand)}) {
+        SCOPED_TRACE(flags);
+        if (documentCount() > 0) {
+            ASSERT_EQ(tabs().CloseFileTab(0, form->GetCurrentFileInfo(), 0), 0);
+        }
+        ASSERT_EQ(tabs().UpdateTabControls(), 0);
+        ASSERT_EQ(documentCount(), 1u);
+        ASSERT_TRUE(documentAt(0)->flags & fileinfoclass::kReusableTab);
+        const int before[2] = {form->editView(0)->lexerSetsOnText(),
+                               form->editView(1)->lexerSetsOnText()};
+        ASSERT_EQ(open(page, flags), 0);
+        ASSERT_EQ(documentCount(), 1u);
+        for (int bar = 0; bar < 2; ++bar) {
+            SCOPED_TRACE(bar);
+            EditorView *view = form->editView(bar);
+            ASSERT_EQ(static_cast<EditDocument *>(view->editDocument()),
+                      form->GetCurrentFileInfo()->editDocument.get());
+            EXPECT_TRUE(view->isColoured());
+            EXPECT_EQ(view->lexerSetsOnText() - before[bar], 1);
+        }
+    }
+}
+
 TEST_F(DocumentTabsTest, FilesOfUnknownTypesAskAndBinaryTypesAreRefused)
 {
     const std::string list = folder.write("targets.lst", "a.html\n");

@@ -176,7 +176,7 @@ TEST(ViewOptionsPlan, CheckMarksFollowTheirBitsInEveryGroup)
         {ViewCheckGroup::ViewEditorMenu, A::ViewWrapSymbol, W::Flags3, 0x100},
         {ViewCheckGroup::ViewMenusMenu, A::ViewMenusDragAndDrop, W::Flags4, 0x1},
         {ViewCheckGroup::ViewMenusMenu, A::ViewMenusTag, W::Flags4, 0x08000000},
-        {ViewCheckGroup::ViewMenusMenu, A::ViewMenusDynamicHelp, W::Flags5, 0x100000},
+        {ViewCheckGroup::ViewMenusMenu, A::ViewMenusDynamicHelp, W::Flags5, 0x1000},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(actionIndex(row.id));

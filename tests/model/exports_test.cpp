@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Message = FakeValidatorState::Message;
@@ -296,4 +298,50 @@ TEST_F(Exports, PasswordsInAddressesAreLeftOut)
     EXPECT_EQ(exported.find(u"S3cret"), std::u16string::npos) << utf16ToUtf8(exported);
     EXPECT_NE(exported.find(u"http://alice@s/a.html"), std::u16string::npos)
         << utf16ToUtf8(exported);
+}
+
+TEST_F(Exports, LongExportsArriveWholeInOrderAndCannotBeUndone)
+{
+    // Enough links for the exports to be written in several pieces.
+    constexpr int kLinks = 3000;
+    handle = fake().newHandle();
+    std::vector<FakeLink> links;
+    auto address = [](int i) {
+        std::u16string text = u"http://host.example/a/long/enough/path/page";
+        for (char c : std::to_string(i))
+            text += static_cast<char16_t>(c);
+        return text + u".html";
+    };
+    for (int i = 0; i < kLinks; ++i)
+        links.push_back(FakeLink(address(i), 0, address(i)).typed(u"a href"));
+    scriptLinks(fake(), handle, links);
+    document.setValidationHandle(handle, 0);
+    document.updateResults(fileinfoclass::kReadLinks | fileinfoclass::kCountLinks);
+
+    // Into a document with text: the export starts on a line of its own.
+    output.editDocument->setLines({u"before"});
+    ASSERT_TRUE(document.exportLinksText(&output, 1));
+    std::vector<std::u16string> lines = linesOf(*output.editDocument);
+    const auto absolute = std::find(lines.begin(), lines.end(), u"Absolute URLs:");
+    ASSERT_NE(absolute, lines.end());
+    ASSERT_GT(lines.end() - absolute, 2 * kLinks + 4);
+    for (int i = 0; i < kLinks; ++i) {
+        ASSERT_EQ(absolute[2 + i], address(i)) << i;
+        ASSERT_EQ(absolute[2 + kLinks + 3 + i], address(i)) << i;
+    }
+    EXPECT_EQ(lines.front(), u"before");
+    EXPECT_FALSE(output.editDocument->canUndo());
+
+    output.editDocument->setLines({});
+    ASSERT_TRUE(document.exportLinksText(&output, 0x21));
+    lines = linesOf(*output.editDocument);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kLinks) + 1);
+    std::vector<std::u16string> fields;
+    for (int i = 0; i < kLinks; ++i) {
+        ASSERT_TRUE(parseCsvRecord(lines[1 + i], fields)) << i;
+        const std::string order = std::to_string(i + 1);
+        ASSERT_EQ(fields[0], std::u16string(order.begin(), order.end()));
+        ASSERT_EQ(fields[2], address(i));
+    }
+    EXPECT_FALSE(output.editDocument->canUndo());
 }

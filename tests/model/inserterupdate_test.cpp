@@ -46,6 +46,7 @@ public:
     }
     void show() override { event("show " + utf16ToUtf8(m_inserter.settingsName.view())); }
     void hide() override { event("hide " + utf16ToUtf8(m_inserter.settingsName.view())); }
+    void setCaption(std::u16string_view) override {}
 
     std::unique_ptr<InserterMenuNode> menus;
 

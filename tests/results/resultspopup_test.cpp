@@ -5,7 +5,9 @@
 #include "app/bridge/validatorfunctions.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "appfakes/scripteddialogs.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/editoroptionsform.h"
 #include "mainwindow/mainstatusbar.h"
 #include "model/fileinfoclass.h"
 #include "model/msginfoclass.h"
@@ -305,5 +307,15 @@ TEST_F(ResultsPopupTest, OptionsShowAndToggleTheirBits)
     const uint32_t flags5 = settings.Flags5;
     action(A::ResultsPopupOptionsMsgWindowShowsAll)->trigger();
     EXPECT_EQ(settings.Flags5 ^ flags5, 0x2000u);
-    EXPECT_FALSE(action(A::ResultsPopupMoreOptions)->isEnabled()) << "no editor options dialog yet";
+
+    // More Options opens the editor options on the Results Window page.
+    ASSERT_TRUE(action(A::ResultsPopupMoreOptions)->isEnabled());
+    ScriptedDialogs optionsDialog;
+    OptionPage page = OptionPage::Editor;
+    optionsDialog.then([&page](QDialog &shown) {
+        page = static_cast<TEditorOptionsForm &>(shown).currentPage();
+        shown.reject();
+    });
+    action(A::ResultsPopupMoreOptions)->trigger();
+    EXPECT_EQ(page, OptionPage::ResultsWindow);
 }

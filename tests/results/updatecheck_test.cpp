@@ -8,11 +8,8 @@
 #include "results/updatecheck.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
-#include "validator/testservers.h"
+#include "webserver/tlsreplyserver.h"
 #include "webserver/testwebserver.h"
-
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <cstdio>
@@ -22,146 +19,6 @@
 #include <vector>
 
 namespace {
-
-// An HTTPS server on 127.0.0.1 with a throwaway certificate for the name given, answering
-// every request with the same reply: a whole response, a body of a given size, or silence.
-class UpdateTlsServer
-{
-public:
-    explicit UpdateTlsServer(const std::string &certifiedName, const std::string &caFile)
-    {
-        m_key = EVP_EC_gen("P-256");
-        m_certificate = X509_new();
-        X509_set_version(m_certificate, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(m_certificate), 7);
-        X509_gmtime_adj(X509_getm_notBefore(m_certificate), -60);
-        X509_gmtime_adj(X509_getm_notAfter(m_certificate), 3600);
-        X509_set_pubkey(m_certificate, m_key);
-        X509_NAME *name = X509_get_subject_name(m_certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char *>(certifiedName.c_str()),
-                                   -1, -1, 0);
-        X509_set_issuer_name(m_certificate, name);
-        const std::string alternative =
-            (certifiedName == "127.0.0.1" ? "IP:" : "DNS:") + certifiedName;
-        addExtension(NID_subject_alt_name, alternative.c_str());
-        addExtension(NID_basic_constraints, "critical,CA:TRUE");
-        X509_sign(m_certificate, m_key, EVP_sha256());
-        if (FILE *out = std::fopen(caFile.c_str(), "w")) {
-            PEM_write_X509(out, m_certificate);
-            std::fclose(out);
-        }
-        m_context = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(m_context, m_certificate);
-        SSL_CTX_use_PrivateKey(m_context, m_key);
-        m_thread = std::thread([this] { acceptLoop(); });
-    }
-    ~UpdateTlsServer()
-    {
-        m_listener.wakeAll();
-        m_thread.join();
-        SSL_CTX_free(m_context);
-        X509_free(m_certificate);
-        EVP_PKEY_free(m_key);
-    }
-    UpdateTlsServer(const UpdateTlsServer &) = delete;
-    UpdateTlsServer &operator=(const UpdateTlsServer &) = delete;
-
-    QString url() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_listener.port()); }
-    // The whole response; empty: never answer.
-    void reply(const std::string &response)
-    {
-        std::scoped_lock lock(m_lock);
-        m_reply = response;
-    }
-    // A 200 response whose body of this many bytes is made as it goes.
-    void replyWithBody(int64_t bytes)
-    {
-        std::scoped_lock lock(m_lock);
-        m_bodyBytes = bytes;
-    }
-    std::vector<std::string> requests() const
-    {
-        std::scoped_lock lock(m_lock);
-        return m_requests;
-    }
-
-private:
-    void addExtension(int nid, const char *value)
-    {
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb(&context);
-        X509V3_set_ctx(&context, m_certificate, m_certificate, nullptr, nullptr, 0);
-        if (X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value)) {
-            X509_add_ext(m_certificate, extension, -1);
-            X509_EXTENSION_free(extension);
-        }
-    }
-
-    void acceptLoop()
-    {
-        for (;;) {
-            const int client = m_listener.accept();
-            if (client < 0)
-                return;
-            SSL *ssl = SSL_new(m_context);
-            SSL_set_fd(ssl, client);
-            if (SSL_accept(ssl) == 1)
-                serve(ssl, client);
-            SSL_free(ssl);
-            ::close(client);
-        }
-    }
-
-    void serve(SSL *ssl, int client)
-    {
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const int n = SSL_read(ssl, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        std::string response;
-        int64_t bodyBytes = 0;
-        {
-            std::scoped_lock lock(m_lock);
-            m_requests.push_back(request);
-            response = m_reply;
-            bodyBytes = m_bodyBytes;
-        }
-        if (bodyBytes > 0) {
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
-                                     "Content-Length: " +
-                                     std::to_string(bodyBytes) + "\r\nConnection: close\r\n\r\n";
-            if (SSL_write(ssl, head.data(), static_cast<int>(head.size())) <= 0)
-                return;
-            const std::string chunk(64 * 1024, 'x');
-            for (int64_t sent = 0; sent < bodyBytes; sent += chunk.size())
-                if (SSL_write(ssl, chunk.data(), static_cast<int>(chunk.size())) <= 0)
-                    return;
-            return;
-        }
-        if (response.empty()) {
-            // Silence until the client gives up or the server stops.
-            (void)m_listener.waitReadable(client);
-            return;
-        }
-        (void)SSL_write(ssl, response.data(), static_cast<int>(response.size()));
-        SSL_shutdown(ssl);
-    }
-
-    TestListener m_listener;
-    EVP_PKEY *m_key = nullptr;
-    X509 *m_certificate = nullptr;
-    SSL_CTX *m_context = nullptr;
-    std::thread m_thread;
-    mutable std::mutex m_lock; // guards the reply and the requests
-    std::string m_reply;
-    int64_t m_bodyBytes = 0;
-    std::vector<std::string> m_requests;
-};
 
 std::string okReply(const std::string &body)
 {
@@ -173,7 +30,7 @@ class UpdateCheckRun : public ResultsWindowTest
 {
 protected:
     UpdateCheck &check() { return results->updateCheck(); }
-    void useServer(const UpdateTlsServer &server)
+    void useServer(const TlsReplyServer &server)
     {
         assignQString(prg->interfaceSettings->UpdateServer, server.url());
         prg->interfaceSettings->UpdateServerCAFile = StrStoreW(utf8ToUtf16(caFile));
@@ -203,7 +60,7 @@ const QString kFailed = QStringLiteral("Tessaline: Update Check Failed");
 
 TEST_F(UpdateCheckRun, ReplyTalksThroughBoxes)
 {
-    UpdateTlsServer server("127.0.0.1", caFile);
+    TlsReplyServer server("127.0.0.1", caFile);
     server.reply(okReply("DISPLAYINFOMESSAGE=Version 15.05 <b>is out</b>\r\n"
                          "QVTDINFOSETFOOTERINFOONCE=Footer\\nline two\r\n"
                          "DISPLAYERRORMESSAGE=Second\r\n"
@@ -263,7 +120,7 @@ TEST_F(UpdateCheckRun, FailuresEndInTheTimeoutBox)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         presenter.dialogs.clear();
-        UpdateTlsServer server(c.certifiedName, caFile);
+        TlsReplyServer server(c.certifiedName, caFile);
         server.reply(c.reply);
         server.replyWithBody(c.bodyBytes);
         useServer(server);
@@ -286,7 +143,7 @@ TEST_F(UpdateCheckRun, WithoutAServerNothingIsAsked)
 // The quick check's notice, its free-update marker and day, then the quiet full check.
 TEST_F(UpdateCheckRun, QuickReplyLeadsToTheQuietCheck)
 {
-    UpdateTlsServer server("127.0.0.1", caFile);
+    TlsReplyServer server("127.0.0.1", caFile);
     server.reply(okReply(":BEEP: :FREEUPDATEAVAIL: ::Version 15.05 is out" +
                          std::string(4000, ' ') + "DISPLAYINFOMESSAGE=beyond the limit"));
     useServer(server);
@@ -301,7 +158,8 @@ TEST_F(UpdateCheckRun, QuickReplyLeadsToTheQuietCheck)
     // Quiet (0x8000), the bits always sent, automatic updates allowed.
     EXPECT_EQ(seen[1].rfind("GET /php/updatecheck.php3?", 0), 0u);
     EXPECT_NE(seen[1].find("&flags=100992&force=0 "), std::string::npos);
-    EXPECT_NE(settings.Flags5 & 0x2u, 0u);
+    // The full check announced no update: the free-update bit the quick reply set goes again.
+    EXPECT_EQ(settings.Flags5 & 0x2u, 0u);
     EXPECT_GT(settings.QuickUpdateCheckLastDate_proV150, 700000);
     EXPECT_TRUE(presenter.dialogs.empty()) << "the full reply held no keys";
 

@@ -52,19 +52,7 @@ private:
     TempFolder m_folder;
 };
 
-class RecordingHost : public ScriptHost
-{
-public:
-    bool isMessageLevelShown(int level) override { return level <= shownLevel; }
-    void addMessage(int level, const StrStoreW &line, uint32_t flags) override
-    {
-        lines.push_back(std::to_string(level) + " " + scripttest::ascii(line.view()) + " " +
-                        std::to_string(flags));
-    }
-
-    int shownLevel = 3;
-    std::vector<std::string> lines;
-};
+using RecordingHost = scripttest::FakeHost;
 
 } // namespace
 
@@ -330,7 +318,7 @@ int32_t failingHandler(InterpreterW &interpreter, QvProgramStore &)
 }
 
 int32_t countElements(InterpreterW &, ErrorStoreW *, int32_t flags, int32_t check,
-                      VariableStore &value)
+                      const VariableStore &value)
 {
     return flags * 1000 + check * 100 + (value.isArray() ? value.array().nextIndex : -1);
 }

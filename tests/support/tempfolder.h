@@ -30,10 +30,13 @@ public:
     const std::string &path() const { return m_path; }
     std::string file(const std::string &name) const { return m_path + "/" + name; }
 
-    // Writes bytes to a file of the folder and returns its path.
+    // Writes bytes to a file of the folder (making the folders on its way) and returns its
+    // path.
     std::string write(const std::string &name, const std::string &bytes) const
     {
         const std::string target = file(name);
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ignored);
         std::ofstream out(target, std::ios::binary);
         out << bytes;
         return target;

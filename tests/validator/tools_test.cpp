@@ -76,6 +76,19 @@ TEST(TextTools, TemplateFillsInItsFields)
     EXPECT_NE(out.text.find(u"Updated 2"), std::u16string::npos);
 }
 
+// The tool's default pictures are the Windows ones the editor's date commands read: minutes
+// are "mm" and months "MM", so no letter of the picture is left in the text.
+TEST(TextTools, TemplateDateAndTimeUseWindowsPictures)
+{
+    ToolOutput out = runTool(4, u"[date] [time]");
+    ASSERT_GE(out.status, 0);
+    const std::string text = u8(out.text.c_str());
+    ASSERT_EQ(text.size(), std::string("2026-12-13 09:30:02").size()) << text;
+    for (size_t digit : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        EXPECT_TRUE(text[digit] >= '0' && text[digit] <= '9') << text;
+    EXPECT_EQ(text.substr(4, 1) + text.substr(7, 1) + text.substr(13, 1), "--:") << text;
+}
+
 TEST(TextTools, TidyRepairsTheDocument)
 {
     ToolOutput out = runTool(13, u"<html><head><title>t</title></head><body><p>a<p>b</body>");

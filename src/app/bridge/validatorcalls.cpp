@@ -239,9 +239,7 @@ bool AppendExceptionText(const Exception &caught, StrStoreW &text, QvTDInfo *ext
     if (compareNoCase(message.c_str(), u"Invalid (or not set) default system printer") != 0)
         return true;
     if (extras)
-        extras->SetInfoFooter(u"Please make sure that at least one printer has been added "
-                              u"(installed) and that a default printer has been set.",
-                              0);
+        extras->SetInfoFooter(kNoPrinterAdvice, 0);
     return false;
 }
 

@@ -51,6 +51,10 @@ int ReportValidatorCallFailure(uint32_t bits, int32_t jobHandle);
 int ReportFunctionError(int code, const char16_t *functionName, const char16_t *message);
 // Kind 1: a needed parameter was null. Returns code.
 int VyxError(int code, const char16_t *functionName, int kind);
+// The advice footer of a box about a printer that is missing.
+inline constexpr const char16_t *kNoPrinterAdvice =
+    u"Please make sure that at least one printer has been added (installed) and that a default "
+    u"printer has been set.";
 // Appends the exception's message to the text; false when it was the missing-printer
 // message, for which the extras get an advice footer.
 bool AppendExceptionText(const Exception &caught, StrStoreW &text, QvTDInfo *extras);

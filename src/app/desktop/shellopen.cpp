@@ -4,6 +4,7 @@
 #include "app/services/mainwindowservices.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/volatileclass.h"
@@ -137,6 +138,17 @@ bool OpenDocument(QWidget *window, const char16_t *text, uint32_t flags)
     return false;
 }
 
+StrStoreW makerWebSite()
+{
+    StrStoreW site(kMakerWebSite);
+    if (prg != nullptr && prg->interfaceSettings != nullptr &&
+        !prg->interfaceSettings->MakerWebSite.isEmpty())
+        site = prg->interfaceSettings->MakerWebSite;
+    while (site.getLength() > 1 && site.view().back() == u'/')
+        site.removeLast(1);
+    return site;
+}
+
 int OpenHelpPage(int id, const char16_t *topic)
 {
     if (id < 0 || !topic || !*topic)
@@ -146,7 +158,7 @@ int OpenHelpPage(int id, const char16_t *topic)
         (void)OpenDocument(applicationWindow(), toStrStoreW(page).getString(), kOpenLocalFile);
         return 1;
     }
-    StrStoreW address(kMakerWebSite);
+    StrStoreW address = makerWebSite();
     address.append(u"/help.php?m=");
     address.appendInt(id);
     address.append(u"&h=");
@@ -162,7 +174,7 @@ int OpenHelpPage(int id, const char16_t *topic)
 
 void OpenAskQuestionPage()
 {
-    StrStoreW address(kMakerWebSite);
+    StrStoreW address = makerWebSite();
     address.append(u"/kelvarn/webemailform.php?s=Ask+a+Question&v=");
     StrStoreW encoded;
     encoded.urlEncode(kHelpVersionText, 0);

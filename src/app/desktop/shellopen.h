@@ -1,11 +1,15 @@
 #pragma once
 
+#include "foundation/strstorew.h"
+
 #include <cstdint>
 
 class QWidget;
 
 // The maker's web site; help and question pages live under it.
 inline constexpr const char16_t *kMakerWebSite = u"https://www.brindlecote.example";
+// The MakerWebSite setting, else kMakerWebSite; never ends with "/".
+StrStoreW makerWebSite();
 // The version and edition that help and question pages are asked for.
 inline constexpr const char16_t *kHelpVersionText = u"15.0401 Pro";
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-class AutoUpdateClass;
 class EditDocument;
 class QWidget;
 class fileinfoclass;
@@ -72,6 +71,8 @@ public:
     virtual void CheckForUpdates(uint32_t flags) = 0;
     // Sends the light start-up question to the update server; its notice ends in the status bar.
     virtual void startQuickUpdateCheck() {}
+    // The help items of the menu bar exist: dynamic help follows its option from now on.
+    virtual void UpdateDynamicHelpTimer() {}
 
     // Empties every result view that shows the document and unbinds it from them; true when
     // a message view (messages list, errors, warnings, result lines, message trees) was one.
@@ -90,13 +91,6 @@ public:
     // Null text: only the "---" line.
     virtual void setMessagePaneText(const char16_t *text, uint32_t flags) = 0;
     virtual void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) = 0;
-
-    // The pending downloaded update.
-    virtual void createAutoUpdate(const char16_t *file, int32_t version) = 0;
-    virtual bool checkDownload(AutoUpdateClass *record) = 0;
-    virtual void deleteDownloadedUpdate(const char16_t *file, uint32_t flags) = 0;
-    // Starts the verified installer of the update; false when it did not start.
-    virtual bool startUpdateInstaller(AutoUpdateClass *record) = 0;
 
     // A new progress window owned by the main window; null when it cannot be made.
     virtual FetchProgressWindow *createFetchProgressWindow() = 0;

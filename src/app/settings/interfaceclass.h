@@ -102,6 +102,11 @@ public:
     // Base address of the update server ("https://host[:port]"); empty: no update checks.
     StrStoreW UpdateServer;
     StrStoreW UpdateServerCAFile; // certificates trusted for it; empty: the system's
+    // Ed25519 public keys (base64 of the 32 raw bytes, separated by blanks, commas or
+    // semicolons) whose signatures a downloaded update must carry; empty: none is installed.
+    StrStoreW UpdateSigningKeys;
+    // The maker's web site for help, question and Links pages; empty: the built-in address.
+    StrStoreW MakerWebSite;
     StrStoreExW OpenFromWebProgressFormPosition;
     StrStoreExW OpenFromWebFormPosition;
     StrStoreExW PrintPreviewFormPosition;

@@ -7,7 +7,7 @@ struct InterfaceFlags5
 {
     static constexpr uint32_t kMultiLineTabs = 0x4000;
     static constexpr uint32_t kLinesColouredOnlyWithResults = 0x10000;
-    static constexpr uint32_t kDynamicHelp = 0x100000;
+    static constexpr uint32_t kDynamicHelp = 0x1000;
 
     uint32_t word = 0;
 

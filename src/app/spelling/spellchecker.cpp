@@ -1,5 +1,6 @@
 #include "app/spelling/spellchecker.h"
 
+#include "platform/atomicfile.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
 
@@ -7,7 +8,12 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -46,6 +52,25 @@ bool encodeForDictionary(std::u16string_view word, const std::string &encoding, 
     return true;
 }
 
+std::u16string decodeFromDictionary(const std::string &text, const std::string &encoding)
+{
+    if (encoding.empty() || encoding == "UTF-8" || encoding == "utf-8")
+        return utf8ToUtf16(text);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(encoding.c_str(), &status);
+    if (U_FAILURE(status))
+        return utf8ToUtf16(text);
+    std::u16string out(text.size() * 2 + 2, u'\0');
+    const int32_t length =
+        ucnv_toUChars(converter, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                      static_cast<int32_t>(text.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return utf8ToUtf16(text);
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
 bool hasDigit(std::u16string_view word)
 {
     return std::any_of(word.begin(), word.end(), [](char16_t c) { return isDigitChar(c); });
@@ -61,6 +86,11 @@ bool looksLikeInternetAddress(std::u16string_view token)
 
 } // namespace
 
+std::string_view SpellChecker::engineVersion()
+{
+    return TESSALINE_HUNSPELL_VERSION;
+}
+
 SpellChecker::SpellChecker()
     : m_folders{"/usr/share/hunspell", "/usr/share/myspell/dicts", "/usr/share/myspell"}
 {
@@ -73,6 +103,44 @@ void SpellChecker::setDictionaryFolders(std::vector<std::string> folders)
     std::scoped_lock lock(m_mutex);
     m_folders = std::move(folders);
     m_loaded.clear();
+    m_verdicts.clear();
+}
+
+std::vector<std::u16string> SpellChecker::availableDictionaries() const
+{
+    std::vector<std::string> folders;
+    {
+        std::scoped_lock lock(m_mutex);
+        folders = m_folders;
+    }
+    std::vector<std::u16string> names;
+    for (const std::string &folder : folders) {
+        DIR *listing = ::opendir(folder.c_str());
+        if (listing == nullptr)
+            continue;
+        while (const dirent *entry = ::readdir(listing)) {
+            std::string name = entry->d_name;
+            if (!endsWith(name, ".dic"))
+                continue;
+            name.resize(name.size() - 4);
+            if (isRegularFile(folder + "/" + name + ".aff") &&
+                isRegularFile(folder + "/" + name + ".dic"))
+                names.push_back(utf8ToUtf16(name));
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+bool SpellChecker::hasUsableDictionary()
+{
+    std::scoped_lock lock(m_mutex);
+    for (const std::u16string &name : m_names)
+        if (loaded(name) != nullptr)
+            return true;
+    return false;
 }
 
 void SpellChecker::setIgnoreRules(uint32_t rules)
@@ -87,24 +155,165 @@ uint32_t SpellChecker::ignoreRules() const
     return m_rules;
 }
 
+void SpellChecker::setOptions(uint32_t options)
+{
+    std::scoped_lock lock(m_mutex);
+    m_options = options;
+}
+
+uint32_t SpellChecker::options() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_options;
+}
+
 bool SpellChecker::isWordAcceptable(std::u16string_view word)
 {
     if (word.empty())
         return false;
     std::scoped_lock lock(m_mutex);
+    std::u16string key(word);
+    if (m_userWords.count(key) != 0 || m_ignoredWords.count(key) != 0)
+        return true;
+    if (const auto known = m_verdicts.find(key); known != m_verdicts.end())
+        return known->second;
+    bool accepted = false;
     for (const std::u16string &name : m_names) {
-        if (loadedAccepts(name, word))
-            return true;
+        if (loadedAccepts(name, word)) {
+            accepted = true;
+            break;
+        }
     }
-    return false;
+    // A page repeats its words: remembering verdicts spares Hunspell most of them.
+    constexpr size_t kMostVerdicts = 200000;
+    if (m_verdicts.size() >= kMostVerdicts)
+        m_verdicts.clear();
+    m_verdicts.emplace(std::move(key), accepted);
+    return accepted;
 }
 
-bool SpellChecker::loadedAccepts(const std::u16string &name, std::u16string_view word)
+std::vector<std::u16string> SpellChecker::suggestions(std::u16string_view word, size_t max)
+{
+    std::vector<std::u16string> found;
+    if (word.empty() || word.size() > 100)
+        return found;
+    std::scoped_lock lock(m_mutex);
+    for (const std::u16string &name : m_names) {
+        Hunspell *dictionary = loaded(name);
+        std::string encoded;
+        if (!dictionary || !encodeForDictionary(word, dictionary->get_dict_encoding(), encoded))
+            continue;
+        const std::string encoding = dictionary->get_dict_encoding();
+        for (const std::string &spelling : dictionary->suggest(encoded)) {
+            if (found.size() >= max)
+                break;
+            found.push_back(decodeFromDictionary(spelling, encoding));
+        }
+        if (!found.empty())
+            break;
+    }
+    return found;
+}
+
+void SpellChecker::ignoreForRun(std::u16string_view word)
+{
+    if (word.empty())
+        return;
+    std::scoped_lock lock(m_mutex);
+    m_ignoredWords.emplace(word);
+}
+
+bool SpellChecker::loadUserWords(const std::string &path)
+{
+    std::scoped_lock lock(m_mutex);
+    m_userWords.clear();
+    m_userWordsChanged = false;
+    m_userWordsPath.clear();
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return false;
+        m_userWordsPath = path; // made by the first save
+        return true;
+    }
+    // A list of words is small; anything else is no list of ours.
+    constexpr off_t kLargestList = 16 * 1024 * 1024;
+    if (!S_ISREG(info.st_mode) || info.st_size > kLargestList)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in.good() && !in.eof())
+        return false;
+    const std::string content = bytes.str();
+    if (content.find('\0') != std::string::npos || validUtf8Length(content) != content.size())
+        return false;
+    std::istringstream lines(content);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            m_userWords.insert(utf8ToUtf16(line));
+    }
+    m_userWordsPath = path;
+    return true;
+}
+
+bool SpellChecker::addUserWord(std::u16string_view word)
+{
+    if (word.empty() || word.find_first_of(u"\r\n") != std::u16string_view::npos)
+        return false;
+    std::scoped_lock lock(m_mutex);
+    if (!m_userWords.emplace(word).second)
+        return false;
+    m_userWordsChanged = true;
+    return true;
+}
+
+bool SpellChecker::saveUserWords()
+{
+    std::scoped_lock lock(m_mutex);
+    if (m_userWordsPath.empty())
+        return false;
+    if (!m_userWordsChanged)
+        return true;
+    std::vector<std::string> words;
+    words.reserve(m_userWords.size());
+    for (const std::u16string &word : m_userWords)
+        words.push_back(utf16ToUtf8(word));
+    std::sort(words.begin(), words.end());
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(m_userWordsPath).parent_path(),
+                                        ignored);
+    AtomicFile file;
+    if (!file.open(m_userWordsPath, AtomicFile::Mode::Replace, 0600))
+        return false;
+    for (const std::string &word : words)
+        std::fprintf(file.stream(), "%s\n", word.c_str());
+    if (!file.commit())
+        return false;
+    m_userWordsChanged = false;
+    return true;
+}
+
+bool SpellChecker::userWordsKept() const
+{
+    std::scoped_lock lock(m_mutex);
+    return !m_userWordsPath.empty();
+}
+
+Hunspell *SpellChecker::loaded(const std::u16string &name)
 {
     auto found = m_loaded.find(name);
     if (found == m_loaded.end())
         found = m_loaded.emplace(name, load(name)).first;
-    Hunspell *dictionary = found->second.get();
+    return found->second.get();
+}
+
+bool SpellChecker::loadedAccepts(const std::u16string &name, std::u16string_view word)
+{
+    Hunspell *dictionary = loaded(name);
     if (!dictionary)
         return false;
     std::string encoded;
@@ -172,6 +381,7 @@ void SpellChecker::clearMainDictionaries()
 {
     std::scoped_lock lock(m_mutex);
     m_names.clear();
+    m_verdicts.clear();
 }
 
 int SpellChecker::mainDictionaryCount() const
@@ -188,6 +398,7 @@ int SpellChecker::addMainDictionary(std::u16string_view name)
     if (m_names.size() >= static_cast<size_t>(INT_MAX))
         return -1;
     m_names.emplace_back(name);
+    m_verdicts.clear();
     return static_cast<int>(m_names.size() - 1);
 }
 
@@ -199,6 +410,7 @@ int SpellChecker::removeMainDictionary(std::u16string_view name)
         return -1;
     const int index = static_cast<int>(found - m_names.begin());
     m_names.erase(found);
+    m_verdicts.clear();
     return index;
 }
 
@@ -245,4 +457,5 @@ void SpellChecker::configurationChanged(int)
 {
     std::scoped_lock lock(m_mutex);
     m_loaded.clear();
+    m_verdicts.clear();
 }

@@ -2,6 +2,7 @@
 #include "app/settings/programfolders.h"
 #include "app/startup/startup.h"
 #include "app/windows/icontheme.h"
+#include "batchjob/headlessbatch.h"
 #include "batchwizard/tbatchwizardform.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
@@ -9,6 +10,7 @@
 #include "results/resultswindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
@@ -60,6 +62,14 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // A batch command without a display (or with --headless) runs the batch engine alone,
+    // before anything looks for a running editor to hand the command to.
+    if (isHeadlessBatchCommand(arguments, displayReachable())) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("tessaline"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Brindlecote"));
+        return runHeadlessBatch(arguments);
+    }
     if (!displayReachable()) {
         reportNoDisplay();
         return kExitNoDisplay;

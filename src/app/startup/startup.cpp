@@ -9,7 +9,6 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/ui/qvtdinfo.h"
-#include "app/services/resultsservices.h"
 #include "app/settings/settingsregistry.h"
 #include "app/spelling/spellchecker.h"
 #include "app/startup/splashform.h"
@@ -18,6 +17,7 @@
 #include "app/startup/startupservices.h"
 #include "app/services/startupstatusservices.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
 #include "foundation/chartables.h"
 #include "foundation/pathprocessorw.h"
@@ -113,31 +113,35 @@ int handOver(const QString &path, const StrStoreW &command)
     return kExitHandOverFailed;
 }
 
-// Step 6 of the start-up: a downloaded update waiting to be installed. True with
-// the update's installer started.
-bool checkPendingUpdate()
+} // namespace
+
+bool OfferWaitingUpdateAtStart()
 {
     QvRegistryExW &registry = sharedRegistry();
     registry.reset(false);
-    bool started = false;
-    if (registry.openKey(interfaceclass::kProductKey, true) &&
-        registry.valueExists(u"AutoUpdateFilename")) {
-        ShowStartupStatus(u"Checking automatic update...", 0);
-        StrStoreW file;
-        int32_t version = 0;
-        registry.readString(u"AutoUpdateFilename", file, 0);
-        registry.readInt(u"AutoUpdateVersion", version, 0);
-        ResultsServices *results = resultsServices();
-        if (version > 150401 && QFileInfo::exists(toQString(file)) && results != nullptr) {
-            results->createAutoUpdate(file.getString(), version);
-            started = OfferUpdateInstall(2);
-        } else if (results != nullptr) {
-            results->deleteDownloadedUpdate(file.getString(), 0);
-        }
-    }
     registry.closeKey();
-    return started;
+    if (!registry.openKey(interfaceclass::kProductKey, true) ||
+        !registry.valueExists(kAutoUpdateFilenameValue)) {
+        registry.closeKey();
+        return false;
+    }
+    ShowStartupStatus(u"Checking automatic update...", 0);
+    StrStoreW file;
+    int32_t version = 0;
+    registry.readString(kAutoUpdateFilenameValue, file, 0);
+    registry.readInt(kAutoUpdateVersionValue, version, 0);
+    if (version <= kProgramUpdateVersion || !QFileInfo::exists(toQString(file))) {
+        deleteDownloadedUpdate(file.getString(), 1);
+        registry.closeKey();
+        return false;
+    }
+    // The offer reads and changes the key itself.
+    registry.closeKey();
+    createAutoUpdate(file.getString(), version);
+    return OfferUpdateInstall(2);
 }
+
+namespace {
 
 // The start ends when the settings cannot be read: the session's changes could not
 // be kept. Says why, on stderr and, unless the run is quiet, in a box.
@@ -297,7 +301,7 @@ int RunStartupSequence(bool &stop)
         DiscardUnsavedSettings();
         return kExitSettingsUnreadable;
     }
-    if (checkPendingUpdate())
+    if (OfferWaitingUpdateAtStart())
         return kExitUpdateInstallerStarted;
     ++state.programRuns;
     prg->interfaceSettings->Flags40 &= ~0x800u;
@@ -314,8 +318,7 @@ std::unique_ptr<TVYXEditorMessageWindow> takeMessageWindow()
 
 bool OfferUpdateInstall(uint32_t flags)
 {
-    if (!prg->pendingUpdate || resultsServices() == nullptr ||
-        !resultsServices()->checkDownload(prg->pendingUpdate.get()))
+    if (!prg->pendingUpdate || !prg->pendingUpdate.get()->checkDownload())
         return false;
     const char16_t *important =
         u"IMPORTANT: Updating will require you to manually exit Tessaline so the update can "
@@ -340,11 +343,12 @@ bool OfferUpdateInstall(uint32_t flags)
     if (!(flags & 1))
         extras.AddButton(u"Delete Update");
     const int answer = TaskMessageBox(owner, nullptr, caption, 0x10024, instruction, &extras);
+    AutoUpdateClass &update = *prg->pendingUpdate.get();
     if (answer == IDYES)
-        return resultsServices()->startUpdateInstaller(prg->pendingUpdate.get());
+        return startUpdateInstaller(update);
     if (answer == 100) {
-        resultsServices()->deleteDownloadedUpdate(nullptr, 1);
-        prg->pendingUpdate.reset();
+        deleteDownloadedUpdate(update.installerPath.getString(), 0);
+        update.reset();
     }
     return false;
 }

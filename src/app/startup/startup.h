@@ -42,6 +42,9 @@ std::unique_ptr<TVYXEditorMessageWindow> takeMessageWindow();
 int RunCommandLineOperation(QWidget *owner, const StrStoreW &command);
 // Offers a downloaded update; true when its installer was started.
 bool OfferUpdateInstall(uint32_t flags);
+// A downloaded update recorded in the registry, at start: offered when it is newer than this
+// program and still there, else deleted with its values. True when its installer was started.
+bool OfferWaitingUpdateAtStart();
 void EnableMainWindows(bool enable);
 
 // Names of the lock files the validator library's options window and configuration

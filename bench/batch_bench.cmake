@@ -1,0 +1,2 @@
+tessaline_bench(batch_bench LIBS batchjob)
+add_dependencies(batch_bench tessaline vyxvalidatorV150)

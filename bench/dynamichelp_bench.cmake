@@ -1,0 +1,1 @@
+tessaline_bench(dynamichelp_bench LIBS results)

@@ -1,0 +1,1 @@
+tessaline_bench(print_bench LIBS editor)

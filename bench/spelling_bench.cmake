@@ -1,0 +1,1 @@
+tessaline_bench(spelling_bench LIBS mainwindow)

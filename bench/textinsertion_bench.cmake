@@ -1,0 +1,1 @@
+tessaline_bench(textinsertion_bench LIBS mainwindow)

@@ -1,0 +1,189 @@
+#include "batchjob/batchruncontrol.h"
+
+#include "app/productinfo.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "platform/exception.h"
+
+#include <string>
+
+namespace {
+
+std::u16string escapedText(const char16_t *prefix, const Exception &caught)
+{
+    StrStoreW line(prefix);
+    StrStoreW::appendExceptionText(line, caught);
+    return std::u16string(line.view());
+}
+
+BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
+{
+    BatchRunSummary summary;
+    {
+        std::lock_guard lock(job.countsLock);
+        summary.validated = job.validatedCount;
+        summary.clean = job.cleanCount;
+        summary.errorTotal = job.errorTotal;
+        summary.docsWithErrors = job.docsWithErrors;
+        summary.warningTotal = job.warningTotal;
+        summary.docsWithWarnings = job.docsWithWarnings;
+        summary.badLinkTotal = job.badLinkTotal;
+        summary.docsWithBadLinks = job.docsWithBadLinks;
+        summary.reports = job.reportCount;
+        summary.failed = job.problemCount;
+    }
+    summary.targets = static_cast<int32_t>(job.targetsSize.load());
+    summary.missingFolders = job.missingFolders;
+    const auto end = job.endTick > job.startTick ? job.endTick : std::chrono::steady_clock::now();
+    summary.elapsedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - job.startTick).count();
+    summary.exceptionEnded = exceptionEnded;
+    return summary;
+}
+
+} // namespace
+
+BatchRunControl::BatchRunControl(BatchHost &host) : m_host(host) {}
+
+BatchRunControl::~BatchRunControl()
+{
+    stop();
+    join();
+}
+
+bool BatchRunControl::start(Request request)
+{
+    if (isRunning())
+        return false;
+    join(); // the thread of the run before, which has ended
+    std::lock_guard lock(m_mutex);
+    runFlags = 0;
+    windowFlags.fetch_or(kRunActive);
+    m_summary = BatchRunSummary();
+    try {
+        m_thread = std::thread(&BatchRunControl::runThread, this, std::move(request));
+    } catch (...) {
+        windowFlags.fetch_and(~kRunActive);
+        throw;
+    }
+    return true;
+}
+
+void BatchRunControl::runThread(Request request)
+{
+    std::shared_ptr<BatchWizardJobClass> job;
+    bool exceptionEnded = false;
+    bool ranToEnd = false;
+    try {
+        job = std::make_shared<BatchWizardJobClass>(&m_host, &runFlags);
+        job->windowTargets = request.windowTargets;
+        job->workerCount = request.workers;
+        job->maxTargets = request.maxTargets;
+        job->processTarget = std::move(request.processTarget);
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = job;
+        }
+        if (onJobCreated)
+            onJobCreated(job);
+        // A Stop pressed before the job existed reaches it here.
+        if (runFlags.load() & kStop)
+            job->abort();
+        job->process_Start(request.documents, request.mode);
+        job->process_BeforeMain(request.mode);
+        job->process_Main();
+        job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        job->process_Finalize(request.mode);
+        ranToEnd = true;
+    } catch (const Exception &caught) {
+        exceptionEnded = true;
+        BatchMessage box;
+        box.caption = u"Batch Wizard Job Exception (v15.0401)";
+        box.text = escapedText(u"2011031502: ", caught) + u"\n\nPlease report this to " +
+                   kSupportEmailAddress + u".";
+        box.icon = BatchMessage::Icon::Error;
+        m_host.showError(box);
+    } catch (const std::exception &caught) {
+        // Not the class library's exception: still a box and a normal end, never a crash.
+        exceptionEnded = true;
+        BatchMessage box;
+        box.caption = u"Batch Wizard Job Exception (v15.0401)";
+        const std::string what = caught.what();
+        box.text = u"2011031502: " + std::u16string(what.begin(), what.end()) +
+                   u"\n\nPlease report this to " + kSupportEmailAddress + u".";
+        box.icon = BatchMessage::Icon::Error;
+        m_host.showError(box);
+    }
+    BatchRunSummary summary;
+    if (job != nullptr) {
+        try {
+            job->completeRun();
+        } catch (const std::exception &) {
+            exceptionEnded = true;
+        }
+        summary = summarise(*job, exceptionEnded);
+    } else {
+        summary.exceptionEnded = exceptionEnded;
+    }
+    summary.ranToEnd = ranToEnd;
+    summary.runFlags = runFlags.load();
+    {
+        std::lock_guard lock(m_mutex);
+        m_summary = summary;
+        m_job.reset();
+        windowFlags.fetch_and(~kRunActive);
+    }
+    m_ended.notify_all();
+    if (onRunEnded)
+        onRunEnded();
+}
+
+void BatchRunControl::stop()
+{
+    runFlags.fetch_or(kStop);
+    if (std::shared_ptr<BatchWizardJobClass> running = job()) {
+        running->abort();
+        running->runFlagsChanged();
+    }
+}
+
+void BatchRunControl::setPaused(bool paused)
+{
+    if (paused)
+        runFlags.fetch_or(kPaused);
+    else
+        runFlags.fetch_and(~kPaused);
+    if (std::shared_ptr<BatchWizardJobClass> running = job())
+        running->runFlagsChanged();
+}
+
+std::shared_ptr<BatchWizardJobClass> BatchRunControl::job() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_job;
+}
+
+bool BatchRunControl::waitForEnd(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_mutex);
+    return m_ended.wait_for(lock, limit, [this] { return !isRunning(); });
+}
+
+void BatchRunControl::join()
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_mutex);
+        thread = std::move(m_thread);
+    }
+    if (thread.joinable() && thread.get_id() != std::this_thread::get_id())
+        thread.join();
+    else if (thread.joinable())
+        thread.detach(); // joined from its own onRunEnded: it is ending anyway
+}
+
+BatchRunSummary BatchRunControl::lastSummary() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_summary;
+}

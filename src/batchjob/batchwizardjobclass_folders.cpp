@@ -1,0 +1,242 @@
+// Folder targets of a run expanded into the files (and subfolders) they hold.
+#include "batchjob/batchwizardjobclass.h"
+
+#include "batchjob/batchwiztargetclass.h"
+#include "model/fileinfoclass.h"
+#include "platform/charclass.h"
+#include "platform/formatter.h"
+#include "platform/utf.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Job = BatchWizardJobClass;
+using Target = BatchWizTargetClass;
+
+// addTarget flags of folder entries: a file (0x189), a folder with subfolders (0x1D1).
+constexpr uint32_t kAddFileEntry = 0x189;
+constexpr uint32_t kAddFolderEntry = 0x1D1;
+constexpr int32_t kKindHtml = 1;
+constexpr int32_t kKindCss = 11;
+
+struct Counts
+{
+    int32_t added = 0;
+    int32_t excluded = 0;
+};
+
+// The names of a folder; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string &path, bool &opened)
+{
+    std::vector<std::string> names;
+    DIR *folder = ::opendir(path.c_str());
+    opened = folder != nullptr;
+    if (folder == nullptr)
+        return names;
+    while (const dirent *entry = ::readdir(folder))
+        names.emplace_back(entry->d_name);
+    ::closedir(folder);
+    return names;
+}
+
+} // namespace
+
+bool BatchWizardJobClass::canAddTarget(const StrStoreW &text) const
+{
+    int index = 0;
+    if (processOnlyStrings.getInArray() > 0 && !processOnlyStrings.findWildcardMatch(text, &index))
+        return false;
+    return !excludeStrings.findWildcardMatch(text, &index);
+}
+
+bool BatchWizardJobClass::reachedTargetLimit()
+{
+    if (!isValidatingTool() ||
+        static_cast<int64_t>(targets->getCount()) < static_cast<int64_t>(maxTargets))
+        return false;
+    reportTargetLimitReached();
+    return true;
+}
+
+int BatchWizardJobClass::expandFolderTargets()
+{
+    const auto started = std::chrono::steady_clock::now();
+    Counts counts;
+    bool expanded = true;
+    bool ended = false;
+    while (expanded && !ended) {
+        expanded = false;
+        const uint32_t count = targets->getCount();
+        for (uint32_t i = 0; i < count && !ended; ++i) {
+            if (isStopped() || reachedTargetLimit()) {
+                ended = true;
+                break;
+            }
+            Target *folder = targets->getAt(i);
+            if (folder == nullptr || !(folder->flags & Target::kProcess) || !folder->isFolder())
+                continue;
+            folder->flags &= ~Target::kProcess; // the folder itself is not processed
+            expanded = true;
+            StrStoreW path(folder->text);
+            if (path.getLength() > 1 && path.endsWith(u"/", 0))
+                path.removeLast(1);
+            const std::string localPath = utf16ToUtf8(path.view());
+            struct stat status {};
+            bool opened = false;
+            std::vector<std::string> names;
+            if (::stat(localPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                names = folderEntries(localPath, opened);
+            if (!opened) {
+                ++missingFolders;
+                addMessage(1,
+                           (u"Can't expand folder target \"" + std::u16string(path.view()) +
+                            u"\". Does it exist?")
+                               .c_str(),
+                           kLineError);
+                continue;
+            }
+            addMessage(1, (u"Expanding folder target \"" + std::u16string(path.view()) + u"\"...").c_str(),
+                       kLinePlain);
+            for (const std::string &name : names) {
+                expandFolderEntry(*folder, localPath, name, counts.added, counts.excluded);
+                if (isStopped() || reachedTargetLimit()) {
+                    ended = true;
+                    break;
+                }
+            }
+        }
+    }
+    targetsSize = targets->getCount();
+    if (isStopped()) {
+        addMessage(1, nullptr, kLineAbortNotice);
+        return 0;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    addMessage(1,
+               (u"Finished expanding folders in " + formatFixed(seconds, 2) + u" seconds. " +
+                formatText(u"%d file ", {counts.added}) + BatchWizardJobClass::pluralText(u"target", counts.added) +
+                formatText(u" added, %d excluded.", {counts.excluded}))
+                   .c_str(),
+               kLinePlain);
+    return 0;
+}
+
+void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
+                                            const std::string &name, int32_t &added,
+                                            int32_t &excluded)
+{
+    if (name == "." || name == "..")
+        return;
+    const std::string localPath = folderPath == "/" ? "/" + name : folderPath + "/" + name;
+    const StrStoreW fullPath(utf8ToUtf16(localPath));
+    const std::u16string shownName = utf8ToUtf16(name);
+    const bool verbose = isMessageLevelShown(2);
+    auto log = [&](const std::u16string &line) {
+        if (verbose)
+            addMessage(2, line.c_str(), kLinePlain);
+    };
+    // lstat: a symbolic link to a folder is never entered (a loop would never end), and only
+    // regular files become targets.
+    struct stat status {};
+    if (::lstat(localPath.c_str(), &status) != 0)
+        return;
+    if (S_ISLNK(status.st_mode)) {
+        struct stat pointed {};
+        if (::stat(localPath.c_str(), &pointed) != 0 || !S_ISREG(pointed.st_mode)) {
+            if (!S_ISDIR(pointed.st_mode))
+                ++excluded;
+            return;
+        }
+        status = pointed;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        if (!(folder.flags & Target::kSubfolders))
+            return;
+        if (folder.flags & Target::kSkipUnderscoreFolders) {
+            if (!name.empty() && name[0] == '_') {
+                log(u"Excluding folder target \"" + shownName +
+                    u"\" due to underscore and option set to do so.");
+                return;
+            }
+            if (compareNoCase(shownName.c_str(), u"cvs") == 0) {
+                log(u"Excluding folder target \"" + shownName +
+                    u"\" because the option is set to exclude this folder name.");
+                return;
+            }
+        }
+        if (!canAddTarget(fullPath)) {
+            log(u"Excluding folder target \"" + shownName +
+                u"\" because the full path matches an exclude string.");
+            return;
+        }
+        Target *added_ = nullptr;
+        if (addTarget(this, targets.get(), fullPath.getString(), kAddFolderEntry, nullptr,
+                      &added_) == kAdded &&
+            added_ != nullptr) {
+            added_->parent = &folder;
+            Target::copyFollowSettings(added_, &folder,
+                                       Target::kCopyFollowLists | Target::kCopyFollowBits);
+            added_->flags |= Target::kSubfolders;
+            log(u"Added folder target \"" + shownName + u"\".");
+        }
+        return;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ++excluded;
+        return;
+    }
+    const int32_t kind = getFileKindFromPath(fullPath, nullptr, 0);
+    bool take = kind == kKindHtml || kind == kKindCss;
+    // An earlier report: the report's own name with a page suffix, in the report's folder
+    // (a folder that merely begins with the report's name holds pages, not reports).
+    const std::u16string_view path = fullPath.view();
+    if (take && !reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
+        compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
+                      reportBaseName.getString()) == 0 &&
+        path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
+        log(u"Excluding file target \"" + shownName +
+            u"\" because it appears to be a report file from a previous Batch Wizard run.");
+        take = false;
+    }
+    if (take && !canAddTarget(fullPath)) {
+        log(u"Excluding file target \"" + shownName +
+            u"\" because the full path and filename matches an exclude string.");
+        take = false;
+    }
+    if (take && folder.dayLimit > 0.0) {
+        const auto age = static_cast<float>(
+            static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
+        if (age > static_cast<float>(folder.dayLimit)) {
+            log(u"Excluding file target \"" + shownName + u"\" because it's too old (" +
+                formatFixed(age, 2) + u" days old). The limit is " +
+                formatFixed(folder.dayLimit, 2) + u" days.");
+            take = false;
+        }
+    }
+    if (!take) {
+        ++excluded;
+        return;
+    }
+    Target *file = nullptr;
+    if (addTarget(this, targets.get(), fullPath.getString(), kAddFileEntry, nullptr, &file) !=
+            kAdded ||
+        file == nullptr) {
+        ++excluded;
+        return;
+    }
+    file->parent = &folder;
+    Target::copyFollowSettings(file, &folder, Target::kCopyFollowLists | Target::kCopyFollowBits);
+    ++added;
+    log(u"Added file target \"" + shownName + u"\".");
+}

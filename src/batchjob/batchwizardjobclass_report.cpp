@@ -1,0 +1,125 @@
+// The report's set-up at the start of a run and the numbering of the targets' report parts.
+#include "batchjob/batchwizardjobclass.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "platform/charclass.h"
+#include "platform/exception.h"
+#include "platform/utf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Flags40: the report is split into pages.
+constexpr uint32_t kReportPages = 0x10;
+
+// Opens the report file as "a+" would (made when missing, never truncated), but refuses what
+// is not a regular file: a FIFO or a device named as the report would block or swallow it.
+bool canAppendTo(const StrStoreW &name)
+{
+    const std::string path = utf16ToUtf8(name.view());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular;
+}
+
+} // namespace
+
+bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
+{
+    StrStoreW name(reportFile);
+    if (name.endsWithNoCase(u".xml")) {
+        name.removeLast(4);
+        name.append(u".html");
+    }
+    const std::u16string quoted = u"\"" + std::u16string(name.view()) + u"\"";
+    if (!name.isEmpty() && canAppendTo(name)) {
+        addMessage(2, (u"Report file is " + quoted + u".").c_str(), kLinePlain | kLineImportant);
+        addMessage(3, (u"Successfully verified write access to the report file " + quoted + u".").c_str(),
+                   kLinePlain);
+        setReportFilename(name);
+        return true;
+    }
+    const char16_t *reason =
+        startsWithNoCase(name.view(), u"http:")
+            ? u"The report file must be a file. It cannot be an HTTP link."
+            : u"Does the folder path exist? Do you have permission to write to the report file "
+              u"and folder?";
+    addMessage(1,
+               (u"Cannot write to the report file " + quoted + u". " + reason + u" Aborting...")
+                   .c_str(),
+               kLineError);
+    setRunFlags(kRunStop | kRunNoReport);
+    return false;
+}
+
+void BatchWizardJobClass::setReportFilename(const StrStoreW &name)
+{
+    try {
+        reportBaseName = name;
+        StrStoreW::getExtension(reportExtension, name.getString(), 1);
+        if (!reportExtension.isEmpty()) {
+            if (reportBaseName.getLength() > reportExtension.getLength())
+                reportBaseName.removeLast(static_cast<int>(reportExtension.getLength()) + 1);
+        } else if (reportBaseName.endsWith(u".", 0)) {
+            reportBaseName.removeLast(1);
+        }
+        const std::u16string_view base = reportBaseName.view();
+        const size_t slash = base.find_last_of(u'/');
+        const std::u16string fileName(slash == std::u16string_view::npos ? base
+                                                                          : base.substr(slash + 1));
+        reportBaseFileName.setString(fileName.c_str());
+    } catch (const Exception &caught) {
+        StrStoreW line(u"*** An exception occurred in setReportFilename() (2012091111): ");
+        StrStoreW::appendExceptionText(line, caught);
+        line.append(u". ***");
+        addMessage(1, line.getString(), 0x83);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::assignReportPages()
+{
+    std::vector<BatchWizTargetClass *> reported;
+    for (uint32_t i = 0; i < targets->getCount(); ++i) {
+        BatchWizTargetClass *target = targets->getAt(i);
+        if (target != nullptr && (target->typeFlags.load() & BatchWizTargetClass::kTypeHeadingWritten) &&
+            target->reportPage < 0)
+            reported.push_back(target);
+    }
+    std::stable_sort(reported.begin(), reported.end(),
+                     [](const BatchWizTargetClass *a, const BatchWizTargetClass *b) {
+                         return a->runTicket < b->runTicket;
+                     });
+    int32_t perPage = prg != nullptr && prg->batchWizard != nullptr ? prg->batchWizard->ReportsPerPage : 10;
+    if (perPage < 1)
+        perPage = 1;
+    std::lock_guard lock(countsLock);
+    for (BatchWizTargetClass *target : reported) {
+        const int32_t c = reportCount++;
+        target->reportPage = (optionFlags & kReportPages) ? c / perPage + 1 : 0;
+    }
+}
+
+PageVariableClass *BatchWizardJobClass::addPageVariables(BatchWizTargetClass *target)
+{
+    if (pageVariables == nullptr)
+        return nullptr;
+    auto record = std::make_unique<PageVariableClass>();
+    record->target = target;
+    PageVariableClass *added = record.get();
+    pageVariables->add(record.release());
+    return added;
+}

@@ -1,0 +1,240 @@
+#include "batchjob/batchwizardjobclass.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "batchjob/targetorder.h"
+#include "model/fileinfoclass.h"
+#include "platform/exception.h"
+#include "platform/formatter.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The copy a run makes of a listed target: no display data, its own job, a normalised
+// address.
+constexpr uint32_t kRunCopy = BatchWizTargetClass::kCloneForJob |
+                              BatchWizTargetClass::kCloneNoDisplayData |
+                              BatchWizTargetClass::kCloneNormaliseUrl;
+// buildTemporaryTargetList flag: no target filter.
+constexpr uint32_t kNoFilter = 0x8;
+// Flags40: clear Process of the clean targets after a validation.
+constexpr uint32_t kClearProcessWhenClean = 0x20000;
+
+int32_t wizardTool()
+{
+    return prg != nullptr && prg->batchWizard != nullptr ? prg->batchWizard->tool : 1;
+}
+
+std::u16string seconds(std::chrono::steady_clock::time_point since)
+{
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return formatFixed(elapsed, 2);
+}
+
+void appendException(StrStoreW &line, const Exception &caught)
+{
+    StrStoreW::appendExceptionText(line, caught);
+}
+
+} // namespace
+
+void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t flags)
+{
+    if (source == nullptr)
+        return;
+    const int32_t currentTool = wizardTool();
+    const bool validating = currentTool == kToolValidate || currentTool == kToolLinkCheck ||
+                            currentTool == kToolSpellCheck;
+    const uint32_t count = source->getCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        const BatchWizTargetClass *target = source->getAt(i);
+        if (target == nullptr || !(target->flags & BatchWizTargetClass::kProcess))
+            continue;
+        if (target->isUrl() && !validating)
+            continue;
+        if ((target->flags & BatchWizTargetClass::kNeverValidate) && currentTool == kToolValidate)
+            continue;
+        // Without 0x8 the target filters would apply; the run passes 0x38 (the listed targets
+        // are not filtered), and the filters come with the script hooks.
+        if (!(flags & kNoFilter))
+            continue;
+        BatchWizTargetClass *copy = BatchWizTargetClass::cloneForJob(target, kRunCopy);
+        if (copy == nullptr)
+            continue;
+        copy->job = this;
+        insertTarget(this, *targets, copy);
+    }
+    targetsSize = targets->getCount();
+}
+
+void BatchWizardJobClass::addDocumentTargets(const std::vector<fileinfoclass *> &documents)
+{
+    for (fileinfoclass *document : documents) {
+        if (document == nullptr)
+            continue;
+        auto target = std::make_unique<BatchWizTargetClass>(this);
+        target->editorDocument = document;
+        document->getFileName(target->text, fileinfoclass::kNamePath | fileinfoclass::kNameUrl |
+                                                fileinfoclass::kNameNoUntitled);
+        target->flags |= BatchWizTargetClass::kFile;
+        targets->add(target.release());
+        targets->setUnchanged(false);
+    }
+    targetsSize = targets->getCount();
+}
+
+bool BatchWizardJobClass::isTargetReady(BatchWizTargetClass *target)
+{
+    // The queued bit first: once set, a worker owns the target's other fields.
+    if (target == nullptr || (target->typeFlags.load() & BatchWizTargetClass::kTypeQueued))
+        return false;
+    const bool processed = (target->flags & BatchWizTargetClass::kProcessed) != 0;
+    const bool pending =
+        target->isUrl() ? !processed && (target->flags & BatchWizTargetClass::kDownloadRequested)
+                        : !processed;
+    if (!pending)
+        return false;
+    if ((target->flags & BatchWizTargetClass::kProcess) && !target->isFolder())
+        return true;
+    target->flags |= BatchWizTargetClass::kProcessed;
+    ++doneCount;
+    return false;
+}
+
+void BatchWizardJobClass::reportTargetLimitReached()
+{
+    if (noMoreTargets.exchange(true))
+        return;
+    addMessage(1,
+               formatText(u"No more new targets will be added for processing because maximum "
+                          u"number of targets (%d) has been reached.",
+                          {maxTargets})
+                   .c_str(),
+               kLinePlain | kLineImportant | kLineNotice);
+}
+
+void BatchWizardJobClass::followNewTargets()
+{
+    uint32_t slotCount = 0;
+    uint32_t moved = 0;
+    {
+        std::lock_guard lock(targetPassLock);
+        slotCount = newTargets->getCount();
+        anotherPass = slotCount > 0;
+        if (isStopped() || (jobFlags.load() & kJobWorkerStop) || !workersRunning())
+            anotherPass = false;
+        if (anotherPass && !noMoreTargets.load()) {
+            for (uint32_t i = 0; i < slotCount; ++i) {
+                if (isValidatingTool() &&
+                    static_cast<int64_t>(targets->getCount()) >=
+                        static_cast<int64_t>(maxTargets) + mediaSkippedCount) {
+                    reportTargetLimitReached();
+                    break;
+                }
+                BatchWizTargetClass *target = newTargets->getAt(i);
+                if (target == nullptr)
+                    continue;
+                target->resetResults(BatchWizTargetClass::kResetForRun |
+                                     BatchWizTargetClass::kResetSetProcess);
+                newTargets->detachAt(i);
+                insertTarget(this, *targets, target);
+                ++moved;
+            }
+        }
+        newTargets->deleteAll();
+        newTargets->deleteCounters();
+        newTargetsSize = 0;
+        targetsSize = targets->getCount();
+    }
+    if (slotCount > 0 && isMessageLevelShown(2))
+        addMessage(2,
+                   (formatText(u"Following %u of %u ", {moved, slotCount}) +
+                    BatchWizardJobClass::pluralText(u"new target", slotCount) + u" from last pass.")
+                       .c_str(),
+                   kLinePlain);
+}
+
+void BatchWizardJobClass::updateArrayFromArray(TargetList *source, TargetList *destination)
+{
+    try {
+        if (source == nullptr || destination == nullptr)
+            throw Exception(u"BatchWizTargetClass::updateArrayFromArray(): src or dest is NULL");
+        const auto started = std::chrono::steady_clock::now();
+        const uint32_t destinationCount = destination->getCount();
+        for (uint32_t i = 0; i < destinationCount; ++i) {
+            BatchWizTargetClass *target = destination->getAt(i);
+            if (target == nullptr)
+                throw Exception(u"BatchWizardJobClass::updateArrayFromArray(): 2011120601");
+            if (target->flags & BatchWizTargetClass::kProcess)
+                target->resetResults(BatchWizTargetClass::kResetCounts);
+        }
+        // Counts climb through chains of parents (a file from a folder from a listed folder),
+        // one step a sweep.
+        bool movedAny = true;
+        while (movedAny) {
+            movedAny = false;
+            const uint32_t count = source->getCount();
+            for (uint32_t i = 0; i < count; ++i) {
+                BatchWizTargetClass *target = source->getAt(i);
+                if (target == nullptr)
+                    throw Exception(u"BatchWizardJobClass::updateArrayFromArray(): 2011120602");
+                if (target->parent != nullptr &&
+                    BatchWizTargetClass::mergeResultsInto(target, target->parent))
+                    movedAny = true;
+            }
+        }
+        addMessage(3, (u"Updated target list in " + seconds(started) + u" seconds.").c_str(),
+                   kLinePlain);
+    } catch (const Exception &caught) {
+        StrStoreW line(u"2011120600 in updateArrayFromArray(): ");
+        appendException(line, caught);
+        addMessage(1, line.getString(), kLinePlain | kLineError | kLineNow);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::setProcessFlag()
+{
+    try {
+        if (windowTargets == nullptr)
+            return;
+        int32_t changed = 0;
+        const uint32_t count = windowTargets->getCount();
+        for (uint32_t i = 0; i < count; ++i) {
+            BatchWizTargetClass *target = windowTargets->getAt(i);
+            if (target == nullptr)
+                throw Exception(u"BatchWizardJobClass::setProcessFlag(): 2011120604");
+            if ((target->flags & BatchWizTargetClass::kProcess) && target->badLinks == 0 &&
+                target->errors == 0 && target->warnings == 0) {
+                target->setValue(windowTargets, target->flags & ~BatchWizTargetClass::kProcess,
+                                 BatchWizTargetClass::kValueFlags);
+                ++changed;
+            }
+        }
+        if (host != nullptr && changed > 0)
+            host->targetsUpdated(BatchHost::kProcessFlagsChanged);
+        addMessage(3,
+                   formatText(u"Changed %d targets from process 'Yes' to process 'No'.",
+                              {changed})
+                       .c_str(),
+                   kLinePlain);
+    } catch (const Exception &caught) {
+        StrStoreW line(u"*** An exception occurred in process_Finalize() (2011120603): ");
+        appendException(line, caught);
+        line.append(u". ***");
+        addMessage(1, line.getString(), kLinePlain | kLineError | kLineNow);
+        throw;
+    }
+}
+
+bool BatchWizardJobClass::clearsProcessWhenClean()
+{
+    return prg != nullptr && prg->batchWizard != nullptr &&
+           (prg->batchWizard->Flags40 & kClearProcessWhenClean);
+}

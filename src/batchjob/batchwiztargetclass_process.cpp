@@ -1,0 +1,570 @@
+// Processing one target on a worker: the tool, the validator job, its results, the target's
+// report part.
+#include "batchjob/batchwiztargetclass.h"
+
+#include "app/bridge/jobinput.h"
+#include "app/bridge/validatorcalls.h"
+#include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
+#include "app/productinfo.h"
+#include "app/settings/batchwizclass.h"
+#include "app/volatileclass.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/reportrows.h"
+#include "foundation/errorstorew.h"
+#include "foundation/filestorew.h"
+#include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
+#include "platform/exception.h"
+#include "platform/formatter.h"
+#include "platform/utf.h"
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Job = BatchWizardJobClass;
+
+// Flags40 bits.
+constexpr uint32_t kReportsOnlyWithProblems = 0x8;
+constexpr uint32_t kLibraryProgress = 0x2000000;
+// Flags2 bits.
+constexpr uint32_t kCheckMemory = 0x8;
+constexpr uint32_t kTitleReport = 0x80;
+constexpr uint32_t kDescriptionReport = 0x100;
+constexpr uint32_t kCombineSimilar = 0x800;
+constexpr uint32_t kLinkPositions = 0x200;
+// Kinds.
+constexpr int32_t kKindCss = 11;
+constexpr int32_t kKindJavaScript = 13;
+constexpr int32_t kKindOther = 7;
+// A file target larger than this is not read: no page is, and the library would hold it whole
+// (several times over) in memory.
+constexpr uint64_t kMaxTargetFileBytes = 64ull << 20;
+
+const batchwizclass *wizard()
+{
+    return prg != nullptr ? prg->batchWizard : nullptr;
+}
+
+std::u16string quotedName(const BatchWizTargetClass &target)
+{
+    StrStoreW name;
+    target.getDisplayName(name);
+    return u"\"" + std::u16string(name.view()) + u"\"";
+}
+
+void markProcessed(Job &job, BatchWizTargetClass &target)
+{
+    if (!(target.flags & BatchWizTargetClass::kProcessed)) {
+        target.flags |= BatchWizTargetClass::kProcessed;
+        ++job.doneCount;
+    }
+}
+
+std::u16string exceptionText(const Exception &caught)
+{
+    StrStoreW text;
+    StrStoreW::appendExceptionText(text, caught);
+    return std::u16string(text.view());
+}
+
+std::u16string jobIdentity(const BatchWizTargetClass &target)
+{
+    if (target.job == nullptr)
+        return u"ptr:NULL";
+    const auto identity = reinterpret_cast<uintptr_t>(target.job);
+    const std::string digits = std::to_string(identity);
+    return u"ptr:" + std::u16string(digits.begin(), digits.end());
+}
+
+// A library call of the batch engine: a failure is the caller's result code. No box: the
+// calls run on worker threads, and the job's log names the target that failed.
+bool setFlag(int32_t handle, int32_t id, uint32_t bit, bool on)
+{
+    return vyxFn.VyxSetFlag != nullptr && vyxFn.VyxSetFlag(handle, id, bit, on ? 1 : 0) >= 0;
+}
+
+bool setInteger(int32_t handle, int32_t id, int32_t value)
+{
+    return vyxFn.VyxSetInteger != nullptr && vyxFn.VyxSetInteger(handle, id, value) >= 0;
+}
+
+bool setText(int32_t handle, int32_t id, const char16_t *text)
+{
+    return vyxFn.VyxSetStringW != nullptr && vyxFn.VyxSetStringW(handle, id, text) >= 0;
+}
+
+void freeHandle(int32_t &handle)
+{
+    if (handle >= 0 && vyxFn.VyxFreeHandle != nullptr)
+        vyxFn.VyxFreeHandle(handle, 0);
+    handle = -1;
+}
+
+int32_t configurationHandle()
+{
+    return prg != nullptr && prg->runtime != nullptr && prg->runtime->configHandle >= 0
+               ? prg->runtime->configHandle
+               : editorConfigHandle();
+}
+
+// The kind of a file target's text by its extension ("/" ends it, a language code skipped).
+int32_t kindOfPath(const StrStoreW &path)
+{
+    return getFileKindFromPath(path, nullptr, 0);
+}
+
+// A target's file is read only when it is a regular file (a FIFO would block the worker, a
+// device would never end) of a size a page can have; text says why not.
+bool isReadableFile(const StrStoreW &path, std::u16string &text)
+{
+    struct stat status {};
+    if (::stat(utf16ToUtf8(path.view()).c_str(), &status) != 0) {
+        text = u"Can't read the file: " + utf8ToUtf16(std::string(std::strerror(errno)));
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        text = S_ISDIR(status.st_mode) ? u"Can't read the file: it is a folder."
+                                        : u"Can't read the file: it is not a regular file.";
+        return false;
+    }
+    if (static_cast<uint64_t>(status.st_size) > kMaxTargetFileBytes) {
+        text = formatText(u"The file is larger than %u MB (%u bytes).",
+                          {static_cast<unsigned long long>(kMaxTargetFileBytes >> 20),
+                           static_cast<unsigned long long>(status.st_size)});
+        return false;
+    }
+    return true;
+}
+
+void setTargetError(BatchWizTargetClass &target, int32_t code, const std::u16string &text)
+{
+    if (target.errorStore == nullptr)
+        target.errorStore = new ErrorStoreW();
+    target.errorStore->setError(code, u"%s", text.c_str());
+}
+
+// A named text of the result, white space collapsed and trimmed; null when absent.
+std::unique_ptr<StrStoreW> namedText(int32_t result, const char16_t *name)
+{
+    if (vyxFn.VyxGetInteger4EZW == nullptr || vyxFn.VyxGetString4W == nullptr)
+        return nullptr;
+    const int32_t index = vyxFn.VyxGetInteger4EZW(result, vyx::kNamedIndex, name);
+    if (index < 0)
+        return nullptr;
+    const char16_t *value = vyxFn.VyxGetString4W(result, vyx::kNamedElementText, index, 0);
+    auto text = std::make_unique<StrStoreW>(value != nullptr ? value : u"");
+    text->collapseWhitespace(0);
+    text->trim(0);
+    return text;
+}
+
+// The page's title and meta description for the duplicate reports.
+void readPageVariables(BatchWizardJobClass &job, BatchWizTargetClass &target, int32_t result,
+                       uint32_t flags2)
+{
+    std::unique_ptr<StrStoreW> title =
+        (flags2 & kTitleReport) ? namedText(result, vyx::kValueTitle) : nullptr;
+    std::unique_ptr<StrStoreW> description =
+        (flags2 & kDescriptionReport) ? namedText(result, vyx::kValueDescription) : nullptr;
+    if (title == nullptr && description == nullptr)
+        return;
+    std::lock_guard lock(job.countsLock);
+    PageVariableClass *record = job.addPageVariables(&target);
+    if (record == nullptr)
+        return;
+    record->title = std::move(title);
+    record->metaDescription = std::move(description);
+}
+
+} // namespace
+
+void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetClass *target)
+{
+    if (job == nullptr || target == nullptr)
+        return;
+    const auto started = std::chrono::steady_clock::now();
+    int outcome = 0;
+    uint32_t toolFlags = 0;
+    try {
+        static constexpr struct
+        {
+            int32_t tool;
+            const char16_t *line; // before the name
+            int32_t code;         // library job code; 0: a validating tool
+        } kTools[] = {
+            {1, u"Validating: ", 0},
+            {2, u"Using the Uppercase Tags Tool on ", 2},
+            {3, u"Using the Lowercase Tags Tool on ", 1},
+            {4, u"Using the Remove Tags Tool on ", 3},
+            {5, u"Using the Convert File Format Tool on ", 5},
+            {6, u"Using the Template Tool on ", 4},
+            {7, u"Extracting links from ", 0},
+            {8, u"Spell checking ", 0},
+            {9, u"Using the Quote Attribute Values Tool on ", 11},
+            {10, u"Using the HTML Tidy (with dialog) Tool on ", 12},
+            {11, u"Using the HTML Tidy (no dialog) Tool on ", 13},
+        };
+        bool known = false;
+        for (const auto &entry : kTools) {
+            if (entry.tool != job->tool)
+                continue;
+            known = true;
+            job->addMessage(1, (entry.line + quotedName(*target) + u"...").c_str(), Job::kLinePlain);
+            if (entry.code == 0) {
+                outcome = target->go_Validate();
+                if (outcome >= 0) {
+                    std::lock_guard lock(job->countsLock);
+                    ++job->validatedCount;
+                }
+                markProcessed(*job, *target);
+            } else {
+                outcome = target->runToolJob(entry.code, &toolFlags);
+            }
+        }
+        if (!known)
+            job->addMessage(1, u"*** Error in switch() in BatchWizTargetClass::ProcessJob() ***",
+                            Job::kLinePlain | Job::kLineError);
+    } catch (const EOutOfMemoryError &caught) {
+        job->stopAddingTargets();
+        job->addMessage(1,
+                        (u"*** An exception occurred (2011031500). " + exceptionText(caught) +
+                         u". Please report this to " + kSupportEmailAddress + u". ***")
+                            .c_str(),
+                        0x83);
+        outcome = -1;
+    } catch (const Exception &caught) {
+        job->addMessage(1,
+                        (u"*** An exception occurred (2011020701). " + exceptionText(caught) +
+                         u". Please report this to " + kSupportEmailAddress + u". ***")
+                            .c_str(),
+                        0x83);
+        outcome = -1;
+    }
+    if (outcome < 0) {
+        std::u16string line = u"*** A problem occurred processing the target " +
+                              quotedName(*target) + u". ";
+        if (target->errorStore != nullptr && target->errorStore->hasError()) {
+            line += u"Details: \"" + std::u16string(target->errorStore->getText().view()) + u"\" ";
+        }
+        line += u"***";
+        job->addMessage(1, line.c_str(), Job::kLinePlain | Job::kLineError);
+    }
+    int32_t validated;
+    {
+        std::lock_guard lock(job->countsLock);
+        if (outcome < 0)
+            ++job->problemCount;
+        if (target->errors > 0) {
+            job->errorTotal += target->errors;
+            ++job->docsWithErrors;
+        }
+        if (target->warnings > 0) {
+            job->warningTotal += target->warnings;
+            ++job->docsWithWarnings;
+        }
+        if (target->errors <= 0 && target->warnings <= 0)
+            ++job->cleanCount;
+        validated = job->validatedCount;
+    }
+    if (toolFlags & kToolUnchanged)
+        job->addMessage(1, u"Tool did not change anything.", Job::kLinePlain);
+    if (job->isMessageLevelShown(2)) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        job->addMessage(2, (u"Target processed in " + formatFixed(seconds, 2) + u" seconds.").c_str(),
+                        Job::kLinePlain);
+    }
+    if (validated % 100 == 0 && (job->optionFlags2 & kCheckMemory) && job->checkMemoryLow())
+        job->stopAddingTargets();
+}
+
+int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
+{
+    BatchWizTargetClass *target = this;
+    if (outFlags != nullptr)
+        *outFlags = 0;
+    int32_t handle = vyxFn.VyxGetNewHandle != nullptr ? vyxFn.VyxGetNewHandle(vyx::kHandleJob) : -1;
+    if (handle < 0)
+        return -1;
+    int code = 0;
+    if (!setInteger(handle, vyx::kJobCode, toolCode)) {
+        code = -2;
+    } else if (!setText(handle, vyx::kJobName, target->getEffectiveTarget().getString()) ||
+               !setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit10, true) ||
+               !setFlag(handle, vyx::kJobOptions, vyx::kOptLinkCheck, true) ||
+               !setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true)) {
+        code = -6;
+    }
+    if (target->job != nullptr)
+        markProcessed(*target->job, *target);
+    if (code != 0) {
+        freeHandle(handle);
+        target->typeFlags.fetch_or(kTypeFailed);
+        return code;
+    }
+    int32_t result = vyxFn.VyxRunJob(0, configurationHandle(), handle, 0);
+    if (result < 0) {
+        freeHandle(handle);
+        return -3;
+    }
+    if (vyxFn.VyxGetFlag(result, vyx::kResultToolFlags, vyx::kToolUnchangedBit) && outFlags)
+        *outFlags |= kToolUnchanged;
+    if (vyxFn.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit))
+        code = -7;
+    freeHandle(result);
+    freeHandle(handle);
+    return code;
+}
+
+int BatchWizTargetClass::go_Validate()
+{
+    BatchWizTargetClass *target = this;
+    BatchWizardJobClass *job = target->job;
+    auto logStage = [&](const char16_t *code, const Exception &caught) {
+        if (job != nullptr)
+            job->addMessage(1,
+                            (std::u16string(code) + u" in go_Validate() (jobconfig: " +
+                             jobIdentity(*target) + u"): " + exceptionText(caught))
+                                .c_str(),
+                            0x83);
+    };
+    try {
+        if (job == nullptr)
+            return -11;
+        if (target->editorDocument == nullptr) {
+            if (target->isFile() && target->text.isEmpty())
+                return -8;
+            if (target->isUrl() && target->webRequest == nullptr)
+                return -9;
+            if (target->isUrl() && target->webRequest->receivedData == nullptr)
+                return -10;
+        }
+        const batchwizclass *options = wizard();
+        const uint32_t flags40 = options != nullptr ? options->Flags40 : job->optionFlags;
+        const uint32_t flags2 = options != nullptr ? options->Flags2 : job->optionFlags2;
+        int32_t handle = vyxFn.VyxGetNewHandle != nullptr ? vyxFn.VyxGetNewHandle(vyx::kHandleJob)
+                                                          : -1;
+        if (handle < 0)
+            return -1;
+        jobHandle = handle;
+        int code = 0;
+        auto require = [&code](bool ok, int failure) {
+            if (!ok && code == 0)
+                code = failure;
+        };
+        require(setFlag(handle, vyx::kJobOptions, vyx::kOptShowProgress, flags40 & kLibraryProgress), -2);
+        require(setFlag(handle, vyx::kJobOptions, vyx::kOpt40000, false), -2);
+        require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2CombineSimilar, flags2 & kCombineSimilar), -2);
+        if (flags2 & kLinkPositions)
+            require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2LinkPositions, true), -2);
+
+        int32_t kind = target->webRequest != nullptr ? target->webRequest->GetFileKind() : kKindOther;
+        if (target->editorDocument != nullptr && kind == kKindOther)
+            kind = target->editorDocument->getFileKind(3);
+        if (kind == kKindOther && target->isFile())
+            kind = kindOfPath(target->text);
+        if (job->tool == Job::kToolValidate) {
+            vyx::JobCode jobCode = vyx::JobCode::ValidateHtml;
+            if ((target->typeFlags.load() & kTypeCss) || kind == kKindCss)
+                jobCode = vyx::JobCode::ValidateCss;
+            else if ((target->typeFlags.load() & kTypeJavaScript) || kind == kKindJavaScript)
+                jobCode = vyx::JobCode::ValidateJavaScript;
+            require(setInteger(handle, vyx::kJobCode, static_cast<int32_t>(jobCode)), -2);
+            if (target->editorDocument != nullptr) {
+                target->editorDocument->sendHttpHeaders(handle);
+                const int32_t level = target->editorDocument->getInfo(4);
+                if (level >= 0)
+                    require(setInteger(handle, vyx::kJobFilterLevel, level), -2);
+            } else {
+                if (job->subtypeIndex != -1)
+                    require(setInteger(handle, vyx::kJobFilterLevel, job->subtypeIndex), -2);
+                if (target->webRequest != nullptr)
+                    target->webRequest->SendHeadersToValidator(handle);
+            }
+        } else {
+            require(setFlag(handle, vyx::kJobOptions, vyx::kOptShowProgress, false), -2);
+            require(setInteger(handle, vyx::kJobCode,
+                               static_cast<int32_t>(job->tool == Job::kToolLinkCheck
+                                                        ? vyx::JobCode::ExtractLinks
+                                                        : vyx::JobCode::SpellCheck)),
+                    -2);
+        }
+        if (code == 0) {
+            require(setFlag(handle, vyx::kJobOptions, vyx::kOptAlways4000, true), -6);
+            require(setFlag(handle, vyx::kJobOptions, vyx::kOptLinkCheck, true), -6);
+            require(setText(handle, vyx::kJobName, getEffectiveTarget().getString()), -6);
+        }
+        if (code == 0) {
+            if (target->editorDocument != nullptr) {
+                require(setFlag(handle, vyx::kJobOptions, vyx::kOptEditor8000, true), -6);
+                require(sendDocumentLines(target->editorDocument->editDocument.get(), handle,
+                                          target->editorDocument),
+                        -6);
+            } else if (target->webRequest != nullptr && target->webRequest->receivedData != nullptr) {
+                require(setText(handle, vyx::kJobUrl, target->text.getString()), -6);
+                const QByteArray *body = target->webRequest->receivedData;
+                const std::u16string charset(target->webRequest->charset.view());
+                FeedBytesToJob(body->constData(), body->size(), handle,
+                               charset.empty() ? nullptr : charset.c_str(), 1024);
+                delete target->webRequest->receivedData;
+                target->webRequest->receivedData = nullptr;
+            } else {
+                std::u16string why;
+                if (!isReadableFile(target->text, why)) {
+                    setTargetError(*target, 1, why);
+                    code = -6;
+                } else {
+                    require(setInteger(handle, vyx::kJobInputSource, 1), -6);
+                }
+            }
+            require(setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true), -6);
+        }
+        if (code != 0) {
+            freeHandle(jobHandle);
+            typeFlags.fetch_or(kTypeFailed);
+            return code;
+        }
+        int32_t result = -1;
+        try {
+            result = vyxFn.VyxRunJob(0, configurationHandle(), jobHandle, 0);
+            if (result < 0) {
+                const char16_t *text = vyxFn.VyxGetStringW != nullptr
+                                           ? vyxFn.VyxGetStringW(jobHandle, vyx::kJobErrorText)
+                                           : nullptr;
+                setTargetError(*target, result, text != nullptr ? text : u"");
+                freeHandle(jobHandle);
+                typeFlags.fetch_or(kTypeFailed);
+                return -3;
+            }
+        } catch (const Exception &caught) {
+            logStage(u"2011033101", caught);
+            logStage(u"2011033002", caught);
+            throw;
+        }
+        resultHandle = result;
+        // The link list, link following and the link checker come with the link store.
+        markProcessed(*job, *target);
+        processValResults();
+        return 0;
+    } catch (const Exception &caught) {
+        logStage(u"2011032404", caught);
+        throw;
+    }
+}
+
+void BatchWizTargetClass::processValResults()
+{
+    BatchWizTargetClass *target = this;
+    BatchWizardJobClass *job = target->job;
+    try {
+        if (target->resultHandle < 0 || target->jobHandle < 0)
+            throw Exception(u"bad valresults or jobhandle");
+        if (job == nullptr)
+            throw Exception(u"jobconfig is NULL");
+        const int32_t result = target->resultHandle;
+        target->errors = vyxFn.VyxGetIntegerEZ(result, vyx::kResultErrors);
+        target->warnings = vyxFn.VyxGetIntegerEZ(result, vyx::kResultWarnings);
+        target->misspellings = vyxFn.VyxGetIntegerEZ(result, vyx::kResultMisspellings);
+        target->repeatedWords = vyxFn.VyxGetIntegerEZ(result, vyx::kResultRepeatedWords);
+        const batchwizclass *options = wizard();
+        const uint32_t flags40 = options != nullptr ? options->Flags40 : job->optionFlags;
+        const uint32_t flags2 = options != nullptr ? options->Flags2 : job->optionFlags2;
+        if (job->tool == Job::kToolValidate && job->pageVariables != nullptr)
+            readPageVariables(*job, *target, result, flags2);
+        const bool problems = target->errors > 0 || target->warnings > 0;
+        const bool wanted = job->tool != Job::kToolValidate ||
+                            !(flags40 & kReportsOnlyWithProblems) || problems;
+        if (job->tool == Job::kToolValidate && job->isMessageLevelShown(3)) {
+            std::u16string line = formatText(u"%d error", {target->errors});
+            if (target->errors != 1)
+                line += u's';
+            line += formatText(u", %d warning", {target->warnings});
+            if (target->warnings != 1)
+                line += u's';
+            line += wanted ? u". Generating validation report..."
+                           : u". Not generating validation report because there are no errors "
+                             u"or warnings.";
+            job->addMessage(3, line.c_str(), Job::kLinePlain);
+        }
+        if (wanted) {
+            report_Prepare();
+            const int32_t messageCount = vyxFn.VyxGetIntegerEZ(result, vyx::kResultMessageCount);
+            const bool spellFound = job->tool == Job::kToolSpellCheck &&
+                                    (target->misspellings > 0 || target->repeatedWords > 0);
+            if (messageCount > 0 &&
+                (problems || !(flags40 & kReportsOnlyWithProblems) || spellFound))
+                appendMessageTable(*job, *target, messageCount);
+        }
+        if (!(job->mode & Job::kModeOpenDocuments)) {
+            const int32_t freed = vyxFn.VyxFreeHandle(target->resultHandle, 0);
+            if (freed >= 0)
+                target->resultHandle = -1;
+        }
+        freeHandle(target->jobHandle);
+        if (!(target->flags & kRedirected) && target->webRequest != nullptr) {
+            target->typeFlags.fetch_or(kTypeRequestReleased);
+            delete target->webRequest;
+            target->webRequest = nullptr;
+        }
+    } catch (const Exception &caught) {
+        target->typeFlags.fetch_or(kTypeFailed);
+        if (job != nullptr)
+            job->addMessage(1,
+                            (u"*** An exception occurred (2011032402) in processValResults(). "
+                             u"jobconfig: " +
+                             jobIdentity(*target) + u". " + exceptionText(caught) +
+                             u". Please report this to " + kSupportEmailAddress + u". ***")
+                                .c_str(),
+                            0x83);
+        throw;
+    }
+}
+
+void BatchWizTargetClass::report_Prepare()
+{
+    BatchWizTargetClass *target = this;
+    if (target->typeFlags.load() & kTypeHeadingWritten)
+        return;
+    try {
+        delete target->reportPart;
+        target->reportPart = new FileStoreW();
+        StrStoreW name;
+        target->getDisplayName(name);
+        StrStoreW address;
+        address = name;
+        if (!name.isEmpty() && name[0] == u'/')
+            address.toFileUrl();
+        StrStoreW escapedName, escapedAddress;
+        StrStoreW::escapeHtmlChars(escapedName, name.getString(), nullptr, 4);
+        StrStoreW::escapeHtmlChars(escapedAddress, address.getString(), nullptr, 0);
+        auto *line = new StrStoreW(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
+        line->append(target->anchorId);
+        line->append(u"\" href=\"");
+        line->append(escapedAddress);
+        line->append(u"\">");
+        line->append(escapedName);
+        line->append(u"</a></h3>\n");
+        target->reportPart->addLine(&line, 0);
+        // The report page follows the target's ticket once the workers are done, so the
+        // numbering does not depend on how many there were.
+        target->typeFlags.fetch_or(kTypeHeadingWritten);
+    } catch (const Exception &caught) {
+        if (target->job != nullptr)
+            target->job->addMessage(1,
+                                    (u"*** An exception occurred (2011032403) in report_Prepare(): " +
+                                     exceptionText(caught) + u". Please report this to " +
+                                     kSupportEmailAddress + u". ***")
+                                        .c_str(),
+                                    0x83);
+        throw;
+    }
+}

@@ -1,0 +1,515 @@
+#include "batchjob/headlessbatch.h"
+
+#include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "app/settings/programfolders.h"
+#include "app/settings/settingsregistry.h"
+#include "app/volatileclass.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchruncontrol.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/batchwizclass2.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "batchjob/targetlistfile.h"
+#include "foundation/chartables.h"
+#include "platform/registry.h"
+#include "platform/utf.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using TargetList = BatchWizardJobClass::TargetList;
+
+// Flags40: verbose messages.
+constexpr uint32_t kVerbose = 0x200;
+// Tools that only read the files they check; every other one rewrites them.
+bool readsOnly(int tool)
+{
+    return tool == BatchWizardJobClass::kToolValidate || tool == BatchWizardJobClass::kToolLinkCheck ||
+           tool == BatchWizardJobClass::kToolSpellCheck;
+}
+
+struct Options
+{
+    int tool = 1;          // 0: the tool of the settings
+    bool start = true;     // "X" after the tool: open only
+    QString path;
+    QString report;
+    QString log;
+    QString summary;
+    bool noSettings = false;
+    bool allowModify = false;
+    bool verbose = false;
+    int workers = 0; // 0: one a processor
+    int maxTargets = 0;
+};
+
+const char *const kUsage =
+    "usage: tessaline -b[TOOL] PATH [--headless] [--report FILE] [--log FILE]\n"
+    "                 [--summary-json FILE] [--no-settings] [--allow-modify] [--verbose]\n"
+    "                 [--workers N] [--max-targets N]\n"
+    "PATH is a target list file, a folder or a web address. TOOL 1 validates (the default),\n"
+    "7 checks links, 8 checks spelling; tools that rewrite files need --allow-modify.\n";
+
+bool isBatchWord(const QString &word)
+{
+    return word.startsWith(QLatin1String("-b"), Qt::CaseInsensitive) && word.size() <= 4 &&
+           !word.startsWith(QLatin1String("--"));
+}
+
+std::optional<Options> parseArguments(const QStringList &arguments, QString &error)
+{
+    Options options;
+    bool sawBatchWord = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &word = arguments[i];
+        auto value = [&](QString &into) {
+            if (i + 1 >= arguments.size()) {
+                error = word + QLatin1String(" needs a value");
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        auto number = [&](int &into, int minimum) {
+            QString text;
+            if (!value(text))
+                return false;
+            bool ok = false;
+            into = text.toInt(&ok);
+            if (!ok || into < minimum) {
+                error = word + QLatin1String(" needs a number of at least ") +
+                        QString::number(minimum);
+                return false;
+            }
+            return true;
+        };
+        if (!sawBatchWord && isBatchWord(word)) {
+            sawBatchWord = true;
+            const QChar toolChar = word.size() > 2 ? word[2].toUpper() : QChar();
+            if (toolChar == QLatin1Char('0'))
+                options.tool = 0;
+            else if (toolChar >= QLatin1Char('1') && toolChar <= QLatin1Char('9'))
+                options.tool = toolChar.digitValue();
+            else
+                options.tool = 1;
+            if (word.size() > 3 && !toolChar.isSpace() && word[3].toUpper() == QLatin1Char('X'))
+                options.start = false;
+        } else if (word == QLatin1String("--headless")) {
+        } else if (word == QLatin1String("--report")) {
+            if (!value(options.report))
+                return std::nullopt;
+        } else if (word == QLatin1String("--log")) {
+            if (!value(options.log))
+                return std::nullopt;
+        } else if (word == QLatin1String("--summary-json")) {
+            if (!value(options.summary))
+                return std::nullopt;
+        } else if (word == QLatin1String("--no-settings")) {
+            options.noSettings = true;
+        } else if (word == QLatin1String("--allow-modify")) {
+            options.allowModify = true;
+        } else if (word == QLatin1String("--verbose")) {
+            options.verbose = true;
+        } else if (word == QLatin1String("--workers")) {
+            if (!number(options.workers, 1))
+                return std::nullopt;
+        } else if (word == QLatin1String("--max-targets")) {
+            if (!number(options.maxTargets, 1))
+                return std::nullopt;
+        } else if (word.startsWith(QLatin1Char('-')) && word.size() > 1) {
+            error = QLatin1String("unknown option ") + word;
+            return std::nullopt;
+        } else if (options.path.isEmpty()) {
+            options.path = word;
+        } else {
+            error = QLatin1String("more than one PATH: ") + word;
+            return std::nullopt;
+        }
+    }
+    if (!sawBatchWord) {
+        error = QLatin1String("no -b command");
+        return std::nullopt;
+    }
+    if (options.path.isEmpty()) {
+        error = QLatin1String("no PATH");
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The log's destination: lines in UTF-8, one at a time, flushed as they come.
+class LogOutput
+{
+public:
+    bool open(const QString &path)
+    {
+        if (path.isEmpty()) {
+            m_file = stdout;
+            return true;
+        }
+        m_file = std::fopen(QFile::encodeName(path).constData(), "w");
+        m_owned = m_file != nullptr;
+        return m_owned;
+    }
+    ~LogOutput()
+    {
+        if (m_owned)
+            std::fclose(m_file);
+    }
+    void write(const std::u16string &line)
+    {
+        std::lock_guard lock(m_mutex);
+        const std::string bytes = utf16ToUtf8(line);
+        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+        std::fputc('\n', m_file);
+        std::fflush(m_file);
+    }
+
+private:
+    std::mutex m_mutex;
+    FILE *m_file = nullptr;
+    bool m_owned = false;
+};
+
+// SIGINT and SIGTERM on a thread of their own: the first stops the run (which still ends
+// normally and says what it did), a second ends the process at once.
+class SignalWatch
+{
+public:
+    SignalWatch()
+    {
+        // Blocked before any thread starts, so every later thread inherits the mask and only
+        // the watcher receives the signalWatch.
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGINT);
+        sigaddset(&m_set, SIGTERM);
+        sigaddset(&m_set, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+    }
+    ~SignalWatch()
+    {
+        stop();
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    // Ends the watcher (before the run control goes).
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_done = true;
+        pthread_kill(m_thread.native_handle(), SIGUSR1);
+        m_thread.join();
+    }
+    void start(BatchRunControl &control)
+    {
+        m_thread = std::thread([this, &control] {
+            for (;;) {
+                int number = 0;
+                if (sigwait(&m_set, &number) != 0 || m_done)
+                    return;
+                if (number == SIGUSR1)
+                    continue;
+                const int code = number == SIGINT ? kBatchExitInterrupt : kBatchExitTerminate;
+                if (m_exitCode.exchange(code) != 0)
+                    _exit(code);
+                control.stop();
+            }
+        });
+    }
+    int exitCode() const { return m_exitCode.load(); }
+
+private:
+    sigset_t m_set{};
+    sigset_t m_old{};
+    std::thread m_thread;
+    std::atomic<bool> m_done = false;
+    std::atomic<int> m_exitCode = 0;
+};
+
+// A copy of the settings files in a folder of this run, which the registry then uses.
+class PrivateSettings
+{
+public:
+    // copy: the user's settings; otherwise none (the defaults).
+    bool prepare(bool copy)
+    {
+        if (!m_folder.isValid())
+            return false;
+        const QString target = m_folder.path();
+        if (copy) {
+            const QDir user(QFile::decodeName(registryFolder().c_str()));
+            for (const QFileInfo &file : user.entryInfoList(QDir::Files))
+                if (file.fileName().endsWith(QLatin1String(".reg")) &&
+                    !QFile::copy(file.absoluteFilePath(), target + QLatin1Char('/') + file.fileName()))
+                    return false;
+            for (const char *name : {"machine.reg", "default-user.reg"}) {
+                const QString system = QFile::decodeName(systemRegistryFile(name).c_str());
+                const QString copied = target + QLatin1Char('/') + QLatin1String(name);
+                if (QFileInfo::exists(system) && !QFileInfo::exists(copied) &&
+                    !QFile::copy(system, copied))
+                    return false;
+            }
+        }
+        qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(target));
+        return true;
+    }
+
+private:
+    // In memory where the system offers it: the core flushes the copy at every key it reads.
+    static QString folderPattern()
+    {
+        for (const QString &candidate :
+             {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+            const QFileInfo folder(candidate);
+            if (!candidate.isEmpty() && folder.isDir() && folder.isWritable())
+                return candidate + QStringLiteral("/tessaline-batch-XXXXXX");
+        }
+        return QDir::temp().filePath(QStringLiteral("tessaline-batch-XXXXXX"));
+    }
+
+    QTemporaryDir m_folder{folderPattern()};
+};
+
+QString absolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+StrStoreW toStr(const QString &text)
+{
+    const std::u16string value(reinterpret_cast<const char16_t *>(text.utf16()),
+                               static_cast<size_t>(text.size()));
+    return StrStoreW(value.c_str());
+}
+
+// Loads the validator library from beside the program and makes its configuration handle.
+bool loadLibrary(bool readSettings, std::u16string &error)
+{
+    const std::string folder = utf16ToUtf8(programFolderFromExecutable().view());
+    void *module = nullptr;
+    std::string why;
+    for (const std::string &candidate :
+         {folder + "/" + vyx::kLibraryFileName, folder + "/../lib/tessaline/" + vyx::kLibraryFileName,
+          folder + "/" + vyx::kLibraryFallbackFileName}) {
+        module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module != nullptr)
+            break;
+        if (const char *message = dlerror())
+            why = message;
+    }
+    if (module == nullptr || BindValidatorFunctions(module) != 0) {
+        error = u"can't load the validator library " + utf8ToUtf16(vyx::kLibraryFileName) +
+                u" beside the program" + (why.empty() ? u"" : u": " + utf8ToUtf16(why));
+        return false;
+    }
+    if (vyxFn.VyxGetInteger3EZ(vyx::kGlobalVersion) < vyx::kMinimumLibraryVersion) {
+        error = u"the validator library is too old";
+        return false;
+    }
+    prg->runtime->libraryModule = module;
+    const int32_t handle = vyxFn.VyxGetNewHandle(vyx::kHandleConfiguration);
+    if (handle < 0) {
+        error = u"the validator library gives no configuration";
+        return false;
+    }
+    vyxFn.VyxSetStringW(handle, vyx::kCfgCallerName, u"VyxEditor");
+    if (readSettings)
+        vyxFn.VyxReadFromRegistry(handle, 0);
+    if (vyxFn.VyxHTMLConfiguration(0, handle, 1) < 0) {
+        error = u"the validator library cannot read its configuration file";
+        return false;
+    }
+    prg->runtime->configHandle = handle;
+    return true;
+}
+
+void writeSummary(const QString &path, const BatchRunSummary &summary, int exitCode,
+                  LogOutput &log)
+{
+    const QString json =
+        QStringLiteral("{\n  \"validated\": %1,\n  \"clean\": %2,\n  \"errors\": %3,\n"
+                       "  \"documentsWithErrors\": %4,\n  \"warnings\": %5,\n"
+                       "  \"documentsWithWarnings\": %6,\n  \"badLinks\": %7,\n"
+                       "  \"documentsWithBadLinks\": %8,\n  \"failedTargets\": %9,\n"
+                       "  \"targets\": %10,\n  \"reportParts\": %11,\n  \"elapsedMs\": %12,\n"
+                       "  \"exitCode\": %13\n}\n")
+            .arg(summary.validated)
+            .arg(summary.clean)
+            .arg(summary.errorTotal)
+            .arg(summary.docsWithErrors)
+            .arg(summary.warningTotal)
+            .arg(summary.docsWithWarnings)
+            .arg(summary.badLinkTotal)
+            .arg(summary.docsWithBadLinks)
+            .arg(summary.failed)
+            .arg(summary.targets)
+            .arg(summary.reports)
+            .arg(summary.elapsedMs)
+            .arg(exitCode);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json.toUtf8()) < 0 || !file.commit())
+        log.write(u"tessaline: can't write the summary file \"" +
+                  std::u16string(reinterpret_cast<const char16_t *>(path.utf16())) + u"\": " +
+                  std::u16string(reinterpret_cast<const char16_t *>(file.errorString().utf16())));
+}
+
+int exitCodeOf(const BatchRunSummary &summary, int signalCode)
+{
+    if (signalCode != 0)
+        return signalCode;
+    if (summary.exceptionEnded)
+        return kBatchExitInternal;
+    if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0)
+        return kBatchExitCannotRun;
+    if (summary.docsWithErrors > 0 || summary.docsWithBadLinks > 0 || summary.failed > 0)
+        return kBatchExitProblems;
+    return kBatchExitClean;
+}
+
+} // namespace
+
+bool isHeadlessBatchCommand(const QStringList &arguments, bool displayReachable)
+{
+    bool batch = false;
+    bool headless = !displayReachable;
+    for (const QString &word : arguments) {
+        batch = batch || isBatchWord(word);
+        headless = headless || word == QLatin1String("--headless");
+    }
+    return batch && headless;
+}
+
+int runHeadlessBatch(const QStringList &arguments)
+{
+    QString error;
+    const std::optional<Options> parsed = parseArguments(arguments, error);
+    if (!parsed) {
+        std::fprintf(stderr, "tessaline: %s\n%s", qPrintable(error), kUsage);
+        return kBatchExitUsage;
+    }
+    const Options &options = *parsed;
+    LogOutput log;
+    if (!log.open(options.log)) {
+        std::fprintf(stderr, "tessaline: can't write the log file \"%s\"\n",
+                     qPrintable(options.log));
+        return kBatchExitCannotRun;
+    }
+    auto fail = [&log](int code, const std::u16string &line) {
+        log.write(u"tessaline: " + line);
+        return code;
+    };
+    SignalWatch signalWatch;
+    // The program core writes defaults back as it reads settings; a headless run reads a
+    // private copy, so the user's settings are never written.
+    PrivateSettings settings;
+    if (!settings.prepare(!options.noSettings))
+        return fail(kBatchExitCannotRun, u"can't make a private copy of the settings");
+    struct DropChanges // nothing is left to be written at exit into the copy, gone by then
+    {
+        ~DropChanges() { DiscardUnsavedSettings(); }
+    } dropChanges;
+    auto root = std::make_unique<prgclass>();
+    initCharacterTables();
+    if (!LoadSettingsFromRegistry())
+        return fail(kBatchExitCannotRun, u"the settings cannot be read; --no-settings runs "
+                                         u"with the defaults");
+    batchwizclass &wizard = *prg->batchWizard;
+    int tool = options.tool == 0 ? wizard.tool : options.tool;
+    if (tool == BatchWizardJobClass::kToolTidyWithDialog)
+        tool = BatchWizardJobClass::kToolTidy; // no dialog without a window
+    wizard.tool = tool;
+    if (!readsOnly(tool) && !options.allowModify) {
+        StrStoreW description;
+        wizard.getToolDescription(description);
+        return fail(kBatchExitCannotRun,
+                    u"tool " + utf8ToUtf16(std::to_string(tool)) + u" (" +
+                        std::u16string(description.view()) +
+                        u") rewrites the files it works on; give --allow-modify to run it");
+    }
+    if (options.verbose)
+        wizard.Flags40 |= kVerbose;
+    else if (options.noSettings)
+        wizard.Flags40 &= ~kVerbose;
+    std::u16string libraryError;
+    if (!loadLibrary(!options.noSettings, libraryError))
+        return fail(kBatchExitInternal, libraryError);
+
+    HeadlessHost host([&log](const std::u16string &line) { log.write(line); });
+    TargetList targets;
+    const QString path = options.path;
+    const bool address = path.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                         path.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    if (address) {
+        BatchWizardJobClass::addTarget(nullptr, &targets, toStr(path).getString(),
+                                       BatchWizardJobClass::kAddUrl |
+                                           BatchWizardJobClass::kAddNoListView,
+                                       &host);
+    } else if (QFileInfo(path).isDir()) {
+        BatchWizTargetClass *folder = nullptr;
+        BatchWizardJobClass::addTarget(nullptr, &targets, toStr(absolute(path)).getString(),
+                                       BatchWizardJobClass::kAddFolder |
+                                           BatchWizardJobClass::kAddNoListView | 0x80,
+                                       &host, &folder);
+        if (folder != nullptr)
+            folder->flags |= BatchWizTargetClass::kSubfolders;
+    } else if (QFileInfo::exists(path)) {
+        StrStoreW listPath = toStr(absolute(path));
+        if (openTargetList(targets, prg->runtime->listOptions, listPath, &host) != 0)
+            return fail(kBatchExitCannotRun,
+                        u"can't use the target list \"" + std::u16string(toStr(path).view()) + u"\"");
+        wizard.currentListFile = toStr(absolute(path));
+    } else {
+        return fail(kBatchExitCannotRun,
+                    u"\"" + std::u16string(toStr(path).view()) +
+                        u"\" is neither a target list, a folder nor a web address");
+    }
+    if (!options.report.isEmpty()) {
+        wizard.htmlReportFile = toStr(absolute(options.report));
+        if (batchwizclass2 *listOptions = prg->runtime->listOptions.get())
+            listOptions->reportFile = wizard.htmlReportFile;
+    } else if (wizard.htmlReportFile.isEmpty()) {
+        // No settings name one: the temporary folder rather than the working folder.
+        wizard.htmlReportFile = toStr(QDir::temp().filePath(QStringLiteral("batchreport.html")));
+    }
+    if (!options.start) {
+        log.write(u"tessaline: the target list was read; the run was not started (X).");
+        return kBatchExitClean;
+    }
+
+    BatchRunControl control(host);
+    signalWatch.start(control);
+    BatchRunControl::Request request;
+    request.windowTargets = &targets;
+    request.workers = options.workers > 0 ? options.workers
+                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    request.maxTargets = options.maxTargets;
+    control.start(std::move(request));
+    control.join();
+    signalWatch.stop();
+    host.finishLog();
+    const BatchRunSummary summary = control.lastSummary();
+    const int code = exitCodeOf(summary, signalWatch.exitCode());
+    if (!options.summary.isEmpty())
+        writeSummary(options.summary, summary, code, log);
+    return code;
+}

@@ -1,0 +1,121 @@
+#include "mainwindow/tvyxqeform.h"
+
+#include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/ui/qvtdinfo.h"
+#include "app/ui/taskmessagebox.h"
+#include "app/volatileclass.h"
+#include "app/windows/windowstate.h"
+#include "editor/editorview.h"
+#include "mainwindow/actionid.h"
+#include "mainwindow/commandrouter.h"
+#include "validator/vyx_api.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr uint32_t kFlags5Welcome = 0x40000;
+constexpr int kWelcomeRetryMs = 10000;
+constexpr uint32_t kQuestionIcon = 32;
+constexpr uint32_t kInformationIcon = 64;
+
+// Command links and Cancel, no OK.
+void useCommandLinks(QvTDInfo &extras)
+{
+    extras.flags = QvTDInfo::kCommandLinks | QvTDInfo::kAddCancel | QvTDInfo::kRemoveOk;
+}
+
+void showPressF6(QWidget *owner)
+{
+    TaskMessageBox(owner, nullptr, u"Tessaline: Press F6 to Validate", kInformationIcon,
+                   u"Don't forgot, after the document is opened, just press F6 to validate it.");
+}
+
+} // namespace
+
+void TVYXQEForm::WelcomeTimerTimer()
+{
+    if (!isProgramRunning() || m_welcomeTimer == nullptr)
+        return;
+    // The dialog waits until an editor view of this window has the focus, so that it never
+    // covers the splash window or a start-up message.
+    QWidget *focused = focusWidget();
+    const bool editorFocused = focused != nullptr && (focused == LMDEdit1 || focused == LMDEdit2);
+    if (prg->runtime->startupCompleted && ContainsFocus(this) && editorFocused) {
+        m_welcomeTimer->stop();
+        ShowWelcomeDialog();
+        return;
+    }
+    m_welcomeTimer->setInterval(kWelcomeRetryMs);
+    m_welcomeTimer->start();
+}
+
+void TVYXQEForm::ShowWelcomeDialog()
+{
+    interfaceclass &settings = *prg->interfaceSettings;
+    QvTDInfo extras(this);
+    useCommandLinks(extras);
+    extras.verification().setString(u"&Show this at startup");
+    extras.verificationState = (settings.Flags5 & kFlags5Welcome) ? 1 : 0;
+    extras.AddButton(u"&Continue using Tessaline Professional");
+    extras.AddButton(u"View &Getting Started Documentation");
+    extras.AddButton(u"Validate a &URL");
+    extras.AddButton(u"Validate a &local document");
+    extras.AddButton(u"Validate a &website with the Batch Wizard");
+    const int choice = TaskMessageBox(this, nullptr, u"Tessaline: Welcome!", kQuestionIcon,
+                                      u"What would you like to do?", &extras);
+    if (extras.verificationState & 1)
+        settings.Flags5 |= kFlags5Welcome;
+    else
+        settings.Flags5 &= ~kFlags5Welcome;
+    switch (choice) {
+    case 101:
+        if (vyxFn.VyxDisplayHelpW != nullptr)
+            (void)vyxFn.VyxDisplayHelpW(reinterpret_cast<intptr_t>(this), vyx::kHelpTopic,
+                                        u"getting_started.htm", 0);
+        break;
+    case 102:
+        welcomeValidateUrl();
+        break;
+    case 103:
+        showPressF6(this);
+        (void)m_router.run(ActionId::FileOpen);
+        break;
+    case 104:
+        (void)m_router.run(ActionId::ToolsBatchWizard);
+        break;
+    default:
+        break;
+    }
+}
+
+void TVYXQEForm::welcomeValidateUrl()
+{
+    QvTDInfo extras(this);
+    useCommandLinks(extras);
+    extras.AddButton(u"Use the integrated &web browser");
+    extras.AddButton(u"Use 'File->Open from the We&b'");
+    extras.SetInfoFooter(u"The integrated web browser allows you to browse a website manually "
+                         u"while checking the source of each visited page.",
+                         0);
+    const int choice = TaskMessageBox(this, nullptr, u"Tessaline: Validate a URL", kQuestionIcon,
+                                      u"How would you like to validate the URL?", &extras);
+    if (choice == 100) {
+        TaskMessageBox(this,
+                       u"The integrated web browser, when in browse mode instead of preview mode, "
+                       u"lets you browse a website manually (page by page) while the source is "
+                       u"checked.",
+                       u"Tessaline: Switching to Browser Tab", kInformationIcon,
+                       u"The program will now switch to the 'Browser' tab to use the integrated "
+                       u"web browser.");
+        if (auto *sheet = MainPageControl->findChild<QWidget *>(QStringLiteral("BrowserSheet")))
+            MainPageControl->setCurrentWidget(sheet);
+    } else if (choice == 101) {
+        showPressF6(this);
+        (void)m_router.run(ActionId::FileOpenFromTheWeb);
+    }
+}

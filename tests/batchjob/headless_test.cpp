@@ -1,0 +1,193 @@
+#include "batchjob/headlessbatch.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+
+const char *const kCleanPage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+    "<body><p>fine</p></body></html>\n";
+const char *const kBadPage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+    "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";
+
+// The program without any display, its settings in a folder of the test.
+QProcessEnvironment headlessEnvironment(const std::string &settingsFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("TESSALINE_REGISTRY_DIR"), QString::fromStdString(settingsFolder));
+    return environment;
+}
+
+struct Finished
+{
+    int code = -1;
+    std::string output; // stdout and stderr
+};
+
+Finished runBatch(const QStringList &arguments, const std::string &settingsFolder)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+    process.setArguments(arguments);
+    process.setProcessEnvironment(headlessEnvironment(settingsFolder));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    Finished finished;
+    if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs))
+        return finished;
+    finished.output = process.readAll().toStdString();
+    finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return finished;
+}
+
+size_t countOf(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::string readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+} // namespace
+
+TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
+{
+    TempFolder folder;
+    folder.write("settings/registry.reg", "Windows Registry Editor Version 5.00\r\n\r\n");
+    const std::string settingsBefore = readAll(folder.file("settings/registry.reg"));
+    folder.write("site/index.html", kCleanPage);
+    folder.write("site/bad.html", kBadPage);
+    folder.write("list.lst", "File: " + folder.file("site/index.html") + "\nFile: " +
+                                 folder.file("site/bad.html") + "\n");
+    const Finished run =
+        runBatch({"-b", QString::fromStdString(folder.file("list.lst")), "--report",
+                  QString::fromStdString(folder.file("out.html")), "--summary-json",
+                  QString::fromStdString(folder.file("summary.json"))},
+                 folder.file("settings"));
+    EXPECT_EQ(run.code, kBatchExitProblems) << run.output;
+    size_t at = 0;
+    for (const char *step : {"Begin processing at ", "2 initial targets to process.",
+                             "Expanding any folder targets into file targets...",
+                             "Processing targets...", "Validating: \"",
+                             "2 targets validated, 1 target report generated.",
+                             "End processing at ", "Total processing time was ",
+                             "Processing complete."}) {
+        const size_t found = run.output.find(step, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n"
+                                            << run.output;
+        if (found != std::string::npos)
+            at = found;
+    }
+    const std::string summary = readAll(folder.file("summary.json"));
+    EXPECT_NE(summary.find("\"validated\": 2,"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"documentsWithErrors\": 1,"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\"exitCode\": 1"), std::string::npos) << summary;
+    // Settings are read, never written.
+    EXPECT_EQ(readAll(folder.file("settings/registry.reg")), settingsBefore);
+
+    // A clean folder, the log into a file: nothing on the output, exit 0.
+    folder.write("clean/a.html", kCleanPage);
+    const Finished logged =
+        runBatch({"--headless", "-b", QString::fromStdString(folder.file("clean")), "--report",
+                  QString::fromStdString(folder.file("clean.html")), "--log",
+                  QString::fromStdString(folder.file("run.log")), "--workers", "2"},
+                 folder.file("settings"));
+    EXPECT_EQ(logged.code, kBatchExitClean) << logged.output;
+    EXPECT_EQ(logged.output, "");
+    EXPECT_NE(readAll(folder.file("run.log")).find("1 target validated, 0 target reports generated."),
+              std::string::npos);
+}
+
+TEST(HeadlessBatch, BadInputGivesOneClearLineAndItsExitCode)
+{
+    TempFolder folder;
+    folder.write("page.html", kCleanPage);
+    folder.write("broken.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist><target");
+    const QString report = QString::fromStdString(folder.file("r.html"));
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        int code;
+        const char *line;
+    };
+    // Lines of the run itself come twice: once, and among the important messages repeated
+    // at the end.
+    const std::vector<Case> cases = {
+        {"missing list", {"-b", QString::fromStdString(folder.file("none.lst"))},
+         kBatchExitCannotRun, "is neither a target list, a folder nor a web address"},
+        {"malformed list", {"-b", QString::fromStdString(folder.file("broken.lst")), "--report", report},
+         kBatchExitCannotRun, "can't use the target list"},
+        {"missing report folder",
+         {"-b", QString::fromStdString(folder.path()), "--report",
+          QString::fromStdString(folder.file("gone/r.html"))},
+         kBatchExitCannotRun, "Cannot write to the report file"},
+        {"a tool that rewrites files", {"-b2", QString::fromStdString(folder.path())},
+         kBatchExitCannotRun, "rewrites the files it works on; give --allow-modify"},
+        {"no path", {"-b"}, kBatchExitUsage, "no PATH"},
+        {"unknown option", {"-b", "x", "--frobnicate"}, kBatchExitUsage, "unknown option --frobnicate"},
+        {"bad worker count", {"-b", "x", "--workers", "0"}, kBatchExitUsage, "--workers needs a number"},
+    };
+    for (const Case &test : cases) {
+        QStringList arguments = test.arguments;
+        arguments << "--no-settings";
+        const Finished run = runBatch(arguments, folder.file("settings"));
+        EXPECT_EQ(run.code, test.code) << test.name << "\n" << run.output;
+        EXPECT_GE(countOf(run.output, test.line), 1u) << test.name << "\n" << run.output;
+    }
+}
+
+TEST(HeadlessBatch, TermStopsTheRunOnceAndTheFinalPhaseStillRuns)
+{
+    TempFolder folder;
+    for (int i = 0; i < 1500; ++i)
+        folder.write("pages/p" + std::to_string(i) + ".html", kCleanPage);
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+    process.setArguments({"-b", QString::fromStdString(folder.file("pages")), "--report",
+                          QString::fromStdString(folder.file("r.html")), "--no-settings",
+                          "--workers", "1"});
+    process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
+    std::string output;
+    const QDeadlineTimer deadline(kDeadlineMs);
+    while (output.find("Validating: \"") == std::string::npos && !deadline.hasExpired() &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAll().toStdString();
+    }
+    ASSERT_NE(output.find("Validating: \""), std::string::npos) << output;
+    process.terminate(); // SIGTERM
+    ASSERT_TRUE(process.waitForFinished(kDeadlineMs));
+    output += process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), kBatchExitTerminate) << output;
+    // The abort line once, and its repeat among the important messages.
+    EXPECT_EQ(countOf(output, "*** Processing aborted due to problem or by user request. ***"), 2u)
+        << output;
+    EXPECT_NE(output.find("End processing at "), std::string::npos);
+    EXPECT_NE(output.find("Processing complete."), std::string::npos);
+    EXPECT_EQ(output.find("1500 targets validated"), std::string::npos) << "it was not stopped";
+}

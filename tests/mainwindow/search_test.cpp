@@ -1,0 +1,304 @@
+#include "mainwindowfixture.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
+#include "appfakes/scripteddialogs.h"
+#include "editor/editorview.h"
+#include "editor/editviewnavigation.h"
+#include "editor/scieditdocument.h"
+#include "foundation/qvregistryexw.h"
+#include "foundation/stringarraystorew.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/findreplacedialog.h"
+#include "mainwindow/mainstatusbar.h"
+#include "mainwindow/searchcommands.h"
+#include "model/fileinfoclass.h"
+#include "support/tempfolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Action = FindReplaceDialog::Action;
+
+std::string fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class SearchTest : public MainWindowTest
+{
+protected:
+    fileinfoclass *openFile(const std::string &name, const std::string &text)
+    {
+        AddNewFileTabParmClass request;
+        fileinfoclass *opened = nullptr;
+        assignQString(request.fileName, QString::fromStdString(folder.write(name, text)));
+        request.result = &opened;
+        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        form->activeEditView->setFocus();
+        return opened;
+    }
+    SearchCommands &search() { return form->searchCommands(); }
+    EditorView &view() { return *form->activeEditView; }
+    std::string text() const
+    {
+        return QString::fromStdU16String(form->activeEditView->editDocument()->text()).toStdString();
+    }
+    std::string status() const
+    {
+        return form->statusBarItems().StatusTextStatusBarLabel->text().toStdString();
+    }
+    // The next dialog is filled in and closed with the action.
+    void answerDialog(const QString &find, const QString &replace, Action action,
+                      uint32_t options = 0)
+    {
+        dialogs.then([=](QDialog &shown) {
+            auto &dialog = static_cast<FindReplaceDialog &>(shown);
+            dialog.searchBox()->setEditText(find);
+            dialog.replaceBox()->setEditText(replace);
+            dialog.caseBox()->setChecked(options & SearchDialogOptions::kCaseSensitive);
+            dialog.regexpBox()->setChecked(options & SearchDialogOptions::kRegexp);
+            dialog.substituteBox()->setChecked(options & SearchDialogOptions::kRegexpSubstitute);
+            dialog.wholeWordsBox()->setChecked(options & SearchDialogOptions::kWholeWords);
+            if (action == Action::None)
+                dialog.reject();
+            else
+                dialog.choose(action);
+        });
+    }
+    void run(ActionId id) { form->commands().action(id)->trigger(); }
+
+    ScriptedDialogs dialogs;
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(SearchTest, FindSelectsAndFindNextGoesOnInTheOtherView)
+{
+    openFile("a.txt", "one cat\ntwo cat\nthree cat\n");
+    answerDialog(QStringLiteral("cat"), QString(), Action::Find);
+    run(ActionId::SearchFind);
+    EXPECT_EQ(view().selectedText(), QStringLiteral("cat"));
+    EXPECT_EQ(GetCursorOffset(&view()), 7);
+    run(ActionId::SearchFindAgain);
+    EXPECT_EQ(GetCursorOffset(&view()), 15);
+
+    // The right view has the same search and goes on from its own cursor.
+    EditorView &other = *form->editView(1);
+    EXPECT_EQ(search().viewSearch(other).args.text, u"cat");
+    EXPECT_EQ(search().viewSearch(other).state, SearchCommands::State::InSearch);
+
+    // Not found: the box names the text.
+    answerDialog(QStringLiteral("dog"), QString(), Action::Find);
+    run(ActionId::SearchFind);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].content, QStringLiteral("Search string 'dog' not found"));
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Not Found"));
+}
+
+TEST_F(SearchTest, FindNextWithoutAnySearchDoesNothing)
+{
+    openFile("a.txt", "text\n");
+    run(ActionId::SearchFindAgain);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(presenter.dialogs.empty());
+    EXPECT_EQ(GetCursorOffset(&view()), 0);
+}
+
+TEST_F(SearchTest, ReplaceAllReportsItsCountAsOneUndoStep)
+{
+    // A new document: an opened file's status text would hold the status bar for two seconds.
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_TRUE(view().editDocument()->insertText(0, u"cat Cat CAT dog\n"));
+    view().editDocument()->clearUndoHistory();
+    view().setFocus();
+    answerDialog(QStringLiteral("cat"), QStringLiteral("bird"), Action::ReplaceAll);
+    run(ActionId::SearchReplace);
+    EXPECT_EQ(text(), "bird bird bird dog\n");
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].content, QStringLiteral("3 replacements made."));
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Replace Results"));
+    view().undo();
+    EXPECT_EQ(text(), "cat Cat CAT dog\n");
+
+    answerDialog(QStringLiteral("dog"), QStringLiteral("fox"), Action::ReplaceAll);
+    run(ActionId::SearchReplace);
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_EQ(presenter.dialogs[1].content, QStringLiteral("1 replacement made."));
+    answerDialog(QStringLiteral("emu"), QStringLiteral("fox"), Action::ReplaceAll);
+    run(ActionId::SearchReplace);
+    EXPECT_EQ(status(), "0 replacements made.");
+    EXPECT_EQ(presenter.dialogs.size(), 2u);
+
+    answerDialog(QStringLiteral("fox"), QStringLiteral("x"), Action::None);
+    run(ActionId::SearchReplace);
+    EXPECT_EQ(status(), "Replace cancelled.");
+}
+
+TEST_F(SearchTest, BadPatternsAndReplacementsChangeNothing)
+{
+    openFile("a.txt", "ab ab\n");
+    using O = SearchDialogOptions;
+    answerDialog(QStringLiteral("a(b"), QStringLiteral("x"), Action::ReplaceAll, O::kRegexp);
+    run(ActionId::SearchReplace);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_TRUE(presenter.dialogs[0].content.contains(QStringLiteral("missing closing parenthesis")))
+        << presenter.dialogs[0].content.toStdString();
+    EXPECT_TRUE(presenter.dialogs[0].content.contains(QStringLiteral("offset 3")));
+
+    answerDialog(QStringLiteral("(a)(b)"), QStringLiteral("$9"), Action::ReplaceAll,
+                 O::kRegexp | O::kRegexpSubstitute);
+    run(ActionId::SearchReplace);
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_TRUE(presenter.dialogs[1].content.contains(QStringLiteral("group 9")));
+
+    answerDialog(QStringLiteral("(a+)+$"), QStringLiteral("x"), Action::ReplaceAll, O::kRegexp);
+    ASSERT_TRUE(view().editDocument()->insertText(0, std::u16string(40, u'a') + u"b"));
+    run(ActionId::SearchReplace);
+    ASSERT_EQ(presenter.dialogs.size(), 3u);
+    EXPECT_EQ(presenter.dialogs[2].title, QStringLiteral("Tessaline: Search Stopped"));
+    EXPECT_EQ(text(), std::string(40, 'a') + "bab ab\n");
+
+    answerDialog(QStringLiteral("(b)"), QStringLiteral("<$1>"), Action::ReplaceAll,
+                 O::kRegexp | O::kRegexpSubstitute);
+    run(ActionId::SearchReplace);
+    EXPECT_EQ(text(), std::string(40, 'a') + "<b>a<b> a<b>\n");
+}
+
+TEST_F(SearchTest, AReadOnlyDocumentRefusesReplace)
+{
+    fileinfoclass *page = openFile("a.txt", "cat\n");
+    page->editDocument->setReadOnly(true);
+    run(ActionId::SearchReplace);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(text(), "cat\n");
+}
+
+// Every document takes the texts the dialog ran with, an empty replacement included.
+TEST_F(SearchTest, ReplaceInAllOpenDocumentsSkipsTheBrowserSourceAndReports)
+{
+    const std::string a = "cat one cat\n";
+    openFile("first.txt", a);
+    fileinfoclass *source = openFile("source.html", "<p>cat</p>\n");
+    source->setBrowserSourceMode(true);
+    openFile("third.txt", "no cats here? one cat\n");
+    fileinfoclass *current = form->GetCurrentFileInfo();
+    prg->interfaceSettings->Flags4 |= 0x100;    // Exclude WB Source
+    prg->interfaceSettings->Flags3 &= ~0x8000u; // no continue question
+    search().searchOptions.replaceHistory = {u"older"};
+    answerDialog(QStringLiteral("cat"), QString(), Action::ReplaceAll,
+                 SearchDialogOptions::kWholeWords);
+    run(ActionId::SearchReplaceAllOpen);
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(form->GetCurrentFileInfo(), current);
+    run(ActionId::FileSaveAll);
+    EXPECT_EQ(fileBytes(folder.file("first.txt")), " one \n");
+    EXPECT_EQ(fileBytes(folder.file("source.html")), "<p>cat</p>\n");
+    EXPECT_EQ(fileBytes(folder.file("third.txt")), "no cats here? one \n");
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].instruction, QStringLiteral("The replace results are..."));
+    EXPECT_EQ(presenter.dialogs[0].content,
+              QStringLiteral("3 open documents\n2 visited documents\n2 documents with "
+                             "replacements\n1 document with no replacements\n3 total replacements"));
+    run(ActionId::ViewLastReplaceAllOpenResults);
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_EQ(presenter.dialogs[1].instruction, QStringLiteral("Replace results."));
+    EXPECT_EQ(presenter.dialogs[1].content, presenter.dialogs[0].content);
+}
+
+TEST_F(SearchTest, ReplaceInAllOpenDocumentsStopsWhenTold)
+{
+    openFile("first.txt", "cat\n");
+    openFile("second.txt", "cat\n");
+    prg->interfaceSettings->Flags3 |= 0x8000; // continue question
+    answerDialog(QStringLiteral("cat"), QStringLiteral("dog"), Action::ReplaceAll);
+    presenter.answer(IDNO, false); // and the box unchecked
+    run(ActionId::SearchReplaceAllOpen);
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Continue to Next Document?"));
+    EXPECT_TRUE(presenter.dialogs[0].content.endsWith(QStringLiteral("\n\nContinue to next document?")));
+    EXPECT_EQ(presenter.dialogs[1].content,
+              QStringLiteral("2 open documents\n1 visited document\n1 document with "
+                             "replacements\n1 document with no replacements\n1 total replacement"));
+    EXPECT_FALSE(prg->interfaceSettings->Flags3 & 0x8000);
+
+    // Cancelling the dialog keeps the last summary.
+    answerDialog(QStringLiteral("cat"), QStringLiteral("dog"), Action::None);
+    run(ActionId::SearchReplaceAllOpen);
+    run(ActionId::ViewLastReplaceAllOpenResults);
+    ASSERT_EQ(presenter.dialogs.size(), 3u);
+    EXPECT_EQ(presenter.dialogs[2].content, presenter.dialogs[1].content);
+}
+
+TEST_F(SearchTest, HistoriesAndOptionsSurviveInTheRegistry)
+{
+    search().searchOptions.searchHistory = {u"kept"};
+    search().SaveSearchHistories(); // before loading: nothing is written
+    StringArrayStoreW stored;
+    ASSERT_TRUE(stored.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser,
+                                        u"Software\\Brindlecote\\Tessaline v4\\Editor\\SearchStrings",
+                                        -2, 0) || true);
+    EXPECT_EQ(stored.getInArray(), 0u);
+
+    search().LoadSearchHistories();
+    std::vector<std::u16string> many;
+    for (int i = 0; i < 120; ++i)
+        many.push_back(u"text " + QString::number(i).toStdU16String());
+    search().searchOptions.searchHistory = many;
+    search().searchOptions.replaceHistory = {u"r1", u"r2"};
+    search().SaveSearchHistories();
+    search().searchOptions.searchHistory.clear();
+    search().LoadSearchHistories();
+    ASSERT_EQ(search().searchOptions.searchHistory.size(), 100u);
+    EXPECT_EQ(search().searchOptions.searchHistory.front(), u"text 0");
+    EXPECT_EQ(search().searchOptions.replaceHistory, (std::vector<std::u16string>{u"r1", u"r2"}));
+
+    search().searchOptions.direction = 1;
+    search().searchOptions.start = 1;
+    search().searchOptions.bounds = 1;
+    search().searchOptions.options = 0x12;
+    search().storeDialogOptions();
+    EXPECT_EQ(prg->interfaceSettings->EditorSearchDlgOptions.view(), u"1,4,1,1,1,18,");
+    search().searchOptions = SearchDialogOptions();
+    search().loadDialogOptions();
+    EXPECT_EQ(search().searchOptions.options, 0x12u);
+    EXPECT_EQ(search().searchOptions.direction, 1);
+}
+
+// Large enough for the matching to run beside the window; the speed of 50 MB is measured by
+// bench/replaceall_bench.
+TEST_F(SearchTest, ALargeReplaceAllKeepsTheWindowGoingAndUndoesExactly)
+{
+    std::string big;
+    const std::string line = "the quick brown fox jumps over the lazy dog \xC3\xA9t\xC3\xA9\n";
+    while (big.size() < (1300u << 10))
+        big += line;
+    openFile("big.txt", big);
+    const std::u16string before = view().editDocument()->text();
+    bool timerRan = false;
+    QTimer::singleShot(0, form.get(), [&] { timerRan = true; });
+    answerDialog(QStringLiteral("the"), QStringLiteral("a"), Action::ReplaceAll,
+                 SearchDialogOptions::kWholeWords);
+    run(ActionId::SearchReplace);
+    EXPECT_TRUE(timerRan) << "events went on while the matches were found";
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(view().editDocument()->text().find(u"the "), std::u16string::npos);
+    view().undo();
+    EXPECT_TRUE(view().editDocument()->text() == before);
+    EXPECT_FALSE(view().isUndoAvailable());
+}

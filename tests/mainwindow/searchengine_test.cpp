@@ -1,0 +1,133 @@
+#include "mainwindow/searchengine.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+namespace {
+
+std::string utf8(std::u16string_view text)
+{
+    return QString::fromStdU16String(std::u16string(text)).toStdString();
+}
+
+struct ReplaceCase
+{
+    const char16_t *text;
+    SearchSpec spec;
+    const char16_t *replacement;
+    const char16_t *expected;
+    size_t count;
+};
+
+SearchSpec plain(const char16_t *text, bool caseSensitive = false, bool wholeWords = false)
+{
+    SearchSpec spec;
+    spec.text = text;
+    spec.caseSensitive = caseSensitive;
+    spec.wholeWords = wholeWords;
+    return spec;
+}
+
+SearchSpec regex(const char16_t *text, bool substitute = true)
+{
+    SearchSpec spec;
+    spec.text = text;
+    spec.regularExpression = true;
+    spec.substitute = substitute;
+    spec.caseSensitive = true;
+    return spec;
+}
+
+} // namespace
+
+TEST(SearchEngine, ReplacesEveryMatchAndCountsThem)
+{
+    const ReplaceCase cases[] = {
+        {u"a cat, A CAT, concat", plain(u"cat"), u"dog", u"a dog, A dog, condog", 3},
+        {u"a cat, A CAT, concat", plain(u"cat", true), u"dog", u"a dog, A CAT, condog", 2},
+        {u"a cat, A CAT, concat", plain(u"cat", false, true), u"dog", u"a dog, A dog, concat", 2},
+        {u"1+1=2 (a.b)", plain(u"(a.b)"), u"[x]", u"1+1=2 [x]", 1},
+        {u"1+1=2", plain(u"1+1"), u"$1", u"$1=2", 1},
+        {u"john smith", regex(u"(\\w+) (\\w+)"), u"$2, ${1} $$", u"smith, john $", 1},
+        {u"john smith", regex(u"(\\w+) (\\w+)", false), u"$2", u"$2", 1},
+        // An empty match steps on, so these end.
+        {u"xxa", regex(u"x*"), u"-", u"--a-", 3},
+        {u"one\ntwo\n", regex(u"^"), u"> ", u"> one\n> two\n", 2},
+        {u"\U0001F600a\U0001F600", regex(u"a?"), u"-", u"-\U0001F600--\U0001F600-", 4},
+        {u"caf\u00E9 CAF\u00C9", plain(u"caf\u00E9"), u"tea", u"tea tea", 2},
+        {u"no match here", plain(u"zzz"), u"y", u"no match here", 0},
+    };
+    for (const ReplaceCase &c : cases) {
+        SCOPED_TRACE(utf8(c.text) + " / " + utf8(c.spec.text));
+        SearchEngine engine;
+        std::u16string error;
+        ASSERT_TRUE(engine.prepare(c.spec, error)) << utf8(error);
+        ASSERT_TRUE(engine.checkReplacement(c.replacement, error)) << utf8(error);
+        std::vector<SearchReplacement> replacements;
+        const std::u16string_view text(c.text);
+        const SearchEngine::Result result =
+            engine.collectReplacements(text, 0, text.size(), c.replacement, replacements);
+        EXPECT_EQ(result, c.count > 0 ? SearchEngine::Result::Found : SearchEngine::Result::NotFound);
+        EXPECT_EQ(replacements.size(), c.count);
+        EXPECT_EQ(utf8(SearchEngine::applied(text, replacements)), utf8(c.expected));
+    }
+}
+
+TEST(SearchEngine, FindsForwardAndBackward)
+{
+    SearchEngine engine;
+    std::u16string error;
+    ASSERT_TRUE(engine.prepare(plain(u"ab"), error));
+    const std::u16string_view text = u"ab ab ab";
+    size_t start = 0;
+    size_t end = 0;
+    ASSERT_EQ(engine.findForward(text, 1, start, end), SearchEngine::Result::Found);
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 5u);
+    ASSERT_EQ(engine.findBackward(text, 5, start, end), SearchEngine::Result::Found);
+    EXPECT_EQ(start, 3u);
+    ASSERT_EQ(engine.findBackward(text, 4, start, end), SearchEngine::Result::Found);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(engine.findBackward(text, 1, start, end), SearchEngine::Result::NotFound);
+    EXPECT_EQ(engine.findForward(text, 7, start, end), SearchEngine::Result::NotFound);
+}
+
+TEST(SearchEngine, RefusesBadPatternsAndReplacementsWithTheirReason)
+{
+    SearchEngine engine;
+    std::u16string error;
+    EXPECT_FALSE(engine.prepare(regex(u"a(b"), error));
+    EXPECT_NE(error.find(u"missing closing parenthesis"), std::u16string::npos) << utf8(error);
+    EXPECT_NE(error.find(u"offset 3"), std::u16string::npos) << utf8(error);
+    EXPECT_FALSE(engine.prepare(plain(u""), error));
+
+    ASSERT_TRUE(engine.prepare(regex(u"(a)(b)"), error));
+    const struct
+    {
+        const char16_t *replacement;
+        bool accepted;
+    } replacements[] = {
+        {u"$2$1", true}, {u"${2}", true}, {u"$$9", true}, {u"$9", false},
+        {u"$3", false},  {u"${1", false}, {u"$x", false}, {u"cost: $", false},
+    };
+    for (const auto &r : replacements) {
+        SCOPED_TRACE(utf8(r.replacement));
+        EXPECT_EQ(engine.checkReplacement(r.replacement, error), r.accepted) << utf8(error);
+    }
+    EXPECT_FALSE(engine.checkReplacement(u"$9", error));
+    EXPECT_NE(error.find(u"group 9"), std::u16string::npos) << utf8(error);
+}
+
+// A pattern that backtracks without end stops at the limits instead of hanging.
+TEST(SearchEngine, CatastrophicBacktrackingStopsAtTheLimit)
+{
+    SearchEngine engine;
+    std::u16string error;
+    ASSERT_TRUE(engine.prepare(regex(u"(a+)+$"), error));
+    const std::u16string text = std::u16string(40, u'a') + u"b";
+    std::vector<SearchReplacement> replacements;
+    EXPECT_EQ(engine.collectReplacements(text, 0, text.size(), u"x", replacements),
+              SearchEngine::Result::LimitReached);
+    EXPECT_TRUE(replacements.empty());
+}
