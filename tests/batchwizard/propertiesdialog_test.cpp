@@ -3,8 +3,10 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/targetlistfile.h"
+#include "batchjob/targettextpools.h"
 #include "batchwizard/twizardpropertiesform.h"
 #include "model/fileinfoextraclass.h"
+#include "model/internpool.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -117,7 +119,7 @@ TEST_F(PropertiesDialog, WhatCountsAsAChange)
     address->setString(u"user", Target::kStringUserName);
     address->setString(u"secret", Target::kStringPassword);
     address->setValue(nullptr, 1, Target::kValueCredentials);
-    address->followExtensions = nullptr;
+    address->followExtensions = followExtensionsPool().intern(u"htm,php"); // its own list
     select(address);
     edit([](TWizardPropertiesForm &dialog) {
         dialog.AgentEdit->setText(QStringLiteral("AGENT/1"));   // case only: not applied
