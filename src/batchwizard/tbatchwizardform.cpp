@@ -1,5 +1,6 @@
 #include "batchwizard/tbatchwizardform.h"
 
+#include "app/bridge/validatorcalls.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/batchwizclass.h"
@@ -13,11 +14,17 @@
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/targetorder.h"
+#include "batchjob/wizardoptions.h"
+#include "batchwizard/batchprogresslog.h"
+#include "batchwizard/listoptionspages.h"
 #include "batchwizard/recentlists.h"
 #include "batchwizard/targetlistmodel.h"
+#include "app/ui/modaldialog.h"
 #include "batchwizard/taskbarprogress.h"
+#include "batchwizard/twizoptform.h"
 #include "batchwizard/wizardtexts.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/exception.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -108,8 +115,12 @@ TBatchWizardForm::TBatchWizardForm(QWidget *owner)
     ServiceRegistration<TargetListViewServices>::set(this);
     updateStatusBar(nullptr, 1);
     applyToolbarOption();
-    if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->listOptions)
-        prg->runtime->listOptions.make();
+    applyWordWrap();
+    if (prg != nullptr && prg->runtime != nullptr) {
+        if (!prg->runtime->listOptions)
+            prg->runtime->listOptions.make();
+        syncListOptions(0);
+    }
     // A list read before the window existed gets its rows now.
     if (prg != nullptr && prg->runtime != nullptr && prg->runtime->currentTargetList) {
         m_model->setTargets(targetList());
@@ -120,6 +131,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget *owner)
 
 TBatchWizardForm::~TBatchWizardForm()
 {
+    m_log.reset();
     m_destroying = true;
     if (ServiceRegistration<BatchWizardServices>::get() == this)
         ServiceRegistration<BatchWizardServices>::set(nullptr);
@@ -383,13 +395,22 @@ void TBatchWizardForm::buildPages()
     targetLayout->addWidget(TargetListView);
     BatchWizardPageControl->addTab(TargetSheet, QString::fromStdU16String(targetPageCaption(0)));
 
-    for (const auto &[name, caption] :
-         {std::pair{"TargetOptionsSheet", "Target List Options"},
-          std::pair{"ExclusionsSheet", "Exclusions"}, std::pair{"AdvancedSheet", "Advanced"}}) {
+    const auto addPage = [this](const char *name, const char *caption) {
         auto *page = new QWidget(BatchWizardPageControl);
         page->setObjectName(QString::fromLatin1(name));
         BatchWizardPageControl->addTab(page, QString::fromLatin1(caption));
-    }
+        return page;
+    };
+    TargetOptionsSheet = addPage("TargetOptionsSheet", "Target List Options");
+    ExclusionsSheet = addPage("ExclusionsSheet", "Exclusions");
+    AdvancedSheet = addPage("AdvancedSheet", "Advanced");
+    m_listPages = new ListOptionsPages(
+        *TargetOptionsSheet, *ExclusionsSheet, *AdvancedSheet, [] { return currentListOptions(); },
+        [this] {
+            if (prg != nullptr && prg->runtime != nullptr)
+                targetList().setUnchanged(false);
+            updateCommandStates();
+        });
 
     BatchProgressSheet = new QWidget(BatchWizardPageControl);
     BatchProgressSheet->setObjectName(QStringLiteral("BatchProgressSheet"));
@@ -398,10 +419,33 @@ void TBatchWizardForm::buildPages()
     auto *log = new QsciScintilla(BatchProgressSheet);
     log->setObjectName(QStringLiteral("LMDBatchProgressEdit"));
     log->setFrameShape(QFrame::NoFrame);
-    log->setText(QStringLiteral("When a Batch Wizard job is run, its progress is displayed "
-                                "here.\nRight-click to display some options, like word "
-                                "wrapping."));
-    log->setReadOnly(true);
+    m_log = std::make_unique<BatchProgressLog>(*log);
+    m_log->addLine(u"When a Batch Wizard job is run, its progress is displayed here.", 0x1,
+                   nullptr, {});
+    m_log->addLine(u"Right-click to display some options, like word wrapping.", 0x1, nullptr, {});
+    log->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *logPopup = new QMenu(log);
+    logPopup->setObjectName(QStringLiteral("BatchProgressPopupMenu"));
+    QAction *autoScroll = logPopup->addAction(QStringLiteral("&Auto Scroll"));
+    autoScroll->setCheckable(true);
+    QAction *wordWrap = logPopup->addAction(QStringLiteral("&Word Wrap"));
+    wordWrap->setCheckable(true);
+    logPopup->addSeparator();
+    QAction *selectAll = logPopup->addAction(QStringLiteral("&Select All"));
+    connect(log, &QWidget::customContextMenuRequested, this, [this, log, logPopup, autoScroll,
+                                                             wordWrap](const QPoint &at) {
+        autoScroll->setChecked(windowFlags.load() & kWindowAutoScroll);
+        wordWrap->setChecked(options() != nullptr && (options()->Flags40 & kOptionWordWrap));
+        logPopup->popup(log->mapToGlobal(at));
+    });
+    connect(autoScroll, &QAction::triggered, this,
+            [this] { windowFlags.fetch_xor(kWindowAutoScroll); });
+    connect(wordWrap, &QAction::triggered, this, [this] {
+        if (options() != nullptr)
+            options()->Flags40 ^= kOptionWordWrap;
+        applyWordWrap();
+    });
+    connect(selectAll, &QAction::triggered, log, [log] { log->selectAll(true); });
     auto *bar = new QProgressBar(BatchProgressSheet);
     bar->setObjectName(QStringLiteral("BatchProgressBar"));
     bar->setRange(0, 100);
@@ -499,6 +543,17 @@ void TBatchWizardForm::connectCommands()
     connect(OptionsAutoSizeColumns, &QAction::triggered, this,
             [this] { saveColumnWidths(kColumnsAutoSize); });
     connect(OptionsWizard, &QAction::triggered, this, [this] { OptionsWizardClick(); });
+    connect(OptionsValidatorEngine, &QAction::triggered, this,
+            [this] { (void)OpenValidatorOptions(this, 4); });
+    connect(OptionsConfigurationEditor, &QAction::triggered, this, [this] {
+        try {
+            (void)OpenConfigurationEditor(0, kOwnerBatchWizard);
+        } catch (const Exception &caught) {
+            const StrStoreW text(caught.message().c_str());
+            TaskMessageBox(this, text.getString(), u"Tessaline: Configuration Editor",
+                           MB_SETFOREGROUND | MB_ICONERROR, u"Can't open the configuration editor.");
+        }
+    });
     connect(HelpWizard, &QAction::triggered, this, [this] { showHelp(false); });
     connect(HelpTips, &QAction::triggered, this, [this] { showHelp(true); });
     connect(HelpAbout, &QAction::triggered, this, [this] {
@@ -604,7 +659,26 @@ void TBatchWizardForm::FileStartProcessingClick()
 
 void TBatchWizardForm::OptionsWizardClick()
 {
-    // The options dialog is not part of this window yet; its commands stay disabled.
+    showOptionsDialog(false);
+}
+
+void TBatchWizardForm::showOptionsDialog(bool toolPage)
+{
+    if (isRunning())
+        return;
+    if (optionsDialog == nullptr)
+        optionsDialog = new TWizOptForm(this);
+    if (optionsDialog->isVisible()) {
+        optionsDialog->raise();
+        optionsDialog->activateWindow();
+        return;
+    }
+    if (toolPage)
+        optionsDialog->openPageFlags |= TWizOptForm::kOpenToolPage;
+    optionsDialog->FormShow();
+    (void)RunModalDialog(*optionsDialog);
+    updateStatusBar(nullptr, 1);
+    updateCommandStates();
 }
 
 void TBatchWizardForm::updateStatusBar(const char16_t *text, uint32_t bits)
@@ -844,6 +918,34 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
     }
 }
 
+void TBatchWizardForm::applyWordWrap()
+{
+    if (auto *log = findChild<QsciScintilla *>(QStringLiteral("LMDBatchProgressEdit")))
+        log->setWrapMode(options() != nullptr && (options()->Flags40 & kOptionWordWrap)
+                             ? QsciScintilla::WrapWord
+                             : QsciScintilla::WrapNone);
+}
+
+void TBatchWizardForm::syncListOptions(uint32_t bits)
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return;
+    volatileclass &state = *prg->runtime;
+    if (bits & 0x1) {
+        state.listOptions.reset();
+        state.listOptions.make();
+    }
+    if (bits & 0x2) {
+        auto copy = std::make_unique<batchwizclass2>();
+        if (const batchwizclass2 *current = state.listOptions.get())
+            copy->assign(*current);
+        m_listPages->readInto(*copy);
+        state.listOptions.adopt(copy.release());
+        return;
+    }
+    m_listPages->fill(state.listOptions.get());
+}
+
 void TBatchWizardForm::applyToolbarOption()
 {
     const bool shown = options() == nullptr || (options()->Flags40 & kOptionToolbar);
@@ -870,9 +972,8 @@ void TBatchWizardForm::updateCommandStates()
                             SelectionOpenInEditor, SelectionDelete, TargetDelete, PopupDelete})
         setEnabledIfChanged(action, onSelection);
     SelectionMenu->setEnabled(onSelection);
-    // The properties dialog is not part of this window yet.
-    setEnabledIfChanged(TargetProperties, false);
-    setEnabledIfChanged(PopupProperties, false);
+    setEnabledIfChanged(TargetProperties, onSelection);
+    setEnabledIfChanged(PopupProperties, onSelection);
     setEnabledIfChanged(FileReopenLastReport,
                         options() != nullptr && options()->lastReportExists && !running);
 
@@ -889,8 +990,7 @@ void TBatchWizardForm::updateCommandStates()
     }
     setEnabledIfChanged(FileStartProcessing, kRunsAvailable && ((notEmpty && !running) || paused));
     setEnabledIfChanged(PopupStart, kRunsAvailable && notEmpty && !running);
-    // The options dialog is not part of this window yet.
-    setEnabledIfChanged(OptionsWizard, false);
+    setEnabledIfChanged(OptionsWizard, !running);
     for (QAction *action : {StopButton, FilePauseProcessing, FileStopProcessing, PopupStop})
         setEnabledIfChanged(action, kRunsAvailable && running);
     setEnabledIfChanged(FileSave, !running && !unchanged);
@@ -962,7 +1062,7 @@ bool TBatchWizardForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == BatchWizardStatusBarToolLabel && event->type() == QEvent::MouseButtonRelease) {
         if (OptionsWizard->isEnabled())
-            OptionsWizardClick();
+            showOptionsDialog(true);
         return true;
     }
     if (watched == TargetListView && event->type() == QEvent::KeyPress) {

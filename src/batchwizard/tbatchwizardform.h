@@ -17,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+class BatchProgressLog;
 class BatchWizTargetClass;
+class ListOptionsPages;
 class QAction;
 class QLabel;
 class QMenu;
@@ -27,6 +29,8 @@ class QToolButton;
 class QTreeView;
 class TargetListModel;
 class TaskbarProgress;
+class TWizOptForm;
+class TWizardPropertiesForm;
 class batchwizclass;
 
 // The Batch Wizard window: one for the program's run, made on first use, hidden when the user
@@ -50,6 +54,7 @@ public:
     static constexpr uint32_t kOptionAutoSizeOnLoad = 0x40000;
     static constexpr uint32_t kOptionOpenOnDoubleClick = 0x200000;
     static constexpr uint32_t kOptionToolbar = 0x800000;
+    static constexpr uint32_t kOptionWordWrap = 0x10000000;
     static constexpr uint32_t kOptionLargeIcons = 0x20000000;
     // updateListItem-style bits of updateRow.
     static constexpr uint32_t kRowNew = 0x1;
@@ -83,6 +88,10 @@ public:
     int openListFile(const char16_t *listFile, int mode) override;
     void FileStartProcessingClick() override;
     void OptionsWizardClick() override;
+    // The options dialog; on its Tool page when asked from the status bar's tool label.
+    void showOptionsDialog(bool toolPage);
+    TWizOptForm *optionsDialog = nullptr; // owned by the window; made on first use
+    TWizardPropertiesForm *propertiesDialog = nullptr; // owned by the window; made on first use
     void updateStatusBar(const char16_t *text, uint32_t bits) override;
     int querySaveTargetList(QWidget *window) override;
     void FileExitClick() override;
@@ -137,6 +146,12 @@ public:
     void showBatchStatus(uint32_t bits);
     void setStatusText(const QString &text);
     void applyToolbarOption();
+    void applyWordWrap();
+    // Bit 1 new empty list options; bit 2 the pages into the options; neither: the options
+    // into the pages.
+    void syncListOptions(uint32_t bits);
+    ListOptionsPages &listOptionsPages() { return *m_listPages; }
+    BatchProgressLog &progressLog() { return *m_log; }
 
     // What the commands work on.
     WizardTargetList &targetList();
@@ -154,6 +169,9 @@ public:
     // The controls; owned by the window.
     QTabWidget *BatchWizardPageControl = nullptr;
     QWidget *TargetSheet = nullptr;
+    QWidget *TargetOptionsSheet = nullptr;
+    QWidget *ExclusionsSheet = nullptr;
+    QWidget *AdvancedSheet = nullptr;
     QWidget *BatchProgressSheet = nullptr;
     QTreeView *TargetListView = nullptr;
     QLabel *BatchWizardStatusBarToolLabel = nullptr;
@@ -236,6 +254,8 @@ private:
     void onInterfaceThread(const std::function<void()> &work);
 
     TargetIcons m_icons;
+    ListOptionsPages *m_listPages = nullptr; // owned by its page
+    std::unique_ptr<BatchProgressLog> m_log;
     std::unique_ptr<TargetListModel> m_model;
     std::unique_ptr<TaskbarProgress> taskbarProgress;
     QPointer<QAction> m_mainOffline; // the main window's twins; may go first
