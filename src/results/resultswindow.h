@@ -11,6 +11,7 @@ class DynamicHelp;
 class HelpCommands;
 class LinkCheck;
 class LinksCommands;
+class OutsidePrograms;
 class ResultsPane;
 class UpdateCheck;
 class ResultsPopup;
@@ -41,6 +42,7 @@ public:
     LinksCommands &linksCommands() { return *m_links; }
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
+    OutsidePrograms &outsidePrograms() { return *m_outside; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<LinkCheck> m_linkCheck;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
+    std::unique_ptr<OutsidePrograms> m_outside;
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
