@@ -21,6 +21,7 @@
 #include "results/linkcheck.h"
 #include "results/linkscommands.h"
 #include "results/openfromwebform.h"
+#include "results/outsideprograms.h"
 #include "results/resultimages.h"
 #include "results/resultsnavigation.h"
 #include "results/resultspane.h"
@@ -53,6 +54,7 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
     m_help = std::make_unique<HelpCommands>(form, *m_updateCheck);
     m_dynamicHelp = std::make_unique<DynamicHelp>(form);
+    m_outside = std::make_unique<OutsidePrograms>(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
     m_browser = new BrowserPreview(form, *m_validate);
@@ -129,6 +131,7 @@ void ResultsWindow::bindCommands()
     router.route(A::ViewMenusDynamicHelp,
                  [&help = *m_dynamicHelp] { help.ViewMenusDynamicHelpClick(); });
     m_help->bind();
+    m_outside->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {

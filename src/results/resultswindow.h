@@ -15,6 +15,7 @@ class HelpCommands;
 class QDialog;
 class LinkCheck;
 class LinksCommands;
+class OutsidePrograms;
 class ResultsPane;
 class UpdateCheck;
 class ResultsPopup;
@@ -46,6 +47,7 @@ public:
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
     BrowserPreview &browserPreview() { return *m_browser; }
+    OutsidePrograms &outsidePrograms() { return *m_outside; }
 
     // File > Open from the Web: the dialog, then the fetch that opens the page.
     void FileOpenFromTheWebClick();
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<LinkCheck> m_linkCheck;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
+    std::unique_ptr<OutsidePrograms> m_outside;
     LinksCommands *m_links = nullptr;    // a child of the form
     ResultsPopup *m_popup = nullptr;     // a child of the form
     BrowserPreview *m_browser = nullptr; // a child of the form

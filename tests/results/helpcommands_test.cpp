@@ -11,6 +11,7 @@
 #include "results/helpcommands.h"
 #include "results/updatecheck.h"
 #include "support/eventwait.h"
+#include "support/recordingopener.h"
 #include "support/tempfolder.h"
 #include "validator/vyx_api.h"
 
@@ -28,34 +29,6 @@
 #include <string>
 
 namespace {
-
-// An xdg-open first on PATH that writes down what it was asked to open, and runs nothing.
-class RecordingOpener
-{
-public:
-    RecordingOpener()
-    {
-        const std::string script = folder.write(
-            "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + folder.file("opened") + "'\n");
-        ::chmod(script.c_str(), 0700);
-        m_path = qgetenv("PATH");
-        qputenv("PATH", QByteArray::fromStdString(folder.path()) + ":" + m_path);
-    }
-    ~RecordingOpener() { qputenv("PATH", m_path); }
-    RecordingOpener(const RecordingOpener &) = delete;
-    RecordingOpener &operator=(const RecordingOpener &) = delete;
-
-    QStringList opened() const
-    {
-        return QString::fromStdString(TempFolder::read(folder.file("opened")))
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    TempFolder folder;
-
-private:
-    QByteArray m_path;
-};
 
 class HelpRun : public ResultsWindowTest
 {
