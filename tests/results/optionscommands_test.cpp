@@ -136,6 +136,18 @@ TEST_F(OptionsRun, ResetShowsItsTextAndTheCheckersFollowTheConfiguration)
     EXPECT_FALSE(accessibility->isChecked());
 }
 
+// The stand-in has no configuration editor of its own and no program import or export: it
+// says so in its own box, and the editor adds no failure box of its own.
+TEST_F(OptionsRun, TheStandInAnswersTheEditorAndProgramItemsWithItsNotice)
+{
+    prg->interfaceSettings->Flags2V45 |= 0x4000u;
+    for (ActionId id : {A::OptionsConfigurationEdit, A::OptionsHTMLConfigExportPrograms,
+                        A::OptionsHTMLConfigImportPrograms})
+        action(id)->trigger();
+    EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Configuration Editor")), 3);
+    EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Error Opening Configuration Editor")), 0);
+}
+
 TEST_F(OptionsRun, BeginnerModeShowsTheMessageWindow)
 {
     interfaceclass &settings = *prg->interfaceSettings;
