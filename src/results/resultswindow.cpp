@@ -24,6 +24,7 @@
 #include "results/optionscommands.h"
 #include "results/configurationcommands.h"
 #include "results/profilemenus.h"
+#include "results/browserdocking.h"
 #include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
@@ -55,6 +56,7 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_tools = std::make_unique<ToolsCommands>(form);
     m_configuration = std::make_unique<ConfigurationCommands>(form);
     m_profiles = new ProfileMenus(form);
+    m_browserDocking = std::make_unique<BrowserDocking>(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
     m_options = std::make_unique<OptionsCommands>(form, *m_linkCheck);
@@ -148,6 +150,11 @@ int ResultsWindow::StartLinkCheck(uint32_t flags)
 void ResultsWindow::OptionsHTMLConfigurationEditorClick()
 {
     m_configuration->OptionsHTMLConfigurationEditorClick();
+}
+
+void ResultsWindow::MaximizeWebBrowserPanel()
+{
+    m_browserDocking->MaximizeWebBrowserPanel();
 }
 
 void ResultsWindow::UpdateLinkCheckButtons()

@@ -16,6 +16,7 @@ class UpdateCheck;
 class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
+class BrowserDocking;
 class ConfigurationCommands;
 class OptionsCommands;
 class ProfileMenus;
@@ -49,6 +50,7 @@ public:
     OptionsCommands &optionsCommands() { return *m_options; }
     ConfigurationCommands &configurationCommands() { return *m_configuration; }
     ProfileMenus &profileMenus() { return *m_profiles; }
+    BrowserDocking &browserDocking() { return *m_browserDocking; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -64,7 +66,7 @@ public:
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
     void OptionsHTMLConfigurationEditorClick() override;
-    void MaximizeWebBrowserPanel() override {}
+    void MaximizeWebBrowserPanel() override;
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
     void UpdateDynamicHelpTimer() override;
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<OptionsCommands> m_options;
     std::unique_ptr<ConfigurationCommands> m_configuration;
     ProfileMenus *m_profiles = nullptr; // a child of the form
+    std::unique_ptr<BrowserDocking> m_browserDocking;
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
