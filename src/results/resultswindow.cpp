@@ -26,6 +26,11 @@
 #include "results/resultsnavigation.h"
 #include "results/resultspane.h"
 #include "results/resultspopup.h"
+#include "results/toolscommands.h"
+#include "results/optionscommands.h"
+#include "results/configurationcommands.h"
+#include "results/profilemenus.h"
+#include "results/browserdocking.h"
 #include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
@@ -68,6 +73,11 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
         if (form.AddNewFileTab(open) != 0)
             delete open.request; // still here when the fetch was not even made
     };
+    m_tools = std::make_unique<ToolsCommands>(form);
+    m_configuration = std::make_unique<ConfigurationCommands>(form);
+    m_profiles = new ProfileMenus(form);
+    m_browserDocking = std::make_unique<BrowserDocking>(form);
+    m_options = std::make_unique<OptionsCommands>(form, *m_linkCheck);
     bindCommands();
 }
 
@@ -132,6 +142,10 @@ void ResultsWindow::bindCommands()
                  [&help = *m_dynamicHelp] { help.ViewMenusDynamicHelpClick(); });
     m_help->bind();
     m_outside->bind();
+    m_tools->bind();
+    m_options->bind();
+    m_configuration->bind();
+    m_profiles->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
@@ -167,6 +181,16 @@ void ResultsWindow::bindCommands()
 int ResultsWindow::StartLinkCheck(uint32_t flags)
 {
     return m_linkCheck->StartLinkCheck(flags);
+}
+
+void ResultsWindow::OptionsHTMLConfigurationEditorClick()
+{
+    m_configuration->OptionsHTMLConfigurationEditorClick();
+}
+
+void ResultsWindow::MaximizeWebBrowserPanel()
+{
+    m_browserDocking->MaximizeWebBrowserPanel();
 }
 
 void ResultsWindow::UpdateLinkCheckButtons()

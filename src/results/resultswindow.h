@@ -21,6 +21,11 @@ class UpdateCheck;
 class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
+class BrowserDocking;
+class ConfigurationCommands;
+class OptionsCommands;
+class ProfileMenus;
+class ToolsCommands;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
@@ -53,6 +58,11 @@ public:
     void FileOpenFromTheWebClick();
     // Shows the dialog modally (tests answer it instead); the dialog's result.
     std::function<int(QDialog &dialog)> runOpenFromWebDialog;
+    ToolsCommands &toolsCommands() { return *m_tools; }
+    OptionsCommands &optionsCommands() { return *m_options; }
+    ConfigurationCommands &configurationCommands() { return *m_configuration; }
+    ProfileMenus &profileMenus() { return *m_profiles; }
+    BrowserDocking &browserDocking() { return *m_browserDocking; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -67,8 +77,8 @@ public:
     void StoreLinksColumnFlags() override;
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
-    void OptionsHTMLConfigurationEditorClick() override {}
-    void MaximizeWebBrowserPanel() override {}
+    void OptionsHTMLConfigurationEditorClick() override;
+    void MaximizeWebBrowserPanel() override;
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
     void UpdateDynamicHelpTimer() override;
@@ -115,6 +125,11 @@ private:
     LinksCommands *m_links = nullptr;    // a child of the form
     ResultsPopup *m_popup = nullptr;     // a child of the form
     BrowserPreview *m_browser = nullptr; // a child of the form
+    std::unique_ptr<ToolsCommands> m_tools;
+    std::unique_ptr<OptionsCommands> m_options;
+    std::unique_ptr<ConfigurationCommands> m_configuration;
+    ProfileMenus *m_profiles = nullptr; // a child of the form
+    std::unique_ptr<BrowserDocking> m_browserDocking;
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 
