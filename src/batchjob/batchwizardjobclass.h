@@ -3,6 +3,8 @@
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
+#include "batchjob/reportpage.h"
+#include "batchjob/reportspill.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,6 +77,9 @@ public:
     static constexpr int32_t kHandOverLines = 30;
     // reportFlags bit: the abort notice was queued.
     static constexpr uint32_t kAbortNoticeQueued = 0x10;
+    // reportFlags bits of the report.
+    static constexpr uint32_t kReportExternalCss = 0x1;
+    static constexpr uint32_t kReportPageVariablesSorted = 0x100;
     // Flags40 bit of verbose messages.
     static constexpr uint32_t kVerboseOption = 0x200;
     // runFlags bits.
@@ -249,6 +254,68 @@ public:
     // written; false (the run stopped) when it cannot.
     bool checkReportFile(const StrStoreW &reportFile);
     void setReportFilename(const StrStoreW &name);
+    // Deletes the report files of an earlier run with the same name: the single page, the
+    // numbered pages and the four extra pages, and no other file
+    // (batchwizardjobclass_reportsetup.cpp).
+    void deleteOldReportFiles(const StrStoreW &name);
+    // Copies the options' stylesheet beside the report, or falls back to the built-in one.
+    void prepareReportStyleSheet();
+    // Reads the footer file of the options into the report's footer text.
+    void loadReportFooter();
+    // The named text of the report's settings ("filename", "filenameext", "folder", "footer");
+    // false when it has none.
+    bool getReportVariable(const char16_t *key, StrStoreW &out) const;
+
+    // The report driver (batchwizardjobclass_reportdriver.cpp), on the control thread after
+    // the workers ended.
+    // Moves a processed target's report part out of memory into the run's spill file. Any
+    // thread.
+    void spillReportPart(BatchWizTargetClass &target);
+    // Brings a spilled part back into target.reportPart; false when it cannot be read.
+    bool restoreReportPart(BatchWizTargetClass &target);
+    void assignReportPage(BatchWizTargetClass *target);
+    void countReportPages();
+    // Page file names. Flags: 1 without folder (links between pages), 2 the wildcard form, 4 in
+    // a single-page report the in-page anchor of an extra report.
+    StrStoreW &reports_GetFilename(StrStoreW &out, int32_t page, uint32_t flags) const;
+    // Whether the extra report of a page index is written in this run.
+    bool reportPageWritten(int32_t page) const;
+    void reports_Generate();
+    void reports_Start();
+    void reports_CompileDuplicateReports();
+    void reports_CompilePages();
+    void reports_CompileExtraReports();
+    void reports_Compile2();
+    bool targetHasReport(const BatchWizTargetClass &target) const;
+    // Writes the buffer's lines to the page file (UTF-8, CR LF; a new page file begins with a
+    // byte-order mark) and empties the buffer.
+    void writeReportFile(FileStoreW &buffer, bool append);
+    // Puts the page file in place (renamed over the old one), or drops it after a failure.
+    void finishReportPage();
+    void discardReportPage();
+    // Makes the report files written in this run durable, once.
+    void syncReportFiles();
+    void openReport();
+
+    // The report page frame (batchwizardjobclass_reportframe.cpp).
+    void reports_BeginPage();
+    void reports_WriteHeader(StrStoreW &out);
+    void reports_BuildNavBar(StrStoreW &out, int32_t page);
+    // Link flags: 1 the Master Link Report, 2 the Important Messages report.
+    void reports_WriteSectionFooter(FileStoreW &lines, uint32_t linkFlags);
+    void reports_WriteFooter();
+    // The named text of the run ("startdate", "starttime") fully escaped.
+    void appendJobVariableEscaped(const char16_t *key, StrStoreW &out) const;
+    // The link to a page from another page: its file name, percent-encoded and escaped; empty
+    // when the page is not written.
+    std::u16string reportPageHref(int32_t page) const;
+
+    // The report sections (batchwizardjobclass_reportsections.cpp).
+    void reports_CompileGrandTotals(StrStoreW &out, int32_t page);
+    void reports_CompileSummary();
+    void reports_CompileImportantMessages();
+    void reports_CompileDup_Work(int mode);
+    void reports_CompileMasterLinkReport();
 
     // Messages and progress (batchwizardjobclass_messages.cpp). Any thread.
 
@@ -346,6 +413,22 @@ public:
     StrStoreW reportBaseFileName; // its file name part
     StrStoreW reportExtension;    // without the dot
     StrStoreW startDate, startTime; // of the begin line
+    // The report.
+    StrStoreW reportFileName;                // the report file after the check
+    std::unique_ptr<StrStoreW> reportFooter; // the user's footer; null: the default one
+    StrStoreW cssFileName;                   // the stylesheet copy the pages link to
+    int32_t currentReportPage = kReportSinglePage;
+    int32_t reportPageCount = 0;
+    int32_t duplicateTitleCount = 0;
+    int32_t duplicateDescriptionCount = 0;
+    ReportPageClass reportPage;
+    std::unique_ptr<ReportSpill> reportSpill;     // made by the first part that leaves memory
+    std::mutex reportSpillLock;                   // making reportSpill
+    std::vector<std::string> writtenReportFiles;  // put in place, not yet synced (UTF-8)
+    int32_t reportFilesWritten = 0;               // report files put in place and synced
+    int32_t reportWriteErrors = 0;                // report files that could not be written
+    // A footer or stylesheet file the options named could not be used (the defaults were).
+    std::atomic<bool> reportSetupFellBack = false;
     std::chrono::steady_clock::time_point startTick, endTick;
 
     // Counts, merged by the workers under countsLock.

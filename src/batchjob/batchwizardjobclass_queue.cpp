@@ -72,6 +72,7 @@ void workerMain(BatchWizardJobClass &job)
                 else
                     BatchWizTargetClass::ProcessJob(&job, target);
                 target->releaseResults();
+                job.spillReportPart(*target);
             } catch (const EOutOfMemoryError &caught) {
                 job.stopAddingTargets();
                 job.addMessage(1, exceptionLine(u"2011032000: ", caught).c_str(), 0x83);

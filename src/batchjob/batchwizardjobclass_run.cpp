@@ -157,6 +157,10 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                                                          vyx::kCfgFlagsScriptDestructive) == 1;
             loadUserFunctions(functionsFiles);
         }
+        if (isValidatingTool() && !isStopped()) {
+            prepareReportStyleSheet();
+            loadReportFooter();
+        }
 
         if (overDocuments) {
             windowTargets = nullptr;
@@ -380,8 +384,10 @@ void BatchWizardJobClass::process_Finalize(int32_t runMode)
     try {
         const bool overDocuments = (runMode & kModeOpenDocuments) != 0;
         const bool noReport = runFlags != nullptr && (runFlags->load() & kRunNoReport);
-        if (!noReport && (isValidatingTool() || overDocuments))
+        if (!noReport && (isValidatingTool() || overDocuments)) {
             requestOverallProgress(95, 4);
+            reports_Generate();
+        }
         if (!overDocuments && !isStopped() && isValidatingTool()) {
             requestOverallProgress(98, 4);
             addMessage(3,

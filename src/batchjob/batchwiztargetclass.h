@@ -249,6 +249,9 @@ public:
     double dayLimit = 0.0;     // days; 0 or less: no limit
     uint8_t failedRequests = 0;
     int64_t runTicket = -1; // the order in which the run queued it; -1: not queued
+    // The report part once it left memory (BatchWizardJobClass::spillReportPart); -1: none.
+    int64_t reportSpillOffset = -1;
+    uint32_t reportSpillLength = 0;
 
 private:
     void copyFrom(const BatchWizTargetClass &source);

@@ -1,4 +1,5 @@
 #include "batchjob/headlessbatch.h"
+#include "headlessrun.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -13,47 +14,12 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 60000;
-
 const char *const kCleanPage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
     "<body><p>fine</p></body></html>\n";
 const char *const kBadPage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
     "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";
-
-// The program without any display, its settings in a folder of the test.
-QProcessEnvironment headlessEnvironment(const std::string &settingsFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("TESSALINE_REGISTRY_DIR"), QString::fromStdString(settingsFolder));
-    return environment;
-}
-
-struct Finished
-{
-    int code = -1;
-    std::string output; // stdout and stderr
-};
-
-Finished runBatch(const QStringList &arguments, const std::string &settingsFolder)
-{
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-    process.setArguments(arguments);
-    process.setProcessEnvironment(headlessEnvironment(settingsFolder));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    Finished finished;
-    if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs))
-        return finished;
-    finished.output = process.readAll().toStdString();
-    finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    return finished;
-}
 
 size_t countOf(const std::string &text, const std::string &part)
 {
