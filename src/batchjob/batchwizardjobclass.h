@@ -233,8 +233,10 @@ public:
     // subfolders, pass after pass). Returns 0.
     int expandFolderTargets();
     // One entry of an expanded folder: added or counted as excluded.
+    // entryType: the folder's kind of the entry (DT_*), 0 when unknown.
     void expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
-                           const std::string &name, int32_t &added, int32_t &excluded);
+                           const std::string &name, int32_t &added, int32_t &excluded,
+                           uint8_t entryType = 0);
     // The target filter: a process-only string matches (when there are any) and no exclude
     // string does (wildcards, without case); then the hook onTargetCanAdd may change that.
     bool canAddTarget(const StrStoreW &text);

@@ -36,18 +36,24 @@ struct Counts
     int32_t excluded = 0;
 };
 
-// The names of a folder; empty when it cannot be read.
-std::vector<std::string> folderEntries(const std::string &path, bool &opened)
+struct FolderEntry
 {
-    std::vector<std::string> names;
+    std::string name;
+    uint8_t type; // the folder's own word on the entry's kind (DT_*); DT_UNKNOWN: ask
+};
+
+// The entries of a folder; empty when it cannot be read.
+std::vector<FolderEntry> folderEntries(const std::string &path, bool &opened)
+{
+    std::vector<FolderEntry> entries;
     DIR *folder = ::opendir(path.c_str());
     opened = folder != nullptr;
     if (folder == nullptr)
-        return names;
+        return entries;
     while (const dirent *entry = ::readdir(folder))
-        names.emplace_back(entry->d_name);
+        entries.push_back({entry->d_name, entry->d_type});
     ::closedir(folder);
-    return names;
+    return entries;
 }
 
 } // namespace
@@ -107,9 +113,9 @@ int BatchWizardJobClass::expandFolderTargets()
             const std::string localPath = utf16ToUtf8(path.view());
             struct stat status {};
             bool opened = false;
-            std::vector<std::string> names;
+            std::vector<FolderEntry> entries;
             if (::stat(localPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-                names = folderEntries(localPath, opened);
+                entries = folderEntries(localPath, opened);
             if (!opened) {
                 ++missingFolders;
                 addMessage(1,
@@ -121,8 +127,9 @@ int BatchWizardJobClass::expandFolderTargets()
             }
             addMessage(1, (u"Expanding folder target \"" + std::u16string(path.view()) + u"\"...").c_str(),
                        kLinePlain);
-            for (const std::string &name : names) {
-                expandFolderEntry(*folder, localPath, name, counts.added, counts.excluded);
+            for (const FolderEntry &entry : entries) {
+                expandFolderEntry(*folder, localPath, entry.name, counts.added, counts.excluded,
+                                  entry.type);
                 if (isStopped() || reachedTargetLimit()) {
                     ended = true;
                     break;
@@ -148,7 +155,7 @@ int BatchWizardJobClass::expandFolderTargets()
 
 void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
                                             const std::string &name, int32_t &added,
-                                            int32_t &excluded)
+                                            int32_t &excluded, uint8_t entryType)
 {
     if (name == "." || name == "..")
         return;
@@ -162,8 +169,14 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     };
     // lstat: a symbolic link to a folder is never entered (a loop would never end), and only
     // regular files become targets.
+    // The folder says what a plain file or folder is; the file's time is needed only for a
+    // day limit.
     struct stat status {};
-    if (::lstat(localPath.c_str(), &status) != 0)
+    if (entryType == DT_REG && folder.dayLimit <= 0.0)
+        status.st_mode = S_IFREG;
+    else if (entryType == DT_DIR)
+        status.st_mode = S_IFDIR;
+    else if (::lstat(localPath.c_str(), &status) != 0)
         return;
     if (S_ISLNK(status.st_mode)) {
         struct stat pointed {};

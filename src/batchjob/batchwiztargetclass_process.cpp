@@ -13,6 +13,7 @@
 #include "batchjob/reportrows.h"
 #include "foundation/errorstorew.h"
 #include "foundation/filestorew.h"
+#include "model/editorlinkstore.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "platform/exception.h"
@@ -451,7 +452,7 @@ int BatchWizTargetClass::go_Validate()
             throw;
         }
         resultHandle = result;
-        // The link list, link following and the link checker come with the link store.
+        processLinks();
         markProcessed(*job, *target);
         processValResults();
         return 0;
@@ -459,6 +460,42 @@ int BatchWizTargetClass::go_Validate()
         logStage(u"2011032404", caught);
         throw;
     }
+}
+
+void BatchWizTargetClass::processLinks()
+{
+    BatchWizardJobClass *job = this->job;
+    const bool follow = (flags & kFollowLinks) != 0;
+    if (job == nullptr || resultHandle < 0 || (!follow && job->linkCheckValue() == 0))
+        return;
+    // The base of relative links: the page's own base element, the document's name, the
+    // address it came from, the target text.
+    StrStoreW base;
+    const fileinfoextraclass *request = nullptr;
+    if (std::unique_ptr<StrStoreW> href = namedText(resultHandle, vyx::kValueBaseHref);
+        href != nullptr && !href->isEmpty()) {
+        base = *href;
+    } else if (editorDocument != nullptr) {
+        editorDocument->getFileName(base, fileinfoclass::kNamePath | fileinfoclass::kNameUrl);
+    }
+    if (editorDocument != nullptr)
+        request = editorDocument->request;
+    if (base.isEmpty() && webRequest != nullptr) {
+        base = (flags & kRedirected) && !webRequest->finalLocation.isEmpty()
+                   ? webRequest->finalLocation
+                   : webRequest->URL;
+        request = webRequest;
+    }
+    if (base.isEmpty())
+        base = text;
+    OpaqueOwner<LinkLocationList> list;
+    OpaqueOwner<EditorLinkStoreSupport> support;
+    EditorLinkStore::setString(resultHandle, &list, nullptr, support, request, nullptr,
+                               base.getString());
+    if (follow)
+        addFLLinks(list.get());
+    // The links are checked only through the job's link store, which keeps its own records;
+    // the page's list goes with this call.
 }
 
 void BatchWizTargetClass::processValResults()
