@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class DragDropCommands;
 class DynamicHelp;
 class HelpCommands;
 class LinkCheck;
@@ -43,6 +44,7 @@ public:
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
     OutsidePrograms &outsidePrograms() { return *m_outside; }
+    DragDropCommands &dragDropCommands() { return *m_dragDrop; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -74,7 +76,8 @@ public:
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
     FetchProgressWindow *createFetchProgressWindow() override;
-    QWidget *dragDropWindow() override { return nullptr; }
+    QWidget *dragDropWindow() override;
+    void UpdateDragDropWindow() override;
 
     // ResultTabsHost
     ResultsSheet activeSheet() override;
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
     std::unique_ptr<OutsidePrograms> m_outside;
+    DragDropCommands *m_dragDrop = nullptr; // a child of the form
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
