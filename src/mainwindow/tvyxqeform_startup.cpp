@@ -60,6 +60,8 @@ void TVYXQEForm::FinishStartup()
 {
     volatileclass &state = *prg->runtime;
     state.startupCompleted = true;
+    if (ResultsServices *results = resultsServices())
+        results->UpdateDragDropWindow();
     ShowStartupStatus(u"Finishing up...", 0);
     m_searchCommands->LoadSearchHistories();
 

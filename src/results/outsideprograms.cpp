@@ -24,6 +24,7 @@ constexpr std::u16string_view kOptionsKey = u"Software\\Brindlecote\\Tessaline v
 constexpr uint32_t kKindDetermine = 3;
 constexpr int32_t kKindHtml = 1;
 constexpr int kSaveButton = kFirstCustomButtonResult;
+constexpr uint32_t kFooterLinks = 0x2; // SetInfoFooter: the footer's links are live
 
 bool started()
 {
@@ -74,6 +75,18 @@ StrStoreW quotedName(const fileinfoclass &document)
     StrStoreW name;
     document.getQuotedName(name, 1);
     return name;
+}
+
+// The lead, then the site as a live link, as the box's footer.
+void setSiteFooter(QvTDInfo &extras, const char16_t *lead, const char16_t *site)
+{
+    StrStoreW footer(lead);
+    footer.append(u"<a href=\"");
+    footer.append(site);
+    footer.append(u"\">");
+    footer.append(site);
+    footer.append(u"</a>.");
+    extras.SetInfoFooter(footer.getString(), kFooterLinks);
 }
 
 } // namespace
@@ -207,12 +220,7 @@ void OutsidePrograms::ValidateStyleSheetwithTopStyle1Click()
     const QString program = findOutsideProgram(configuredPath(kStyleSheetEditorPathValue), {});
     if (program.isEmpty()) {
         QvTDInfo extras(&m_form);
-        StrStoreW footer(u"TopStyle is available from <a href=\"");
-        footer.append(kStyleSheetEditorSite);
-        footer.append(u"\">");
-        footer.append(kStyleSheetEditorSite);
-        footer.append(u"</a>.");
-        extras.SetInfoFooter(footer.getString(), 0);
+        setSiteFooter(extras, u"TopStyle is available from ", kStyleSheetEditorSite);
         m_form.ShowMessageBox(u"This feature requires TopStyle Pro 2.0 or greater. A compatible "
                               u"version of TopStyle was not found on this system.",
                               u"Tessaline: TopStyle Not Found", &extras,
@@ -244,12 +252,7 @@ void OutsidePrograms::EditWithUltraEditClick()
                                           {"uestudio", "uex"});
     if (m_editorPath.isEmpty()) {
         QvTDInfo extras(&m_form);
-        StrStoreW footer(u"UltraEdit and UEStudio are available from <a href=\"");
-        footer.append(kUltraEditSite);
-        footer.append(u"\">");
-        footer.append(kUltraEditSite);
-        footer.append(u"</a>.");
-        extras.SetInfoFooter(footer.getString(), 0);
+        setSiteFooter(extras, u"UltraEdit and UEStudio are available from ", kUltraEditSite);
         m_form.ShowMessageBox(
             u"This feature requires UltraEdit or UEStudio. Neither were found on this "
             u"system.\n\nUltraEdit is a text, HEX, HTML, and programmer's editor with integrated "

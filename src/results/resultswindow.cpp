@@ -1,5 +1,7 @@
 #include "results/resultswindow.h"
 
+#include "results/dragdropcommands.h"
+#include "results/dragdropform.h"
 #include "results/dynamichelp.h"
 #include "results/helpcommands.h"
 #include "results/programinfo.h"
@@ -60,6 +62,7 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_help = std::make_unique<HelpCommands>(form, *m_updateCheck);
     m_dynamicHelp = std::make_unique<DynamicHelp>(form);
     m_outside = std::make_unique<OutsidePrograms>(form);
+    m_dragDrop = new DragDropCommands(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
     m_browser = new BrowserPreview(form, *m_validate);
@@ -146,6 +149,7 @@ void ResultsWindow::bindCommands()
     m_options->bind();
     m_configuration->bind();
     m_profiles->bind();
+    m_dragDrop->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
@@ -176,6 +180,16 @@ void ResultsWindow::bindCommands()
         connect(tabs, &QMenu::aboutToShow, this,
                 [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
     m_form.commands().enableRoutedActions();
+}
+
+QWidget *ResultsWindow::dragDropWindow()
+{
+    return m_dragDrop->dropWindow();
+}
+
+void ResultsWindow::UpdateDragDropWindow()
+{
+    m_dragDrop->UpdateDragDropWindow();
 }
 
 int ResultsWindow::StartLinkCheck(uint32_t flags)

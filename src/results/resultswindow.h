@@ -10,6 +10,7 @@
 #include <memory>
 
 class BrowserPreview;
+class DragDropCommands;
 class DynamicHelp;
 class HelpCommands;
 class QDialog;
@@ -53,6 +54,7 @@ public:
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
     BrowserPreview &browserPreview() { return *m_browser; }
     OutsidePrograms &outsidePrograms() { return *m_outside; }
+    DragDropCommands &dragDropCommands() { return *m_dragDrop; }
 
     // File > Open from the Web: the dialog, then the fetch that opens the page.
     void FileOpenFromTheWebClick();
@@ -94,7 +96,8 @@ public:
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
     FetchProgressWindow *createFetchProgressWindow() override;
-    QWidget *dragDropWindow() override { return nullptr; }
+    QWidget *dragDropWindow() override;
+    void UpdateDragDropWindow() override;
 
     // ResultTabsHost
     ResultsSheet activeSheet() override;
@@ -130,6 +133,7 @@ private:
     std::unique_ptr<ConfigurationCommands> m_configuration;
     ProfileMenus *m_profiles = nullptr; // a child of the form
     std::unique_ptr<BrowserDocking> m_browserDocking;
+    DragDropCommands *m_dragDrop = nullptr; // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 
