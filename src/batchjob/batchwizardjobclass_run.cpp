@@ -152,9 +152,10 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                                                                 kOptionListOverride));
         if (wantsFunctions) {
             const int32_t configuration = editorConfigHandle();
-            destructiveFunctions = configuration >= 0 && vyxFn.VyxGetIntegerEZ != nullptr &&
-                                   vyxFn.VyxGetIntegerEZ(configuration,
-                                                         vyx::kCfgFlagsScriptDestructive) == 1;
+            // The whole flag word must be 1.
+            destructiveFunctions = configuration >= 0 && vyxFn.VyxGetFlag != nullptr &&
+                                   vyxFn.VyxGetFlag(configuration,
+                                                    vyx::kCfgFlagsScriptDestructive, 0) == 1;
             loadUserFunctions(functionsFiles);
         }
         if (isValidatingTool() && !isStopped()) {

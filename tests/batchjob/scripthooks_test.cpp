@@ -267,3 +267,21 @@ TEST_F(ScriptedRun, JobVariableLinkCheckAndFilterDefaults)
     });
     EXPECT_EQ(summary.validated, 1);
 }
+
+TEST_F(ScriptedRun, DestructiveBuiltinsFollowTheConfigurationFlag)
+{
+    m_folder.write("p/a.html", kCleanPage);
+    useFunctions("function onFunctionsLoad() {\n"
+                 "  ProgressMessage(\"destructive \" + isDestructiveFunctionsEnabled);\n"
+                 "}\n");
+    for (const bool allowed : {false, true}) {
+        vyxFn.VyxSetFlag(m_config, vyx::kCfgFlagsScriptDestructive, 0xFFFFFFFF, 0);
+        if (allowed)
+            vyxFn.VyxSetFlag(m_config, vyx::kCfgFlagsScriptDestructive, 1, 1);
+        Job::TargetList list;
+        addFolder(list, m_folder.file("p"));
+        LogLines log;
+        runScripted(list, log);
+        EXPECT_EQ(log.count(allowed ? "User: destructive 1" : "User: destructive 0"), 1u);
+    }
+}
