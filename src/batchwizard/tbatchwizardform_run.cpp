@@ -281,6 +281,7 @@ void TBatchWizardForm::runEnded()
         return;
     if (m_inRunState)
         setProcessingMode(false);
+    m_log->flush();
     updateCommandStates();
 }
 
@@ -335,14 +336,13 @@ void TBatchWizardForm::pullJobProgress(BatchWizardJobClass &job)
     }
     const int32_t count = job.messageCount.load();
     if (count > 0) {
-        m_log->beginHandOver();
         for (int32_t i = 0; i < count; ++i)
             if (const ProgressCacheClass *line = job.messages[static_cast<uint32_t>(i)])
                 addProgressLine(line->text.getString(), line->flags | Job::kLineHandedOver);
         job.messageCount = 0;
         m_log->endHandOver();
         if (windowFlags.load() & kWindowAutoScroll)
-            m_log->scrollToEnd();
+            m_log->requestScrollToEnd();
     }
     m_pullingJob = nullptr;
 }

@@ -418,3 +418,23 @@ TEST_F(WizardRun, CommandLineStartsTheListWithoutTheDialog)
     EXPECT_TRUE(presenter.dialogs.empty());
     EXPECT_TRUE(logHas("Processing complete."));
 }
+
+TEST_F(WizardRun, TwoHundredThousandLinesKeepTheLogCapped)
+{
+    addFolderTarget(makeSite("site"));
+    setReportFile(folder.file("report/report.html"));
+    std::atomic<bool> written = false;
+    form->processTargetForTests = [&written](Job &job, Target &) {
+        if (written.exchange(true))
+            return;
+        for (int i = 0; i < 200000; ++i)
+            job.addMessage(1, u"A line of a long run.", Job::kLinePlain);
+    };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(waitForIdle());
+    const int lines = form->progressLog().lineCount();
+    EXPECT_LE(lines, BatchProgressLog::kMaxLines);
+    EXPECT_GT(lines, BatchProgressLog::kMaxLines - BatchProgressLog::kTrimLines - 100);
+    EXPECT_TRUE(logHas("Deleted first 1000 lines of progress history."));
+    EXPECT_TRUE(logHas("Processing complete.")); // the last line but for a trim's notice
+}
