@@ -7,6 +7,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace {
 
 using Job = BatchWizardJobClass;
@@ -34,22 +36,35 @@ BatchProgressLog::BatchProgressLog(QsciScintilla &view) : m_view(view)
     // Nobody undoes a log; kept undo steps would hold every trimmed line in memory.
     m_view.SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0L);
     m_view.setReadOnly(true);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushMs);
+    m_flushTimer.callOnTimeout([this] { flush(); });
 }
 
 void BatchProgressLog::clear()
 {
+    m_pending.clear();
+    m_scrollWanted = false;
+    m_flushTimer.stop();
     m_view.setReadOnly(false);
     m_view.clear();
     m_view.markerDeleteAll();
     m_view.setReadOnly(true);
 }
 
-int BatchProgressLog::lineCount() const
+int BatchProgressLog::lineCount()
 {
+    flush();
     return m_view.lines();
 }
 
-QString BatchProgressLog::lineText(int line) const
+QString BatchProgressLog::lineText(int line)
+{
+    flush();
+    return viewLine(line);
+}
+
+QString BatchProgressLog::viewLine(int line) const
 {
     QString text = m_view.text(line);
     while (text.endsWith(u'\n') || text.endsWith(u'\r'))
@@ -57,8 +72,9 @@ QString BatchProgressLog::lineText(int line) const
     return text;
 }
 
-int BatchProgressLog::markOf(int line) const
+int BatchProgressLog::markOf(int line)
 {
+    flush();
     const unsigned mask = m_view.markersAtLine(line);
     for (int mark : {kMarkError, kMarkYellow, kMarkNotice})
         if (mask & (1u << mark))
@@ -66,15 +82,15 @@ int BatchProgressLog::markOf(int line) const
     return 0;
 }
 
-int BatchProgressLog::lastNonEmptyLine() const
+int BatchProgressLog::lastNonEmptyViewLine() const
 {
-    for (int line = lineCount() - 1; line >= 0; --line)
-        if (!lineText(line).isEmpty())
+    for (int line = m_view.lines() - 1; line >= 0; --line)
+        if (!viewLine(line).isEmpty())
             return line;
     return -1;
 }
 
-void BatchProgressLog::append(const QString &text)
+void BatchProgressLog::appendToView(const QString &text)
 {
     // The document always ends in an empty last line after the first append.
     const bool empty = m_view.length() == 0;
@@ -86,7 +102,7 @@ void BatchProgressLog::append(const QString &text)
 void BatchProgressLog::replaceLine(int line, const QString &text)
 {
     m_view.setReadOnly(false);
-    const int lineLength = lineText(line).size();
+    const int lineLength = viewLine(line).size();
     m_view.setSelection(line, 0, line, lineLength);
     m_view.replaceSelectedText(text);
     m_view.setReadOnly(true);
@@ -111,45 +127,96 @@ void BatchProgressLog::addLine(const char16_t *text, uint32_t flags, Job *job,
         line.prepend(QStringLiteral("User: "));
     if ((flags & Job::kLineStatus) && status)
         status(line);
-    int placed = -1;
-    if (flags & Job::kLineProgress) {
-        const int last = lastNonEmptyLine();
-        if (last >= 0 &&
-            lineText(last).contains(QStringLiteral("% complete"), Qt::CaseInsensitive)) {
-            replaceLine(last, line);
-            placed = last;
-        }
-    }
-    if (placed < 0) {
-        append(line);
-        placed = lineCount() - 1;
-    }
     bool important = (flags & Job::kLineImportant) != 0;
+    int mark = 0;
     if (flags & Job::kLineError) {
-        setMark(placed, kMarkError);
+        mark = kMarkError;
         important = true;
     } else if (flags & Job::kLineNotice) {
-        setMark(placed, kMarkNotice);
+        mark = kMarkNotice;
     }
+    bool placed = false;
+    if (flags & Job::kLineProgress) {
+        // The last non-empty line is a gathered one when any is, else the view's.
+        auto last = std::find_if(m_pending.rbegin(), m_pending.rend(),
+                                 [](const PendingLine &pending) { return !pending.text.isEmpty(); });
+        if (last != m_pending.rend()) {
+            if (last->text.contains(QStringLiteral("% complete"), Qt::CaseInsensitive)) {
+                last->text = line;
+                last->mark = mark != 0 ? mark : last->mark;
+                placed = true;
+            }
+        } else if (const int viewLast = lastNonEmptyViewLine();
+                   viewLast >= 0 &&
+                   viewLine(viewLast).contains(QStringLiteral("% complete"), Qt::CaseInsensitive)) {
+            replaceLine(viewLast, line);
+            if (mark != 0)
+                setMark(viewLast, mark);
+            placed = true;
+        }
+    }
+    if (!placed)
+        m_pending.push_back({line, mark});
     // A line the window could not record waits for no one: it is in the log either way.
     if (important && !(flags & Job::kLineNotCollected) && job != nullptr)
         (void)job->addImportantMessage(toStrStoreW(line), (flags & Job::kLineError) != 0);
-    if ((flags & Job::kLineNow) && !(flags & Job::kLineHandedOver))
-        scrollToEnd();
-}
-
-void BatchProgressLog::beginHandOver()
-{
-    m_view.setUpdatesEnabled(false);
+    if (!(flags & Job::kLineHandedOver)) {
+        flush();
+        if (flags & Job::kLineNow)
+            scrollToEnd();
+    } else if (static_cast<int>(m_pending.size()) > kMaxLines) {
+        flush(); // never more gathered than the view may hold
+    }
 }
 
 void BatchProgressLog::endHandOver()
 {
-    if (lineCount() > kMaxLines) {
-        trimOldest();
-        addLine(u"Deleted first 1000 lines of progress history.", Job::kLinePlain, nullptr, {});
+    if (!m_pending.empty())
+        scheduleFlush();
+}
+
+void BatchProgressLog::requestScrollToEnd()
+{
+    m_scrollWanted = true;
+    scheduleFlush();
+}
+
+void BatchProgressLog::scheduleFlush()
+{
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void BatchProgressLog::flush()
+{
+    m_flushTimer.stop();
+    if (!m_pending.empty()) {
+        const bool empty = m_view.length() == 0;
+        const int first = empty ? 0 : m_view.lines();
+        QString text;
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            if (i > 0 || !empty)
+                text += u'\n';
+            text += m_pending[i].text;
+        }
+        const QByteArray bytes = text.toUtf8();
+        m_view.setReadOnly(false);
+        m_view.SendScintilla(QsciScintilla::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                             bytes.constData());
+        m_view.setReadOnly(true);
+        for (size_t i = 0; i < m_pending.size(); ++i)
+            if (m_pending[i].mark != 0)
+                setMark(first + static_cast<int>(i), m_pending[i].mark);
+        m_pending.clear();
+        while (m_view.lines() > kMaxLines) {
+            trimOldest();
+            appendToView(QStringLiteral("Deleted first 1000 lines of progress history."));
+        }
     }
-    m_view.setUpdatesEnabled(true);
+    if (m_scrollWanted) {
+        m_scrollWanted = false;
+        scrollToEnd();
+    }
 }
 
 void BatchProgressLog::trimOldest()
@@ -162,7 +229,7 @@ void BatchProgressLog::trimOldest()
 
 void BatchProgressLog::scrollToEnd()
 {
-    const int last = lineCount() - 1;
+    const int last = m_view.lines() - 1;
     if (last < 0)
         return;
     m_view.setCursorPosition(last, 0);

@@ -54,10 +54,6 @@ constexpr char16_t kToolbarLayoutValue[] = u"ToolbarLayout";
 constexpr int kToolbarLayoutVersion = 1;
 constexpr int kDesignColumnWidths[TargetListModel::kColumnCount] = {125, 40, 45, 55, 300};
 
-// Runs are started by the run control of the batch core, which the window does not have yet:
-// until then the run commands stay disabled.
-constexpr bool kRunsAvailable = false;
-
 QAction *makeAction(QWidget *owner, const char *name, const char16_t *caption,
                     const char16_t *hint, const QKeySequence &keys = QKeySequence())
 {
@@ -81,8 +77,16 @@ void setEnabledIfChanged(QAction *action, bool enabled)
 } // namespace
 
 TBatchWizardForm::TBatchWizardForm(QWidget *owner)
-    : QMainWindow(owner), m_model(std::make_unique<TargetListModel>(*this, m_icons))
+    : QMainWindow(owner), runControl(*this), runFlags(runControl.runFlags),
+      windowFlags(runControl.windowFlags),
+      m_model(std::make_unique<TargetListModel>(*this, m_icons))
 {
+    windowFlags.fetch_or(kWindowAutoScroll);
+    // The control thread says so on its way out; the window leaves its run state on its own
+    // thread.
+    runControl.onRunEnded = [this] {
+        QMetaObject::invokeMethod(this, [this] { runEnded(); }, Qt::QueuedConnection);
+    };
     setObjectName(QStringLiteral("BatchWizardForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(634, 563);
@@ -131,8 +135,14 @@ TBatchWizardForm::TBatchWizardForm(QWidget *owner)
 
 TBatchWizardForm::~TBatchWizardForm()
 {
-    m_log.reset();
+    // A run still going ends before the window: its hand-overs are refused from now on, so
+    // it cannot wait for a window that waits for it.
     m_destroying = true;
+    m_calls.close();
+    runControl.stop();
+    runControl.join();
+    m_progressTimer.reset();
+    m_log.reset();
     if (ServiceRegistration<BatchWizardServices>::get() == this)
         ServiceRegistration<BatchWizardServices>::set(nullptr);
     if (ServiceRegistration<TargetListViewServices>::get() == this)
@@ -281,6 +291,7 @@ void TBatchWizardForm::buildMenus()
     });
 
     QMenu *optionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    optionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
     OptionsOfflineMode = makeAction(this, "OptionsOfflineMode", u"O&ffline Mode",
                                     u"Do not go online, for example to check links.");
     OptionsOfflineMode->setCheckable(true);
@@ -446,12 +457,12 @@ void TBatchWizardForm::buildPages()
         applyWordWrap();
     });
     connect(selectAll, &QAction::triggered, log, [log] { log->selectAll(true); });
-    auto *bar = new QProgressBar(BatchProgressSheet);
-    bar->setObjectName(QStringLiteral("BatchProgressBar"));
-    bar->setRange(0, 100);
-    bar->setValue(0);
+    m_progressBar = new QProgressBar(BatchProgressSheet);
+    m_progressBar->setObjectName(QStringLiteral("BatchProgressBar"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
     progressLayout->addWidget(log, 1);
-    progressLayout->addWidget(bar);
+    progressLayout->addWidget(m_progressBar);
     BatchWizardPageControl->addTab(BatchProgressSheet, QStringLiteral("Batch Progress"));
 
     WizardPopup = new QMenu(this);
@@ -504,6 +515,12 @@ void TBatchWizardForm::connectCommands()
     connect(FileReopenLastReport, &QAction::triggered, this,
             [this] { FileReopenLastReportClick(); });
     connect(FileExit, &QAction::triggered, this, [this] { FileExitClick(); });
+    for (QAction *start : {FileStartProcessing, PlayButton, PopupStart})
+        connect(start, &QAction::triggered, this,
+                [this] { toggleProcessing(StartSource::Command); });
+    connect(FilePauseProcessing, &QAction::triggered, this, [this] { FilePauseProcessingClick(); });
+    for (QAction *stop : {FileStopProcessing, StopButton, PopupStop})
+        connect(stop, &QAction::triggered, this, [this] { FileStopProcessingClick(); });
     connect(ViewToolbar, &QAction::triggered, this, [this] {
         if (batchwizclass *wizard = options()) {
             wizard->Flags40 ^= kOptionToolbar;
@@ -652,11 +669,6 @@ std::optional<uint32_t> TBatchWizardForm::openListOptionFlags()
     return prg->runtime->listOptions.get()->optionWord;
 }
 
-void TBatchWizardForm::FileStartProcessingClick()
-{
-    // Runs come with the run control; until then nothing starts.
-}
-
 void TBatchWizardForm::OptionsWizardClick()
 {
     showOptionsDialog(false);
@@ -725,10 +737,7 @@ bool TBatchWizardForm::isHelpAboutItem(const QObject *sender)
 
 void TBatchWizardForm::onInterfaceThread(const std::function<void()> &work)
 {
-    if (QThread::currentThread() == thread())
-        work();
-    else
-        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    (void)m_calls.run(work);
 }
 
 void TBatchWizardForm::removeRow(batchwiztargetextraclass &displayData)
@@ -834,11 +843,6 @@ int TBatchWizardForm::editTargetProperties(BatchWizTargetClass &target)
     return editTargetProperties(target, 3);
 }
 
-void TBatchWizardForm::handOver(BatchWizardJobClass &)
-{
-    // The progress log comes with runs.
-}
-
 // Window state.
 
 WizardTargetList &TBatchWizardForm::targetList()
@@ -907,8 +911,7 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
         setStatusText(QStringLiteral("Processing targets... please wait..."));
     } else if (bits & kStatusComplete) {
         setStatusText(QStringLiteral("Processing complete."));
-        if (auto *bar = findChild<QProgressBar *>(QStringLiteral("BatchProgressBar")))
-            bar->setValue(0);
+        m_progressBar->setValue(0);
         taskbarProgress->setValue(0, 100);
         taskbarProgress->setState(TaskbarProgress::State::None);
     } else if (bits & kStatusSaved) {
@@ -961,10 +964,9 @@ void TBatchWizardForm::updateCommandStates()
     const bool notEmpty = m_model->rowCount() > 0;
     const bool running = isRunning();
     const bool unchanged = targetList().isUnchanged();
-    const bool paused = running && (runFlags.load() & 0x8);
-    if (wasRunning && !running)
-        BatchWizardPageControl->setTabEnabled(0, true);
-    wasRunning = running;
+    const bool paused = running && (runFlags.load() & BatchRunControl::kPaused);
+    if (m_inRunState && !running)
+        setProcessingMode(false);
 
     const bool onSelection = selected && !running && targetPage;
     for (QAction *action : {SelectionProcessYes, SelectionProcessNo, SelectionSetI,
@@ -977,7 +979,7 @@ void TBatchWizardForm::updateCommandStates()
     setEnabledIfChanged(FileReopenLastReport,
                         options() != nullptr && options()->lastReportExists && !running);
 
-    PlayButton->setEnabled(kRunsAvailable && (notEmpty || running));
+    PlayButton->setEnabled(notEmpty || running);
     if (!running) {
         PlayButton->setText(QStringLiteral("Start"));
         PlayButton->setToolTip(FileStartProcessing->toolTip());
@@ -988,17 +990,20 @@ void TBatchWizardForm::updateCommandStates()
         PlayButton->setText(QStringLiteral("Pause"));
         PlayButton->setToolTip(FilePauseProcessing->toolTip());
     }
-    setEnabledIfChanged(FileStartProcessing, kRunsAvailable && ((notEmpty && !running) || paused));
-    setEnabledIfChanged(PopupStart, kRunsAvailable && notEmpty && !running);
+    setEnabledIfChanged(FileStartProcessing, (notEmpty && !running) || paused);
+    setEnabledIfChanged(PopupStart, notEmpty && !running);
     setEnabledIfChanged(OptionsWizard, !running);
     for (QAction *action : {StopButton, FilePauseProcessing, FileStopProcessing, PopupStop})
-        setEnabledIfChanged(action, kRunsAvailable && running);
+        setEnabledIfChanged(action, running);
     setEnabledIfChanged(FileSave, !running && !unchanged);
     for (QAction *action : {FileNew, FileOpen, FileSaveAs, FileClose, FileExit, TargetAddFiles,
                             TargetAddFolder, TargetAddURL, AllTargetsProcessYes,
                             AllTargetsProcessNo, TargetSelectAll, OptionsAutoSizeColumns})
         setEnabledIfChanged(action, !running);
     RecentListsMenu->setEnabled(!running);
+    for (const char *menu : {"TargetMenu", "OptionsMenu"})
+        if (QMenu *found = menuBar()->findChild<QMenu *>(QLatin1String(menu)))
+            found->setEnabled(!running);
     AddTargetButton->setEnabled(!running);
 
     if (!firstShown) {

@@ -15,7 +15,7 @@ using Job = BatchWizardJobClass;
 class ProgressLog : public testing::Test
 {
 protected:
-    std::vector<QString> lines() const
+    std::vector<QString> lines()
     {
         std::vector<QString> texts;
         for (int i = 0; i < log.lineCount(); ++i)
@@ -81,23 +81,24 @@ TEST_F(ProgressLog, ImportantLinesReachTheJob)
 
 TEST_F(ProgressLog, CapDropsTheOldestThousand)
 {
-    log.beginHandOver();
     for (int i = 0; i < 11001; ++i)
         add(std::u16string(u"line " + QString::number(i).toStdU16String()).c_str(),
-            Job::kLinePlain);
+            Job::kLinePlain | Job::kLineHandedOver);
     log.endHandOver();
     EXPECT_EQ(log.lineCount(), 10002);
     EXPECT_EQ(log.lineText(0), QStringLiteral("line 1000"));
     EXPECT_EQ(log.lineText(10001), QStringLiteral("Deleted first 1000 lines of progress history."));
 
-    // 200,000 lines in hand-overs of 30 stay below the cap.
+    // 200,000 lines in hand-overs of 30, gathered between flushes, stay below the cap.
     for (int round = 0; round < 200000 / 30; ++round) {
-        log.beginHandOver();
         for (int i = 0; i < 30; ++i)
-            add(u"x", Job::kLinePlain);
+            add(u"x", Job::kLinePlain | Job::kLineHandedOver);
         log.endHandOver();
-        ASSERT_LE(log.lineCount(), BatchProgressLog::kMaxLines);
+        if (round % 1000 == 0) {
+            ASSERT_LE(log.lineCount(), BatchProgressLog::kMaxLines);
+        }
     }
+    EXPECT_LE(log.lineCount(), BatchProgressLog::kMaxLines);
     log.clear();
     EXPECT_EQ(log.lineCount(), 1);
     EXPECT_EQ(log.lineText(0), QString());

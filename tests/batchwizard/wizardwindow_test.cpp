@@ -64,7 +64,7 @@ TEST_F(BatchWizardWindow, EmptyListTitleStatusAndCommandStates)
     EXPECT_EQ(form->BatchWizardPageControl->tabText(0), QStringLiteral("Target List (0)"));
     ASSERT_TRUE(runEventsUntil([&] { return !form->TargetDelete->isEnabled(); }));
     EXPECT_FALSE(form->FileSave->isEnabled());
-    // Runs are not part of the window yet.
+    // An empty list has nothing to run.
     EXPECT_FALSE(form->FileStartProcessing->isEnabled());
     EXPECT_FALSE(form->PlayButton->isEnabled());
     EXPECT_TRUE(form->OptionsWizard->isEnabled());
