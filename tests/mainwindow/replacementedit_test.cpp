@@ -1,3 +1,4 @@
+#include "editor/scieditdocument.h"
 #include "mainwindow/replacementedit.h"
 #include "model/memoryeditdocument.h"
 
@@ -95,4 +96,38 @@ TEST(ReplacementEdit, ARefusedEditUndoesOnlyItsOwnStep)
         ASSERT_TRUE(document.undo()) << "the user's edit is still there to undo";
         EXPECT_TRUE(document.text() == text);
     }
+}
+
+// The editor document builds the stretch from its own UTF-8 bytes: characters of two, three
+// and four bytes before and between the matches, replacements of every size, an empty one and
+// one with a CR LF break.
+TEST(ReplacementEdit, TheEditorDocumentBuildsTheStretchFromItsBytes)
+{
+    std::u16string text = u"\U0001F600 lead\n";
+    for (size_t i = 0; i < kSingleReplacementEditsLimit; ++i)
+        text += u"\u00e9x\u20ac \U0001F600y\n";
+    std::vector<SearchReplacement> replacements;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'x')
+            replacements.push_back({i, i + 1, i % 7 == 0 ? u"c\r\nd" : u"\U0001F601-"});
+        else if (text[i] == u'y')
+            replacements.push_back({i, i + 1, u""});
+    }
+    std::u16string expected = SearchEngine::applied(text, replacements);
+    expected = QString::fromStdU16String(expected)
+                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                   .toStdU16String();
+    SciEditDocument document;
+    document.setText(text);
+    ASSERT_TRUE(applyReplacements(document, replacements));
+    EXPECT_TRUE(document.text() == expected);
+    EXPECT_EQ(document.charCount(), int32_t(expected.size()));
+    EXPECT_TRUE(document.isModified());
+    EXPECT_TRUE(document.undo());
+    EXPECT_TRUE(document.text() == text);
+    EXPECT_FALSE(document.canUndo());
+
+    document.setReadOnly(true);
+    EXPECT_FALSE(applyReplacements(document, replacements));
+    EXPECT_TRUE(document.text() == text);
 }
