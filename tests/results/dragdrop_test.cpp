@@ -426,6 +426,16 @@ TEST_F(DragDropTest, TheDropWindowFollowsItsSettingAndKeepsItsPlace)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(DragDropTest, TheStartUpShowsTheDropWindowWhenItsSettingSaysSo)
+{
+    form->FinishStartup();
+    EXPECT_EQ(commands().dropWindow(), nullptr);
+    prg->interfaceSettings->Flags40 |= InterfaceFlags40::kDragDropWindow;
+    form->FinishStartup();
+    ASSERT_NE(commands().dropWindow(), nullptr);
+    EXPECT_TRUE(commands().dropWindow()->isVisible());
+}
+
 TEST_F(DragDropTest, MenusCheckTheActionsByTheirBits)
 {
     TDragDropForm &window = dropWindow();
