@@ -18,6 +18,10 @@ class UpdateCheck;
 class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
+class ConfigurationCommands;
+class OptionsCommands;
+class ProfileMenus;
+class ToolsCommands;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
@@ -45,6 +49,10 @@ public:
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
     OutsidePrograms &outsidePrograms() { return *m_outside; }
     DragDropCommands &dragDropCommands() { return *m_dragDrop; }
+    ToolsCommands &toolsCommands() { return *m_tools; }
+    OptionsCommands &optionsCommands() { return *m_options; }
+    ConfigurationCommands &configurationCommands() { return *m_configuration; }
+    ProfileMenus &profileMenus() { return *m_profiles; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -59,7 +67,7 @@ public:
     void StoreLinksColumnFlags() override;
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
-    void OptionsHTMLConfigurationEditorClick() override {}
+    void OptionsHTMLConfigurationEditorClick() override;
     void MaximizeWebBrowserPanel() override {}
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
@@ -106,6 +114,10 @@ private:
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
     std::unique_ptr<OutsidePrograms> m_outside;
     DragDropCommands *m_dragDrop = nullptr; // a child of the form
+    std::unique_ptr<ToolsCommands> m_tools;
+    std::unique_ptr<OptionsCommands> m_options;
+    std::unique_ptr<ConfigurationCommands> m_configuration;
+    ProfileMenus *m_profiles = nullptr; // a child of the form
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
