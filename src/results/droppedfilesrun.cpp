@@ -39,6 +39,7 @@ DroppedFilesRun::DroppedFilesRun(TVYXQEForm &form, QWidget *owner)
     : QObject(owner), m_form(form), m_owner(owner)
 {
     m_next.setSingleShot(true);
+    m_next.setTimerType(Qt::PreciseTimer);
     connect(&m_next, &QTimer::timeout, this, &DroppedFilesRun::processFile);
     setJobs({}, {});
 }

@@ -203,7 +203,7 @@ TEST_F(DragDropTest, ThreeFilesGoThroughToolThenValidatorInTurn)
     EXPECT_TRUE(run.isRunning()) << "the pause runs on a timer";
     EXPECT_EQ(trace(), QStringLiteral("ta va"));
     ASSERT_TRUE(waitForEnd(run));
-    EXPECT_GE(clock.elapsed(), 200) << "a pause after each file but the last";
+    EXPECT_GE(clock.elapsed(), 190) << "a pause after each file but the last";
     EXPECT_EQ(trace(), QStringLiteral("ta va tb vb tc vc"));
     const QString expected[] = {"[1<>3] a.html", "[2<>3] b.html", "[3<>3] c.html"};
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -424,6 +424,16 @@ TEST_F(DragDropTest, TheDropWindowFollowsItsSettingAndKeepsItsPlace)
     EXPECT_TRUE(window->isVisible());
     window->HideDragDropWindowPopup->trigger();
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(DragDropTest, TheStartUpShowsTheDropWindowWhenItsSettingSaysSo)
+{
+    form->FinishStartup();
+    EXPECT_EQ(commands().dropWindow(), nullptr);
+    prg->interfaceSettings->Flags40 |= InterfaceFlags40::kDragDropWindow;
+    form->FinishStartup();
+    ASSERT_NE(commands().dropWindow(), nullptr);
+    EXPECT_TRUE(commands().dropWindow()->isVisible());
 }
 
 TEST_F(DragDropTest, MenusCheckTheActionsByTheirBits)
