@@ -41,6 +41,7 @@
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/selectioncommands.h"
 #include "mainwindow/splittershare.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
@@ -397,6 +398,8 @@ void TVYXQEForm::setUpEditViews()
     SetupEditView(LMDEdit2, kRoleMainEditor, context);
     for (EditorView *view : {LMDEdit1, LMDEdit2})
         ApplyViewFonts(view, kFontsEditor, context);
+    new SelectionCommands(*this); // owned by the window
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::clearViewKeyBindings()

@@ -25,6 +25,10 @@
 #include "results/resultsnavigation.h"
 #include "results/resultspane.h"
 #include "results/resultspopup.h"
+#include "results/toolscommands.h"
+#include "results/optionscommands.h"
+#include "results/configurationcommands.h"
+#include "results/profilemenus.h"
 #include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
@@ -53,8 +57,12 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
     m_help = std::make_unique<HelpCommands>(form, *m_updateCheck);
     m_dynamicHelp = std::make_unique<DynamicHelp>(form);
+    m_tools = std::make_unique<ToolsCommands>(form);
+    m_configuration = std::make_unique<ConfigurationCommands>(form);
+    m_profiles = new ProfileMenus(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
+    m_options = std::make_unique<OptionsCommands>(form, *m_linkCheck);
     m_browser = new BrowserPreview(form, *m_validate);
     m_links->openInBrowser = [browser = m_browser](const QString &url) {
         browser->openAddress(url);
@@ -129,6 +137,10 @@ void ResultsWindow::bindCommands()
     router.route(A::ViewMenusDynamicHelp,
                  [&help = *m_dynamicHelp] { help.ViewMenusDynamicHelpClick(); });
     m_help->bind();
+    m_tools->bind();
+    m_options->bind();
+    m_configuration->bind();
+    m_profiles->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
@@ -164,6 +176,11 @@ void ResultsWindow::bindCommands()
 int ResultsWindow::StartLinkCheck(uint32_t flags)
 {
     return m_linkCheck->StartLinkCheck(flags);
+}
+
+void ResultsWindow::OptionsHTMLConfigurationEditorClick()
+{
+    m_configuration->OptionsHTMLConfigurationEditorClick();
 }
 
 void ResultsWindow::UpdateLinkCheckButtons()

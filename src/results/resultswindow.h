@@ -20,6 +20,10 @@ class UpdateCheck;
 class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
+class ConfigurationCommands;
+class OptionsCommands;
+class ProfileMenus;
+class ToolsCommands;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
@@ -45,6 +49,10 @@ public:
     LinksCommands &linksCommands() { return *m_links; }
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
+    ToolsCommands &toolsCommands() { return *m_tools; }
+    OptionsCommands &optionsCommands() { return *m_options; }
+    ConfigurationCommands &configurationCommands() { return *m_configuration; }
+    ProfileMenus &profileMenus() { return *m_profiles; }
     BrowserPreview &browserPreview() { return *m_browser; }
 
     // File > Open from the Web: the dialog, then the fetch that opens the page.
@@ -65,7 +73,7 @@ public:
     void StoreLinksColumnFlags() override;
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
-    void OptionsHTMLConfigurationEditorClick() override {}
+    void OptionsHTMLConfigurationEditorClick() override;
     void MaximizeWebBrowserPanel() override {}
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
@@ -109,6 +117,10 @@ private:
     std::unique_ptr<LinkCheck> m_linkCheck;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
+    std::unique_ptr<ToolsCommands> m_tools;
+    std::unique_ptr<OptionsCommands> m_options;
+    std::unique_ptr<ConfigurationCommands> m_configuration;
+    ProfileMenus *m_profiles = nullptr;  // a child of the form
     LinksCommands *m_links = nullptr;    // a child of the form
     ResultsPopup *m_popup = nullptr;     // a child of the form
     BrowserPreview *m_browser = nullptr; // a child of the form
