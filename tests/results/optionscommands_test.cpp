@@ -20,6 +20,7 @@
 #include "webserver/testwebserver.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -467,12 +468,14 @@ TEST_F(OptionsWithFakeLibrary, ProfileMenusFollowTheLibraryAndItsCurrentProfile)
     EXPECT_TRUE(called("VyxSetStringW(40,7092,One)"));
     EXPECT_TRUE(items[0]->isChecked());
 
+    // A rebuilt item may reuse the old one's address: the old item is watched instead.
+    const QPointer<QAction> before = items[0];
     itemNamed(submenu, QStringLiteral("Reload Profiles"))->trigger();
     EXPECT_TRUE(called(configurationCall(0x200000)));
     emit submenu->aboutToShow();
     const QList<QAction *> rebuilt = radioActions(submenu);
     ASSERT_EQ(rebuilt.size(), 2);
-    EXPECT_NE(rebuilt[0], items[0]) << "rebuilt after Reload Profiles though nothing changed";
+    EXPECT_TRUE(before.isNull()) << "rebuilt after Reload Profiles though nothing changed";
 
     library().indexedStrings.erase({kConfig, 11002, 1});
     emit submenu->aboutToShow();
