@@ -37,6 +37,10 @@ public:
     virtual int NavigateWebBrowser(const char16_t *url, uint32_t flags) = 0;
     virtual void RefreshWebBrowser(uint32_t flags) = 0;
     virtual bool IsWebBrowserShowing() = 0;
+    // The panel sits in the Preview or Browser page of the main page control, not its dock.
+    virtual bool panelInPage() const = 0;
+    // The panel goes back into its dock (it was switched off while in a page).
+    virtual void returnPanelToDock() = 0;
     virtual bool CanPreviewInBrowser(fileinfoclass *document, const char16_t *path,
                                      uint32_t flags) = 0;
     // The document the preview shows; null when none.

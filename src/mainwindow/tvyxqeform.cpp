@@ -37,6 +37,7 @@
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/printcommands.h"
 #include "mainwindow/searchcommands.h"
+#include "mainwindow/shellpanels.h"
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -136,6 +137,8 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     buildResultsPanel();
     buildDockablePanels();
     setUpDocks();
+    m_shellPanels = new ShellPanels(*this);
+    m_actions->enableRoutedActions();
     activeEditView = LMDEdit1;
     installSpelling();
 

@@ -25,6 +25,7 @@ class BrowserPreviewPort;
 class DocumentTabsController;
 class EditCommands;
 class QAction;
+class ShellPanels;
 class QColor;
 class QColorDialog;
 class DocumentTabControl;
@@ -96,6 +97,7 @@ public:
     EditCommands &editCommands() { return *m_editCommands; }
     PrintCommands &printCommands() { return *m_printCommands; }
     SearchCommands &searchCommands() { return *m_searchCommands; }
+    ShellPanels &shellPanels() { return *m_shellPanels; }
     MainStatusBar &statusBarItems() { return *m_statusBar; }
     StatusOutput &statusOutput() { return *m_status; }
     QTabWidget *mainPageControl() const { return MainPageControl; }
@@ -263,7 +265,8 @@ public:
     void RzTabControl1MouseDown(int bar, const QMouseEvent &event);
     // A panel docked by the user takes its default size there.
     void DockRequestDock(QDockWidget &dock, Qt::DockWidgetArea area);
-    // View > Windows > Document Structure and Open Documents, after the first idle pass.
+    // View > Windows > Document Structure, Open Documents, Shell 1 and Shell 2, after the
+    // first idle pass.
     void ViewPanelClick(ActionId id);
     void ViewWindowsPopup();
     // Options > Editor Options: the options dialog, made on first use; flags 1 open it on the
@@ -357,6 +360,8 @@ public:
     // ShutdownHost (tvyxqeform_shutdown.cpp)
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
+    void storeColumnWidths() override;
+    void storeSelectedFolders() override;
     void deleteWebBrowser() override;
     // The find dialog's options into the settings.
     void storeSearchState() override;
@@ -548,6 +553,7 @@ private:
     std::unique_ptr<EditCommands> m_editCommands;   // undo, clipboard, go to line, bookmarks
     std::unique_ptr<PrintCommands> m_printCommands; // printing
     std::unique_ptr<SearchCommands> m_searchCommands; // find and replace
+    ShellPanels *m_shellPanels = nullptr;             // the file browsers; a child
     // What F4 repeats. An inserter item is found again through its inserter's list, which
     // a reload rebuilds; every reload forgets it.
     struct RepeatLastRecord

@@ -105,7 +105,8 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
     case InterfaceStep::BrowserPanel:
         // A browser page without the browser panel in it shows the editor instead.
         if (MainPageControl->currentWidget()->objectName() == QLatin1String("BrowserSheet") &&
-            !(settings.Flags40 & InterfaceFlags40::kWebBrowser))
+            (!(settings.Flags40 & InterfaceFlags40::kWebBrowser) || browserPreview == nullptr ||
+             !browserPreview->panelInPage()))
             showEditorSheet();
         if (browserPreview != nullptr)
             browserPreview->UpdateBrowserPanel();

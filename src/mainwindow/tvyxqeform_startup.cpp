@@ -20,6 +20,7 @@
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "mainwindow/searchcommands.h"
+#include "mainwindow/shellpanels.h"
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
@@ -64,6 +65,7 @@ void TVYXQEForm::FinishStartup()
         results->UpdateDragDropWindow();
     ShowStartupStatus(u"Finishing up...", 0);
     m_searchCommands->LoadSearchHistories();
+    m_shellPanels->CreateShellPanels();
 
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();

@@ -369,9 +369,9 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
     QDockWidget *browser = panel("WebBrowserPanelSPX");
     if (settings.Flags40 & InterfaceFlags40::kWebBrowser) {
         // The panel holds the browser, made on its first show; without one it stays off.
-        if (browser != nullptr && browser->widget() == nullptr && browserPreview != nullptr)
+        if (browser != nullptr && browserPreview != nullptr && !browserPreview->hasBrowser())
             browserPreview->CreateWebBrowser();
-        if (browser == nullptr || browser->widget() == nullptr) {
+        if (browser == nullptr || browserPreview == nullptr || !browserPreview->hasBrowser()) {
             settings.Flags40 &= ~InterfaceFlags40::kWebBrowser;
             UpdateViewButtons();
             return;
@@ -383,7 +383,8 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
             prg->runtime->postCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER",
                                       volatileclass::kCommandAppendUnique);
         }
-        if (browser->isHidden()) {
+        // In a page of the main page control the page shows it, not the dock.
+        if (!browserPreview->panelInPage() && browser->isHidden()) {
             browser->show();
             UpdateInterface(static_cast<uint32_t>(InterfaceStep::BrowserPanel));
             const bool navigate =
@@ -395,8 +396,11 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
                     browserPreview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome);
             }
         }
-    } else if (browser != nullptr && !browser->isHidden()) {
-        browser->hide();
+    } else {
+        if (browserPreview != nullptr && browserPreview->panelInPage())
+            browserPreview->returnPanelToDock();
+        if (browser != nullptr && !browser->isHidden())
+            browser->hide();
     }
 }
 
@@ -425,7 +429,10 @@ void TVYXQEForm::UpdateWebBrowserButtons()
 {
     if (!settingsReady())
         return;
-    const bool shown = prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser;
+    // A panel in a page of the main page control shows only while its page does.
+    const bool shown = (prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser) &&
+                       (browserPreview == nullptr || !browserPreview->panelInPage() ||
+                        browserPreview->IsWebBrowserShowing());
     if (QAction *action = m_actions->action(ActionId::ViewWebBrowser); action->isChecked() != shown)
         action->setChecked(shown);
 }

@@ -19,6 +19,7 @@
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
 #include "platform/registry.h"
+#include "results/browserpages.h"
 #include "results/browserpanel.h"
 #include "results/validatecommands.h"
 #include "validator/vyx_api.h"
@@ -104,6 +105,11 @@ BrowserPreview::BrowserPreview(TVYXQEForm &form, ValidateCommands &validate)
                                      QStringLiteral("Find:"));
     };
     form.browserPreview = this;
+    m_pages = new BrowserPages(form, *this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                applicationActivity(state == Qt::ApplicationActive);
+            });
 }
 
 BrowserPreview::~BrowserPreview()
@@ -462,8 +468,20 @@ bool BrowserPreview::IsWebBrowserShowing()
 {
     if (!panelOn())
         return false;
+    if (m_pages->panelInPage())
+        return m_pages->pageShowing();
     QDockWidget *panelDock = dock();
     return panelDock != nullptr && !panelDock->isHidden();
+}
+
+bool BrowserPreview::panelInPage() const
+{
+    return m_pages->panelInPage();
+}
+
+void BrowserPreview::returnPanelToDock()
+{
+    m_pages->returnPanelToDock();
 }
 
 int BrowserPreview::ToggleWebBrowserPanel(uint32_t flags)
@@ -716,6 +734,9 @@ bool BrowserPreview::AutoRefreshWebBrowser(uint32_t flags)
         return false;
     if (!applicationActive())
         return false;
+    // A panel in a page refreshes by itself only while its page shows.
+    if (!forced && m_pages->panelInPage() && !m_pages->pageShowing())
+        return false;
     const uint32_t now = tickCount();
     if (m_refreshedAutomatically && now - m_lastAutoRefresh < 1000)
         return false;
@@ -756,7 +777,28 @@ void BrowserPreview::UpdateBrowserPanel()
 {
     if (m_panel == nullptr || settings() == nullptr)
         return;
-    m_panel->statusBar->setVisible(settings()->Flags3 & kStatusBar);
+    // Docked, the window's status bar serves the panel.
+    QDockWidget *panelDock = dock();
+    const bool floating = panelDock != nullptr && panelDock->isFloating() && !panelInPage();
+    m_panel->statusBar->setVisible(floating && (settings()->Flags3 & kStatusBar));
+    applicationActivity(QGuiApplication::applicationState() == Qt::ApplicationActive);
+}
+
+void BrowserPreview::applicationActivity(bool active)
+{
+    QDockWidget *panelDock = dock();
+    if (panelDock == nullptr || settings() == nullptr || isEnding())
+        return;
+    const bool hide = !active && panelOn() && panelDock->isFloating() && !panelInPage() &&
+                      (settings()->Flags3 & kHideWhenInactive);
+    if (hide && !panelDock->isHidden()) {
+        m_hiddenWhileInactive = true;
+        panelDock->hide();
+    } else if (!hide && m_hiddenWhileInactive) {
+        m_hiddenWhileInactive = false;
+        if (panelOn() && !panelInPage())
+            panelDock->show();
+    }
 }
 
 void BrowserPreview::ViewWebBrowserClick()
@@ -765,6 +807,17 @@ void BrowserPreview::ViewWebBrowserClick()
         return;
     if (!panelOn()) {
         ToggleWebBrowserPanel(1);
+        return;
+    }
+    // In a page: F8 goes back from it, or to it brought up to date.
+    if (m_pages->panelInPage()) {
+        if (m_pages->browserPageCurrent()) {
+            m_pages->showPageBefore();
+        } else {
+            AutoRefreshWebBrowser(1);
+            prg->runtime->runState |= volatileclass::kSkipNextPreview;
+            m_pages->showPage(previewMode() ? "PreviewSheet" : "BrowserSheet");
+        }
         return;
     }
     // A panel that shows: F8 brings the preview up to date, a second F8 hides it.
@@ -874,12 +927,20 @@ void BrowserPreview::WBOptionsBrowseClick()
 {
     if (!prg->runtime->startupCompleted)
         return;
+    if (m_pages->place() == BrowserPages::Place::PreviewPage) {
+        m_pages->showPage("BrowserSheet"); // the page change does the rest
+        return;
+    }
     settings()->Flags2V45 &= ~kPreviewMode;
     UpdateBrowserModeButtons();
 }
 
 void BrowserPreview::WBOptionsPreviewClick()
 {
+    if (m_pages->place() == BrowserPages::Place::BrowserPage) {
+        m_pages->showPage("PreviewSheet");
+        return;
+    }
     settings()->Flags2V45 |= kPreviewMode;
     UpdateBrowserModeButtons();
     NavigateWebBrowser(nullptr, kNavKeepPanel | kNavToAddressBox | kNavRestartTimer | kNavPreview);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class BrowserPages;
 class BrowserPanel;
 class QDockWidget;
 class TVYXQEForm;
@@ -54,6 +55,8 @@ public:
     int NavigateWebBrowser(const char16_t *url, uint32_t flags) override;
     void RefreshWebBrowser(uint32_t flags) override;
     bool IsWebBrowserShowing() override;
+    bool panelInPage() const override;
+    void returnPanelToDock() override;
     bool CanPreviewInBrowser(fileinfoclass *document, const char16_t *path,
                              uint32_t flags) override;
     fileinfoclass *previewedDocument() const override { return m_previewed; }
@@ -101,6 +104,10 @@ public:
 
     BrowserEngine *engine() const { return m_engine.get(); }
     BrowserPanel *panel() const { return m_panel; }
+    BrowserPages &pages() const { return *m_pages; }
+    // The program became active or inactive: a floating panel hides while it is inactive
+    // when "Hide When Inactive" is on.
+    void applicationActivity(bool active);
     QTimer *autoRefreshTimer() const { return m_autoRefresh.get(); }
     bool navigatedOnce() const { return m_navigatedOnce; }
     const QString &lastNavigation() const { return m_lastNavigation; }
@@ -137,7 +144,9 @@ private:
     ValidateCommands &m_validate;
     std::unique_ptr<BrowserEngine> m_engine;
     QPointer<BrowserEngine> m_guard; // null once the engine is gone, for the waits
-    BrowserPanel *m_panel = nullptr; // owned by the dock once made
+    BrowserPanel *m_panel = nullptr; // owned by the dock or a page once made
+    BrowserPages *m_pages = nullptr; // a child
+    bool m_hiddenWhileInactive = false;
     std::unique_ptr<QTimer> m_autoRefresh;
     fileinfoclass *m_previewed = nullptr; // the document the preview shows; not owned
     bool m_navigatedOnce = false;

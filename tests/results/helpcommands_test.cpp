@@ -5,9 +5,11 @@
 #include "app/settings/interfaceclass.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionid.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/commandrouter.h"
 #include "mainwindow/mainstatusbar.h"
 #include "results/dynamichelp.h"
+#include "results/fakebrowserengine.h"
 #include "results/helpcommands.h"
 #include "results/updatecheck.h"
 #include "support/eventwait.h"
@@ -170,7 +172,10 @@ TEST_F(HelpRun, WelcomeWaitsForAnEditor)
     EXPECT_EQ(timer->interval(), 10000);
     EXPECT_TRUE(timer->isActive());
 
-    // An editor has it: "Validate a URL", then the browser.
+    // An editor has it: "Validate a URL", then the browser (in its page).
+    setBrowserEngineFactory([](QWidget *parent, QString &) {
+        return std::unique_ptr<BrowserEngine>(std::make_unique<FakeBrowserEngine>(parent));
+    });
     presenter.answer(102, false);
     presenter.answer(100);
     form->editView(0)->setText(QStringLiteral("<p>x</p>"));
@@ -184,4 +189,6 @@ TEST_F(HelpRun, WelcomeWaitsForAnEditor)
     EXPECT_EQ(presenter.dialogs[2].title, QStringLiteral("Tessaline: Switching to Browser Tab"));
     EXPECT_EQ(form->mainPageControl()->currentWidget()->objectName(), QStringLiteral("BrowserSheet"));
     EXPECT_EQ(prg->interfaceSettings->Flags5 & 0x40000u, 0u) << "the box was unticked";
+    EXPECT_TRUE(form->browserPreview->IsWebBrowserShowing());
+    setBrowserEngineFactory(nullptr);
 }

@@ -20,10 +20,10 @@
 #include "webserver/testwebserver.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QTest>
 
 #include <sys/stat.h>
