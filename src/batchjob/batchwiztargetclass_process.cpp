@@ -451,8 +451,9 @@ int BatchWizTargetClass::go_Validate()
             throw;
         }
         resultHandle = result;
-        // The link list, link following and the link checker come with the link store.
+        job->buildTargetLinks(*target);
         markProcessed(*job, *target);
+        job->storeTargetLinks(*target);
         processValResults();
         return 0;
     } catch (const Exception &caught) {
