@@ -39,6 +39,7 @@
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/selectioncommands.h"
 #include "mainwindow/splittershare.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
@@ -390,6 +391,8 @@ void TVYXQEForm::setUpEditViews()
     SetupEditView(LMDEdit2, kRoleMainEditor, context);
     for (EditorView *view : {LMDEdit1, LMDEdit2})
         ApplyViewFonts(view, kFontsEditor, context);
+    new SelectionCommands(*this); // owned by the window
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::clearViewKeyBindings()

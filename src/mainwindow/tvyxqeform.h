@@ -251,6 +251,8 @@ public:
     void Edit1Popup();
     void EditorPopupMenuPopup();
     void GenericEditViewPopupPopup();
+    // The library's text tools need a document that is not blank and may be changed.
+    void Tools1Popup();
     void HideStatusBarClick();
     // Sees every event of the application first; true when it acted on one (the mouse's back
     // and forward buttons, a shifted symbol that stands for a window key).

@@ -20,6 +20,11 @@
 #include "results/resultspopup.h"
 #include "results/resultspane.h"
 #include "results/resultimages.h"
+#include "results/toolscommands.h"
+#include "results/optionscommands.h"
+#include "results/configurationcommands.h"
+#include "results/profilemenus.h"
+#include "results/browserdocking.h"
 #include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
@@ -48,8 +53,13 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
     m_help = std::make_unique<HelpCommands>(form, *m_updateCheck);
     m_dynamicHelp = std::make_unique<DynamicHelp>(form);
+    m_tools = std::make_unique<ToolsCommands>(form);
+    m_configuration = std::make_unique<ConfigurationCommands>(form);
+    m_profiles = new ProfileMenus(form);
+    m_browserDocking = std::make_unique<BrowserDocking>(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
+    m_options = std::make_unique<OptionsCommands>(form, *m_linkCheck);
     bindCommands();
 }
 
@@ -96,6 +106,10 @@ void ResultsWindow::bindCommands()
     router.route(A::ViewMenusDynamicHelp,
                  [&help = *m_dynamicHelp] { help.ViewMenusDynamicHelpClick(); });
     m_help->bind();
+    m_tools->bind();
+    m_options->bind();
+    m_configuration->bind();
+    m_profiles->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
@@ -131,6 +145,16 @@ void ResultsWindow::bindCommands()
 int ResultsWindow::StartLinkCheck(uint32_t flags)
 {
     return m_linkCheck->StartLinkCheck(flags);
+}
+
+void ResultsWindow::OptionsHTMLConfigurationEditorClick()
+{
+    m_configuration->OptionsHTMLConfigurationEditorClick();
+}
+
+void ResultsWindow::MaximizeWebBrowserPanel()
+{
+    m_browserDocking->MaximizeWebBrowserPanel();
 }
 
 void ResultsWindow::UpdateLinkCheckButtons()

@@ -16,6 +16,11 @@ class UpdateCheck;
 class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
+class BrowserDocking;
+class ConfigurationCommands;
+class OptionsCommands;
+class ProfileMenus;
+class ToolsCommands;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
@@ -41,6 +46,11 @@ public:
     LinksCommands &linksCommands() { return *m_links; }
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
+    ToolsCommands &toolsCommands() { return *m_tools; }
+    OptionsCommands &optionsCommands() { return *m_options; }
+    ConfigurationCommands &configurationCommands() { return *m_configuration; }
+    ProfileMenus &profileMenus() { return *m_profiles; }
+    BrowserDocking &browserDocking() { return *m_browserDocking; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -55,8 +65,8 @@ public:
     void StoreLinksColumnFlags() override;
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
-    void OptionsHTMLConfigurationEditorClick() override {}
-    void MaximizeWebBrowserPanel() override {}
+    void OptionsHTMLConfigurationEditorClick() override;
+    void MaximizeWebBrowserPanel() override;
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
     void UpdateDynamicHelpTimer() override;
@@ -99,6 +109,11 @@ private:
     std::unique_ptr<LinkCheck> m_linkCheck;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
+    std::unique_ptr<ToolsCommands> m_tools;
+    std::unique_ptr<OptionsCommands> m_options;
+    std::unique_ptr<ConfigurationCommands> m_configuration;
+    ProfileMenus *m_profiles = nullptr; // a child of the form
+    std::unique_ptr<BrowserDocking> m_browserDocking;
     LinksCommands *m_links = nullptr; // a child of the form
     ResultsPopup *m_popup = nullptr;  // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
