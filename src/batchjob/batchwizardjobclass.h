@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/opaqueowner.h"
+#include "foundation/filestorew.h"
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
@@ -16,11 +18,13 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 class BatchHost;
 class BatchWizTargetClass;
 class EditorLinkStore_Main;
+class EditorLinkStoreSupport;
 class ErrorStoreW;
 class FileStoreW;
 class InterpreterW;
@@ -45,6 +49,18 @@ public:
     std::unique_ptr<StrStoreW> metaDescription; // null: the page has none
     std::unique_ptr<StrStoreW> title;           // null: the page has none
     BatchWizTargetClass *target = nullptr;      // not owned
+};
+
+// The Master Link Report's data: one entry per bad or warning link per document (status text,
+// address, document and occurrences, separated by CR LF), and the occurrences counted.
+class MLRDataClass
+{
+public:
+    FileStoreW badEntries;
+    FileStoreW warningEntries;
+    uint32_t badCount = 0;
+    uint32_t warningCount = 0;
+    std::unordered_set<std::u16string> entered; // both lists' entries, to drop identical ones
 };
 
 // A run of the Batch Wizard over clones of the window's targets: its four phases on the control
@@ -80,6 +96,7 @@ public:
     // reportFlags bits of the report.
     static constexpr uint32_t kReportExternalCss = 0x1;
     static constexpr uint32_t kReportPageVariablesSorted = 0x100;
+    static constexpr uint32_t kLinkCheckerStarted = 0x40;
     // Flags40 bit of verbose messages.
     static constexpr uint32_t kVerboseOption = 0x200;
     // runFlags bits.
@@ -316,8 +333,39 @@ public:
     void reports_CompileGrandTotals(StrStoreW &out, int32_t page);
     void reports_CompileSummary();
     void reports_CompileImportantMessages();
+    // Mode 1 page titles, 2 meta descriptions.
     void reports_CompileDup_Work(int mode);
+    void reports_CompileDup_Aux(int mode, FileStoreW &lines, PageVariableClass *const *records,
+                                int32_t count);
+    // Sorts the page records by location and keeps one per location (once per run).
+    void reports_SortPageVariables();
     void reports_CompileMasterLinkReport();
+    // Kind 1 the bad links, 2 the warning links; written to the page in chunks.
+    void reports_WriteMasterLinkEntries(int kind);
+    // The link table of a target, added to its report part; gathers the Master Link Report's
+    // data on the way (batchwizardjobclass_linkreports.cpp).
+    void ProcessLinkReport(BatchWizTargetClass &target);
+    void collectMasterLinkData(BatchWizTargetClass &target);
+
+    // The run's links (batchwizardjobclass_links.cpp).
+    // Makes the job the model's batch services (the link filter, the log).
+    static void registerServices();
+    // The link filter: the check-only and exclude link strings; an accepted link is marked.
+    bool canLinkCheck(EditorLinkStore_Main &link);
+    // Builds the links of a validated target when links are checked or followed. Worker.
+    void buildTargetLinks(BatchWizTargetClass &target);
+    // Merges a target's links into the run's store of distinct links; the target's places
+    // point at the store's records afterwards. Any worker.
+    void mergeTargetLinks(BatchWizTargetClass &target);
+    // Merges and submits a target's links to the library's checker, or drops them when links
+    // are neither checked nor followed; compacts what stays. Worker.
+    void storeTargetLinks(BatchWizTargetClass &target);
+    // Starts the library's link check (unless forced, not again within a minute).
+    void startLinkChecker(bool force);
+    // Waits for the link check with its progress lines; the stop bit aborts it.
+    void waitForLinkChecker();
+    // Copies the check results into the targets' counts.
+    void copyLinkResults();
 
     // Messages and progress (batchwizardjobclass_messages.cpp). Any thread.
 
@@ -429,6 +477,14 @@ public:
     std::vector<std::string> writtenReportFiles;  // put in place, not yet synced (UTF-8)
     int32_t reportFilesWritten = 0;               // report files put in place and synced
     int32_t reportWriteErrors = 0;                // report files that could not be written
+    // The run's links: one record per distinct link, the texts they share; linkStoreLock
+    // guards both (workers build and merge at once).
+    OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
+    OpaqueOwner<EditorLinkStoreSupport> linkStoreSupport;
+    std::mutex linkStoreLock;
+    std::mutex linkCheckerLock;
+    std::chrono::steady_clock::time_point lastLinkCheckerStart;
+    std::unique_ptr<MLRDataClass> masterLinkData; // when links are checked with the report
     // A footer or stylesheet file the options named could not be used (the defaults were).
     std::atomic<bool> reportSetupFellBack = false;
     std::chrono::steady_clock::time_point startTick, endTick;

@@ -8,6 +8,7 @@
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/wizardoptions.h"
+#include "model/editorlinkstore.h"
 #include "model/fileinfoextraclass.h"
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
@@ -471,12 +472,16 @@ void BatchWizardJobClass::reports_Compile2()
                 if (target->reportPart == nullptr)
                     target->reportPart = new FileStoreW();
                 target->reportPart->add(new StrStoreW(u""));
+                if (linkCheckValue() != 0)
+                    ProcessLinkReport(*target);
                 buffer.appendLines(*target->reportPart);
                 reports_WriteSectionFooter(buffer, 0);
             }
-            // Written or not, the part leaves memory now.
+            // Written or not, the part and the links leave memory now.
             delete target->reportPart;
             target->reportPart = nullptr;
+            delete target->links;
+            target->links = nullptr;
             target->reportSpillOffset = -1;
             target->reportSpillLength = 0;
             if (buffer.getLineCount() > kBufferedLines)

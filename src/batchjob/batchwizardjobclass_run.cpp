@@ -5,6 +5,7 @@
 #include "app/prgclass.h"
 #include "app/productinfo.h"
 #include "app/settings/batchwizclass.h"
+#include "app/volatileclass.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
@@ -30,6 +31,8 @@ constexpr auto kLongBusyWait = std::chrono::milliseconds(1000);
 constexpr uint32_t kPageVariableOptions = 0x80 | 0x100;
 // Library globals.
 constexpr int32_t kGlobalMainDone = 16006;
+// Flags2: the Master Link Report.
+constexpr uint32_t kMasterLinkReportOption = 0x40;
 
 std::u16string nowText(bool date)
 {
@@ -283,11 +286,16 @@ void BatchWizardJobClass::prepareMainPass()
         setLinkCheck((optionFlags & kCheckLinks) ? 1 : 0);
     if (isStopped())
         return;
-    if (linkCheckValue() != 0)
-        // The link store and the link checker's wait are not part of the engine yet.
-        addMessage(1, u"Links are not checked: link checking is not available in batch runs in "
-                      u"this version.",
-                   kLinePlain | kLineImportant | kLineNotice);
+    if (linkCheckValue() != 0) {
+        registerServices();
+        const int32_t config = prg != nullptr && prg->runtime != nullptr ? prg->runtime->configHandle : -1;
+        if (vyxFn.VyxSetFlag != nullptr && config >= 0) {
+            vyxFn.VyxSetFlag(config, vyx::kCfgFlagsBatchLinkCheck, 1, 0);
+            const batchwizclass2 *list = currentListOptions();
+            if (list != nullptr && (list->optionWord & batchwizclass2::kNoLinkMediaTypeCheck))
+                vyxFn.VyxSetFlag(config, vyx::kCfgFlagsBatchLinkCheck, 2, 1);
+        }
+    }
 }
 
 void BatchWizardJobClass::process_Main()
@@ -373,6 +381,11 @@ void BatchWizardJobClass::process_Main()
                            .c_str(),
                        kLinePlain | kLineNow);
         }
+        if (linkCheckValue() != 0) {
+            if ((optionFlags2 & kMasterLinkReportOption) && masterLinkData == nullptr)
+                masterLinkData = std::make_unique<MLRDataClass>();
+            waitForLinkChecker();
+        }
         if (vyxFn.VyxSetInteger3 != nullptr)
             vyxFn.VyxSetInteger3(kGlobalMainDone, 1);
     } catch (const Exception &caught) {
@@ -433,6 +446,9 @@ void BatchWizardJobClass::process_Finalize(int32_t runMode)
         repeatImportantMessages();
         if (overDocuments && host != nullptr)
             host->runOnUi([this] { host->applyDocumentResults(*this); });
+        if (linkCheckValue() != 0 && vyxFn.VyxSetFlag != nullptr && prg != nullptr &&
+            prg->runtime != nullptr && prg->runtime->configHandle >= 0)
+            vyxFn.VyxSetFlag(prg->runtime->configHandle, vyx::kCfgFlagsBatchLinkCheck, 1, 0);
     } catch (const Exception &caught) {
         logAndRethrow(*this, u"2011112800: ", caught);
     }

@@ -452,8 +452,10 @@ int BatchWizTargetClass::go_Validate()
             throw;
         }
         resultHandle = result;
+        job->buildTargetLinks(*target);
         processLinks();
         markProcessed(*job, *target);
+        job->storeTargetLinks(*target);
         processValResults();
         return 0;
     } catch (const Exception &caught) {
@@ -466,7 +468,9 @@ void BatchWizTargetClass::processLinks()
 {
     BatchWizardJobClass *job = this->job;
     const bool follow = (flags & kFollowLinks) != 0;
-    if (job == nullptr || resultHandle < 0 || (!follow && job->linkCheckValue() == 0))
+    // Links to check go through the job's link store (buildTargetLinks); this list only
+    // feeds link following.
+    if (job == nullptr || resultHandle < 0 || !follow)
         return;
     // The base of relative links: the page's own base element, the document's name, the
     // address it came from, the target text.
@@ -492,10 +496,7 @@ void BatchWizTargetClass::processLinks()
     OpaqueOwner<EditorLinkStoreSupport> support;
     EditorLinkStore::setString(resultHandle, &list, nullptr, support, request, nullptr,
                                base.getString());
-    if (follow)
-        addFLLinks(list.get());
-    // The links are checked only through the job's link store, which keeps its own records;
-    // the page's list goes with this call.
+    addFLLinks(list.get());
 }
 
 void BatchWizTargetClass::processValResults()
