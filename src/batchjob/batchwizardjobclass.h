@@ -350,8 +350,6 @@ public:
     // The run's links (batchwizardjobclass_links.cpp).
     // Makes the job the model's batch services (the link filter, the log).
     static void registerServices();
-    // The link filter: the check-only and exclude link strings; an accepted link is marked.
-    bool canLinkCheck(EditorLinkStore_Main &link);
     // Builds the links of a validated target when links are checked or followed. Worker.
     void buildTargetLinks(BatchWizTargetClass &target);
     // Merges a target's links into the run's store of distinct links; the target's places

@@ -87,17 +87,6 @@ void BatchWizardJobClass::registerServices()
     ServiceRegistration<BatchJobServices>::set(&services);
 }
 
-bool BatchWizardJobClass::canLinkCheck(EditorLinkStore_Main &link)
-{
-    int index = 0;
-    bool check = checkOnlyLinkStrings.getInArray() == 0 ||
-                 checkOnlyLinkStrings.findWildcardMatch(link.url, &index);
-    check = check && !excludeLinkStrings.findWildcardMatch(link.url, &index);
-    if (check)
-        link.flags |= EditorLinkStore_Main::kAcceptedByFilter;
-    return check;
-}
-
 void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
 {
     if (linkCheckValue() == 0 && !(target.flags & BatchWizTargetClass::kFollowLinks))
