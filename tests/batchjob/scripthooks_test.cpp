@@ -129,14 +129,15 @@ TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
     EXPECT_NE(log.indexOf("Excluding folder target \"_private\" due to underscore"), -1);
     EXPECT_NE(log.indexOf("Excluding folder target \"CVS\" because the option is set"), -1);
     EXPECT_EQ(log.count("Added folder target \"loop\""), 0u);
-    // index a old skip report report_2 sub/b sub/bad style .svn/c, and the folders sub, .svn
-    EXPECT_EQ(log.count("User: asked 12"), 1u);
+    // index a old skip report_2 sub/b sub/bad style .svn/c, and the folders sub, .svn (the old
+    // report.html is deleted with the report's earlier pages before the folder is expanded)
+    EXPECT_EQ(log.count("User: asked 11"), 1u);
     EXPECT_NE(log.indexOf("6 file targets added, "), -1);
     // The order of the once-per-run hooks.
     const int loaded = log.indexOf("User: loaded on ");
     const int before = log.indexOf("User: before main");
     const int finished = log.indexOf("User: processed 6");
-    const int complete = log.indexOf("User: asked 12");
+    const int complete = log.indexOf("User: asked 11");
     EXPECT_TRUE(loaded < before && before < finished && finished < complete);
     EXPECT_LT(log.indexOf("Processing complete."), 0 + static_cast<int>(log.lines().size()));
     EXPECT_LT(complete, log.indexOf("Processing complete."));
