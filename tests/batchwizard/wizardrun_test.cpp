@@ -1,6 +1,7 @@
 #include "wizardfixture.h"
 
 #include "app/services/commandqueueservices.h"
+#include "appfakes/recordingservices.h"
 #include "app/settings/interfaceclass.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/startupservices.h"
@@ -10,6 +11,7 @@
 #include "batchjob/targetlistfile.h"
 #include "batchwizard/batchprogresslog.h"
 #include "batchwizard/listoptionspages.h"
+#include "model/fileinfoclass.h"
 #include "model/standinlibrary.h"
 #include "platform/utf.h"
 #include "support/eventwait.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,10 @@ const char *const kBadPage =
 class TargetGate
 {
 public:
+    TargetGate() = default;
+    TargetGate(const TargetGate &) = delete;
+    TargetGate &operator=(const TargetGate &) = delete;
+    ~TargetGate() { open(); } // a test that failed half-way lets its run end
     void enter()
     {
         std::unique_lock lock(m_mutex);
@@ -437,4 +444,116 @@ TEST_F(WizardRun, TwoHundredThousandLinesKeepTheLogCapped)
     EXPECT_GT(lines, BatchProgressLog::kMaxLines - BatchProgressLog::kTrimLines - 100);
     EXPECT_TRUE(logHas("Deleted first 1000 lines of progress history."));
     EXPECT_TRUE(logHas("Processing complete.")); // the last line but for a trim's notice
+}
+
+TEST_F(WizardRun, StopEndsAHookThatLoopsForEver)
+{
+    addFolderTarget(makeSite("site"));
+    setReportFile(folder.file("report/report.html"));
+    // A hook of the control thread (once a run) and one of the workers (every page); each
+    // loops while it holds the interpreter, far inside its time limit.
+    for (const std::string hook : {"onBeforeMainStart", "onTargetProcessed"}) {
+        SCOPED_TRACE(hook);
+        folder.write("hooks.tvs", "function " + hook +
+                                      "() { ProgressMessage(\"spinning\"); while (1) { } }\n");
+        form->listOptionsPages().FunctionsFilenameEdit->setText(q(folder.file("hooks.tvs")));
+        form->FileStartProcessingClick();
+        ASSERT_TRUE(form->isBusy());
+        ASSERT_TRUE(runEventsUntil([&] { return logHas("User: spinning"); }));
+        // The window keeps up with the run while the hook spins: the title reads the run's
+        // state without waiting for the interpreter.
+        form->updateTitleProgress(50, 1, 2, 0x20);
+        EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Overall: ")));
+
+        presenter.answer(IDYES);
+        const auto pressed = std::chrono::steady_clock::now();
+        form->FileStopProcessingClick();
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(10));
+        EXPECT_TRUE(logHas("An error occurred in the " + hook +
+                           "() user function: 2025060106: script stopped on request"));
+        EXPECT_EQ(logCount("*** Processing aborted due to problem or by user request. ***"), 2u);
+        EXPECT_EQ(logLines().back(), "Processing complete.");
+    }
+    // Without the spinning hook the next run goes through.
+    form->listOptionsPages().FunctionsFilenameEdit->setText(QString());
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(logCount("Validating: \""), 6u);
+    EXPECT_EQ(logCount("Processing aborted"), 0u);
+}
+
+TEST_F(WizardRun, AReportFolderRemovedMidRunIsReportedAndTheRunEnds)
+{
+    addFolderTarget(makeSite("site"));
+    const std::string reportFolder = folder.file("report");
+    setReportFile(reportFolder + "/report.html");
+    wizard().Flags40 |= 0x10000u; // the report would be opened: it must not be
+    TargetGate gate;
+    form->processTargetForTests = [&gate](Job &job, Target &target) {
+        gate.enter();
+        Target::ProcessJob(&job, &target);
+    };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return gate.entered() > 0; }));
+    ASSERT_TRUE(std::filesystem::is_directory(reportFolder));
+    std::filesystem::remove_all(reportFolder);
+    gate.open();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(logCount("Validating: \""), 6u);
+    EXPECT_TRUE(logHas("*** Error writing report file \"" + reportFolder + "/report.html\". ***"));
+    EXPECT_TRUE(logHas("*** Not every report file could be written; see the errors above. ***"));
+    EXPECT_EQ(logLines().back(), "Processing complete.");
+    EXPECT_FALSE(std::filesystem::exists(reportFolder)); // nothing half-written appeared
+    EXPECT_TRUE(launcher.opened.empty());
+    // The results still reached the list.
+    ASSERT_EQ(form->targetList().getCount(), 1u);
+    EXPECT_GT(form->targetList()[0]->errors, 0);
+}
+
+TEST_F(WizardRun, ARunOverOpenDocumentsBindsTheirResults)
+{
+    RecordingResults results;
+    setReportFile(folder.file("report/report.html"));
+    form->addDroppedPaths({q(folder.write("kept.html", kCleanPage))});
+    const std::pair<const char *, const char *> pages[] = {{"bad.html", kBadPage},
+                                                           {"clean.html", kCleanPage}};
+    std::vector<std::unique_ptr<fileinfoclass>> open;
+    PointerArrayManagerT<fileinfoclass> documents; // as the editor hands them over
+    documents.setOwns(false);
+    for (const auto &[name, text] : pages) {
+        auto document = std::make_unique<fileinfoclass>(nullptr);
+        document->isFile = 1;
+        document->kind = fileinfoclass::kKindHtml;
+        document->path.setString(u(folder.file(name)).c_str()); // never written: the text is
+        ASSERT_TRUE(document->editDocument->insertText(0, u(text)));
+        documents.add(document.get());
+        open.push_back(std::move(document));
+    }
+    form->startProcessing(&documents, 0);
+    EXPECT_EQ(documents.getInArray(), 0u); // taken over by the run
+    ASSERT_TRUE(form->isBusy());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(presenter.dialogs.empty()); // a document run never asks
+    EXPECT_EQ(logCount("Validating: \""), 2u);
+    EXPECT_TRUE(logHas("Processing complete."));
+    // Each document holds its own result now, with its own counts.
+    for (const auto &document : open) {
+        SCOPED_TRACE(toQString(document->path).toStdString());
+        ASSERT_GE(document->validationHandle(), 0);
+        EXPECT_TRUE(document->flags & fileinfoclass::kResultsChanged);
+    }
+    EXPECT_NE(open[0]->validationHandle(), open[1]->validationHandle());
+    EXPECT_GT(vyxFn.VyxGetIntegerEZ(open[0]->validationHandle(), vyx::kResultErrors), 0);
+    EXPECT_EQ(vyxFn.VyxGetIntegerEZ(open[1]->validationHandle(), vyx::kResultErrors), 0);
+    EXPECT_EQ(std::count_if(results.calls.begin(), results.calls.end(),
+                            [](const std::string &call) {
+                                return call.rfind("RefreshResults(", 0) == 0 &&
+                                       call.find(",4,0)") != std::string::npos;
+                            }),
+              1);
+    // The window's own list was neither run nor changed.
+    ASSERT_EQ(form->targetList().getCount(), 1u);
+    EXPECT_FALSE(form->targetList()[0]->flags & Target::kProcessed);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("report/report.html")));
 }

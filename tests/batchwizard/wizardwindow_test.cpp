@@ -469,3 +469,118 @@ TEST_F(BatchWizardWindow, CommandLineShowsTheListAndStartsNothing)
     EXPECT_FALSE(created->isBusy());
     EXPECT_EQ(created->windowFlags.load() & TBatchWizardForm::kWindowRunning, 0u);
 }
+
+TEST_F(BatchWizardWindow, OpenAndSaveThroughTheirDialogsAndTheRecentLists)
+{
+    // A list of two targets on disk.
+    std::filesystem::create_directories(folder.file("lists"));
+    WizardTargetList written;
+    written.setOwns(true);
+    for (const char *name : {"a.html", "b.html"})
+        Job::addTarget(nullptr, &written, u(folder.file(name)).c_str(),
+                       Job::kAddFile | Job::kAddNoListView, nullptr);
+    batchwizclass2 options;
+    const std::string one = folder.file("lists/one.lst");
+    ASSERT_EQ(saveTargetListAsXml(written, &options, StrStoreW(u(one).c_str()), nullptr), 0);
+    form->addDroppedPaths({q(folder.file("kept.html"))});
+    wizard().LastOpenDirectory.setString(u(folder.path()).c_str());
+
+    // Cancelled: the open list stays with its edit, nothing asked past the save question.
+    presenter.answer(101); // "Do&n't Save"
+    form->FileOpenClick();
+    ASSERT_EQ(files.requests.size(), 1u);
+    EXPECT_EQ(files.requests[0].title, QStringLiteral("Select Target List to Open"));
+    EXPECT_EQ(files.requests[0].folder, q(folder.path())); // no list yet: the last folder
+    EXPECT_TRUE(files.requests[0].fileName.isEmpty());
+    EXPECT_EQ(files.requests[0].filters.first(),
+              QStringLiteral("Vyx Batch Wizard Target List (*.lst)"));
+    EXPECT_EQ(rowTexts(), std::vector<std::u16string>{u(folder.file("kept.html"))});
+    EXPECT_FALSE(form->targetList().isUnchanged());
+
+    // Chosen without its extension: "lst" is added, the rows come from the list.
+    presenter.answer(101);
+    files.openAnswers.push_back({q(folder.file("lists/one"))});
+    form->FileOpenClick();
+    EXPECT_EQ(rowTexts(), (std::vector<std::u16string>{u(folder.file("a.html")),
+                                                       u(folder.file("b.html"))}));
+    EXPECT_EQ(form->statusText(), QStringLiteral("2 targets."));
+    EXPECT_TRUE(form->targetList().isUnchanged());
+    EXPECT_EQ(wizard().currentListFile.view(), u(one));
+    EXPECT_EQ(wizard().LastOpenListFile.view(), u(one));
+    EXPECT_EQ(form->windowTitle(), q("Tessaline Pro Batch Wizard - " + one));
+    ASSERT_EQ(form->RecentListsMenu->actions().size(), 3); // the list, a separator, "Clear"
+    EXPECT_EQ(form->RecentListsMenu->actions()[0]->text(), q(one));
+    EXPECT_FALSE(form->FileSave->isEnabled()); // nothing to save
+    // The next open starts at the list itself.
+    form->FileOpenClick();
+    ASSERT_EQ(files.requests.size(), 3u);
+    EXPECT_EQ(files.requests[2].folder, q(folder.file("lists")));
+    EXPECT_EQ(files.requests[2].fileName, QStringLiteral("one.lst"));
+
+    // Save writes the named list without a dialog.
+    form->addDroppedPaths({q(folder.file("c.html"))});
+    EXPECT_TRUE(form->FileSave->isEnabled());
+    form->FileSaveClick();
+    EXPECT_EQ(files.requests.size(), 3u);
+    EXPECT_EQ(form->statusText(), QStringLiteral("Target list saved."));
+    EXPECT_TRUE(form->targetList().isUnchanged());
+    WizardTargetList read;
+    read.setOwns(true);
+    OpaqueOwner<batchwizclass2> readOptions;
+    ASSERT_EQ(parseTargetList(read, readOptions, StrStoreW(u(one).c_str()), nullptr, nullptr), 0);
+    EXPECT_EQ(contentsOf(read), contentsOf(form->targetList()));
+
+    // Save As a new name moves it to the top of the recent lists.
+    const std::string two = folder.file("lists/two.lst");
+    files.saveAnswers.push_back(q(folder.file("lists/two")));
+    form->FileSaveAsClick();
+    EXPECT_EQ(files.requests.back().title, QStringLiteral("Save Target List As"));
+    EXPECT_EQ(files.requests.back().fileName, QStringLiteral("one.lst"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(two));
+    EXPECT_EQ(wizard().currentListFile.view(), u(two));
+    ASSERT_EQ(wizard().recentLists.getInArray(), 2u);
+    EXPECT_EQ(wizard().recentLists.entry(0)->text().view(), u(two));
+    EXPECT_EQ(wizard().recentLists.entry(1)->text().view(), u(one));
+    EXPECT_EQ(form->RecentListsMenu->actions()[0]->text(), q(two));
+
+    // Save As over another existing list asks; No writes nothing.
+    form->addDroppedPaths({q(folder.file("d.html"))});
+    const auto before = std::filesystem::last_write_time(one);
+    const auto oneSize = std::filesystem::file_size(one);
+    presenter.answer(IDNO);
+    files.saveAnswers.push_back(q(one));
+    const size_t asked = presenter.dialogs.size();
+    form->FileSaveAsClick();
+    ASSERT_EQ(presenter.dialogs.size(), asked + 1);
+    EXPECT_EQ(presenter.dialogs.back().title, QStringLiteral("Tessaline: File Already Exists"));
+    EXPECT_EQ(std::filesystem::file_size(one), oneSize);
+    EXPECT_EQ(std::filesystem::last_write_time(one), before);
+    EXPECT_FALSE(form->targetList().isUnchanged());
+    EXPECT_EQ(wizard().currentListFile.view(), u(two));
+
+    // A save that cannot be written says so and keeps the list and its name as they were.
+    files.saveAnswers.push_back(q(folder.file("no/such/folder/three.lst")));
+    form->FileSaveAsClick();
+    EXPECT_EQ(presenter.dialogs.back().title, QStringLiteral("Tessaline: Cannot Save Target List"));
+    EXPECT_TRUE(presenter.dialogs.back().content.contains(q(folder.file("no/such/folder/three.lst"))));
+    EXPECT_FALSE(form->targetList().isUnchanged());
+    EXPECT_EQ(wizard().currentListFile.view(), u(two));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no")));
+
+    // A recent-list item opens its list once the edit is dropped.
+    presenter.answer(101);
+    form->RecentListsMenu->actions()[1]->trigger();
+    EXPECT_EQ(wizard().currentListFile.view(), u(one));
+    EXPECT_EQ(rowTexts().size(), 3u);
+    EXPECT_TRUE(form->targetList().isUnchanged());
+    EXPECT_EQ(wizard().recentLists.entry(0)->text().view(), u(one));
+    EXPECT_EQ(wizard().recentLists.getInArray(), 2u);
+
+    // A recent list that has gone: the open list stays, and so does its name.
+    std::filesystem::remove(two);
+    form->RecentListsMenu->actions()[1]->trigger();
+    EXPECT_EQ(presenter.dialogs.back().title, QStringLiteral("Tessaline: Cannot Open Target List"));
+    EXPECT_EQ(presenter.dialogs.back().instruction, QStringLiteral("Can't open file."));
+    EXPECT_EQ(rowTexts().size(), 3u);
+    EXPECT_EQ(wizard().currentListFile.view(), u(one));
+}
