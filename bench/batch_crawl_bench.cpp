@@ -27,8 +27,6 @@
 #include <vector>
 
 using bench::freePort;
-using bench::listening;
-using bench::spawn;
 using bench::timed;
 
 int main(int argc, char **argv)
@@ -71,12 +69,8 @@ int main(int argc, char **argv)
              << " <target flags=\"1069547668\" target=\"" << start << "\"/>\n"
              << "</vyxbatchwizardtargetlist>\n";
     }
-    const pid_t httpServer = spawn({"python3", "-m", "http.server", std::to_string(port), "--bind",
-                                    "127.0.0.1", "--directory", folder + "/site"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (httpServer > 0 && !listening(port) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (httpServer < 0 || !listening(port)) {
+    const pid_t httpServer = bench::startWebServer(port, folder + "/site");
+    if (httpServer < 0) {
         std::fprintf(stderr, "the local web server did not start\n");
         return 1;
     }

@@ -4,6 +4,7 @@
 // and a free port on 127.0.0.1 for a local web server with a check that it listens.
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,23 @@ inline bool listening(int port)
     const bool up = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     close(fd);
     return up;
+}
+
+// `python3 -m http.server` on 127.0.0.1:port serving folder, once it listens; -1 when it did
+// not start within 20 seconds.
+inline pid_t startWebServer(int port, const std::string &folder)
+{
+    const pid_t server = spawn({"python3", "-m", "http.server", std::to_string(port), "--bind",
+                                "127.0.0.1", "--directory", folder});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server > 0 && !listening(port) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (server > 0 && !listening(port)) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        return -1;
+    }
+    return server;
 }
 
 } // namespace bench

@@ -137,14 +137,6 @@ const StrStoreW &slotAddress(QvHttpArrayClass &slot, HttpTransfer &client)
     return *slot.currentUrl;
 }
 
-StrStoreW mediaTypeOf(const StrStoreW &contentType)
-{
-    StrStoreW type(contentType);
-    type.cutAtChar(u';');
-    type.trim(StrStoreW::kTrimBoth);
-    return type;
-}
-
 // Whether the address's extension ("/" ends the search) begins with "css".
 bool cssExtension(const StrStoreW &address)
 {
@@ -752,7 +744,9 @@ bool BatchWizTargetClass::HttpCliHeaderEnd(HttpTransfer &client)
     const batchwizclass2 *list = currentListOptions();
     if (list != nullptr && (list->optionWord & batchwizclass2::kNoLinkMediaTypeCheck))
         return true;
-    const StrStoreW type = mediaTypeOf(client.contentType());
+    if (webRequest == nullptr || webRequest->mediaType == nullptr)
+        return true;
+    const StrStoreW &type = *webRequest->mediaType;
     const StrStoreW *types = mediaTypes;
     if (types == nullptr && wizardSettings() != nullptr)
         types = &wizardSettings()->FollowLinksDefaultMIMETypes;
