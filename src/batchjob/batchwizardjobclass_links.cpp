@@ -71,9 +71,9 @@ public:
     {
         return job == nullptr || link == nullptr || job->canLinkCheck(*link);
     }
-    QvAuthStore *findAuthForUrl(BatchWizardJobClass *, EditorLinkStore_Main *) override
+    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link) override
     {
-        return nullptr; // credentials come with the downloads, which are not part of runs yet
+        return job != nullptr && link != nullptr ? job->findAuthForUrl(link->url) : nullptr;
     }
     void openFilesInEditor(BatchWizardJobClass *) override {}
     void countRefusedMediaType(BatchWizardJobClass *job) override
