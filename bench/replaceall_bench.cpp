@@ -78,25 +78,24 @@ int main(int argc, char **argv)
         editor.show();
         QApplication::processEvents();
         ours.push_back(bench::measure([&] {
-            const std::string_view utf8 = document.utf8Text();
-            const QString shown = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-            const std::u16string_view view(reinterpret_cast<const char16_t *>(shown.utf16()),
-                                           size_t(shown.size()));
+            // As Replace All without questions: the matching reads a copy of the document's
+            // bytes (beside the window), builds the replaced stretch, and the edit is one
+            // change and one undo step; then the view catches up.
+            const std::string copy(document.utf8Text());
             SearchEngine engine;
             SearchSpec spec;
             spec.text = u"the";
             spec.wholeWords = true;
             spec.caseSensitive = true;
             std::u16string error;
-            if (!engine.prepare(spec, error))
+            if (!engine.prepare(spec, error) || !engine.canReplaceInUtf8())
                 return;
-            std::vector<SearchReplacement> replacements;
+            Utf8ReplacedStretch found;
             const auto matching = std::chrono::steady_clock::now();
-            engine.collectReplacements(view, 0, view.size(), u"a", replacements);
-            replaced = replacements.size();
+            engine.replaceInUtf8(copy, 0, copy.size(), u"a", kSingleReplacementEditsLimit, found);
+            replaced = found.count;
             const auto editing = std::chrono::steady_clock::now();
-            // The edit Replace All makes, one undo step; then the view catches up.
-            if (!applyReplacements(document, replacements))
+            if (!applyUtf8Replacements(document, found))
                 replaced = 0;
             QApplication::processEvents();
             matchSeconds = std::chrono::duration<double>(editing - matching).count();

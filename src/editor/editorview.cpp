@@ -68,8 +68,10 @@ EditorView::EditorView(QWidget *parent)
 
 EditorView::~EditorView()
 {
-    if (m_document)
+    if (m_document) {
         m_document->removeClient(&m_notices);
+        m_document->detachView(this);
+    }
     setLexer(nullptr);
 }
 
@@ -78,11 +80,15 @@ void EditorView::setEditDocument(std::shared_ptr<SciEditDocument> document)
     if (document == m_document)
         return;
     clearFlash();
-    if (m_document)
+    if (m_document) {
         m_document->removeClient(&m_notices);
+        m_document->detachView(this);
+    }
     m_document = std::move(document);
-    if (m_document)
+    if (m_document) {
         m_document->addClient(&m_notices);
+        m_document->attachView(this);
+    }
     attachShownDocument();
 }
 

@@ -311,6 +311,68 @@ std::string_view SciEditDocument::utf8Text() const
     return std::string_view(bytes, static_cast<size_t>(m_host->SendScintilla(Sci::SCI_GETLENGTH)));
 }
 
+bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view bytes)
+{
+    QsciScintilla &host = *m_host;
+    const int64_t length = host.SendScintilla(Sci::SCI_GETLENGTH);
+    if (isReadOnly() || from < 0 || to < from || to > length ||
+        int64_t(bytes.size()) > int64_t(INT32_MAX) - (length - (to - from)))
+        return false;
+    if (from == to && bytes.empty())
+        return true;
+    const int32_t offset = utf16OffsetOfPosition(host, from);
+    const int32_t removedUnits = utf16UnitsBetween(host, from, to);
+    const long firstLine = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, to) - firstLine;
+    // Every control showing the document copies the changed text into its notice and
+    // converts it to UTF-16 (for accessibility), whether anyone listens or not.
+    std::vector<std::pair<QsciScintilla *, long>> masks;
+    masks.emplace_back(&host, 0);
+    for (QsciScintilla *view : m_views)
+        masks.emplace_back(view, 0);
+    for (auto &[control, mask] : masks) {
+        mask = control->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+        control->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    }
+    edit([&] {
+        host.SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
+        host.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.data());
+    });
+    for (const auto &[control, mask] : masks)
+        control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    if (host.SendScintilla(Sci::SCI_GETLENGTH) != length - (to - from) + int64_t(bytes.size()))
+        return false;
+    const int64_t end = from + int64_t(bytes.size());
+    const int32_t insertedUnits = utf16UnitsBetween(host, from, end);
+    const long insertedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, end) - firstLine;
+    m_charCount += insertedUnits - removedUnits;
+    m_longestLine = -1;
+    if (m_pieces || hasLongLineBetween(from, end))
+        showLongLinesInPieces(true);
+    notifyStretchReplaced(offset, removedUnits, insertedUnits, int32_t(removedBreaks),
+                          int32_t(insertedBreaks));
+    if (!m_pieces)
+        colourMarkedLinesBetween(from, end);
+    // What the views would have said had their notices run.
+    for (QsciScintilla *view : std::vector<QsciScintilla *>(m_views)) {
+        emit view->textChanged();
+        if (insertedBreaks != removedBreaks)
+            emit view->linesChanged();
+    }
+    return true;
+}
+
+void SciEditDocument::attachView(QsciScintilla *view)
+{
+    if (view != nullptr && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void SciEditDocument::detachView(QsciScintilla *view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
 int32_t SciEditDocument::longestLineLength() const
 {
     if (m_longestLine >= 0)
@@ -539,11 +601,14 @@ void SciEditDocument::textInserted(int64_t position, int64_t length)
     if (m_pieces || hasLongLineBetween(position, position + length))
         showLongLinesInPieces(true);
     notifyInserted(offset, units);
-    if (m_pieces)
-        return;
-    // Text typed into a marked line takes the line's text colour.
-    const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position);
-    const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, position + length);
+    if (!m_pieces)
+        colourMarkedLinesBetween(position, position + length);
+}
+
+void SciEditDocument::colourMarkedLinesBetween(int64_t from, int64_t to)
+{
+    const long first = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    const long last = m_host->SendScintilla(Sci::SCI_LINEFROMPOSITION, to);
     int lineMarks = 0;
     for (int kind = EditorMarkers::kLineMarkFirst; kind <= EditorMarkers::kLineMarkLast; ++kind)
         lineMarks |= 1 << kind;

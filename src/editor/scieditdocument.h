@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QsciScintilla;
 
@@ -57,6 +58,15 @@ public:
     void setUtf8Text(std::string_view utf8);
     // The text as UTF-8 with LF breaks; valid until the next change.
     std::string_view utf8Text() const;
+    // Replaces bytes from..to of utf8Text() (character boundaries) by bytes (UTF-8, LF breaks)
+    // in one change, an undo step of its own unless a compound edit is open. For changes of
+    // megabytes: the control would copy and convert the whole changed text for each view
+    // showing it, so its notices are held back and the document tells its marks, clients and
+    // views itself. False, with nothing changed, when read-only or out of range.
+    [[nodiscard]] bool replaceUtf8(int64_t from, int64_t to, std::string_view bytes);
+    // The views showing the document (EditorView registers itself), told of such changes.
+    void attachView(QsciScintilla *view);
+    void detachView(QsciScintilla *view);
     // The longest line in UTF-16 units (kept until the text changes).
     int32_t longestLineLength() const;
 
@@ -91,6 +101,8 @@ private:
     bool hasLongLineBetween(int64_t from, int64_t to) const;
 
     void textInserted(int64_t position, int64_t length);
+    // Text that came onto a marked line takes the line's text colour.
+    void colourMarkedLinesBetween(int64_t from, int64_t to);
     void aboutToRemove(int64_t position, int64_t length);
     void textRemoved();
     void updateModified();
@@ -108,6 +120,7 @@ private:
     std::unique_ptr<QsciScintilla> m_host;  // hidden; owns the Scintilla document's first reference
     std::unique_ptr<HostNotices> m_notices; // the host's notices and the document's own client
     std::unique_ptr<Pieces> m_pieces;       // null while every line is short enough
+    std::vector<QsciScintilla *> m_views;   // not owned
     int32_t m_charCount = 0;                // UTF-16 units, kept from the notices
     mutable int32_t m_longestLine = -1;     // -1: not known
     int32_t m_pendingRemovalOffset = 0;     // of the removal announced before it happens

@@ -9,11 +9,6 @@
 
 namespace {
 
-// Enough for any sensible pattern on a large page, far too little for catastrophic
-// backtracking ("(a+)+$" on forty a's and a b).
-constexpr uint32_t kMatchLimit = 1000000;
-constexpr uint32_t kDepthLimit = 10000;
-
 PCRE2_SPTR16 units(std::u16string_view text)
 {
     static const char16_t kEmpty[] = u"";
@@ -22,9 +17,7 @@ PCRE2_SPTR16 units(std::u16string_view text)
 
 } // namespace
 
-std::unique_ptr<Pcre2Pattern> Pcre2Pattern::compile(std::u16string_view pattern,
-                                                    uint32_t options, std::u16string &error,
-                                                    size_t &errorOffset)
+uint32_t Pcre2Pattern::compileFlags(uint32_t options)
 {
     uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
     if (options & kIgnoreCase)
@@ -35,6 +28,14 @@ std::unique_ptr<Pcre2Pattern> Pcre2Pattern::compile(std::u16string_view pattern,
         flags |= PCRE2_DOTALL;
     if (options & kUnicodeClasses)
         flags |= PCRE2_UCP;
+    return flags;
+}
+
+std::unique_ptr<Pcre2Pattern> Pcre2Pattern::compile(std::u16string_view pattern,
+                                                    uint32_t options, std::u16string &error,
+                                                    size_t &errorOffset)
+{
+    const uint32_t flags = compileFlags(options);
     int code = 0;
     PCRE2_SIZE offset = 0;
     std::unique_ptr<Pcre2Pattern> made(new Pcre2Pattern);

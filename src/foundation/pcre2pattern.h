@@ -23,6 +23,13 @@ public:
     static constexpr uint32_t kUnicodeClasses = 0x8; // \w, \b and [:alpha:] know Unicode
     static constexpr uint32_t kJit = 0x10;           // compiled to machine code where possible
 
+    // Enough for any sensible pattern on a large page, far too little for catastrophic
+    // backtracking ("(a+)+$" on forty a's and a b).
+    static constexpr uint32_t kMatchLimit = 1000000;
+    static constexpr uint32_t kDepthLimit = 10000;
+    // PCRE2's compile options (UTF, invalid UTF matched as such) for the options above.
+    static uint32_t compileFlags(uint32_t options);
+
     enum class Outcome : uint8_t { Match, NoMatch, LimitReached };
     static constexpr size_t kUnset = static_cast<size_t>(-1);
 

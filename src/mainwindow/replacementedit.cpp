@@ -77,14 +77,32 @@ bool replaceStretchInUtf8(SciEditDocument &document,
     }
     if (byte != size_t(lastPosition))
         return false;
-    const int64_t lengthBefore = host.SendScintilla(Sci::SCI_GETLENGTH);
-    host.SendScintilla(Sci::SCI_SETTARGETRANGE, firstPosition, lastPosition);
-    host.SendScintilla(Sci::SCI_REPLACETARGET, out.size(), out.data());
-    return host.SendScintilla(Sci::SCI_GETLENGTH) ==
-           lengthBefore - (lastPosition - firstPosition) + int64_t(out.size());
+    return document.replaceUtf8(firstPosition, lastPosition, out);
 }
 
 } // namespace
+
+bool applyUtf8Replacements(SciEditDocument &document, const Utf8ReplacedStretch &found)
+{
+    if (found.count == 0)
+        return true;
+    if (found.count <= kSingleReplacementEditsLimit) {
+        if (found.firstMatches.size() != found.count)
+            return false;
+        std::vector<SearchReplacement> replacements;
+        replacements.reserve(found.count);
+        for (const Utf8Replacement &r : found.firstMatches)
+            replacements.push_back(
+                {size_t(utf16OffsetOfPosition(document.host(), int64_t(r.start))),
+                 size_t(utf16OffsetOfPosition(document.host(), int64_t(r.end))),
+                 utf8ToUtf16(r.replacement)});
+        return applyReplacements(document, replacements);
+    }
+    if (document.isReadOnly())
+        return false;
+    CompoundEdit edit(document);
+    return document.replaceUtf8(int64_t(found.first), int64_t(found.last), found.stretch);
+}
 
 bool applyReplacements(EditDocument &document, const std::vector<SearchReplacement> &replacements)
 {

@@ -3,14 +3,19 @@
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "editor/utf16positions.h"
+#include "platform/utf.h"
 
 #include <Qsci/qscilexer.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 using Sci = QsciScintillaBase;
+
+// From this many bytes changed on, a replacement is one change made by the document.
+constexpr int64_t kQuietChangeBytes = 65536;
 
 } // namespace
 
@@ -50,8 +55,11 @@ std::u16string ScintillaViewPort::textRange(int32_t offset, int32_t length) cons
         return {};
     const int64_t start = positionOfUtf16Offset(m_view, offset);
     const int64_t end = positionOfUtf16Offset(m_view, offset + length);
-    const QString text = m_view.text(int(start), int(end));
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+    if (end <= start)
+        return {};
+    const auto *bytes =
+        reinterpret_cast<const char *>(send(Sci::SCI_GETRANGEPOINTER, start, end - start));
+    return utf8ToUtf16(std::string_view(bytes, size_t(end - start)));
 }
 
 int32_t ScintillaViewPort::lineStartOfOffset(int32_t offset) const
@@ -88,9 +96,24 @@ void ScintillaViewPort::setSelection(int32_t anchor, int32_t caret)
 
 void ScintillaViewPort::replaceSelection(std::u16string_view text)
 {
-    const QByteArray utf8 =
-        QString::fromUtf16(text.data(), qsizetype(text.size())).toUtf8();
-    send(Sci::SCI_REPLACESEL, 0, reinterpret_cast<long>(utf8.constData()));
+    std::string utf8 = utf16ToUtf8(text);
+    // The control takes the text up to a NUL.
+    utf8.resize(std::strlen(utf8.c_str()));
+    const int64_t start = send(Sci::SCI_GETSELECTIONSTART);
+    const int64_t end = send(Sci::SCI_GETSELECTIONEND);
+    SciEditDocument *document = m_view.editDocument();
+    // A large change goes to the document as one change it tells the views of itself: the
+    // controls' own notices would copy and convert all of it once for each view.
+    if (document != nullptr && !document->showsLongLinesInPieces() && !m_view.isReadOnly() &&
+        send(Sci::SCI_GETSELECTIONS) == 1 && !send(Sci::SCI_SELECTIONISRECTANGLE) &&
+        end - start + int64_t(utf8.size()) >= kQuietChangeBytes) {
+        if (document->replaceUtf8(start, end, utf8)) {
+            send(Sci::SCI_SETEMPTYSELECTION, start + int64_t(utf8.size()));
+            send(Sci::SCI_SCROLLCARET);
+        }
+        return;
+    }
+    send(Sci::SCI_REPLACESEL, 0, reinterpret_cast<long>(utf8.c_str()));
 }
 
 void ScintillaViewPort::newLine()

@@ -10,6 +10,7 @@
 #include "app/volatileclass.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
+#include "editor/utf16positions.h"
 #include "foundation/intstorew.h"
 #include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <thread>
 
@@ -58,6 +60,26 @@ std::u16string_view units(const QString &text)
 {
     return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                size_t(text.size()));
+}
+
+// Runs work on a thread of its own while the window keeps painting (user input held back);
+// rethrows what it threw.
+void runBesideTheWindow(const std::function<void()> &work)
+{
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 struct Selection
@@ -263,12 +285,12 @@ int SearchCommands::replaceAll(EditorView &view, const SearchArgs &args, int bou
     search.args = args;
     search.state = State::InReplace;
     search.lastReplacements = 0;
-    if (view.editDocument() == nullptr || !prepareReplacement(args))
+    SciEditDocument *document = view.editDocument();
+    if (document == nullptr || !prepareReplacement(args))
         return -1;
-    const QString text = documentText(view);
     const Selection selection = selectionOf(view);
     size_t from = 0;
-    size_t to = size_t(text.size());
+    size_t to = size_t(document->charCount());
     if (bounds == 1) {
         from = size_t(selection.start);
         to = size_t(selection.end);
@@ -277,28 +299,23 @@ int SearchCommands::replaceAll(EditorView &view, const SearchArgs &args, int bou
     }
     WindowControl busy(WindowControl::kScreenCursor, &m_form);
     busy.setBusyCursor();
+    // Without questions the matches are replaced as found, in the document's own bytes.
+    if (!(args.options & O::kConfirmReplace) && m_engine.canReplaceInUtf8()) {
+        const int replaced = replaceAllInUtf8(*document, args, from, to);
+        search.lastReplacements = std::max(replaced, 0);
+        return replaced;
+    }
+    const QString text = documentText(view);
     std::vector<SearchReplacement> replacements;
     SearchEngine::Result result = SearchEngine::Result::NotFound;
-    if (size_t(text.size()) <= kMatchBesideTheWindow) {
-        result = m_engine.collectReplacements(units(text), from, to, args.replaceText,
-                                              replacements);
-    } else {
-        std::exception_ptr failure;
-        QEventLoop waiting;
-        std::thread matcher([&] {
-            try {
-                result = m_engine.collectReplacements(units(text), from, to, args.replaceText,
-                                                      replacements);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        waiting.exec(QEventLoop::ExcludeUserInputEvents);
-        matcher.join();
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    const auto match = [&] {
+        result =
+            m_engine.collectReplacements(units(text), from, to, args.replaceText, replacements);
+    };
+    if (size_t(text.size()) <= kMatchBesideTheWindow)
+        match();
+    else
+        runBesideTheWindow(match);
     if (result == SearchEngine::Result::LimitReached) {
         showLimitReached();
         return -1;
@@ -322,6 +339,36 @@ int SearchCommands::replaceAll(EditorView &view, const SearchArgs &args, int bou
         return -1;
     search.lastReplacements = int32_t(replacements.size());
     return search.lastReplacements;
+}
+
+int SearchCommands::replaceAllInUtf8(SciEditDocument &document, const SearchArgs &args,
+                                     size_t from, size_t to)
+{
+    const int64_t fromByte = positionOfUtf16Offset(document.host(), int32_t(from));
+    const int64_t toByte = positionOfUtf16Offset(document.host(), int32_t(to));
+    Utf8ReplacedStretch found;
+    SearchEngine::Result result = SearchEngine::Result::NotFound;
+    const auto match = [&](std::string_view text) {
+        result = m_engine.replaceInUtf8(text, size_t(fromByte), size_t(toByte), args.replaceText,
+                                        kSingleReplacementEditsLimit, found);
+    };
+    const std::string_view text = document.utf8Text();
+    if (text.size() <= kMatchBesideTheWindow) {
+        match(text);
+    } else {
+        // The matching reads a copy: the window's events may change the document meanwhile.
+        const std::string copy(text);
+        runBesideTheWindow([&] { match(copy); });
+        if (document.utf8Text() != copy)
+            match(document.utf8Text());
+    }
+    if (result == SearchEngine::Result::LimitReached) {
+        showLimitReached();
+        return -1;
+    }
+    if (found.count > 0 && !applyUtf8Replacements(document, found))
+        return -1;
+    return int(std::min<size_t>(found.count, INT_MAX));
 }
 
 bool SearchCommands::apply(EditorView &view, const std::vector<SearchReplacement> &replacements)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class EditorView;
+class SciEditDocument;
 class TVYXQEForm;
 
 // The Search menu: Find, Find/Replace Next, Replace and Replace in All Open Documents with its
@@ -99,6 +100,9 @@ private:
     bool findFrom(EditorView &view, const SearchArgs &args, int32_t from);
     // Replaces in the view's document as one undo step; false when the document refused.
     bool apply(EditorView &view, const std::vector<SearchReplacement> &replacements);
+    // Replace All without questions, matching the document's UTF-8 bytes within from..to
+    // (UTF-16 offsets); the replacements made, -1 after a refusal or the limits.
+    int replaceAllInUtf8(SciEditDocument &document, const SearchArgs &args, size_t from, size_t to);
     void showLimitReached();
     void showSummary(const char16_t *instruction);
 

@@ -1,6 +1,9 @@
 #include "mainwindow/searchengine.h"
 
+#include "editor/scieditdocument.h"
+#include "platform/exception.h"
 #include "platform/formatter.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -81,9 +84,13 @@ bool SearchEngine::prepare(const SearchSpec &spec, std::u16string &error)
         options |= Pcre2Pattern::kMultiLine;
     std::u16string reason;
     size_t offset = 0;
+    m_utf8Pattern.reset();
     m_pattern = Pcre2Pattern::compile(pattern, options, reason, offset);
-    if (m_pattern)
+    if (m_pattern) {
+        m_patternText = std::move(pattern);
+        m_patternOptions = options;
         return true;
+    }
     // The offset counts in what was typed, not in the words' wrapping.
     if (spec.wholeWords)
         offset = offset >= 9 ? offset - 9 : 0;
@@ -243,4 +250,105 @@ std::u16string SearchEngine::applied(std::u16string_view text,
     }
     out.append(text.substr(kept));
     return out;
+}
+
+bool SearchEngine::canReplaceInUtf8()
+{
+    if (!m_utf8Pattern && m_pattern)
+        m_utf8Pattern = Pcre2Utf8Pattern::compile(utf16ToUtf8(m_patternText), m_patternOptions);
+    return m_utf8Pattern != nullptr;
+}
+
+namespace {
+
+// A replacement text ready to be written many times: UTF-8 pieces with LF breaks, between them
+// the groups to copy (-1 for none).
+struct Utf8ReplacementText
+{
+    std::vector<std::pair<std::string, int64_t>> pieces;
+
+    void addText(std::u16string_view text)
+    {
+        if (text.empty())
+            return;
+        std::string bytes = utf16ToUtf8(text);
+        toLfBreaks(bytes);
+        if (!pieces.empty() && pieces.back().second < 0)
+            pieces.back().first += bytes;
+        else
+            pieces.emplace_back(std::move(bytes), -1);
+    }
+};
+
+} // namespace
+
+SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t from, size_t to,
+                                                 std::u16string_view replacement,
+                                                 size_t keepApart, Utf8ReplacedStretch &out)
+{
+    out = Utf8ReplacedStretch();
+    if (!canReplaceInUtf8())
+        throw Exception(u"regular expression error: the pattern cannot match UTF-8 text");
+    Utf8ReplacementText written;
+    if (m_spec.regularExpression && m_spec.substitute) {
+        size_t fault = 0;
+        const bool wellFormed = walkReplacement(
+            replacement, [&](std::u16string_view piece) { written.addText(piece); },
+            [&](uint32_t group) { written.pieces.emplace_back(std::string(), int64_t(group)); },
+            fault);
+        if (!wellFormed) {
+            written = Utf8ReplacementText();
+            written.addText(replacement);
+        }
+    } else {
+        written.addText(replacement);
+    }
+    Pcre2Utf8Pattern &pattern = *m_utf8Pattern;
+    const auto write = [&](std::string &into) {
+        for (const auto &[bytes, group] : written.pieces) {
+            if (group < 0) {
+                into += bytes;
+                continue;
+            }
+            const size_t start = pattern.groupStart(uint32_t(group));
+            const size_t end = pattern.groupEnd(uint32_t(group));
+            if (start != Pcre2Utf8Pattern::kUnset && end >= start && end <= text.size())
+                into.append(text.substr(start, end - start));
+        }
+    };
+    to = std::min(to, text.size());
+    size_t position = from;
+    size_t kept = 0; // the text up to here is in the stretch
+    bool afterEmpty = false;
+    while (position <= to) {
+        const Pcre2Utf8Pattern::Outcome outcome = pattern.match(text, position, afterEmpty);
+        if (outcome == Pcre2Utf8Pattern::Outcome::LimitReached) {
+            out = Utf8ReplacedStretch();
+            return Result::LimitReached;
+        }
+        if (outcome == Pcre2Utf8Pattern::Outcome::NoMatch)
+            break;
+        const size_t start = pattern.groupStart(0);
+        const size_t end = pattern.groupEnd(0);
+        if (end > to || start > to)
+            break;
+        if (out.count == 0) {
+            out.first = start;
+            out.stretch.reserve(std::min(to, text.size()) - start + 64);
+        } else {
+            out.stretch.append(text.substr(kept, start - kept));
+        }
+        const size_t before = out.stretch.size();
+        write(out.stretch);
+        if (out.firstMatches.size() < keepApart)
+            out.firstMatches.push_back({start, end, out.stretch.substr(before)});
+        ++out.count;
+        kept = end;
+        afterEmpty = start == end;
+        position = end;
+    }
+    if (out.count == 0)
+        return Result::NotFound;
+    out.last = kept;
+    return Result::Found;
 }

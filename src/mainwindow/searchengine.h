@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/pcre2pattern.h"
+#include "foundation/pcre2utf8pattern.h"
 
 #include <cstddef>
 #include <memory>
@@ -24,6 +25,26 @@ struct SearchReplacement
     size_t start = 0;
     size_t end = 0;
     std::u16string replacement;
+};
+
+// One match of a replace-all in UTF-8 text: bytes start..end become replacement (UTF-8).
+struct Utf8Replacement
+{
+    size_t start = 0;
+    size_t end = 0;
+    std::string replacement;
+};
+
+// A replace-all made in UTF-8 text with LF breaks: bytes first..last of the text (from the
+// first match's start to the last one's end) become stretch.
+struct Utf8ReplacedStretch
+{
+    size_t first = 0;
+    size_t last = 0;
+    std::string stretch;
+    size_t count = 0; // replacements made
+    // The first matches, as many as were asked for, each on its own.
+    std::vector<Utf8Replacement> firstMatches;
 };
 
 // Finds and replaces in UTF-16 text on PCRE2 (with its JIT); plain texts are matched as
@@ -55,6 +76,16 @@ public:
                                std::u16string_view replacement,
                                std::vector<SearchReplacement> &out);
 
+    // Whether replaceInUtf8 can run (the pattern compiled for UTF-8 as well).
+    bool canReplaceInUtf8();
+    // Every match within bytes from..to of UTF-8 text with LF breaks replaced in one pass,
+    // without the text ever held in UTF-16; the same matches and replacements as
+    // collectReplacements on its UTF-16 form (a CR in the replacement becomes a line break,
+    // as the text keeps them). Also keeps the first keepApart matches on their own.
+    Result replaceInUtf8(std::string_view text, size_t from, size_t to,
+                         std::u16string_view replacement, size_t keepApart,
+                         Utf8ReplacedStretch &out);
+
     // The text with the replacements (in order, not overlapping) made.
     static std::u16string applied(std::u16string_view text,
                                   const std::vector<SearchReplacement> &replacements);
@@ -62,4 +93,7 @@ public:
 private:
     SearchSpec m_spec;
     std::unique_ptr<Pcre2Pattern> m_pattern;
+    std::u16string m_patternText;
+    uint32_t m_patternOptions = 0;
+    std::unique_ptr<Pcre2Utf8Pattern> m_utf8Pattern; // made when first needed
 };

@@ -216,6 +216,29 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
     if (length <= 0)
         return;
     m_lineEnds.removed(*this, offset, length);
+    removeFromMarks(offset, length);
+    forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, length, 0); });
+}
+
+void EditDocument::notifyStretchReplaced(int32_t offset, int32_t removed, int32_t inserted,
+                                         int32_t removedBreaks, int32_t insertedBreaks)
+{
+    m_lineEnds.replaced(*this, offset, removedBreaks, insertedBreaks);
+    if (removed > 0) {
+        removeFromMarks(offset, removed);
+        forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, removed, 0); });
+    }
+    if (inserted > 0) {
+        for (MarkList &marks : m_marks)
+            for (EditMark &mark : marks.entries)
+                if (mark.valid && mark.offset >= offset)
+                    mark.offset += inserted;
+        forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, 0, inserted); });
+    }
+}
+
+void EditDocument::removeFromMarks(int32_t offset, int32_t length)
+{
     for (int list = 0; list < kMarkListCount; ++list) {
         bool invalidated = false;
         for (EditMark &mark : m_marks[list].entries) {
@@ -231,7 +254,6 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
         if (invalidated)
             notifyMarksChanged(list);
     }
-    forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, length, 0); });
 }
 
 void EditDocument::notifyModifiedChanged()

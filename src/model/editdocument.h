@@ -183,6 +183,11 @@ protected:
     // when the modified state flips.
     void notifyInserted(int32_t offset, int32_t length);
     void notifyRemoved(int32_t offset, int32_t length);
+    // removed units at offset, holding removedBreaks line breaks, were replaced by inserted
+    // units holding insertedBreaks, in one change already made: marks in the removed units
+    // are invalidated, later ones move; clients hear of the removal and then the insertion.
+    void notifyStretchReplaced(int32_t offset, int32_t removed, int32_t inserted,
+                               int32_t removedBreaks, int32_t insertedBreaks);
     void notifyModifiedChanged();
     // A new text replaced the whole old one (a load): every mark is dropped.
     void notifyTextReplaced(int32_t oldLength, int32_t newLength);
@@ -190,6 +195,8 @@ protected:
 private:
     void notifySchemeChanged();
     void notifyMarksChanged(int list);
+    // Marks in the length units at offset become invalid, later ones move back.
+    void removeFromMarks(int32_t offset, int32_t length);
     template <class Call> void forEachClient(Call call);
 
     int32_t m_codePage = 65001; // new documents are UTF-8

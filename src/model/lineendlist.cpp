@@ -66,3 +66,24 @@ void LineEndList::removed(const EditDocument &document, int32_t offset, int32_t 
     }
     m_ends.erase(m_ends.begin() + line, m_ends.begin() + line + gone);
 }
+
+void LineEndList::replaced(const EditDocument &document, int32_t offset, int32_t removedBreaks,
+                           int32_t insertedBreaks)
+{
+    if (m_ends.empty())
+        return;
+    const int32_t line = document.lineOfOffset(offset);
+    const int32_t count = static_cast<int32_t>(m_ends.size());
+    if (line < 0 || removedBreaks < 0 || insertedBreaks < 0 || line + removedBreaks > count ||
+        count - removedBreaks + insertedBreaks != breakCount(document)) {
+        clear();
+        return;
+    }
+    // As many breaks as before (a replacement that leaves the lines alone): each keeps its
+    // end. Otherwise the stretch's breaks are the edit's, in the document's style.
+    if (removedBreaks != insertedBreaks) {
+        m_ends.erase(m_ends.begin() + line, m_ends.begin() + line + removedBreaks);
+        m_ends.insert(m_ends.begin() + line, static_cast<size_t>(insertedBreaks), uint8_t{0});
+    }
+    m_charCount = document.charCount();
+}

@@ -22,6 +22,10 @@ public:
     // before the text goes or after it went.
     void inserted(const EditDocument &document, int32_t offset, int32_t length);
     void removed(const EditDocument &document, int32_t offset, int32_t length);
+    // The stretch at offset holding removedBreaks breaks was replaced by one holding
+    // insertedBreaks, in one change, told after it was made.
+    void replaced(const EditDocument &document, int32_t offset, int32_t removedBreaks,
+                  int32_t insertedBreaks);
 
 private:
     static int32_t breakCount(const EditDocument &document);

@@ -1,11 +1,14 @@
+#include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/replacementedit.h"
 #include "model/memoryeditdocument.h"
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -130,4 +133,85 @@ TEST(ReplacementEdit, TheEditorDocumentBuildsTheStretchFromItsBytes)
     document.setReadOnly(true);
     EXPECT_FALSE(applyReplacements(document, replacements));
     EXPECT_TRUE(document.text() == text);
+}
+
+// A replace-all found in the editor document's bytes: one change of the stretch above the
+// limit, one by one below it; either way one undo step, marks after the matches moved, the
+// file's own line ends kept where no break changed, and the views told the text changed.
+TEST(ReplacementEdit, AReplaceAllFoundInTheDocumentsBytes)
+{
+    for (const size_t lines : {size_t(3), kSingleReplacementEditsLimit + 1}) {
+        SCOPED_TRACE(lines);
+        std::u16string text = u"\U0001F600 lead\n";
+        for (size_t i = 0; i < lines; ++i)
+            text += u"\u00e9 the \u20ac\n";
+        text += u"tail";
+        auto document = std::make_shared<SciEditDocument>();
+        document->setText(text);
+        ASSERT_TRUE(document->setLineEnds(std::vector<uint8_t>(lines + 1, 2)));
+        const int32_t tail = int32_t(text.size()) - 4;
+        ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"1", tail, 0));
+        ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"2", 1, 0));
+        EditorView view;
+        view.setEditDocument(document);
+        QSignalSpy changed(&view, &QsciScintilla::textChanged);
+
+        SearchEngine engine;
+        SearchSpec spec;
+        spec.text = u"the";
+        std::u16string error;
+        ASSERT_TRUE(engine.prepare(spec, error));
+        ASSERT_TRUE(engine.canReplaceInUtf8());
+        Utf8ReplacedStretch found;
+        const std::string bytes(document->utf8Text());
+        ASSERT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), u"\U0001F601\r\n",
+                                       kSingleReplacementEditsLimit, found),
+                  SearchEngine::Result::Found);
+        ASSERT_EQ(found.count, lines);
+        ASSERT_TRUE(applyUtf8Replacements(*document, found));
+
+        std::u16string expected = text;
+        for (size_t at = expected.find(u"the"); at != std::u16string::npos;
+             at = expected.find(u"the", at))
+            expected.replace(at, 3, u"\U0001F601\n");
+        EXPECT_TRUE(document->text() == expected);
+        EXPECT_EQ(document->charCount(), int32_t(expected.size()));
+        EXPECT_EQ(document->lineCount(), int32_t(2 * lines + 2));
+        EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"1")->offset,
+                  int32_t(expected.size()) - 4);
+        EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"2")->offset, 1);
+        EXPECT_EQ(document->lineEnds().size(), size_t(2 * lines + 1));
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_TRUE(document->undo());
+        EXPECT_TRUE(document->text() == text);
+        EXPECT_FALSE(document->canUndo());
+        EXPECT_EQ(document->charCount(), int32_t(text.size()));
+    }
+}
+
+// A replacement that leaves the line breaks alone keeps every line's own end.
+TEST(ReplacementEdit, TheStretchKeepsTheFilesLineEnds)
+{
+    std::u16string text;
+    std::vector<uint8_t> ends;
+    for (size_t i = 0; i <= kSingleReplacementEditsLimit; ++i) {
+        text += u"x\n";
+        ends.push_back(uint8_t(1 + i % 2));
+    }
+    SciEditDocument document;
+    document.setText(text);
+    ASSERT_TRUE(document.setLineEnds(ends));
+    SearchEngine engine;
+    SearchSpec spec;
+    spec.text = u"x";
+    std::u16string error;
+    ASSERT_TRUE(engine.prepare(spec, error));
+    Utf8ReplacedStretch found;
+    const std::string bytes(document.utf8Text());
+    ASSERT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), u"yz", 0, found),
+              SearchEngine::Result::Found);
+    ASSERT_TRUE(applyUtf8Replacements(document, found));
+    EXPECT_EQ(document.lineEnds(), ends);
+    document.setReadOnly(true);
+    EXPECT_FALSE(applyUtf8Replacements(document, found));
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace {
 
 std::string utf8(std::u16string_view text)
@@ -57,6 +59,14 @@ TEST(SearchEngine, ReplacesEveryMatchAndCountsThem)
         {u"\U0001F600a\U0001F600", regex(u"a?"), u"-", u"-\U0001F600--\U0001F600-", 4},
         {u"caf\u00E9 CAF\u00C9", plain(u"caf\u00E9"), u"tea", u"tea tea", 2},
         {u"no match here", plain(u"zzz"), u"y", u"no match here", 0},
+        // Matches at both ends, a replacement with CR LF (the text keeps LF), text around
+        // characters of two, three and four bytes.
+        {u"the end the", plain(u"the", true, true), u"a\r\nb", u"a\r\nb end a\r\nb", 2},
+        {u"x\u00E9\u20AC\U0001F600x", regex(u"x"), u"\u00E9",
+         u"\u00E9\u00E9\u20AC\U0001F600\u00E9", 2},
+        {u"\u00E9t\u00E9 \u00C9T\u00C9", plain(u"\u00E9t\u00E9", false, true), u"x", u"x x", 2},
+        {u"ab\ncd", regex(u"$"), u"!", u"ab!\ncd!", 2},
+        {u"a1b22", regex(u"(\\d+)"), u"<$1>", u"a<1>b<22>", 2},
     };
     for (const ReplaceCase &c : cases) {
         SCOPED_TRACE(utf8(c.text) + " / " + utf8(c.spec.text));
@@ -71,6 +81,50 @@ TEST(SearchEngine, ReplacesEveryMatchAndCountsThem)
         EXPECT_EQ(result, c.count > 0 ? SearchEngine::Result::Found : SearchEngine::Result::NotFound);
         EXPECT_EQ(replacements.size(), c.count);
         EXPECT_EQ(utf8(SearchEngine::applied(text, replacements)), utf8(c.expected));
+
+        // The same replace-all over the text's UTF-8 bytes, in one pass; line breaks as the
+        // document keeps them.
+        const std::string expected = QString::fromStdU16String(c.expected)
+                                         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                         .toStdString();
+        const std::string bytes = utf8(text);
+        Utf8ReplacedStretch found;
+        ASSERT_TRUE(engine.canReplaceInUtf8());
+        EXPECT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), c.replacement, 1, found), result);
+        EXPECT_EQ(found.count, c.count);
+        EXPECT_EQ(found.firstMatches.size(), std::min<size_t>(c.count, 1));
+        if (found.count > 0) {
+            EXPECT_EQ(bytes.substr(0, found.first) + found.stretch + bytes.substr(found.last),
+                      expected);
+        }
+    }
+}
+
+// Within part of the text the UTF-8 pass finds what the UTF-16 one finds, context included.
+TEST(SearchEngine, ReplacesInUtf8WithinBoundsAsInUtf16)
+{
+    const std::u16string text = u"\u00E9a the, \U0001F600the\u20ACthe the";
+    SearchEngine engine;
+    std::u16string error;
+    ASSERT_TRUE(engine.prepare(plain(u"the", true, true), error));
+    const std::string bytes = utf8(text);
+    const auto byteOf = [&](size_t unit) { return utf8(text.substr(0, unit)).size(); };
+    for (size_t from = 0; from <= text.size(); from += 3) {
+        for (size_t to = from; to <= text.size(); to += 5) {
+            if (QChar::isLowSurrogate(text[std::min(from, text.size() - 1)]) ||
+                (to < text.size() && QChar::isLowSurrogate(text[to])))
+                continue;
+            std::vector<SearchReplacement> replacements;
+            engine.collectReplacements(text, from, to, u"\u00C5", replacements);
+            Utf8ReplacedStretch found;
+            engine.replaceInUtf8(bytes, byteOf(from), byteOf(to), u"\u00C5", 100, found);
+            ASSERT_EQ(found.count, replacements.size()) << from << ".." << to;
+            for (size_t i = 0; i < replacements.size(); ++i) {
+                EXPECT_EQ(found.firstMatches[i].start, byteOf(replacements[i].start));
+                EXPECT_EQ(found.firstMatches[i].end, byteOf(replacements[i].end));
+                EXPECT_EQ(found.firstMatches[i].replacement, "\xC3\x85");
+            }
+        }
     }
 }
 
@@ -130,4 +184,10 @@ TEST(SearchEngine, CatastrophicBacktrackingStopsAtTheLimit)
     EXPECT_EQ(engine.collectReplacements(text, 0, text.size(), u"x", replacements),
               SearchEngine::Result::LimitReached);
     EXPECT_TRUE(replacements.empty());
+    const std::string bytes = utf8(text);
+    Utf8ReplacedStretch found;
+    EXPECT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), u"x", 10, found),
+              SearchEngine::Result::LimitReached);
+    EXPECT_EQ(found.count, 0u);
+    EXPECT_TRUE(found.stretch.empty());
 }

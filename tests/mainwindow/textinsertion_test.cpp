@@ -1,4 +1,5 @@
 #include "editor/editorview.h"
+#include "editor/scieditdocument.h"
 #include "mainwindow/scintillaviewport.h"
 #include "mainwindow/textinsertion.h"
 #include "mainwindow/textviewport.h"
@@ -120,4 +121,48 @@ TEST(TextInsertion, CasesOnTheEditorUndoInOneStep)
     EXPECT_TRUE(view.typingHooksSuspended());
     port.reset();
     EXPECT_FALSE(view.typingHooksSuspended());
+}
+
+// A wrap of many lines in a document shown in two views changes the document in large pieces:
+// the same text, caret and selection as in memory, both views and the document agree, and it
+// undoes in one step.
+TEST(TextInsertion, ALargeWrapInADocumentShownTwice)
+{
+    std::u16string text = u"head\n";
+    for (int i = 0; i < 4000; ++i)
+        text += i % 7 == 0
+                    ? u"\n"
+                    : u"  caf\u00e9 \U0001F600 item " + std::u16string(1, u'0' + i % 10) + u"\n";
+    text += u"tail";
+    auto document = std::make_shared<SciEditDocument>();
+    document->setText(text);
+    EditorView view;
+    EditorView other;
+    view.setEditDocument(document);
+    other.setEditDocument(document);
+    TextInsertRequest request;
+    request.prependEachLine = u"<li>";
+    request.appendEachLine = u"</li>";
+    const int32_t start = 5;
+    const int32_t end = int32_t(text.size()) - 4;
+
+    MemoryViewPort memory;
+    memory.text = text;
+    memory.anchor = start;
+    memory.caret = end;
+    insertText(memory, request, false);
+    {
+        ScintillaViewPort port(view);
+        port.setSelection(start, end);
+        insertText(port, request, false);
+        EXPECT_EQ(port.caretOffset(), memory.caret);
+        EXPECT_EQ(port.selectionStart(), std::min(memory.anchor, memory.caret));
+        EXPECT_EQ(port.selectionEnd(), std::max(memory.anchor, memory.caret));
+    }
+    EXPECT_TRUE(document->text() == memory.text);
+    EXPECT_EQ(document->charCount(), int32_t(memory.text.size()));
+    EXPECT_TRUE(other.text().toStdU16String() == memory.text);
+    EXPECT_TRUE(document->undo());
+    EXPECT_TRUE(document->text() == text);
+    EXPECT_FALSE(document->canUndo());
 }
