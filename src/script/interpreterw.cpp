@@ -114,6 +114,12 @@ void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &progr
 
 void InterpreterW::executeExpressionStatement(QvProgramStore &program)
 {
+    // A loop step ("$i++") needs neither a scratch value nor the statement's layers.
+    int32_t unused = 0;
+    if (!program.returnExecuted() && runShortcut(unused, program, Wanted::No)) {
+        program.acceptSemicolon();
+        return;
+    }
     scriptCatchSite(u"2011041180", [&] {
         PooledValue scratch(*this);
         executeStatement(scratch.get(), program, Wanted::No);
@@ -122,7 +128,7 @@ void InterpreterW::executeExpressionStatement(QvProgramStore &program)
 
 void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &program, Wanted wanted)
 {
-    if (program.returnExecuted())
+    if (program.returnExecuted() || runShortcut(result, program, wanted))
         return;
     EvaluationScope scope(*this);
     if (scope.tooDeep()) {
@@ -140,6 +146,9 @@ void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &pro
 
 int32_t InterpreterW::evaluateToInt(QvProgramStore &program)
 {
+    int32_t shortcutValue = 0;
+    if (!program.returnExecuted() && runShortcut(shortcutValue, program, Wanted::Yes))
+        return shortcutValue;
     PooledValue value(*this);
     evaluateExpression(value.get(), program, Wanted::Yes);
     return value->integerForm();

@@ -170,6 +170,33 @@ private:
     class EvaluationScope;
     class CallScope;
 
+    // Shortcuts of the commonest loop steps and conditions (interpreterw_shortcuts.cpp):
+    // the shapes a token can start, kept in its shortcut field.
+    static constexpr uint8_t kShortcutUnknown = 0; // not looked at yet
+    static constexpr uint8_t kShortcutNone = 1;
+    static constexpr uint8_t kShortcutStep = 2;            // $name++ or $name--
+    static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10
+    static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other
+    static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
+    // Runs the expression at the cursor when it has a shortcut that applies; false,
+    // reading nothing, when the general evaluator has to run it.
+    bool runShortcut(VariableStore &result, QvProgramStore &program, Wanted wanted)
+    {
+        return mayHaveShortcut(program) && runShortcutAt(result, program, wanted);
+    }
+    // The same giving the integer value (set only when wanted).
+    bool runShortcut(int32_t &value, QvProgramStore &program, Wanted wanted)
+    {
+        return mayHaveShortcut(program) && runShortcutAt(value, program, wanted);
+    }
+    static bool mayHaveShortcut(const QvProgramStore &program)
+    {
+        const QvProgramStore::QvTokenClass *first = program.peekToken();
+        return first != nullptr && first->shortcut != kShortcutNone;
+    }
+    bool runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    bool runShortcutAt(int32_t &value, QvProgramStore &program, Wanted wanted);
+
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
     // False when the token ends the evaluation (a "]", a bad token).

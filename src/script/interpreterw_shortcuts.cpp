@@ -1,0 +1,131 @@
+#include "script/interpreterw.h"
+
+#include "script/tokentypes.h"
+
+using QvToken::QvTokenClass;
+using namespace TokenType;
+
+// The loop steps and conditions scripts are full of ("$i < 10", "$i <= $n",
+// "$i++") run here without the general evaluator's layers. The shape of the
+// tokens is recognised once per expression start and kept on its first token;
+// at run time anything the shortcut does not cover (a variable that does not
+// hold an integer, a pending error) goes the general way, which gives the same
+// value and the same errors.
+
+namespace {
+
+bool isOrdering(int32_t type)
+{
+    return type == kLess || type == kLessEqual || type == kGreater || type == kGreaterEqual ||
+           type == kEqual || type == kNotEqual;
+}
+
+// A plain name after a marker, one that needs no evaluation.
+bool isPlainName(const QvTokenClass *token)
+{
+    return token != nullptr && token->type != kOpenParenthesis && !token->isStringLiteral();
+}
+
+bool compareIntegers(int32_t type, int32_t a, int32_t b)
+{
+    switch (type) {
+    case kLess:
+        return a < b;
+    case kLessEqual:
+        return a <= b;
+    case kGreater:
+        return a > b;
+    case kGreaterEqual:
+        return a >= b;
+    case kEqual:
+        return a == b;
+    default: // kNotEqual
+        return a != b;
+    }
+}
+
+} // namespace
+
+uint8_t InterpreterW::shortcutShape(const QvProgramStore &program, uint32_t at)
+{
+    const uint32_t count = program.getCount();
+    // What ends the expression: the tokens after it must not continue it.
+    const auto endsAt = [&](uint32_t index) {
+        if (index >= count)
+            return false;
+        const int32_t type = program.tokenAt(index)->type;
+        return type == kSemicolon || type == kCloseParenthesis;
+    };
+    if (at + 3 >= count || program.tokenAt(at)->type != kMarker ||
+        !isPlainName(program.tokenAt(at + 1)))
+        return kShortcutNone;
+    const QvTokenClass *op = program.tokenAt(at + 2);
+    if ((op->type == kIncrement || op->type == kDecrement) && endsAt(at + 3))
+        return kShortcutStep;
+    if (!isOrdering(op->type) || (op->flags & QvTokenClass::kBinaryOperator) == 0 ||
+        (op->flags & QvTokenClass::kOperandInSubToken) != 0)
+        return kShortcutNone;
+    const QvTokenClass *right = program.tokenAt(at + 3);
+    if (right->type == kIntegerLiteral && endsAt(at + 4))
+        return kShortcutCompareLiteral;
+    if (right->type == kMarkerRead && at + 4 < count && isPlainName(program.tokenAt(at + 4)) &&
+        endsAt(at + 5))
+        return kShortcutCompareVariable;
+    return kShortcutNone;
+}
+
+bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted)
+{
+    int32_t value = 0;
+    if (!runShortcutAt(value, program, wanted))
+        return false;
+    if (wanted == Wanted::Yes)
+        result.setInt(value);
+    return true;
+}
+
+bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted wanted)
+{
+    const uint32_t at = program.getCursor();
+    if (at >= program.getCount())
+        return false;
+    QvTokenClass &first = *program.tokenAt(at);
+    if (first.shortcut == kShortcutUnknown)
+        first.shortcut = shortcutShape(program, at);
+    if (first.shortcut == kShortcutNone || program.hasError())
+        return false;
+    QvTokenClass &name = *program.tokenAt(at + 1);
+    // The general way creates a plain variable it names, so this does too.
+    VariableStoreWithName *variable =
+        m_globals.findOrCreateRemembered(name, name.makeAux().variable);
+    if (!variable->isInteger())
+        return false;
+    const int32_t type = program.tokenAt(at + 2)->type;
+    switch (first.shortcut) {
+    case kShortcutStep:
+        value = variable->addToInt(type == kIncrement ? 1 : -1);
+        program.setCursor(at + 3);
+        return true;
+    case kShortcutCompareLiteral:
+        // Without a wanted value the general way compares whatever the result held.
+        if (wanted == Wanted::No)
+            return false;
+        value = compareIntegers(type, variable->getInt(), program.tokenAt(at + 3)->value);
+        program.setCursor(at + 4);
+        return true;
+    case kShortcutCompareVariable: {
+        if (wanted == Wanted::No)
+            return false;
+        QvTokenClass &rightName = *program.tokenAt(at + 4);
+        const VariableStoreWithName *right =
+            m_globals.findRemembered(rightName, rightName.makeAux().variable);
+        if (right == nullptr || !right->isInteger())
+            return false;
+        value = compareIntegers(type, variable->getInt(), right->getInt());
+        program.setCursor(at + 5);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
