@@ -92,8 +92,10 @@ bool InterpreterW::stopRequested(QvProgramStore &program)
 InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)
 {
     // Each user starts from an undefined value (the text object stays for reuse).
-    if (!m_taken->isUndefined())
+    if (m_taken->getType() > VariableStore::DATATYPE_100)
         m_taken->setType(VariableStore::kUndefined);
+    else if (!m_taken->isUndefined())
+        m_taken->setUndefinedPlain();
 }
 
 void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &program, Wanted wanted)

@@ -175,8 +175,8 @@ private:
     static constexpr uint8_t kShortcutUnknown = 0; // not looked at yet
     static constexpr uint8_t kShortcutNone = 1;
     static constexpr uint8_t kShortcutStep = 2;            // $name++ or $name--
-    static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10
-    static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other
+    static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
+    static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Runs the expression at the cursor when it has a shortcut that applies; false,
     // reading nothing, when the general evaluator has to run it.
@@ -228,6 +228,9 @@ private:
     void methodSetToVar(QvProgramStore &program, VariableStore &target);
 
     // Operators (interpreterw_operators.cpp).
+    // The operator on two integers, as applyOperator gives it; false for an operator
+    // it leaves to applyOperator (division, a remainder by 0, anything not arithmetic).
+    static bool integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out);
     void applyOperator(int32_t type, VariableStore &left, VariableStore &right,
                        QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
     static void comparePreRead(VariableStore &left, const QvProgramStore::QvTokenClass &token);

@@ -5,8 +5,8 @@
 using QvToken::QvTokenClass;
 using namespace TokenType;
 
-// The loop steps and conditions scripts are full of ("$i < 10", "$i <= $n",
-// "$i++") run here without the general evaluator's layers. The shape of the
+// The loop steps, conditions and sums scripts are full of ("$i < 10", "$i <= $n",
+// "$i % 7", "$i++") run here without the general evaluator's layers. The shape of the
 // tokens is recognised once per expression start and kept on its first token;
 // at run time anything the shortcut does not cover (a variable that does not
 // hold an integer, a pending error) goes the general way, which gives the same
@@ -14,34 +14,10 @@ using namespace TokenType;
 
 namespace {
 
-bool isOrdering(int32_t type)
-{
-    return type == kLess || type == kLessEqual || type == kGreater || type == kGreaterEqual ||
-           type == kEqual || type == kNotEqual;
-}
-
 // A plain name after a marker, one that needs no evaluation.
 bool isPlainName(const QvTokenClass *token)
 {
     return token != nullptr && token->type != kOpenParenthesis && !token->isStringLiteral();
-}
-
-bool compareIntegers(int32_t type, int32_t a, int32_t b)
-{
-    switch (type) {
-    case kLess:
-        return a < b;
-    case kLessEqual:
-        return a <= b;
-    case kGreater:
-        return a > b;
-    case kGreaterEqual:
-        return a >= b;
-    case kEqual:
-        return a == b;
-    default: // kNotEqual
-        return a != b;
-    }
 }
 
 } // namespace
@@ -62,7 +38,10 @@ uint8_t InterpreterW::shortcutShape(const QvProgramStore &program, uint32_t at)
     const QvTokenClass *op = program.tokenAt(at + 2);
     if ((op->type == kIncrement || op->type == kDecrement) && endsAt(at + 3))
         return kShortcutStep;
-    if (!isOrdering(op->type) || (op->flags & QvTokenClass::kBinaryOperator) == 0 ||
+    // An operator integerOperation knows (any operands will do to ask it).
+    int32_t unused = 0;
+    if (!integerOperation(op->type, 1, 1, unused) ||
+        (op->flags & QvTokenClass::kBinaryOperator) == 0 ||
         (op->flags & QvTokenClass::kOperandInSubToken) != 0)
         return kShortcutNone;
     const QvTokenClass *right = program.tokenAt(at + 3);
@@ -110,7 +89,8 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
         // Without a wanted value the general way compares whatever the result held.
         if (wanted == Wanted::No)
             return false;
-        value = compareIntegers(type, variable->getInt(), program.tokenAt(at + 3)->value);
+        if (!integerOperation(type, variable->getInt(), program.tokenAt(at + 3)->value, value))
+            return false;
         program.setCursor(at + 4);
         return true;
     case kShortcutCompareVariable: {
@@ -121,7 +101,8 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
             m_globals.findRemembered(rightName, rightName.makeAux().variable);
         if (right == nullptr || !right->isInteger())
             return false;
-        value = compareIntegers(type, variable->getInt(), right->getInt());
+        if (!integerOperation(type, variable->getInt(), right->getInt(), value))
+            return false;
         program.setCursor(at + 5);
         return true;
     }
