@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <utility>
 
+using QvToken::QvTokenClass;
+using namespace TokenType;
+
 namespace {
 
 // The lowest frame address evaluations may reach on this thread: the end of its
@@ -125,6 +128,56 @@ void InterpreterW::executeExpressionStatement(QvProgramStore &program)
     scriptCatchSite(u"2011041180", [&] {
         PooledValue scratch(*this);
         executeStatement(scratch.get(), program, Wanted::No);
+    });
+}
+
+void InterpreterW::runLoopBody(QvProgramStore &program)
+{
+    // A block body runs its statements directly: the same catch sites, scratch value
+    // and nesting count as the statement would pass, without the layers that find
+    // out it is a block. Anything that follows the block and would continue the
+    // expression ("{ ... }.name()", "{ ... } + 1") goes the general way.
+    const uint32_t at = program.getCursor();
+    QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    const bool plainBlock = [&] {
+        if (open == nullptr || open->type != kOpenBrace || program.hasError() ||
+            program.returnExecuted())
+            return false;
+        const uint32_t close = uint32_t(open->value);
+        if ((open->flags & QvTokenClass::kMatchedOpen) == 0 || open->value < 0 ||
+            close >= program.getCount())
+            return false;
+        const QvTokenClass *after =
+            close + 1 < program.getCount() ? program.tokenAt(close + 1) : nullptr;
+        return after == nullptr ||
+               (after->type != kOpenParenthesis && after->type != kMethodDot &&
+                (after->flags & QvTokenClass::kBinaryOperator) == 0);
+    }();
+    if (!plainBlock) {
+        executeExpressionStatement(program);
+        return;
+    }
+    scriptCatchSite(u"2011041180", [&] {
+        PooledValue scratch(*this);
+        scriptCatchSite(u"2012051810", [&] {
+            EvaluationScope scope(*this);
+            if (scope.tooDeep()) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+                return;
+            }
+            try {
+                scriptCatchSite(u"2012051807", [&] {
+                    program.nextToken();
+                    runBlock(scratch.get(), program, Wanted::No, *open);
+                });
+            } catch (const ScriptNestingError &) {
+                program.recordError(ScriptGuards::kValueNestingCode,
+                                    ScriptGuards::kValueNestingText);
+            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                // Recorded where it was raised.
+            }
+            program.acceptSemicolon();
+        });
     });
 }
 

@@ -242,6 +242,8 @@ private:
     void runWhile(QvProgramStore &program);
     int32_t runDoWhile(QvProgramStore &program);
     void runFor(QvProgramStore &program);
+    // A loop's body statement: as executeExpressionStatement, a block more directly.
+    void runLoopBody(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
     bool stopRequested(QvProgramStore &program);
 
