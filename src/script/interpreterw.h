@@ -178,6 +178,9 @@ private:
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
+    // Looks at the expression starting at the token once: its shape, and for a
+    // shortcut the tokens and operator it runs on (kept in the token's aux).
+    static void planShortcut(QvProgramStore &program, uint32_t at);
     // Runs the expression at the cursor when it has a shortcut that applies; false,
     // reading nothing, when the general evaluator has to run it.
     bool runShortcut(VariableStore &result, QvProgramStore &program, Wanted wanted)

@@ -53,6 +53,25 @@ uint8_t InterpreterW::shortcutShape(const QvProgramStore &program, uint32_t at)
     return kShortcutNone;
 }
 
+void InterpreterW::planShortcut(QvProgramStore &program, uint32_t at)
+{
+    QvTokenClass &first = *program.tokenAt(at);
+    const uint8_t shape = shortcutShape(program, at);
+    if (shape != kShortcutNone) {
+        QvTokenClass::AuxDataClass &plan = first.makeAux();
+        plan.shortcutName = program.tokenAt(at + 1);
+        plan.shortcutName->makeAux();
+        plan.shortcutOperator = program.tokenAt(at + 2)->type;
+        plan.shortcutLength = shape == kShortcutStep ? 3 : shape == kShortcutCompareLiteral ? 4 : 5;
+        plan.shortcutRight = shape == kShortcutStep            ? nullptr
+                             : shape == kShortcutCompareLiteral ? program.tokenAt(at + 3)
+                                                                : program.tokenAt(at + 4);
+        if (shape == kShortcutCompareVariable)
+            plan.shortcutRight->makeAux();
+    }
+    first.shortcut = shape;
+}
+
 bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted)
 {
     int32_t value = 0;
@@ -66,47 +85,43 @@ bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program,
 bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted wanted)
 {
     const uint32_t at = program.getCursor();
-    if (at >= program.getCount())
-        return false;
-    QvTokenClass &first = *program.tokenAt(at);
+    QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     if (first.shortcut == kShortcutUnknown)
-        first.shortcut = shortcutShape(program, at);
+        planShortcut(program, at);
     if (first.shortcut == kShortcutNone || program.hasError())
         return false;
-    QvTokenClass &name = *program.tokenAt(at + 1);
+    const QvTokenClass::AuxDataClass &plan = *first.aux;
+    QvTokenClass &name = *plan.shortcutName;
     // The general way creates a plain variable it names, so this does too.
-    VariableStoreWithName *variable =
-        m_globals.findOrCreateRemembered(name, name.makeAux().variable);
+    VariableStoreWithName *variable = m_globals.findOrCreateRemembered(name, name.aux->variable);
     if (!variable->isInteger())
         return false;
-    const int32_t type = program.tokenAt(at + 2)->type;
+    const int32_t left = variable->getInt();
     switch (first.shortcut) {
     case kShortcutStep:
-        value = variable->addToInt(type == kIncrement ? 1 : -1);
-        program.setCursor(at + 3);
-        return true;
+        value = int32_t(uint32_t(left) + (plan.shortcutOperator == kIncrement ? 1u : ~0u));
+        variable->setInt(value);
+        break;
     case kShortcutCompareLiteral:
-        // Without a wanted value the general way compares whatever the result held.
-        if (wanted == Wanted::No)
+        // Without a wanted value the general way works on whatever the result held.
+        if (wanted == Wanted::No ||
+            !integerOperation(plan.shortcutOperator, left, plan.shortcutRight->value, value))
             return false;
-        if (!integerOperation(type, variable->getInt(), program.tokenAt(at + 3)->value, value))
-            return false;
-        program.setCursor(at + 4);
-        return true;
+        break;
     case kShortcutCompareVariable: {
         if (wanted == Wanted::No)
             return false;
-        QvTokenClass &rightName = *program.tokenAt(at + 4);
+        QvTokenClass &rightName = *plan.shortcutRight;
         const VariableStoreWithName *right =
-            m_globals.findRemembered(rightName, rightName.makeAux().variable);
-        if (right == nullptr || !right->isInteger())
+            m_globals.findRemembered(rightName, rightName.aux->variable);
+        if (right == nullptr || !right->isInteger() ||
+            !integerOperation(plan.shortcutOperator, left, right->getInt(), value))
             return false;
-        if (!integerOperation(type, variable->getInt(), right->getInt(), value))
-            return false;
-        program.setCursor(at + 5);
-        return true;
+        break;
     }
     default:
         return false;
     }
+    program.setCursor(at + plan.shortcutLength);
+    return true;
 }

@@ -45,6 +45,13 @@ public:
         SymbolValueStoreW::RememberedLookup variable;
         uint64_t functionProgram = 0;
         int functionEntry = -1;
+        // The interpreter's shortcut of the expression starting here: its tokens
+        // (the variable's name, the right operand's literal or name), operator and
+        // length. Not copied: a copied token finds its own.
+        QvTokenClass *shortcutName = nullptr;
+        QvTokenClass *shortcutRight = nullptr;
+        int32_t shortcutOperator = 0;
+        uint32_t shortcutLength = 0;
     };
 
     QvTokenClass() = default;
