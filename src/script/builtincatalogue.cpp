@@ -1,6 +1,7 @@
 #include "script/builtincatalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace BuiltinCatalogue {
@@ -115,10 +116,28 @@ constexpr bool sortedByType()
 }
 static_assert(sortedByType());
 
+// Row of each type below kDirectTypes, -1 for none: the evaluator asks for every
+// call it runs.
+constexpr int32_t kDirectTypes = 256;
+constexpr std::array<int16_t, kDirectTypes> kRowOfType = [] {
+    std::array<int16_t, kDirectTypes> rows{};
+    for (int16_t &row : rows)
+        row = -1;
+    for (size_t i = 0; i < std::size(kEntries); ++i) {
+        if (kEntries[i].type >= 0 && kEntries[i].type < kDirectTypes)
+            rows[size_t(kEntries[i].type)] = int16_t(i);
+    }
+    return rows;
+}();
+
 } // namespace
 
 const Entry *find(int32_t type)
 {
+    if (type >= 0 && type < kDirectTypes) {
+        const int16_t row = kRowOfType[size_t(type)];
+        return row >= 0 ? &kEntries[row] : nullptr;
+    }
     const auto found = std::lower_bound(std::begin(kEntries), std::end(kEntries), type,
                                         [](const Entry &entry, int32_t t) { return entry.type < t; });
     return found != std::end(kEntries) && found->type == type ? &*found : nullptr;

@@ -47,23 +47,80 @@ int32_t BuiltinFrame::readInt()
     return failed() ? 0 : m_interpreter.evaluateToInt(m_program);
 }
 
+QvTokenClass *BuiltinFrame::readLiteral()
+{
+    if (failed())
+        return nullptr;
+    // A string literal that the argument list goes on after ("," or ")") is the
+    // argument's text as it stands: no evaluation needed.
+    QvTokenClass *next = m_program.peekToken();
+    if (next == nullptr || next->type != TokenType::kStringLiteral ||
+        (next->flags & QvTokenClass::kLiteralBeforeSeparator) == 0)
+        return nullptr;
+    const QvTokenClass *after = m_program.tokenAt(m_program.getCursor() + 1);
+    if (after == nullptr || after->type == TokenType::kOpenBrace)
+        return nullptr;
+    m_program.nextToken();
+    return next;
+}
+
 void BuiltinFrame::readString(StrStoreW &out)
 {
     if (failed())
         return;
-    // A string literal that the argument list goes on after ("," or ")") is the
-    // argument's text as it stands: no evaluation needed.
-    const QvTokenClass *next = m_program.peekToken();
-    if (next != nullptr && next->type == TokenType::kStringLiteral &&
-        (next->flags & QvTokenClass::kLiteralBeforeSeparator) != 0) {
-        const QvTokenClass *after = m_program.tokenAt(m_program.getCursor() + 1);
-        if (after != nullptr && after->type != TokenType::kOpenBrace) {
-            out.setStringAndStringLength(next->getString(), int(next->getLength()));
-            m_program.nextToken();
-            return;
-        }
+    if (const QvTokenClass *literal = readLiteral()) {
+        out.setStringAndStringLength(literal->getString(), int(literal->getLength()));
+        return;
     }
     m_interpreter.evaluateToString(out, m_program);
+}
+
+namespace {
+
+// A variable named alone as a whole argument: "$" name, then "," or ")".
+bool isLoneVariable(const QvProgramStore &program)
+{
+    const uint32_t at = program.getCursor();
+    if (at + 2 >= program.getCount())
+        return false;
+    const QvTokenClass *marker = program.tokenAt(at);
+    const QvTokenClass *after = program.tokenAt(at + 2);
+    return marker->type == TokenType::kMarkerRead &&
+           (after->type == TokenType::kComma || after->type == TokenType::kCloseParenthesis);
+}
+
+} // namespace
+
+std::u16string_view BuiltinFrame::readText(StrStoreW &scratch)
+{
+    if (!failed() && !m_program.returnExecuted() && isLoneVariable(m_program)) {
+        QvTokenClass &name = *m_program.tokenAt(m_program.getCursor() + 1);
+        const VariableStoreWithName *variable =
+            m_interpreter.getGlobals().findRemembered(name, name.makeAux().variable);
+        // Any other type, and a missing variable with its error, go the general way.
+        if (variable != nullptr && variable->isString()) {
+            m_program.setCursor(m_program.getCursor() + 2);
+            const StrStoreW *text = variable->getTextObject();
+            return text != nullptr ? text->view() : std::u16string_view();
+        }
+    }
+    readString(scratch);
+    return scratch.view();
+}
+
+bool BuiltinFrame::nextArgumentRunsNoCode() const
+{
+    if (failed())
+        return true;
+    const QvTokenClass *next = m_program.peekToken();
+    if (next == nullptr)
+        return true;
+    if (next->type == TokenType::kStringLiteral) {
+        const QvTokenClass *after = m_program.tokenAt(m_program.getCursor() + 1);
+        return after != nullptr &&
+               (after->type == TokenType::kComma || after->type == TokenType::kCloseParenthesis);
+    }
+    return isLoneVariable(m_program);
 }
 
 void BuiltinFrame::readValue(VariableStore &out)

@@ -39,6 +39,17 @@ public:
     int32_t readInt();
     // An expression's text form into out (a number as "%d" or "%lf", other types "").
     void readString(StrStoreW &out);
+    // An argument's text form, without a copy where it can be: a string variable
+    // named alone ("$page") gives a view of its own text, which stays valid only
+    // until script code runs again. Anything else is read into scratch, whose view
+    // is returned.
+    std::u16string_view readText(StrStoreW &scratch);
+    // Whether the next argument is read without running script code: a string
+    // literal, or a variable named alone.
+    bool nextArgumentRunsNoCode() const;
+    // A string literal argument that needs no evaluation (the list goes on after it):
+    // the literal's token, consumed; null, consuming nothing, for anything else.
+    QvProgramStore::QvTokenClass *readLiteral();
     // An expression with its type into out.
     void readValue(VariableStore &out);
     // A "$" or "#" is next (consumed); false, consuming nothing, for anything else.

@@ -116,8 +116,8 @@ int32_t matchTexts(InterpreterW &interpreter, QvProgramStore &program, int32_t t
         return 0;
     PooledString candidate(interpreter.getStringPool());
     return firstPassing(frame, [&]() -> std::optional<bool> {
-        frame.readString(candidate.get());
-        return passes(test, noCase, subject->view(), candidate->view());
+        const std::u16string_view text = frame.readText(candidate.get());
+        return passes(test, noCase, subject->view(), text);
     });
 }
 
@@ -184,10 +184,11 @@ int32_t matchRegEx(InterpreterW &interpreter, QvProgramStore &program)
     ScriptRegex regex(pattern->view(), flags); // an invalid pattern throws
     PooledString candidate(interpreter.getStringPool());
     return firstPassing(frame, [&]() -> std::optional<bool> {
-        frame.readString(candidate.get());
+        // A page held in a variable is searched where it lies, not copied.
+        const std::u16string_view text = frame.readText(candidate.get());
         if (frame.failed())
             return std::nullopt;
-        return found(interpreter, regex.search(candidate->view()), pattern->view());
+        return found(interpreter, regex.search(text), pattern->view());
     });
 }
 
@@ -334,21 +335,33 @@ int32_t strnicmpHandler(InterpreterW &i, QvProgramStore &p)
     return compare(i, p, kStrnicmp);
 }
 
+// The first of two text arguments, read by readText: copied into its scratch when
+// reading the second runs script code, which could change the variable it views.
+std::u16string_view readFirstText(BuiltinFrame &frame, StrStoreW &scratch)
+{
+    std::u16string_view text = frame.readText(scratch);
+    if (!frame.comma())
+        return {};
+    if (!frame.nextArgumentRunsNoCode() && text.data() != scratch.getString()) {
+        scratch.setStringAndStringLength(text.data(), int(text.size()));
+        text = scratch.view();
+    }
+    return text;
+}
+
 int32_t position(InterpreterW &interpreter, QvProgramStore &program, int32_t type)
 {
     BuiltinFrame frame(interpreter, program, type);
     if (!frame.open())
         return -1;
     PooledString haystack(interpreter.getStringPool());
-    frame.readString(haystack.get());
-    if (!frame.comma())
+    const std::u16string_view text = readFirstText(frame, haystack.get());
+    if (frame.failed())
         return -1;
     PooledString needle(interpreter.getStringPool());
-    frame.readString(needle.get());
+    const std::u16string_view part = frame.readText(needle.get());
     if (frame.failed() || !frame.close())
         return -1;
-    const std::u16string_view text = haystack->view();
-    const std::u16string_view part = needle->view();
     if (part.empty() || text.size() < part.size())
         return -1;
     if (type == kStrpos) {

@@ -36,17 +36,21 @@ int32_t isDefined(InterpreterW &interpreter, QvProgramStore &program)
     BuiltinFrame frame(interpreter, program, kIsDefined);
     if (!frame.open())
         return 0;
+    if (QvProgramStore::QvTokenClass *literal = frame.readLiteral()) {
+        // A name written out: its token remembers the variable once found.
+        if (!frame.close())
+            return 0;
+        return literal->getLength() > 0 &&
+                       interpreter.getGlobals().contains(*literal, literal->makeAux().variable)
+                   ? 1
+                   : 0;
+    }
     PooledString name(interpreter.getStringPool());
     frame.readString(name.get());
     if (frame.failed() || !frame.close())
         return 0;
     // A lookup that leaves the table's cache alone; an undefined variable is defined.
-    int bucket = 0;
-    int position = 0;
-    const bool found = name->getLength() > 0 &&
-                       interpreter.getGlobals().locateSymbol(name->getString(), name->getLength(),
-                                                             bucket, position);
-    return found ? 1 : 0;
+    return name->getLength() > 0 && interpreter.getGlobals().contains(name->view()) ? 1 : 0;
 }
 
 // The references of isSet and unset, each after its marker; work gets each one

@@ -32,12 +32,19 @@ BuiltinTable makeStandard()
 
 const BuiltinHandler *BuiltinTable::find(int32_t type) const
 {
+    if (type >= 0 && type < kDirectTypes)
+        return m_hasDirect[size_t(type)] ? &m_direct[size_t(type)] : nullptr;
     const auto found = m_handlers.find(type);
     return found == m_handlers.end() ? nullptr : &found->second;
 }
 
 void BuiltinTable::add(int32_t type, const BuiltinHandler &handler)
 {
+    if (type >= 0 && type < kDirectTypes) {
+        m_direct[size_t(type)] = handler;
+        m_hasDirect[size_t(type)] = 1;
+        return;
+    }
     m_handlers[type] = handler;
 }
 

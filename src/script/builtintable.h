@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class InterpreterW;
 class QvProgramStore;
@@ -61,5 +62,9 @@ public:
     static const BuiltinTable &standard();
 
 private:
+    // Types below this are found by position: every call asks.
+    static constexpr int32_t kDirectTypes = 256;
     std::unordered_map<int32_t, BuiltinHandler> m_handlers;
+    std::vector<BuiltinHandler> m_direct = std::vector<BuiltinHandler>(kDirectTypes);
+    std::vector<uint8_t> m_hasDirect = std::vector<uint8_t>(kDirectTypes, 0);
 };

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <utility>
 
+using QvToken::QvTokenClass;
+using namespace TokenType;
+
 namespace {
 
 // The lowest frame address evaluations may reach on this thread: the end of its
@@ -92,8 +95,10 @@ bool InterpreterW::stopRequested(QvProgramStore &program)
 InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)
 {
     // Each user starts from an undefined value (the text object stays for reuse).
-    if (!m_taken->isUndefined())
+    if (m_taken->getType() > VariableStore::DATATYPE_100)
         m_taken->setType(VariableStore::kUndefined);
+    else if (!m_taken->isUndefined())
+        m_taken->setUndefinedPlain();
 }
 
 void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &program, Wanted wanted)
@@ -114,15 +119,71 @@ void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &progr
 
 void InterpreterW::executeExpressionStatement(QvProgramStore &program)
 {
+    // A loop step ("$i++") needs neither a scratch value nor the statement's layers.
+    int32_t unused = 0;
+    if (!program.returnExecuted() && runShortcut(unused, program, Wanted::No)) {
+        program.acceptSemicolon();
+        return;
+    }
     scriptCatchSite(u"2011041180", [&] {
         PooledValue scratch(*this);
         executeStatement(scratch.get(), program, Wanted::No);
     });
 }
 
+void InterpreterW::runLoopBody(QvProgramStore &program)
+{
+    // A block body runs its statements directly: the same catch sites, scratch value
+    // and nesting count as the statement would pass, without the layers that find
+    // out it is a block. Anything that follows the block and would continue the
+    // expression ("{ ... }.name()", "{ ... } + 1") goes the general way.
+    const uint32_t at = program.getCursor();
+    QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    const bool plainBlock = [&] {
+        if (open == nullptr || open->type != kOpenBrace || program.hasError() ||
+            program.returnExecuted())
+            return false;
+        const uint32_t close = uint32_t(open->value);
+        if ((open->flags & QvTokenClass::kMatchedOpen) == 0 || open->value < 0 ||
+            close >= program.getCount())
+            return false;
+        const QvTokenClass *after =
+            close + 1 < program.getCount() ? program.tokenAt(close + 1) : nullptr;
+        return after == nullptr ||
+               (after->type != kOpenParenthesis && after->type != kMethodDot &&
+                (after->flags & QvTokenClass::kBinaryOperator) == 0);
+    }();
+    if (!plainBlock) {
+        executeExpressionStatement(program);
+        return;
+    }
+    scriptCatchSite(u"2011041180", [&] {
+        PooledValue scratch(*this);
+        scriptCatchSite(u"2012051810", [&] {
+            EvaluationScope scope(*this);
+            if (scope.tooDeep()) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+                return;
+            }
+            try {
+                scriptCatchSite(u"2012051807", [&] {
+                    program.nextToken();
+                    runBlock(scratch.get(), program, Wanted::No, *open);
+                });
+            } catch (const ScriptNestingError &) {
+                program.recordError(ScriptGuards::kValueNestingCode,
+                                    ScriptGuards::kValueNestingText);
+            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                // Recorded where it was raised.
+            }
+            program.acceptSemicolon();
+        });
+    });
+}
+
 void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &program, Wanted wanted)
 {
-    if (program.returnExecuted())
+    if (program.returnExecuted() || runShortcut(result, program, wanted))
         return;
     EvaluationScope scope(*this);
     if (scope.tooDeep()) {
@@ -140,6 +201,9 @@ void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &pro
 
 int32_t InterpreterW::evaluateToInt(QvProgramStore &program)
 {
+    int32_t shortcutValue = 0;
+    if (!program.returnExecuted() && runShortcut(shortcutValue, program, Wanted::Yes))
+        return shortcutValue;
     PooledValue value(*this);
     evaluateExpression(value.get(), program, Wanted::Yes);
     return value->integerForm();

@@ -170,6 +170,36 @@ private:
     class EvaluationScope;
     class CallScope;
 
+    // Shortcuts of the commonest loop steps and conditions (interpreterw_shortcuts.cpp):
+    // the shapes a token can start, kept in its shortcut field.
+    static constexpr uint8_t kShortcutUnknown = 0; // not looked at yet
+    static constexpr uint8_t kShortcutNone = 1;
+    static constexpr uint8_t kShortcutStep = 2;            // $name++ or $name--
+    static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
+    static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
+    static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
+    // Looks at the expression starting at the token once: its shape, and for a
+    // shortcut the tokens and operator it runs on (kept in the token's aux).
+    static void planShortcut(QvProgramStore &program, uint32_t at);
+    // Runs the expression at the cursor when it has a shortcut that applies; false,
+    // reading nothing, when the general evaluator has to run it.
+    bool runShortcut(VariableStore &result, QvProgramStore &program, Wanted wanted)
+    {
+        return mayHaveShortcut(program) && runShortcutAt(result, program, wanted);
+    }
+    // The same giving the integer value (set only when wanted).
+    bool runShortcut(int32_t &value, QvProgramStore &program, Wanted wanted)
+    {
+        return mayHaveShortcut(program) && runShortcutAt(value, program, wanted);
+    }
+    static bool mayHaveShortcut(const QvProgramStore &program)
+    {
+        const QvProgramStore::QvTokenClass *first = program.peekToken();
+        return first != nullptr && first->shortcut != kShortcutNone;
+    }
+    bool runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    bool runShortcutAt(int32_t &value, QvProgramStore &program, Wanted wanted);
+
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
     // False when the token ends the evaluation (a "]", a bad token).
@@ -201,6 +231,9 @@ private:
     void methodSetToVar(QvProgramStore &program, VariableStore &target);
 
     // Operators (interpreterw_operators.cpp).
+    // The operator on two integers, as applyOperator gives it; false for an operator
+    // it leaves to applyOperator (division, a remainder by 0, anything not arithmetic).
+    static bool integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out);
     void applyOperator(int32_t type, VariableStore &left, VariableStore &right,
                        QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
     static void comparePreRead(VariableStore &left, const QvProgramStore::QvTokenClass &token);
@@ -212,6 +245,8 @@ private:
     void runWhile(QvProgramStore &program);
     int32_t runDoWhile(QvProgramStore &program);
     void runFor(QvProgramStore &program);
+    // A loop's body statement: as executeExpressionStatement, a block more directly.
+    void runLoopBody(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
     bool stopRequested(QvProgramStore &program);
 

@@ -50,7 +50,7 @@ void InterpreterW::runWhile(QvProgramStore &program)
         const uint32_t start = program.getCursor();
         int32_t condition = evaluateToInt(program);
         while (!program.hasError() && condition != 0) {
-            executeExpressionStatement(program);
+            runLoopBody(program);
             if (program.hasError() || stopRequested(program))
                 return;
             program.jumpTo(start);
@@ -67,7 +67,7 @@ int32_t InterpreterW::runDoWhile(QvProgramStore &program)
         const uint32_t start = program.getCursor();
         int32_t condition = 0;
         for (;;) {
-            executeExpressionStatement(program);
+            runLoopBody(program);
             // A return in the body ends the loop: its condition is never read.
             if (program.hasError() || program.returnExecuted())
                 break;
@@ -113,7 +113,7 @@ void InterpreterW::runFor(QvProgramStore &program)
             return;
         const uint32_t bodyStart = program.getCursor();
         while (condition != 0) {
-            executeExpressionStatement(program);
+            runLoopBody(program);
             if (program.hasError() || stopRequested(program))
                 return;
             if (hasStep) {

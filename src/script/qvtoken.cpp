@@ -19,10 +19,9 @@ QvTokenClass::QvTokenClass(const QvTokenClass &source)
 {
 }
 
-QvTokenClass::AuxDataClass &QvTokenClass::makeAux()
+QvTokenClass::AuxDataClass &QvTokenClass::makeNewAux()
 {
-    if (aux == nullptr)
-        aux = std::make_unique<AuxDataClass>();
+    aux = std::make_unique<AuxDataClass>();
     return *aux;
 }
 

@@ -45,6 +45,13 @@ public:
         SymbolValueStoreW::RememberedLookup variable;
         uint64_t functionProgram = 0;
         int functionEntry = -1;
+        // The interpreter's shortcut of the expression starting here: its tokens
+        // (the variable's name, the right operand's literal or name), operator and
+        // length. Not copied: a copied token finds its own.
+        QvTokenClass *shortcutName = nullptr;
+        QvTokenClass *shortcutRight = nullptr;
+        int32_t shortcutOperator = 0;
+        uint32_t shortcutLength = 0;
     };
 
     QvTokenClass() = default;
@@ -55,7 +62,7 @@ public:
     bool isStringLiteral() const { return (scanFlags & kScanStringLiteral) != 0; }
     // Whether the text is exactly one character.
     bool isChar(char16_t c) const { return getLength() == 1 && (*this)[0] == c; }
-    AuxDataClass &makeAux();
+    AuxDataClass &makeAux() { return aux != nullptr ? *aux : makeNewAux(); }
     // A heap copy; the clone function of token lists.
     static QvTokenClass *clone(const QvTokenClass *source);
 
@@ -65,11 +72,15 @@ public:
     uint8_t callFollows = 0; // non-zero when the token begins with a letter and "(" follows
     char16_t firstChar = 0;  // the first character of the text; 0 for a string literal
     char16_t rawFirstChar = 0;
+    uint8_t shortcut = 0; // the interpreter's note of the expression shape starting here
     std::unique_ptr<QvTokenClass> subToken; // a string operand or argument read ahead
     uint32_t sourcePos = 0; // index of the first source character (a literal's opening quote)
     int32_t type = 1;
     int32_t value = 0; // an integer literal's value, or the index of an opening's partner
     std::unique_ptr<AuxDataClass> aux; // null when nothing was read ahead
+
+private:
+    AuxDataClass &makeNewAux();
 };
 
 } // namespace QvToken

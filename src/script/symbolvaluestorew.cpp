@@ -75,6 +75,29 @@ VariableStoreWithName *SymbolValueStoreW::find(std::u16string_view name)
     return m_cache[slot];
 }
 
+bool SymbolValueStoreW::contains(std::u16string_view name) const
+{
+    const VariableStoreWithName *cached = m_cache[cacheSlotOf(name)];
+    if (cached != nullptr && cached->name.view() == name)
+        return true;
+    bool found = false;
+    search(m_buckets[size_t(bucketOf(name))], name, found);
+    return found;
+}
+
+bool SymbolValueStoreW::contains(const StrStoreW &name, RememberedLookup &lookup)
+{
+    if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+        return true;
+    const std::u16string_view view = name.view();
+    const Bucket &bucket = m_buckets[size_t(bucketOf(view))];
+    bool found = false;
+    const size_t position = search(bucket, view, found);
+    if (found)
+        lookup = RememberedLookup{m_id, m_removals, bucket[position].get()};
+    return found;
+}
+
 VariableStoreWithName *SymbolValueStoreW::findOrCreate(std::u16string_view name)
 {
     const uint32_t slot = cacheSlotOf(name);
@@ -117,21 +140,17 @@ VariableStoreWithName *SymbolValueStoreW::findOrCreateSymbol(const StrStoreW &na
     return withWrappingCatchSite(u"2011041209", [&] { return findOrCreate(name.view()); });
 }
 
-VariableStoreWithName *SymbolValueStoreW::findOrCreateRemembered(const StrStoreW &name,
-                                                                 RememberedLookup &lookup)
+VariableStoreWithName *SymbolValueStoreW::findOrCreateAndRemember(const StrStoreW &name,
+                                                                  RememberedLookup &lookup)
 {
-    if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
-        return lookup.variable;
     VariableStoreWithName *variable = findOrCreateSymbol(name);
     lookup = RememberedLookup{m_id, m_removals, variable};
     return variable;
 }
 
-VariableStoreWithName *SymbolValueStoreW::findRemembered(const StrStoreW &name,
-                                                         RememberedLookup &lookup)
+VariableStoreWithName *SymbolValueStoreW::findAndRemember(const StrStoreW &name,
+                                                          RememberedLookup &lookup)
 {
-    if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
-        return lookup.variable;
     VariableStoreWithName *variable = findSymbol(name);
     if (variable != nullptr)
         lookup = RememberedLookup{m_id, m_removals, variable};

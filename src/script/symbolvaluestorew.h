@@ -39,6 +39,9 @@ public:
     // absent), without the cache; true when the name is present.
     bool locateSymbol(const char16_t *name, uint32_t length, int &bucket, int &position) const;
 
+    // Whether the name has a variable; reads the cache but never fills it.
+    bool contains(std::u16string_view name) const;
+
     // A lookup remembered by its caller (a name token of a running program): it
     // stays valid while it names this very table and no variable was removed since.
     struct RememberedLookup
@@ -48,9 +51,22 @@ public:
         VariableStoreWithName *variable = nullptr; // not owned
     };
     // findOrCreateSymbol, answered from the remembered lookup when it is valid.
-    VariableStoreWithName *findOrCreateRemembered(const StrStoreW &name, RememberedLookup &lookup);
+    VariableStoreWithName *findOrCreateRemembered(const StrStoreW &name, RememberedLookup &lookup)
+    {
+        if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+            return lookup.variable;
+        return findOrCreateAndRemember(name, lookup);
+    }
+    // contains, answered from the remembered lookup when it is valid; fills it
+    // when the name is found.
+    bool contains(const StrStoreW &name, RememberedLookup &lookup);
     // findSymbol, answered from the remembered lookup when it is valid.
-    VariableStoreWithName *findRemembered(const StrStoreW &name, RememberedLookup &lookup);
+    VariableStoreWithName *findRemembered(const StrStoreW &name, RememberedLookup &lookup)
+    {
+        if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+            return lookup.variable;
+        return findAndRemember(name, lookup);
+    }
 
     // Keeps a variable of this table alive for as long as the result lives.
     static std::shared_ptr<VariableStoreWithName> holdSymbol(VariableStoreWithName &variable)
@@ -63,6 +79,8 @@ public:
 private:
     using Bucket = std::vector<std::shared_ptr<VariableStoreWithName>>;
 
+    VariableStoreWithName *findOrCreateAndRemember(const StrStoreW &name, RememberedLookup &lookup);
+    VariableStoreWithName *findAndRemember(const StrStoreW &name, RememberedLookup &lookup);
     static int bucketOf(std::u16string_view name);
     static uint32_t cacheSlotOf(std::u16string_view name);
     // The position of an equal name, or where the name would be inserted.

@@ -280,14 +280,6 @@ QvProgramStore &VariableStore::newProgram()
     return *program;
 }
 
-void VariableStore::setInt(int32_t value)
-{
-    if (m_type > DATATYPE_100)
-        destruct_DATATYPE_100();
-    m_payload.integer = value;
-    m_type = kInteger;
-}
-
 void VariableStore::setDouble(double value)
 {
     if (m_type > DATATYPE_100)
@@ -706,17 +698,45 @@ bool VariableStore::StringSet::Order::less(const char16_t *a, const char16_t *b)
     return (noCase ? compareNoCase(a, b) : compareUnits(a, b)) < 0;
 }
 
+size_t VariableStore::StringSet::Hash::operator()(const char16_t *text) const
+{
+    // FNV-1a over the units (folded for a case-blind set) up to the terminator.
+    size_t hash = 14695981039346656037ull;
+    for (; *text != 0; ++text) {
+        char16_t unit = *text;
+        if (noCase)
+            unit = unit < 0x80 ? ((unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit)
+                               : foldCase(unit);
+        hash = (hash ^ unit) * 1099511628211ull;
+    }
+    return hash;
+}
+
+bool VariableStore::StringSet::Equal::operator()(const char16_t *a, const char16_t *b) const
+{
+    return (noCase ? compareNoCase(a, b) : compareUnits(a, b)) == 0;
+}
+
 bool VariableStore::StringSet::insert(const char16_t *text)
 {
     if (text == nullptr || contains(text))
         return false;
-    m_items.insert(std::make_unique<StrStoreW>(text));
+    const auto added = m_items.insert(std::make_unique<StrStoreW>(text)).first;
+    try {
+        m_index.insert((*added)->getString() != nullptr ? (*added)->getString() : u"");
+    } catch (...) {
+        m_items.erase(added);
+        throw;
+    }
     return true;
 }
 
 void VariableStore::StringSet::copyFrom(const StringSet &source)
 {
+    m_index.clear();
     m_items.clear();
-    for (const auto &item : source.m_items)
-        m_items.insert(m_items.end(), std::make_unique<StrStoreW>(*item));
+    for (const auto &item : source.m_items) {
+        const auto added = m_items.insert(m_items.end(), std::make_unique<StrStoreW>(*item));
+        m_index.insert((*added)->getString() != nullptr ? (*added)->getString() : u"");
+    }
 }

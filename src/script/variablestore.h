@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ErrorStoreW;
@@ -71,6 +72,8 @@ public:
     // Frees an owned payload and stores the code; codes above 100 get an empty payload.
     void setType(uint8_t type);
     void destruct_DATATYPE_100();
+    // setType(kUndefined) for a value that owns no payload (type 100 or below).
+    void setUndefinedPlain() { m_type = kUndefined; }
     // Makes the value a function value that owns a new empty program.
     QvProgramStore &newProgram();
 
@@ -95,7 +98,13 @@ public:
     // The text object, created when null: a string's value, a number's scratch.
     StrStoreW &textObject();
 
-    void setInt(int32_t value);
+    void setInt(int32_t value)
+    {
+        if (m_type > DATATYPE_100)
+            destruct_DATATYPE_100();
+        m_payload.integer = value;
+        m_type = kInteger;
+    }
     void setDouble(double value);
     void setNodePointer(void *node);
     void setString(std::u16string_view text);
@@ -248,14 +257,22 @@ private:
 };
 
 // Ordered set of owned strings, by code units (102) or folded code units (103).
+//
+// A hash index beside the order answers membership without walking the tree.
 class VariableStore::StringSet
 {
 public:
-    explicit StringSet(bool noCase) : m_items(Order{noCase}) {}
+    explicit StringSet(bool noCase)
+        : m_items(Order{noCase}), m_index(0, Hash{noCase}, Equal{noCase})
+    {
+    }
 
     bool isNoCase() const { return m_items.key_comp().noCase; }
     size_t size() const { return m_items.size(); }
-    bool contains(const char16_t *text) const { return m_items.find(text) != m_items.end(); }
+    bool contains(const char16_t *text) const
+    {
+        return m_index.find(text != nullptr ? text : u"") != m_index.end();
+    }
     // False when an equal string is already there (or the text is null).
     bool insert(const char16_t *text);
     void copyFrom(const StringSet &source);
@@ -285,7 +302,20 @@ private:
             return less(a, b->getString());
         }
     };
+    // Hash and equality agreeing with the order: by code units, or by folded ones.
+    struct Hash
+    {
+        bool noCase = false;
+        size_t operator()(const char16_t *text) const;
+    };
+    struct Equal
+    {
+        bool noCase = false;
+        bool operator()(const char16_t *a, const char16_t *b) const;
+    };
     std::set<std::unique_ptr<StrStoreW>, Order> m_items;
+    // The members' own texts, which never change while they are members.
+    std::unordered_set<const char16_t *, Hash, Equal> m_index;
 };
 
 // An element of the variable table: a value with its name.

@@ -110,6 +110,30 @@ TEST(InterpreterW, RunFlags)
     EXPECT_EQ(host.lines, std::vector<std::string>{"3 Executing user function f()... 1"});
 }
 
+TEST(InterpreterW, FailuresInLoopBodiesCarryTheWholeChain)
+{
+    // A block body is run directly, yet passes the same routines' identifiers.
+    const std::pair<const char *, const char *> loops[] = {
+        {"function f() { for ($i = 0; $i < 1; $i++) { $d = 1.5; $d++; } }\n", "2011041237"},
+        {"function f() { $i = 0; while ($i < 1) { $i++; $d = 1.5; $d++; } }\n", "2011041271"},
+    };
+    for (const auto &[text, loop] : loops) {
+        ScriptFixture script(text);
+        try {
+            script.run(u"f");
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &failure) {
+            const std::string chain = scripttest::ascii(failure.message());
+            const std::string inner = std::string(loop) +
+                                      ": Exception: 2011041180: Exception: 2012051810: Exception: "
+                                      "2012051807: Exception: 2012051810: Exception: 2012051807: "
+                                      "Exception: 2012051706 in InterpreterW::processVariable(): "
+                                      "Exception: 2012051701";
+            EXPECT_NE(chain.find(inner), std::string::npos) << chain;
+        }
+    }
+}
+
 TEST(InterpreterW, FailuresCarryTheChainOfRoutines)
 {
     ScriptFixture script("function f() { $d = 1.5; $d++; }\n");
