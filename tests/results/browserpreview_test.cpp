@@ -327,3 +327,31 @@ TEST_F(BrowserPreviewTest, PathMappingRowsSetTheirBitsAndRefreshOnlyWhileMapping
     EXPECT_EQ(words.Flags5 & (kMapping | kNavigatedOnly), kNavigatedOnly);
     EXPECT_EQ(engine->reloads, 3);
 }
+
+// A browser left on by the last session: the window is built before its browser side, so the
+// setting stays, and the start's configuration step shows the panel and navigates.
+TEST_F(BrowserPreviewTest, ABrowserLeftOnIsShownAndNavigatedByTheStart)
+{
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags2V45 |= kPreviewMode;
+    words.Flags40 |= kPanelOn;
+    const std::string page = folder.write("page.html", "<p>page</p>\n");
+    ASSERT_NE(open(page), nullptr);
+    {
+        BrowserPreviewPort *side = form->browserPreview;
+        form->browserPreview = nullptr;
+        prg->runtime->startupCompleted = false;
+        form->UpdateWebBrowserPanel(0);
+        prg->runtime->startupCompleted = true;
+        form->browserPreview = side;
+    }
+    EXPECT_TRUE(words.Flags40 & kPanelOn);
+    EXPECT_EQ(engine, nullptr);
+
+    form->LoadConfigurationStep();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(words.Flags40 & kPanelOn);
+    EXPECT_FALSE(form->findChild<QDockWidget *>(QStringLiteral("WebBrowserPanelSPX"))->isHidden());
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_TRUE(engine->loads.back().toLocalFile().endsWith(QStringLiteral("_page.html")));
+}
