@@ -13,7 +13,10 @@ build=$(cd "${1:-build}" && pwd)
 program="$build/bin/tessaline"
 [ -x "$program" ] || { echo "no program at $program"; exit 2; }
 work=$(mktemp -d)
-trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+server=""
+pid=""
+# A program left running would keep later starts from becoming the editor.
+trap 'kill $server $pid 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/site" "$work/reg" "$work/data" "$work/config" "$work/run" "$work/tmp" \
     "$work/home"
 chmod 700 "$work/run"
@@ -59,7 +62,7 @@ export HOME="$work/home" TMPDIR="$work/tmp" TESSALINE_REGISTRY_DIR="$work/reg" \
     QT_QPA_PLATFORM=xcb QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 # A first run writes the settings; no start-up tips, no notices.
-QT_QPA_PLATFORM=offscreen "$program" -Quit >/dev/null 2>&1
+QT_QPA_PLATFORM=offscreen timeout 60 "$program" -Quit >/dev/null 2>&1
 setvalue() { # key value-name value (dword hex or string)
     python3 - "$work/reg/registry.reg" "$@" <<'PY'
 import sys
@@ -104,7 +107,7 @@ shot() {
 drive() {
     local mode=$1
     "$program" "${@:2}" > "$work/program-$mode.log" 2>&1 &
-    local pid=$!
+    pid=$!
     window=""
     wait_for 60 bash -c "xdotool search --onlyvisible --name '^Tessaline Pro.* - ' > '$work/window' 2>/dev/null" ||
         { echo "$mode: no main window"; kill $pid; return 1; }
@@ -149,7 +152,7 @@ drive() {
         fi
         shot "$work/browse.png"
     fi
-    "$program" -Quit > /dev/null 2>&1
+    timeout 30 "$program" -Quit > /dev/null 2>&1
     wait_for 30 bash -c "! kill -0 $pid 2>/dev/null" || kill $pid
     [ -n "${E2E_KEEP:-}" ] && cp "$work"/*.png "$work"/*.log "$E2E_KEEP"/ 2>/dev/null
     return 0
