@@ -1,7 +1,8 @@
 // Save to shown: a 1 MB page previewed in the embedded browser is edited and saved; the time
-// from the save to the end of the page's load in the browser (the preview copy written, the
-// page reloaded and its document-complete handling done), against a bare QWebEngineView
-// loading the same file. Alternating turns in one run; medians.
+// from the save to the end of the page's load in the browser (the document and its preview
+// copy written, the page reloaded), against a bare QWebEngineView loading the same file.
+// Also the whole save command, which stores the page's source after it loaded. Alternating
+// turns in one run; medians.
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
@@ -114,7 +115,13 @@ int main(int argc, char **argv)
         return 1;
     }
     int loads = 0;
-    QObject::connect(engine, &BrowserEngine::loadFinished, [&loads](bool) { ++loads; });
+    QElapsedTimer sinceSave;
+    double shownSeconds = 0; // the save to the end of the page's load
+    QObject::connect(engine, &BrowserEngine::loadFinished, [&](bool) {
+        ++loads;
+        if (shownSeconds == 0 && sinceSave.isValid())
+            shownSeconds = sinceSave.nsecsElapsed() / 1e9;
+    });
     if (!runUntil([&] { return !engine->isBusy() && preview.previewedDocument() == document; })) {
         std::fprintf(stderr, "the first preview did not finish\n");
         return 1;
@@ -128,7 +135,8 @@ int main(int argc, char **argv)
     bool bareDone = false;
     QObject::connect(&bare, &QWebEngineView::loadFinished, [&bareDone](bool) { bareDone = true; });
 
-    std::vector<bench::Sample> ours;
+    std::vector<bench::Sample> ours;   // the save command until it returned
+    std::vector<double> shown;         // the save until the page was shown
     std::vector<bench::Sample> theirs;
     bool failed = false;
     for (int turn = 0; turn <= kTurns && !failed; ++turn) {
@@ -138,6 +146,8 @@ int main(int argc, char **argv)
             break;
         }
         const int before = loads;
+        shownSeconds = 0;
+        sinceSave.start();
         const bench::Sample saved = bench::measure([&] {
             if (form->documentTabsController()->SaveFileTab(-1, document, 4, nullptr) != 0)
                 failed = true;
@@ -152,6 +162,7 @@ int main(int argc, char **argv)
         });
         if (turn > 0) { // the first turn warms both
             ours.push_back(saved);
+            shown.push_back(shownSeconds);
             theirs.push_back(loaded);
         }
     }
@@ -159,10 +170,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a save or a load did not finish\n");
         return 1;
     }
-    bench::printMedians("preview: save to shown (1 MB page): ", ours);
+    // The save command returns once the page's source was also stored (WB Source); the page
+    // shows at the end of its load, before that.
+    bench::printMedians("preview: save command, page loaded and its source stored (1 MB page): ",
+                        ours);
+    std::printf("preview: save to shown (1 MB page): median wall %8.1f ms\n",
+                bench::median(shown) * 1000);
     bench::printMedians("bare QWebEngineView load of the file: ", theirs);
     std::printf("ratio (preview save to shown / bare view load): %.2f\n",
-                bench::medianWall(ours) / bench::medianWall(theirs));
+                bench::median(shown) / bench::medianWall(theirs));
     form.reset();
     program.reset();
     return 0;

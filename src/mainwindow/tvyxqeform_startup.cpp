@@ -5,6 +5,7 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/interfaceflags40.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/startupservices.h"
@@ -14,6 +15,7 @@
 #include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/commandhints.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/fileproblems.h"
@@ -191,6 +193,15 @@ void TVYXQEForm::LoadConfigurationStep()
         }
     }
     UpdateInterface(0x20);
+    if ((prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser) &&
+        !(state.runState & volatileclass::kQuietRun) && browserPreview != nullptr) {
+        ShowStatusText(u"Navigating to location with web browser...", 0);
+        // The panel could not be shown while the window was being built.
+        if (!browserPreview->hasBrowser())
+            UpdateWebBrowserPanel(kViewOptionsNoNavigation);
+        if (browserPreview != nullptr && browserPreview->hasBrowser())
+            browserPreview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome);
+    }
     if (state.runState & volatileclass::kStartMinimized)
         showMinimized();
 }

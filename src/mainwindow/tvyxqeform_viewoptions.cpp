@@ -368,6 +368,10 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
     interfaceclass &settings = *prg->interfaceSettings;
     QDockWidget *browser = panel("WebBrowserPanelSPX");
     if (settings.Flags40 & InterfaceFlags40::kWebBrowser) {
+        // While the window is still being built the browser's side is not there yet: the
+        // setting stays, and the start's configuration step shows the panel.
+        if (browserPreview == nullptr && !prg->runtime->startupCompleted)
+            return;
         // The panel holds the browser, made on its first show; without one it stays off.
         if (browser != nullptr && browserPreview != nullptr && !browserPreview->hasBrowser())
             browserPreview->CreateWebBrowser();

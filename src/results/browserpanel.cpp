@@ -68,6 +68,28 @@ BrowserPanel::BrowserPanel(QWidget *parent) : QWidget(parent)
     statusBarItem =
         addItem(optionsMenu, "WBOptionsStatusBar", QStringLiteral("View S&tatus Bar"), true);
     silentMode = addItem(optionsMenu, "WBOptionsSilent", QStringLiteral("Silent Mode"), true);
+    pathMappingMenu = optionsMenu->addMenu(QStringLiteral("Pat&h Mapping"));
+    pathMappingMenu->setObjectName(QStringLiteral("WBOptionsPathMappingSubmenu"));
+    pathMappingEnable = addItem(pathMappingMenu, "WBOptionsPathMappingEnable",
+                                QStringLiteral("Enable Path &Mapping"), true);
+    pathMappingMenu->addSeparator();
+    pathMappingInternalLinks = addItem(pathMappingMenu, "WBOptionsPathMappingInternalLinks",
+                                       QStringLiteral("Map Internal Links"), true);
+    pathMappingNavUrl = addItem(pathMappingMenu, "WBOptionsPathMappingNavUrl",
+                                QStringLiteral("Map Navigated URL Only"), true);
+    pathMappingMenu->addSeparator();
+    pathMappingOptions = addItem(pathMappingMenu, "WBOptionsPathMappingOptions",
+                                 QStringLiteral("Path Mapping &Options..."));
+    quickDockMenu = optionsMenu->addMenu(QStringLiteral("&Quick Dock"));
+    quickDockMenu->setObjectName(QStringLiteral("WBOptionsQuickDockSubmenu"));
+    quickDockRight =
+        addItem(quickDockMenu, "WBOptionsQuickDockRight", QStringLiteral("&Right"), true);
+    quickDockLeft = addItem(quickDockMenu, "WBOptionsQuickDockLeft", QStringLiteral("&Left"), true);
+    quickDockBottom =
+        addItem(quickDockMenu, "WBOptionsQuickDockBottom", QStringLiteral("&Bottom"), true);
+    quickDockTab = addItem(quickDockMenu, "WBOptionsQuickDockTab", QStringLiteral("&Tab"), true);
+    quickDockUndock =
+        addItem(quickDockMenu, "WBOptionsQuickDockUndock", QStringLiteral("&Undock"), true);
     optionsMenu->addSeparator();
     findItem = addItem(optionsMenu, "WBOptionsFind", QStringLiteral("&Find (on This Page)..."));
     printItem = addItem(optionsMenu, "WBOptionsPrint", QStringLiteral("Pri&nt"));

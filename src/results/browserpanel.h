@@ -41,6 +41,17 @@ public:
     QAction *hideWhenInactive = nullptr;
     QAction *statusBarItem = nullptr;
     QAction *silentMode = nullptr;
+    QMenu *pathMappingMenu = nullptr; // WBOptionsPathMappingSubmenu
+    QAction *pathMappingEnable = nullptr;
+    QAction *pathMappingInternalLinks = nullptr;
+    QAction *pathMappingNavUrl = nullptr;
+    QAction *pathMappingOptions = nullptr;
+    QMenu *quickDockMenu = nullptr; // WBOptionsQuickDockSubmenu
+    QAction *quickDockRight = nullptr;
+    QAction *quickDockLeft = nullptr;
+    QAction *quickDockBottom = nullptr;
+    QAction *quickDockTab = nullptr;
+    QAction *quickDockUndock = nullptr;
     QAction *findItem = nullptr;
     QAction *printItem = nullptr;
     QAction *clearHistory = nullptr;

@@ -4,6 +4,7 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/interfaceflags5.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/ui/windowcontrol.h"
@@ -51,9 +52,9 @@ constexpr uint32_t kAutoValidate = 0x100000;       // Flags2V45
 constexpr uint32_t kStatusBar = 0x10000000;        // Flags3
 constexpr uint32_t kHideWhenInactive = 0x20000000; // Flags3
 constexpr uint32_t kHideSourceTab = 0x20;          // Flags4
-constexpr uint32_t kSilent = 0x1;                  // Flags5
-constexpr uint32_t kPathMapping = 0x400;           // Flags5
-constexpr uint32_t kMapNavigatedUrl = 0x800;       // Flags5
+constexpr uint32_t kSilent = InterfaceFlags5::kBrowserSilent;
+constexpr uint32_t kPathMapping = InterfaceFlags5::kPathMapping;
+constexpr uint32_t kMapNavigatedUrl = InterfaceFlags5::kMapNavigatedUrlOnly;
 constexpr uint32_t kBrowserPanelOn = 0x100000;     // Flags40
 
 constexpr int kWaitStep = 100;
@@ -92,8 +93,9 @@ QUrl addressToUrl(const QString &address)
 
 } // namespace
 
-BrowserPreview::BrowserPreview(TVYXQEForm &form, ValidateCommands &validate)
-    : QObject(&form), m_form(form), m_validate(validate)
+BrowserPreview::BrowserPreview(TVYXQEForm &form, ValidateCommands &validate,
+                               BrowserDocking &docking)
+    : QObject(&form), m_form(form), m_validate(validate), m_docking(docking)
 {
     tickCount = [] { return static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()); };
     applicationActive = [] {
@@ -277,6 +279,7 @@ void BrowserPreview::bindPanel()
     for (const auto &[action, handler] : items)
         connect(action, &QAction::triggered, this,
                 [this, handler = handler] { (this->*handler)(); });
+    bindPanelRows();
 }
 
 void BrowserPreview::bindEngine()

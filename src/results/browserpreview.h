@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class BrowserDocking;
 class BrowserPages;
 class BrowserPanel;
 class QDockWidget;
@@ -44,7 +45,7 @@ public:
     static constexpr int kSaveLimitMilliseconds = 10000;
     static constexpr int kAutoRefreshInterval = 10000;
 
-    BrowserPreview(TVYXQEForm &form, ValidateCommands &validate);
+    BrowserPreview(TVYXQEForm &form, ValidateCommands &validate, BrowserDocking &docking);
     ~BrowserPreview() override;
     BrowserPreview(const BrowserPreview &) = delete;
     BrowserPreview &operator=(const BrowserPreview &) = delete;
@@ -95,6 +96,17 @@ public:
     void WBOptionsHideWhenInactiveClick();
     void WBOptionsStatusBarClick();
     void WBOptionsSilentClick();
+    void WBOptionsPathMappingSubmenuPopup();
+    void WBOptionsPathMappingEnableClick();
+    void WBOptionsPathMappingInternalLinksClick();
+    void WBOptionsPathMappingNavUrlClick();
+    void WBOptionsPathMappingOptionsClick();
+    void WBOptionsQuickDockSubmenuPopup();
+    // Right, left or bottom of the editors; a panel in a page comes back into its dock first.
+    void WBOptionsQuickDockClick(Qt::DockWidgetArea area);
+    // The Preview page in preview mode, else the Browser page.
+    void WBOptionsQuickDockTabClick();
+    void WBOptionsQuickDockUndockClick();
     void WBOptionsFindClick();
     void WBOptionsPrintClick();
     void WBOptionsClearHistoryClick();
@@ -125,6 +137,7 @@ private:
     bool previewMode() const;
     bool isEnding() const;
     void bindPanel();
+    void bindPanelRows();
     void bindEngine();
     // Waits while the engine is busy (flags as WaitWhileBrowserBusy); false when it went away.
     bool waitWhileBusy(uint32_t flags);
@@ -142,6 +155,7 @@ private:
 
     TVYXQEForm &m_form;
     ValidateCommands &m_validate;
+    BrowserDocking &m_docking;
     std::unique_ptr<BrowserEngine> m_engine;
     QPointer<BrowserEngine> m_guard; // null once the engine is gone, for the waits
     BrowserPanel *m_panel = nullptr; // owned by the dock or a page once made

@@ -65,7 +65,8 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_dragDrop = new DragDropCommands(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
-    m_browser = new BrowserPreview(form, *m_validate);
+    m_browserDocking = std::make_unique<BrowserDocking>(form);
+    m_browser = new BrowserPreview(form, *m_validate, *m_browserDocking);
     m_links->openInBrowser = [browser = m_browser](const QString &url) {
         browser->openAddress(url);
     };
@@ -79,7 +80,6 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_tools = std::make_unique<ToolsCommands>(form);
     m_configuration = std::make_unique<ConfigurationCommands>(form);
     m_profiles = new ProfileMenus(form);
-    m_browserDocking = std::make_unique<BrowserDocking>(form);
     m_options = std::make_unique<OptionsCommands>(form, *m_linkCheck);
     bindCommands();
 }

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -13,6 +15,12 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include <unistd.h>
 
 // The page: silent mode keeps the page's boxes away, and nothing else differs. Certificate
 // errors keep the engine's default, which refuses them.
@@ -57,6 +65,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder
     m_page = new SilentPage(m_profile);
     m_view->setPage(m_page);
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        m_asked = false;
         m_busy = true;
         m_ready = false;
         emit loadStarted();
@@ -95,7 +104,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder
                             // inside its own download signal.
                             QTimer::singleShot(0, this, [this, saved] {
                                 if (auto done = std::exchange(m_saved, nullptr))
-                                    done(saved);
+                                    done(saved && placeSavedPage());
                             });
                         });
             });
@@ -119,25 +128,42 @@ QUrl WebEngineBrowser::url() const
     return m_page->url();
 }
 
-void WebEngineBrowser::load(const QUrl &url)
+void WebEngineBrowser::navigationAsked()
 {
+    m_asked = true;
     m_busy = true;
     m_ready = false;
+}
+
+void WebEngineBrowser::load(const QUrl &url)
+{
+    navigationAsked();
     m_page->load(url);
 }
 
+// Reload, back and forward start their load later: busy from the request on, or a save of
+// the page asked for meanwhile would cancel the load before it began.
 void WebEngineBrowser::reload()
 {
+    if (m_page->url().isEmpty())
+        return;
+    navigationAsked();
     m_page->triggerAction(QWebEnginePage::Reload);
 }
 
 void WebEngineBrowser::back()
 {
+    if (!canGoBack())
+        return;
+    navigationAsked();
     m_page->triggerAction(QWebEnginePage::Back);
 }
 
 void WebEngineBrowser::forward()
 {
+    if (!canGoForward())
+        return;
+    navigationAsked();
     m_page->triggerAction(QWebEnginePage::Forward);
 }
 
@@ -154,6 +180,11 @@ bool WebEngineBrowser::canGoForward() const
 void WebEngineBrowser::stop()
 {
     m_page->triggerAction(QWebEnginePage::Stop);
+    // A load asked for and stopped before it began reports no end of its own.
+    if (std::exchange(m_asked, false)) {
+        m_busy = false;
+        m_ready = true;
+    }
 }
 
 BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
@@ -163,10 +194,28 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
         return SaveStart::NotAFile;
     if (m_saved)
         return SaveStart::Failed;
-    m_savePath = QDir::cleanPath(path);
+    m_saveTarget = QDir::cleanPath(path);
+    // The engine gives a name without a page extension ".html" of its own: the page is saved
+    // under such a name and takes the asked one when it is complete.
+    const QString suffix = QFileInfo(m_saveTarget).suffix().toLower();
+    m_savePath = m_saveTarget;
+    if (suffix != QLatin1String("html") && suffix != QLatin1String("htm")) {
+        m_savePath += QStringLiteral(".html");
+        if (::unlink(QFile::encodeName(m_savePath).constData()) != 0 && errno != ENOENT)
+            return SaveStart::Failed;
+    }
     m_saved = std::move(done);
     m_page->save(m_savePath, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
     return SaveStart::Started;
+}
+
+bool WebEngineBrowser::placeSavedPage()
+{
+    if (m_savePath == m_saveTarget)
+        return true;
+    // rename() replaces whatever is at the asked name and never follows a link there.
+    return ::rename(QFile::encodeName(m_savePath).constData(),
+                    QFile::encodeName(m_saveTarget).constData()) == 0;
 }
 
 void WebEngineBrowser::findText(const QString &text)

@@ -10,8 +10,8 @@ class QWebEngineView;
 class SilentPage;
 
 // The browser engine on QtWebEngine: one view over a page of a named profile kept under the
-// per-user data folder (cookies and cache live there). Busy runs from a load's start to its
-// end; the ready state is complete once a load ended.
+// per-user data folder (cookies and cache live there). Busy runs from the request of a load to
+// its end; the ready state is complete once a load ended.
 class WebEngineBrowser : public BrowserEngine
 {
     Q_OBJECT
@@ -41,12 +41,19 @@ public:
     int readyState() const override { return m_ready ? kReadyComplete : 1; }
 
 private:
+    // A load was asked for: busy until it ends.
+    void navigationAsked();
+    // The saved page under the name asked for; false when it could not be put there.
+    bool placeSavedPage();
+
     QWebEngineProfile *m_profile = nullptr; // owned; outlives the page
     QPointer<QWebEngineView> m_view;        // owned until the panel takes it
     SilentPage *m_page = nullptr;           // owned; deleted before the profile
     bool m_busy = false;
     bool m_ready = false;
+    bool m_asked = false; // a load asked for has not started yet
     QString m_savePath;                      // of the save under way
+    QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion
 };
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -173,4 +174,51 @@ TEST_F(BrowserPagesTest, AFloatingPanelHidesWhileTheProgramIsInactive)
     preview->applicationActivity(false);
     EXPECT_FALSE(dock()->isHidden());
     EXPECT_TRUE(preview->panel()->statusBar->isHidden());
+}
+
+// Quick Dock from the panel's Options menu: "Tab" puts the panel into the page of its mode, a
+// side takes it back into its dock beside the editors, "Undock" makes it float; the checks say
+// where it is.
+TEST_F(BrowserPagesTest, QuickDockRowsMoveThePanelBetweenItsDockAndTheBrowserPages)
+{
+    switchOn(true);
+    BrowserPanel &panel = *preview->panel();
+    const auto checks = [&] {
+        emit panel.quickDockMenu->aboutToShow();
+        QString marked;
+        for (QAction *item : panel.quickDockMenu->actions())
+            if (item->isChecked())
+                marked += item->objectName() + QLatin1Char(' ');
+        return marked.trimmed();
+    };
+
+    panel.quickDockTab->trigger();
+    EXPECT_EQ(current(), QStringLiteral("PreviewSheet"));
+    EXPECT_EQ(pages->place(), BrowserPages::Place::PreviewPage);
+    EXPECT_EQ(checks(), QStringLiteral("WBOptionsQuickDockTab"));
+
+    panel.quickDockRight->trigger();
+    EXPECT_EQ(pages->place(), BrowserPages::Place::Dock);
+    EXPECT_EQ(current(), QStringLiteral("LMDEditorsSheet"));
+    EXPECT_EQ(form->dockWidgetArea(dock()), Qt::RightDockWidgetArea);
+    EXPECT_TRUE(dock()->isVisible());
+    EXPECT_TRUE(dock()->isAncestorOf(&panel));
+    EXPECT_EQ(checks(), QStringLiteral("WBOptionsQuickDockRight"));
+    panel.quickDockBottom->trigger();
+    EXPECT_EQ(form->dockWidgetArea(dock()), Qt::BottomDockWidgetArea);
+    EXPECT_EQ(checks(), QStringLiteral("WBOptionsQuickDockBottom"));
+
+    // In browse mode "Tab" is the Browser page; Undock from there floats the panel and the
+    // editors come back.
+    preview->WBOptionsBrowseClick();
+    panel.quickDockTab->trigger();
+    EXPECT_EQ(current(), QStringLiteral("BrowserSheet"));
+    EXPECT_EQ(pages->place(), BrowserPages::Place::BrowserPage);
+    panel.quickDockUndock->trigger();
+    EXPECT_EQ(pages->place(), BrowserPages::Place::Dock);
+    EXPECT_EQ(current(), QStringLiteral("LMDEditorsSheet"));
+    EXPECT_TRUE(dock()->isFloating());
+    EXPECT_TRUE(dock()->isVisible());
+    EXPECT_EQ(checks(), QStringLiteral("WBOptionsQuickDockUndock"));
+    EXPECT_TRUE(prg->interfaceSettings->Flags40 & kPanelOn);
 }

@@ -18,6 +18,9 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+
+#include <array>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -286,4 +289,69 @@ TEST_F(BrowserPreviewTest, OpenLinkInBrowserLeavesPreviewModeAndBrowsesToTheWhol
     const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(toQString(first->text()), QStringLiteral("http://127.0.0.1:1/page.html#part"));
+}
+
+// The Path Mapping rows: their checks follow the settings; switching mapping refreshes the
+// preview, choosing what is mapped refreshes it only while mapping is on.
+TEST_F(BrowserPreviewTest, PathMappingRowsSetTheirBitsAndRefreshOnlyWhileMappingIsOn)
+{
+    constexpr uint32_t kMapping = 0x400, kNavigatedOnly = 0x800; // Flags5
+    switchOn(true);
+    const std::string page = folder.write("page.html", "<p>page</p>\n");
+    ASSERT_NE(open(page), nullptr);
+    ASSERT_TRUE(preview->navigatedOnce());
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags5 = (words.Flags5 & ~(kMapping | kNavigatedOnly)) | kNavigatedOnly;
+    BrowserPanel &panel = *preview->panel();
+    const auto checks = [&] {
+        emit panel.pathMappingMenu->aboutToShow();
+        return std::array<bool, 3>{panel.pathMappingEnable->isChecked(),
+                                   panel.pathMappingInternalLinks->isChecked(),
+                                   panel.pathMappingNavUrl->isChecked()};
+    };
+    EXPECT_EQ(checks(), (std::array<bool, 3>{false, false, true}));
+
+    panel.pathMappingInternalLinks->trigger();
+    EXPECT_EQ(words.Flags5 & (kMapping | kNavigatedOnly), 0u);
+    EXPECT_EQ(engine->reloads, 0); // mapping is off: nothing to show again
+    EXPECT_EQ(checks(), (std::array<bool, 3>{false, true, false}));
+
+    panel.pathMappingEnable->trigger();
+    EXPECT_EQ(words.Flags5 & (kMapping | kNavigatedOnly), kMapping);
+    EXPECT_EQ(engine->reloads, 1);
+    panel.pathMappingNavUrl->trigger();
+    EXPECT_EQ(words.Flags5 & (kMapping | kNavigatedOnly), kMapping | kNavigatedOnly);
+    EXPECT_EQ(engine->reloads, 2);
+    EXPECT_EQ(checks(), (std::array<bool, 3>{true, false, true}));
+    panel.pathMappingEnable->trigger(); // off again: the preview is refreshed once more
+    EXPECT_EQ(words.Flags5 & (kMapping | kNavigatedOnly), kNavigatedOnly);
+    EXPECT_EQ(engine->reloads, 3);
+}
+
+// A browser left on by the last session: the window is built before its browser side, so the
+// setting stays, and the start's configuration step shows the panel and navigates.
+TEST_F(BrowserPreviewTest, ABrowserLeftOnIsShownAndNavigatedByTheStart)
+{
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags2V45 |= kPreviewMode;
+    words.Flags40 |= kPanelOn;
+    const std::string page = folder.write("page.html", "<p>page</p>\n");
+    ASSERT_NE(open(page), nullptr);
+    {
+        BrowserPreviewPort *side = form->browserPreview;
+        form->browserPreview = nullptr;
+        prg->runtime->startupCompleted = false;
+        form->UpdateWebBrowserPanel(0);
+        prg->runtime->startupCompleted = true;
+        form->browserPreview = side;
+    }
+    EXPECT_TRUE(words.Flags40 & kPanelOn);
+    EXPECT_EQ(engine, nullptr);
+
+    form->LoadConfigurationStep();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(words.Flags40 & kPanelOn);
+    EXPECT_FALSE(form->findChild<QDockWidget *>(QStringLiteral("WebBrowserPanelSPX"))->isHidden());
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_TRUE(engine->loads.back().toLocalFile().endsWith(QStringLiteral("_page.html")));
 }

@@ -86,3 +86,35 @@ TEST_F(WebEngineBrowserTest, APagesCloseRequestIsReportedAndSilentModeKeepsAlert
     EXPECT_TRUE(runEventsUntil([&closing] { return !closing.isEmpty(); }));
     EXPECT_TRUE(browser->isSilent());
 }
+
+// A refresh followed by a save of the page, as the preview does after the document was saved:
+// the engine is busy from the refresh on, so the save waits for the new page instead of
+// cancelling its load.
+TEST_F(WebEngineBrowserTest, ARefreshIsBusyUntilItsPageLoadedAndTheSaveThenHoldsTheNewBytes)
+{
+    const std::string path = folder.write("page.html", "<p>old</p>\n");
+    ASSERT_TRUE(loadFile(path));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+    folder.write("page.html", "<p>new</p>\n");
+    QSignalSpy finished(browser.get(), &BrowserEngine::loadFinished);
+    browser->reload();
+    EXPECT_TRUE(browser->isBusy());
+    EXPECT_NE(browser->readyState(), BrowserState::kReadyComplete);
+    ASSERT_TRUE(runEventsUntil([this] { return !browser->isBusy(); }));
+    ASSERT_EQ(finished.size(), 1);
+
+    // A name without an extension is kept as it is (the engine would add ".html").
+    const QString target = QString::fromStdString(folder.file("~source"));
+    bool saved = false;
+    ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+              BrowserEngine::SaveStart::Started);
+    ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
+    EXPECT_EQ(readAll(target), "<p>new</p>\n");
+    EXPECT_FALSE(QFile::exists(target + QStringLiteral(".html")));
+
+    // Stopped before it began, a refresh leaves the engine idle, not busy for ever.
+    browser->reload();
+    browser->stop();
+    EXPECT_FALSE(browser->isBusy());
+    EXPECT_EQ(browser->readyState(), BrowserState::kReadyComplete);
+}
