@@ -1,12 +1,14 @@
 # Build front end: `make deps`, `make` (build), `make test`, `make run`, `make bench`,
-# `make fuzz` (build the fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
+# `make asan` (every test under AddressSanitizer and UndefinedBehaviorSanitizer), `make tsan`
+# (the suites that start threads, under ThreadSanitizer), `make fuzz` (build the fuzz
+# targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test asan run bench fuzz fuzz-run clean
+.PHONY: all deps configure build test asan tsan run bench fuzz fuzz-run clean
 
 all: build
 
@@ -29,7 +31,14 @@ test: deps
 asan: deps
 	cmake -S . -B $(BUILD_DIR)-asan -G Ninja -DTESSALINE_ASAN=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
-	cd $(BUILD_DIR)-asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR)-asan && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# The suites marked THREADS in their CMakeLists (tests labelled "threads"), built and run with
+# ThreadSanitizer; only they and what they link are compiled.
+tsan: deps
+	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DTESSALINE_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR)-tsan --target threaded_tests -j $(JOBS)
+	cd $(BUILD_DIR)-tsan && ctest --output-on-failure --timeout 900 -L threads -j $(JOBS)
 
 # Builds only the program and the validator library it loads. Status 7 means the files
 # went to the editor that was already running.

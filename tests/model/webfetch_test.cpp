@@ -420,7 +420,6 @@ TEST_F(WebFetch, CancelDuringTheBodyEndsTheFetch)
 
 TEST_F(WebFetch, TransportFailuresSayWhy)
 {
-    HttpTransfer::setDefaultTimeouts(10000, 1);
     server.route("/stall", [](const TestWebServer::Request &) {
         TestWebServer::Reply reply = TestWebServer::text("<p>start");
         reply.mode = TestWebServer::BodyMode::Stalled;
@@ -431,16 +430,20 @@ TEST_F(WebFetch, TransportFailuresSayWhy)
     struct Case
     {
         QString url;
+        int idleSeconds;
         std::string boxStart;
     };
+    // Only the stall waits out its idle time; a slow (sanitized, busy) TLS handshake must not.
     const Case cases[] = {
-        {server.url("/stall"), "The server stopped sending: no data for 1 second."},
-        {"http://127.0.0.1:" + QString::number(closedTestPort()) + "/",
+        {server.url("/stall"), 1, "The server stopped sending: no data for 1 second."},
+        {"http://127.0.0.1:" + QString::number(closedTestPort()) + "/", 10,
          "Failed to connect to 127.0.0.1 port"},
-        {QString::fromStdString(tls.url()), "The server's certificate could not be verified: "},
+        {QString::fromStdString(tls.url()), 10,
+         "The server's certificate could not be verified: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url.toStdString());
+        HttpTransfer::setDefaultTimeouts(10000, c.idleSeconds);
         auto record = request(c.url);
         fetch(*record);
         EXPECT_EQ(record->result, -1);
