@@ -172,14 +172,20 @@ TEST(VariableStoreJson, DeepValuesAreRefusedByEveryWalker)
 
 TEST(VariableStoreJson, LargeTextReadsAndWritesBackEqual)
 {
-    // A JSON text of 50 MB in the writer's own form: objects, arrays, numbers,
-    // escapes and non-ASCII text.
+    // A JSON text of 50 MB (5 under the sanitizers) in the writer's own form: objects,
+    // arrays, numbers, escapes and non-ASCII text.
     std::mt19937 random(7);
     std::u16string json = u"[";
     const char16_t *const words[] = {u"alpha",   u"b\\\"eta",     u"\u00e9t\u00e9",
                                      u"\u20ac5", u"line\\nbreak", u"a\\/b"};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' bookkeeping of each small allocation would make 50 MB take minutes.
+    const std::size_t size = 5 * 1024 * 1024;
+#else
+    const std::size_t size = 50 * 1024 * 1024;
+#endif
     int record = 0;
-    while (json.size() < 50 * 1024 * 1024) { // almost all ASCII: 50 MB as UTF-8
+    while (json.size() < size) { // almost all ASCII: as many bytes in UTF-8
         if (record++ > 0)
             json += u',';
         json += u"{\"id\":";
