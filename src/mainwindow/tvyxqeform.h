@@ -248,6 +248,7 @@ public:
     int32_t rowOfOffset(QObject *view, int32_t offset) override;
     void repaintOffsetRow(QObject *view, int32_t offset) override;
     void setClipboardText(const char16_t *text) override;
+    void takeClipboardText(QString text) override;
     bool holdViewPlace(QObject *view, ViewPlace &place) override;
     void restoreViewPlace(QObject *view, const ViewPlace &place) override;
 

@@ -179,3 +179,8 @@ void TVYXQEForm::setClipboardText(const char16_t *text)
 {
     QGuiApplication::clipboard()->setText(toQString(text));
 }
+
+void TVYXQEForm::takeClipboardText(QString text)
+{
+    QGuiApplication::clipboard()->setText(std::move(text));
+}

@@ -84,6 +84,39 @@ void putOnClipboard(const StrStoreW &text)
         mainWindow->setClipboardText(text.getString());
 }
 
+// The lines joined with CR LF straight into the clipboard's text: an export of 20,000
+// messages is megabytes, and every further copy of it is felt.
+void putLinesOnClipboard(const FileStoreW &lines)
+{
+    MainWindowServices *mainWindow = mainWindowServices();
+    if (mainWindow == nullptr)
+        return;
+    qsizetype total = 0;
+    qsizetype separators = -2;
+    for (uint32_t i = 0; i < lines.getCount(); ++i) {
+        if (const StrStoreW *line = lines.getAt(i)) {
+            total += static_cast<qsizetype>(line->getLength());
+            separators += 2;
+        }
+    }
+    total += std::max<qsizetype>(separators, 0);
+    QString text(total, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    bool any = false;
+    for (uint32_t i = 0; i < lines.getCount(); ++i) {
+        const StrStoreW *line = lines.getAt(i);
+        if (line == nullptr)
+            continue;
+        if (any) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        }
+        out = std::copy_n(line->getString(), line->getLength(), out);
+        any = true;
+    }
+    mainWindow->takeClipboardText(std::move(text));
+}
+
 void addLine(FileStoreW &lines, std::u16string_view text)
 {
     auto *line = new StrStoreW(text);
@@ -169,11 +202,8 @@ int fileinfoclass::exportMessagesText(uint32_t exportFlags)
         return 0;
     if (exportFlags & kAsXml) {
         FileStoreW lines;
-        if (getResultTextLines(&lines, validationHandle(), 1) == 0) {
-            StrStoreW text;
-            lines.joinLines(text, 7);
-            putOnClipboard(text);
-        }
+        if (getResultTextLines(&lines, validationHandle(), 1) == 0)
+            putLinesOnClipboard(lines);
         return 0;
     }
     updateResults(kReadMessages);
@@ -201,8 +231,7 @@ int fileinfoclass::exportMessagesText(uint32_t exportFlags)
         getMessageExportText(messages->getAt(i), text, static_cast<int>(i));
         addLine(lines, text.view());
     }
-    lines.joinLines(text, 7);
-    putOnClipboard(text);
+    putLinesOnClipboard(lines);
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/services/serviceregistration.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class AddNewFileTabParmClass;
@@ -122,6 +124,11 @@ public:
     virtual void repaintOffsetRow(QObject *view, int32_t offset) = 0;
     // The system clipboard's text becomes text (exports of results).
     virtual void setClipboardText(const char16_t *text) = 0;
+    // The same for a large text built for the clipboard: the window keeps it without a copy.
+    virtual void takeClipboardText(QString text)
+    {
+        setClipboardText(reinterpret_cast<const char16_t *>(text.utf16()));
+    }
     // Around a file load into a document: when the active editor view shows it, the view keeps
     // its top line and caret and does not repaint until endDocumentLoad.
     virtual void beginDocumentLoad(EditDocument *) {}
