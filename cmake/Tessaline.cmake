@@ -62,6 +62,11 @@ function(tessaline_tests name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
                           GTest::gmock Threads::Threads)
+    if(TESSALINE_ASAN OR TESSALINE_TSAN)
+        # Under the sanitizers a test program's own code is not optimized: that is up to half
+        # of its compile time and speeds up nothing that matters; the code under test keeps -O1.
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set(environment "QT_QPA_PLATFORM=offscreen;TESSALINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
     if(TESSALINE_ASAN)
