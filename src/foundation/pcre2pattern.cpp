@@ -52,8 +52,16 @@ std::unique_ptr<Pcre2Pattern> Pcre2Pattern::compile(std::u16string_view pattern,
     pcre2_set_depth_limit(made->m_context, kDepthLimit);
     // Without JIT support (or memory for it) the interpreter matches the same.
     if (options & kJit)
-        pcre2_jit_compile(made->m_code, PCRE2_JIT_COMPLETE);
+        made->useMachineCode();
     return made;
+}
+
+void Pcre2Pattern::useMachineCode()
+{
+    if (m_machineCode)
+        return;
+    m_machineCode = true;
+    pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
 }
 
 Pcre2Pattern::~Pcre2Pattern()
@@ -67,8 +75,7 @@ Pcre2Pattern::Outcome Pcre2Pattern::match(std::u16string_view subject, size_t st
                                           bool notEmptyAtStart)
 {
     const uint32_t options = notEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
-    int result = pcre2_match(m_code, units(subject), subject.size(), start, options, m_data,
-                             m_context);
+    int result = matchOnce(subject.data(), subject.size(), start, options);
     // Anchored only rules out the empty match at start; a later match is looked for as usual.
     if (notEmptyAtStart && result == PCRE2_ERROR_NOMATCH) {
         if (start >= subject.size())
@@ -78,7 +85,7 @@ Pcre2Pattern::Outcome Pcre2Pattern::match(std::u16string_view subject, size_t st
         if (next < subject.size() && (subject[start] & 0xFC00) == 0xD800 &&
             (subject[next] & 0xFC00) == 0xDC00)
             ++next;
-        result = pcre2_match(m_code, units(subject), subject.size(), next, 0, m_data, m_context);
+        result = matchOnce(subject.data(), subject.size(), next, 0);
     }
     if (result >= 0)
         return Outcome::Match;
@@ -87,6 +94,18 @@ Pcre2Pattern::Outcome Pcre2Pattern::match(std::u16string_view subject, size_t st
     if (isLimit(result))
         return Outcome::LimitReached;
     throw Exception(u"regular expression error: " + errorText(result));
+}
+
+int Pcre2Pattern::matchOnce(const char16_t *subject, size_t length, size_t start,
+                           uint32_t options)
+{
+    const PCRE2_SPTR16 text = ::units(std::u16string_view(subject, length));
+    const int result = pcre2_match(m_code, text, length, start, options, m_data, m_context);
+    if (result != PCRE2_ERROR_JIT_STACKLIMIT)
+        return result;
+    // A pattern deeper than the machine-code stack still gets its answer, within the
+    // interpreter's own limits.
+    return pcre2_match(m_code, text, length, start, options | PCRE2_NO_JIT, m_data, m_context);
 }
 
 uint32_t Pcre2Pattern::captureCount() const

@@ -48,6 +48,14 @@ public:
     static std::u16string errorText(int code);
     static bool isLimit(int code);
 
+    // Compiles the pattern to machine code (once): worth it for long subjects, where it
+    // also keeps a global search linear; without JIT support matching goes on as before.
+    void useMachineCode();
+
+    // pcre2_match, taken again without machine code when that ran out of stack;
+    // PCRE2's result.
+    int matchOnce(const char16_t *subject, size_t length, size_t start, uint32_t options);
+
     // For direct PCRE2 calls (pcre2_substitute ...).
     pcre2_real_code_16 *code() const { return m_code; }
     pcre2_real_match_data_16 *data() const { return m_data; }
@@ -59,4 +67,5 @@ private:
     pcre2_real_code_16 *m_code = nullptr;
     pcre2_real_match_data_16 *m_data = nullptr;
     pcre2_real_match_context_16 *m_context = nullptr;
+    bool m_machineCode = false;
 };

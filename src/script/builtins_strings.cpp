@@ -46,11 +46,27 @@ constexpr int32_t kToStringF = 144;
 
 using PooledString = InterpreterW::ObjectFromPoolClass<StrStoreW>;
 
+// Case-blind searches fold every unit they pass: ASCII is folded here, inline.
+inline char16_t foldUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return foldCase(c);
+}
+
+bool equalFolded(std::u16string_view a, std::u16string_view b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldUnit(a[i]) != foldUnit(b[i]))
+            return false;
+    return true;
+}
+
 bool equalUnits(std::u16string_view a, std::u16string_view b, bool noCase)
 {
     if (a.size() != b.size())
         return false;
-    return noCase ? compareNoCaseN(a.data(), b.data(), a.size()) == 0 : a == b;
+    return noCase ? equalFolded(a, b) : a == b;
 }
 
 // The tests of the match family: the subject s against one candidate c.
@@ -339,9 +355,9 @@ int32_t position(InterpreterW &interpreter, QvProgramStore &program, int32_t typ
         const size_t at = text.find(part);
         return at == std::u16string_view::npos ? -1 : int32_t(at);
     }
-    const char16_t first = foldCase(part[0]);
+    const char16_t first = foldUnit(part[0]);
     for (size_t at = 0; at + part.size() <= text.size(); ++at) {
-        if (foldCase(text[at]) == first && equalUnits(text.substr(at, part.size()), part, true))
+        if (foldUnit(text[at]) == first && equalFolded(text.substr(at, part.size()), part))
             return int32_t(at);
     }
     return -1;

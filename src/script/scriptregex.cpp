@@ -14,6 +14,10 @@ PCRE2_SPTR16 units(std::u16string_view text)
     return reinterpret_cast<PCRE2_SPTR16>(text.data() != nullptr ? text.data() : kEmpty);
 }
 
+// From this length on a subject is matched by machine code: compiling it costs more than
+// matching a short line, but a large page is then matched at the speed of a bare scan.
+constexpr size_t kMachineCodeFrom = 4096;
+
 } // namespace
 
 ScriptRegex::ScriptRegex(std::u16string_view pattern, int32_t flags)
@@ -37,6 +41,8 @@ ScriptRegex::~ScriptRegex() = default;
 
 ScriptRegex::Outcome ScriptRegex::search(std::u16string_view subject)
 {
+    if (subject.size() >= kMachineCodeFrom)
+        m_pattern->useMachineCode();
     switch (m_pattern->match(subject, 0)) {
     case Pcre2Pattern::Outcome::Match:
         return Outcome::Match;
@@ -51,12 +57,14 @@ ScriptRegex::Outcome ScriptRegex::search(std::u16string_view subject)
 ScriptRegex::Outcome ScriptRegex::replaceAll(std::u16string_view subject,
                                              std::u16string_view replacement, std::u16string &out)
 {
-    constexpr uint32_t kOptions = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
+    if (subject.size() >= kMachineCodeFrom)
+        m_pattern->useMachineCode();
+    uint32_t options = PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH;
     PCRE2_SIZE length = subject.size() + subject.size() / 2 + 64;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         out.resize(length);
         int result = pcre2_substitute(m_pattern->code(), units(subject), subject.size(), 0,
-                                      kOptions, m_pattern->data(), m_pattern->context(),
+                                      options, m_pattern->data(), m_pattern->context(),
                                       units(replacement), replacement.size(),
                                       reinterpret_cast<PCRE2_UCHAR16 *>(out.data()), &length);
         if (result >= 0) {
@@ -65,6 +73,11 @@ ScriptRegex::Outcome ScriptRegex::replaceAll(std::u16string_view subject,
         }
         if (result == PCRE2_ERROR_NOMEMORY)
             continue; // length now holds the size needed (with its terminator)
+        if (result == PCRE2_ERROR_JIT_STACKLIMIT && !(options & PCRE2_NO_JIT)) {
+            options |= PCRE2_NO_JIT; // the interpreter, within its own limits
+            length = out.size();
+            continue;
+        }
         out.assign(subject);
         if (Pcre2Pattern::isLimit(result))
             return Outcome::LimitReached;

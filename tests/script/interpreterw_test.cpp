@@ -480,6 +480,30 @@ TEST(StringBuiltins, RunawayPatternsCountAsNoMatch)
     EXPECT_EQ(script.variable(u"m")->getInt(), 1);
 }
 
+// Long subjects go through machine code: a global replacement over them stays whole, and
+// a pattern too deep for the machine code's stack still gets the interpreter's answer.
+TEST(StringBuiltins, LongSubjectsMatchAndReplaceWhole)
+{
+    ScriptFixture script("function f() {\n"
+                         "  $s = 'a'; for ($i = 0; $i < 17; $i++) { $s += $s; }\n"
+                         "  $r = replaceRegEx($s + '<b>1</b>', 'a', 'x');\n"
+                         "  $r = replaceRegEx($r, '<b>(.*?)</b>', '[$1]');\n"
+                         "  $deep = matchRegEx('^(a|b)*$', 0, $s);\n"
+                         "  $end = matchRegEx('a<b>', 0, $s + '<b>');\n"
+                         "}\n");
+    RecordingHost host;
+    script.interpreter.setHost(&host);
+    script.run(u"f");
+    EXPECT_FALSE(script.errors.hasError()) << scripttest::ascii(script.errors.getText().view());
+    const std::u16string replaced = text(script.variable(u"r")->getText());
+    ASSERT_EQ(replaced.size(), 131072u + 3u);
+    EXPECT_EQ(replaced.find_first_not_of(u'x'), 131072u);
+    EXPECT_EQ(replaced.substr(131072), u"[1]");
+    EXPECT_EQ(script.variable(u"end")->getInt(), 1);
+    // Either it matched or it gave up at a limit with its one line; never an error.
+    EXPECT_EQ(script.variable(u"deep")->getInt() == 0, host.lines.size() == 1u);
+}
+
 // Numbers are formatted the same under a decimal-comma locale.
 TEST(StringBuiltins, NumberFormatsIgnoreTheLocale)
 {
