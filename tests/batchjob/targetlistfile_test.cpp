@@ -211,8 +211,9 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
     std::string nested;
     for (int i = 0; i < 10000; ++i)
         nested += "<a>";
-    // A NUL and bytes that are no UTF-8 in the middle of the root element.
-    const char nulList[] = "<?xml version=\"1.0\"?>\n<vyxbatch\0wizard\xff\xfe/>";
+    // A NUL and bytes that are no UTF-8 in the middle of the root element. (An odd length:
+    // an even one with a NUL reads as UTF-16, and then as no list at all.)
+    const char nulList[] = "<?xml version=\"1.0\"?>\n<vyxbatch\0wizard\xff\xfe/>\n";
     struct Case
     {
         std::string name;
