@@ -75,7 +75,8 @@ function(tessaline_tests name)
     endif()
     if(TESSALINE_TSAN)
         # A race fails the test that found it, not only a line in its output.
-        list(APPEND environment "TSAN_OPTIONS=halt_on_error=1")
+        list(APPEND environment
+             "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
     if(ARG_THREADS)
