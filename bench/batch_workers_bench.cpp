@@ -1,6 +1,6 @@
 // A headless batch run with N workers over the evaluation-style corpus that
 // make_batch_corpus.py writes (2,000 pages, 2 to 200 KB, UTF-8 and windows-1252, HTML5, HTML 4.01
-// and XHTML, a fixed seed), against `xargs -P N tidy -q -e` over the same files (as
+// and XHTML, a fixed seed), its HTML report written, against `xargs -P N tidy -q -e` over the same files (as
 // validator_bench runs it), in alternating turns of one run.
 //
 // Usage: batch_workers_bench [workers] [turns] [pages]   (defaults: the processors, 3, 2000)
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tessaline";
     std::vector<double> ours, peer;
     for (int i = 0; i < turns; ++i) {
-        const double batchSeconds =
+        double batchSeconds =
             timed({program, "--headless", "-b", corpus, "--no-settings", "--report",
                    folder + "/report.html", "--workers", std::to_string(workers),
                    "--max-targets", std::to_string(pages + 10)},
@@ -100,6 +100,9 @@ int main(int argc, char **argv)
             timed({"xargs", "-0", "-P", std::to_string(workers), "-n", std::to_string(batch),
                    "tidy", "-q", "-e"},
                   folder + "/files", {0, 123});
+        // The batch run's time includes its report: the summary page must be there.
+        if (!std::filesystem::exists(folder + "/report.html"))
+            batchSeconds = -1;
         if (batchSeconds < 0 || tidySeconds < 0) {
             std::fprintf(stderr, "a run failed (batch %.3f, tidy %.3f); see %s\n", batchSeconds,
                          tidySeconds, folder.c_str());

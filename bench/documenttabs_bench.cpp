@@ -2,7 +2,9 @@
 // fresh main window, as a command line or a multiple choice in the open dialog opens them
 // (each selected, each looked for among the documents already open), in alternating turns.
 // Opening ten times as many files should take about ten times as long: the ratio of the two
-// medians shows whether any step grows with the number of documents already open.
+// medians shows whether any step grows with the number of documents already open. Then the
+// same 1,000 files dropped onto the window against their command-line opening: the drop's
+// progress text and unselected openings should cost little on top.
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
@@ -10,6 +12,9 @@
 #include "app/volatileclass.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
+#include "foundation/pointerarraymanagert.h"
+#include "model/fileinfoclass.h"
+#include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
 
 #include <QApplication>
@@ -39,25 +44,34 @@ std::vector<std::string> writePages(const std::string &folder, int count)
     return paths;
 }
 
+enum class Way { CommandLine, Drop };
+
 // Opens every path into a new window; the time of the opening alone.
-bench::Sample openAll(const std::vector<std::string> &paths)
+bench::Sample openAll(const std::vector<std::string> &paths, Way way = Way::CommandLine)
 {
     auto root = std::make_unique<prgclass>();
     EditorInstallation editor;
     auto form = std::make_unique<TVYXQEForm>(editor);
     CloseSplashWindow();
     prg->runtime->startupCompleted = true;
-    int failed = 0;
+    QStringList names;
+    for (const std::string &path : paths)
+        names.append(QString::fromStdString(path));
     const bench::Sample sample = bench::measure([&] {
-        for (const std::string &path : paths) {
+        if (way == Way::Drop) {
+            form->documentTabsController()->OpenDroppedFiles(names);
+            return;
+        }
+        for (const QString &name : names) {
             AddNewFileTabParmClass request;
-            assignQString(request.fileName, QString::fromStdString(path));
+            assignQString(request.fileName, name);
             request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
-            if (form->AddNewFileTab(request) != 0)
-                ++failed;
+            form->AddNewFileTab(request);
         }
     });
-    if (failed != 0)
+    const int failed = static_cast<int>(paths.size()) -
+                       static_cast<int>(prg->runtime->documents.get()->getCount());
+    if (failed > 0)
         std::fprintf(stderr, "%d files did not open\n", failed);
     form.reset();
     root.reset();
@@ -86,14 +100,18 @@ int main(int argc, char **argv)
     openAll(few); // warm caches for both sides
     std::vector<bench::Sample> fewSamples;
     std::vector<bench::Sample> manySamples;
+    std::vector<bench::Sample> dropSamples;
     for (int turn = 0; turn < kTurns; ++turn) {
         fewSamples.push_back(openAll(few));
         manySamples.push_back(openAll(many));
+        dropSamples.push_back(openAll(many, Way::Drop));
     }
     bench::printMedians("open 100 files into tabs:  ", fewSamples);
     bench::printMedians("open 1000 files into tabs: ", manySamples);
-    std::printf("ratio (1000 files / 100 files): %.2f (10 when the time per file stays the "
-                "same)\n",
+    bench::printMedians("drop 1000 files:           ", dropSamples);
+    std::printf("1000 files / 100 files: %.2f (10 when the time per file stays the same)\n",
                 bench::medianWall(manySamples) / bench::medianWall(fewSamples));
+    std::printf("ratio (drop 1000 files / command-line open of 1000 files): %.2f\n",
+                bench::medianWall(dropSamples) / bench::medianWall(manySamples));
     return 0;
 }

@@ -28,6 +28,13 @@ public:
         m_object = object;
         m_delete = [](T *p) { delete p; };
     }
+    // Gives the object up without freeing it; the caller owns it then (plain delete).
+    T *release()
+    {
+        T *object = m_object;
+        m_object = nullptr;
+        return object;
+    }
     void reset()
     {
         if (m_object != nullptr)

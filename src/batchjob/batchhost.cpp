@@ -3,6 +3,9 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/progresslog.h"
 
+#include <QProcess>
+#include <QString>
+
 namespace {
 
 void appendFlattened(std::u16string &line, const std::u16string &text)
@@ -91,4 +94,13 @@ void HeadlessHost::finishLog()
 {
     std::lock_guard lock(m_mutex);
     m_log->finish();
+}
+
+void HeadlessHost::openReport(const std::u16string &path)
+{
+    if (!m_opensReports)
+        return;
+    // Started detached: the run does not wait for the viewer, and no shell reads the path.
+    QProcess::startDetached(QStringLiteral("xdg-open"),
+                            {QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size()))});
 }

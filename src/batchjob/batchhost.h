@@ -56,6 +56,8 @@ public:
     // A run over open documents ended: each document gets its target's result handle (inside
     // runOnUi work).
     virtual void applyDocumentResults(BatchWizardJobClass & /*job*/) {}
+    // The finished report is to be shown (path of its first page). Control thread.
+    virtual void openReport(const std::u16string & /*path*/) {}
 };
 
 // The host of a run without a window: messages become log lines and every question takes
@@ -78,6 +80,9 @@ public:
     void finishLog();
     // "<caption>: <text>" as one log line.
     void showError(const BatchMessage &message) override;
+    // Hands the report to the desktop's opener (xdg-open) once opening was allowed.
+    void openReport(const std::u16string &path) override;
+    void setOpensReports(bool opens) { m_opensReports = opens; }
 
     // "<caption>: <instruction> <text>" on one line, line breaks made spaces.
     static std::u16string logLine(const BatchMessage &message);
@@ -86,4 +91,5 @@ private:
     std::recursive_mutex m_mutex; // the run's threads share the log
     LineSink m_sink;
     std::unique_ptr<ProgressLog> m_log;
+    bool m_opensReports = false; // a run without a window shows nothing unless asked
 };

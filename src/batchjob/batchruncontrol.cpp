@@ -34,6 +34,9 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
     }
     summary.targets = static_cast<int32_t>(job.targetsSize.load());
     summary.missingFolders = job.missingFolders;
+    summary.reportFiles = job.reportFilesWritten;
+    summary.reportWriteErrors = job.reportWriteErrors;
+    summary.reportSetupFellBack = job.reportSetupFellBack.load();
     const auto end = job.endTick > job.startTick ? job.endTick : std::chrono::steady_clock::now();
     summary.elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - job.startTick).count();

@@ -27,6 +27,9 @@ struct BatchRunSummary
     int32_t warningTotal = 0, docsWithWarnings = 0;
     int32_t badLinkTotal = 0, docsWithBadLinks = 0;
     int32_t reports = 0;        // targets given a report part
+    int32_t reportFiles = 0;       // report files put in place
+    int32_t reportWriteErrors = 0; // report files that could not be written
+    bool reportSetupFellBack = false; // a footer, or a stylesheet to copy, could not be used
     int32_t failed = 0;         // targets whose processing failed (the problem line)
     int32_t missingFolders = 0; // folder targets that could not be expanded
     int64_t elapsedMs = 0;

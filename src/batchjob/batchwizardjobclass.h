@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/opaqueowner.h"
+#include "foundation/filestorew.h"
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
+#include "batchjob/reportpage.h"
+#include "batchjob/reportspill.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,12 +16,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 class BatchHost;
 class BatchWizTargetClass;
+class EditorLinkStore_Main;
+class EditorLinkStoreSupport;
+class ErrorStoreW;
 class FileStoreW;
+class InterpreterW;
+class JobScriptHost;
+class VariableStore;
 class fileinfoclass;
 class fileinfoextraclass;
 
@@ -37,6 +49,18 @@ public:
     std::unique_ptr<StrStoreW> metaDescription; // null: the page has none
     std::unique_ptr<StrStoreW> title;           // null: the page has none
     BatchWizTargetClass *target = nullptr;      // not owned
+};
+
+// The Master Link Report's data: one entry per bad or warning link per document (status text,
+// address, document and occurrences, separated by CR LF), and the occurrences counted.
+class MLRDataClass
+{
+public:
+    FileStoreW badEntries;
+    FileStoreW warningEntries;
+    uint32_t badCount = 0;
+    uint32_t warningCount = 0;
+    std::unordered_set<std::u16string> entered; // both lists' entries, to drop identical ones
 };
 
 // A run of the Batch Wizard over clones of the window's targets: its four phases on the control
@@ -69,6 +93,10 @@ public:
     static constexpr int32_t kHandOverLines = 30;
     // reportFlags bit: the abort notice was queued.
     static constexpr uint32_t kAbortNoticeQueued = 0x10;
+    // reportFlags bits of the report.
+    static constexpr uint32_t kReportExternalCss = 0x1;
+    static constexpr uint32_t kReportPageVariablesSorted = 0x100;
+    static constexpr uint32_t kLinkCheckerStarted = 0x40;
     // Flags40 bit of verbose messages.
     static constexpr uint32_t kVerboseOption = 0x200;
     // runFlags bits.
@@ -222,11 +250,19 @@ public:
     // subfolders, pass after pass). Returns 0.
     int expandFolderTargets();
     // One entry of an expanded folder: added or counted as excluded.
+    // entryType: the folder's kind of the entry (DT_*), 0 when unknown.
     void expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
-                           const std::string &name, int32_t &added, int32_t &excluded);
-    // The target filter's default decision: a process-only string matches (when there are
-    // any) and no exclude string does (wildcards, without case).
-    bool canAddTarget(const StrStoreW &text) const;
+                           const std::string &name, int32_t &added, int32_t &excluded,
+                           uint8_t entryType = 0);
+    // The target filter: a process-only string matches (when there are any) and no exclude
+    // string does (wildcards, without case); then the hook onTargetCanAdd may change that.
+    bool canAddTarget(const StrStoreW &text);
+    // The same on the target's display name.
+    bool canAddTargetItem(const BatchWizTargetClass &target);
+    // The filter's decision without the hook.
+    bool canAddTargetByStrings(const StrStoreW &text) const;
+    // Hook onTargetExpandFolder: the script may name another folder to expand (in path).
+    void askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path);
     // For the validating tools: the target limit reached (reported once).
     bool reachedTargetLimit();
     // Gives the targets with a report part their report numbers in queue order, once the
@@ -237,6 +273,97 @@ public:
     // written; false (the run stopped) when it cannot.
     bool checkReportFile(const StrStoreW &reportFile);
     void setReportFilename(const StrStoreW &name);
+    // Deletes the report files of an earlier run with the same name: the single page, the
+    // numbered pages and the four extra pages, and no other file
+    // (batchwizardjobclass_reportsetup.cpp).
+    void deleteOldReportFiles(const StrStoreW &name);
+    // Copies the options' stylesheet beside the report, or falls back to the built-in one.
+    void prepareReportStyleSheet();
+    // Reads the footer file of the options into the report's footer text.
+    void loadReportFooter();
+    // The named text of the report's settings ("filename", "filenameext", "folder", "footer");
+    // false when it has none.
+    bool getReportVariable(const char16_t *key, StrStoreW &out) const;
+
+    // The report driver (batchwizardjobclass_reportdriver.cpp), on the control thread after
+    // the workers ended.
+    // Moves a processed target's report part out of memory into the run's spill file. Any
+    // thread.
+    void spillReportPart(BatchWizTargetClass &target);
+    // Brings a spilled part back into target.reportPart; false when it cannot be read.
+    bool restoreReportPart(BatchWizTargetClass &target);
+    void assignReportPage(BatchWizTargetClass *target);
+    void countReportPages();
+    // Page file names. Flags: 1 without folder (links between pages), 2 the wildcard form, 4 in
+    // a single-page report the in-page anchor of an extra report.
+    StrStoreW &reports_GetFilename(StrStoreW &out, int32_t page, uint32_t flags) const;
+    // Whether the extra report of a page index is written in this run.
+    bool reportPageWritten(int32_t page) const;
+    void reports_Generate();
+    void reports_Start();
+    void reports_CompileDuplicateReports();
+    void reports_CompilePages();
+    void reports_CompileExtraReports();
+    void reports_Compile2();
+    bool targetHasReport(const BatchWizTargetClass &target) const;
+    // Writes the buffer's lines to the page file (UTF-8, CR LF; a new page file begins with a
+    // byte-order mark) and empties the buffer.
+    void writeReportFile(FileStoreW &buffer, bool append);
+    // Puts the page file in place (renamed over the old one), or drops it after a failure.
+    void finishReportPage();
+    void discardReportPage();
+    // Makes the report files written in this run durable, once.
+    void syncReportFiles();
+    void openReport();
+
+    // The report page frame (batchwizardjobclass_reportframe.cpp).
+    void reports_BeginPage();
+    void reports_WriteHeader(StrStoreW &out);
+    void reports_BuildNavBar(StrStoreW &out, int32_t page);
+    // Link flags: 1 the Master Link Report, 2 the Important Messages report.
+    void reports_WriteSectionFooter(FileStoreW &lines, uint32_t linkFlags);
+    void reports_WriteFooter();
+    // The named text of the run ("startdate", "starttime") fully escaped.
+    void appendJobVariableEscaped(const char16_t *key, StrStoreW &out) const;
+    // The link to a page from another page: its file name, percent-encoded and escaped; empty
+    // when the page is not written.
+    std::u16string reportPageHref(int32_t page) const;
+
+    // The report sections (batchwizardjobclass_reportsections.cpp).
+    void reports_CompileGrandTotals(StrStoreW &out, int32_t page);
+    void reports_CompileSummary();
+    void reports_CompileImportantMessages();
+    // Mode 1 page titles, 2 meta descriptions.
+    void reports_CompileDup_Work(int mode);
+    void reports_CompileDup_Aux(int mode, FileStoreW &lines, PageVariableClass *const *records,
+                                int32_t count);
+    // Sorts the page records by location and keeps one per location (once per run).
+    void reports_SortPageVariables();
+    void reports_CompileMasterLinkReport();
+    // Kind 1 the bad links, 2 the warning links; written to the page in chunks.
+    void reports_WriteMasterLinkEntries(int kind);
+    // The link table of a target, added to its report part; gathers the Master Link Report's
+    // data on the way (batchwizardjobclass_linkreports.cpp).
+    void ProcessLinkReport(BatchWizTargetClass &target);
+    void collectMasterLinkData(BatchWizTargetClass &target);
+
+    // The run's links (batchwizardjobclass_links.cpp).
+    // Makes the job the model's batch services (the link filter, the log).
+    static void registerServices();
+    // Builds the links of a validated target when links are checked or followed. Worker.
+    void buildTargetLinks(BatchWizTargetClass &target);
+    // Merges a target's links into the run's store of distinct links; the target's places
+    // point at the store's records afterwards. Any worker.
+    void mergeTargetLinks(BatchWizTargetClass &target);
+    // Merges and submits a target's links to the library's checker, or drops them when links
+    // are neither checked nor followed; compacts what stays. Worker.
+    void storeTargetLinks(BatchWizTargetClass &target);
+    // Starts the library's link check (unless forced, not again within a minute).
+    void startLinkChecker(bool force);
+    // Waits for the link check with its progress lines; the stop bit aborts it.
+    void waitForLinkChecker();
+    // Copies the check results into the targets' counts.
+    void copyLinkResults();
 
     // Messages and progress (batchwizardjobclass_messages.cpp). Any thread.
 
@@ -334,6 +461,30 @@ public:
     StrStoreW reportBaseFileName; // its file name part
     StrStoreW reportExtension;    // without the dot
     StrStoreW startDate, startTime; // of the begin line
+    // The report.
+    StrStoreW reportFileName;                // the report file after the check
+    std::unique_ptr<StrStoreW> reportFooter; // the user's footer; null: the default one
+    StrStoreW cssFileName;                   // the stylesheet copy the pages link to
+    int32_t currentReportPage = kReportSinglePage;
+    int32_t reportPageCount = 0;
+    int32_t duplicateTitleCount = 0;
+    int32_t duplicateDescriptionCount = 0;
+    ReportPageClass reportPage;
+    std::unique_ptr<ReportSpill> reportSpill;     // made by the first part that leaves memory
+    std::mutex reportSpillLock;                   // making reportSpill
+    std::vector<std::string> writtenReportFiles;  // put in place, not yet synced (UTF-8)
+    int32_t reportFilesWritten = 0;               // report files put in place and synced
+    int32_t reportWriteErrors = 0;                // report files that could not be written
+    // The run's links: one record per distinct link, the texts they share; linkStoreLock
+    // guards both (workers build and merge at once).
+    OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
+    OpaqueOwner<EditorLinkStoreSupport> linkStoreSupport;
+    std::mutex linkStoreLock;
+    std::mutex linkCheckerLock;
+    std::chrono::steady_clock::time_point lastLinkCheckerStart;
+    std::unique_ptr<MLRDataClass> masterLinkData; // when links are checked with the report
+    // A footer or stylesheet file the options named could not be used (the defaults were).
+    std::atomic<bool> reportSetupFellBack = false;
     std::chrono::steady_clock::time_point startTick, endTick;
 
     // Counts, merged by the workers under countsLock.
@@ -384,6 +535,78 @@ public:
     StringArrayStoreW checkOnlyLinkStrings;
     StringArrayStoreW processOnlyStrings;
     std::atomic<uint32_t> reportFlags = 0;
+
+    // Script hooks (batchwizardjobclass_hooks.cpp). Every call into the interpreter and every
+    // access to its variables, _JOB among them, happens under interpreterLock.
+
+    // Cached hook indexes: not looked up yet; the script has no such function.
+    static constexpr int32_t kHookNotLookedUp = -2;
+    static constexpr int32_t kHookMissing = -1;
+    // runHook flags: keep the current target; a once-per-run hook (logs its call at level 3).
+    static constexpr uint32_t kHookKeepTarget = 0x1;
+    static constexpr uint32_t kHookOncePerRun = 0x10;
+    // How long one hook call may run before it is stopped, by default.
+    static constexpr std::chrono::milliseconds kDefaultHookTimeLimit{60000};
+
+    // Loads the functions files (names separated by ";") and runs onFunctionsLoad; false
+    // (and the run stopped) when they cannot be loaded.
+    bool loadUserFunctions(const StrStoreW &files);
+    // Runs a hook under interpreterLock; false when no functions are loaded, the hook is
+    // missing (cached index below 0) or it failed (its error line queued).
+    bool callUserFunction(const char16_t *name, int32_t *cachedIndex, BatchWizTargetClass *target,
+                          uint32_t flags);
+    // The same; the caller holds interpreterLock.
+    bool runHook(const char16_t *name, int32_t *cachedIndex, BatchWizTargetClass *target,
+                 uint32_t flags);
+    void reportUserFunctionError(const char16_t *name, const ErrorStoreW &record);
+    // The link filter with hook onLinkCanLinkCheck; an accepted link gets its filter bit.
+    bool canLinkCheck(EditorLinkStore_Main &link);
+    // _JOB's element (a dotted path such as "report.filename") = text; made when missing.
+    void setJobVariable(std::u16string_view element, std::u16string_view text);
+    // The text of _JOB's element (a number's text form); false when it is absent.
+    bool getJobVariable(std::u16string_view element, StrStoreW &out);
+    // The element of an array variable = text; the variable and element are made when
+    // missing and the element made a string.
+    void setVariableElement(std::u16string_view variable, std::u16string_view element,
+                            std::u16string_view text);
+    // A global script variable for a hook's inputs and results; the caller holds
+    // interpreterLock. Null when absent and not made.
+    VariableStore *scriptVariable(std::u16string_view name, bool create);
+    // A hook's result variable as an integer: -1 when it no longer exists (accept).
+    int32_t readHookResult(std::u16string_view name);
+    // Sets _JOB linkcheck and its mirror.
+    void setLinkCheck(int32_t value);
+    // Whether functions files were loaded for this run.
+    bool hasUserFunctions() const { return functionsLoaded.load(); }
+    // Posts a command to open each path of _JOB openineditor (the end of a run).
+    void openFilesInEditor();
+    // Makes the interpreter and _JOB (the constructor).
+    void initScripting();
+    // Whether the hook can run: functions are loaded and the cached index (looked up on first
+    // use; null: looked up by name when it runs) names a function. Under interpreterLock.
+    bool hookDefined(const char16_t *name, int32_t *cachedIndex);
+    // The linkcheck mirror from _JOB (after a hook may have changed it).
+    void readLinkCheck();
+
+    std::unique_ptr<InterpreterW> interpreter; // made by the constructor
+    std::unique_ptr<JobScriptHost> scriptHost; // what the built-ins reach of the job
+    std::atomic<bool> functionsLoaded = false;
+    std::unique_ptr<ErrorStoreW> hookError;
+    std::unique_ptr<VariableStore> hookResult;
+    BatchWizTargetClass *hookTarget = nullptr; // not owned; the target of the running hook
+    int32_t hookIndexTargetCanAdd = kHookNotLookedUp;
+    int32_t hookIndexLinkCanLinkCheck = kHookNotLookedUp;
+    int32_t hookIndexTargetExpandFolder = kHookNotLookedUp;
+    int32_t hookIndexTargetProcessed = kHookNotLookedUp;
+    int32_t hookIndexCookieSending = kHookNotLookedUp;
+    int32_t hookIndexCookieReceived = kHookNotLookedUp;
+    int32_t hookIndexLinkReportAdding = kHookNotLookedUp;
+    std::chrono::milliseconds hookTimeLimit = kDefaultHookTimeLimit;
+    // The validator configuration allows the built-ins that write files and start programs.
+    bool destructiveFunctions = false;
+    // The loaded functions files and whether they may write files are logged at level 1
+    // (a run without a window).
+    bool announceFunctions = false;
 
     // Kind flags of createTarget, the first that matches wins.
     static constexpr uint32_t kTargetFollowedLink = 0x80; // a link found in the parent

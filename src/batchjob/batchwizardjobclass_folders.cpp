@@ -6,6 +6,7 @@
 #include "platform/charclass.h"
 #include "platform/formatter.h"
 #include "platform/utf.h"
+#include "script/variablestore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,28 +36,46 @@ struct Counts
     int32_t excluded = 0;
 };
 
-// The names of a folder; empty when it cannot be read.
-std::vector<std::string> folderEntries(const std::string &path, bool &opened)
+struct FolderEntry
 {
-    std::vector<std::string> names;
+    std::string name;
+    uint8_t type; // the folder's own word on the entry's kind (DT_*); DT_UNKNOWN: ask
+};
+
+// The entries of a folder; empty when it cannot be read.
+std::vector<FolderEntry> folderEntries(const std::string &path, bool &opened)
+{
+    std::vector<FolderEntry> entries;
     DIR *folder = ::opendir(path.c_str());
     opened = folder != nullptr;
     if (folder == nullptr)
-        return names;
+        return entries;
     while (const dirent *entry = ::readdir(folder))
-        names.emplace_back(entry->d_name);
+        entries.push_back({entry->d_name, entry->d_type});
     ::closedir(folder);
-    return names;
+    return entries;
 }
 
 } // namespace
 
-bool BatchWizardJobClass::canAddTarget(const StrStoreW &text) const
+void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path)
 {
-    int index = 0;
-    if (processOnlyStrings.getInArray() > 0 && !processOnlyStrings.findWildcardMatch(text, &index))
-        return false;
-    return !excludeStrings.findWildcardMatch(text, &index);
+    if (!functionsLoaded.load())
+        return;
+    std::lock_guard lock(interpreterLock);
+    if (!hookDefined(u"onTargetExpandFolder", &hookIndexTargetExpandFolder))
+        return;
+    scriptVariable(u"otef_folder", true)->setString(path);
+    if (!runHook(u"onTargetExpandFolder", &hookIndexTargetExpandFolder, &folder, 0))
+        return;
+    // The folder the script leaves: a string's text or a number's; none empties the path.
+    path.setString(u"");
+    if (VariableStore *value = scriptVariable(u"otef_folder", false)) {
+        if (value->isString())
+            path.assignFrom(value->getText());
+        else if (const StrStoreW *number = value->getNumberText())
+            path.assignFrom(*number);
+    }
 }
 
 bool BatchWizardJobClass::reachedTargetLimit()
@@ -90,12 +109,13 @@ int BatchWizardJobClass::expandFolderTargets()
             StrStoreW path(folder->text);
             if (path.getLength() > 1 && path.endsWith(u"/", 0))
                 path.removeLast(1);
+            askExpandFolderHook(*folder, path);
             const std::string localPath = utf16ToUtf8(path.view());
             struct stat status {};
             bool opened = false;
-            std::vector<std::string> names;
+            std::vector<FolderEntry> entries;
             if (::stat(localPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-                names = folderEntries(localPath, opened);
+                entries = folderEntries(localPath, opened);
             if (!opened) {
                 ++missingFolders;
                 addMessage(1,
@@ -107,8 +127,9 @@ int BatchWizardJobClass::expandFolderTargets()
             }
             addMessage(1, (u"Expanding folder target \"" + std::u16string(path.view()) + u"\"...").c_str(),
                        kLinePlain);
-            for (const std::string &name : names) {
-                expandFolderEntry(*folder, localPath, name, counts.added, counts.excluded);
+            for (const FolderEntry &entry : entries) {
+                expandFolderEntry(*folder, localPath, entry.name, counts.added, counts.excluded,
+                                  entry.type);
                 if (isStopped() || reachedTargetLimit()) {
                     ended = true;
                     break;
@@ -134,7 +155,7 @@ int BatchWizardJobClass::expandFolderTargets()
 
 void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
                                             const std::string &name, int32_t &added,
-                                            int32_t &excluded)
+                                            int32_t &excluded, uint8_t entryType)
 {
     if (name == "." || name == "..")
         return;
@@ -148,8 +169,14 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     };
     // lstat: a symbolic link to a folder is never entered (a loop would never end), and only
     // regular files become targets.
+    // The folder says what a plain file or folder is; the file's time is needed only for a
+    // day limit.
     struct stat status {};
-    if (::lstat(localPath.c_str(), &status) != 0)
+    if (entryType == DT_REG && folder.dayLimit <= 0.0)
+        status.st_mode = S_IFREG;
+    else if (entryType == DT_DIR)
+        status.st_mode = S_IFDIR;
+    else if (::lstat(localPath.c_str(), &status) != 0)
         return;
     if (S_ISLNK(status.st_mode)) {
         struct stat pointed {};
@@ -197,11 +224,17 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         return;
     }
     const int32_t kind = getFileKindFromPath(fullPath, nullptr, 0);
-    bool take = kind == kKindHtml || kind == kKindCss;
+    if (kind != kKindHtml && kind != kKindCss) {
+        ++excluded;
+        return;
+    }
+    // Each reason is tested, and logged, on its own: the target filter (and its hook) sees
+    // every candidate.
+    bool take = true;
     // An earlier report: the report's own name with a page suffix, in the report's folder
     // (a folder that merely begins with the report's name holds pages, not reports).
     const std::u16string_view path = fullPath.view();
-    if (take && !reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
+    if (!reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
         path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
@@ -209,12 +242,12 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             u"\" because it appears to be a report file from a previous Batch Wizard run.");
         take = false;
     }
-    if (take && !canAddTarget(fullPath)) {
+    if (!canAddTarget(fullPath)) {
         log(u"Excluding file target \"" + shownName +
             u"\" because the full path and filename matches an exclude string.");
         take = false;
     }
-    if (take && folder.dayLimit > 0.0) {
+    if (folder.dayLimit > 0.0) {
         const auto age = static_cast<float>(
             static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
         if (age > static_cast<float>(folder.dayLimit)) {

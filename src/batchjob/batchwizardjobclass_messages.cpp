@@ -4,7 +4,11 @@
 #include "app/settings/batchwizclass.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/jobscripthost.h"
 #include "batchjob/memorycheck.h"
+#include "foundation/errorstorew.h"
+#include "script/interpreterw.h"
+#include "script/variablestore.h"
 #include "app/bridge/validatorfunctions.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
@@ -28,6 +32,7 @@ BatchWizardJobClass::BatchWizardJobClass(BatchHost *runHost, std::atomic<uint32_
     newTargets = std::make_unique<TargetList>();
     if (prg != nullptr && prg->batchWizard != nullptr)
         tool = prg->batchWizard->tool;
+    initScripting();
 }
 
 BatchWizardJobClass::~BatchWizardJobClass()

@@ -72,6 +72,7 @@ void workerMain(BatchWizardJobClass &job)
                 else
                     BatchWizTargetClass::ProcessJob(&job, target);
                 target->releaseResults();
+                job.spillReportPart(*target);
             } catch (const EOutOfMemoryError &caught) {
                 job.stopAddingTargets();
                 job.addMessage(1, exceptionLine(u"2011032000: ", caught).c_str(), 0x83);
@@ -155,10 +156,12 @@ BatchWizTargetClass *BatchWizardJobClass::takeNextDLLJob(uint64_t *ticket)
             readyChanged.notify_all(); // the throttle waits for the queue to shrink
             return target;
         }
-        if (busyWorkers.load() == 0)
-            jobFlags.fetch_or(kJobWorkerIdle);
-        ++readyEvents;
-        readyChanged.notify_all();
+        // Only the first worker to find the work done says so: idle workers that woke each
+        // other for every empty look would keep every processor busy while one page is slow.
+        if (busyWorkers.load() == 0 && !(jobFlags.fetch_or(kJobWorkerIdle) & kJobWorkerIdle)) {
+            ++readyEvents;
+            readyChanged.notify_all();
+        }
         if (mustStopWorking())
             return nullptr;
         readyChanged.wait_for(guard.lock(), kIdleWait);

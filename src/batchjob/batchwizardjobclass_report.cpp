@@ -20,6 +20,8 @@ namespace {
 
 // Flags40: the report is split into pages.
 constexpr uint32_t kReportPages = 0x10;
+// Flags2: the report files of an earlier run go first.
+constexpr uint32_t kDeleteOldReports = 0x4;
 
 // Opens the report file as "a+" would (made when missing, never truncated), but refuses what
 // is not a regular file: a FIFO or a device named as the report would block or swallow it.
@@ -50,6 +52,8 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
         addMessage(3, (u"Successfully verified write access to the report file " + quoted + u".").c_str(),
                    kLinePlain);
         setReportFilename(name);
+        if (optionFlags2 & kDeleteOldReports)
+            deleteOldReportFiles(name);
         return true;
     }
     const char16_t *reason =
@@ -68,6 +72,7 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
 void BatchWizardJobClass::setReportFilename(const StrStoreW &name)
 {
     try {
+        reportFileName = name;
         reportBaseName = name;
         StrStoreW::getExtension(reportExtension, name.getString(), 1);
         if (!reportExtension.isEmpty()) {

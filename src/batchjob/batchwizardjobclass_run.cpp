@@ -1,9 +1,11 @@
 #include "batchjob/batchwizardjobclass.h"
 
+#include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
 #include "app/productinfo.h"
 #include "app/settings/batchwizclass.h"
+#include "app/volatileclass.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
@@ -29,6 +31,8 @@ constexpr auto kLongBusyWait = std::chrono::milliseconds(1000);
 constexpr uint32_t kPageVariableOptions = 0x80 | 0x100;
 // Library globals.
 constexpr int32_t kGlobalMainDone = 16006;
+// Flags2: the Master Link Report.
+constexpr uint32_t kMasterLinkReportOption = 0x40;
 
 std::u16string nowText(bool date)
 {
@@ -111,6 +115,8 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         startTick = std::chrono::steady_clock::now();
         startDate.setString(nowText(true).c_str());
         startTime.setString(nowText(false).c_str());
+        setJobVariable(u"startdate", startDate.view());
+        setJobVariable(u"starttime", startTime.view());
         const std::u16string begin =
             u"Begin processing at " + std::u16string(startTime.view()) + u" on " +
             std::u16string(startDate.view()) + u" with Tessaline Professional v" +
@@ -147,16 +153,17 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                                             overDocuments ? kOptionReportFile
                                                           : kOptionReportFile |
                                                                 kOptionListOverride));
-        if (wantsFunctions && !isStopped()) {
-            // The script host that runs the hooks is not part of the engine yet: a list that
-            // needs its functions cannot run as it means to.
-            addMessage(1,
-                       (u"Can't load the user functions files \"" +
-                        std::u16string(functionsFiles.view()) +
-                        u"\": user functions are not available in this version. Aborting...")
-                           .c_str(),
-                       kLineError);
-            setRunFlags(kRunStop | kRunNoReport);
+        if (wantsFunctions) {
+            const int32_t configuration = editorConfigHandle();
+            // The whole flag word must be 1.
+            destructiveFunctions = configuration >= 0 && vyxFn.VyxGetFlag != nullptr &&
+                                   vyxFn.VyxGetFlag(configuration,
+                                                    vyx::kCfgFlagsScriptDestructive, 0) == 1;
+            loadUserFunctions(functionsFiles);
+        }
+        if (isValidatingTool() && !isStopped()) {
+            prepareReportStyleSheet();
+            loadReportFooter();
         }
 
         if (overDocuments) {
@@ -223,6 +230,7 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
     try {
         const bool overDocuments = (runMode & kModeOpenDocuments) != 0;
         requestOverallProgress(3, 4);
+        callUserFunction(u"onBeforeMainStart", nullptr, nullptr, kHookOncePerRun);
         if (!overDocuments && !isStopped()) {
             // Web addresses wait for downloads, which the engine does not make yet.
             int32_t addresses = 0;
@@ -271,19 +279,23 @@ void BatchWizardJobClass::prepareMainPass()
         if (BatchWizTargetClass *target = targets->getAt(i))
             target->resetResults(BatchWizTargetClass::kResetCounts |
                                  BatchWizTargetClass::kResetProcessed);
-    if (isValidatingTool()) {
-        int32_t expected = kLinkCheckUndefined;
-        linkCheck.compare_exchange_strong(expected, (optionFlags & kCheckLinks) ? 1 : 0);
-    } else {
-        linkCheck = 0;
-    }
+    readLinkCheck();
+    if (!isValidatingTool())
+        setLinkCheck(0);
+    else if (linkCheck.load() == kLinkCheckUndefined)
+        setLinkCheck((optionFlags & kCheckLinks) ? 1 : 0);
     if (isStopped())
         return;
-    if (linkCheckValue() != 0)
-        // The link store and the link checker's wait are not part of the engine yet.
-        addMessage(1, u"Links are not checked: link checking is not available in batch runs in "
-                      u"this version.",
-                   kLinePlain | kLineImportant | kLineNotice);
+    if (linkCheckValue() != 0) {
+        registerServices();
+        const int32_t config = prg != nullptr && prg->runtime != nullptr ? prg->runtime->configHandle : -1;
+        if (vyxFn.VyxSetFlag != nullptr && config >= 0) {
+            vyxFn.VyxSetFlag(config, vyx::kCfgFlagsBatchLinkCheck, 1, 0);
+            const batchwizclass2 *list = currentListOptions();
+            if (list != nullptr && (list->optionWord & batchwizclass2::kNoLinkMediaTypeCheck))
+                vyxFn.VyxSetFlag(config, vyx::kCfgFlagsBatchLinkCheck, 2, 1);
+        }
+    }
 }
 
 void BatchWizardJobClass::process_Main()
@@ -353,6 +365,7 @@ void BatchWizardJobClass::process_Main()
             abort();
         }
         joinWorkers();
+        callUserFunction(u"onFinishedMainProcessing", nullptr, nullptr, kHookOncePerRun);
         assignReportPages();
         if (tool == kToolValidate) {
             int32_t validated, reports;
@@ -368,6 +381,11 @@ void BatchWizardJobClass::process_Main()
                            .c_str(),
                        kLinePlain | kLineNow);
         }
+        if (linkCheckValue() != 0) {
+            if ((optionFlags2 & kMasterLinkReportOption) && masterLinkData == nullptr)
+                masterLinkData = std::make_unique<MLRDataClass>();
+            waitForLinkChecker();
+        }
         if (vyxFn.VyxSetInteger3 != nullptr)
             vyxFn.VyxSetInteger3(kGlobalMainDone, 1);
     } catch (const Exception &caught) {
@@ -380,8 +398,10 @@ void BatchWizardJobClass::process_Finalize(int32_t runMode)
     try {
         const bool overDocuments = (runMode & kModeOpenDocuments) != 0;
         const bool noReport = runFlags != nullptr && (runFlags->load() & kRunNoReport);
-        if (!noReport && (isValidatingTool() || overDocuments))
+        if (!noReport && (isValidatingTool() || overDocuments)) {
             requestOverallProgress(95, 4);
+            reports_Generate();
+        }
         if (!overDocuments && !isStopped() && isValidatingTool()) {
             requestOverallProgress(98, 4);
             addMessage(3,
@@ -426,6 +446,9 @@ void BatchWizardJobClass::process_Finalize(int32_t runMode)
         repeatImportantMessages();
         if (overDocuments && host != nullptr)
             host->runOnUi([this] { host->applyDocumentResults(*this); });
+        if (linkCheckValue() != 0 && vyxFn.VyxSetFlag != nullptr && prg != nullptr &&
+            prg->runtime != nullptr && prg->runtime->configHandle >= 0)
+            vyxFn.VyxSetFlag(prg->runtime->configHandle, vyx::kCfgFlagsBatchLinkCheck, 1, 0);
     } catch (const Exception &caught) {
         logAndRethrow(*this, u"2011112800: ", caught);
     }
@@ -435,6 +458,8 @@ void BatchWizardJobClass::completeRun()
 {
     requestOverallProgress(0, 8);
     requestStatus(4);
+    callUserFunction(u"onProcessingComplete", nullptr, nullptr, 0);
     addMessage(1, u"Processing complete.", kLinePlain | kLineNow);
+    openFilesInEditor();
     flushMessagesLocked(true);
 }

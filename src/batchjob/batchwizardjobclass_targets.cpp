@@ -130,19 +130,20 @@ void BatchWizardJobClass::followNewTargets()
         if (isStopped() || (jobFlags.load() & kJobWorkerStop) || !workersRunning())
             anotherPass = false;
         if (anotherPass && !noMoreTargets.load()) {
-            for (uint32_t i = 0; i < slotCount; ++i) {
+            // Taken from the front: a detached slot closes up, so the next one moves to 0.
+            while (newTargets->getCount() > 0) {
                 if (isValidatingTool() &&
                     static_cast<int64_t>(targets->getCount()) >=
                         static_cast<int64_t>(maxTargets) + mediaSkippedCount) {
                     reportTargetLimitReached();
                     break;
                 }
-                BatchWizTargetClass *target = newTargets->getAt(i);
+                BatchWizTargetClass *target = newTargets->getAt(0);
+                newTargets->detachAt(0);
                 if (target == nullptr)
                     continue;
                 target->resetResults(BatchWizTargetClass::kResetForRun |
                                      BatchWizTargetClass::kResetSetProcess);
-                newTargets->detachAt(i);
                 insertTarget(this, *targets, target);
                 ++moved;
             }

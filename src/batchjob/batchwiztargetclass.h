@@ -9,6 +9,7 @@
 class BatchWizardJobClass;
 class BatchWizTargetClass;
 class EditorLinkStore_Loc;
+class EditorLinkStore_Main;
 class ErrorStoreW;
 class FileStoreW;
 class QvNodeClassW;
@@ -210,6 +211,17 @@ public:
     int go_Validate();
     // Reads the result into the target and writes its report part.
     void processValResults();
+    // Builds the links of the result (links are checked or followed) and follows them.
+    void processLinks();
+
+    // Link following (batchwiztargetclass_follow.cpp), on a worker thread.
+
+    // Turns the links of the target's page into new targets of the job: -1 no link list, 1 the
+    // job adds no more targets, else 0.
+    int addFLLinks(const PointerArrayManagerExT<EditorLinkStore_Loc> *links);
+    // Whether one link of the page is followed; out-flags bit 1: check the media type when
+    // it is downloaded.
+    bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags);
     // The target's report heading (once).
     void report_Prepare();
 
@@ -249,6 +261,9 @@ public:
     double dayLimit = 0.0;     // days; 0 or less: no limit
     uint8_t failedRequests = 0;
     int64_t runTicket = -1; // the order in which the run queued it; -1: not queued
+    // The report part once it left memory (BatchWizardJobClass::spillReportPart); -1: none.
+    int64_t reportSpillOffset = -1;
+    uint32_t reportSpillLength = 0;
 
 private:
     void copyFrom(const BatchWizTargetClass &source);

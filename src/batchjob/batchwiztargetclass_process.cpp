@@ -13,6 +13,7 @@
 #include "batchjob/reportrows.h"
 #include "foundation/errorstorew.h"
 #include "foundation/filestorew.h"
+#include "model/editorlinkstore.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "platform/exception.h"
@@ -451,14 +452,51 @@ int BatchWizTargetClass::go_Validate()
             throw;
         }
         resultHandle = result;
-        // The link list, link following and the link checker come with the link store.
+        job->buildTargetLinks(*target);
+        processLinks();
         markProcessed(*job, *target);
+        job->storeTargetLinks(*target);
         processValResults();
         return 0;
     } catch (const Exception &caught) {
         logStage(u"2011032404", caught);
         throw;
     }
+}
+
+void BatchWizTargetClass::processLinks()
+{
+    BatchWizardJobClass *job = this->job;
+    const bool follow = (flags & kFollowLinks) != 0;
+    // Links to check go through the job's link store (buildTargetLinks); this list only
+    // feeds link following.
+    if (job == nullptr || resultHandle < 0 || !follow)
+        return;
+    // The base of relative links: the page's own base element, the document's name, the
+    // address it came from, the target text.
+    StrStoreW base;
+    const fileinfoextraclass *request = nullptr;
+    if (std::unique_ptr<StrStoreW> href = namedText(resultHandle, vyx::kValueBaseHref);
+        href != nullptr && !href->isEmpty()) {
+        base = *href;
+    } else if (editorDocument != nullptr) {
+        editorDocument->getFileName(base, fileinfoclass::kNamePath | fileinfoclass::kNameUrl);
+    }
+    if (editorDocument != nullptr)
+        request = editorDocument->request;
+    if (base.isEmpty() && webRequest != nullptr) {
+        base = (flags & kRedirected) && !webRequest->finalLocation.isEmpty()
+                   ? webRequest->finalLocation
+                   : webRequest->URL;
+        request = webRequest;
+    }
+    if (base.isEmpty())
+        base = text;
+    OpaqueOwner<LinkLocationList> list;
+    OpaqueOwner<EditorLinkStoreSupport> support;
+    EditorLinkStore::setString(resultHandle, &list, nullptr, support, request, nullptr,
+                               base.getString());
+    addFLLinks(list.get());
 }
 
 void BatchWizTargetClass::processValResults()
@@ -470,6 +508,7 @@ void BatchWizTargetClass::processValResults()
             throw Exception(u"bad valresults or jobhandle");
         if (job == nullptr)
             throw Exception(u"jobconfig is NULL");
+        job->callUserFunction(u"onTargetProcessed", &job->hookIndexTargetProcessed, target, 0);
         const int32_t result = target->resultHandle;
         target->errors = vyxFn.VyxGetIntegerEZ(result, vyx::kResultErrors);
         target->warnings = vyxFn.VyxGetIntegerEZ(result, vyx::kResultWarnings);

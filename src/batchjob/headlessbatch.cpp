@@ -39,8 +39,10 @@ namespace {
 
 using TargetList = BatchWizardJobClass::TargetList;
 
-// Flags40: verbose messages.
+// Flags40: verbose messages, the report split into pages, the report shown when written.
 constexpr uint32_t kVerbose = 0x200;
+constexpr uint32_t kReportPageSet = 0x10;
+constexpr uint32_t kOpenReport = 0x10000;
 // Tools that only read the files they check; every other one rewrites them.
 bool readsOnly(int tool)
 {
@@ -56,17 +58,26 @@ struct Options
     QString report;
     QString log;
     QString summary;
+    QString footer;
+    QString css;
+    int perPage = 0;         // 0: the settings' reports per page
+    bool singlePage = false; // one report page instead of a page set
+    bool open = false;       // show the report when it is written
     bool noSettings = false;
     bool allowModify = false;
     bool verbose = false;
     int workers = 0; // 0: one a processor
     int maxTargets = 0;
+    QString functions;          // functions files separated by ";"
+    int hookTimeLimit = 60;     // seconds a hook call may run; 0: no limit
 };
 
 const char *const kUsage =
     "usage: tessaline -b[TOOL] PATH [--headless] [--report FILE] [--log FILE]\n"
     "                 [--summary-json FILE] [--no-settings] [--allow-modify] [--verbose]\n"
-    "                 [--workers N] [--max-targets N]\n"
+    "                 [--workers N] [--max-targets N] [--functions FILES]\n"
+    "                 [--hook-time-limit SECONDS] [--footer FILE] [--css FILE]\n"
+    "                 [--per-page N] [--single-page] [--open]\n"
     "PATH is a target list file, a folder or a web address. TOOL 1 validates (the default),\n"
     "7 checks links, 8 checks spelling; tools that rewrite files need --allow-modify.\n";
 
@@ -124,6 +135,19 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
         } else if (word == QLatin1String("--summary-json")) {
             if (!value(options.summary))
                 return std::nullopt;
+        } else if (word == QLatin1String("--footer")) {
+            if (!value(options.footer))
+                return std::nullopt;
+        } else if (word == QLatin1String("--css")) {
+            if (!value(options.css))
+                return std::nullopt;
+        } else if (word == QLatin1String("--per-page")) {
+            if (!number(options.perPage, 1))
+                return std::nullopt;
+        } else if (word == QLatin1String("--single-page")) {
+            options.singlePage = true;
+        } else if (word == QLatin1String("--open")) {
+            options.open = true;
         } else if (word == QLatin1String("--no-settings")) {
             options.noSettings = true;
         } else if (word == QLatin1String("--allow-modify")) {
@@ -135,6 +159,12 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
                 return std::nullopt;
         } else if (word == QLatin1String("--max-targets")) {
             if (!number(options.maxTargets, 1))
+                return std::nullopt;
+        } else if (word == QLatin1String("--functions")) {
+            if (!value(options.functions))
+                return std::nullopt;
+        } else if (word == QLatin1String("--hook-time-limit")) {
+            if (!number(options.hookTimeLimit, 0))
                 return std::nullopt;
         } else if (word.startsWith(QLatin1Char('-')) && word.size() > 1) {
             error = QLatin1String("unknown option ") + word;
@@ -379,7 +409,8 @@ int exitCodeOf(const BatchRunSummary &summary, int signalCode)
         return signalCode;
     if (summary.exceptionEnded)
         return kBatchExitInternal;
-    if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0)
+    if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0 ||
+        summary.reportWriteErrors > 0 || summary.reportSetupFellBack)
         return kBatchExitCannotRun;
     if (summary.docsWithErrors > 0 || summary.docsWithBadLinks > 0 || summary.failed > 0)
         return kBatchExitProblems;
@@ -455,6 +486,7 @@ int runHeadlessBatch(const QStringList &arguments)
         return fail(kBatchExitInternal, libraryError);
 
     HeadlessHost host([&log](const std::u16string &line) { log.write(line); });
+    host.setOpensReports(options.open);
     TargetList targets;
     const QString path = options.path;
     const bool address = path.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
@@ -483,6 +515,15 @@ int runHeadlessBatch(const QStringList &arguments)
                     u"\"" + std::u16string(toStr(path).view()) +
                         u"\" is neither a target list, a folder nor a web address");
     }
+    if (!options.functions.isEmpty()) {
+        // Each file made absolute: the run does not depend on the working folder.
+        QStringList files;
+        for (const QString &file : options.functions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            files << absolute(file.trimmed());
+        wizard.userFunctionsFiles = toStr(files.join(QLatin1Char(';')));
+        if (batchwizclass2 *listOptions = prg->runtime->listOptions.get())
+            listOptions->userFunctionsFiles = wizard.userFunctionsFiles;
+    }
     if (!options.report.isEmpty()) {
         wizard.htmlReportFile = toStr(absolute(options.report));
         if (batchwizclass2 *listOptions = prg->runtime->listOptions.get())
@@ -491,12 +532,36 @@ int runHeadlessBatch(const QStringList &arguments)
         // No settings name one: the temporary folder rather than the working folder.
         wizard.htmlReportFile = toStr(QDir::temp().filePath(QStringLiteral("batchreport.html")));
     }
+    batchwizclass2 *listOptions = prg->runtime->listOptions.get();
+    if (!options.footer.isEmpty()) {
+        wizard.reportFooter = toStr(absolute(options.footer));
+        if (listOptions != nullptr)
+            listOptions->footerFile = wizard.reportFooter;
+    }
+    if (!options.css.isEmpty()) {
+        wizard.reportStyleSheet = toStr(absolute(options.css));
+        if (listOptions != nullptr)
+            listOptions->styleSheetFile = wizard.reportStyleSheet;
+    }
+    if (options.perPage > 0)
+        wizard.ReportsPerPage = options.perPage;
+    if (options.singlePage)
+        wizard.Flags40 &= ~kReportPageSet;
+    // A report is shown only when asked for on the command line, never by a setting.
+    if (options.open)
+        wizard.Flags40 |= kOpenReport;
+    else
+        wizard.Flags40 &= ~kOpenReport;
     if (!options.start) {
         log.write(u"tessaline: the target list was read; the run was not started (X).");
         return kBatchExitClean;
     }
 
     BatchRunControl control(host);
+    control.onJobCreated = [&options](const std::shared_ptr<BatchWizardJobClass> &job) {
+        job->hookTimeLimit = std::chrono::seconds(options.hookTimeLimit);
+        job->announceFunctions = true; // a list from elsewhere may bring scripts along
+    };
     signalWatch.start(control);
     BatchRunControl::Request request;
     request.windowTargets = &targets;

@@ -1,5 +1,6 @@
 #include "batchwizard/tbatchwizardform.h"
 
+#include "app/bridge/validatorcalls.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/batchwizclass.h"
@@ -13,11 +14,17 @@
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/targetorder.h"
+#include "batchjob/wizardoptions.h"
+#include "batchwizard/batchprogresslog.h"
+#include "batchwizard/listoptionspages.h"
 #include "batchwizard/recentlists.h"
 #include "batchwizard/targetlistmodel.h"
+#include "app/ui/modaldialog.h"
 #include "batchwizard/taskbarprogress.h"
+#include "batchwizard/twizoptform.h"
 #include "batchwizard/wizardtexts.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/exception.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -47,10 +54,6 @@ constexpr char16_t kToolbarLayoutValue[] = u"ToolbarLayout";
 constexpr int kToolbarLayoutVersion = 1;
 constexpr int kDesignColumnWidths[TargetListModel::kColumnCount] = {125, 40, 45, 55, 300};
 
-// Runs are started by the run control of the batch core, which the window does not have yet:
-// until then the run commands stay disabled.
-constexpr bool kRunsAvailable = false;
-
 QAction *makeAction(QWidget *owner, const char *name, const char16_t *caption,
                     const char16_t *hint, const QKeySequence &keys = QKeySequence())
 {
@@ -74,8 +77,16 @@ void setEnabledIfChanged(QAction *action, bool enabled)
 } // namespace
 
 TBatchWizardForm::TBatchWizardForm(QWidget *owner)
-    : QMainWindow(owner), m_model(std::make_unique<TargetListModel>(*this, m_icons))
+    : QMainWindow(owner), runControl(*this), runFlags(runControl.runFlags),
+      windowFlags(runControl.windowFlags),
+      m_model(std::make_unique<TargetListModel>(*this, m_icons))
 {
+    windowFlags.fetch_or(kWindowAutoScroll);
+    // The control thread says so on its way out; the window leaves its run state on its own
+    // thread.
+    runControl.onRunEnded = [this] {
+        QMetaObject::invokeMethod(this, [this] { runEnded(); }, Qt::QueuedConnection);
+    };
     setObjectName(QStringLiteral("BatchWizardForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(634, 563);
@@ -108,8 +119,12 @@ TBatchWizardForm::TBatchWizardForm(QWidget *owner)
     ServiceRegistration<TargetListViewServices>::set(this);
     updateStatusBar(nullptr, 1);
     applyToolbarOption();
-    if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->listOptions)
-        prg->runtime->listOptions.make();
+    applyWordWrap();
+    if (prg != nullptr && prg->runtime != nullptr) {
+        if (!prg->runtime->listOptions)
+            prg->runtime->listOptions.make();
+        syncListOptions(0);
+    }
     // A list read before the window existed gets its rows now.
     if (prg != nullptr && prg->runtime != nullptr && prg->runtime->currentTargetList) {
         m_model->setTargets(targetList());
@@ -120,7 +135,14 @@ TBatchWizardForm::TBatchWizardForm(QWidget *owner)
 
 TBatchWizardForm::~TBatchWizardForm()
 {
+    // A run still going ends before the window: its hand-overs are refused from now on, so
+    // it cannot wait for a window that waits for it.
     m_destroying = true;
+    m_calls.close();
+    runControl.stop();
+    runControl.join();
+    m_progressTimer.reset();
+    m_log.reset();
     if (ServiceRegistration<BatchWizardServices>::get() == this)
         ServiceRegistration<BatchWizardServices>::set(nullptr);
     if (ServiceRegistration<TargetListViewServices>::get() == this)
@@ -269,6 +291,7 @@ void TBatchWizardForm::buildMenus()
     });
 
     QMenu *optionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    optionsMenu->setObjectName(QStringLiteral("OptionsMenu"));
     OptionsOfflineMode = makeAction(this, "OptionsOfflineMode", u"O&ffline Mode",
                                     u"Do not go online, for example to check links.");
     OptionsOfflineMode->setCheckable(true);
@@ -383,13 +406,22 @@ void TBatchWizardForm::buildPages()
     targetLayout->addWidget(TargetListView);
     BatchWizardPageControl->addTab(TargetSheet, QString::fromStdU16String(targetPageCaption(0)));
 
-    for (const auto &[name, caption] :
-         {std::pair{"TargetOptionsSheet", "Target List Options"},
-          std::pair{"ExclusionsSheet", "Exclusions"}, std::pair{"AdvancedSheet", "Advanced"}}) {
+    const auto addPage = [this](const char *name, const char *caption) {
         auto *page = new QWidget(BatchWizardPageControl);
         page->setObjectName(QString::fromLatin1(name));
         BatchWizardPageControl->addTab(page, QString::fromLatin1(caption));
-    }
+        return page;
+    };
+    TargetOptionsSheet = addPage("TargetOptionsSheet", "Target List Options");
+    ExclusionsSheet = addPage("ExclusionsSheet", "Exclusions");
+    AdvancedSheet = addPage("AdvancedSheet", "Advanced");
+    m_listPages = new ListOptionsPages(
+        *TargetOptionsSheet, *ExclusionsSheet, *AdvancedSheet, [] { return currentListOptions(); },
+        [this] {
+            if (prg != nullptr && prg->runtime != nullptr)
+                targetList().setUnchanged(false);
+            updateCommandStates();
+        });
 
     BatchProgressSheet = new QWidget(BatchWizardPageControl);
     BatchProgressSheet->setObjectName(QStringLiteral("BatchProgressSheet"));
@@ -398,16 +430,39 @@ void TBatchWizardForm::buildPages()
     auto *log = new QsciScintilla(BatchProgressSheet);
     log->setObjectName(QStringLiteral("LMDBatchProgressEdit"));
     log->setFrameShape(QFrame::NoFrame);
-    log->setText(QStringLiteral("When a Batch Wizard job is run, its progress is displayed "
-                                "here.\nRight-click to display some options, like word "
-                                "wrapping."));
-    log->setReadOnly(true);
-    auto *bar = new QProgressBar(BatchProgressSheet);
-    bar->setObjectName(QStringLiteral("BatchProgressBar"));
-    bar->setRange(0, 100);
-    bar->setValue(0);
+    m_log = std::make_unique<BatchProgressLog>(*log);
+    m_log->addLine(u"When a Batch Wizard job is run, its progress is displayed here.", 0x1,
+                   nullptr, {});
+    m_log->addLine(u"Right-click to display some options, like word wrapping.", 0x1, nullptr, {});
+    log->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *logPopup = new QMenu(log);
+    logPopup->setObjectName(QStringLiteral("BatchProgressPopupMenu"));
+    QAction *autoScroll = logPopup->addAction(QStringLiteral("&Auto Scroll"));
+    autoScroll->setCheckable(true);
+    QAction *wordWrap = logPopup->addAction(QStringLiteral("&Word Wrap"));
+    wordWrap->setCheckable(true);
+    logPopup->addSeparator();
+    QAction *selectAll = logPopup->addAction(QStringLiteral("&Select All"));
+    connect(log, &QWidget::customContextMenuRequested, this, [this, log, logPopup, autoScroll,
+                                                             wordWrap](const QPoint &at) {
+        autoScroll->setChecked(windowFlags.load() & kWindowAutoScroll);
+        wordWrap->setChecked(options() != nullptr && (options()->Flags40 & kOptionWordWrap));
+        logPopup->popup(log->mapToGlobal(at));
+    });
+    connect(autoScroll, &QAction::triggered, this,
+            [this] { windowFlags.fetch_xor(kWindowAutoScroll); });
+    connect(wordWrap, &QAction::triggered, this, [this] {
+        if (options() != nullptr)
+            options()->Flags40 ^= kOptionWordWrap;
+        applyWordWrap();
+    });
+    connect(selectAll, &QAction::triggered, log, [log] { log->selectAll(true); });
+    m_progressBar = new QProgressBar(BatchProgressSheet);
+    m_progressBar->setObjectName(QStringLiteral("BatchProgressBar"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setValue(0);
     progressLayout->addWidget(log, 1);
-    progressLayout->addWidget(bar);
+    progressLayout->addWidget(m_progressBar);
     BatchWizardPageControl->addTab(BatchProgressSheet, QStringLiteral("Batch Progress"));
 
     WizardPopup = new QMenu(this);
@@ -460,6 +515,12 @@ void TBatchWizardForm::connectCommands()
     connect(FileReopenLastReport, &QAction::triggered, this,
             [this] { FileReopenLastReportClick(); });
     connect(FileExit, &QAction::triggered, this, [this] { FileExitClick(); });
+    for (QAction *start : {FileStartProcessing, PlayButton, PopupStart})
+        connect(start, &QAction::triggered, this,
+                [this] { toggleProcessing(StartSource::Command); });
+    connect(FilePauseProcessing, &QAction::triggered, this, [this] { FilePauseProcessingClick(); });
+    for (QAction *stop : {FileStopProcessing, StopButton, PopupStop})
+        connect(stop, &QAction::triggered, this, [this] { FileStopProcessingClick(); });
     connect(ViewToolbar, &QAction::triggered, this, [this] {
         if (batchwizclass *wizard = options()) {
             wizard->Flags40 ^= kOptionToolbar;
@@ -499,6 +560,17 @@ void TBatchWizardForm::connectCommands()
     connect(OptionsAutoSizeColumns, &QAction::triggered, this,
             [this] { saveColumnWidths(kColumnsAutoSize); });
     connect(OptionsWizard, &QAction::triggered, this, [this] { OptionsWizardClick(); });
+    connect(OptionsValidatorEngine, &QAction::triggered, this,
+            [this] { (void)OpenValidatorOptions(this, 4); });
+    connect(OptionsConfigurationEditor, &QAction::triggered, this, [this] {
+        try {
+            (void)OpenConfigurationEditor(0, kOwnerBatchWizard);
+        } catch (const Exception &caught) {
+            const StrStoreW text(caught.message().c_str());
+            TaskMessageBox(this, text.getString(), u"Tessaline: Configuration Editor",
+                           MB_SETFOREGROUND | MB_ICONERROR, u"Can't open the configuration editor.");
+        }
+    });
     connect(HelpWizard, &QAction::triggered, this, [this] { showHelp(false); });
     connect(HelpTips, &QAction::triggered, this, [this] { showHelp(true); });
     connect(HelpAbout, &QAction::triggered, this, [this] {
@@ -597,14 +669,28 @@ std::optional<uint32_t> TBatchWizardForm::openListOptionFlags()
     return prg->runtime->listOptions.get()->optionWord;
 }
 
-void TBatchWizardForm::FileStartProcessingClick()
-{
-    // Runs come with the run control; until then nothing starts.
-}
-
 void TBatchWizardForm::OptionsWizardClick()
 {
-    // The options dialog is not part of this window yet; its commands stay disabled.
+    showOptionsDialog(false);
+}
+
+void TBatchWizardForm::showOptionsDialog(bool toolPage)
+{
+    if (isRunning())
+        return;
+    if (optionsDialog == nullptr)
+        optionsDialog = new TWizOptForm(this);
+    if (optionsDialog->isVisible()) {
+        optionsDialog->raise();
+        optionsDialog->activateWindow();
+        return;
+    }
+    if (toolPage)
+        optionsDialog->openPageFlags |= TWizOptForm::kOpenToolPage;
+    optionsDialog->FormShow();
+    (void)RunModalDialog(*optionsDialog);
+    updateStatusBar(nullptr, 1);
+    updateCommandStates();
 }
 
 void TBatchWizardForm::updateStatusBar(const char16_t *text, uint32_t bits)
@@ -651,10 +737,7 @@ bool TBatchWizardForm::isHelpAboutItem(const QObject *sender)
 
 void TBatchWizardForm::onInterfaceThread(const std::function<void()> &work)
 {
-    if (QThread::currentThread() == thread())
-        work();
-    else
-        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+    (void)m_calls.run(work);
 }
 
 void TBatchWizardForm::removeRow(batchwiztargetextraclass &displayData)
@@ -760,11 +843,6 @@ int TBatchWizardForm::editTargetProperties(BatchWizTargetClass &target)
     return editTargetProperties(target, 3);
 }
 
-void TBatchWizardForm::handOver(BatchWizardJobClass &)
-{
-    // The progress log comes with runs.
-}
-
 // Window state.
 
 WizardTargetList &TBatchWizardForm::targetList()
@@ -833,8 +911,7 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
         setStatusText(QStringLiteral("Processing targets... please wait..."));
     } else if (bits & kStatusComplete) {
         setStatusText(QStringLiteral("Processing complete."));
-        if (auto *bar = findChild<QProgressBar *>(QStringLiteral("BatchProgressBar")))
-            bar->setValue(0);
+        m_progressBar->setValue(0);
         taskbarProgress->setValue(0, 100);
         taskbarProgress->setState(TaskbarProgress::State::None);
     } else if (bits & kStatusSaved) {
@@ -842,6 +919,34 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
     } else if (bits & kStatusAborting) {
         setStatusText(QStringLiteral("Aborting target list processing... please wait..."));
     }
+}
+
+void TBatchWizardForm::applyWordWrap()
+{
+    if (auto *log = findChild<QsciScintilla *>(QStringLiteral("LMDBatchProgressEdit")))
+        log->setWrapMode(options() != nullptr && (options()->Flags40 & kOptionWordWrap)
+                             ? QsciScintilla::WrapWord
+                             : QsciScintilla::WrapNone);
+}
+
+void TBatchWizardForm::syncListOptions(uint32_t bits)
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return;
+    volatileclass &state = *prg->runtime;
+    if (bits & 0x1) {
+        state.listOptions.reset();
+        state.listOptions.make();
+    }
+    if (bits & 0x2) {
+        auto copy = std::make_unique<batchwizclass2>();
+        if (const batchwizclass2 *current = state.listOptions.get())
+            copy->assign(*current);
+        m_listPages->readInto(*copy);
+        state.listOptions.adopt(copy.release());
+        return;
+    }
+    m_listPages->fill(state.listOptions.get());
 }
 
 void TBatchWizardForm::applyToolbarOption()
@@ -859,10 +964,9 @@ void TBatchWizardForm::updateCommandStates()
     const bool notEmpty = m_model->rowCount() > 0;
     const bool running = isRunning();
     const bool unchanged = targetList().isUnchanged();
-    const bool paused = running && (runFlags.load() & 0x8);
-    if (wasRunning && !running)
-        BatchWizardPageControl->setTabEnabled(0, true);
-    wasRunning = running;
+    const bool paused = running && (runFlags.load() & BatchRunControl::kPaused);
+    if (m_inRunState && !running)
+        setProcessingMode(false);
 
     const bool onSelection = selected && !running && targetPage;
     for (QAction *action : {SelectionProcessYes, SelectionProcessNo, SelectionSetI,
@@ -870,13 +974,12 @@ void TBatchWizardForm::updateCommandStates()
                             SelectionOpenInEditor, SelectionDelete, TargetDelete, PopupDelete})
         setEnabledIfChanged(action, onSelection);
     SelectionMenu->setEnabled(onSelection);
-    // The properties dialog is not part of this window yet.
-    setEnabledIfChanged(TargetProperties, false);
-    setEnabledIfChanged(PopupProperties, false);
+    setEnabledIfChanged(TargetProperties, onSelection);
+    setEnabledIfChanged(PopupProperties, onSelection);
     setEnabledIfChanged(FileReopenLastReport,
                         options() != nullptr && options()->lastReportExists && !running);
 
-    PlayButton->setEnabled(kRunsAvailable && (notEmpty || running));
+    PlayButton->setEnabled(notEmpty || running);
     if (!running) {
         PlayButton->setText(QStringLiteral("Start"));
         PlayButton->setToolTip(FileStartProcessing->toolTip());
@@ -887,18 +990,20 @@ void TBatchWizardForm::updateCommandStates()
         PlayButton->setText(QStringLiteral("Pause"));
         PlayButton->setToolTip(FilePauseProcessing->toolTip());
     }
-    setEnabledIfChanged(FileStartProcessing, kRunsAvailable && ((notEmpty && !running) || paused));
-    setEnabledIfChanged(PopupStart, kRunsAvailable && notEmpty && !running);
-    // The options dialog is not part of this window yet.
-    setEnabledIfChanged(OptionsWizard, false);
+    setEnabledIfChanged(FileStartProcessing, (notEmpty && !running) || paused);
+    setEnabledIfChanged(PopupStart, notEmpty && !running);
+    setEnabledIfChanged(OptionsWizard, !running);
     for (QAction *action : {StopButton, FilePauseProcessing, FileStopProcessing, PopupStop})
-        setEnabledIfChanged(action, kRunsAvailable && running);
+        setEnabledIfChanged(action, running);
     setEnabledIfChanged(FileSave, !running && !unchanged);
     for (QAction *action : {FileNew, FileOpen, FileSaveAs, FileClose, FileExit, TargetAddFiles,
                             TargetAddFolder, TargetAddURL, AllTargetsProcessYes,
                             AllTargetsProcessNo, TargetSelectAll, OptionsAutoSizeColumns})
         setEnabledIfChanged(action, !running);
     RecentListsMenu->setEnabled(!running);
+    for (const char *menu : {"TargetMenu", "OptionsMenu"})
+        if (QMenu *found = menuBar()->findChild<QMenu *>(QLatin1String(menu)))
+            found->setEnabled(!running);
     AddTargetButton->setEnabled(!running);
 
     if (!firstShown) {
@@ -962,7 +1067,7 @@ bool TBatchWizardForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == BatchWizardStatusBarToolLabel && event->type() == QEvent::MouseButtonRelease) {
         if (OptionsWizard->isEnabled())
-            OptionsWizardClick();
+            showOptionsDialog(true);
         return true;
     }
     if (watched == TargetListView && event->type() == QEvent::KeyPress) {

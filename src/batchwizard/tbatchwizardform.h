@@ -2,7 +2,9 @@
 
 #include "app/services/batchwizardservices.h"
 #include "batchjob/batchhost.h"
+#include "batchjob/batchruncontrol.h"
 #include "batchjob/targetlistviewservices.h"
+#include "batchwizard/interfacecalls.h"
 #include "batchwizard/targeticons.h"
 #include "batchwizard/targetlistedits.h"
 #include "foundation/intstorew.h"
@@ -13,21 +15,30 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class BatchProgressLog;
 class BatchWizTargetClass;
+class ListOptionsPages;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
 class TargetListModel;
 class TaskbarProgress;
+class TWizOptForm;
+class TWizardPropertiesForm;
 class batchwizclass;
+class fileinfoclass;
 
 // The Batch Wizard window: one for the program's run, made on first use, hidden when the user
 // closes it. It keeps the program's target list on its Target List page, runs the commands on
@@ -50,6 +61,7 @@ public:
     static constexpr uint32_t kOptionAutoSizeOnLoad = 0x40000;
     static constexpr uint32_t kOptionOpenOnDoubleClick = 0x200000;
     static constexpr uint32_t kOptionToolbar = 0x800000;
+    static constexpr uint32_t kOptionWordWrap = 0x10000000;
     static constexpr uint32_t kOptionLargeIcons = 0x20000000;
     // updateListItem-style bits of updateRow.
     static constexpr uint32_t kRowNew = 0x1;
@@ -68,6 +80,11 @@ public:
     static constexpr uint32_t kStatusSaved = 0x8;
     static constexpr uint32_t kStatusAborting = 0x10;
 
+    // startProcessing mode bit: a list of open documents is given.
+    static constexpr uint32_t kStartWithDocuments = 0x1;
+    // Where a start came from: only the start commands may ask for confirmation.
+    enum class StartSource { Command, Other };
+
     explicit TBatchWizardForm(QWidget *owner);
     ~TBatchWizardForm() override;
     TBatchWizardForm(const TBatchWizardForm &) = delete;
@@ -81,8 +98,16 @@ public:
     void setFlagWord(uint32_t flags) override { windowFlags = flags; }
     std::optional<uint32_t> openListOptionFlags() override;
     int openListFile(const char16_t *listFile, int mode) override;
+    // From the command queue: start without the Confirm Job dialog, resume or pause.
     void FileStartProcessingClick() override;
+    // Runs over the documents (not owned; emptied here); never asks.
+    void startProcessing(PointerArrayManagerT<fileinfoclass> *documents,
+                         uint32_t options) override;
     void OptionsWizardClick() override;
+    // The options dialog; on its Tool page when asked from the status bar's tool label.
+    void showOptionsDialog(bool toolPage);
+    TWizOptForm *optionsDialog = nullptr; // owned by the window; made on first use
+    TWizardPropertiesForm *propertiesDialog = nullptr; // owned by the window; made on first use
     void updateStatusBar(const char16_t *text, uint32_t bits) override;
     int querySaveTargetList(QWidget *window) override;
     void FileExitClick() override;
@@ -101,6 +126,28 @@ public:
     bool askYesNo(const BatchMessage &message, bool defaultAnswer) override;
     int editTargetProperties(BatchWizTargetClass &target) override;
     void handOver(BatchWizardJobClass &job) override;
+    void runOnUi(const std::function<void()> &work) override;
+    void showError(const BatchMessage &message) override;
+    void targetsUpdated(uint32_t changes) override;
+    void applyDocumentResults(BatchWizardJobClass &job) override;
+
+    // Runs (tbatchwizardform_run.cpp).
+    // Start when idle, Resume when paused, else Pause.
+    void toggleProcessing(StartSource source);
+    void startProcessing(StartSource source, PointerArrayManagerT<fileinfoclass> *documents,
+                         uint32_t mode);
+    void FilePauseProcessingClick();
+    void FileStopProcessingClick();
+    // Into or out of the run state: commands, pages, the main window, the timer.
+    void setProcessingMode(bool running);
+    // Moves what the job queued into the window; the caller holds the job's progressLock.
+    void pullJobProgress(BatchWizardJobClass &job);
+    void addProgressLine(const char16_t *text, uint32_t flags);
+    void setProgress(int32_t value, uint32_t flags);
+    void updateTitleProgress(int32_t first, int32_t second, int32_t third, uint32_t flags);
+    void onProgressTimer();
+    // Processes one target instead of the validator (tests); empty: the real work.
+    std::function<void(BatchWizardJobClass &, BatchWizTargetClass &)> processTargetForTests;
 
     // Commands on targets (tbatchwizardform_targets.cpp).
     void offerFirstShowChooser();
@@ -137,6 +184,12 @@ public:
     void showBatchStatus(uint32_t bits);
     void setStatusText(const QString &text);
     void applyToolbarOption();
+    void applyWordWrap();
+    // Bit 1 new empty list options; bit 2 the pages into the options; neither: the options
+    // into the pages.
+    void syncListOptions(uint32_t bits);
+    ListOptionsPages &listOptionsPages() { return *m_listPages; }
+    BatchProgressLog &progressLog() { return *m_log; }
 
     // What the commands work on.
     WizardTargetList &targetList();
@@ -145,15 +198,21 @@ public:
     bool isRunning() const;
     QString statusText() const;
 
-    // Shared with a run: stop, pause and the flags the job sets; the window's own flags.
-    std::atomic<uint32_t> runFlags = 0;
-    std::atomic<uint32_t> windowFlags = kWindowAutoScroll;
+    // Starts and stops the runs; its flag words are the window's.
+    BatchRunControl runControl;
+    // Shared with a run: stop, pause and the flags the job sets.
+    std::atomic<uint32_t> &runFlags;
+    // The window's own flags; bit 0x1 (a run is active) belongs to the run control.
+    std::atomic<uint32_t> &windowFlags;
     StringArrayStoreW deferredCommands; // guarded by the command queue's data lock
     IntStoreW columnWidths;             // remembered widths; -1 where none
 
     // The controls; owned by the window.
     QTabWidget *BatchWizardPageControl = nullptr;
     QWidget *TargetSheet = nullptr;
+    QWidget *TargetOptionsSheet = nullptr;
+    QWidget *ExclusionsSheet = nullptr;
+    QWidget *AdvancedSheet = nullptr;
     QWidget *BatchProgressSheet = nullptr;
     QTreeView *TargetListView = nullptr;
     QLabel *BatchWizardStatusBarToolLabel = nullptr;
@@ -232,18 +291,34 @@ private:
     void selectRow(int row);
     bool isTargetPageActive() const;
     batchwizclass *options() const;
-    // Runs on the interface thread, blocking the calling thread when it is another.
+    // Runs on the interface thread, blocking the calling thread when it is another; nothing
+    // once the window is going away.
     void onInterfaceThread(const std::function<void()> &work);
+    bool confirmJob();
+    void releaseDeferredCommands();
+    void blockMainWindow(bool blocked);
+    void runEnded();
+    void refreshLinkCounts();
 
+    InterfaceCalls m_calls{*this};
     TargetIcons m_icons;
+    ListOptionsPages *m_listPages = nullptr; // owned by its page
+    std::unique_ptr<BatchProgressLog> m_log;
     std::unique_ptr<TargetListModel> m_model;
     std::unique_ptr<TaskbarProgress> taskbarProgress;
     QPointer<QAction> m_mainOffline; // the main window's twins; may go first
     QPointer<QAction> m_mainAbout;
     bool m_suspendSort = false; // rows are added in bulk; one sort afterwards
     bool firstShown = false;
-    bool wasRunning = false;
     bool m_destroying = false;
+    bool m_inRunState = false;
+    QProgressBar *m_progressBar = nullptr;
+    std::unique_ptr<QTimer> m_progressTimer; // made at the first start
+    std::vector<QPointer<QWidget>> m_blockedMainParts; // disabled during a run
+    BatchWizardJobClass *m_pullingJob = nullptr;       // not owned; during a hand-over
+    int32_t linksChecked = 0; // the library's counts, cached between queries
+    int32_t linksTotal = 0;
+    std::chrono::steady_clock::time_point linkCountTick;
 };
 
 // Registers the window's factory with the start-up, so that the first use makes it.

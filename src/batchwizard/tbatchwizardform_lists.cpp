@@ -58,8 +58,7 @@ void TBatchWizardForm::FileNewClick()
     WizardTargetList &list = targetList();
     list.deleteAll();
     list.deleteCounters();
-    prg->runtime->listOptions.reset();
-    prg->runtime->listOptions.make();
+    syncListOptions(0x1);
     if (batchwizclass *wizard = options())
         wizard->currentListFile.setString(u"");
     list.setUnchanged(true);
@@ -130,6 +129,7 @@ int TBatchWizardForm::openListFile(const char16_t *listFile, int mode)
     updateWindowTitle(0);
     targetListChanged();
     updateStatusBar(nullptr, 1);
+    syncListOptions(0);
     return result;
 }
 
@@ -170,6 +170,7 @@ int saveList(TBatchWizardForm &form, WizardTargetList &list, batchwizclass &wiza
             return 1;
         path = toStrStoreW(withListExtension(chosen));
     }
+    form.syncListOptions(0x2);
     ErrorStoreW errors;
     const int saved =
         saveTargetList(list, currentListOptions(), path, wizard.currentListFile, &form, &errors);

@@ -17,6 +17,7 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/targetorder.h"
 #include "batchwizard/targetlistmodel.h"
+#include "batchwizard/twizardpropertiesform.h"
 #include "batchwizard/wizarddialogs.h"
 #include "batchwizard/wizardtexts.h"
 #include "model/fileinfoextraclass.h"
@@ -325,15 +326,34 @@ int TBatchWizardForm::editTargetProperties(Target &target, uint32_t mode)
             return 1;
         followLinks = answer == IDYES;
     }
-    // The properties dialog is not part of this window yet: a new address that is to be
-    // crawled gets Follow links as the dialog would have switched it on.
-    if (followLinks) {
-        target.setFlagBits(Target::kFollowLinks, true, Target::kFillLimitTo);
-        if (m_model->rowOf(&target) >= 0)
-            m_model->rowChanged(target);
-        return 0;
+    if (propertiesDialog == nullptr)
+        propertiesDialog = new TWizardPropertiesForm(this);
+    if (mode & 0x1) {
+        propertiesDialog->openMode |= TWizardPropertiesForm::kOpenFollowLinksPage;
+        if (followLinks)
+            propertiesDialog->openMode |= TWizardPropertiesForm::kSwitchFollowLinksOn;
     }
-    return (mode & 0x3) == 0x3 ? 0 : -2;
+    propertiesDialog->target = &target;
+    propertiesDialog->FormShow();
+    const int result = RunModalDialog(*propertiesDialog);
+    propertiesDialog->target = nullptr;
+    if (result != QDialog::Accepted)
+        return 1;
+    if (!propertiesDialog->targetChanged)
+        return 0;
+    // A changed text may move the target in the list's order.
+    WizardTargetList &list = targetList();
+    if (const int index = list.findPointer(&target); index >= 0) {
+        list.detachAt(static_cast<uint32_t>(index));
+        list.addPointer(&target, compareTargetsForList);
+    }
+    list.setUnchanged(false);
+    if (m_model->rowOf(&target) >= 0) {
+        m_model->rowChanged(target);
+        resortRows();
+    }
+    updateCommandStates();
+    return 0;
 }
 
 void TBatchWizardForm::sortByColumn(int column)

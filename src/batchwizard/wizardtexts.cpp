@@ -1,8 +1,11 @@
 #include "batchwizard/wizardtexts.h"
 
+#include "app/settings/batchwizclass.h"
 #include "foundation/strstorew.h"
 
 namespace {
+
+constexpr uint32_t kLinkCheckingOption = 0x20; // Flags40
 
 std::u16string decimal(uint32_t value)
 {
@@ -46,4 +49,23 @@ const char16_t *helpTopicFor(WizardPage page)
     default:
         return u"wizard_main.htm";
     }
+}
+
+std::u16string jobSummaryText(const batchwizclass &options)
+{
+    StrStoreW tool;
+    options.getToolDescription(tool);
+    std::u16string text = u"Job: " + std::u16string(tool.view());
+    if (options.tool == 1)
+        text += u" (" + std::u16string(options.JobSubtype.view()) + u")";
+    // Only the validating tools check links and write reports.
+    const bool validating = options.tool == 1 || options.tool == 7 || options.tool == 8;
+    if (validating)
+        text += (options.Flags40 & kLinkCheckingOption) ? u"\nLink checking: Enabled"
+                                                         : u"\nLink checking: Disabled";
+    else
+        text += u"\nLink checking: (not relevant)";
+    text += validating ? u"\nReport type: HTML"
+                       : u"\nReport type: (no report generated for this job type)";
+    return text;
 }

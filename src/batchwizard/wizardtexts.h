@@ -4,6 +4,7 @@
 #include <string>
 
 class StrStoreW;
+class batchwizclass;
 
 // The window's texts that depend only on a count, a name or a page.
 
@@ -18,3 +19,5 @@ std::u16string targetPageCaption(uint32_t count);
 enum class WizardPage { TargetList, TargetListOptions, Exclusions, Advanced, BatchProgress };
 // The help topic of a page.
 const char16_t *helpTopicFor(WizardPage page);
+// The Confirm Job dialog's summary of the job the options describe.
+std::u16string jobSummaryText(const batchwizclass &options);

@@ -54,6 +54,9 @@ EditorView::EditorView(QWidget *parent)
     for (int margin = 0; margin < kMarginCount; ++margin)
         SendScintilla(SCI_SETMARGINMASKN, margin,
                       SendScintilla(SCI_GETMARGINMASKN, margin) & ~kLineBackgroundMarkers);
+    // No annotations are shown. While they may be, a wrapped view lays out every line an edit
+    // adds to learn its height: a replacement of megabytes took half a minute, its undo more.
+    SendScintilla(SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(ANNOTATION_HIDDEN));
     setMarginLineNumbers(kLineNumberMargin, true);
     SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kBookmark, SC_MARK_BOOKMARK);
     SendScintilla(SCI_MARKERSETBACK, EditorMarkers::kBookmark, QColor(0x1f, 0x5f, 0xbf));

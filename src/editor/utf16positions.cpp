@@ -36,7 +36,18 @@ int32_t utf16UnitsBetween(const QsciScintillaBase &control, int64_t from, int64_
 {
     if (to <= from)
         return 0;
-    return static_cast<int32_t>(send(control, Sci::SCI_COUNTCODEUNITS, from, to));
+    const int64_t firstLine = send(control, Sci::SCI_LINEFROMPOSITION, from);
+    const int64_t lastLine = send(control, Sci::SCI_LINEFROMPOSITION, to);
+    if (lastLine - firstLine < 2)
+        return static_cast<int32_t>(send(control, Sci::SCI_COUNTCODEUNITS, from, to));
+    // Over many lines the line index answers without reading the text between, which took
+    // a tenth of a second for each edit of megabytes.
+    const auto inLine = [&](int64_t line, int64_t position) {
+        return utf16LineStart(control, line) +
+               static_cast<int32_t>(send(control, Sci::SCI_COUNTCODEUNITS,
+                                         send(control, Sci::SCI_POSITIONFROMLINE, line), position));
+    };
+    return inLine(lastLine, to) - inLine(firstLine, from);
 }
 
 int32_t utf16OffsetOfPosition(const QsciScintillaBase &control, int64_t position)

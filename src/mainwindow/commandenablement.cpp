@@ -23,6 +23,14 @@ constexpr CommandEnablementRow kCommandRows[] = {
     {A::FileSave, R::Save},
     {A::ToolsSpellCheck, R::SpellCheck},
     {A::EditorPopupSpellCheck, R::SpellCheck},
+    // The library's text tools; their keys and the toolbar's buttons follow too.
+    {A::ToolsTidy, R::Replace},
+    {A::ToolsTidyNoDialog, R::Replace},
+    {A::ToolsLowercase, R::Replace},
+    {A::ToolsUppercase, R::Replace},
+    {A::ToolsStrip, R::Replace},
+    {A::ToolsTemplate, R::Replace},
+    {A::ToolsQuote, R::Replace},
 };
 constexpr MenuEnablementRow kMenuRows[] = {
     {MenuId::EditorPopupSelection, R::Selection},

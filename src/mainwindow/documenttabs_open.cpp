@@ -15,6 +15,8 @@
 #include "mainwindow/tvyxqeform.h"
 #include "editor/scieditdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
+#include "platform/charclass.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -227,6 +229,12 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
     if (flags & kOpenBrowserSource)
         selection |= kSelectNoEditorPage;
 
+    // Web addresses and requests are fetched first and open when they have arrived.
+    if (((flags & kOpenWebRequest) && request.request != nullptr) ||
+        ((flags & kOpenWebNames) && (startsWithNoCase(request.fileName.view(), u"http:") ||
+                                     startsWithNoCase(request.fileName.view(), u"https:"))))
+        return fetchIntoNewTab(request);
+
     // Names are kept cleaned and absolute, as the document list compares them.
     StrStoreW name;
     if (!request.fileName.isEmpty())
@@ -296,6 +304,14 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
             if (!(flags & kOpenQuiet) && !status.isEmpty())
                 m_form.ShowStatusText(status.getString(), StatusFlags::kError);
             return loaded;
+        }
+        // A fetched page takes its request along once it loaded (the request's media type
+        // decides its kind); a page that did not load leaves the request to its fetch.
+        if ((flags & kOpenAttachPendingRequest) && request.request != nullptr) {
+            document->attachRequest(request.request, 1);
+            if (const int kind = document->request->GetFileKind();
+                kind != fileinfoclass::kKindUndetermined)
+                document->subKind = kind;
         }
         if (list->add(document.get()) < 0)
             return ReportFunctionError(-2, u"AddNewFileTab", u"addPointerEx() failed");

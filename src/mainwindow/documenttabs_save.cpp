@@ -4,12 +4,14 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/interfaceflags40.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "app/windows/uihelpers.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/fileencodingdialog.h"
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/statustext.h"
@@ -275,9 +277,30 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
     }
     if (!(flags & (kSaveCopy | kSaveToCopyPath)) && UpdateTab(bar, document) < 0)
         return -2;
+    refreshBrowserAfterSave(document, result, flags);
     if (result == 1)
         m_form.ShowStatusText(u"Save cancelled.", StatusFlags::kProgress);
     return result;
+}
+
+void DocumentTabsController::refreshBrowserAfterSave(fileinfoclass *document, int result,
+                                                     uint32_t flags)
+{
+    BrowserPreviewPort *browser = m_form.browserPreview;
+    const interfaceclass *settings = prg->interfaceSettings;
+    constexpr uint32_t kPreviewMode = 0x40000;       // Flags2V45
+    constexpr uint32_t kRefreshWhenSaved = 0x200000; // Flags2V45
+    if (browser == nullptr || settings == nullptr || result < 0 || result == 1 ||
+        (flags & (kSaveCopy | kSaveToCopyPath | 0x80)) ||
+        document != browser->previewedDocument() ||
+        (document->flags & fileinfoclass::kBrowserSource) ||
+        !(settings->Flags40 & InterfaceFlags40::kWebBrowser) ||
+        (settings->Flags2V45 & (kPreviewMode | kRefreshWhenSaved)) !=
+            (kPreviewMode | kRefreshWhenSaved))
+        return;
+    if (browser->NavigateWebBrowser(nullptr, 0x10f) == BrowserPreviewPort::kNavAlreadyShown &&
+        browser->IsWebBrowserShowing())
+        browser->RefreshWebBrowser(0);
 }
 
 int DocumentTabsController::SaveTabAtIndex(int bar, int index, uint32_t flags,

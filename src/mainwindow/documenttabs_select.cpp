@@ -6,6 +6,7 @@
 #include "app/qstringadapter.h"
 #include "app/services/resultsservices.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/interfaceflags40.h"
 #include "app/volatileclass.h"
 #include "app/windows/windowstate.h"
 #include "editor/editorinstallation.h"
@@ -14,6 +15,7 @@
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionid.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/openeddocuments.h"
 #include "mainwindow/statusoutput.h"
@@ -36,6 +38,9 @@ constexpr uint32_t kSelectionCheckFlags[][2] = {{0x1, 0x1},       {0x40000, 0x2}
                                                 {0x200000, 0x10}, {0x400000, 0x20}};
 // Answer-word bits a selection hands back.
 constexpr uint32_t kAnswerReloadAll = 0x1;
+// Interface bits the selection reads for the browser.
+constexpr uint32_t kHideSourceTabWhenUnused = 0x20; // Flags4
+constexpr uint32_t kBrowserPreviewMode = 0x40000;   // Flags2V45
 constexpr uint32_t kAnswerCancelled = 0x4;
 constexpr uint32_t kAnswerReloaded = 0x8;
 constexpr uint32_t kAnswerNoPrompts = 0x10;
@@ -311,7 +316,30 @@ int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint
                                        kAnswerNoPrompts);
         }
     }
+    followWithBrowser(bar, document, changed, flags);
     return result;
+}
+
+void DocumentTabsController::followWithBrowser(int bar, fileinfoclass *document, bool changed,
+                                               uint32_t flags)
+{
+    BrowserPreviewPort *browser = m_form.browserPreview;
+    const interfaceclass *settings = prg->interfaceSettings;
+    if (browser == nullptr || settings == nullptr)
+        return;
+    // The WB Source tab is hidden again once another document is chosen.
+    if (changed && (settings->Flags4 & kHideSourceTabWhenUnused) &&
+        !(document->flags & fileinfoclass::kBrowserSource))
+        browser->GoToWBSourceDocument(0x43);
+    const bool previewOn = (settings->Flags40 & InterfaceFlags40::kWebBrowser) &&
+                           (settings->Flags2V45 & kBrowserPreviewMode);
+    if (bar == m_form.currentBar() && !(flags & kSelectNoPreview) && previewOn &&
+        browser->hasBrowser() && browser->previewedDocument() != document &&
+        browser->IsWebBrowserShowing() &&
+        browser->CanPreviewInBrowser(document, nullptr,
+                                     BrowserPreviewPort::kCanDocument |
+                                         BrowserPreviewPort::kCanNeedsText))
+        browser->NavigateWebBrowser(nullptr, 143);
 }
 
 void DocumentTabsController::TabControlChange(int bar)

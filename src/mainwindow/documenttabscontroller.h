@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 class DocumentTabBar;
 class EditDocument;
+class fileinfoextraclass;
 class FileDialogs;
 class StringArrayStoreW;
 class TFileEncodingDlg;
@@ -147,6 +149,22 @@ public:
     int SaveAllTabFiles(int bar);
     int SaveALLFiles();
 
+    // Web documents, drops and the selection (documenttabs_web.cpp).
+    // OpenWebDocument flag: a copy of the request is fetched and the caller keeps its own.
+    static constexpr uint32_t kWebDocumentCopy = 0x2;
+    // Starts fetching the request into a file of its own (named from fileName) to open it as
+    // an untitled document when it has arrived. Takes the request unless kWebDocumentCopy.
+    // 0 started, -1 no request, -2 the fetch did not start (the request is gone).
+    int OpenWebDocument(fileinfoextraclass *request, const char16_t *fileName, uint32_t flags);
+    // A fetch has ended: its file opens as an untitled document (an empty one says so), the
+    // file goes in every case and the request belongs to the document or is freed.
+    void OpenDownloadedDocument(fileinfoextraclass *request);
+    // Opens every file, in order, skipping folders; only the last one is selected.
+    void OpenDroppedFiles(const QStringList &names);
+    // The file the text names (up to its first line break), beside the current document's file
+    // when the name is relative.
+    void OpenFileFromSelection(const QString &selection);
+
     // Recent files: the path to the front of the list and the menus rebuilt.
     void AddToRecentFiles(const StrStoreW &path, int32_t codePage);
     int BuildRecentFilesMenu();
@@ -213,6 +231,10 @@ public:
     int selectionDepth = 0;
 
 private:
+    // Step of a save: the browser shows the saved text of the document it previews.
+    void refreshBrowserAfterSave(fileinfoclass *document, int result, uint32_t flags);
+    // After a selection: the WB Source tab hidden again, the browser preview following.
+    void followWithBrowser(int bar, fileinfoclass *document, bool changed, uint32_t flags);
     // Bars: one tab per document in each bar, in list order (tabs carry their document).
     int addTabs(fileinfoclass *document);
     // Flags: 1 take the document out of the list and delete it; 2 no reselection; 4 no
@@ -236,6 +258,10 @@ private:
     void showLastEditorSheet();
 
     // AddNewFileTab's steps.
+    // An http or https name, or a request: fetched, then opened. 0 started, -9 not started.
+    int fetchIntoNewTab(AddNewFileTabParmClass &request);
+    // A new empty file of the private temporary folder, its name beginning with the prefix.
+    static bool createFetchFile(const char16_t *prefix, StrStoreW &path);
     // 0 go on, else the result (the user declined, or the file went elsewhere).
     int askOwnTemporaryFile(const StrStoreW &name);
     int askFileType(const StrStoreW &name, uint32_t &flags);

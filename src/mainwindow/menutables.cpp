@@ -361,7 +361,7 @@ constexpr MenuEntry kValidate[] = {
     a(A::ToolsValidate), a(A::ToolsValidateAll), a(A::ToolsValidateWithBatchWizard),
     a(A::ToolsValidateAllWithBatchWizard), kLine,
     a(A::ValidateStyleSheetWithTopStyle), kLine,
-    a(A::ValidateAllResultsMessage),
+    a(A::ValidateAllResultsMessage), linkedEntry(M::OptionsValidatorEngine),
 };
 
 constexpr MenuEntry kViewLinksTabColumns[] = {

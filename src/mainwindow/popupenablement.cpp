@@ -61,6 +61,16 @@ std::vector<PopupItemState> textViewPopupStates(const TextViewPopupFacts &f)
     };
 }
 
+std::vector<PopupItemState> toolsMenuStates(const ToolsMenuFacts &f)
+{
+    const bool rewritable = f.notBlank && !f.readOnly;
+    std::vector<PopupItemState> states;
+    for (ActionId id : {A::ToolsTidy, A::ToolsTidyNoDialog, A::ToolsLowercase, A::ToolsUppercase,
+                        A::ToolsStrip, A::ToolsTemplate, A::ToolsQuote})
+        states.push_back(command(id, rewritable));
+    return states;
+}
+
 EditMenuState editMenuState(const EditMenuFacts &f)
 {
     EditMenuState state;

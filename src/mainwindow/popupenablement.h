@@ -39,6 +39,15 @@ struct TextViewPopupFacts
 };
 std::vector<PopupItemState> textViewPopupStates(const TextViewPopupFacts &facts);
 
+// What the Tools menu reads as it opens, from the focused editor view (else the active one).
+struct ToolsMenuFacts
+{
+    bool notBlank = false;
+    bool readOnly = true; // also without a document
+};
+// The library's text tools rewrite the document: they need text that may be changed.
+std::vector<PopupItemState> toolsMenuStates(const ToolsMenuFacts &facts);
+
 // What the Edit menu reads as it opens. The major-change items follow the current document's
 // snapshots and are left alone without a document; Fold and Selection follow the view that is
 // judged (the focused editor view, else the current one).

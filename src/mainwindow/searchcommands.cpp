@@ -14,6 +14,7 @@
 #include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/replacementedit.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 
@@ -37,9 +38,6 @@ constexpr const char16_t *kReplaceStringsKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReplaceStrings";
 // Above this many units the matching runs beside the window, which keeps painting.
 constexpr size_t kMatchBesideTheWindow = size_t(1) << 20;
-// Up to this many replacements are made one by one (marks inside the text keep their places);
-// more replace the stretch from the first to the last in one piece.
-constexpr size_t kSingleEditsLimit = 2000;
 
 bool started()
 {
@@ -328,35 +326,7 @@ int SearchCommands::replaceAll(EditorView &view, const SearchArgs &args, int bou
 
 bool SearchCommands::apply(EditorView &view, const std::vector<SearchReplacement> &replacements)
 {
-    EditDocument &document = *view.editDocument();
-    if (document.isReadOnly())
-        return false;
-    bool done = true;
-    {
-        CompoundEdit edit(document);
-        if (replacements.size() <= kSingleEditsLimit) {
-            for (auto r = replacements.rbegin(); r != replacements.rend() && done; ++r) {
-                done = r->end == r->start || document.removeText(int32_t(r->start),
-                                                                 int32_t(r->end - r->start));
-                done = done && (r->replacement.empty() ||
-                                document.insertText(int32_t(r->start), r->replacement));
-            }
-        } else {
-            const size_t first = replacements.front().start;
-            const size_t last = replacements.back().end;
-            const std::u16string stretch = document.textRange(int32_t(first), int32_t(last - first));
-            std::vector<SearchReplacement> shifted = replacements;
-            for (SearchReplacement &r : shifted) {
-                r.start -= first;
-                r.end -= first;
-            }
-            done = document.removeText(int32_t(first), int32_t(last - first)) &&
-                   document.insertText(int32_t(first), SearchEngine::applied(stretch, shifted));
-        }
-    }
-    if (!done)
-        document.undo(); // what was made of the step goes again
-    return done;
+    return view.editDocument() != nullptr && applyReplacements(*view.editDocument(), replacements);
 }
 
 int SearchCommands::runSearchDialog(EditorView &view, bool replace, const QString &caption)

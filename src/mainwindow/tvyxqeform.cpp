@@ -30,15 +30,18 @@
 #include "editor/scieditdocument.h"
 #include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/editcommands.h"
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/printcommands.h"
 #include "mainwindow/searchcommands.h"
+#include "mainwindow/shellpanels.h"
 #include "mainwindow/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/selectioncommands.h"
 #include "mainwindow/splittershare.h"
 #include "mainwindow/statusoutput.h"
 #include "mainwindow/tipform.h"
@@ -134,6 +137,8 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     buildResultsPanel();
     buildDockablePanels();
     setUpDocks();
+    m_shellPanels = new ShellPanels(*this);
+    m_actions->enableRoutedActions();
     activeEditView = LMDEdit1;
     installSpelling();
 
@@ -254,6 +259,9 @@ TVYXQEForm::~TVYXQEForm()
     // The checker outlives the window; its set-up must not reach this window any more.
     if (SpellChecker *checker = spellChecker())
         checker->setSetupHandlers({}, {});
+    if (browserPreview != nullptr)
+        browserPreview->deleteWebBrowser();
+    browserPreview = nullptr;
     m_applicationHook.reset();
     m_inputTrigger.reset();
     // The records point at this window's tab controls.
@@ -390,6 +398,8 @@ void TVYXQEForm::setUpEditViews()
     SetupEditView(LMDEdit2, kRoleMainEditor, context);
     for (EditorView *view : {LMDEdit1, LMDEdit2})
         ApplyViewFonts(view, kFontsEditor, context);
+    new SelectionCommands(*this); // owned by the window
+    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::clearViewKeyBindings()
@@ -689,13 +699,14 @@ void TVYXQEForm::dragEnterEvent(QDragEnterEvent *event)
 
 void TVYXQEForm::dropEvent(QDropEvent *event)
 {
-    for (const QUrl &url : event->mimeData()->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        AddNewFileTabParmClass request;
-        assignQString(request.fileName, url.toLocalFile());
-        AddNewFileTab(request);
-    }
+    // Every name is opened as a file: one that is not (a web address among the files) gets
+    // the document tabs' own message.
+    QStringList names;
+    for (const QUrl &url : event->mimeData()->urls())
+        names << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    event->acceptProposedAction();
+    if (m_documentTabs != nullptr)
+        m_documentTabs->OpenDroppedFiles(names);
 }
 
 void TVYXQEForm::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,

@@ -21,9 +21,11 @@
 #include <vector>
 
 class ActionRegistry;
+class BrowserPreviewPort;
 class DocumentTabsController;
 class EditCommands;
 class QAction;
+class ShellPanels;
 class QColor;
 class QColorDialog;
 class DocumentTabControl;
@@ -95,6 +97,7 @@ public:
     EditCommands &editCommands() { return *m_editCommands; }
     PrintCommands &printCommands() { return *m_printCommands; }
     SearchCommands &searchCommands() { return *m_searchCommands; }
+    ShellPanels &shellPanels() { return *m_shellPanels; }
     MainStatusBar &statusBarItems() { return *m_statusBar; }
     StatusOutput &statusOutput() { return *m_status; }
     QTabWidget *mainPageControl() const { return MainPageControl; }
@@ -251,6 +254,8 @@ public:
     void Edit1Popup();
     void EditorPopupMenuPopup();
     void GenericEditViewPopupPopup();
+    // The library's text tools need a document that is not blank and may be changed.
+    void Tools1Popup();
     void HideStatusBarClick();
     // Sees every event of the application first; true when it acted on one (the mouse's back
     // and forward buttons, a shifted symbol that stands for a window key).
@@ -260,7 +265,8 @@ public:
     void RzTabControl1MouseDown(int bar, const QMouseEvent &event);
     // A panel docked by the user takes its default size there.
     void DockRequestDock(QDockWidget &dock, Qt::DockWidgetArea area);
-    // View > Windows > Document Structure and Open Documents, after the first idle pass.
+    // View > Windows > Document Structure, Open Documents, Shell 1 and Shell 2, after the
+    // first idle pass.
     void ViewPanelClick(ActionId id);
     void ViewWindowsPopup();
     // Options > Editor Options: the options dialog, made on first use; flags 1 open it on the
@@ -300,7 +306,13 @@ public:
     // MainWindowServices
     QWidget *window() override { return this; }
     int AddNewFileTab(AddNewFileTabParmClass &request) override;
-    void OpenDownloadedDocument(fileinfoextraclass *) override {}
+    void OpenDownloadedDocument(fileinfoextraclass *request) override;
+    // Fetches the request (taken unless flag 2) into a file named from fileName and opens it
+    // as an untitled document when it has arrived: 0 started, -1 no request, -2 not started.
+    int OpenWebDocument(fileinfoextraclass *request, const char16_t *fileName,
+                        uint32_t flags) override;
+    // The open-from-the-web dialog while it shows; set by its command.
+    QPointer<QWidget> openFromWebDialog;
     fileinfoclass *GetCurrentFileInfo() override;
     void UpdateInterface(uint32_t mask) override;
     void InvalidateDocumentViews(EditDocument *document) override;
@@ -324,6 +336,8 @@ public:
     void ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flagWord, uint32_t bit,
                     uint32_t force) override;
     void changeModalDialogCount(int delta) override { m_modalDialogs += delta; }
+    // Library dialogs open now; the browser's automatic refresh waits for them.
+    int modalDialogCount() const { return m_modalDialogs; }
     void setTabChangeGuard(int, bool) override {}
     void ToolsValidateClick() override { m_router.run(ActionId::ToolsValidate); }
     QObject *ActiveEditorView() override;
@@ -346,6 +360,9 @@ public:
     // ShutdownHost (tvyxqeform_shutdown.cpp)
     void disableForShutdown() override;
     void freeSnapshotsAndSaveScratchPads() override;
+    void storeColumnWidths() override;
+    void storeSelectedFolders() override;
+    void deleteWebBrowser() override;
     // The find dialog's options into the settings.
     void storeSearchState() override;
     // The destructor frees them while the views still exist.
@@ -389,8 +406,8 @@ public:
     QAction *askQuestionItem() const { return m_askQuestionItem; }
     uint8_t LineHighlightingActive = 0; // the editor views colour message lines
     uint8_t BrowserShownOnce = 0;       // the browser panel was shown and navigated
-    // Shows the page of the browser panel (flags of the browser); set by the browser preview.
-    std::function<void(uint32_t flags)> navigateWebBrowser;
+    // The embedded browser; null while there is none (set by the browser preview).
+    BrowserPreviewPort *browserPreview = nullptr;
     // A template of the New from Template submenu was chosen (its file; whether it is the
     // user's), and its Quick Help; set by the file commands and the help.
     std::function<void(const QString &file, bool userFolder)> openTemplate;
@@ -398,8 +415,6 @@ public:
     // The shell panels (1 or 2): with act false, whether its folder tree exists; with act
     // true, its folder tree goes up one level. Set by the shell panels.
     std::function<bool(int shell, bool act)> shellFolderUp;
-    // The browser goes back (0) or forward (1); set by the browser while it exists.
-    std::function<void(int direction)> browserHistory;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -538,6 +553,7 @@ private:
     std::unique_ptr<EditCommands> m_editCommands;   // undo, clipboard, go to line, bookmarks
     std::unique_ptr<PrintCommands> m_printCommands; // printing
     std::unique_ptr<SearchCommands> m_searchCommands; // find and replace
+    ShellPanels *m_shellPanels = nullptr;             // the file browsers; a child
     // What F4 repeats. An inserter item is found again through its inserter's list, which
     // a reload rebuilds; every reload forgets it.
     struct RepeatLastRecord

@@ -35,8 +35,10 @@ struct PanelSetting
     uint32_t bit;
 };
 constexpr PanelSetting kPanels[] = {
-    {"Shell1DockablePanelSPX", DockBar::Shell1, &interfaceclass::Flags4, 0},
-    {"Shell2DockablePanelSPX", DockBar::Shell2, &interfaceclass::Flags4, 0},
+    {"Shell1DockablePanelSPX", DockBar::Shell1, &interfaceclass::Flags4,
+     InterfaceFlags4::kShell1Panel},
+    {"Shell2DockablePanelSPX", DockBar::Shell2, &interfaceclass::Flags4,
+     InterfaceFlags4::kShell2Panel},
     {"OpenDockablePanelSPX", DockBar::OpenDocuments, &interfaceclass::Flags3,
      InterfaceFlags3::kOpenDocumentsPanel},
     {"StructureDockablePanelSPX", DockBar::Structure, &interfaceclass::Flags3,
@@ -79,8 +81,8 @@ void TVYXQEForm::setUpDocks()
                 [this, dock](Qt::DockWidgetArea area) { DockRequestDock(*dock, area); });
     }
     m_router.route(ActionId::ViewStructure, [this] { ViewPanelClick(ActionId::ViewStructure); });
-    m_router.route(ActionId::ViewOpenDocuments,
-                   [this] { ViewPanelClick(ActionId::ViewOpenDocuments); });
+    for (ActionId id : {ActionId::ViewOpenDocuments, ActionId::ViewShell1, ActionId::ViewShell2})
+        m_router.route(id, [this, id] { ViewPanelClick(id); });
     connect(m_actions->menu(MenuId::ViewWindows), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewWindowsPopup);
 }
@@ -121,12 +123,29 @@ void TVYXQEForm::ViewPanelClick(ActionId id)
     interfaceclass *settings = interfaceSettings();
     if (!hasStarted() || settings == nullptr)
         return;
-    const char *name = id == ActionId::ViewStructure ? "StructureDockablePanelSPX"
-                                                     : "OpenDockablePanelSPX";
-    const uint32_t bit = id == ActionId::ViewStructure ? InterfaceFlags3::kStructurePanel
-                                                       : InterfaceFlags3::kOpenDocumentsPanel;
-    settings->Flags3 ^= bit;
-    const bool shown = settings->Flags3 & bit;
+    const struct
+    {
+        ActionId id;
+        const char *name;
+        uint32_t interfaceclass::*word;
+        uint32_t bit;
+    } toggles[] = {
+        {ActionId::ViewStructure, "StructureDockablePanelSPX", &interfaceclass::Flags3,
+         InterfaceFlags3::kStructurePanel},
+        {ActionId::ViewOpenDocuments, "OpenDockablePanelSPX", &interfaceclass::Flags3,
+         InterfaceFlags3::kOpenDocumentsPanel},
+        {ActionId::ViewShell1, "Shell1DockablePanelSPX", &interfaceclass::Flags4,
+         InterfaceFlags4::kShell1Panel},
+        {ActionId::ViewShell2, "Shell2DockablePanelSPX", &interfaceclass::Flags4,
+         InterfaceFlags4::kShell2Panel},
+    };
+    const auto *toggle = std::find_if(std::begin(toggles), std::end(toggles),
+                                      [id](const auto &row) { return row.id == id; });
+    if (toggle == std::end(toggles))
+        return;
+    const char *name = toggle->name;
+    settings->*(toggle->word) ^= toggle->bit;
+    const bool shown = settings->*(toggle->word) & toggle->bit;
     // Only this panel changes.
     if (QDockWidget *dock = panel(name); dock != nullptr && dock->isHidden() == shown) {
         m_applyingViewOptions = true;

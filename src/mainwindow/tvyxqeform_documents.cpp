@@ -3,8 +3,11 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/volatileclass.h"
+#include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/documenttabscontroller.h"
+#include "model/fileinfoextraclass.h"
 
 #include <QMenu>
 
@@ -49,6 +52,11 @@ void TVYXQEForm::bindDocumentCommands()
         {ActionId::ViewPreviousDocument, [tabs] { tabs->ViewPreviousDocumentClick(); }},
         {ActionId::ViewFirstDocument, [tabs] { tabs->FirstTabBtnClick(); }},
         {ActionId::ViewLastDocument, [tabs] { tabs->LastTabBtnClick(); }},
+        {ActionId::EditorPopupOpenFile,
+         [this, tabs] {
+             if (activeEditView != nullptr)
+                 tabs->OpenFileFromSelection(activeEditView->selectedText());
+         }},
     };
     for (const auto &[id, handler] : routes)
         m_router.route(id, handler);
@@ -61,6 +69,23 @@ void TVYXQEForm::bindDocumentCommands()
             [tabs] { tabs->BuildRecentFoldersMenu(false); });
     connect(m_actions->menu(MenuId::FileSaveAsToRecentFolder), &QMenu::aboutToShow, this,
             [tabs] { tabs->BuildRecentFoldersMenu(true); });
+}
+
+void TVYXQEForm::OpenDownloadedDocument(fileinfoextraclass *request)
+{
+    if (m_documentTabs != nullptr)
+        m_documentTabs->OpenDownloadedDocument(request);
+}
+
+int TVYXQEForm::OpenWebDocument(fileinfoextraclass *request, const char16_t *fileName,
+                                uint32_t flags)
+{
+    if (m_documentTabs == nullptr) {
+        if (!(flags & DocumentTabsController::kWebDocumentCopy))
+            delete request;
+        return -2;
+    }
+    return m_documentTabs->OpenWebDocument(request, fileName, flags);
 }
 
 void TVYXQEForm::updateOpenedListDocument(fileinfoclass *document, uint32_t flags)
@@ -87,8 +112,16 @@ void TVYXQEForm::SaveLastOpenFiles(int flags)
         m_documentTabs->SaveLastOpenFiles(flags);
 }
 
+void TVYXQEForm::deleteWebBrowser()
+{
+    if (browserPreview != nullptr)
+        browserPreview->deleteWebBrowser();
+}
+
 void TVYXQEForm::documentDestroyed(fileinfoclass *document)
 {
+    if (browserPreview != nullptr)
+        browserPreview->forgetDocument(document);
     if (m_documentTabs != nullptr)
         m_documentTabs->documentDestroyed(document);
 }

@@ -283,6 +283,5 @@ void TVYXQEForm::FiveMinuteTimerTimer()
 
 bool TVYXQEForm::IsOpenFromWebDialogHidden()
 {
-    // The open-from-the-web dialog comes with web documents; until then none is showing.
-    return true;
+    return openFromWebDialog.isNull() || openFromWebDialog->isHidden();
 }

@@ -3,6 +3,7 @@
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/mousebuttons.h"
 #include "mainwindow/usshiftedkeys.h"
@@ -93,7 +94,7 @@ bool TVYXQEForm::MouseExtraButton(bool back, bool ctrl)
         facts.area = FocusArea::Shell2;
     for (int shell = 0; shell < 2; ++shell)
         facts.shellTreeMade[shell] = shellFolderUp && shellFolderUp(shell + 1, false);
-    facts.browserMade = static_cast<bool>(browserHistory);
+    facts.browserMade = browserPreview != nullptr && browserPreview->hasBrowser();
     facts.browserShown = prg->interfaceSettings != nullptr &&
                          (prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser);
     using C = MouseButtonCommand;
@@ -120,10 +121,10 @@ bool TVYXQEForm::MouseExtraButton(bool back, bool ctrl)
         shellFolderUp(2, true);
         break;
     case C::BrowserBack:
-        browserHistory(0);
+        browserPreview->WMUser(0);
         break;
     case C::BrowserForward:
-        browserHistory(1);
+        browserPreview->WMUser(1);
         break;
     }
     return command != C::None;

@@ -13,6 +13,7 @@
 #include "editor/editviewsetup.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/documenttabs.h"
 #include "mainwindow/editorviewoptions.h"
 #include "model/fileinfoclass.h"
@@ -104,8 +105,11 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
     case InterfaceStep::BrowserPanel:
         // A browser page without the browser panel in it shows the editor instead.
         if (MainPageControl->currentWidget()->objectName() == QLatin1String("BrowserSheet") &&
-            !(settings.Flags40 & InterfaceFlags40::kWebBrowser))
+            (!(settings.Flags40 & InterfaceFlags40::kWebBrowser) || browserPreview == nullptr ||
+             !browserPreview->panelInPage()))
             showEditorSheet();
+        if (browserPreview != nullptr)
+            browserPreview->UpdateBrowserPanel();
         break;
     case InterfaceStep::ViewButtons:
         UpdateViewButtons();

@@ -44,6 +44,7 @@ void TVYXQEForm::connectPopups()
         }
         m_popupMenuStates.clear();
     });
+    connect(m_actions->menu(MenuId::Tools), &QMenu::aboutToShow, this, &TVYXQEForm::Tools1Popup);
     connect(m_actions->menu(MenuId::GenericEditViewPopup), &QMenu::aboutToShow, this,
             &TVYXQEForm::GenericEditViewPopupPopup);
     m_statusBar->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -103,6 +104,22 @@ void TVYXQEForm::GenericEditViewPopupPopup()
     facts.notBlank = documentNotBlank(text);
     facts.clipboardHasText = !facts.readOnly && clipboardHasText();
     applyPopupStates(textViewPopupStates(facts), false);
+}
+
+void TVYXQEForm::Tools1Popup()
+{
+    if (!isProgramRunning() || QCoreApplication::closingDown())
+        return;
+    EditorView *view = qobject_cast<EditorView *>(QApplication::focusWidget());
+    if (view == nullptr)
+        view = activeEditView;
+    if (view == nullptr)
+        return;
+    const EditDocument *text = view->editDocument();
+    ToolsMenuFacts facts;
+    facts.notBlank = documentNotBlank(text);
+    facts.readOnly = text == nullptr || text->isReadOnly() || view->isReadOnly();
+    applyPopupStates(toolsMenuStates(facts), false);
 }
 
 void TVYXQEForm::Edit1Popup()

@@ -6,6 +6,7 @@
 #include "editor/editorview.h"
 #include "editor/editviewnavigation.h"
 #include "editor/editviewtext.h"
+#include "mainwindow/shellpanels.h"
 #include "model/fileinfoclass.h"
 
 #include <QTabBar>
@@ -52,4 +53,16 @@ void TVYXQEForm::freeSnapshotsAndSaveScratchPads()
     if (prg != nullptr && prg->runtime != nullptr)
         freeMajorChangeSnapshots(prg->runtime->documents.get());
     SaveScratchPads(editorInstallation().context);
+}
+
+void TVYXQEForm::storeColumnWidths()
+{
+    if (m_shellPanels != nullptr)
+        m_shellPanels->storeColumnWidths();
+}
+
+void TVYXQEForm::storeSelectedFolders()
+{
+    if (m_shellPanels != nullptr)
+        m_shellPanels->storeSelectedFolders();
 }

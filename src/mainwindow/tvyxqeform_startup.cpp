@@ -20,6 +20,7 @@
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "mainwindow/searchcommands.h"
+#include "mainwindow/shellpanels.h"
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
@@ -60,8 +61,11 @@ void TVYXQEForm::FinishStartup()
 {
     volatileclass &state = *prg->runtime;
     state.startupCompleted = true;
+    if (ResultsServices *results = resultsServices())
+        results->UpdateDragDropWindow();
     ShowStartupStatus(u"Finishing up...", 0);
     m_searchCommands->LoadSearchHistories();
+    m_shellPanels->CreateShellPanels();
 
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();

@@ -10,6 +10,7 @@
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/editorviewoptions.h"
 #include "mainwindow/folding.h"
 #include "mainwindow/statusoutput.h"
@@ -367,8 +368,10 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
     interfaceclass &settings = *prg->interfaceSettings;
     QDockWidget *browser = panel("WebBrowserPanelSPX");
     if (settings.Flags40 & InterfaceFlags40::kWebBrowser) {
-        // The panel holds the browser once the preview made it; without one it stays off.
-        if (browser == nullptr || browser->widget() == nullptr) {
+        // The panel holds the browser, made on its first show; without one it stays off.
+        if (browser != nullptr && browserPreview != nullptr && !browserPreview->hasBrowser())
+            browserPreview->CreateWebBrowser();
+        if (browser == nullptr || browserPreview == nullptr || !browserPreview->hasBrowser()) {
             settings.Flags40 &= ~InterfaceFlags40::kWebBrowser;
             UpdateViewButtons();
             return;
@@ -380,7 +383,8 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
             prg->runtime->postCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER",
                                       volatileclass::kCommandAppendUnique);
         }
-        if (browser->isHidden()) {
+        // In a page of the main page control the page shows it, not the dock.
+        if (!browserPreview->panelInPage() && browser->isHidden()) {
             browser->show();
             UpdateInterface(static_cast<uint32_t>(InterfaceStep::BrowserPanel));
             const bool navigate =
@@ -388,12 +392,15 @@ void TVYXQEForm::UpdateWebBrowserPanel(uint32_t flags)
                 BrowserShownOnce == 0;
             if (navigate && !(flags & kViewOptionsNoNavigation)) {
                 BrowserShownOnce = 1;
-                if (navigateWebBrowser)
-                    navigateWebBrowser(0x40);
+                if (browserPreview != nullptr)
+                    browserPreview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome);
             }
         }
-    } else if (browser != nullptr && !browser->isHidden()) {
-        browser->hide();
+    } else {
+        if (browserPreview != nullptr && browserPreview->panelInPage())
+            browserPreview->returnPanelToDock();
+        if (browser != nullptr && !browser->isHidden())
+            browser->hide();
     }
 }
 
@@ -422,7 +429,10 @@ void TVYXQEForm::UpdateWebBrowserButtons()
 {
     if (!settingsReady())
         return;
-    const bool shown = prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser;
+    // A panel in a page of the main page control shows only while its page does.
+    const bool shown = (prg->interfaceSettings->Flags40 & InterfaceFlags40::kWebBrowser) &&
+                       (browserPreview == nullptr || !browserPreview->panelInPage() ||
+                        browserPreview->IsWebBrowserShowing());
     if (QAction *action = m_actions->action(ActionId::ViewWebBrowser); action->isChecked() != shown)
         action->setChecked(shown);
 }

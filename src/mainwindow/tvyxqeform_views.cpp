@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QSplitter>
 #include <QTabWidget>
 
 namespace {
@@ -87,8 +88,9 @@ EditDocument *TVYXQEForm::documentOfView(QObject *view)
 
 bool TVYXQEForm::isEditorSheetShown()
 {
-    // The split pages show the editor beside the preview once the browser exists.
-    return MainPageControl->currentWidget() == LMDEditorsSheet;
+    // The split pages show the editors beside the browser.
+    const QWidget *page = MainPageControl->currentWidget();
+    return page != nullptr && page->isAncestorOf(LMDEditsSplitter);
 }
 
 void TVYXQEForm::showEditorSheet()

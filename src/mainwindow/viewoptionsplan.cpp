@@ -34,6 +34,7 @@ constexpr ToggleRow kToggles[] = {
     {A::ViewWordWrap, W::Flags40, InterfaceFlags40::kWordWrap, ViewRefresh::Window, 0, true},
     {A::ViewFullScreen, W::Flags40, InterfaceFlags40::kFullScreen, ViewRefresh::Window, 0, true},
     {A::ViewMenusTag, W::Flags4, InterfaceFlags4::kTagsMenu, ViewRefresh::Interface, 0x80000},
+    {A::ViewMenusDragAndDrop, W::Flags4, InterfaceFlags4::kDragAndDropMenu, ViewRefresh::Interface, 0x80000},
     {A::ViewLineHighlighting, W::Options40, OptionsFlags40::kMessageLineHighlighting, ViewRefresh::Interface, 0x80},
     {A::ViewToolbarsMain, W::Flags40, InterfaceFlags40::kMainToolbar, ViewRefresh::Window},
     {A::ViewToolbarsFile, W::Flags3, InterfaceFlags3::kFileToolbar, ViewRefresh::Window},

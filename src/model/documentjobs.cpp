@@ -327,7 +327,8 @@ int RunToolOnDocument(QWidget *owner, int32_t jobCode, uint32_t flags)
     showStatus(quiet, StrStoreW(u"Processing..."), MainWindowServices::kStatusProgress);
     MainWindowServices *mainWindow = mainWindowServices();
     fileinfoclass *current = mainWindow != nullptr ? mainWindow->GetCurrentFileInfo() : nullptr;
-    if (current == nullptr)
+    // A dropped file needs no open document.
+    if (current == nullptr && !dropMode)
         return -5;
     if (isTidy(jobCode) && !dropMode && !current->isHtmlKind()) {
         const int32_t answer = vyxFn.VyxDisplayMessage != nullptr
@@ -346,7 +347,8 @@ int RunToolOnDocument(QWidget *owner, int32_t jobCode, uint32_t flags)
     HandleGuard jobGuard(job);
     if (CheckedSetInteger(job, vyx::kJobCode, jobCode) < 0)
         return -2;
-    current->sendHttpHeaders(job);
+    if (current != nullptr)
+        current->sendHttpHeaders(job);
     bool ok = true;
     if (!dropMode) {
         ok = sendDocumentLines(current->editDocument.get(), job, current);
@@ -377,7 +379,7 @@ int RunToolOnDocument(QWidget *owner, int32_t jobCode, uint32_t flags)
         prg->tools->LastToolFile = dropFile();
 
     fileinfoclass *replacement = nullptr;
-    if ((flags & kToolReplaceDocument) &&
+    if ((flags & kToolReplaceDocument) && current != nullptr &&
         !CheckedGetFlag(result, vyx::kResultToolFlags, vyx::kToolNoOutputBit) &&
         !CheckedGetFlag(result, vyx::kResultToolFlags, vyx::kToolUnchangedBit))
         replacement = replaceByToolOutput(current, jobCode, result, toolName);

@@ -218,7 +218,7 @@ bool AtomicFile::commit()
 {
     if (m_stream == nullptr)
         return fail(EBADF);
-    const bool written = flushAndSync(m_stream, m_kind != Kind::Direct);
+    const bool written = flushAndSync(m_stream, m_sync && m_kind != Kind::Direct);
     const int writeError = errno;
     if (!written) {
         discard();
@@ -242,7 +242,7 @@ bool AtomicFile::commit()
         unlink(m_temporary.c_str());
         return fail(error);
     }
-    if (kind == Kind::Temporary)
+    if (kind == Kind::Temporary && m_sync)
         syncFolder(folderOf(m_target));
     return true;
 }

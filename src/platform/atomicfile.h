@@ -39,6 +39,9 @@ public:
     [[nodiscard]] bool commit();
     // Drops what was written; the target keeps its old content.
     void discard();
+    // Off: commit renames without syncing, for writers of many files that sync once at the
+    // end. On by default.
+    void setSyncOnCommit(bool sync) { m_sync = sync; }
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
 
@@ -62,4 +65,5 @@ private:
     off_t m_originalSize = 0; // size before appending
     mode_t m_newFileMode = 0666;
     int m_error = 0;
+    bool m_sync = true;
 };

@@ -1,25 +1,38 @@
 #include "results/resultswindow.h"
 
+#include "results/dragdropcommands.h"
+#include "results/dragdropform.h"
 #include "results/dynamichelp.h"
 #include "results/helpcommands.h"
 #include "results/programinfo.h"
 
+#include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
+#include "app/windows/windowplacement.h"
+#include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
-#include "editor/editorview.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "model/tabinfoclass.h"
+#include "results/browserpreview.h"
 #include "results/linkcheck.h"
 #include "results/linkscommands.h"
-#include "results/resultsnavigation.h"
-#include "results/resultspopup.h"
-#include "results/resultspane.h"
+#include "results/openfromwebform.h"
+#include "results/outsideprograms.h"
 #include "results/resultimages.h"
+#include "results/resultsnavigation.h"
+#include "results/resultspane.h"
+#include "results/resultspopup.h"
+#include "results/toolscommands.h"
+#include "results/optionscommands.h"
+#include "results/configurationcommands.h"
+#include "results/profilemenus.h"
+#include "results/browserdocking.h"
 #include "results/updatecheck.h"
 #include "results/updatecheckform.h"
 #include "results/validatecommands.h"
@@ -48,12 +61,45 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_linkCheck = std::make_unique<LinkCheck>(form, *m_pane, *m_tabs);
     m_help = std::make_unique<HelpCommands>(form, *m_updateCheck);
     m_dynamicHelp = std::make_unique<DynamicHelp>(form);
+    m_outside = std::make_unique<OutsidePrograms>(form);
+    m_dragDrop = new DragDropCommands(form);
     m_links = new LinksCommands(form, *m_pane, *m_tabs, *m_linkCheck);
     m_popup = new ResultsPopup(form, *m_pane, *m_tabs, *m_navigation, *m_linkCheck, *m_links);
+    m_browser = new BrowserPreview(form, *m_validate);
+    m_links->openInBrowser = [browser = m_browser](const QString &url) {
+        browser->openAddress(url);
+    };
+    m_links->openWebRequest = [&form](std::unique_ptr<fileinfoextraclass> request) {
+        AddNewFileTabParmClass open;
+        open.request = request.release();
+        open.openFlags = DocumentTabsController::kOpenWebRequest;
+        if (form.AddNewFileTab(open) != 0)
+            delete open.request; // still here when the fetch was not even made
+    };
+    m_tools = std::make_unique<ToolsCommands>(form);
+    m_configuration = std::make_unique<ConfigurationCommands>(form);
+    m_profiles = new ProfileMenus(form);
+    m_browserDocking = std::make_unique<BrowserDocking>(form);
+    m_options = std::make_unique<OptionsCommands>(form, *m_linkCheck);
     bindCommands();
 }
 
 ResultsWindow::~ResultsWindow() = default;
+
+void ResultsWindow::FileOpenFromTheWebClick()
+{
+    if (prg == nullptr || prg->runtime == nullptr || !prg->runtime->startupCompleted ||
+        prg->interfaceSettings == nullptr)
+        return;
+    TOpenFromWebForm dialog(&m_form, *prg->interfaceSettings);
+    dialog.ModeFlags |= TOpenFromWebForm::kModeOpenFromWeb;
+    KeepFormOnDesktop(&dialog);
+    m_form.openFromWebDialog = &dialog;
+    const int answer = runOpenFromWebDialog ? runOpenFromWebDialog(dialog) : dialog.exec();
+    m_form.openFromWebDialog = nullptr;
+    if (answer == QDialog::Accepted)
+        m_form.OpenWebDocument(dialog.buildRequest().release(), u"VyxOpenFromWeb", 0x1);
+}
 
 void ResultsWindow::placeContents()
 {
@@ -74,6 +120,8 @@ void ResultsWindow::bindCommands()
     CommandRouter &router = m_form.router();
     ResultsPane &pane = *m_pane;
     router.route(A::ViewResults, [&pane] { pane.ViewResultsClick(); });
+    router.route(A::ViewWebBrowser, [browser = m_browser] { browser->ViewWebBrowserClick(); });
+    router.route(A::FileOpenFromTheWeb, [this] { FileOpenFromTheWebClick(); });
     static constexpr std::pair<ActionId, ResultsSheet> kToggles[] = {
         {A::ViewResultsPagesWarnings, ResultsSheet::Warnings},
         {A::ViewResultsPagesLine, ResultsSheet::Line},
@@ -96,6 +144,12 @@ void ResultsWindow::bindCommands()
     router.route(A::ViewMenusDynamicHelp,
                  [&help = *m_dynamicHelp] { help.ViewMenusDynamicHelpClick(); });
     m_help->bind();
+    m_outside->bind();
+    m_tools->bind();
+    m_options->bind();
+    m_configuration->bind();
+    m_profiles->bind();
+    m_dragDrop->bind();
 
     using V = ValidateCommands;
     static constexpr CommandRouter::Route<V> kValidateRoutes[] = {
@@ -128,9 +182,29 @@ void ResultsWindow::bindCommands()
     m_form.commands().enableRoutedActions();
 }
 
+QWidget *ResultsWindow::dragDropWindow()
+{
+    return m_dragDrop->dropWindow();
+}
+
+void ResultsWindow::UpdateDragDropWindow()
+{
+    m_dragDrop->UpdateDragDropWindow();
+}
+
 int ResultsWindow::StartLinkCheck(uint32_t flags)
 {
     return m_linkCheck->StartLinkCheck(flags);
+}
+
+void ResultsWindow::OptionsHTMLConfigurationEditorClick()
+{
+    m_configuration->OptionsHTMLConfigurationEditorClick();
+}
+
+void ResultsWindow::MaximizeWebBrowserPanel()
+{
+    m_browserDocking->MaximizeWebBrowserPanel();
 }
 
 void ResultsWindow::UpdateLinkCheckButtons()

@@ -5,17 +5,28 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
+class BrowserPreview;
+class DragDropCommands;
 class DynamicHelp;
 class HelpCommands;
+class QDialog;
 class LinkCheck;
 class LinksCommands;
+class OutsidePrograms;
 class ResultsPane;
 class UpdateCheck;
 class ResultsPopup;
 class TVYXQEForm;
 class ResultsNavigation;
+class BrowserDocking;
+class ConfigurationCommands;
+class OptionsCommands;
+class ProfileMenus;
+class ToolsCommands;
 class ValidateCommands;
 
 // The validation front end of the main window: the results pane with its tabs, the contents
@@ -41,6 +52,19 @@ public:
     LinksCommands &linksCommands() { return *m_links; }
     HelpCommands &helpCommands() { return *m_help; }
     DynamicHelp &dynamicHelp() { return *m_dynamicHelp; }
+    BrowserPreview &browserPreview() { return *m_browser; }
+    OutsidePrograms &outsidePrograms() { return *m_outside; }
+    DragDropCommands &dragDropCommands() { return *m_dragDrop; }
+
+    // File > Open from the Web: the dialog, then the fetch that opens the page.
+    void FileOpenFromTheWebClick();
+    // Shows the dialog modally (tests answer it instead); the dialog's result.
+    std::function<int(QDialog &dialog)> runOpenFromWebDialog;
+    ToolsCommands &toolsCommands() { return *m_tools; }
+    OptionsCommands &optionsCommands() { return *m_options; }
+    ConfigurationCommands &configurationCommands() { return *m_configuration; }
+    ProfileMenus &profileMenus() { return *m_profiles; }
+    BrowserDocking &browserDocking() { return *m_browserDocking; }
 
     // ResultsServices
     void ShowValidationSummary() override;
@@ -55,8 +79,8 @@ public:
     void StoreLinksColumnFlags() override;
     void ShowEditorOptions(uint32_t flags) override;
     void OptionsEditorOptionsClick() override;
-    void OptionsHTMLConfigurationEditorClick() override {}
-    void MaximizeWebBrowserPanel() override {}
+    void OptionsHTMLConfigurationEditorClick() override;
+    void MaximizeWebBrowserPanel() override;
     void CheckForUpdates(uint32_t flags) override;
     void startQuickUpdateCheck() override;
     void UpdateDynamicHelpTimer() override;
@@ -72,7 +96,8 @@ public:
     void setMessagePaneText(const char16_t *text, uint32_t flags) override;
     void applyMaxLineLengthToParse(EditDocument *document, uint32_t options) override;
     FetchProgressWindow *createFetchProgressWindow() override;
-    QWidget *dragDropWindow() override { return nullptr; }
+    QWidget *dragDropWindow() override;
+    void UpdateDragDropWindow() override;
 
     // ResultTabsHost
     ResultsSheet activeSheet() override;
@@ -99,8 +124,16 @@ private:
     std::unique_ptr<LinkCheck> m_linkCheck;
     std::unique_ptr<HelpCommands> m_help;
     std::unique_ptr<DynamicHelp> m_dynamicHelp;
-    LinksCommands *m_links = nullptr; // a child of the form
-    ResultsPopup *m_popup = nullptr;  // a child of the form
+    std::unique_ptr<OutsidePrograms> m_outside;
+    LinksCommands *m_links = nullptr;    // a child of the form
+    ResultsPopup *m_popup = nullptr;     // a child of the form
+    BrowserPreview *m_browser = nullptr; // a child of the form
+    std::unique_ptr<ToolsCommands> m_tools;
+    std::unique_ptr<OptionsCommands> m_options;
+    std::unique_ptr<ConfigurationCommands> m_configuration;
+    ProfileMenus *m_profiles = nullptr; // a child of the form
+    std::unique_ptr<BrowserDocking> m_browserDocking;
+    DragDropCommands *m_dragDrop = nullptr; // a child of the form
     ScopedServiceRegistration<ResultsServices> m_registration{this};
 };
 

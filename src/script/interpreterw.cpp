@@ -77,10 +77,16 @@ void InterpreterW::setStopRequest(const std::atomic<uint32_t> *word, uint32_t ma
 
 bool InterpreterW::stopRequested(QvProgramStore &program)
 {
-    if (m_stopWord == nullptr || (m_stopWord->load(std::memory_order_relaxed) & m_stopMask) == 0)
-        return false;
-    program.recordError(ScriptGuards::kStopCode, ScriptGuards::kStopText);
-    return true;
+    if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask) != 0) {
+        program.recordError(ScriptGuards::kStopCode, ScriptGuards::kStopText);
+        return true;
+    }
+    if (m_deadline != std::chrono::steady_clock::time_point::max() &&
+        std::chrono::steady_clock::now() >= m_deadline) {
+        program.recordError(ScriptGuards::kTimeLimitCode, ScriptGuards::kTimeLimitText);
+        return true;
+    }
+    return false;
 }
 
 InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)

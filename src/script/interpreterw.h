@@ -8,6 +8,7 @@
 #include "foundation/pointerarraymanagert.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -75,6 +76,9 @@ public:
     // Running scripts stop with a script error once (word & mask) is non-zero; the
     // word is read at loop back-edges and when a function is entered.
     void setStopRequest(const std::atomic<uint32_t> *word, uint32_t mask); // not owned
+    // Running scripts stop with a script error once the steady clock passes the
+    // deadline, read where the stop word is; time_point::max() (the default): never.
+    void setDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
     const BuiltinTable &getBuiltins() const { return *m_builtins; }
     void setBuiltins(const BuiltinTable &builtins) { m_builtins = &builtins; } // not owned
 
@@ -228,6 +232,7 @@ private:
     const BuiltinTable *m_builtins = nullptr;          // not owned
     const std::atomic<uint32_t> *m_stopWord = nullptr; // not owned; null: never asked
     uint32_t m_stopMask = 0;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     uint32_t m_flags = 0;
     int m_depth = 0;                         // nested evaluations on this interpreter
     const char *m_stackLimit = nullptr;      // lowest frame address allowed; null: unknown

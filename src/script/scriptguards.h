@@ -25,4 +25,8 @@ constexpr char16_t kNestingText[] =
 constexpr int32_t kStopCode = 2025060106;
 constexpr char16_t kStopText[] = u"script stopped on request";
 
+// A call from the host ran past the time the host gave it.
+constexpr int32_t kTimeLimitCode = 2025060107;
+constexpr char16_t kTimeLimitText[] = u"script ran past its time limit";
+
 } // namespace ScriptGuards

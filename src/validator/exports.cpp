@@ -903,8 +903,19 @@ const char16_t *VyxGetString8W(int32_t handle, int32_t id, const char16_t *key)
     });
 }
 
-int32_t VyxHTMLConfiguration(intptr_t, int32_t configHandle, int32_t operation)
+int32_t VyxHTMLConfiguration(intptr_t owner, int32_t configHandle, int32_t operation)
 {
+    // Said outside the configuration's lock: the box waits for the user.
+    if (operation == vyx::kCfgOpExportPrograms || operation == vyx::kCfgOpImportPrograms)
+        return guardInt([&] {
+            if (HandleTable::instance().findAs<ConfigurationObject>(configHandle,
+                                                                      HandleKind::Configuration))
+                showMessage(owner,
+                            u"Exporting and importing programs is not part of this version of "
+                            u"the validator library. The configured programs stay as they are.",
+                            u"Tessaline: Configuration Editor", 0x40, 1);
+            return kFail;
+        });
     return guardLockedConfiguration(configHandle, [&](ConfigurationObject &config) {
         switch (operation) {
         case vyx::kCfgOpOpen:
@@ -931,16 +942,23 @@ int32_t VyxHTMLConfiguration(intptr_t, int32_t configHandle, int32_t operation)
             return 1;
         }
         default:
-            return kFail; // importing and exporting programs is not offered
+            return kFail;
         }
     });
 }
 
-int32_t VyxOpenConfigurationEditor(intptr_t, int32_t configHandle, int32_t)
+int32_t VyxOpenConfigurationEditor(intptr_t owner, int32_t configHandle, int32_t)
 {
     return guardInt([&] {
-        (void)configHandle;
-        return kFail; // no configuration editor in this version; the caller says so
+        if (!HandleTable::instance().findAs<ConfigurationObject>(configHandle,
+                                                                   HandleKind::Configuration))
+            return kFail;
+        showMessage(owner,
+                    u"The configuration editor is not part of this version of the validator "
+                    u"library. The configuration keeps its current values; the Options menu "
+                    u"switches its checkers and logging.",
+                    u"Tessaline: Configuration Editor", 0x40, 1);
+        return 0;
     });
 }
 

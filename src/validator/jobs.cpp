@@ -473,12 +473,26 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
     buildXmlLines(result, name ? *name : std::u16string());
 }
 
+void markToolFailed(JobObject &job, ResultObject &result, const std::u16string &errorText)
+{
+    result.values.setFlag(vyx::kResultToolFlags, vyx::kToolNoOutputBit, true);
+    result.values.setFlag(vyx::kResultErrorFlags, vyx::kJobErrorBit, true);
+    job.values.setText(vyx::kJobErrorText, errorText);
+    result.values.setInteger(vyx::kResultOutputLines, 0);
+}
+
 void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettings &settings,
              ResultObject &result, std::u16string &errorText)
 {
     std::u16string output;
     bool ok = true;
     int32_t quoted = 0;
+    // A tool run on a file writes it back: rewriting binary data as text would corrupt it.
+    if (input.binary && input.fromFile) {
+        markToolFailed(job, result,
+                       u"The file holds binary data (NUL bytes), not text; it was not changed.");
+        return;
+    }
     switch (static_cast<vyx::JobCode>(code)) {
     case vyx::JobCode::Lowercase:
         output = changeTagCase(input.text, false);
@@ -521,10 +535,7 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
         break;
     }
     if (!ok) {
-        result.values.setFlag(vyx::kResultToolFlags, vyx::kToolNoOutputBit, true);
-        result.values.setFlag(vyx::kResultErrorFlags, vyx::kJobErrorBit, true);
-        job.values.setText(vyx::kJobErrorText, errorText);
-        result.values.setInteger(vyx::kResultOutputLines, 0);
+        markToolFailed(job, result, errorText);
         return;
     }
     int32_t outputBreak = 0;

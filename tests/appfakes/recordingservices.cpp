@@ -134,6 +134,12 @@ void RecordingMainWindow::OpenDownloadedDocument(fileinfoextraclass *record_)
     record(calls, "OpenDownloadedDocument", static_cast<const void *>(record_));
 }
 
+int RecordingMainWindow::OpenWebDocument(fileinfoextraclass *request, const char16_t *, uint32_t)
+{
+    record(calls, "OpenWebDocument", static_cast<const void *>(request));
+    return -2;
+}
+
 fileinfoclass *RecordingMainWindow::GetCurrentFileInfo()
 {
     record(calls, "GetCurrentFileInfo");

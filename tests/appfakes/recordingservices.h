@@ -22,6 +22,9 @@ public:
     QWidget *window() override { return mainWindow; }
     int AddNewFileTab(AddNewFileTabParmClass &request) override;
     void OpenDownloadedDocument(fileinfoextraclass *record) override;
+    // Recorded; -2, and the request is left to the test that made it.
+    int OpenWebDocument(fileinfoextraclass *request, const char16_t *fileName,
+                        uint32_t flags) override;
     fileinfoclass *GetCurrentFileInfo() override;
     int ShowStatusText(const char16_t *text, uint32_t flags) override;
     int ShowMessageBox(const char16_t *text, const char16_t *caption, QvTDInfo *extras,

@@ -90,7 +90,8 @@ protected:
         ASSERT_GE(m_config, 0);
         m_program.runtime->configHandle = m_config;
         m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file("report.html")).c_str());
-        m_program.batchWizard->Flags40 &= ~0x200u; // verbose off
+        m_program.batchWizard->Flags40 &= ~0x200u;   // verbose off
+        m_program.batchWizard->Flags40 &= ~0x10000u; // the report is never shown
     }
     void TearDown() override
     {

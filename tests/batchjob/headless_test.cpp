@@ -1,4 +1,5 @@
 #include "batchjob/headlessbatch.h"
+#include "headlessrun.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -13,47 +14,12 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 60000;
-
 const char *const kCleanPage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
     "<body><p>fine</p></body></html>\n";
 const char *const kBadPage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
     "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";
-
-// The program without any display, its settings in a folder of the test.
-QProcessEnvironment headlessEnvironment(const std::string &settingsFolder)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("TESSALINE_REGISTRY_DIR"), QString::fromStdString(settingsFolder));
-    return environment;
-}
-
-struct Finished
-{
-    int code = -1;
-    std::string output; // stdout and stderr
-};
-
-Finished runBatch(const QStringList &arguments, const std::string &settingsFolder)
-{
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-    process.setArguments(arguments);
-    process.setProcessEnvironment(headlessEnvironment(settingsFolder));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    Finished finished;
-    if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs))
-        return finished;
-    finished.output = process.readAll().toStdString();
-    finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    return finished;
-}
 
 size_t countOf(const std::string &text, const std::string &part)
 {
@@ -190,4 +156,54 @@ TEST(HeadlessBatch, TermStopsTheRunOnceAndTheFinalPhaseStillRuns)
     EXPECT_NE(output.find("End processing at "), std::string::npos);
     EXPECT_NE(output.find("Processing complete."), std::string::npos);
     EXPECT_EQ(output.find("1500 targets validated"), std::string::npos) << "it was not stopped";
+}
+
+TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)
+{
+    TempFolder folder;
+    for (const char *name : {"site/index.html", "site/CVS/x.html", "site/_private/y.html",
+                             "site/.svn/z.html", "site/skip.html"})
+        folder.write(name, kCleanPage);
+    folder.write("site/bad.html", kBadPage);
+    folder.write("site/logo.png", "PNG");
+    folder.write("hooks.tvs",
+                 "function onTargetCanAdd() {\n"
+                 "  if (endsWithNoCase($otca_target, \"skip.html\")) { $otca_add = 0; }\n"
+                 "}\n"
+                 "function onTargetProcessed() { $n++; }\n"
+                 "function onFunctionsLoad() { $n = 0; }\n"
+                 "function onFinishedMainProcessing() { ProgressMessage(\"pages: \" + $n); }\n"
+                 "function onProcessingComplete() { while (1) { } }\n");
+    const QString report = QString::fromStdString(folder.file("out.html"));
+    const Finished run = runBatch({"-b", QString::fromStdString(folder.file("site")), "--report",
+                                   report, "--functions", QString::fromStdString(folder.file("hooks.tvs")),
+                                   "--hook-time-limit", "1", "--no-settings"},
+                                  folder.file("settings"));
+    // The folder's pages but skip.html, CVS and _private (the folder's default option).
+    EXPECT_EQ(run.code, kBatchExitProblems) << run.output;
+    EXPECT_NE(run.output.find("Successfully loaded the functions file \"" + folder.file("hooks.tvs") +
+                              "\"."),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("User functions may not write or delete files or start programs."),
+              std::string::npos);
+    EXPECT_NE(run.output.find("User: pages: 3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("An error occurred in the onProcessingComplete() user function: "
+                              "2025060107: script ran past its time limit"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Processing complete."), std::string::npos);
+
+    folder.write("broken.tvs", "function onFunctionsLoad() { $a = 1 ? 2; }\n");
+    const Finished broken = runBatch({"-b", QString::fromStdString(folder.file("site")), "--report",
+                                      report, "--functions",
+                                      QString::fromStdString(folder.file("broken.tvs")),
+                                      "--no-settings"},
+                                     folder.file("settings"));
+    EXPECT_EQ(broken.code, kBatchExitCannotRun) << broken.output;
+    EXPECT_NE(broken.output.find("Cannot properly initialize the user functions file(s) \""),
+              std::string::npos)
+        << broken.output;
+    EXPECT_NE(broken.output.find("ERROR: 98012905"), std::string::npos) << broken.output;
+    EXPECT_EQ(broken.output.find("Validating: "), std::string::npos);
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -18,6 +20,23 @@ struct Outcome
     bool operator==(const Outcome &) const = default;
 };
 
+// A target's part as its report page shows it: from its heading to its section footer line.
+std::string writtenPart(const Job &job, const Target &target)
+{
+    if (target.reportPage < 0 || target.anchorId.isEmpty())
+        return {};
+    StrStoreW name;
+    job.reports_GetFilename(name, target.reportPage, 0);
+    std::ifstream in(utf16ToUtf8(name.view()), std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t begin = page.find("id=\"" + utf16ToUtf8(target.anchorId.view()) + "\"");
+    if (begin == std::string::npos)
+        return {};
+    const size_t start = page.rfind("<h3", begin);
+    const size_t end = page.find("<p class=\"reportfooter\">", begin);
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::map<std::string, Outcome> outcomes(const Job &job)
 {
     std::map<std::string, Outcome> result;
@@ -25,11 +44,7 @@ std::map<std::string, Outcome> outcomes(const Job &job)
         const Target *target = job.targets->getAt(i);
         if (target == nullptr || target->isFolder())
             continue;
-        std::string part;
-        if (target->reportPart != nullptr)
-            for (int j = 0; j < target->reportPart->getLineCount(); ++j)
-                if (const StrStoreW *line = target->reportPart->getAt(static_cast<uint32_t>(j)))
-                    part += utf16ToUtf8(line->view()) + "\n";
+        std::string part = writtenPart(job, *target);
         // The anchor id is unique per target object; the rest must not differ.
         const std::string anchor = utf16ToUtf8(target->anchorId.view());
         for (size_t at = part.find(anchor); !anchor.empty() && at != std::string::npos;

@@ -7,14 +7,17 @@
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/targetlistfile.h"
 #include "batchjob/targetorder.h"
+#include "batchwizard/twizardpropertiesform.h"
 #include "results/openfromwebform.h"
 #include "support/eventwait.h"
 #include "webserver/testwebserver.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -61,11 +64,11 @@ TEST_F(BatchWizardWindow, EmptyListTitleStatusAndCommandStates)
     EXPECT_EQ(form->BatchWizardPageControl->tabText(0), QStringLiteral("Target List (0)"));
     ASSERT_TRUE(runEventsUntil([&] { return !form->TargetDelete->isEnabled(); }));
     EXPECT_FALSE(form->FileSave->isEnabled());
-    // Runs, the options and the properties dialogs are not part of the window yet.
+    // An empty list has nothing to run.
     EXPECT_FALSE(form->FileStartProcessing->isEnabled());
     EXPECT_FALSE(form->PlayButton->isEnabled());
-    EXPECT_FALSE(form->OptionsWizard->isEnabled());
-    EXPECT_FALSE(form->TargetProperties->isEnabled());
+    EXPECT_TRUE(form->OptionsWizard->isEnabled());
+    EXPECT_FALSE(form->TargetProperties->isEnabled()); // nothing selected
     EXPECT_TRUE(presenter.dialogs.empty()); // the chooser was not wanted
 
     files.openAnswers.push_back({q(folder.write("one.html", "<p>"))});
@@ -231,9 +234,17 @@ TEST_F(BatchWizardWindow, FolderAddressAndDropsReachAHeadlessReadOfTheSavedList)
     files.folderAnswers.push_back(q(site));
     form->TargetAddFolderClick();
     dialogs.then(enterAddress(server.url("/docs/page.html")));
-    presenter.answer(IDYES); // crawl it: Follow links goes on
+    presenter.answer(IDYES); // crawl it: Follow links goes on in the properties
+    dialogs.then([](QDialog &dialog) {
+        auto &properties = dynamic_cast<TWizardPropertiesForm &>(dialog);
+        EXPECT_EQ(properties.WizardPropertiesPageControl->currentWidget(),
+                  properties.FollowLinksSheet);
+        EXPECT_TRUE(properties.FollowLinksCheckBox->isChecked());
+        EXPECT_TRUE(properties.LimitToEdit->text().endsWith(QStringLiteral("/docs/")));
+        properties.OKBtnClick();
+    });
     form->TargetAddURLClick();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
     ASSERT_EQ(presenter.dialogs.size(), 1u);
     EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Edit Properties?"));
     form->addDroppedPaths({q(site + "/index.html"), q(site + "/style.css"),

@@ -48,6 +48,9 @@ QString stateItem(TVYXQEForm &form)
 TEST_F(MainWindowTest, TypingInOneViewOfASplitShowsInTheOtherAndUndoInTheSecondUndoesIt)
 {
     prg->interfaceSettings->Flags40 |= 0x8000; // split view
+    // The tags are typed as they are, without end tags completed.
+    prg->interfaceSettings->Flags3 &= ~0x400u;
+    prg->interfaceSettings->Flags4 &= ~0x10000000u;
     form->ApplyViewOptions(0);
     openDocument(*form);
     EditorView *first = form->editView(0);

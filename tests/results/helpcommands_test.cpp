@@ -5,12 +5,15 @@
 #include "app/settings/interfaceclass.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionid.h"
+#include "mainwindow/browserpreviewport.h"
 #include "mainwindow/commandrouter.h"
 #include "mainwindow/mainstatusbar.h"
 #include "results/dynamichelp.h"
+#include "results/fakebrowserengine.h"
 #include "results/helpcommands.h"
 #include "results/updatecheck.h"
 #include "support/eventwait.h"
+#include "support/recordingopener.h"
 #include "support/tempfolder.h"
 #include "validator/vyx_api.h"
 
@@ -28,34 +31,6 @@
 #include <string>
 
 namespace {
-
-// An xdg-open first on PATH that writes down what it was asked to open, and runs nothing.
-class RecordingOpener
-{
-public:
-    RecordingOpener()
-    {
-        const std::string script = folder.write(
-            "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + folder.file("opened") + "'\n");
-        ::chmod(script.c_str(), 0700);
-        m_path = qgetenv("PATH");
-        qputenv("PATH", QByteArray::fromStdString(folder.path()) + ":" + m_path);
-    }
-    ~RecordingOpener() { qputenv("PATH", m_path); }
-    RecordingOpener(const RecordingOpener &) = delete;
-    RecordingOpener &operator=(const RecordingOpener &) = delete;
-
-    QStringList opened() const
-    {
-        return QString::fromStdString(TempFolder::read(folder.file("opened")))
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    TempFolder folder;
-
-private:
-    QByteArray m_path;
-};
 
 class HelpRun : public ResultsWindowTest
 {
@@ -197,7 +172,10 @@ TEST_F(HelpRun, WelcomeWaitsForAnEditor)
     EXPECT_EQ(timer->interval(), 10000);
     EXPECT_TRUE(timer->isActive());
 
-    // An editor has it: "Validate a URL", then the browser.
+    // An editor has it: "Validate a URL", then the browser (in its page).
+    setBrowserEngineFactory([](QWidget *parent, QString &) {
+        return std::unique_ptr<BrowserEngine>(std::make_unique<FakeBrowserEngine>(parent));
+    });
     presenter.answer(102, false);
     presenter.answer(100);
     form->editView(0)->setText(QStringLiteral("<p>x</p>"));
@@ -211,4 +189,6 @@ TEST_F(HelpRun, WelcomeWaitsForAnEditor)
     EXPECT_EQ(presenter.dialogs[2].title, QStringLiteral("Tessaline: Switching to Browser Tab"));
     EXPECT_EQ(form->mainPageControl()->currentWidget()->objectName(), QStringLiteral("BrowserSheet"));
     EXPECT_EQ(prg->interfaceSettings->Flags5 & 0x40000u, 0u) << "the box was unticked";
+    EXPECT_TRUE(form->browserPreview->IsWebBrowserShowing());
+    setBrowserEngineFactory(nullptr);
 }

@@ -324,7 +324,8 @@ TEST_F(LinksTabTest, OpenLinkInEditorOpensTheLocalFileTheLinkNames)
     selectRow(0);
     ASSERT_TRUE(results->linksCommands().prepareLinkItems(popup()));
     EXPECT_TRUE(action(A::ResultsPopupOpenLinkInEditor)->isEnabled());
-    EXPECT_FALSE(action(A::ResultsPopupOpenLinkInBrowser)->isEnabled()) << "no browser yet";
+    // A local page may be shown in the integrated browser too.
+    EXPECT_TRUE(action(A::ResultsPopupOpenLinkInBrowser)->isEnabled());
     action(A::ResultsPopupOpenLinkInEditor)->trigger();
     fileinfoclass *opened = form->GetCurrentFileInfo();
     ASSERT_NE(opened, page);

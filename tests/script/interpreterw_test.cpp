@@ -145,6 +145,24 @@ TEST(InterpreterW, StopRequestEndsEndlessLoops)
     }
 }
 
+TEST(InterpreterW, DeadlineEndsEndlessLoopsAndRecursion)
+{
+    ScriptFixture script("function spin() { while (1) { } }\n"
+                         "function deep() { deep(); }\n"
+                         "function quick() { $q = 1; }\n");
+    using Clock = std::chrono::steady_clock;
+    script.interpreter.setDeadline(Clock::now() + std::chrono::milliseconds(50));
+    script.run(u"spin");
+    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kTimeLimitCode);
+    // A deadline already past stops at the first check; none lets the call run.
+    script.interpreter.setDeadline(Clock::now());
+    script.run(u"deep");
+    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kTimeLimitCode);
+    script.interpreter.setDeadline(Clock::time_point::max());
+    script.run(u"quick");
+    EXPECT_FALSE(script.errors.hasError());
+}
+
 TEST(InterpreterW, PoolsStayBalancedAndSmall)
 {
     ScriptFixture script("function loop() {\n"

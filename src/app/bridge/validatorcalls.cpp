@@ -15,8 +15,9 @@
 #include "platform/exception.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -289,7 +290,11 @@ bool OpenValidatorOptions(QWidget *owner, int32_t pageBits)
 
 bool CheckLogFileExists(const char16_t *fileName)
 {
-    if (fileName && *fileName && QFileInfo::exists(toQString(fileName)))
+    // Only a regular file is a log: a folder, a pipe or a device named as one would fail to
+    // load or, read, never end.
+    struct stat status = {};
+    if (fileName && *fileName && ::stat(toQString(fileName).toUtf8().constData(), &status) == 0 &&
+        S_ISREG(status.st_mode))
         return true;
     if (MainWindowServices *mainWindow = mainWindowServices())
         mainWindow->ShowMessageBox(

@@ -66,5 +66,5 @@ constexpr uint32_t kOwnerDragDrop = 0x2;
 int32_t OpenConfigurationEditor(int32_t mode, uint32_t ownerSelector);
 // Opens the library's options; true when the library returns 1.
 bool OpenValidatorOptions(QWidget *owner, int32_t pageBits);
-// True when the log file exists; otherwise tells the user there is none.
+// True when the log file exists as a regular file; otherwise tells the user there is none.
 bool CheckLogFileExists(const char16_t *fileName);

@@ -52,6 +52,12 @@ public:
     virtual int AddNewFileTab(AddNewFileTabParmClass &request) = 0;
     // A finished asynchronous web fetch.
     virtual void OpenDownloadedDocument(fileinfoextraclass *record) = 0;
+    // Fetches the request into a temporary file named from fileName and opens it as an
+    // untitled document when it has arrived (also for the Batch Wizard). The request is taken
+    // unless flag 2 is given (then a copy is fetched). 0 started, -1 no request, -2 the fetch
+    // did not start.
+    virtual int OpenWebDocument(fileinfoextraclass *request, const char16_t *fileName,
+                                uint32_t flags) = 0;
     // The document of the focused tab bar's current tab; null when there is none.
     virtual fileinfoclass *GetCurrentFileInfo() = 0;
     // 1 shown, 2 a plain text held back.

@@ -96,6 +96,8 @@ public:
     virtual FetchProgressWindow *createFetchProgressWindow() = 0;
     // The drag-and-drop window; null when it does not exist.
     virtual QWidget *dragDropWindow() = 0;
+    // Shows or hides the drag-and-drop window by its setting.
+    virtual void UpdateDragDropWindow() {}
 };
 
 inline ResultsServices *resultsServices()

@@ -16,6 +16,7 @@ struct InterfaceFlags40
     static constexpr uint32_t kRightMarginLine = 0x200;
     static constexpr uint32_t kResultsPane = 0x400;
     static constexpr uint32_t kFullScreen = 0x800;
+    static constexpr uint32_t kDragDropWindow = 0x1000; // the floating drop window is shown
     static constexpr uint32_t kMaximized = 0x4000;
     static constexpr uint32_t kSplitView = 0x8000;
     static constexpr uint32_t kCursorBoundToCharacters = 0x20000;

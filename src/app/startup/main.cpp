@@ -8,6 +8,7 @@
 #include "mainwindow/tvyxqeform.h"
 #include "model/insertersettings.h"
 #include "results/resultswindow.h"
+#include "webengine/webenginebrowser.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(toQString(folder)));
     }
     s_qtMessages = qInstallMessageHandler(catchFatalStart);
+    // The browser engine sets what it needs before the application object exists.
+    installWebEngineBrowser();
     QApplication application(argc, argv);
     qInstallMessageHandler(s_qtMessages);
     s_runtimeFolder = nullptr;

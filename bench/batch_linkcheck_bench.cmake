@@ -1,0 +1,2 @@
+tessaline_bench(batch_linkcheck_bench LIBS batchjob)
+add_dependencies(batch_linkcheck_bench tessaline vyxvalidatorV150)

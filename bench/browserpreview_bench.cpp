@@ -1,0 +1,169 @@
+// Save to shown: a 1 MB page previewed in the embedded browser is edited and saved; the time
+// from the save to the end of the page's load in the browser (the preview copy written, the
+// page reloaded and its document-complete handling done), against a bare QWebEngineView
+// loading the same file. Alternating turns in one run; medians.
+#include "app/addnewfiletabparmclass.h"
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "app/startup/startupservices.h"
+#include "app/volatileclass.h"
+#include "benchtiming.h"
+#include "editor/editorinstallation.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "mainwindow/tvyxqeform.h"
+#include "model/editdocument.h"
+#include "model/fileinfoclass.h"
+#include "results/browserengine.h"
+#include "results/browserpreview.h"
+#include "results/resultswindow.h"
+#include "webengine/webenginebrowser.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTurns = 7;
+constexpr size_t kPageBytes = 1 << 20;
+constexpr qint64 kLoadLimitMs = 60000;
+
+constexpr uint32_t kPreviewMode = 0x40000;     // Flags2V45
+constexpr uint32_t kRefreshWhenSaved = 0x200000; // Flags2V45
+constexpr uint32_t kAutoRefresh = 0x80000;     // Flags2V45
+
+// Runs events until done() holds or the limit passed; false on the limit.
+bool runUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(kLoadLimitMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-gpu --disable-background-networking --no-first-run");
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return 1;
+    const QByteArray root = QFile::encodeName(sandbox.path());
+    qputenv("TESSALINE_REGISTRY_DIR", root + "/registry");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_RUNTIME_DIR", root);
+    installWebEngineBrowser();
+    QApplication application(argc, argv);
+
+    const std::string pagePath = sandbox.path().toStdString() + "/page.html";
+    {
+        std::ofstream out(pagePath, std::ios::binary);
+        out << bench::generatedHtml(kPageBytes, false);
+    }
+
+    auto program = std::make_unique<prgclass>();
+    EditorInstallation editor;
+    auto form = std::make_unique<TVYXQEForm>(editor);
+    ResultsWindow &results = installResultsWindow(*form);
+    CloseSplashWindow();
+    prg->runtime->startupCompleted = true;
+    prg->runtime->runState &= ~volatileclass::kStartingUp;
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags2V45 |= kPreviewMode | kRefreshWhenSaved;
+    words.Flags2V45 &= ~kAutoRefresh;
+    form->resize(1200, 900);
+    form->show();
+
+    fileinfoclass *document = nullptr;
+    AddNewFileTabParmClass request;
+    request.result = &document;
+    assignQString(request.fileName, QString::fromStdString(pagePath));
+    if (form->AddNewFileTab(request) != 0 || document == nullptr) {
+        std::fprintf(stderr, "the page did not open\n");
+        return 1;
+    }
+    BrowserPreview &preview = results.browserPreview();
+    preview.ToggleWebBrowserPanel(1);
+    BrowserEngine *engine = preview.engine();
+    if (engine == nullptr) {
+        std::fprintf(stderr, "no browser engine\n");
+        return 1;
+    }
+    int loads = 0;
+    QObject::connect(engine, &BrowserEngine::loadFinished, [&loads](bool) { ++loads; });
+    if (!runUntil([&] { return !engine->isBusy() && preview.previewedDocument() == document; })) {
+        std::fprintf(stderr, "the first preview did not finish\n");
+        return 1;
+    }
+    const QString copy = engine->url().toLocalFile();
+
+    // The peer: a bare view in a window of the same size, loading the copy the preview shows.
+    QWebEngineView bare;
+    bare.resize(form->size());
+    bare.show();
+    bool bareDone = false;
+    QObject::connect(&bare, &QWebEngineView::loadFinished, [&bareDone](bool) { bareDone = true; });
+
+    std::vector<bench::Sample> ours;
+    std::vector<bench::Sample> theirs;
+    bool failed = false;
+    for (int turn = 0; turn <= kTurns && !failed; ++turn) {
+        EditDocument &text = *document->editDocument;
+        if (!text.insertText(0, u"<!-- edited -->\r\n")) {
+            failed = true;
+            break;
+        }
+        const int before = loads;
+        const bench::Sample saved = bench::measure([&] {
+            if (form->documentTabsController()->SaveFileTab(-1, document, 4, nullptr) != 0)
+                failed = true;
+            else if (!runUntil([&] { return loads > before && !engine->isBusy(); }))
+                failed = true;
+        });
+        bareDone = false;
+        const bench::Sample loaded = bench::measure([&] {
+            bare.load(QUrl::fromLocalFile(copy));
+            if (!runUntil([&] { return bareDone; }))
+                failed = true;
+        });
+        if (turn > 0) { // the first turn warms both
+            ours.push_back(saved);
+            theirs.push_back(loaded);
+        }
+    }
+    if (failed) {
+        std::fprintf(stderr, "a save or a load did not finish\n");
+        return 1;
+    }
+    bench::printMedians("preview: save to shown (1 MB page): ", ours);
+    bench::printMedians("bare QWebEngineView load of the file: ", theirs);
+    std::printf("ratio (preview save to shown / bare view load): %.2f\n",
+                bench::medianWall(ours) / bench::medianWall(theirs));
+    form.reset();
+    program.reset();
+    return 0;
+}

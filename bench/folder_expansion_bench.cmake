@@ -1,0 +1,1 @@
+tessaline_bench(folder_expansion_bench LIBS batchjob)

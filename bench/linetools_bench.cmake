@@ -1,0 +1,1 @@
+tessaline_bench(linetools_bench LIBS mainwindow)

@@ -1,0 +1,142 @@
+// Replaces a common word ("the", whole words) in a 50 MB text: through the search engine and
+// the editor's document as one undo step, as Replace All does, with a view showing it; with
+// sed -E on the same file; and with a bare global pcre2_substitute over the same UTF-16 text,
+// in one run. Prints both ratios, the one against the bare PCRE2 time last. Goal: at most
+// 1.5, the editor's update included.
+#include "benchtiming.h"
+
+#include "editor/editorview.h"
+#include "editor/scieditdocument.h"
+#include "mainwindow/replacementedit.h"
+#include "mainwindow/searchengine.h"
+#include "model/editdocument.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 50 MB unless REPLACEALL_BENCH_MB says otherwise (a smaller run to profile).
+size_t textBytes()
+{
+    bool ok = false;
+    const int megabytes = qEnvironmentVariableIntValue("REPLACEALL_BENCH_MB", &ok);
+    return size_t(ok && megabytes > 0 ? megabytes : 50) * 1000u * 1000u;
+}
+constexpr int kTurns = 3;
+
+std::string generatedText()
+{
+    const char *lines[] = {
+        "the quick brown fox jumps over the lazy dog\n",
+        "<p>Then the other one said that there was nothing to see.</p>\n",
+        "plain words without the common one in them, or with it at the end: the\n",
+    };
+    const size_t bytes = textBytes();
+    std::string text;
+    text.reserve(bytes + 100);
+    for (unsigned i = 0; text.size() < bytes; ++i)
+        text += lines[i % 3];
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    const std::string text = generatedText();
+    const std::string path = folder.filePath(QStringLiteral("text.txt")).toStdString();
+    std::ofstream(path, std::ios::binary) << text;
+    const std::u16string units = QString::fromStdString(text).toStdU16String();
+
+    std::vector<bench::Sample> ours, sed, bare;
+    size_t replaced = 0;
+    double matchSeconds = 0;
+    double editSeconds = 0;
+    int bareCount = 0;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        auto shared = std::make_shared<SciEditDocument>();
+        SciEditDocument &document = *shared;
+        document.setUtf8Text(text);
+        EditorView editor;
+        editor.setEditDocument(shared);
+        editor.resize(800, 600);
+        editor.show();
+        QApplication::processEvents();
+        ours.push_back(bench::measure([&] {
+            const std::string_view utf8 = document.utf8Text();
+            const QString shown = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            const std::u16string_view view(reinterpret_cast<const char16_t *>(shown.utf16()),
+                                           size_t(shown.size()));
+            SearchEngine engine;
+            SearchSpec spec;
+            spec.text = u"the";
+            spec.wholeWords = true;
+            spec.caseSensitive = true;
+            std::u16string error;
+            if (!engine.prepare(spec, error))
+                return;
+            std::vector<SearchReplacement> replacements;
+            const auto matching = std::chrono::steady_clock::now();
+            engine.collectReplacements(view, 0, view.size(), u"a", replacements);
+            replaced = replacements.size();
+            const auto editing = std::chrono::steady_clock::now();
+            // The edit Replace All makes, one undo step; then the view catches up.
+            if (!applyReplacements(document, replacements))
+                replaced = 0;
+            QApplication::processEvents();
+            matchSeconds = std::chrono::duration<double>(editing - matching).count();
+            editSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - editing).count();
+        }));
+        bool ok = true;
+        sed.push_back(bench::runProgram({"sed", "-E", "s/\\<the\\>/a/g", path},
+                                        folder.filePath(QStringLiteral("sed.out")).toStdString(),
+                                        ok));
+        bare.push_back(bench::measure([&] {
+            int code = 0;
+            PCRE2_SIZE offset = 0;
+            const std::u16string pattern = u"\\bthe\\b";
+            pcre2_code_16 *compiled =
+                pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.c_str()), pattern.size(), PCRE2_UTF | PCRE2_UCP, &code,
+                                 &offset, nullptr);
+            pcre2_jit_compile_16(compiled, PCRE2_JIT_COMPLETE);
+            pcre2_match_data_16 *data = pcre2_match_data_create_from_pattern_16(compiled, nullptr);
+            std::u16string out(units.size() + 64, u'\0');
+            PCRE2_SIZE length = out.size();
+            const std::u16string replacement = u"a";
+            bareCount = pcre2_substitute_16(
+                compiled, reinterpret_cast<PCRE2_SPTR16>(units.data()), units.size(), 0,
+                PCRE2_SUBSTITUTE_GLOBAL, data, nullptr,
+                reinterpret_cast<PCRE2_SPTR16>(replacement.c_str()), replacement.size(),
+                reinterpret_cast<PCRE2_UCHAR16 *>(out.data()), &length);
+            pcre2_match_data_free_16(data);
+            pcre2_code_free_16(compiled);
+        }));
+    }
+    std::printf("replacements: ours %zu, bare PCRE2 %d\n", replaced, bareCount);
+    std::printf("last turn of ours: matching %.0f ms, the document's edit and the view %.0f ms\n",
+                matchSeconds * 1000, editSeconds * 1000);
+    bench::printMedians("editor replace all (search + document edit)", ours);
+    bench::printMedians("sed -E", sed);
+    bench::printMedians("bare pcre2_substitute", bare);
+    std::printf("ratio (editor replace all / sed -E): %.2f\n",
+                bench::medianWall(ours) / bench::medianWall(sed));
+    std::printf("ratio (editor replace all / bare pcre2_substitute): %.2f\n",
+                bench::medianWall(ours) / bench::medianWall(bare));
+    return replaced > 0 ? 0 : 1;
+}

@@ -1,0 +1,319 @@
+// The links of a run: each validated page's links built and merged into one store of distinct
+// links, the library's link checker fed, started and waited for, and the results copied back.
+#include "batchjob/batchwizardjobclass.h"
+
+#include "app/bridge/validatorfunctions.h"
+#include "app/prgclass.h"
+#include "app/services/batchjobservices.h"
+#include "app/volatileclass.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwizclass2.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "model/editorlinkstore.h"
+#include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
+#include "platform/exception.h"
+#include "platform/utf.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+// Flags40: the library shows link-check progress.
+constexpr uint32_t kLibraryProgress = 0x2000000;
+// Flags of runLinkCheckJob for a batch run.
+constexpr uint32_t kBatchLinkCheckRun = 49;
+// The list options' word: link media types are not checked.
+constexpr uint32_t kNoLinkMediaTypeCheck = 0x10000;
+// 26000: abort the link check.
+constexpr uint32_t kAbortLinkCheck = 0x1;
+constexpr auto kLinkCheckerRestart = std::chrono::seconds(60);
+constexpr auto kLinkCheckPoll = std::chrono::milliseconds(200);
+
+int32_t configHandle()
+{
+    return prg != nullptr && prg->runtime != nullptr ? prg->runtime->configHandle : -1;
+}
+
+int32_t globalInteger(int32_t id)
+{
+    return vyxFn.VyxGetInteger3EZ != nullptr ? vyxFn.VyxGetInteger3EZ(id) : 0;
+}
+
+std::u16string percentText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, 1);
+    return utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+}
+
+// What the model's link code asks of a running job.
+class JobServices : public BatchJobServices
+{
+public:
+    void addMessage(BatchWizardJobClass *job, int level, const char16_t *text,
+                    uint32_t flags) override
+    {
+        if (job != nullptr)
+            job->addMessage(level, text, flags);
+    }
+    bool isMessageLevelShown(BatchWizardJobClass *job, int level) override
+    {
+        return job != nullptr && job->isMessageLevelShown(level);
+    }
+    bool canLinkCheck(BatchWizardJobClass *job, EditorLinkStore_Main *link) override
+    {
+        return job == nullptr || link == nullptr || job->canLinkCheck(*link);
+    }
+    QvAuthStore *findAuthForUrl(BatchWizardJobClass *, EditorLinkStore_Main *) override
+    {
+        return nullptr; // credentials come with the downloads, which are not part of runs yet
+    }
+    void openFilesInEditor(BatchWizardJobClass *) override {}
+    void countRefusedMediaType(BatchWizardJobClass *job) override
+    {
+        if (job != nullptr)
+            ++job->mediaSkippedCount;
+    }
+};
+
+} // namespace
+
+void BatchWizardJobClass::registerServices()
+{
+    static JobServices services;
+    ServiceRegistration<BatchJobServices>::set(&services);
+}
+
+void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
+{
+    if (linkCheckValue() == 0 && !(target.flags & BatchWizTargetClass::kFollowLinks))
+        return;
+    try {
+        registerServices();
+        const int32_t handle = target.resultHandle;
+        StrStoreW base;
+        if (handle >= 0 && vyxFn.VyxGetInteger4EZW != nullptr && vyxFn.VyxGetString4W != nullptr) {
+            const int32_t index = vyxFn.VyxGetInteger4EZW(handle, vyx::kNamedIndex, u"basehref");
+            if (index >= 0) {
+                base.setString(vyxFn.VyxGetString4W(handle, vyx::kNamedElementText, index, 0));
+                base.decodeEntities(nullptr, nullptr, 0);
+            }
+        }
+        const fileinfoextraclass *request = nullptr;
+        if (base.isEmpty() && target.editorDocument != nullptr)
+            target.editorDocument->getFileName(base, fileinfoclass::kNamePath);
+        if (base.isEmpty() && target.webRequest != nullptr) {
+            const fileinfoextraclass &web = *target.webRequest;
+            base = (web.flags & fileinfoextraclass::kRedirected) && !web.finalLocation.isEmpty()
+                       ? web.finalLocation
+                       : web.URL;
+            request = target.webRequest;
+        }
+        if (base.isEmpty())
+            base = target.text;
+        if (target.editorDocument != nullptr)
+            request = target.editorDocument->request;
+        OpaqueOwner<LinkLocationList> built;
+        uint32_t count = 0;
+        {
+            // The pools of the link texts are the run's, shared by every worker.
+            std::lock_guard lock(linkStoreLock);
+            EditorLinkStore::setString(handle, &built, nullptr, linkStoreSupport, request, &count,
+                                       base.getString());
+        }
+        delete target.links;
+        target.links = built.release(); // the target owns the list from here on
+    } catch (const Exception &caught) {
+        StrStoreW line(u"2011033001 in go_Validate(): ");
+        StrStoreW::appendExceptionText(line, caught);
+        addMessage(1, line.getString(), 0x83);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
+{
+    LinkLocationList *list = target.links;
+    if (list == nullptr)
+        return;
+    std::lock_guard lock(linkStoreLock);
+    if (!linkStore)
+        EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
+    LinkRecordList &store = *linkStore.get();
+    const uint32_t count = list->getCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        EditorLinkStore_Loc *location = list->getAt(i);
+        if (location == nullptr)
+            continue;
+        const bool owned = location->ownsLink;
+        location->ownsLink = false;
+        EditorLinkStore_Main *record = location->link;
+        if (record == nullptr)
+            continue;
+        const int found = store.find(record, &EditorLinkStore_Main::compare);
+        if (found < 0) {
+            store.addPointer(record, &EditorLinkStore_Main::compare);
+        } else {
+            location->link = store.getAt(static_cast<uint32_t>(found));
+            if (owned)
+                delete record;
+        }
+    }
+}
+
+void BatchWizardJobClass::storeTargetLinks(BatchWizTargetClass &target)
+{
+    LinkLocationList *list = target.links;
+    if (list == nullptr)
+        return;
+    try {
+        if (list->getInArray() > 0 && linkCheckValue() != 0) {
+            mergeTargetLinks(target);
+            {
+                std::lock_guard lock(linkStoreLock);
+                submitLinksToChecker(list, this);
+            }
+            jobFlags.fetch_or(kJobLinksSubmitted);
+            if (globalInteger(vyx::kGlobalLinkThreads) == 0)
+                startLinkChecker(false);
+        } else if (!(target.flags & BatchWizTargetClass::kFollowLinks)) {
+            delete target.links;
+            target.links = nullptr;
+            return;
+        }
+        for (uint32_t i = 0; i < list->getCount(); ++i)
+            if (EditorLinkStore_Loc *location = list->getAt(i))
+                if (location->link != nullptr && location->ownsLink)
+                    location->link->compact();
+        if (!list->isSparse())
+            list->shrinkArrayLength();
+    } catch (const Exception &caught) {
+        StrStoreW line(u"2011033000 in go_Validate(): ");
+        StrStoreW::appendExceptionText(line, caught);
+        addMessage(1, line.getString(), 0x83);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::startLinkChecker(bool force)
+{
+    std::lock_guard lock(linkCheckerLock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && (reportFlags.load() & kLinkCheckerStarted) &&
+        now - lastLinkCheckerStart < kLinkCheckerRestart)
+        return;
+    addMessage(3, u"Starting (or restarting) the link checker...", 0x81);
+    lastLinkCheckerStart = now;
+    reportFlags.fetch_or(kLinkCheckerStarted);
+    auto start = [] { runLinkCheckJob(kBatchLinkCheckRun); };
+    if (host != nullptr)
+        host->runOnUi(start);
+    else
+        start();
+}
+
+void BatchWizardJobClass::waitForLinkChecker()
+{
+    if (targets == nullptr)
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    setRunFlags(kRunLinkCheckWait);
+    if (isStopped()) {
+        if (globalInteger(vyx::kGlobalLinkThreads) > 0) {
+            if (vyxFn.VyxSetFlag2 != nullptr)
+                vyxFn.VyxSetFlag2(vyx::kGlobalFlags, kAbortLinkCheck, 1);
+            addMessage(1, u"Waiting for the link checker to abort...", kLinePlain);
+        }
+    } else {
+        addMessage(1, u"Waiting for the link checker to finish (this could take awhile)...",
+                   kLinePlain);
+        if (vyxFn.VyxSetInteger3 != nullptr)
+            vyxFn.VyxSetInteger3(vyx::kGlobal16031, 0);
+        if (globalInteger(vyx::kGlobalLinkThreads) == 0)
+            startLinkChecker(true);
+    }
+    if (globalInteger(vyx::kGlobalLinkThreads) > 0) {
+        if ((optionFlags & kLibraryProgress) && vyxFn.VyxSetInteger != nullptr && configHandle() >= 0)
+            vyxFn.VyxSetInteger(configHandle(), vyx::kCfgProgressStyle, 10);
+        double shown = -1;
+        for (int turn = 1; globalInteger(vyx::kGlobalLinkThreads) >= 1 && !isStopped(); ++turn) {
+            {
+                std::unique_lock lock(pauseMutex);
+                pauseChanged.wait_for(lock, kLinkCheckPoll, [this] { return isStopped(); });
+            }
+            if (turn % 3 != 0 || vyxFn.VyxGetInteger3 == nullptr)
+                continue;
+            int32_t links = 0, done = 0;
+            vyxFn.VyxGetInteger3(vyx::kGlobalLinksQueued, &links);
+            vyxFn.VyxGetInteger3(vyx::kGlobalLinksChecked, &done);
+            if (links < 1 || done < 0)
+                continue;
+            const double percent = static_cast<double>(done) / links * 100.0;
+            if (percent == shown)
+                continue;
+            shown = percent;
+            requestTitleProgress(-1, -1, -1, 64);
+            addMessage(1,
+                       (u"Link checking " + percentText(percent) + u"% complete [" +
+                        utf8ToUtf16(std::to_string(done)) + u"<>" +
+                        utf8ToUtf16(std::to_string(links)) + u"]...")
+                           .c_str(),
+                       0x19);
+        }
+    }
+    if (isStopped()) {
+        // A stopped run abandons the check; the library ends it on its own.
+        if (globalInteger(vyx::kGlobalLinkThreads) > 0 && vyxFn.VyxSetFlag2 != nullptr)
+            vyxFn.VyxSetFlag2(vyx::kGlobalFlags, kAbortLinkCheck, 1);
+        addMessage(1, nullptr, kLineAbortNotice);
+    }
+    copyLinkResults();
+    if (!isStopped()) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char buffer[32];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
+        addMessage(1,
+                   (u"Finished link checking in " +
+                    utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer))) +
+                    u" seconds.")
+                       .c_str(),
+                   kLinePlain);
+        if (runFlags != nullptr)
+            runFlags->fetch_and(~kRunLinkCheckWait);
+    }
+}
+
+void BatchWizardJobClass::copyLinkResults()
+{
+    std::lock_guard lock(linkStoreLock);
+    if (linkStore)
+        fileinfoclass::updateLinkArray(linkStore.get(), this, 18);
+    int32_t badTotal = 0, badDocuments = 0;
+    for (uint32_t i = 0; i < targets->getCount(); ++i) {
+        BatchWizTargetClass *target = targets->getAt(i);
+        if (target == nullptr || target->links == nullptr)
+            continue;
+        fileinfoclass::updateLinkArray(target->links, fileinfoclass::kCountWithoutPull);
+        const IntStoreW *counters = target->links->getCounters();
+        auto counter = [counters](uint32_t which) {
+            return counters != nullptr && counters->getCount() > which &&
+                           (*counters)[which] > 0
+                       ? static_cast<int32_t>((*counters)[which])
+                       : 0;
+        };
+        target->badLinks = counter(LinkCounter::kBad);
+        target->warningLinks = counter(LinkCounter::kWarning);
+        if (target->badLinks > 0) {
+            badTotal += target->badLinks;
+            ++badDocuments;
+        }
+    }
+    std::lock_guard counts(countsLock);
+    badLinkTotal += badTotal;
+    docsWithBadLinks += badDocuments;
+}

@@ -1,0 +1,635 @@
+// The report driver: which files a report consists of, how targets are spread over pages, the
+// order pages are compiled in, and how page text reaches the disk.
+#include "batchjob/batchwizardjobclass.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "app/volatileclass.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwiztargetclass.h"
+#include "batchjob/wizardoptions.h"
+#include "model/editorlinkstore.h"
+#include "model/fileinfoextraclass.h"
+#include "platform/atomicfile.h"
+#include "platform/exception.h"
+#include "platform/utf.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+// Flags40.
+constexpr uint32_t kReportsOnlyWithProblems = 0x8;
+constexpr uint32_t kReportPages = 0x10;
+constexpr uint32_t kAlwaysLinkReport = 0x100;
+constexpr uint32_t kSummaryOnEveryPage = 0x8000;
+constexpr uint32_t kOpenReport = 0x10000;
+// Flags2: the extra reports.
+constexpr uint32_t kImportantMessagesReport = 0x10;
+constexpr uint32_t kMasterLinkReport = 0x40;
+constexpr uint32_t kDuplicateTitlesReport = 0x80;
+constexpr uint32_t kDuplicateDescriptionsReport = 0x100;
+// Lines the report buffer holds before they are written.
+constexpr int kBufferedLines = 1000;
+constexpr int32_t kUtf8 = 65001;
+
+batchwizclass *wizardOptions()
+{
+    return prg != nullptr ? prg->batchWizard : nullptr;
+}
+
+uint32_t currentFlags40()
+{
+    const batchwizclass *options = wizardOptions();
+    return options != nullptr ? options->Flags40 : 0;
+}
+
+int32_t reportsPerPage()
+{
+    const batchwizclass *options = wizardOptions();
+    const int32_t perPage = options != nullptr ? options->ReportsPerPage : 10;
+    return perPage < 1 ? 1 : perPage;
+}
+
+std::u16string numberText(int64_t value)
+{
+    return utf8ToUtf16(std::to_string(value));
+}
+
+std::u16string percentText(double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, 1);
+    return utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+}
+
+void addText(FileStoreW &lines, const char16_t *text)
+{
+    auto *line = new StrStoreW(text);
+    lines.addLine(&line, 0);
+}
+
+std::u16string exceptionLine(const char16_t *prefix, const Exception &caught)
+{
+    StrStoreW line(prefix);
+    StrStoreW::appendExceptionText(line, caught);
+    return std::u16string(line.view());
+}
+
+} // namespace
+
+void BatchWizardJobClass::spillReportPart(BatchWizTargetClass &target)
+{
+    if (target.reportPart == nullptr || target.reportSpillOffset >= 0)
+        return;
+    ReportSpill *spill = nullptr;
+    {
+        std::lock_guard lock(reportSpillLock);
+        if (reportSpill == nullptr) {
+            std::string folder;
+            if (prg != nullptr && prg->runtime != nullptr)
+                folder = utf16ToUtf8(prg->runtime->tempFolder.view());
+            reportSpill = std::make_unique<ReportSpill>(folder);
+        }
+        spill = reportSpill.get();
+    }
+    int64_t offset = -1;
+    uint32_t length = 0;
+    if (!spill->store(*target.reportPart, offset, length))
+        return; // the part stays in memory
+    target.reportSpillOffset = offset;
+    target.reportSpillLength = length;
+    delete target.reportPart;
+    target.reportPart = nullptr;
+}
+
+bool BatchWizardJobClass::restoreReportPart(BatchWizTargetClass &target)
+{
+    if (target.reportSpillOffset < 0)
+        return true;
+    auto part = std::make_unique<FileStoreW>();
+    const bool read = reportSpill != nullptr &&
+                      reportSpill->load(target.reportSpillOffset, target.reportSpillLength, *part);
+    target.reportSpillOffset = -1;
+    target.reportSpillLength = 0;
+    if (!read)
+        return false;
+    if (target.reportPart != nullptr)
+        part->appendLines(*target.reportPart);
+    delete target.reportPart;
+    target.reportPart = part.release();
+    return true;
+}
+
+void BatchWizardJobClass::assignReportPage(BatchWizTargetClass *target)
+{
+    if (target == nullptr || target->reportPage >= 0)
+        return;
+    const int32_t perPage = reportsPerPage();
+    std::lock_guard lock(countsLock);
+    const int32_t c = reportCount++;
+    target->reportPage = (optionFlags & kReportPages) ? c / perPage + 1 : 0;
+}
+
+void BatchWizardJobClass::countReportPages()
+{
+    int32_t count;
+    {
+        std::lock_guard lock(countsLock);
+        count = reportCount;
+    }
+    reportPageCount = count == 0 ? 1 : (count - 1) / reportsPerPage() + 2;
+}
+
+bool BatchWizardJobClass::reportPageWritten(int32_t page) const
+{
+    const bool pageSet = (optionFlags & kReportPages) != 0;
+    switch (page) {
+    case kReportSinglePage:
+        return !pageSet;
+    case kReportSummaryPage:
+        return pageSet;
+    case kReportMasterLinks:
+        return pageSet && linkCheckValue() != 0 && (optionFlags2 & kMasterLinkReport);
+    case kReportImportantMessages:
+        return pageSet && (optionFlags2 & kImportantMessagesReport);
+    case kReportDuplicateTitles:
+        return pageSet && tool == kToolValidate && (optionFlags2 & kDuplicateTitlesReport);
+    case kReportDuplicateDescriptions:
+        return pageSet && tool == kToolValidate && (optionFlags2 & kDuplicateDescriptionsReport);
+    default:
+        return pageSet && page >= 1 && page < reportPageCount;
+    }
+}
+
+StrStoreW &BatchWizardJobClass::reports_GetFilename(StrStoreW &out, int32_t page,
+                                                    uint32_t flags) const
+{
+    if ((flags & 4) && currentReportPage == kReportSinglePage) {
+        switch (page) {
+        case kReportDuplicateDescriptions:
+            out.setString(u"#dupmetadescreport");
+            return out;
+        case kReportDuplicateTitles:
+            out.setString(u"#duppagetitlereport");
+            return out;
+        case kReportImportantMessages:
+            out.setString(u"#importantmsgs");
+            return out;
+        case kReportMasterLinks:
+            out.setString(u"#masterlinkreport");
+            return out;
+        default:
+            break;
+        }
+    }
+    out = (flags & 1) ? reportBaseFileName : reportBaseName;
+    if (out.isEmpty())
+        return out;
+    if (flags & 2) {
+        out.append(u"*");
+    } else {
+        switch (page) {
+        case kReportSinglePage:
+        case kReportSummaryPage:
+            break;
+        case kReportMasterLinks:
+            if (linkCheckValue() == 0 || !(optionFlags2 & kMasterLinkReport)) {
+                out.setString(u"");
+                return out;
+            }
+            out.append(kReportSuffixMasterLinks);
+            break;
+        case kReportImportantMessages:
+            out.append(kReportSuffixImportantMessages);
+            break;
+        case kReportDuplicateTitles:
+            out.append(kReportSuffixDuplicateTitles);
+            break;
+        case kReportDuplicateDescriptions:
+            out.append(kReportSuffixDuplicateDescriptions);
+            break;
+        default:
+            out.append(numberText(page));
+            break;
+        }
+    }
+    if (!reportExtension.isEmpty()) {
+        out.append(u".");
+        out.append(reportExtension);
+    }
+    return out;
+}
+
+void BatchWizardJobClass::reports_Generate()
+{
+    struct WritingEnds // the bit and the page file end however the report ends
+    {
+        BatchWizardJobClass &job;
+        ~WritingEnds()
+        {
+            job.discardReportPage();
+            job.jobFlags.fetch_and(~kJobReportWriting);
+        }
+    } writingEnds{*this};
+    reports_Start();
+    if (optionFlags & kReportPages) {
+        reports_CompileDuplicateReports();
+        reports_CompilePages();
+        reports_CompileExtraReports();
+    } else {
+        // An exception here ends the report; the final phase's handler reports it.
+        currentReportPage = kReportSinglePage;
+        reportPage.fileName.setString(u"");
+        getReportVariable(u"filename", reportPage.fileName);
+        reports_Compile2();
+    }
+    syncReportFiles();
+    if (reportPage.reportedTargets > 0) {
+        StrStoreW duration;
+        duration.setDuration(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - reportPage.reportStartTick)
+                                 .count());
+        addMessage(1, (u"Report created in " + std::u16string(duration.view()) + u".").c_str(),
+                   kLinePlain);
+    }
+    openReport();
+    if (reportPage.reportedTargets == 0)
+        addMessage(1, u"No targets were processed.", kLinePlain);
+}
+
+void BatchWizardJobClass::reports_Start()
+{
+    reportPage.reportedTargets = 0;
+    jobFlags.fetch_or(kJobReportWriting);
+    addMessage(1, u"Creating report (this could take awhile for large jobs)...", 0x181);
+    reportPage.reportStartTick = std::chrono::steady_clock::now();
+    if (linkCheckValue() != 0 && targets != nullptr) {
+        for (uint32_t i = 0; i < targets->getCount(); ++i) {
+            BatchWizTargetClass *target = targets->getAt(i);
+            if (target != nullptr && target->links != nullptr &&
+                (target->badLinks > 0 || (optionFlags & kAlwaysLinkReport)))
+                assignReportPage(target);
+        }
+    }
+    if (optionFlags & kReportPages)
+        countReportPages();
+}
+
+namespace {
+
+struct ExtraReport
+{
+    int32_t page;
+    const char16_t *namingPrefix;
+    const char16_t *failedLine;
+};
+
+} // namespace
+
+void BatchWizardJobClass::reports_CompileDuplicateReports()
+{
+    static constexpr ExtraReport kReports[] = {
+        {kReportDuplicateDescriptions, u"*** An exception occurred (2011120606): ",
+         u"reports_Compile2() failed on the duplicate meta descriptions report, aborting further "
+         u"report compilation."},
+        {kReportDuplicateTitles, u"*** An exception occurred (2011120607): ",
+         u"reports_Compile2() failed on the duplicate page title report, aborting further report "
+         u"compilation."}};
+    for (const ExtraReport &report : kReports) {
+        if (!reportPageWritten(report.page))
+            continue;
+        try {
+            currentReportPage = report.page;
+            reports_GetFilename(reportPage.fileName, report.page, 0);
+        } catch (const Exception &caught) {
+            addMessage(1, (exceptionLine(report.namingPrefix, caught) + u". ***").c_str(), 0x83);
+            continue;
+        }
+        try {
+            reports_Compile2();
+        } catch (const Exception &) {
+            discardReportPage();
+            addMessage(1, report.failedLine, 3);
+        }
+    }
+}
+
+void BatchWizardJobClass::reports_CompileExtraReports()
+{
+    static constexpr ExtraReport kReports[] = {
+        {kReportImportantMessages, u"*** An exception occurred (2011040400): ",
+         u"reports_Compile2() failed on the important messages report, aborting further report "
+         u"compilation."},
+        {kReportMasterLinks, u"*** An exception occurred (2011020702): ",
+         u"reports_Compile2() failed on the master link report, aborting further report "
+         u"compilation."}};
+    for (const ExtraReport &report : kReports) {
+        if (!reportPageWritten(report.page))
+            continue;
+        try {
+            currentReportPage = report.page;
+            reports_GetFilename(reportPage.fileName, report.page, 0);
+        } catch (const Exception &caught) {
+            addMessage(1, (exceptionLine(report.namingPrefix, caught) + u". ***").c_str(), 0x83);
+            continue;
+        }
+        try {
+            reports_Compile2();
+        } catch (const Exception &) {
+            discardReportPage();
+            addMessage(1, report.failedLine, 3);
+        }
+    }
+}
+
+void BatchWizardJobClass::reports_CompilePages()
+{
+    const int32_t n = reportPageCount;
+    int32_t e = 0;
+    for (const int32_t extra : {kReportDuplicateDescriptions, kReportDuplicateTitles,
+                                kReportImportantMessages, kReportMasterLinks})
+        e += reportPageWritten(extra) ? 1 : 0;
+    const int32_t step = (n + e) / 10 < 10 ? 5 : 10;
+    for (int32_t i = 0; i < n; ++i) {
+        try {
+            if (isPaused() && ((jobFlags.load() & kJobWorkerPaused) || !workersRunning()))
+                pauseControlThread();
+        } catch (const Exception &caught) {
+            addMessage(1, exceptionLine(u"2011020700: ", caught).c_str(), 0x83);
+        }
+        currentReportPage = i + 1 == n ? kReportSummaryPage : i + 1;
+        if (currentReportPage >= 1)
+            reportPage.fileName.setString(u"");
+        try {
+            reports_Compile2();
+        } catch (const Exception &) {
+            discardReportPage();
+            addMessage(1, u"reports_Compile2() failed, aborting further report compilation.", 3);
+            break;
+        }
+        try {
+            if (i % step == 0 || (i == n - 1 && n + e != 0)) {
+                const double done =
+                    static_cast<double>(i + 1 + e) / static_cast<double>(n + e) * 100.0;
+                requestTitleProgress(i + 1, n, -1, 128);
+                addMessage(1,
+                           (u"Report pages are " + percentText(done) + u"% complete [" +
+                            numberText(i + 1) + u"<>" + numberText(n) + u"]...")
+                               .c_str(),
+                           0x19);
+            }
+        } catch (const Exception &caught) {
+            addMessage(1, exceptionLine(u"2011020700: ", caught).c_str(), 0x83);
+        }
+    }
+}
+
+void BatchWizardJobClass::reports_Compile2()
+{
+    countReportPages();
+    batchwizclass *options = wizardOptions();
+    if (options == nullptr)
+        throw Exception(u"BatchWizardJobClass::reports_Compile2(): no Batch Wizard options");
+    prepareForJob(*options, kPrepareReportBuffer);
+    ReportPageClass &page = reportPage;
+    page.buffer = options->reportBuffer;
+    page.footerLines.clear();
+    page.pagePrefix.setString(u"");
+    page.navBar.setString(u"");
+    page.footerNavBar.setString(u"");
+    page.title.setString(u"");
+    page.begun = false;
+    page.writeFailed = false;
+    FileStoreW &buffer = *page.buffer;
+    const int32_t index = currentReportPage;
+    switch (index) {
+    case kReportSummaryPage:
+        reports_GetFilename(page.fileName, kReportSummaryPage, 0);
+        reports_BeginPage();
+        reports_CompileSummary();
+        break;
+    case kReportDuplicateDescriptions:
+        reports_BeginPage();
+        reports_CompileDup_Work(2);
+        break;
+    case kReportDuplicateTitles:
+        reports_BeginPage();
+        reports_CompileDup_Work(1);
+        break;
+    case kReportImportantMessages:
+        reports_BeginPage();
+        reports_CompileImportantMessages();
+        break;
+    case kReportMasterLinks:
+        reports_BeginPage();
+        reports_CompileMasterLinkReport();
+        break;
+    default: {
+        if (targets == nullptr)
+            throw Exception(u"BatchWizardJobClass::reports_Compile2(): array is NULL");
+        bool first = true;
+        const uint32_t count = targets->getCount();
+        for (uint32_t i = 0; i < count; ++i) {
+            BatchWizTargetClass *target = targets->getAt(i);
+            if (target == nullptr || (index != kReportSinglePage && target->reportPage != index) ||
+                !(target->flags & BatchWizTargetClass::kProcessed))
+                continue;
+            ++page.reportedTargets;
+            if (targetHasReport(*target)) {
+                if (first) {
+                    first = false;
+                    reports_GetFilename(page.fileName, index, 0);
+                    reports_BeginPage();
+                    if (currentFlags40() & kSummaryOnEveryPage)
+                        reports_CompileSummary();
+                    switch (tool) {
+                    case kToolValidate:
+                        addText(buffer, u"\n  <h2><a id=\"validationreports\">Validation Reports</a></h2>\n\n");
+                        break;
+                    case kToolLinkCheck:
+                        addText(buffer, u"\n  <h2><a id=\"linkreports\">Link Reports</a></h2>\n\n");
+                        break;
+                    case kToolSpellCheck:
+                        addText(buffer, u"\n  <h2><a id=\"spellcheckreports\">Spell Check Reports</a></h2>\n\n");
+                        break;
+                    default:
+                        break;
+                    }
+                    writeReportFile(buffer, true);
+                }
+                if (!restoreReportPart(*target))
+                    addMessage(1,
+                               (u"*** The report part of \"" + std::u16string(target->text.view()) +
+                                u"\" could not be read back from the temporary folder. ***")
+                                   .c_str(),
+                               kLineError);
+                if (target->reportPart == nullptr)
+                    target->reportPart = new FileStoreW();
+                target->reportPart->add(new StrStoreW(u""));
+                if (linkCheckValue() != 0)
+                    ProcessLinkReport(*target);
+                buffer.appendLines(*target->reportPart);
+                reports_WriteSectionFooter(buffer, 0);
+            }
+            // Written or not, the part and the links leave memory now.
+            delete target->reportPart;
+            target->reportPart = nullptr;
+            delete target->links;
+            target->links = nullptr;
+            target->reportSpillOffset = -1;
+            target->reportSpillLength = 0;
+            if (buffer.getLineCount() > kBufferedLines)
+                writeReportFile(buffer, true);
+        }
+        if (index == kReportSinglePage) {
+            reports_BeginPage();
+            if (linkCheckValue() != 0 && (optionFlags2 & kMasterLinkReport))
+                reports_CompileMasterLinkReport();
+            if (optionFlags2 & kImportantMessagesReport)
+                reports_CompileImportantMessages();
+        } else if (!page.begun) {
+            // Every numbered page is written, so no link of a navigation bar leads nowhere.
+            reports_GetFilename(page.fileName, index, 0);
+            reports_BeginPage();
+        }
+        break;
+    }
+    }
+    reports_WriteFooter();
+    writeReportFile(buffer, true);
+    finishReportPage();
+}
+
+bool BatchWizardJobClass::targetHasReport(const BatchWizTargetClass &target) const
+{
+    const uint32_t type = target.typeFlags.load();
+    bool report = !(type & (BatchWizTargetClass::kTypeSkippedForMediaType |
+                            BatchWizTargetClass::kTypeFailed));
+    if (currentFlags40() & kReportsOnlyWithProblems)
+        report = report && (target.errors > 0 || target.warnings > 0 || target.badLinks > 0);
+    if (!report && tool == kToolSpellCheck)
+        report = target.misspellings > 0 || target.repeatedWords > 0;
+    if (!report)
+        report = linkCheckValue() != 0 && target.links != nullptr &&
+                 (target.badLinks > 0 || (optionFlags & kAlwaysLinkReport));
+    return report;
+}
+
+void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
+{
+    ReportPageClass &page = reportPage;
+    if (page.fileName.isEmpty())
+        return;
+    const std::u16string name(page.fileName.view());
+    auto failed = [&](bool create) {
+        // One line a page: later writes of a page that failed would only repeat it.
+        if (!page.writeFailed) {
+            ++reportWriteErrors;
+            addMessage(1,
+                       ((create ? u"*** Error writing report file \""
+                                : u"*** Error appending to report file \"") +
+                        name + u"\". ***")
+                           .c_str(),
+                       kLineError);
+        }
+        page.writeFailed = true;
+        buffer.clear();
+    };
+    if (!append) {
+        discardReportPage();
+        page.writeFailed = false;
+        auto file = std::make_unique<AtomicFile>();
+        file->setSyncOnCommit(false); // the report is synced once, at its end
+        if (!file->open(utf16ToUtf8(name), AtomicFile::Mode::Replace))
+            return failed(true);
+        page.file = std::move(file);
+    }
+    if (page.file == nullptr || page.file->stream() == nullptr)
+        return failed(!append);
+    if (buffer.writeFileEx(page.file->stream(), kUtf8, append ? 0 : 1, u"\r\n",
+                           (append ? 4 : 0) | 0x80) < 0)
+        return failed(!append);
+    buffer.clear();
+}
+
+void BatchWizardJobClass::finishReportPage()
+{
+    ReportPageClass &page = reportPage;
+    if (page.file == nullptr)
+        return;
+    std::unique_ptr<AtomicFile> file = std::move(page.file);
+    if (page.writeFailed) {
+        file->discard();
+        return;
+    }
+    if (!file->commit()) {
+        page.writeFailed = true;
+        addMessage(1,
+                   (u"*** Error writing report file \"" + std::u16string(page.fileName.view()) +
+                    u"\". ***")
+                       .c_str(),
+                   kLineError);
+        ++reportWriteErrors;
+        return;
+    }
+    writtenReportFiles.push_back(utf16ToUtf8(page.fileName.view()));
+}
+
+void BatchWizardJobClass::discardReportPage()
+{
+    if (reportPage.file == nullptr)
+        return;
+    reportPage.file->discard();
+    reportPage.file.reset();
+}
+
+void BatchWizardJobClass::syncReportFiles()
+{
+    if (writtenReportFiles.empty())
+        return;
+    const std::string &first = writtenReportFiles.front();
+    const size_t slash = first.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // One sync of the file system holding the report for all its pages and their renames.
+        ::syncfs(fd);
+        ::close(fd);
+    }
+    reportFilesWritten += static_cast<int32_t>(writtenReportFiles.size());
+    writtenReportFiles.clear();
+}
+
+void BatchWizardJobClass::openReport()
+{
+    bool open = (currentFlags40() & kOpenReport) != 0;
+    if (reportWriteErrors > 0) {
+        addMessage(1, u"*** Not every report file could be written; see the errors above. ***",
+                   kLineError);
+        return;
+    }
+    if (!open) {
+        addMessage(1,
+                   u"Report file(s) successfully written. The option to automatically open the "
+                   u"report is not enabled.",
+                   kLinePlain);
+        return;
+    }
+    if (isMessageLevelShown(2))
+        addMessage(2, u"Opening HTML report file...", kLinePlain);
+    StrStoreW file;
+    getReportVariable(u"filename", file);
+    if (host != nullptr) {
+        host->runOnUi([&file] {
+            if (batchwizclass *options = wizardOptions())
+                options->setString(file.getString(), batchwizclass::kSetLastReportFile);
+        });
+        host->openReport(std::u16string(file.view()));
+    }
+}

@@ -1,0 +1,263 @@
+// What the report takes from the start of a run besides its file name: the removal of an
+// earlier run's report files, the stylesheet beside the report and the footer text.
+#include "batchjob/batchwizardjobclass.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "batchjob/wizardoptions.h"
+#include "foundation/filestorew.h"
+#include "platform/atomicfile.h"
+#include "platform/charclass.h"
+#include "platform/exception.h"
+#include "platform/utf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The footer is the user's HTML for every page; anything larger is not a footer.
+constexpr off_t kFooterLimit = 1024 * 1024;
+
+std::u16string inQuotes(std::u16string_view text)
+{
+    return u"\"" + std::u16string(text) + u"\"";
+}
+
+bool equalNoCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldCase(a[i]) != foldCase(b[i]))
+            return false;
+    return true;
+}
+
+// Opens a regular file for reading without blocking on a FIFO or device; -1 otherwise.
+int openRegularFile(const std::string &path, struct stat &status)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads block as usual from here on.
+    const int modes = ::fcntl(fd, F_GETFL);
+    if (modes >= 0)
+        ::fcntl(fd, F_SETFL, modes & ~O_NONBLOCK);
+    return fd;
+}
+
+// Copies a regular file over target through a temporary file renamed into place.
+bool copyRegularFile(const std::string &from, const std::string &target)
+{
+    struct stat status {};
+    const int fd = openRegularFile(from, status);
+    if (fd < 0)
+        return false;
+    AtomicFile out;
+    out.setSyncOnCommit(false); // synced with the report's pages
+    bool ok = out.open(target, AtomicFile::Mode::Replace);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out.stream()) ==
+             static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return ok && out.commit();
+}
+
+} // namespace
+
+void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
+{
+    try {
+        (void)name; // the names follow from the base name and extension set from it
+        StrStoreW pattern;
+        reports_GetFilename(pattern, 1, 2);
+        // An empty base file name ("/out/.html") would make every "/out/<digits>.html" one.
+        if (pattern.getLength() < 2 || reportBaseFileName.isEmpty())
+            return;
+        addMessage(1, (u"Deleting old report files " + inQuotes(pattern.view()) + u"...").c_str(),
+                   0x81);
+        const std::u16string_view base = reportBaseName.view();
+        const size_t slash = base.find_last_of(u'/');
+        if (slash == std::u16string_view::npos)
+            return;
+        const std::u16string folder(base.substr(0, slash == 0 ? 1 : slash));
+        const std::u16string prefix(base.substr(slash + 1));
+        const std::u16string extension(reportExtension.view());
+        std::error_code error;
+        std::filesystem::directory_iterator entries(utf16ToUtf8(folder), error);
+        if (error)
+            return;
+        static constexpr std::u16string_view kSuffixes[] = {
+            kReportSuffixMasterLinks, kReportSuffixImportantMessages,
+            kReportSuffixDuplicateTitles, kReportSuffixDuplicateDescriptions};
+        for (const std::filesystem::directory_entry &entry : entries) {
+            // The base name is matched literally, never as a pattern, and only plain files go.
+            if (!entry.is_regular_file(error) || entry.is_symlink(error))
+                continue;
+            const std::u16string found = utf8ToUtf16(entry.path().filename().string());
+            if (found.size() < prefix.size() || found.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            std::u16string_view rest = std::u16string_view(found).substr(prefix.size());
+            if (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9') {
+                while (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9')
+                    rest.remove_prefix(1);
+            } else {
+                for (const std::u16string_view suffix : kSuffixes)
+                    if (rest.size() >= suffix.size() &&
+                        equalNoCase(rest.substr(0, suffix.size()), suffix)) {
+                        rest.remove_prefix(suffix.size());
+                        break;
+                    }
+            }
+            const std::u16string ending = extension.empty() ? u"" : u"." + extension;
+            if (rest != ending)
+                continue;
+            const std::u16string full = folder + (folder == u"/" ? u"" : u"/") + found;
+            addMessage(3, (u"-- Deleting " + inQuotes(full) + u"...").c_str(), kLinePlain);
+            std::filesystem::remove(entry.path(), error); // a file that stays is no harm
+        }
+    } catch (const Exception &caught) {
+        StrStoreW line(u"2011061701: ");
+        StrStoreW::appendExceptionText(line, caught);
+        addMessage(1, line.getString(), 0x83);
+        throw;
+    }
+}
+
+void BatchWizardJobClass::prepareReportStyleSheet()
+{
+    reportFlags.fetch_and(~kReportExternalCss);
+    cssFileName = reportBaseName;
+    cssFileName.append(u".css");
+    const StrStoreW css(getOptionString(kOptionStyleSheetFile | kOptionListOverride));
+    const std::string cssPath = utf16ToUtf8(css.view());
+    struct stat status {};
+    const bool usable = !css.isEmpty() && ::stat(cssPath.c_str(), &status) == 0 &&
+                        S_ISREG(status.st_mode);
+    if (!usable) {
+        addMessage(1,
+                   (u"External CSS file " + inQuotes(css.view()) +
+                    u" cannot be accessed. Does it exist? Falling back to using the internal "
+                    u"default CSS instead.")
+                       .c_str(),
+                   kLineError);
+        // The settings name a stylesheet that usually does not exist: the built-in one is
+        // the normal case then, not a failure.
+        return;
+    }
+    const std::string copyPath = utf16ToUtf8(cssFileName.view());
+    std::error_code error;
+    const bool itself = css.view() == cssFileName.view() ||
+                        std::filesystem::equivalent(cssPath, copyPath, error);
+    if (itself) {
+        addMessage(3,
+                   (u"Not copying external CSS file " + inQuotes(css.view()) +
+                    u" to itself but still using this external stylesheet.")
+                       .c_str(),
+                   kLinePlain);
+    } else if (!copyRegularFile(cssPath, copyPath)) {
+        addMessage(1,
+                   (u"Failed to copy external CSS file " + inQuotes(css.view()) + u" to " +
+                    inQuotes(cssFileName.view()) +
+                    u". Falling back to using the internal default CSS instead.")
+                       .c_str(),
+                   kLineError);
+        reportSetupFellBack = true;
+        return;
+    } else {
+        writtenReportFiles.push_back(copyPath);
+        addMessage(3,
+                   (u"Successfully copied external CSS file " + inQuotes(css.view()) + u" to " +
+                    inQuotes(cssFileName.view()) + u". Using this external stylesheet.")
+                       .c_str(),
+                   kLinePlain);
+    }
+    const std::u16string_view copy = cssFileName.view();
+    const size_t slash = copy.find_last_of(u'/');
+    if (slash != std::u16string_view::npos)
+        cssFileName.setString(std::u16string(copy.substr(slash + 1)).c_str());
+    reportFlags.fetch_or(kReportExternalCss);
+}
+
+void BatchWizardJobClass::loadReportFooter()
+{
+    const StrStoreW footer(getOptionString(kOptionFooterFile | kOptionListOverride));
+    if (footer.isEmpty()) {
+        addMessage(3, u"Footer filename not specified so using internal default footer.",
+                   kLinePlain);
+        return;
+    }
+    // Only a regular file of at most 1 MiB: a FIFO or device would hang the run or fill memory.
+    struct stat status {};
+    const int fd = openRegularFile(utf16ToUtf8(footer.view()), status);
+    FileStoreW lines;
+    bool read = false;
+    if (fd >= 0 && status.st_size <= kFooterLimit) {
+        if (FILE *file = ::fdopen(fd, "rb"))
+            read = lines.loadOpenFile(file, true, -1, 0) == 1;
+        else
+            ::close(fd);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!read) {
+        addMessage(1,
+                   (u"External footer file " + inQuotes(footer.view()) +
+                    u" cannot be opened. Does it exist? Falling back to using the internal "
+                    u"default footer instead.")
+                       .c_str(),
+                   kLineError);
+        reportSetupFellBack = true;
+        return;
+    }
+    lines.replaceInLines(u"$CURRENTDATE", startDate.getString());
+    lines.replaceInLines(u"$CURRENTTIME", startTime.getString());
+    addMessage(3, (u"Successfully using footer file " + inQuotes(footer.view()) + u".").c_str(),
+               kLinePlain);
+    auto text = std::make_unique<StrStoreW>();
+    lines.joinLines(*text, 0);
+    reportFooter = std::move(text);
+}
+
+bool BatchWizardJobClass::getReportVariable(const char16_t *key, StrStoreW &out) const
+{
+    const std::u16string_view name(key);
+    if (name == u"filename") {
+        out = reportFileName;
+        return !reportFileName.isEmpty() || !reportBaseName.isEmpty();
+    }
+    if (name == u"filenameext") {
+        out = reportExtension;
+        return true;
+    }
+    if (name == u"footer") {
+        if (reportFooter == nullptr)
+            return false;
+        out = *reportFooter;
+        return true;
+    }
+    if (name == u"folder") {
+        out = reportBaseName;
+        return out.removeLastPathComponent(1) >= 0;
+    }
+    return false;
+}

@@ -1,0 +1,249 @@
+// Links found in a validated page that become new targets of the run.
+#include "batchjob/batchwiztargetclass.h"
+
+#include "app/prgclass.h"
+#include "app/settings/batchwizclass.h"
+#include "batchjob/batchhost.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/targetorder.h"
+#include "model/editorlinkstore.h"
+#include "platform/charclass.h"
+#include "platform/exception.h"
+#include "platform/formatter.h"
+
+#include <memory>
+#include <exception>
+#include <string>
+
+namespace {
+
+using Job = BatchWizardJobClass;
+
+// Whether the extension is one of a comma list's entries (without case, blanks trimmed).
+bool inCommaList(const StrStoreW *list, std::u16string_view extension)
+{
+    if (list == nullptr || extension.empty())
+        return false;
+    std::u16string_view rest = list->view();
+    while (!rest.empty()) {
+        const size_t comma = rest.find(u',');
+        std::u16string_view entry = rest.substr(0, comma);
+        while (!entry.empty() && entry.front() == u' ')
+            entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == u' ')
+            entry.remove_suffix(1);
+        if (entry.size() == extension.size() && startsWithNoCase(extension, entry))
+            return true;
+        if (comma == std::u16string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The text less its query (a "?" after the last "/") and its fragment (from the last "#").
+std::u16string withoutQueryAndFragment(std::u16string_view text)
+{
+    std::u16string copy(text);
+    const size_t hash = copy.rfind(u'#');
+    if (hash != std::u16string::npos)
+        copy.erase(hash);
+    const size_t slash = copy.rfind(u'/');
+    const size_t query = copy.find(u'?', slash == std::u16string::npos ? 0 : slash);
+    if (query != std::u16string::npos)
+        copy.erase(query);
+    return copy;
+}
+
+std::u16string extensionOf(const std::u16string &text)
+{
+    StrStoreW extension;
+    StrStoreW::getExtension(extension, text.c_str(), 2);
+    return std::u16string(extension.view());
+}
+
+const StrStoreW *wizardList(bool follow)
+{
+    if (prg == nullptr || prg->batchWizard == nullptr)
+        return nullptr;
+    return follow ? &prg->batchWizard->FollowLinksDefaultExt2
+                  : &prg->batchWizard->FollowLinksDefaultNoFollowExt;
+}
+
+bool hasMediaTypes(const BatchWizTargetClass &target)
+{
+    const StrStoreW *types = target.mediaTypes;
+    if (types == nullptr && prg != nullptr && prg->batchWizard != nullptr)
+        types = &prg->batchWizard->FollowLinksDefaultMIMETypes;
+    return types != nullptr && !types->isEmpty();
+}
+
+} // namespace
+
+bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags)
+{
+    if (outFlags != nullptr)
+        *outFlags = 0;
+    if (link == nullptr ||
+        (link->linkType != nullptr && link->linkType->getLength() == 7 &&
+         startsWithNoCase(link->linkType->view(), u"img src")))
+        return false;
+    // The final form when there is one (a local file's path), else the link as written.
+    const StrStoreW *text = link->localPath != nullptr && !link->localPath->isEmpty()
+                                ? link->localPath
+                                : link->decodedUrl();
+    if (text == nullptr || text->isEmpty())
+        text = link->linkText;
+    if (text == nullptr || text->isEmpty())
+        return false;
+    const std::u16string_view written = link->linkText != nullptr ? link->linkText->view()
+                                                                  : text->view();
+    if (limitTo != nullptr && !limitTo->isEmpty() &&
+        !startsWithNoCase(text->view(), limitTo->view()) &&
+        !startsWithNoCase(link->url.view(), limitTo->view()))
+        return false;
+    if (job != nullptr && !job->canAddTarget(StrStoreW(written)))
+        return false;
+    // A page's links are followed from web pages, or when they name an absolute local path.
+    if (!isUrl() && text->view().substr(0, 1) != u"/")
+        return false;
+    const bool mediaTypes = isUrl() && hasMediaTypes(*this);
+    const StrStoreW *follow = followExtensions != nullptr ? followExtensions : wizardList(true);
+    const StrStoreW *noFollow =
+        noFollowExtensions != nullptr ? noFollowExtensions : wizardList(false);
+    const std::u16string copy = withoutQueryAndFragment(text->view());
+    std::u16string extension = extensionOf(copy);
+    if (extension.empty()) {
+        if (mediaTypes && outFlags != nullptr)
+            *outFlags |= 1;
+        return true;
+    }
+    if (inCommaList(noFollow, extension))
+        return false;
+    if (inCommaList(follow, extension))
+        return true;
+    // "page.php;jsessionid=..." has the extension before the session.
+    std::u16string lowered = copy;
+    for (char16_t &c : lowered)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    const size_t session = lowered.find(u";jsessionid=");
+    if (session != std::u16string::npos) {
+        extension = extensionOf(copy.substr(0, session));
+        if (extension.empty())
+            return true;
+        if (inCommaList(noFollow, extension))
+            return false;
+        if (inCommaList(follow, extension))
+            return true;
+    }
+    if (mediaTypes) {
+        if (outFlags != nullptr)
+            *outFlags |= 1;
+        return true;
+    }
+    return false;
+}
+
+int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
+{
+    if (links == nullptr || job == nullptr)
+        return -1;
+    if (job->noMoreTargets.load())
+        return 1;
+    if (depth != -1 && depth <= 0) {
+        if (job->isMessageLevelShown(3))
+            job->addMessage(3,
+                            u"Follow links depth limit reached. Not following any links in this "
+                            u"target.",
+                            Job::kLinePlain);
+        return 0;
+    }
+    const int32_t newDepth = depth == -1 ? -1 : depth - 1;
+    uint32_t added = 0;
+    std::exception_ptr failure;
+    std::u16string failureText;
+    {
+        std::lock_guard lock(job->targetPassLock);
+        try {
+            Job::TargetList &waiting = *job->newTargets;
+            Job::TargetList &run = *job->targets;
+            const auto caseless = [](const BatchWizTargetClass *a, const BatchWizTargetClass *b) {
+                return a != nullptr && b != nullptr ? compare(*a, *b, 1) : -1;
+            };
+            const auto linearFind = [&](Job::TargetList &list, const BatchWizTargetClass *wanted) {
+                for (uint32_t i = 0; i < list.getCount(); ++i)
+                    if (caseless(list.getAt(i), wanted) == 0)
+                        return static_cast<int>(i);
+                return -1;
+            };
+            const uint32_t count = links->getCount();
+            for (uint32_t i = 0; i < count; ++i) {
+                const EditorLinkStore_Loc *location = links->getAt(i);
+                const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
+                uint32_t out = 0;
+                if (!canFollowLink(link, &out))
+                    continue;
+                StrStoreW text(link->url);
+                if (startsWithNoCase(text.view(), u"file:")) {
+                    StrStoreW path(text);
+                    if (path.convertFileUrlToPath())
+                        text = path;
+                }
+                std::unique_ptr<BatchWizTargetClass> found(Job::createTarget(
+                    job, text.getString(), this,
+                    Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
+                if (found == nullptr)
+                    throw Exception(u"BatchWizTargetClass::addFLLinks(): Exception 2011033007");
+                int inWaiting = waiting.find(found.get(), compareTargetsForList);
+                int inRun = run.find(found.get(), compareTargetsForList);
+                if (job->matchesTargetStrings(found->text.getString())) {
+                    if (inWaiting < 0)
+                        inWaiting = linearFind(waiting, found.get());
+                    if (inRun < 0)
+                        inRun = linearFind(run, found.get());
+                }
+                if (inWaiting >= 0 && inRun < 0) {
+                    BatchWizTargetClass *earlier = waiting.getAt(static_cast<uint32_t>(inWaiting));
+                    if (earlier != nullptr && (newDepth == -1 || newDepth > earlier->depth))
+                        earlier->depth = newDepth;
+                }
+                if (inWaiting >= 0 || inRun >= 0)
+                    continue;
+                found->depth = newDepth;
+                if (out & 1)
+                    found->typeFlags.fetch_or(kTypeCheckMediaType);
+                BatchWizTargetClass *placed = found.release();
+                if (!Job::insertTarget(job, waiting, placed)) {
+                    delete placed;
+                    throw Exception(u"addPointer() failed: Error 2003092400");
+                }
+                job->newTargetsSize = waiting.getCount();
+                ++added;
+            }
+        } catch (const Exception &caught) {
+            StrStoreW text(u"BatchWizTargetClass::addFLLinks(): Exception 2011033006: ");
+            StrStoreW::appendExceptionText(text, caught);
+            failureText = text.view();
+            failure = std::current_exception();
+        }
+    }
+    // Reported once the lock is released: the control thread moves found targets under it.
+    if (failure) {
+        if (job->host != nullptr) {
+            BatchMessage box;
+            box.caption = u"Tessaline: Error";
+            box.text = failureText;
+            box.icon = BatchMessage::Icon::Error;
+            job->host->showError(box);
+        }
+        std::rethrow_exception(failure);
+    }
+    if (job->isMessageLevelShown(2))
+        job->addMessage(2,
+                        (formatText(u"Added %u new link ", {added}) +
+                         Job::pluralText(u"target", added) + u" to follow.")
+                            .c_str(),
+                        Job::kLinePlain);
+    return 0;
+}

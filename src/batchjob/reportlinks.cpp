@@ -1,0 +1,54 @@
+#include "batchjob/reportlinks.h"
+
+#include "foundation/strstorew.h"
+#include "platform/charclass.h"
+
+namespace {
+
+std::u16string escapedWith(std::u16string_view text, uint32_t flags)
+{
+    StrStoreW out;
+    const std::u16string source(text);
+    StrStoreW::escapeHtmlChars(out, source.c_str(), nullptr, flags);
+    return std::u16string(out.view());
+}
+
+bool hasLinkScheme(std::u16string_view address)
+{
+    for (const std::u16string_view scheme : {u"http://", u"https://", u"ftp://", u"file:", u"mailto:"})
+        if (startsWithNoCase(address, scheme))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::u16string reportEscaped(std::u16string_view text)
+{
+    return escapedWith(text, 0);
+}
+
+std::u16string reportEscapedKeepQuotes(std::u16string_view text)
+{
+    return escapedWith(text, 4);
+}
+
+std::u16string reportAddressLink(std::u16string_view address, bool makeLink)
+{
+    const std::u16string shown = reportEscaped(address);
+    if (!makeLink)
+        return shown;
+    std::u16string target;
+    if (hasLinkScheme(address)) {
+        target = std::u16string(address);
+    } else if (!address.empty() && address[0] == u'/' && (address.size() < 2 || address[1] != u'/')) {
+        StrStoreW url;
+        const std::u16string path(address);
+        if (!url.convertPathToFileUrl(path.c_str()))
+            return shown;
+        target = std::u16string(url.view());
+    } else {
+        return shown;
+    }
+    return u"<a href=\"" + reportEscaped(target) + u"\">" + shown + u"</a>";
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Links the report makes of addresses found on pages or given by servers.
+
+// The address as an HTML link to itself, or as escaped text. Only http, https, ftp, file and
+// mailto addresses and absolute local paths (as file URLs, percent-encoded) become links: an
+// address such as "javascript:..." found on a crawled page stays text. Both the attribute and
+// the text are fully escaped.
+std::u16string reportAddressLink(std::u16string_view address, bool makeLink);
+// Fully escaped text (quotes too).
+std::u16string reportEscaped(std::u16string_view text);
+// Escaped with double quotes kept.
+std::u16string reportEscapedKeepQuotes(std::u16string_view text);

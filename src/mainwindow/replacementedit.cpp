@@ -1,0 +1,138 @@
+#include "mainwindow/replacementedit.h"
+
+#include "editor/scieditdocument.h"
+#include "editor/utf16positions.h"
+#include "model/editdocument.h"
+#include "platform/utf.h"
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The text with its line breaks as the document keeps them: CR LF and lone CR become LF.
+std::u16string withLfBreaks(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r')
+            out += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != u'\n')
+            out += u'\n';
+    }
+    return out;
+}
+
+// The editor document keeps UTF-8: the stretch's new bytes are built once from its own bytes
+// and set as one change, without the stretch ever being held in UTF-16. A megabyte-sized
+// stretch otherwise went through four copies of twice its size. False, with nothing changed,
+// when the offsets do not fit the text or the control refuses the change.
+bool replaceStretchInUtf8(SciEditDocument &document,
+                          const std::vector<SearchReplacement> &replacements)
+{
+    QsciScintilla &host = document.host();
+    const std::string_view bytes = document.utf8Text();
+    const size_t firstUnit = replacements.front().start;
+    const size_t lastUnit = replacements.back().end;
+    if (lastUnit > size_t(document.charCount()))
+        return false;
+    const int64_t firstPosition = positionOfUtf16Offset(host, int32_t(firstUnit));
+    const int64_t lastPosition = positionOfUtf16Offset(host, int32_t(lastUnit));
+    size_t unit = firstUnit;
+    size_t byte = size_t(firstPosition);
+    // Moves on to the unit, a character at a time (four-byte characters are two units).
+    const auto advanceTo = [&](size_t target) {
+        while (unit < target && byte < bytes.size()) {
+            const auto lead = static_cast<unsigned char>(bytes[byte]);
+            if (lead < 0x80) {
+                ++byte;
+                ++unit;
+            } else {
+                const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                byte += length;
+                unit += length == 4 ? 2 : 1;
+            }
+        }
+        return unit == target;
+    };
+    std::string out;
+    out.reserve(size_t(lastPosition - firstPosition) + replacements.size());
+    const std::u16string *previous = nullptr;
+    std::string replacementBytes;
+    for (const SearchReplacement &r : replacements) {
+        const size_t kept = byte;
+        if (!advanceTo(r.start))
+            return false;
+        out.append(bytes.substr(kept, byte - kept));
+        // A replace-all mostly writes one text many times: converted once.
+        if (previous == nullptr || *previous != r.replacement) {
+            replacementBytes = utf16ToUtf8(withLfBreaks(r.replacement));
+            previous = &r.replacement;
+        }
+        out += replacementBytes;
+        if (!advanceTo(r.end))
+            return false;
+    }
+    if (byte != size_t(lastPosition))
+        return false;
+    const int64_t lengthBefore = host.SendScintilla(Sci::SCI_GETLENGTH);
+    host.SendScintilla(Sci::SCI_SETTARGETRANGE, firstPosition, lastPosition);
+    host.SendScintilla(Sci::SCI_REPLACETARGET, out.size(), out.data());
+    return host.SendScintilla(Sci::SCI_GETLENGTH) ==
+           lengthBefore - (lastPosition - firstPosition) + int64_t(out.size());
+}
+
+} // namespace
+
+bool applyReplacements(EditDocument &document, const std::vector<SearchReplacement> &replacements)
+{
+    if (replacements.empty())
+        return true;
+    if (document.isReadOnly())
+        return false;
+    bool done = true;
+    bool changed = false; // the step holds an edit, so undoing it undoes only this step
+    const auto remove = [&](size_t start, size_t end) {
+        if (end == start)
+            return true;
+        if (!document.removeText(int32_t(start), int32_t(end - start)))
+            return false;
+        changed = true;
+        return true;
+    };
+    const auto insert = [&](size_t at, std::u16string_view inserted) {
+        if (inserted.empty())
+            return true;
+        if (!document.insertText(int32_t(at), inserted))
+            return false;
+        changed = true;
+        return true;
+    };
+    {
+        CompoundEdit edit(document);
+        if (replacements.size() <= kSingleReplacementEditsLimit) {
+            // From the back, so the offsets in front stay valid.
+            for (auto r = replacements.rbegin(); r != replacements.rend() && done; ++r)
+                done = remove(r->start, r->end) && insert(r->start, r->replacement);
+        } else if (auto *editor = dynamic_cast<SciEditDocument *>(&document)) {
+            done = replaceStretchInUtf8(*editor, replacements);
+        } else {
+            // The stretch with its replacements made, built once and set as one change.
+            const size_t first = replacements.front().start;
+            const size_t last = replacements.back().end;
+            const std::u16string stretch =
+                document.textRange(int32_t(first), int32_t(last - first));
+            std::vector<SearchReplacement> shifted = replacements;
+            for (SearchReplacement &r : shifted) {
+                r.start -= first;
+                r.end -= first;
+            }
+            done = remove(first, last) && insert(first, SearchEngine::applied(stretch, shifted));
+        }
+    }
+    if (!done && changed)
+        document.undo();
+    return done;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/windows/waithelpers.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+// The embedded browser as the preview needs it: a page view that loads, stops, reloads, goes
+// back and forward, and saves the page it shows. The program's engine is QtWebEngine (its own
+// library, so only the program and its few tests load Chromium); tests script a fake.
+// Events come as Qt signals; busy and ready follow the loads.
+class BrowserEngine : public QObject, public BrowserState
+{
+    Q_OBJECT
+
+public:
+    // saveSource results.
+    enum class SaveStart { Started, NotAFile, Failed };
+
+    ~BrowserEngine() override = default;
+
+    // The view to put into the browser panel; owned by the engine until placed in a layout.
+    virtual QWidget *view() = 0;
+    virtual QUrl url() const = 0;
+    virtual void load(const QUrl &url) = 0;
+    virtual void reload() = 0;
+    virtual void back() = 0;
+    virtual void forward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    // Writes the page's bytes as they came (not the page as scripts changed it) to the file;
+    // done runs once with the outcome unless NotAFile or Failed was returned at once.
+    virtual SaveStart saveSource(const QString &path, std::function<void(bool saved)> done) = 0;
+    // Finds the text on the page (an empty text clears the marks).
+    virtual void findText(const QString &text) = 0;
+    // Prints the page after asking for a printer; false when printing is not possible now.
+    virtual bool print() = 0;
+    // In silent mode the page's alert, confirm and prompt boxes are not shown (confirm and
+    // prompt are declined). Certificate errors are refused in any mode.
+    virtual void setSilent(bool silent) = 0;
+    virtual bool isSilent() const = 0;
+
+signals:
+    void loadStarted();
+    // A page finished loading (ok false: it failed or was stopped).
+    void loadFinished(bool ok);
+    void titleChanged(const QString &title);
+    // The text the page wants in the status bar (the link under the mouse).
+    void statusTextChanged(const QString &text);
+    // Back or forward became possible or impossible, or busy changed.
+    void commandStateChanged();
+    // The page asked to close its window (window.close()).
+    void closeRequested();
+};
+
+// Makes the program's engine; null with error set when it cannot be made. Until one is set no
+// browser can be made.
+using BrowserEngineFactory =
+    std::function<std::unique_ptr<BrowserEngine>(QWidget *parent, QString &error)>;
+void setBrowserEngineFactory(BrowserEngineFactory factory);
+const BrowserEngineFactory &browserEngineFactory();

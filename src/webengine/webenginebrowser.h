@@ -1,0 +1,55 @@
+#pragma once
+
+#include "results/browserengine.h"
+
+#include <QPointer>
+#include <QString>
+
+class QWebEngineProfile;
+class QWebEngineView;
+class SilentPage;
+
+// The browser engine on QtWebEngine: one view over a page of a named profile kept under the
+// per-user data folder (cookies and cache live there). Busy runs from a load's start to its
+// end; the ready state is complete once a load ended.
+class WebEngineBrowser : public BrowserEngine
+{
+    Q_OBJECT
+
+public:
+    // profileFolder: where the profile keeps its data; empty for a profile in memory only.
+    WebEngineBrowser(QWidget *parent, const QString &profileFolder);
+    ~WebEngineBrowser() override;
+
+    QWidget *view() override;
+    QUrl url() const override;
+    void load(const QUrl &url) override;
+    void reload() override;
+    void back() override;
+    void forward() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    SaveStart saveSource(const QString &path, std::function<void(bool saved)> done) override;
+    void findText(const QString &text) override;
+    bool print() override;
+    void setSilent(bool silent) override;
+    bool isSilent() const override;
+
+    // BrowserState
+    bool isBusy() const override { return m_busy; }
+    void stop() override;
+    int readyState() const override { return m_ready ? kReadyComplete : 1; }
+
+private:
+    QWebEngineProfile *m_profile = nullptr; // owned; outlives the page
+    QPointer<QWebEngineView> m_view;        // owned until the panel takes it
+    SilentPage *m_page = nullptr;           // owned; deleted before the profile
+    bool m_busy = false;
+    bool m_ready = false;
+    QString m_savePath;                      // of the save under way
+    std::function<void(bool saved)> m_saved; // its completion
+};
+
+// Makes the program's engines WebEngineBrowser, with their profile under the per-user data
+// folder. Sets what Chromium needs before the application object exists.
+void installWebEngineBrowser();

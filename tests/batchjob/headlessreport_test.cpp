@@ -1,0 +1,159 @@
+#include "batchjob/headlessbatch.h"
+#include "headlessrun.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+// The message texts of these pages quote markup and quotes from the page.
+const char *const kHostilePage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+    "<body><p>one <foo onclick=\"x\">two</foo> &bogus; <b>three</p>"
+    "<p>\"<script>alert('x')</script>\" <img src=x onerror=alert(1)></p></body></html>\n";
+const char *const kCleanPage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+    "<body><p>fine</p></body></html>\n";
+
+std::string readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The output of a helper program; empty when it is missing or fails to run.
+std::string runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs)) {
+        process.kill();
+        process.waitForFinished(kDeadlineMs);
+        return {};
+    }
+    if (exitCode != nullptr)
+        *exitCode = process.exitCode();
+    return process.readAll().toStdString();
+}
+
+} // namespace
+
+TEST(HeadlessReport, APageSetOf120TargetsIsWellFormedEscapedAndLinkedThroughout)
+{
+    TempFolder folder;
+    for (int i = 0; i < 120; ++i)
+        folder.write("site/p" + std::to_string(1000 + i) + ".html", i % 4 == 3 ? kCleanPage : kHostilePage);
+    const std::string report = folder.file("out/site.html");
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished finished =
+        runBatch({"-b", QString::fromStdString(folder.file("site")), "--report", QString::fromStdString(report),
+                  "--no-settings", "--per-page", "10", "--workers", "4"},
+                 folder.file("settings"));
+    ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    EXPECT_NE(finished.output.find("Report pages are 100.0% complete [10<>10]..."), std::string::npos)
+        << finished.output;
+    // 90 reports at 10 a page: pages 1 to 9, the summary page and the extra reports.
+    std::set<std::string> pages;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.file("out")))
+        pages.insert(entry.path().filename().string());
+    std::set<std::string> expected = {"site.html", "site_imsgs.html", "site_DPT.html", "site_DMD.html"};
+    for (int page = 1; page <= 9; ++page)
+        expected.insert("site" + std::to_string(page) + ".html");
+    EXPECT_EQ(pages, expected);
+
+    const bool haveTidy = !QStandardPaths::findExecutable(QStringLiteral("tidy")).isEmpty();
+    const std::regex href(R"(href="([^"#:]+)(#[^"]*)?")");
+    for (const std::string &name : expected) {
+        const std::string path = folder.file("out/" + name);
+        const std::string page = readAll(path);
+        EXPECT_EQ(page.find("<script"), std::string::npos) << name;
+        EXPECT_EQ(page.find("<img"), std::string::npos) << name;
+        EXPECT_EQ(page.find("<foo"), std::string::npos) << name;
+        for (std::sregex_iterator it(page.begin(), page.end(), href), end; it != end; ++it)
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("out/" + (*it)[1].str())))
+                << name << " links to " << (*it)[1].str();
+        if (haveTidy) {
+            int code = -1;
+            const std::string said = runTool(QStringLiteral("tidy"), {"-e", "-q", QString::fromStdString(path)}, &code);
+            EXPECT_EQ(code, 0) << name << ": " << said;
+        }
+    }
+    if (!haveTidy)
+        ADD_FAILURE() << "tidy is not installed (scripts/packages.txt)";
+
+    // What a browser makes of a detail page: the navigation bar, and no element a message
+    // text carried.
+    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+    if (browser.isEmpty()) {
+        ADD_FAILURE() << "chromium-headless-shell is not installed (scripts/packages.txt)";
+        return;
+    }
+    const std::string dom = runTool(browser, {"--no-sandbox", "--disable-gpu", "--headless",
+                                              "--dump-dom",
+                                              QStringLiteral("file://") + QString::fromStdString(folder.file("out/site1.html"))});
+    EXPECT_NE(dom.find("class=\"navbar\""), std::string::npos) << dom.substr(0, 2000);
+    EXPECT_NE(dom.find("<h3 class=\"target\">"), std::string::npos);
+    EXPECT_EQ(dom.find("<script"), std::string::npos);
+    EXPECT_EQ(dom.find("<img"), std::string::npos);
+    EXPECT_EQ(dom.find("<foo"), std::string::npos);
+    EXPECT_NE(dom.find("&lt;script&gt;"), std::string::npos) << "the quoted markup shows as text";
+}
+
+TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
+{
+    TempFolder folder;
+    folder.write("site/a.html", kHostilePage);
+    folder.write("a-file", "not a folder");
+    ASSERT_EQ(::mkfifo(folder.file("footer.fifo").c_str(), 0600), 0);
+    const QString site = QString::fromStdString(folder.file("site"));
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;
+        std::string line;
+    } const cases[] = {
+        {"missing report folder", {"--report", QString::fromStdString(folder.file("none/r.html"))},
+         "Cannot write to the report file \"" + folder.file("none/r.html") + "\". Does the folder path exist?"},
+        {"report folder is a file", {"--report", QString::fromStdString(folder.file("a-file/r.html"))},
+         "Cannot write to the report file \"" + folder.file("a-file/r.html") + "\"."},
+        {"FIFO footer",
+         {"--report", QString::fromStdString(folder.file("r.html")), "--footer",
+          QString::fromStdString(folder.file("footer.fifo"))},
+         "External footer file \"" + folder.file("footer.fifo") +
+             "\" cannot be opened. Does it exist? Falling back to using the internal default footer instead."},
+    };
+    for (const Case &test : cases) {
+        QStringList arguments = {"-b", site, "--no-settings"};
+        arguments += test.arguments;
+        const Finished finished = runBatch(arguments, folder.file("settings"));
+        EXPECT_EQ(finished.code, kBatchExitCannotRun) << test.what << "\n" << finished.output;
+        EXPECT_NE(finished.output.find(test.line), std::string::npos) << test.what << "\n" << finished.output;
+    }
+    // The FIFO run still wrote its report, with the default footer.
+    EXPECT_NE(readAll(folder.file("r.html")).find("Begin default footer"), std::string::npos);
+
+    // A report name with characters that patterns, URLs and HTML read otherwise.
+    const std::string odd = folder.file("out [1]*?%#.html");
+    folder.write("out [1]*?%#7.html", "an earlier page");
+    folder.write("out [1]x.html", "someone else's");
+    const Finished finished =
+        runBatch({"-b", site, "--no-settings", "--report", QString::fromStdString(odd)}, folder.file("settings"));
+    EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    const std::string summary = readAll(odd);
+    EXPECT_NE(summary.find("href=\"out%20%5B1%5D%2A%3F%25%231.html\""), std::string::npos) << summary;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("out [1]*?%#1.html")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out [1]*?%#7.html")));
+    EXPECT_EQ(readAll(folder.file("out [1]x.html")), "someone else's");
+}

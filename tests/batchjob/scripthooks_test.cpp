@@ -1,0 +1,288 @@
+#include "batchrunfixture.h"
+
+#include "foundation/errorstorew.h"
+#include "model/editorlinkstore.h"
+#include "script/scriptguards.h"
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+// Runs with a functions file and a hook time limit of the test's choosing.
+class ScriptedRun : public BatchRun
+{
+protected:
+    void useFunctions(const std::string &text)
+    {
+        m_folder.write("functions.tvs", text);
+        m_program.batchWizard->userFunctionsFiles.setString(
+            utf8ToUtf16(m_folder.file("functions.tvs")).c_str());
+    }
+    BatchRunSummary runScripted(Job::TargetList &list, LogLines &log,
+                                std::chrono::milliseconds hookLimit = Job::kDefaultHookTimeLimit,
+                                std::function<void(Job &)> inspect = {})
+    {
+        HeadlessHost host([&log](const std::u16string &line) { log.add(line); });
+        BatchRunControl control(host);
+        std::shared_ptr<Job> kept;
+        control.onJobCreated = [&](const std::shared_ptr<Job> &job) {
+            job->hookTimeLimit = hookLimit;
+            kept = job;
+        };
+        BatchRunControl::Request request;
+        request.windowTargets = &list;
+        request.workers = 2;
+        EXPECT_TRUE(control.start(std::move(request)));
+        EXPECT_TRUE(control.waitForEnd(kDeadline));
+        control.join();
+        host.finishLog();
+        if (inspect && kept)
+            inspect(*kept);
+        return control.lastSummary();
+    }
+    // Lines holding text before the important lines are repeated at the end.
+    static size_t countOnce(const LogLines &log, const std::string &text)
+    {
+        const std::vector<std::string> lines = log.lines();
+        const int repeat = log.indexOf("-----------");
+        const auto end = repeat >= 0 ? lines.begin() + repeat : lines.end();
+        return static_cast<size_t>(std::count_if(lines.begin(), end, [&](const std::string &line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+    // Sets a file's modification time days ago.
+    static void age(const std::string &path, double days)
+    {
+        struct timeval now;
+        gettimeofday(&now, nullptr);
+        struct timeval times[2] = {now, now};
+        times[1].tv_sec -= static_cast<time_t>(days * 86400.0);
+        ASSERT_EQ(utimes(path.c_str(), times), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
+{
+    for (const char *name : {"site/index.html", "site/a.html", "site/old.html", "site/skip.html",
+                             "site/sub/b.html", "site/.svn/c.html", "site/_private/d.html",
+                             "site/CVS/e.html"})
+        m_folder.write(name, kCleanPage);
+    m_folder.write("site/sub/style.css", "p { color: red; }\n");
+    m_folder.write("site/sub/bad.html", kBadPage);
+    m_folder.write("site/logo.png", "PNG");
+    m_folder.write("site/report.html", "old report");
+    m_folder.write("site/report_2.html", "old report page");
+    ASSERT_EQ(mkfifo(m_folder.file("site/page.html").c_str(), 0600), 0);
+    std::filesystem::create_directory_symlink(m_folder.file("site"), m_folder.file("site/sub/loop"));
+    age(m_folder.file("site/old.html"), 10.5);
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file("site/report.html")).c_str());
+    m_program.batchWizard->Flags40 |= 0x200; // verbose: the entries' lines
+    useFunctions("function onFunctionsLoad() { $seen = 0; $count = 0;"
+                 " ProgressMessage(\"loaded on \" + $_JOB.startdate); }\n"
+                 "function onBeforeMainStart() { ProgressMessage(\"before main\"); }\n"
+                 "function onTargetExpandFolder() { ProgressMessage(\"expand [\" + $otef_folder + \"]\"); }\n"
+                 "function onTargetCanAdd() {\n"
+                 "  $seen++;\n"
+                 "  if (endsWithNoCase($otca_target, \"skip.html\")) { $otca_add = 0; }\n"
+                 "}\n"
+                 "function onTargetProcessed() {\n"
+                 "  $count++;\n"
+                 "  if (getValueInt(1) > 0) { ProgressMessage(\"errors in \" + CurrentTarget); }\n"
+                 "}\n"
+                 "function onFinishedMainProcessing() { ProgressMessage(\"processed \" + $count); }\n"
+                 "function onProcessingComplete() { ProgressMessage(\"asked \" + $seen); }\n");
+    Job::TargetList list;
+    Target *folder = addFolder(list, m_folder.file("site"));
+    folder->flags |= Target::kSkipUnderscoreFolders;
+    folder->dayLimit = 10.0;
+    LogLines log;
+    const BatchRunSummary summary = runScripted(list, log);
+
+    // Pages: index, a, sub/b, sub/bad, sub/style.css, .svn/c (never skipped by name).
+    EXPECT_EQ(summary.validated, 6);
+    EXPECT_EQ(log.count("Successfully loaded the functions file"), 1u);
+    EXPECT_EQ(log.count("User: loaded on "), 1u);
+    EXPECT_EQ(log.count("User: before main"), 1u);
+    EXPECT_EQ(log.count("User: expand [" + m_folder.file("site") + "]"), 1u);
+    EXPECT_EQ(log.count("User: expand ["), 3u); // site, sub and .svn; never through the link
+    EXPECT_EQ(log.count("User: errors in " + m_folder.file("site/sub/bad.html")), 1u);
+    EXPECT_EQ(log.count("User: errors in "), 1u);
+    EXPECT_EQ(log.count("User: processed 6"), 1u);
+    // Every candidate page and folder reached the filter: the report files too, the FIFO and
+    // the image never; skip.html was refused by the hook.
+    EXPECT_NE(log.indexOf("Excluding file target \"skip.html\" because the full path and filename "
+                          "matches an exclude string."),
+              -1);
+    EXPECT_NE(log.indexOf("Excluding file target \"report_2.html\" because it appears to be a "
+                          "report file from a previous Batch Wizard run."),
+              -1);
+    EXPECT_NE(log.indexOf("Excluding file target \"old.html\" because it's too old (10.50 days "
+                          "old). The limit is 10.00 days."),
+              -1);
+    EXPECT_NE(log.indexOf("Excluding folder target \"_private\" due to underscore"), -1);
+    EXPECT_NE(log.indexOf("Excluding folder target \"CVS\" because the option is set"), -1);
+    EXPECT_EQ(log.count("Added folder target \"loop\""), 0u);
+    // index a old skip report_2 sub/b sub/bad style .svn/c, and the folders sub, .svn (the old
+    // report.html is deleted with the report's earlier pages before the folder is expanded)
+    EXPECT_EQ(log.count("User: asked 11"), 1u);
+    EXPECT_NE(log.indexOf("6 file targets added, "), -1);
+    // The order of the once-per-run hooks.
+    const int loaded = log.indexOf("User: loaded on ");
+    const int before = log.indexOf("User: before main");
+    const int finished = log.indexOf("User: processed 6");
+    const int complete = log.indexOf("User: asked 11");
+    EXPECT_TRUE(loaded < before && before < finished && finished < complete);
+    EXPECT_LT(log.indexOf("Processing complete."), 0 + static_cast<int>(log.lines().size()));
+    EXPECT_LT(complete, log.indexOf("Processing complete."));
+}
+
+TEST_F(ScriptedRun, AScriptWithoutHooksChangesNothing)
+{
+    m_folder.write("p/a.html", kCleanPage);
+    m_folder.write("p/b.html", kBadPage);
+    useFunctions("// nothing but a comment\n");
+    Job::TargetList list;
+    addFolder(list, m_folder.file("p"));
+    LogLines log;
+    m_program.batchWizard->Flags40 |= 0x200;
+    const BatchRunSummary summary = runScripted(list, log);
+    EXPECT_EQ(summary.validated, 2);
+    EXPECT_EQ(log.count("Executing user function "), 0u);
+    EXPECT_EQ(log.count("An error occurred in the "), 0u);
+}
+
+TEST_F(ScriptedRun, ExpandFolderHookRedirectsOrClearsTheFolder)
+{
+    m_folder.write("one/a.html", kCleanPage);
+    m_folder.write("two/b.html", kCleanPage);
+    m_folder.write("two/c.html", kCleanPage);
+    const std::string two = m_folder.file("two");
+    useFunctions("function onTargetExpandFolder() {\n"
+                 "  if (endsWithCase($otef_folder, \"one\")) { $otef_folder = \"" + two + "\"; }\n"
+                 "  else { unset($otef_folder); }\n"
+                 "}\n");
+    Job::TargetList list;
+    addFolder(list, m_folder.file("one"));
+    addFolder(list, m_folder.file("three"));
+    LogLines log;
+    const BatchRunSummary summary = runScripted(list, log);
+    EXPECT_EQ(summary.validated, 2); // b and c, through "one"
+    EXPECT_NE(log.indexOf("Expanding folder target \"" + two + "\"..."), -1);
+    EXPECT_NE(log.indexOf("Can't expand folder target \"\". Does it exist?"), -1);
+}
+
+TEST_F(ScriptedRun, FailingHooksReportTheirErrorAndTheDefaultsApply)
+{
+    for (const char *name : {"p/a.html", "p/b.html", "p/c.html"})
+        m_folder.write(name, kCleanPage);
+    // The filter loops for ever, the processed hook recurses without end, the expansion hook
+    // has an error in its body: each call logs its error line and the run goes on.
+    useFunctions("function onTargetCanAdd() { while (1) { } }\n"
+                 "function onTargetProcessed() { onTargetProcessed(); }\n"
+                 "function onTargetExpandFolder() { $otef_folder = $undefinedVariable; }\n");
+    Job::TargetList list;
+    addFolder(list, m_folder.file("p"));
+    LogLines log;
+    const BatchRunSummary summary = runScripted(list, log, std::chrono::milliseconds(100));
+    EXPECT_EQ(summary.validated, 3);
+    EXPECT_EQ(countOnce(log, "An error occurred in the onTargetCanAdd() user function: 2025060107: "
+                             "script ran past its time limit"),
+              3u);
+    EXPECT_EQ(countOnce(log, "An error occurred in the onTargetProcessed() user function: "
+                             "2025060105: "),
+              3u);
+    EXPECT_EQ(countOnce(log, "An error occurred in the onTargetExpandFolder() user function: "),
+              1u);
+    EXPECT_TRUE(summary.ranToEnd);
+    EXPECT_FALSE(summary.exceptionEnded);
+}
+
+TEST_F(ScriptedRun, AFunctionsFileThatDoesNotLoadStopsTheRun)
+{
+    m_folder.write("p/a.html", kCleanPage);
+    for (const std::string &text : {std::string("function onFunctionsLoad() { $a = ; ? }\n"),
+                                   std::string()}) {
+        if (text.empty())
+            m_program.batchWizard->userFunctionsFiles.setString(
+                utf8ToUtf16(m_folder.file("missing.tvs")).c_str());
+        else
+            useFunctions(text);
+        Job::TargetList list;
+        addFolder(list, m_folder.file("p"));
+        LogLines log;
+        const BatchRunSummary summary = runScripted(list, log);
+        EXPECT_EQ(summary.validated, 0);
+        EXPECT_EQ(countOnce(log, "Cannot properly initialize the user functions file(s) \""), 1u);
+        EXPECT_EQ(countOnce(log, "ERROR: "), 1u);
+        EXPECT_TRUE(summary.runFlags & BatchRunControl::kNoReport);
+        EXPECT_EQ(log.count("Processing complete."), 1u);
+    }
+}
+
+TEST_F(ScriptedRun, JobVariableLinkCheckAndFilterDefaults)
+{
+    m_folder.write("p/a.html", kCleanPage);
+    m_program.batchWizard->Flags40 |= 0x20; // check links
+    useFunctions("function onFunctionsLoad() { $_JOB.linkcheck = 0; $_JOB.openineditor[] = \"\"; }\n"
+                 "function onTargetCanAdd() { unset($otca_add); }\n"
+                 "function onLinkCanLinkCheck() {\n"
+                 "  if (endsWithCase($olclc_link, \".gif\")) { $olclc_check = 0; }\n"
+                 "  else { $olclc.useragent = \"Agent/1\"; }\n"
+                 "}\n");
+    m_program.batchWizard->Flags40 &= ~0x200u;
+    Job::TargetList list;
+    addFolder(list, m_folder.file("p"));
+    LogLines log;
+    const BatchRunSummary summary = runScripted(list, log, Job::kDefaultHookTimeLimit, [&](Job &job) {
+        // The script's 0 holds against the option.
+        EXPECT_EQ(job.linkCheckValue(), 0);
+        StrStoreW text;
+        EXPECT_TRUE(job.getJobVariable(u"linkcheck", text));
+        EXPECT_EQ(text.view(), u"0");
+        EXPECT_TRUE(job.getJobVariable(u"report.filenameext", text));
+        EXPECT_FALSE(job.getJobVariable(u"report.nothing", text));
+        job.setJobVariable(u"report.footer", u"<p>f</p>");
+        EXPECT_TRUE(job.getJobVariable(u"report.footer", text));
+        EXPECT_EQ(text.view(), u"<p>f</p>");
+        // An unset otca_add accepts; the default filter still runs first.
+        job.setJobStringList(Job::kExcludeList, u"*.txt");
+        EXPECT_TRUE(job.canAddTarget(StrStoreW(u"/x/a.html")));
+        EXPECT_TRUE(job.canAddTarget(StrStoreW(u"/x/a.txt"))); // the hook accepts all
+        // The link filter: the hook's refusal, and its values attached to an accepted link.
+        EditorLinkStore_Main gif, page;
+        gif.url.setString(u"http://example.test/a.gif");
+        page.url.setString(u"http://example.test/a.html");
+        EXPECT_FALSE(job.canLinkCheck(gif));
+        EXPECT_FALSE(gif.flags & EditorLinkStore_Main::kAcceptedByFilter);
+        EXPECT_TRUE(job.canLinkCheck(page));
+        EXPECT_TRUE(page.flags & EditorLinkStore_Main::kAcceptedByFilter);
+        ASSERT_NE(page.getUserAgent(), nullptr);
+        EXPECT_EQ(std::u16string(page.getUserAgent()), u"Agent/1");
+    });
+    EXPECT_EQ(summary.validated, 1);
+}
+
+TEST_F(ScriptedRun, DestructiveBuiltinsFollowTheConfigurationFlag)
+{
+    m_folder.write("p/a.html", kCleanPage);
+    useFunctions("function onFunctionsLoad() {\n"
+                 "  ProgressMessage(\"destructive \" + isDestructiveFunctionsEnabled);\n"
+                 "}\n");
+    for (const bool allowed : {false, true}) {
+        vyxFn.VyxSetFlag(m_config, vyx::kCfgFlagsScriptDestructive, 0xFFFFFFFF, 0);
+        if (allowed)
+            vyxFn.VyxSetFlag(m_config, vyx::kCfgFlagsScriptDestructive, 1, 1);
+        Job::TargetList list;
+        addFolder(list, m_folder.file("p"));
+        LogLines log;
+        runScripted(list, log);
+        EXPECT_EQ(log.count(allowed ? "User: destructive 1" : "User: destructive 0"), 1u);
+    }
+}

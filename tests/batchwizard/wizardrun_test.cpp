@@ -1,0 +1,440 @@
+#include "wizardfixture.h"
+
+#include "app/services/commandqueueservices.h"
+#include "app/settings/interfaceclass.h"
+#include "app/startup/commandqueue.h"
+#include "app/startup/startupservices.h"
+#include "batchjob/batchruncontrol.h"
+#include "batchjob/batchwizardjobclass.h"
+#include "batchjob/batchwizclass2.h"
+#include "batchjob/targetlistfile.h"
+#include "batchwizard/batchprogresslog.h"
+#include "batchwizard/listoptionspages.h"
+#include "model/standinlibrary.h"
+#include "platform/utf.h"
+#include "support/eventwait.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using Target = BatchWizTargetClass;
+using Job = BatchWizardJobClass;
+
+const char *const kCleanPage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+    "<body><p>fine</p></body></html>\n";
+const char *const kBadPage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
+    "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";
+
+// Holds the targets a test run processes until the test lets them go.
+class TargetGate
+{
+public:
+    void enter()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_entered;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        ++m_done;
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    int done()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_done;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_entered = 0;
+    int m_done = 0;
+};
+
+// The window's runs with the real library over a generated folder.
+class WizardRun : public WizardWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_library.loaded());
+        WizardWindowTest::SetUp();
+        m_config = vyxFn.VyxGetNewHandle(vyx::kHandleConfiguration);
+        ASSERT_GE(m_config, 0);
+        prg->runtime->configHandle = m_config;
+        wizard().Flags40 &= ~0x10200u; // not verbose; the report is not opened
+        prg->interfaceSettings->Flags5 &= ~0x80000u; // no Confirm Job unless a test wants it
+    }
+    void TearDown() override
+    {
+        WizardWindowTest::TearDown();
+        vyxFn.VyxFreeHandle(m_config, 0);
+    }
+
+    // A folder of six pages (two with errors, a style sheet among them) and a text file.
+    std::string makeSite(const std::string &name, int morePages = 0)
+    {
+        for (int i = 0; i < morePages; ++i)
+            folder.write(name + "/p" + std::to_string(i) + ".html", kCleanPage);
+        const std::pair<std::string, const char *> pages[] = {
+            {"index.html", kCleanPage},  {"a.html", kBadPage},   {"sub/b.html", kBadPage},
+            {"sub/c.htm", kCleanPage},   {"d.html", kCleanPage}, {"style.css", "p { color: red; }\n"},
+            {"notes.txt", "not a page"}};
+        for (const auto &[file, text] : pages) {
+            const std::string path = name + "/" + file;
+            std::filesystem::create_directories(std::filesystem::path(folder.file(path)).parent_path());
+            folder.write(path, text);
+        }
+        return folder.file(name);
+    }
+    void addFolderTarget(const std::string &path)
+    {
+        files.folderAnswers.push_back(q(path));
+        form->TargetAddFolderClick();
+    }
+    void setReportFile(const std::string &path)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        wizard().htmlReportFile.setString(u(path).c_str());
+    }
+    // Waits until the run has ended and the window has left its run state.
+    bool waitForIdle()
+    {
+        return runEventsUntil([&] { return !form->isBusy() && form->FileNew->isEnabled(); });
+    }
+    std::vector<std::string> logLines()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < form->progressLog().lineCount(); ++i)
+            lines.push_back(form->progressLog().lineText(i).toStdString());
+        return lines;
+    }
+    bool logHas(const std::string &text)
+    {
+        for (const std::string &line : logLines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    size_t logCount(const std::string &text)
+    {
+        size_t count = 0;
+        for (const std::string &line : logLines())
+            count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    StandInLibrary m_library;
+    int32_t m_config = -1;
+};
+
+// Times, dates, durations and the run's own folder differ between two runs; nothing else may.
+std::string comparable(std::string text, const std::string &folderPath)
+{
+    for (size_t at = text.find(folderPath); at != std::string::npos; at = text.find(folderPath))
+        text.replace(at, folderPath.size(), "FOLDER");
+    return std::regex_replace(text, std::regex("[0-9]+"), "N");
+}
+
+std::map<std::string, std::string> filesUnder(const std::string &root)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        contents[std::filesystem::relative(entry.path(), root).string()] =
+            comparable(text.str(), root);
+    }
+    return contents;
+}
+
+} // namespace
+
+TEST_F(WizardRun, ARunFromTheWindowLogsAndReportsAsTheHeadlessRunDoes)
+{
+    const std::string site = makeSite("site");
+    addFolderTarget(site);
+    setReportFile(folder.file("window/report.html"));
+    form->FileStartProcessingClick(); // as the command queue starts it: no confirmation
+    EXPECT_TRUE(form->isBusy());
+    EXPECT_EQ(form->BatchWizardPageControl->currentWidget(), form->BatchProgressSheet);
+    EXPECT_FALSE(form->BatchWizardPageControl->isTabEnabled(0));
+    EXPECT_FALSE(form->FileNew->isEnabled());
+    EXPECT_TRUE(form->FileStopProcessing->isEnabled());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing complete."));
+    EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
+    EXPECT_TRUE(presenter.dialogs.empty());
+    const std::vector<std::string> windowLog = logLines();
+    EXPECT_EQ(logCount("Validating: \""), 6u);
+    EXPECT_EQ(windowLog.back(), "Processing complete.");
+    // The results went back to the window's folder target.
+    ASSERT_EQ(form->targetList().getCount(), 1u);
+    EXPECT_EQ(form->targetList()[0]->errors > 0, true);
+
+    // The same folder, the same settings, the headless way.
+    WizardTargetList list;
+    list.setOwns(true);
+    Job::addTarget(nullptr, &list, u(site).c_str(), Job::kAddFolder | Job::kAddNoListView | 0x80,
+                   nullptr);
+    list[0]->flags = form->targetList()[0]->flags & ~Target::kProcessed;
+    setReportFile(folder.file("headless/report.html"));
+    std::vector<std::string> headlessLog;
+    std::mutex logMutex;
+    HeadlessHost host([&](const std::u16string &line) {
+        std::lock_guard lock(logMutex);
+        headlessLog.push_back(utf16ToUtf8(line));
+    });
+    {
+        BatchRunControl control(host);
+        BatchRunControl::Request request;
+        request.windowTargets = &list;
+        request.workers = 2;
+        ASSERT_TRUE(control.start(std::move(request)));
+        ASSERT_TRUE(control.waitForEnd(std::chrono::seconds(30)));
+        control.join();
+        host.finishLog();
+    }
+    // The same lines; the workers may validate the pages in another order.
+    const auto normalised = [](const std::vector<std::string> &lines, const std::string &root) {
+        std::vector<std::string> result;
+        for (const std::string &line : lines)
+            result.push_back(comparable(line, root));
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    EXPECT_EQ(normalised(windowLog, folder.file("window")),
+              normalised(headlessLog, folder.file("headless")));
+    const std::map<std::string, std::string> written = filesUnder(folder.file("window"));
+    EXPECT_TRUE(written.count("report.html"));
+    EXPECT_EQ(written, filesUnder(folder.file("headless")));
+}
+
+TEST_F(WizardRun, PauseResumeAndStopMidRun)
+{
+    // More pages than workers, so that some wait in the queue while the run is paused.
+    constexpr int kPages = 46;
+    addFolderTarget(makeSite("site", kPages - 6));
+    setReportFile(folder.file("report/report.html"));
+    TargetGate gate;
+    form->processTargetForTests = [&gate](Job &, Target &) { gate.enter(); };
+
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return gate.entered() > 0; }));
+    form->FilePauseProcessingClick();
+    EXPECT_EQ(form->statusText(), QStringLiteral("Pausing..."));
+    EXPECT_TRUE(form->runFlags.load() & BatchRunControl::kPaused);
+    form->updateCommandStates();
+    EXPECT_EQ(form->PlayButton->text(), QStringLiteral("Resume"));
+    form->FilePauseProcessingClick();
+    EXPECT_EQ(form->statusText(), QStringLiteral("Already paused. Start processing to resume."));
+    gate.open();
+    ASSERT_TRUE(runEventsUntil([&] { return logHas("Control thread paused."); }));
+    EXPECT_TRUE(form->isBusy());
+    const int doneWhilePaused = gate.done();
+    EXPECT_LT(doneWhilePaused, kPages);
+
+    form->PlayButton->trigger(); // Resume
+    EXPECT_FALSE(form->runFlags.load() & BatchRunControl::kPaused);
+    EXPECT_TRUE(logHas("Resuming..."));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(gate.done(), kPages);
+    EXPECT_EQ(logCount("Processing aborted"), 0u);
+
+    // Stop: No changes nothing; Yes ends the run with one abort line.
+    TargetGate second;
+    form->processTargetForTests = [&second](Job &, Target &) { second.enter(); };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return second.entered() > 0; }));
+    presenter.answer(IDNO);
+    form->FileStopProcessingClick();
+    EXPECT_FALSE(form->runFlags.load() & BatchRunControl::kStop);
+    presenter.answer(IDYES);
+    form->StopButton->trigger();
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_EQ(presenter.dialogs[1].title, QStringLiteral("Tessaline Batch Wizard: Stop Processing?"));
+    EXPECT_EQ(form->statusText(),
+              QStringLiteral("Aborting target list processing... please wait..."));
+    second.open();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_LT(second.done(), kPages);
+    // Once as it happened, once among the important messages repeated at the end.
+    EXPECT_EQ(logCount("*** Processing aborted due to problem or by user request. ***"), 2u);
+    EXPECT_EQ(logLines().back(), "Processing complete.");
+
+    // The next run starts from a clear flag word.
+    form->processTargetForTests = {};
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(logCount("Processing aborted"), 0u);
+    EXPECT_EQ(logCount("Validating: \""), static_cast<size_t>(kPages));
+}
+
+TEST_F(WizardRun, ConfirmJobLoopAndItsCheckBox)
+{
+    addFolderTarget(makeSite("site"));
+    setReportFile(folder.file("report/report.html"));
+    uint32_t &flags5 = prg->interfaceSettings->Flags5;
+    flags5 |= 0x80000;
+    // A page edit reaches the options before the summary, with or without the dialog.
+    form->listOptionsPages().ExcludeStringsEdit->setText(QStringLiteral("notes"));
+
+    presenter.answer(102, true); // the options dialog, then the question again
+    dialogs.then([](QDialog &dialog) { dialog.reject(); });
+    presenter.answer(IDCANCEL, false);
+    form->FileStartProcessing->trigger();
+    EXPECT_FALSE(form->isBusy());
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Confirm Job"));
+    EXPECT_EQ(presenter.dialogs[0].instruction, QStringLiteral("Please confirm this job."));
+    EXPECT_EQ(presenter.dialogs[0].content,
+              QStringLiteral("Job: Validate (Errors and warnings only)\nLink checking: "
+                             "Disabled\nReport type: HTML"));
+    EXPECT_TRUE(presenter.dialogs[0].verificationChecked);
+    EXPECT_EQ(ScriptedPresenter::captions(presenter.dialogs[0]).first(),
+              QStringLiteral("&Start processing now"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], QStringLiteral("WizOptForm"));
+    EXPECT_FALSE(flags5 & 0x80000); // unchecked on the last answer
+    EXPECT_EQ(prg->runtime->listOptions.get()->getString(batchwizclass2::kExcludeStrings).view(),
+              u"notes");
+
+    // Without the box, the next start runs at once.
+    form->listOptionsPages().ExcludeStringsEdit->setText(QStringLiteral("notes;index"));
+    form->PlayButton->trigger();
+    EXPECT_TRUE(form->isBusy());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_EQ(prg->runtime->listOptions.get()->getString(batchwizclass2::kExcludeStrings).view(),
+              u"notes;index");
+    EXPECT_EQ(logCount("Validating: \""), 5u); // index.html is excluded
+
+    // A start from the command queue never asks, even with the box wanted.
+    flags5 |= 0x80000;
+    form->FileStartProcessingClick();
+    EXPECT_TRUE(form->isBusy());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(presenter.dialogs.size(), 2u);
+
+    // "Start processing now" starts.
+    presenter.answer(100, true);
+    form->FileStartProcessing->trigger();
+    EXPECT_TRUE(form->isBusy());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(flags5 & 0x80000);
+}
+
+TEST_F(WizardRun, ClosingTheWindowDuringARunIsRefused)
+{
+    addFolderTarget(makeSite("site"));
+    setReportFile(folder.file("report/report.html"));
+    TargetGate gate;
+    form->processTargetForTests = [&gate](Job &, Target &) { gate.enter(); };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return gate.entered() > 0; }));
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(presenter.dialogs.empty()); // refused without a word
+    // Commands that arrive meanwhile wait for the run and are released when it ends.
+    ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
+    prg->runtime->postCommand(u"-something", volatileclass::kCommandAppend);
+    EXPECT_EQ(form->deferredCommands.getInArray(), 1u);
+    gate.open();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(form->deferredCommands.getInArray(), 0u);
+    EXPECT_TRUE(prg->runtime->hasQueuedCommands());
+}
+
+TEST_F(WizardRun, TheWindowGoesAwayDuringARunWithoutWaitingForIt)
+{
+    addFolderTarget(makeSite("site"));
+    setReportFile(folder.file("report/report.html"));
+    TargetGate gate;
+    form->processTargetForTests = [&gate](Job &, Target &) { gate.enter(); };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return gate.entered() > 0; }));
+    gate.open(); // the run now hands lines over to a window that is being destroyed
+    form.reset();
+}
+
+TEST_F(WizardRun, CommandLineStartsTheListWithoutTheDialog)
+{
+    WizardTargetList written;
+    written.setOwns(true);
+    const std::string site = makeSite("site");
+    Job::addTarget(nullptr, &written, u(site).c_str(), Job::kAddFolder | Job::kAddNoListView | 0x80,
+                   nullptr);
+    batchwizclass2 options;
+    options.setString(batchwizclass2::kReportFile, u(folder.file("report/report.html")).c_str());
+    std::filesystem::create_directories(folder.file("report"));
+    const std::string list = folder.file("list.lst");
+    ASSERT_EQ(saveTargetListAsXml(written, &options, StrStoreW(u(list).c_str()), nullptr), 0);
+    prg->interfaceSettings->Flags5 |= 0x80000;
+
+    form.reset();
+    ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
+    installBatchWizard();
+    prg->runtime->postCommand((u"-b7 " + u(list)).c_str(), volatileclass::kCommandAppend);
+    ProcessQueuedCommands();
+    auto *created = dynamic_cast<TBatchWizardForm *>(batchWizardServices());
+    ASSERT_NE(created, nullptr);
+    form.reset(created);
+    StartupWindowFactories::createBatchWizard = nullptr;
+    EXPECT_EQ(wizard().tool, 7);
+    EXPECT_TRUE(form->isBusy());
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(presenter.dialogs.empty());
+    EXPECT_TRUE(logHas("Processing complete."));
+}
+
+TEST_F(WizardRun, TwoHundredThousandLinesKeepTheLogCapped)
+{
+    addFolderTarget(makeSite("site"));
+    setReportFile(folder.file("report/report.html"));
+    std::atomic<bool> written = false;
+    form->processTargetForTests = [&written](Job &job, Target &) {
+        if (written.exchange(true))
+            return;
+        for (int i = 0; i < 200000; ++i)
+            job.addMessage(1, u"A line of a long run.", Job::kLinePlain);
+    };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(waitForIdle());
+    const int lines = form->progressLog().lineCount();
+    EXPECT_LE(lines, BatchProgressLog::kMaxLines);
+    EXPECT_GT(lines, BatchProgressLog::kMaxLines - BatchProgressLog::kTrimLines - 100);
+    EXPECT_TRUE(logHas("Deleted first 1000 lines of progress history."));
+    EXPECT_TRUE(logHas("Processing complete.")); // the last line but for a trim's notice
+}

@@ -1,0 +1,289 @@
+#include "browserpreviewfixture.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "foundation/stringarraystorew.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "model/editdocument.h"
+#include "model/fileinfoclass.h"
+#include "results/browserpanel.h"
+#include "results/linkscommands.h"
+#include "results/fakebrowserengine.h"
+#include "results/resultsfixture.h"
+#include "support/tempfolder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+} // namespace
+
+TEST_F(BrowserPreviewTest, PreviewWritesACopyBesideTheFileAndKnowsWhenItShowsIt)
+{
+    switchOn(true);
+    // Another file already holds the first copy name: the copy takes the next one, and the
+    // file found there stays as it was.
+    folder.write("~vyx_wb_page.html", "not ours");
+    const std::string page = folder.write("page.html", "<p>one</p>\n");
+    // Selecting the new document brings the preview along.
+    fileinfoclass *document = open(page);
+    ASSERT_NE(document, nullptr);
+    const QString copy = QString::fromStdString(folder.file("~vyx_wb1_page.html"));
+    ASSERT_EQ(engine->loads.size(), 1);
+    EXPECT_EQ(engine->loads.back(), QUrl::fromLocalFile(copy));
+    EXPECT_EQ(readAll(copy), "<p>one</p>\n");
+    EXPECT_EQ(readAll(QString::fromStdString(folder.file("~vyx_wb_page.html"))), "not ours");
+    EXPECT_EQ(preview->previewedDocument(), document);
+
+    // Shown already: the copy is written again but the page is not loaded again.
+    EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavAlreadyShown);
+    EXPECT_EQ(engine->loads.size(), 1);
+    // The same name in other case is another file here.
+    engine->shown = QUrl::fromLocalFile(copy.toUpper());
+    EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
+    EXPECT_EQ(engine->loads.size(), 2);
+    EXPECT_EQ(readAll(QString::fromStdString(folder.file("~vyx_wb_page.html"))), "not ours");
+}
+
+TEST_F(BrowserPreviewTest, NavigationResults)
+{
+    switchOn(false);
+    // Browse mode with an empty address box: no address.
+    preview->panel()->setAddress(QString());
+    EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x11), BrowserPreviewPort::kNavNoAddress);
+    // An untitled, empty document has nothing to preview.
+    EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x9), BrowserPreviewPort::kNavNoText);
+    EXPECT_TRUE(engine->loads.isEmpty());
+    // A busy engine is stopped first; one that goes away meanwhile ends the navigation.
+    engine->busy = true;
+    engine->stopClearsBusy = false;
+    duringWait = [this] { preview->deleteWebBrowser(); };
+    EXPECT_EQ(preview->NavigateWebBrowser(u"http://127.0.0.1:1/", 0x1),
+              BrowserPreviewPort::kNavBrowserGone);
+}
+
+TEST_F(BrowserPreviewTest, WhatCanBePreviewed)
+{
+    switchOn(true);
+    const uint32_t path = BrowserPreviewPort::kCanPath;
+    EXPECT_TRUE(preview->CanPreviewInBrowser(nullptr, u"/site/a.HTM", path));
+    EXPECT_FALSE(preview->CanPreviewInBrowser(nullptr, u"/site/a.png", path));
+    EXPECT_TRUE(preview->CanPreviewInBrowser(nullptr, u"https://example.org/a.png", path));
+    EXPECT_TRUE(preview->CanPreviewInBrowser(nullptr, u"/site/", path));
+    fileinfoclass *css = open(folder.write("style.css", "p{}\n"));
+    ASSERT_NE(css, nullptr);
+    EXPECT_FALSE(preview->CanPreviewInBrowser(css, nullptr, BrowserPreviewPort::kCanDocument));
+    fileinfoclass *page = open(folder.write("a.shtml", "<p>x</p>\n"));
+    EXPECT_TRUE(preview->CanPreviewInBrowser(page, nullptr, 5));
+}
+
+TEST_F(BrowserPreviewTest, BrowsedPagesLandInTheSourceTabOnceUnlessRefreshed)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    const std::string first = folder.write("first.html", "<p>caf\xc3\xa9</p>\n<!-- bytes -->\n");
+    engine->finishLoadsAtOnce = true;
+    preview->NavigateWebBrowser(QString::fromStdString(first).toStdU16String().c_str(), 0);
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(sourceText(), "<p>caf\xc3\xa9</p>\n<!-- bytes -->\n");
+    EXPECT_EQ(preview->lastStoredSourceUrl(),
+              QUrl::fromLocalFile(QString::fromStdString(first)).toString());
+    EXPECT_EQ(preview->panel()->address(),
+              QUrl::fromLocalFile(QString::fromStdString(first)).toString());
+    EXPECT_EQ(engine->saves, 1);
+
+    // The same page again: saved, but the document is not loaded again.
+    folder.write("first.html", "<p>changed</p>\n");
+    EXPECT_EQ(preview->QvWBDocumentComplete(BrowserPreview::kCompleteEvent), 0);
+    EXPECT_EQ(sourceText(), "<p>caf\xc3\xa9</p>\n<!-- bytes -->\n");
+    // A refresh stores it again.
+    preview->RefreshWebBrowser(0);
+    EXPECT_EQ(engine->reloads, 1);
+    EXPECT_EQ(sourceText(), "<p>changed</p>\n");
+}
+
+TEST_F(BrowserPreviewTest, EditedSourceBecomesAnUntitledDocument)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    engine->finishLoadsAtOnce = true;
+    const std::string first = folder.write("first.html", "<p>first</p>\n");
+    const std::string second = folder.write("second.html", "<p>second</p>\n");
+    preview->NavigateWebBrowser(QString::fromStdString(first).toStdU16String().c_str(), 0);
+    fileinfoclass *old = source();
+    ASSERT_NE(old, nullptr);
+    ASSERT_TRUE(old->editDocument->insertText(0, u"typed "));
+    ASSERT_TRUE(old->editDocument->isModified());
+
+    preview->NavigateWebBrowser(QString::fromStdString(second).toStdU16String().c_str(), 0);
+    fileinfoclass *fresh = source();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(sourceText(), "<p>second</p>\n");
+    EXPECT_FALSE(old->flags & fileinfoclass::kBrowserSource);
+    EXPECT_EQ(old->editDocument->text(), u"typed <p>first</p>\n");
+    EXPECT_FALSE(old->isRealFile());
+}
+
+TEST_F(BrowserPreviewTest, SourceSaveOutcomes)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    const std::string page = folder.write("page.html", "<p>x</p>\n");
+    engine->shown = QUrl::fromLocalFile(QString::fromStdString(page));
+    engine->saveStart = BrowserEngine::SaveStart::NotAFile;
+    EXPECT_EQ(preview->QvWBDocumentComplete(BrowserPreview::kCompleteEvent),
+              BrowserPreview::kCompleteNotAFile);
+    // A save that never ends is given up after its time.
+    engine->saveStart = BrowserEngine::SaveStart::Started;
+    engine->finishSaves = false;
+    EXPECT_EQ(preview->QvWBDocumentComplete(BrowserPreview::kCompleteEvent),
+              BrowserPreview::kCompleteNotSaved);
+    EXPECT_GE(waited, BrowserPreview::kSaveLimitMilliseconds);
+    // Busy, not ready, no location, panel off.
+    engine->busy = true;
+    EXPECT_EQ(preview->QvWBDocumentComplete(1), BrowserPreview::kCompleteBusy);
+    engine->busy = false;
+    engine->ready = 1;
+    EXPECT_EQ(preview->QvWBDocumentComplete(1), BrowserPreview::kCompleteNotReady);
+    engine->ready = BrowserState::kReadyComplete;
+    engine->shown = QUrl();
+    EXPECT_EQ(preview->QvWBDocumentComplete(1), BrowserPreview::kCompleteNoLocation);
+    prg->interfaceSettings->Flags40 &= ~kPanelOn;
+    EXPECT_EQ(preview->QvWBDocumentComplete(1), BrowserPreview::kCompletePanelOff);
+}
+
+TEST_F(BrowserPreviewTest, ALinkPlantedAtTheSourceFileIsReplacedNotFollowed)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    const std::string victim = folder.write("victim.txt", "keep me\n");
+    const QByteArray sourceFile = QFile::encodeName(toQString(prg->runtime->browserSourceFile));
+    ::unlink(sourceFile.constData());
+    ASSERT_EQ(::symlink(victim.c_str(), sourceFile.constData()), 0);
+    engine->finishLoadsAtOnce = true;
+    const std::string page = folder.write("page.html", "<p>page</p>\n");
+    preview->NavigateWebBrowser(QString::fromStdString(page).toStdU16String().c_str(), 0);
+    EXPECT_EQ(readAll(QString::fromStdString(victim)), "keep me\n");
+    EXPECT_EQ(sourceText(), "<p>page</p>\n");
+}
+
+TEST_F(BrowserPreviewTest, AutomaticRefreshConditions)
+{
+    prg->interfaceSettings->Flags2V45 |= kAutoRefresh;
+    switchOn(true);
+    fileinfoclass *document = open(folder.write("page.html", "<p>x</p>\n"));
+    ASSERT_NE(document, nullptr);
+    preview->NavigateWebBrowser(nullptr, 0x10f);
+    ASSERT_TRUE(preview->navigatedOnce());
+    engine->shown = QUrl::fromLocalFile(toQString(document->browserCopyPath));
+
+    EXPECT_TRUE(preview->AutoRefreshWebBrowser(0));
+    // Within a second of the last one: not again.
+    now += 500;
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(0));
+    now += 600;
+    // The skip bit is used up by one call.
+    prg->runtime->runState |= volatileclass::kSkipNextPreview;
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(0));
+    EXPECT_TRUE(preview->AutoRefreshWebBrowser(0));
+    now += 2000;
+    active = false;
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(0));
+    active = true;
+    engine->busy = true;
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(0));
+    engine->busy = false;
+    form->changeModalDialogCount(1);
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(1));
+    form->changeModalDialogCount(-1);
+    // Without the option only a forced refresh runs; never in browse mode.
+    prg->interfaceSettings->Flags2V45 &= ~kAutoRefresh;
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(0));
+    EXPECT_TRUE(preview->AutoRefreshWebBrowser(1));
+    now += 2000;
+    prg->interfaceSettings->Flags2V45 &= ~kPreviewMode;
+    EXPECT_FALSE(preview->AutoRefreshWebBrowser(1));
+}
+
+TEST_F(BrowserPreviewTest, SavingThePreviewedDocumentShowsItsNewText)
+{
+    prg->interfaceSettings->Flags2V45 |= 0x200000; // refresh when saved
+    switchOn(true);
+    const std::string page = folder.write("page.html", "<p>old</p>\n");
+    fileinfoclass *document = open(page);
+    ASSERT_NE(document, nullptr);
+    preview->NavigateWebBrowser(nullptr, 0x10f);
+    const int loads = engine->loads.size();
+    engine->shown = QUrl::fromLocalFile(toQString(document->browserCopyPath));
+    document->editDocument->setText(u"<p>new</p>\n");
+    ASSERT_EQ(form->documentTabsController()->SaveFileTab(-1, document, 0, nullptr), 0);
+    // The copy holds the saved text; the page showing it is refreshed, not loaded again.
+    EXPECT_EQ(readAll(toQString(document->browserCopyPath)), "<p>new</p>\n");
+    EXPECT_EQ(engine->loads.size(), loads);
+    EXPECT_EQ(engine->reloads, 1);
+}
+
+TEST_F(BrowserPreviewTest, ModesButtonsAndRefusals)
+{
+    switchOn(true);
+    preview->UpdateBrowserModeButtons();
+    EXPECT_EQ(preview->panel()->backButton->toolTip(), QStringLiteral("Preview Previous Document"));
+    EXPECT_TRUE(preview->panel()->forwardButton->isEnabled());
+    preview->WBOptionsBrowseClick();
+    EXPECT_EQ(preview->panel()->backButton->toolTip(), QStringLiteral("Back"));
+    EXPECT_FALSE(preview->panel()->backButton->isEnabled());
+    preview->WMUser(0);
+    preview->WMUser(1);
+    preview->WMUser(2);
+    EXPECT_EQ(engine->backs, 1);
+    EXPECT_EQ(engine->forwards, 1);
+
+    const size_t boxes = presenter.dialogs.size();
+    engine->requestClose();
+    ASSERT_EQ(presenter.dialogs.size(), boxes + 1);
+    EXPECT_EQ(presenter.dialogs.back().title, QStringLiteral("Tessaline: Trying To Close Browser"));
+}
+
+TEST_F(BrowserPreviewTest, NoEngineSaysWhatIsMissingAndLeavesThePanelOff)
+{
+    setBrowserEngineFactory(nullptr);
+    prg->interfaceSettings->Flags40 |= kPanelOn;
+    form->UpdateWebBrowserPanel(0);
+    EXPECT_FALSE(prg->interfaceSettings->Flags40 & kPanelOn);
+    ASSERT_FALSE(presenter.dialogs.empty());
+    EXPECT_EQ(presenter.dialogs.back().title,
+              QStringLiteral("Tessaline: Can't Create Web Browser Object"));
+    EXPECT_FALSE(preview->hasBrowser());
+}
+
+TEST_F(BrowserPreviewTest, OpenLinkInBrowserLeavesPreviewModeAndBrowsesToTheWholeAddress)
+{
+    prg->interfaceSettings->Flags2V45 |= kPreviewMode;
+    ASSERT_TRUE(results->linksCommands().openInBrowser);
+    results->linksCommands().openInBrowser(QStringLiteral("http://127.0.0.1:1/page.html#part"));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(prg->interfaceSettings->Flags2V45 & kPreviewMode);
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_EQ(engine->loads.back(), QUrl(QStringLiteral("http://127.0.0.1:1/page.html#part")));
+    EXPECT_TRUE(prg->interfaceSettings->Flags40 & kPanelOn);
+    const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(toQString(first->text()), QStringLiteral("http://127.0.0.1:1/page.html#part"));
+}

@@ -1,0 +1,191 @@
+#include "resultsfixture.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "editor/editorview.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "mainwindow/mainstatusbar.h"
+#include "model/editdocument.h"
+#include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
+#include "model/httptransfer.h"
+#include "support/eventwait.h"
+#include "support/tempfolder.h"
+#include "webserver/testwebserver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabBar>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kCloseProgressWhenDone = 0x8; // Flags4
+
+QString textOf(const fileinfoclass *document)
+{
+    return QString::fromStdU16String(document->editDocument->text());
+}
+
+// Fetch files of this program left in the private temporary folder.
+QStringList fetchFiles()
+{
+    return QDir(toQString(prg->runtime->tempFolder))
+        .entryList({QStringLiteral("VyxAddNewHTTP*"), QStringLiteral("VyxOpenFromWeb*")},
+                   QDir::Files);
+}
+
+} // namespace
+
+// The main window with its results window; pages come from a server of the test.
+class WebDocumentsTest : public ResultsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsWindowTest::SetUp();
+        HttpTransfer::setDefaultTimeouts(10000, 30);
+        prg->interfaceSettings->Flags4 |= kCloseProgressWhenDone;
+        tabs = form->documentTabsController();
+    }
+    void TearDown() override
+    {
+        HttpTransfer::setDefaultTimeouts(30000, 60);
+        ResultsWindowTest::TearDown();
+    }
+    int documentCount() { return prg->runtime->documents.get()->getCount(); }
+    fileinfoclass *current() { return form->GetCurrentFileInfo(); }
+    // Runs events until the document count reaches the number, or the fetch files are gone.
+    bool waitForDocuments(int count)
+    {
+        return runEventsUntil([this, count] { return documentCount() >= count; });
+    }
+
+    TestWebServer server;
+    TempFolder folder;
+    DocumentTabsController *tabs = nullptr;
+};
+
+TEST_F(WebDocumentsTest, AWebPageOpensAsAnUntitledHtmlDocument)
+{
+    server.route("/page", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply;
+        reply.addHeader("Content-Type", "text/html; charset=utf-8");
+        reply.body = "<p>caf\xc3\xa9 from the web</p>\n";
+        return reply;
+    });
+    const int before = documentCount();
+    auto *request = new fileinfoextraclass();
+    assignQString(request->URL, server.url(QStringLiteral("/page")));
+    ASSERT_EQ(form->OpenWebDocument(request, u"VyxOpenFromWeb", 0x1), 0);
+    ASSERT_TRUE(waitForDocuments(before + 1));
+    fileinfoclass *page = prg->runtime->documents.get()->getAt(documentCount() - 1);
+    EXPECT_EQ(textOf(page), QStringLiteral("<p>caf\u00e9 from the web</p>\n"));
+    EXPECT_FALSE(page->isRealFile());
+    EXPECT_EQ(page->getFileKind(1), fileinfoclass::kKindHtml);
+    EXPECT_NE(page->request, nullptr);
+    EXPECT_FALSE(page->editDocument->isReadOnly());
+    EXPECT_TRUE(runEventsUntil([] { return fetchFiles().isEmpty(); }));
+}
+
+TEST_F(WebDocumentsTest, AWebAddressGivenAsANameIsFetchedAndAnEmptyReplyOpensNothing)
+{
+    server.route("/empty", [](const TestWebServer::Request &) { return TestWebServer::Reply(); });
+    server.route("/named", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply;
+        reply.addHeader("Content-Type", "text/html");
+        reply.body = "<p>named</p>\n";
+        return reply;
+    });
+    const int before = documentCount();
+    AddNewFileTabParmClass empty;
+    assignQString(empty.fileName, server.url(QStringLiteral("/empty")));
+    empty.openFlags = DocumentTabsController::kOpenWebNames;
+    ASSERT_EQ(form->AddNewFileTab(empty), 0);
+    const size_t boxes = presenter.dialogs.size();
+    ASSERT_TRUE(runEventsUntil([this, boxes] { return presenter.dialogs.size() > boxes; }));
+    EXPECT_EQ(presenter.dialogs.back().title, QStringLiteral("Tessaline: Document Empty"));
+    EXPECT_EQ(documentCount(), before);
+
+    AddNewFileTabParmClass named;
+    assignQString(named.fileName, server.url(QStringLiteral("/named"))
+                                      .toUpper()
+                                      .replace(QStringLiteral("/NAMED"), QStringLiteral("/named")));
+    named.openFlags = DocumentTabsController::kOpenWebNames;
+    ASSERT_EQ(form->AddNewFileTab(named), 0);
+    ASSERT_TRUE(waitForDocuments(before + 1));
+    EXPECT_EQ(textOf(prg->runtime->documents.get()->getAt(documentCount() - 1)),
+              QStringLiteral("<p>named</p>\n"));
+    EXPECT_TRUE(runEventsUntil([] { return fetchFiles().isEmpty(); }));
+}
+
+TEST_F(WebDocumentsTest, AFetchThatCannotStartSaysSoAndLeavesNoFile)
+{
+    AddNewFileTabParmClass request;
+    request.fileName.setString(u"http://127.0.0.1:1/a\nb");
+    request.openFlags = DocumentTabsController::kOpenWebNames;
+    EXPECT_EQ(form->AddNewFileTab(request), -9);
+    EXPECT_TRUE(fetchFiles().isEmpty());
+}
+
+TEST_F(WebDocumentsTest, DroppedFilesOpenInOrderWithOnlyTheLastSelected)
+{
+    const QStringList files = {QString::fromStdString(folder.write("one.html", "<p>1</p>\n")),
+                               QString::fromStdString(folder.write("two.html", "<p>2</p>\n")),
+                               QString::fromStdString(folder.path()),
+                               QString::fromStdString(folder.write("three.css", "p{}\n"))};
+    const int before = documentCount();
+    QLabel *status = form->statusBarItems().StatusTextStatusBarLabel;
+    status->setText(QStringLiteral("kept"));
+    tabs->OpenDroppedFiles(files);
+    EXPECT_EQ(documentCount(), before + 3);
+    EXPECT_EQ(QFileInfo(toQString(current()->path)).fileName(), QStringLiteral("three.css"));
+    EXPECT_EQ(status->text(), QStringLiteral("kept"));
+}
+
+TEST_F(WebDocumentsTest, BadDropsGetTheirOwnMessageAndDisturbNothing)
+{
+    fileinfoclass *open = nullptr;
+    {
+        AddNewFileTabParmClass request;
+        request.result = &open;
+        assignQString(request.fileName,
+                      QString::fromStdString(folder.write("open.html", "<p>open</p>\n")));
+        ASSERT_EQ(form->AddNewFileTab(request), 0);
+    }
+    ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(folder.file("nowhere").c_str(), folder.file("broken").c_str()), 0);
+    // 2 GB without taking the space.
+    const std::string huge = folder.write("huge.html", "");
+    ASSERT_EQ(::truncate(huge.c_str(), 2LL << 30), 0);
+    const QStringList bad = {QString::fromStdString(folder.file("fifo")),
+                             QStringLiteral("/dev/null"),
+                             QString::fromStdString(folder.file("broken")),
+                             QString::fromStdString(huge),
+                             QString::fromStdString(folder.path() + "/line\nbreak.html"),
+                             QStringLiteral("http://127.0.0.1:1/page.html")};
+    const int before = documentCount();
+    const size_t boxes = presenter.dialogs.size();
+    tabs->OpenDroppedFiles(bad);
+    EXPECT_EQ(documentCount(), before);
+    EXPECT_EQ(presenter.dialogs.size(), boxes + bad.size());
+    EXPECT_EQ(textOf(open), QStringLiteral("<p>open</p>\n"));
+}
+
+TEST_F(WebDocumentsTest, OpenFileFromTheSelectionResolvesBesideTheDocument)
+{
+    QDir(QString::fromStdString(folder.path())).mkdir(QStringLiteral("css"));
+    folder.write("css/site.css", "body{}\n");
+    fileinfoclass *page = nullptr;
+    AddNewFileTabParmClass request;
+    request.result = &page;
+    assignQString(request.fileName, QString::fromStdString(folder.write(
+                                        "page.html", "<link href=\"css/site.css\">\n")));
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    tabs->OpenFileFromSelection(QStringLiteral("css/site.css\r\nmore"));
+    EXPECT_EQ(toQString(current()->path), QString::fromStdString(folder.file("css/site.css")));
+}
