@@ -279,11 +279,13 @@ public:
     void deleteOldReportFiles(const StrStoreW &name);
     // Copies the options' stylesheet beside the report, or falls back to the built-in one.
     void prepareReportStyleSheet();
-    // Reads the footer file of the options into the report's footer text.
+    // Reads the footer file of the options into _JOB report.footer, then runs
+    // onReportFooterLoaded, which may change it.
     void loadReportFooter();
-    // The named text of the report's settings ("filename", "filenameext", "folder", "footer");
-    // false when it has none.
-    bool getReportVariable(const char16_t *key, StrStoreW &out) const;
+    void readReportFooterFile();
+    // The text of an element of _JOB's "report" ("filename", "filenameext", "folder",
+    // "footer"), as the run's scripts left it; false when it has none.
+    bool getReportVariable(const char16_t *key, StrStoreW &out);
 
     // The report driver (batchwizardjobclass_reportdriver.cpp), on the control thread after
     // the workers ended.
@@ -315,6 +317,9 @@ public:
     // Makes the report files written in this run durable, once.
     void syncReportFiles();
     void openReport();
+    // The report's file name and extension as the scripts left them in _JOB. Scripts that may
+    // not write files cannot move the report elsewhere: then the checked name stays.
+    void settleReportFileName();
 
     // The report page frame (batchwizardjobclass_reportframe.cpp).
     void reports_BeginPage();
@@ -323,8 +328,9 @@ public:
     // Link flags: 1 the Master Link Report, 2 the Important Messages report.
     void reports_WriteSectionFooter(FileStoreW &lines, uint32_t linkFlags);
     void reports_WriteFooter();
-    // The named text of the run ("startdate", "starttime") fully escaped.
-    void appendJobVariableEscaped(const char16_t *key, StrStoreW &out) const;
+    // The text of a top-level element of _JOB ("startdate", "starttime") fully escaped;
+    // nothing when it is absent.
+    void appendJobVariableEscaped(const char16_t *key, StrStoreW &out);
     // The link to a page from another page: its file name, percent-encoded and escaped; empty
     // when the page is not written.
     std::u16string reportPageHref(int32_t page) const;
@@ -345,6 +351,8 @@ public:
     // The link table of a target, added to its report part; gathers the Master Link Report's
     // data on the way (batchwizardjobclass_linkreports.cpp).
     void ProcessLinkReport(BatchWizTargetClass &target);
+    // Hook onLinkReportAdding for one row of a link table: false leaves the link out.
+    bool userAddsLinkToReport(BatchWizTargetClass &target, const EditorLinkStore_Main &link);
     void collectMasterLinkData(BatchWizTargetClass &target);
 
     // The run's links (batchwizardjobclass_links.cpp).
@@ -459,12 +467,11 @@ public:
     StrStoreW listFileNameHtml; // the same, HTML-escaped
     StrStoreW reportBaseName;     // report file path without its extension
     StrStoreW reportBaseFileName; // its file name part
-    StrStoreW reportExtension;    // without the dot
+    StrStoreW reportExtension;    // without the dot; _JOB report.filenameext when the report began
     StrStoreW startDate, startTime; // of the begin line
-    // The report.
-    StrStoreW reportFileName;                // the report file after the check
-    std::unique_ptr<StrStoreW> reportFooter; // the user's footer; null: the default one
-    StrStoreW cssFileName;                   // the stylesheet copy the pages link to
+    // The report (its file name and footer live in _JOB report, where scripts may change them).
+    StrStoreW checkedReportFile; // the report file name the start of the run checked
+    StrStoreW cssFileName;       // the stylesheet copy the pages link to
     int32_t currentReportPage = kReportSinglePage;
     int32_t reportPageCount = 0;
     int32_t duplicateTitleCount = 0;

@@ -8,8 +8,10 @@
 #include "model/editorlinkstore.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
+#include "script/variablestore.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -81,6 +83,11 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
         table += u"<th scope=\"col\">Content-Type</th>";
     table += u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
     collectMasterLinkData(target);
+    bool hook = false; // the user's onLinkReportAdding may leave rows out
+    if (functionsLoaded.load()) {
+        std::lock_guard lock(interpreterLock);
+        hook = hookDefined(u"onLinkReportAdding", &hookIndexLinkReportAdding);
+    }
     LinkLocationList &list = *target.links;
     int64_t listed = 0, excluded = 0;
     for (uint32_t j = 0; j < list.getCount(); ++j) {
@@ -94,11 +101,15 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
                               (link->status == EditorLinkStore_Main::kBad && (optionFlags & kErrorLinks));
         if (!selected)
             continue;
-        if (!(link->flags & EditorLinkStore_Main::kAcceptedByFilter)) {
+        // Local links are checked by validation itself and never pass the link filter: only a
+        // link the filter refused counts as excluded.
+        if (!link->local && !(link->flags & EditorLinkStore_Main::kAcceptedByFilter)) {
             ++excluded;
             continue;
         }
         const std::u16string address(link->url.view());
+        if (hook && !userAddsLinkToReport(target, *link))
+            continue;
         table += u"    <tr>";
         if (order)
             table += u"<td class=\"linkordercell\">" + numberText(j + 1) + u"</td>";
@@ -159,6 +170,25 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
     addText(*target.reportPart, table);
 }
 
+bool BatchWizardJobClass::userAddsLinkToReport(BatchWizTargetClass &target,
+                                               const EditorLinkStore_Main &link)
+{
+    // The inputs, the call and the result are one exchange: no other hook may come between.
+    std::lock_guard lock(interpreterLock);
+    scriptVariable(u"olra_add", true)->setInt(1);
+    // A text the link lacks keeps the variable's earlier value.
+    if (link.checkComment != nullptr)
+        scriptVariable(u"olra_comment", true)->setString(link.checkComment->view());
+    scriptVariable(u"olra_link", true)->setString(link.url.view());
+    if (link.linkType != nullptr)
+        scriptVariable(u"olra_linktype", true)->setString(link.linkType->view());
+    if (link.statusText != nullptr)
+        scriptVariable(u"olra_statusstring", true)->setString(link.statusText->view());
+    if (!runHook(u"onLinkReportAdding", &hookIndexLinkReportAdding, &target, 0))
+        return true; // a failing hook lists the row
+    return readHookResult(u"olra_add") != 0;
+}
+
 void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
 {
     if (linkCheckValue() == 0 || !(optionFlags2 & kMasterLinkReport) || masterLinkData == nullptr ||
@@ -171,13 +201,15 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
         int32_t count;
     };
     std::vector<Seen> bad, warning;
-    auto count = [](std::vector<Seen> &seen, const EditorLinkStore_Main *link) {
-        for (Seen &entry : seen)
-            if (entry.link == link) {
-                ++entry.count;
-                return;
-            }
-        seen.push_back({link, 1});
+    // A page may hold a hundred thousand links: each record found by hash, not by a search.
+    std::unordered_map<const EditorLinkStore_Main *, size_t> badAt, warningAt;
+    auto count = [](std::vector<Seen> &seen, std::unordered_map<const EditorLinkStore_Main *, size_t> &at,
+                    const EditorLinkStore_Main *link) {
+        const auto [place, added] = at.try_emplace(link, seen.size());
+        if (added)
+            seen.push_back({link, 1});
+        else
+            ++seen[place->second].count;
     };
     const LinkLocationList &list = *target.links;
     for (uint32_t i = 0; i < list.getCount(); ++i) {
@@ -187,10 +219,10 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
             continue;
         if (link->status == EditorLinkStore_Main::kBad) {
             ++data.badCount;
-            count(bad, link);
+            count(bad, badAt, link);
         } else if (link->status == EditorLinkStore_Main::kWarning) {
             ++data.warningCount;
-            count(warning, link);
+            count(warning, warningAt, link);
         }
     }
     auto enter = [&](const std::vector<Seen> &seen, FileStoreW &entries) {

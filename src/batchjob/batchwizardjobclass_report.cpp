@@ -72,15 +72,21 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
 void BatchWizardJobClass::setReportFilename(const StrStoreW &name)
 {
     try {
-        reportFileName = name;
+        checkedReportFile = name;
+        setJobVariable(u"report.filename", name.view());
         reportBaseName = name;
         StrStoreW::getExtension(reportExtension, name.getString(), 1);
+        setJobVariable(u"report.filenameext", reportExtension.view());
         if (!reportExtension.isEmpty()) {
             if (reportBaseName.getLength() > reportExtension.getLength())
                 reportBaseName.removeLast(static_cast<int>(reportExtension.getLength()) + 1);
         } else if (reportBaseName.endsWith(u".", 0)) {
             reportBaseName.removeLast(1);
         }
+        // For scripts only; the functions files load right after this check.
+        StrStoreW folder(reportBaseName);
+        if (folder.removeLastPathComponent(1) >= 0)
+            setJobVariable(u"report.folder", folder.view());
         const std::u16string_view base = reportBaseName.view();
         const size_t slash = base.find_last_of(u'/');
         const std::u16string fileName(slash == std::u16string_view::npos ? base

@@ -13,6 +13,7 @@
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
+#include "script/variablestore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -269,6 +270,7 @@ void BatchWizardJobClass::reports_Start()
     jobFlags.fetch_or(kJobReportWriting);
     addMessage(1, u"Creating report (this could take awhile for large jobs)...", 0x181);
     reportPage.reportStartTick = std::chrono::steady_clock::now();
+    settleReportFileName();
     if (linkCheckValue() != 0 && targets != nullptr) {
         for (uint32_t i = 0; i < targets->getCount(); ++i) {
             BatchWizTargetClass *target = targets->getAt(i);
@@ -606,6 +608,27 @@ void BatchWizardJobClass::syncReportFiles()
     writtenReportFiles.clear();
 }
 
+void BatchWizardJobClass::settleReportFileName()
+{
+    StrStoreW name, extension;
+    getReportVariable(u"filename", name); // empty when removed
+    getReportVariable(u"filenameext", extension);
+    if (name.view() == checkedReportFile.view() && extension.view() == reportExtension.view())
+        return;
+    if (destructiveFunctions) {
+        reportExtension = extension;
+        return;
+    }
+    addMessage(1,
+               (u"The user functions changed the report file's name or extension; the report stays at \"" +
+                std::u16string(checkedReportFile.view()) +
+                u"\" because user functions may not write files.")
+                   .c_str(),
+               kLineError);
+    setJobVariable(u"report.filename", checkedReportFile.view());
+    setJobVariable(u"report.filenameext", reportExtension.view());
+}
+
 void BatchWizardJobClass::openReport()
 {
     bool open = (currentFlags40() & kOpenReport) != 0;
@@ -613,6 +636,16 @@ void BatchWizardJobClass::openReport()
         addMessage(1, u"*** Not every report file could be written; see the errors above. ***",
                    kLineError);
         return;
+    }
+    if (functionsLoaded.load()) {
+        std::lock_guard lock(interpreterLock);
+        int32_t index = kHookNotLookedUp; // looked up on every call
+        if (hookDefined(u"onBeforeReportOpen", &index)) {
+            scriptVariable(u"obro_open", true)->setInt(open ? 1 : 0);
+            // Every definition runs, in file order; the last value decides.
+            if (runHook(u"onBeforeReportOpen", nullptr, nullptr, kHookOncePerRun))
+                open = readHookResult(u"obro_open") != 0;
+        }
     }
     if (!open) {
         addMessage(1,
@@ -623,6 +656,7 @@ void BatchWizardJobClass::openReport()
     }
     if (isMessageLevelShown(2))
         addMessage(2, u"Opening HTML report file...", kLinePlain);
+    settleReportFileName();
     StrStoreW file;
     getReportVariable(u"filename", file);
     if (host != nullptr) {

@@ -139,16 +139,13 @@ void BatchWizardJobClass::reports_WriteSectionFooter(FileStoreW &lines, uint32_t
     addText(lines, line);
 }
 
-void BatchWizardJobClass::appendJobVariableEscaped(const char16_t *key, StrStoreW &out) const
+void BatchWizardJobClass::appendJobVariableEscaped(const char16_t *key, StrStoreW &out)
 {
-    const std::u16string_view name(key);
-    const StrStoreW *value = name == u"startdate"   ? &startDate
-                             : name == u"starttime" ? &startTime
-                                                    : nullptr;
-    if (value == nullptr)
+    StrStoreW value;
+    if (!getJobVariable(key, value))
         return;
     StrStoreW escaped;
-    StrStoreW::escapeHtmlChars(escaped, value->getString(), nullptr, 0);
+    StrStoreW::escapeHtmlChars(escaped, value.getString(), nullptr, 0);
     out.append(escaped);
 }
 

@@ -200,6 +200,12 @@ void BatchWizardJobClass::prepareReportStyleSheet()
 
 void BatchWizardJobClass::loadReportFooter()
 {
+    readReportFooterFile();
+    callUserFunction(u"onReportFooterLoaded", nullptr, nullptr, kHookOncePerRun);
+}
+
+void BatchWizardJobClass::readReportFooterFile()
+{
     const StrStoreW footer(getOptionString(kOptionFooterFile | kOptionListOverride));
     if (footer.isEmpty()) {
         addMessage(3, u"Footer filename not specified so using internal default footer.",
@@ -229,35 +235,19 @@ void BatchWizardJobClass::loadReportFooter()
         reportSetupFellBack = true;
         return;
     }
-    lines.replaceInLines(u"$CURRENTDATE", startDate.getString());
-    lines.replaceInLines(u"$CURRENTTIME", startTime.getString());
+    StrStoreW date, time; // empty when a script removed them
+    getJobVariable(u"startdate", date);
+    getJobVariable(u"starttime", time);
+    lines.replaceInLines(u"$CURRENTDATE", date.getString());
+    lines.replaceInLines(u"$CURRENTTIME", time.getString());
     addMessage(3, (u"Successfully using footer file " + inQuotes(footer.view()) + u".").c_str(),
                kLinePlain);
-    auto text = std::make_unique<StrStoreW>();
-    lines.joinLines(*text, 0);
-    reportFooter = std::move(text);
+    StrStoreW text;
+    lines.joinLines(text, 0);
+    setJobVariable(u"report.footer", text.view());
 }
 
-bool BatchWizardJobClass::getReportVariable(const char16_t *key, StrStoreW &out) const
+bool BatchWizardJobClass::getReportVariable(const char16_t *key, StrStoreW &out)
 {
-    const std::u16string_view name(key);
-    if (name == u"filename") {
-        out = reportFileName;
-        return !reportFileName.isEmpty() || !reportBaseName.isEmpty();
-    }
-    if (name == u"filenameext") {
-        out = reportExtension;
-        return true;
-    }
-    if (name == u"footer") {
-        if (reportFooter == nullptr)
-            return false;
-        out = *reportFooter;
-        return true;
-    }
-    if (name == u"folder") {
-        out = reportBaseName;
-        return out.removeLastPathComponent(1) >= 0;
-    }
-    return false;
+    return getJobVariable(u"report." + std::u16string(key), out);
 }

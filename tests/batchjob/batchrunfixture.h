@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +32,13 @@ using Job = BatchWizardJobClass;
 using Target = BatchWizTargetClass;
 
 inline constexpr auto kDeadline = std::chrono::seconds(30);
+
+// A written file's bytes; empty when it cannot be read.
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Collects the log lines of a run; any thread.
 class LogLines

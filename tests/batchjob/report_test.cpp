@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The page numbers a navigation bar offers, in order, with "-" for the current page.
 std::string navPages(int32_t page, int32_t pageCount, int32_t spread)
 {

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string page(const std::string &title, const std::string &description, const std::string &body)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
@@ -112,4 +106,39 @@ TEST_F(BatchRun, TheSummaryTotalsAndDuplicateReportsDescribeTheRun)
     EXPECT_EQ(titles.find("<script>"), std::string::npos);
     const std::string messages = readFile(m_folder.file("report_imsgs.html"));
     EXPECT_NE(messages.find("Important Messages/Errors From Job Run ("), std::string::npos);
+}
+
+TEST_F(BatchRun, APageOfAHundredThousandLinksAndALinkOf64KBAreCheckedAndReported)
+{
+    // 100,000 links to 1,000 missing pages, 100 times each.
+    constexpr int kLinks = 100000, kPages = 1000;
+    std::string body;
+    body.reserve(kLinks * 24);
+    for (int i = 0; i < kLinks; ++i)
+        body += "<a href=\"m" + std::to_string(i % kPages) + ".html\">x</a>\n";
+    m_folder.write("site/many.html", page("Many", "Many links", body));
+    // A name far beyond what a file system allows, with characters that need escaping.
+    const std::string longName = std::string(65536, 'a') + "&lt;b&gt;.html";
+    m_folder.write("site/long.html", page("Long", "One long link", "<a href=\"" + longName + "\">l</a>"));
+    m_program.batchWizard->Flags40 |= 0x20;                  // check links
+    m_program.batchWizard->Flags40 &= ~(0x10u | 0x80000u);   // one page; tables only for the long link
+    m_program.batchWizard->Flags2 |= 0x40;                   // the Master Link Report
+    Job::TargetList list;
+    addFile(list, m_folder.file("site/many.html"));
+    addFile(list, m_folder.file("site/long.html"));
+    LogLines log;
+    const BatchRunSummary summary = run(list, 2, log);
+    EXPECT_EQ(summary.validated, 2);
+    EXPECT_TRUE(summary.ranToEnd);
+    const std::string report = readFile(m_folder.file("report.html"));
+    EXPECT_NE(report.find("Bad Links (100001)"), std::string::npos);
+    // One Master Link Report line per missing page with its 100 occurrences.
+    size_t lines = 0;
+    for (size_t at = report.find(") (100)</span></li>"); at != std::string::npos;
+         at = report.find(") (100)</span></li>", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, static_cast<size_t>(kPages));
+    // The long address is reported whole, percent-encoded in its address and escaped as text.
+    EXPECT_NE(report.find(std::string(65536, 'a') + "%3Cb%3E.html"), std::string::npos);
+    EXPECT_EQ(report.find("<b>.html"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include "foundation/errorstorew.h"
 #include "model/editorlinkstore.h"
 #include "script/scriptguards.h"
+#include "webserver/testwebserver.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -284,5 +285,80 @@ TEST_F(ScriptedRun, DestructiveBuiltinsFollowTheConfigurationFlag)
         LogLines log;
         runScripted(list, log);
         EXPECT_EQ(log.count(allowed ? "User: destructive 1" : "User: destructive 0"), 1u);
+    }
+}
+
+TEST_F(ScriptedRun, ReportHooksChangeTheFooterTheOpeningAndTheLinkRows)
+{
+    TestWebServer server;
+    server.route("/keep.html", [](const TestWebServer::Request &) { return TestWebServer::text("<p>k</p>"); });
+    const std::string keep = server.url("/keep.html").toStdString();
+    const std::string drop = server.url("/drop.html").toStdString(); // not found
+    m_folder.write("p/a.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                               "<title>t</title></head><body><p><a href=\"" + keep + "\">k</a> "
+                               "<a href=\"" + drop + "\">d</a> <a href=\"" + drop + "\">d</a>"
+                               "</p></body></html>\n");
+    m_folder.write("p/b.html", kCleanPage);
+    m_folder.write("foot.html", "<p>Footer $CURRENTDATE</p>\n");
+    m_program.batchWizard->reportFooter.setString(utf8ToUtf16(m_folder.file("foot.html")).c_str());
+    // Check links; link tables for every page with good and bad links; open the report.
+    m_program.batchWizard->Flags40 |= 0x20 | 0x100 | 0x80 | 0x80000 | 0x10000;
+    m_program.batchWizard->Flags40 &= ~0x10u; // one report page
+    // The second onBeforeReportOpen runs last and decides.
+    useFunctions("function onFunctionsLoad() { $rows = 0; }\n"
+                 "function onReportFooterLoaded() {\n"
+                 "  $_JOB.report.footer = \"<div id=\\\"mine\\\">\" + $_JOB.report.footer + \"</div>\";\n"
+                 "}\n"
+                 "function onLinkReportAdding() {\n"
+                 "  $rows = $rows + 1;\n"
+                 "  if (endsWithCase($olra_link, \"drop.html\")) { $olra_add = 0; }\n"
+                 "}\n"
+                 "function onBeforeReportOpen() { $obro_open = 1; }\n"
+                 "function onBeforeReportOpen() {\n"
+                 "  ProgressMessage(\"rows \" + $rows + \", \" + $olra_linktype + \", \" + $obro_open);\n"
+                 "  $obro_open = 0;\n"
+                 "}\n");
+    Job::TargetList list;
+    addFolder(list, m_folder.file("p"));
+    LogLines log;
+    const BatchRunSummary summary = runScripted(list, log);
+    EXPECT_EQ(summary.validated, 2);
+    EXPECT_EQ(log.count("An error occurred in the "), 0u);
+    EXPECT_EQ(log.count("User: rows 3, a href, 1"), 1u) << "every selected row asked once";
+    EXPECT_EQ(countOnce(log, "Report file(s) successfully written. The option to automatically "
+                             "open the report is not enabled."),
+              1u);
+    const std::string report = readFile(m_folder.file("report.html"));
+    EXPECT_NE(report.find("<div id=\"mine\"><p>Footer "), std::string::npos) << report;
+    EXPECT_EQ(report.find("$CURRENTDATE"), std::string::npos);
+    const size_t table = report.find("<table class=\"linkcheck\">");
+    ASSERT_NE(table, std::string::npos) << report;
+    const std::string rows = report.substr(table, report.find("</table>", table) - table);
+    EXPECT_NE(rows.find(keep), std::string::npos) << rows;
+    EXPECT_EQ(rows.find(drop), std::string::npos) << rows;
+    EXPECT_NE(rows.find("0 excluded, 1 in this link report"), std::string::npos) << rows;
+}
+
+TEST_F(ScriptedRun, AScriptMovesTheReportOnlyWhenItMayWriteFiles)
+{
+    m_folder.write("p/a.html", kCleanPage);
+    const std::string moved = m_folder.file("moved.html");
+    useFunctions("function onBeforeMainStart() { $_JOB.report.filename = \"" + moved + "\"; }\n");
+    m_program.batchWizard->Flags40 &= ~0x10u; // one report page, written under report.filename
+    for (const bool allowed : {false, true}) {
+        vyxFn.VyxSetFlag(m_config, vyx::kCfgFlagsScriptDestructive, 0xFFFFFFFF, 0);
+        if (allowed)
+            vyxFn.VyxSetFlag(m_config, vyx::kCfgFlagsScriptDestructive, 1, 1);
+        std::filesystem::remove(m_folder.file("report.html"));
+        Job::TargetList list;
+        addFolder(list, m_folder.file("p"));
+        LogLines log;
+        runScripted(list, log);
+        EXPECT_EQ(std::filesystem::exists(moved), allowed);
+        EXPECT_EQ(readFile(m_folder.file("report.html")).empty(), allowed)
+            << "the checked file is created by the check and written only when the report stays";
+        EXPECT_EQ(countOnce(log, "The user functions changed the report file's name or extension; "
+                                 "the report stays at \"" + m_folder.file("report.html") + "\""),
+                  allowed ? 0u : 1u);
     }
 }
