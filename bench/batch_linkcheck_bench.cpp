@@ -4,6 +4,7 @@
 //
 // Usage: batch_linkcheck_bench [threads] [turns] [pages]   (defaults: the processors, 3, 2000)
 
+#include "benchprocess.h"
 #include "benchtiming.h"
 
 #include <arpa/inet.h>
@@ -24,66 +25,8 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
-namespace {
-
-pid_t spawn(std::vector<std::string> words)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
-}
-
-// Wall time of a program run to its end; -1 when it could not run or crashed.
-double timed(const std::vector<std::string> &words)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = spawn(words);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-bool listening(int port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool up = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    close(fd);
-    return up;
-}
-
-} // namespace
+using bench::freePort;
+using bench::timed;
 
 int main(int argc, char **argv)
 {
@@ -123,12 +66,8 @@ int main(int argc, char **argv)
              << (i * 13) % kServed << ".html\">other</a> <a href=\"" << server << "/missing" << i % 50
              << ".html\">missing</a></p>\n</body></html>\n";
     }
-    const pid_t httpServer = spawn({"python3", "-m", "http.server", std::to_string(port), "--bind",
-                                    "127.0.0.1", "--directory", folder + "/served"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (httpServer > 0 && !listening(port) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (httpServer < 0 || !listening(port)) {
+    const pid_t httpServer = bench::startWebServer(port, folder + "/served");
+    if (httpServer < 0) {
         std::fprintf(stderr, "the local web server did not start\n");
         return 1;
     }

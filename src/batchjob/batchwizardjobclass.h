@@ -5,6 +5,7 @@
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
+#include "batchjob/batchdownloads.h"
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
 
@@ -27,7 +28,12 @@ class EditorLinkStore_Main;
 class EditorLinkStoreSupport;
 class ErrorStoreW;
 class FileStoreW;
+class HttpTransfer;
 class InterpreterW;
+class QEventLoop;
+class QvAuthStore;
+class QvAuthStoreWithPath;
+class QvHttpArrayClass;
 class JobScriptHost;
 class VariableStore;
 class fileinfoclass;
@@ -209,6 +215,49 @@ public:
     void waitForHttpDownloads();
     // Out of memory: no more targets are added; the queue is ended.
     void stopAddingTargets();
+
+    // Downloads of web-address targets (batchwizardjobclass_downloads.cpp), all on the
+    // control thread, whose event loop runs the transfers while it waits.
+    // One download cycle: requests every web-address target not yet requested, within the
+    // cycle's byte budget.
+    void initiateHTTPDownloads();
+    // False (the target failed) when the address is https and it cannot be fetched.
+    bool checkHttpsAvailable(BatchWizTargetClass &target);
+    // Takes a slot and prepares its client for the target; null when there is no slot or the
+    // target is skipped (*skipped set).
+    HttpTransfer *setupHttpRequest(BatchWizTargetClass &target, bool *skipped,
+                                   uint32_t *lineFlags, StrStoreW &lineExtra);
+    // The client's Cookie header for the slot's current address, through onCookieSending.
+    void prepareRequestCookies(HttpTransfer &client, BatchWizTargetClass *target);
+    // A cookie the client received, through onCookieReceived.
+    void storeReceivedCookie(HttpTransfer &client, BatchWizTargetClass *target,
+                             std::u16string_view cookie);
+    // A fresh client in a slot below limit, waiting while limit requests run; null without
+    // a pool.
+    HttpTransfer *acquireHttpSlot(uint32_t limit);
+    // Mode 0x1: aborts requests older than the download time-out; 0x2: every request.
+    void abortTimedOutHttpRequests(uint32_t mode);
+    // Runs the control thread's event loop for at most limit (0: what is pending); with
+    // untilEvent, a finished request ends it early.
+    void pumpHttp(std::chrono::milliseconds limit, bool untilEvent);
+    // Runs the event loop for the whole time, the stop bit aside when stoppable.
+    void waitPumping(std::chrono::milliseconds limit, bool stoppable);
+    // A finished request: ends a pump that waits for one.
+    void downloadFinished();
+    // Deletes the pool's clients at the end of the run (they belong to this thread).
+    void releaseHttpSlots();
+    // Credentials kept for the run's web addresses.
+    void rememberTargetAuth(BatchWizTargetClass &target);
+    void addAuthForPath(const StrStoreW &user, const StrStoreW &password,
+                        const BatchWizTargetClass &target);
+    // The first entry whose prefix covers the address; null when none.
+    QvAuthStoreWithPath *findAuthForUrl(const StrStoreW &url);
+    // The request gets the credentials kept for the address (flag 0x1), or loses flag 0x1.
+    void applyStoredAuth(fileinfoextraclass *request, const StrStoreW &url);
+    // The download settings of the run, read at its first cycle.
+    void readDownloadSettings();
+    // A target that could not be downloaded counts among the targets whose processing failed.
+    void countFailedDownload();
     // Slots of the ready queue.
     uint32_t readyQueueSlots();
     // Whether this thread holds readyLock (nothing may log or hand over then).
@@ -512,6 +561,20 @@ public:
     PageVariableClass *addPageVariables(BatchWizTargetClass *target);
     float progressScale = 80.0f;
     std::atomic<int32_t> downloadsInFlight = 0;
+    // Downloads: the cycle's bytes and budget, the tries of a request, the wait before a
+    // repeated request per try, the largest body, the settings of the run (made ready by
+    // readDownloadSettings unless set before).
+    uint64_t downloadBytes = 0;
+    uint64_t downloadByteBudget = 1000000;
+    uint8_t retryLimit = 3;
+    std::chrono::milliseconds retryWaitUnit{1000};
+    int64_t maxDownloadBytes = 50 * 1024 * 1024;
+    uint32_t maxHttpRequests = 0;    // 0: MaxConcurrentHTTPRequests
+    double downloadTimeoutSeconds = 0; // 0: URLDownloadTimeout
+    int32_t preRequestWaitMs = -1;   // -1: PreRequestWait_ms
+    bool downloadSettingsRead = false;
+    std::vector<std::unique_ptr<QvAuthStoreWithPath>> authList;
+    QEventLoop *pumpLoop = nullptr; // the pump waiting for a finished request
 
     // The worker queue: slots, the lowest empty one reused; each target taken gets the next
     // ticket. readyLock guards the slots, queuedBytes and the idle bit; readyChanged wakes a

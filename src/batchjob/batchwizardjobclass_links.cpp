@@ -15,6 +15,7 @@
 #include "platform/exception.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -30,6 +31,9 @@ constexpr uint32_t kNoLinkMediaTypeCheck = 0x10000;
 constexpr uint32_t kAbortLinkCheck = 0x1;
 constexpr auto kLinkCheckerRestart = std::chrono::seconds(60);
 constexpr auto kLinkCheckPoll = std::chrono::milliseconds(200);
+// The first looks come sooner, doubling up to the poll: a short check ends without a whole
+// poll's wait.
+constexpr auto kLinkCheckFirstPoll = std::chrono::milliseconds(5);
 
 int32_t configHandle()
 {
@@ -67,9 +71,9 @@ public:
     {
         return job == nullptr || link == nullptr || job->canLinkCheck(*link);
     }
-    QvAuthStore *findAuthForUrl(BatchWizardJobClass *, EditorLinkStore_Main *) override
+    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link) override
     {
-        return nullptr; // credentials come with the downloads, which are not part of runs yet
+        return job != nullptr && link != nullptr ? job->findAuthForUrl(link->url) : nullptr;
     }
     void openFilesInEditor(BatchWizardJobClass *) override {}
     void countRefusedMediaType(BatchWizardJobClass *job) override
@@ -239,13 +243,19 @@ void BatchWizardJobClass::waitForLinkChecker()
         if ((optionFlags & kLibraryProgress) && vyxFn.VyxSetInteger != nullptr && configHandle() >= 0)
             vyxFn.VyxSetInteger(configHandle(), vyx::kCfgProgressStyle, 10);
         double shown = -1;
-        for (int turn = 1; globalInteger(vyx::kGlobalLinkThreads) >= 1 && !isStopped(); ++turn) {
+        auto poll = kLinkCheckFirstPoll;
+        auto waited = std::chrono::milliseconds(0); // since the last progress turn
+        while (globalInteger(vyx::kGlobalLinkThreads) >= 1 && !isStopped()) {
             {
                 std::unique_lock lock(pauseMutex);
-                pauseChanged.wait_for(lock, kLinkCheckPoll, [this] { return isStopped(); });
+                pauseChanged.wait_for(lock, poll, [this] { return isStopped(); });
             }
-            if (turn % 3 != 0 || vyxFn.VyxGetInteger3 == nullptr)
+            waited += poll;
+            poll = std::min(poll * 2, std::chrono::milliseconds(kLinkCheckPoll));
+            // Progress every third whole poll.
+            if (waited < 3 * kLinkCheckPoll || vyxFn.VyxGetInteger3 == nullptr)
                 continue;
+            waited = std::chrono::milliseconds(0);
             int32_t links = 0, done = 0;
             vyxFn.VyxGetInteger3(vyx::kGlobalLinksQueued, &links);
             vyxFn.VyxGetInteger3(vyx::kGlobalLinksChecked, &done);

@@ -22,6 +22,8 @@ constexpr auto kThrottleStep = std::chrono::milliseconds(500);
 constexpr auto kThrottleLong = std::chrono::milliseconds(3000);
 constexpr auto kThrottleShort = std::chrono::milliseconds(1000);
 constexpr auto kDownloadStep = std::chrono::milliseconds(200);
+// The download wait runs the time-out sweep about every fifth step.
+constexpr auto kSweepEvery = std::chrono::milliseconds(1000);
 constexpr uint64_t kQueuedByteLimit = 25000000;
 constexpr int32_t kQueueBrake = 100;
 constexpr int32_t kQueueLongBrake = 200;
@@ -345,6 +347,7 @@ void BatchWizardJobClass::waitForHttpDownloads()
                    kLinePlain | kLineNow);
         int32_t lastShown = -1;
         bool abortNoticed = false;
+        auto lastSweep = std::chrono::steady_clock::now();
         while (downloadsInFlight.load() > 0) {
             const int32_t left = downloadsInFlight.load();
             if (left != lastShown && isMessageLevelShown(2)) {
@@ -355,9 +358,13 @@ void BatchWizardJobClass::waitForHttpDownloads()
                 addMessage(1, nullptr, kLineAbortNotice);
                 abortNoticed = true;
             }
-            std::unique_lock lock(downloadMutex);
-            downloadChanged.wait_for(lock, kDownloadStep,
-                                     [&] { return downloadsInFlight.load() != left; });
+            // The transfers run on this thread's event loop: it runs while waiting, and a
+            // finished request ends the step early.
+            pumpHttp(kDownloadStep, true);
+            if (std::chrono::steady_clock::now() - lastSweep >= kSweepEvery) {
+                abortTimedOutHttpRequests(0x1);
+                lastSweep = std::chrono::steady_clock::now();
+            }
         }
     }
     throttleJobQueue();

@@ -231,20 +231,8 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
         const bool overDocuments = (runMode & kModeOpenDocuments) != 0;
         requestOverallProgress(3, 4);
         callUserFunction(u"onBeforeMainStart", nullptr, nullptr, kHookOncePerRun);
-        if (!overDocuments && !isStopped()) {
-            // Web addresses wait for downloads, which the engine does not make yet.
-            int32_t addresses = 0;
-            for (uint32_t i = 0; i < targets->getCount(); ++i)
-                if (const BatchWizTargetClass *target = targets->getAt(i))
-                    addresses += target->isUrl() ? 1 : 0;
-            if (addresses > 0)
-                addMessage(1,
-                           (formatText(u"%d web address ", {addresses}) +
-                            BatchWizardJobClass::pluralText(u"target", addresses) +
-                            u" left out: downloads are not available in this version.")
-                               .c_str(),
-                           kLinePlain | kLineImportant | kLineNotice);
-        }
+        if (!overDocuments && !isStopped())
+            initiateHTTPDownloads();
         requestOverallProgress(10, 4);
         if (!overDocuments && !isStopped()) {
             addMessage(1, u"Expanding any folder targets into file targets...", kLinePlain);
@@ -261,12 +249,14 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
             waitForHttpDownloads();
         requestOverallProgress(15, 4);
         const int32_t inFlight = downloadsInFlight.load();
-        if (inFlight > 0 && isStopped())
+        if (inFlight > 0 && isStopped()) {
             addMessage(1,
                        (formatText(u"Aborting %d HTTP ", {inFlight}) + BatchWizardJobClass::pluralText(u"request", inFlight) +
                         u" already in progress...")
                            .c_str(),
                        kLinePlain);
+            abortTimedOutHttpRequests(0x2);
+        }
     } catch (const Exception &caught) {
         logAndRethrow(*this, u"2011061702: ", caught);
     }
@@ -341,6 +331,7 @@ void BatchWizardJobClass::process_Main()
                 addMessage(2, u"Making another pass to validate the remaining and followed links...",
                            kLinePlain);
                 pauseCheck();
+                initiateHTTPDownloads();
                 waitForHttpDownloads();
                 anotherPass = true;
                 continue;
@@ -357,6 +348,7 @@ void BatchWizardJobClass::process_Main()
                                readyQueueSlots() > kLongWaitSlots ? kLongBusyWait : kBusyWait);
             followNewTargets();
             pauseCheck();
+            initiateHTTPDownloads();
             waitForHttpDownloads();
             anotherPass = true;
         }
@@ -462,4 +454,6 @@ void BatchWizardJobClass::completeRun()
     addMessage(1, u"Processing complete.", kLinePlain | kLineNow);
     openFilesInEditor();
     flushMessagesLocked(true);
+    // The clients belong to this thread and its event loop, which end with the run.
+    releaseHttpSlots();
 }

@@ -69,6 +69,8 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
             continue;
         copy->job = this;
         insertTarget(this, *targets, copy);
+        if (copy->usesCredentials())
+            rememberTargetAuth(*copy);
     }
     targetsSize = targets->getCount();
 }

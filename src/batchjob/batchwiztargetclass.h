@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 class BatchWizardJobClass;
 class BatchWizTargetClass;
@@ -12,6 +13,7 @@ class EditorLinkStore_Loc;
 class EditorLinkStore_Main;
 class ErrorStoreW;
 class FileStoreW;
+class HttpTransfer;
 class QvNodeClassW;
 class TargetListViewServices;
 class fileinfoclass;
@@ -224,6 +226,16 @@ public:
     bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags);
     // The target's report heading (once).
     void report_Prepare();
+
+    // Downloads (batchwizardjobclass_downloads.cpp): the events of the target's client on
+    // the control thread.
+    void HttpCliRequestDone(HttpTransfer &client, int errorCode);
+    void handleRequestFailure(HttpTransfer &client, StrStoreW message, int errorCode);
+    void HttpCliLocationChange(HttpTransfer &client);
+    void HttpCliRequestHeaderBegin(HttpTransfer &client);
+    void HttpCliCookie(HttpTransfer &client, std::u16string_view cookie);
+    // Checks a followed link's media type at the end of its header; false when refused.
+    bool HttpCliHeaderEnd(HttpTransfer &client);
 
     int loadFromNode(const QvNodeClassW &element);
     // Adds the target's "target" element to the list file's root, a copy of the element it

@@ -70,6 +70,10 @@ struct Options
     int maxTargets = 0;
     QString functions;          // functions files separated by ";"
     int hookTimeLimit = 60;     // seconds a hook call may run; 0: no limit
+    int maxHttp = 0;            // 0: the settings' concurrent HTTP requests
+    int timeout = 0;            // 0: the settings' download time-out in seconds
+    int preRequestWait = -1;    // -1: the settings' wait before each request in milliseconds
+    int maxDownloadMb = 0;      // 0: 50 MB, the largest body a download keeps
 };
 
 const char *const kUsage =
@@ -77,7 +81,8 @@ const char *const kUsage =
     "                 [--summary-json FILE] [--no-settings] [--allow-modify] [--verbose]\n"
     "                 [--workers N] [--max-targets N] [--functions FILES]\n"
     "                 [--hook-time-limit SECONDS] [--footer FILE] [--css FILE]\n"
-    "                 [--per-page N] [--single-page] [--open]\n"
+    "                 [--per-page N] [--single-page] [--open] [--max-http N]\n"
+    "                 [--timeout SECONDS] [--pre-request-wait MS] [--max-download-mb N]\n"
     "PATH is a target list file, a folder or a web address. TOOL 1 validates (the default),\n"
     "7 checks links, 8 checks spelling; tools that rewrite files need --allow-modify.\n";
 
@@ -162,6 +167,18 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
                 return std::nullopt;
         } else if (word == QLatin1String("--functions")) {
             if (!value(options.functions))
+                return std::nullopt;
+        } else if (word == QLatin1String("--max-http")) {
+            if (!number(options.maxHttp, 1))
+                return std::nullopt;
+        } else if (word == QLatin1String("--timeout")) {
+            if (!number(options.timeout, 1))
+                return std::nullopt;
+        } else if (word == QLatin1String("--pre-request-wait")) {
+            if (!number(options.preRequestWait, 0))
+                return std::nullopt;
+        } else if (word == QLatin1String("--max-download-mb")) {
+            if (!number(options.maxDownloadMb, 1))
                 return std::nullopt;
         } else if (word == QLatin1String("--hook-time-limit")) {
             if (!number(options.hookTimeLimit, 0))
@@ -545,6 +562,12 @@ int runHeadlessBatch(const QStringList &arguments)
     }
     if (options.perPage > 0)
         wizard.ReportsPerPage = options.perPage;
+    if (options.maxHttp > 0)
+        wizard.MaxConcurrentHTTPRequests = options.maxHttp;
+    if (options.timeout > 0)
+        wizard.URLDownloadTimeout = options.timeout;
+    if (options.preRequestWait >= 0)
+        wizard.PreRequestWait_ms = options.preRequestWait;
     if (options.singlePage)
         wizard.Flags40 &= ~kReportPageSet;
     // A report is shown only when asked for on the command line, never by a setting.
@@ -561,6 +584,8 @@ int runHeadlessBatch(const QStringList &arguments)
     control.onJobCreated = [&options](const std::shared_ptr<BatchWizardJobClass> &job) {
         job->hookTimeLimit = std::chrono::seconds(options.hookTimeLimit);
         job->announceFunctions = true; // a list from elsewhere may bring scripts along
+        if (options.maxDownloadMb > 0)
+            job->maxDownloadBytes = static_cast<int64_t>(options.maxDownloadMb) * 1024 * 1024;
     };
     signalWatch.start(control);
     BatchRunControl::Request request;

@@ -1,0 +1,2 @@
+tessaline_bench(batch_crawl_bench LIBS batchjob)
+add_dependencies(batch_crawl_bench tessaline vyxvalidatorV150)

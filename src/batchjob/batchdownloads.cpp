@@ -1,0 +1,150 @@
+#include "batchjob/batchdownloads.h"
+
+#include "app/qstringadapter.h"
+#include "model/httptransfer.h"
+
+#include <QUrl>
+
+#include <curl/curl.h>
+
+namespace {
+
+// The Winsock numbers of the failures the retry rule names.
+constexpr int kConnectionAborted = 10053;
+constexpr int kTimedOut = 10060;
+constexpr int kConnectionRefused = 10061;
+
+QUrl httpUrl(const StrStoreW &text)
+{
+    const QUrl url(toQString(text), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
+                                                                                             : 80);
+}
+
+} // namespace
+
+QvHttpArrayClass::~QvHttpArrayClass() = default;
+
+void QvHttpArrayClass::markRequestDone()
+{
+    if (client)
+        client->closeReceiveStream();
+    state |= kDone;
+}
+
+void QvHttpArrayClass::stampStart()
+{
+    if (!(state & kNotHandedOut))
+        return;
+    state &= ~kNotHandedOut;
+    startTick = Clock::now();
+}
+
+double QvHttpArrayClass::ageSeconds(Clock::time_point now) const
+{
+    return std::chrono::duration<double>(now - startTick).count();
+}
+
+bool QvHttpArrayClass::clientBusy() const
+{
+    return client && !client->isReady();
+}
+
+bool QvHttpArrayClass::inFlight(Clock::time_point now) const
+{
+    if (state & kNotHandedOut)
+        return false;
+    if (!(state & kDone))
+        return true;
+    return clientBusy() && now - startTick < kStuckAfter;
+}
+
+bool QvHttpArrayClass::reusable(Clock::time_point now) const
+{
+    if (!(state & kDone))
+        return false;
+    return !clientBusy() || now - startTick > kStuckAfter;
+}
+
+HttpSlotPool &HttpSlotPool::program()
+{
+    static HttpSlotPool pool;
+    return pool;
+}
+
+void HttpSlotPool::setAt(size_t index, std::unique_ptr<QvHttpArrayClass> slot)
+{
+    std::lock_guard guard(lock);
+    if (index >= m_slots.size())
+        m_slots.resize(index + 1);
+    m_slots[index] = std::move(slot);
+}
+
+QvHttpArrayClass *HttpSlotPool::at(size_t index) const
+{
+    return index < m_slots.size() ? m_slots[index].get() : nullptr;
+}
+
+void HttpSlotPool::clear()
+{
+    std::vector<std::unique_ptr<QvHttpArrayClass>> gone;
+    {
+        std::lock_guard guard(lock);
+        gone.swap(m_slots);
+    }
+    // Deleted outside the lock: a client being deleted ends its transfer.
+}
+
+StrStoreW authPrefixFor(const StrStoreW &address, bool wholeSite)
+{
+    QUrl url = httpUrl(address);
+    if (url.isEmpty())
+        return StrStoreW();
+    url.setQuery(QString());
+    url.setFragment(QString());
+    url = url.resolved(QUrl(wholeSite ? QStringLiteral("/") : QStringLiteral("./")));
+    return toStrStoreW(url.toString());
+}
+
+bool authPrefixMatches(const StrStoreW &prefix, const StrStoreW &url)
+{
+    // A prefix names an origin; without one it would hand the credentials to any site.
+    const QUrl base = httpUrl(prefix);
+    const QUrl address = httpUrl(url);
+    if (base.isEmpty() || address.isEmpty())
+        return false;
+    if (base.scheme().compare(address.scheme(), Qt::CaseInsensitive) != 0 ||
+        base.host().compare(address.host(), Qt::CaseInsensitive) != 0 ||
+        portOf(base) != portOf(address))
+        return false;
+    const QString basePath = base.path().isEmpty() ? QStringLiteral("/") : base.path();
+    const QString path = address.path().isEmpty() ? QStringLiteral("/") : address.path();
+    return path.startsWith(basePath, Qt::CaseInsensitive);
+}
+
+int downloadErrorCode(int curlCode)
+{
+    switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kConnectionAborted;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kTimedOut;
+    case CURLE_COULDNT_CONNECT:
+        return kConnectionRefused;
+    default:
+        return curlCode;
+    }
+}
