@@ -1,5 +1,7 @@
-# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make batch`, `make bench`,
-# `make fuzz` (build the fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
+# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make batch`,
+# `make bench`, `make asan` (every test under AddressSanitizer and UndefinedBehaviorSanitizer),
+# `make tsan` (the suites that start threads, under ThreadSanitizer), `make fuzz` (build the
+# fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
@@ -31,11 +33,12 @@ asan: deps
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	cd $(BUILD_DIR)-asan && ctest --output-on-failure --timeout 900 -j $(JOBS)
 
-# The batch engine's tests, threads and all, under ThreadSanitizer.
+# The suites marked THREADS in their CMakeLists (tests labelled "threads"), built and run with
+# ThreadSanitizer; only they and what they link are compiled.
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DTESSALINE_TSAN=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target batchjob_tests
-	cd $(BUILD_DIR)-tsan && TSAN_OPTIONS=halt_on_error=1 bin/batchjob_tests --gtest_brief=1
+	cmake --build $(BUILD_DIR)-tsan --target threaded_tests -j $(JOBS)
+	cd $(BUILD_DIR)-tsan && ctest --output-on-failure --timeout 900 -L threads -j $(JOBS)
 
 # Builds only the program and the validator library it loads. Status 7 means the files
 # went to the editor that was already running.

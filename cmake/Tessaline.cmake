@@ -44,11 +44,15 @@ function(tessaline_library name)
     target_sources(${name} PRIVATE ${file_list})
 endfunction()
 
-# tessaline_tests(<name> [RECURSE] LIBS ...)
+# The suites whose code under test starts threads of its own: `make tsan` builds this target
+# with ThreadSanitizer and runs the tests labelled "threads".
+add_custom_target(threaded_tests)
+
+# tessaline_tests(<name> [RECURSE] [THREADS] LIBS ...)
 # Builds <name> from every .cpp in the current folder (and with RECURSE its subfolders) and
-# registers it with ctest.
+# registers it with ctest. THREADS puts it among the suites run under ThreadSanitizer.
 function(tessaline_tests name)
-    cmake_parse_arguments(ARG "RECURSE" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE;THREADS" "" "LIBS" ${ARGN})
     set(glob GLOB)
     if(ARG_RECURSE)
         set(glob GLOB_RECURSE)
@@ -58,13 +62,27 @@ function(tessaline_tests name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
                           GTest::gmock Threads::Threads)
+    if(TESSALINE_ASAN OR TESSALINE_TSAN)
+        # Under the sanitizers a test program's own code is not optimized: that is up to half
+        # of its compile time and speeds up nothing that matters; the code under test keeps -O1.
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set(environment "QT_QPA_PLATFORM=offscreen;TESSALINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
     if(TESSALINE_ASAN)
         # Leaks inside system libraries (the X connection's D-Bus) are not ours to mend.
         list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endif()
+    if(TESSALINE_TSAN)
+        # A race fails the test that found it, not only a line in its output.
+        list(APPEND environment
+             "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+    endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+    if(ARG_THREADS)
+        set_tests_properties(${name} PROPERTIES LABELS threads)
+        add_dependencies(threaded_tests ${name})
+    endif()
 endfunction()
 
 # tessaline_test_paths(<target> <NAME> <value> ...)

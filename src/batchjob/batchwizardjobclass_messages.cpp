@@ -123,7 +123,10 @@ void BatchWizardJobClass::flushMessages()
 
 bool BatchWizardJobClass::addImportantMessage(const StrStoreW &text, bool isError)
 {
-    std::unique_lock lock(importantLock, kImportantWait);
+    // A deadline on the system clock: the wait then goes through pthread_mutex_timedlock, which
+    // ThreadSanitizer understands; a steady-clock wait (try_lock_for) does not, and it
+    // would take every unlock for a fault. A clock step only lengthens or ends one short wait.
+    std::unique_lock lock(importantLock, std::chrono::system_clock::now() + kImportantWait);
     if (!lock.owns_lock())
         return false;
     importantTexts.addStringEx2(&text, StringArrayStoreW::kPtrStore, nullptr,

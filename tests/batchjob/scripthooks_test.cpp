@@ -183,24 +183,35 @@ TEST_F(ScriptedRun, FailingHooksReportTheirErrorAndTheDefaultsApply)
 {
     for (const char *name : {"p/a.html", "p/b.html", "p/c.html"})
         m_folder.write(name, kCleanPage);
-    // The filter loops for ever, the processed hook recurses without end, the expansion hook
-    // has an error in its body: each call logs its error line and the run goes on.
+    // The filter loops for ever and the expansion hook has an error in its body: each call logs
+    // its error line and the run goes on.
     useFunctions("function onTargetCanAdd() { while (1) { } }\n"
-                 "function onTargetProcessed() { onTargetProcessed(); }\n"
                  "function onTargetExpandFolder() { $otef_folder = $undefinedVariable; }\n");
     Job::TargetList list;
     addFolder(list, m_folder.file("p"));
     LogLines log;
-    const BatchRunSummary summary = runScripted(list, log, std::chrono::milliseconds(100));
+    BatchRunSummary summary = runScripted(list, log, std::chrono::milliseconds(100));
     EXPECT_EQ(summary.validated, 3);
     EXPECT_EQ(countOnce(log, "An error occurred in the onTargetCanAdd() user function: 2025060107: "
                              "script ran past its time limit"),
               3u);
-    EXPECT_EQ(countOnce(log, "An error occurred in the onTargetProcessed() user function: "
-                             "2025060105: "),
-              3u);
     EXPECT_EQ(countOnce(log, "An error occurred in the onTargetExpandFolder() user function: "),
               1u);
+    EXPECT_TRUE(summary.ranToEnd);
+    EXPECT_FALSE(summary.exceptionEnded);
+
+    // The processed hook recurses without end: the nesting limit ends each call. It runs under
+    // the usual time limit, so that a slow (sanitized, loaded) build reaches the nesting limit
+    // before the clock instead of now and then failing on time.
+    useFunctions("function onTargetProcessed() { onTargetProcessed(); }\n");
+    Job::TargetList again;
+    addFolder(again, m_folder.file("p"));
+    LogLines recursionLog;
+    summary = runScripted(again, recursionLog);
+    EXPECT_EQ(summary.validated, 3);
+    EXPECT_EQ(countOnce(recursionLog, "An error occurred in the onTargetProcessed() user function: "
+                                      "2025060105: "),
+              3u);
     EXPECT_TRUE(summary.ranToEnd);
     EXPECT_FALSE(summary.exceptionEnded);
 }

@@ -211,6 +211,9 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
     std::string nested;
     for (int i = 0; i < 10000; ++i)
         nested += "<a>";
+    // A NUL and bytes that are no UTF-8 in the middle of the root element. (An odd length:
+    // an even one with a NUL reads as UTF-16, and then as no list at all.)
+    const char nulList[] = "<?xml version=\"1.0\"?>\n<vyxbatch\0wizard\xff\xfe/>\n";
     struct Case
     {
         std::string name;
@@ -223,8 +226,7 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
         {"nested.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>" + nested, kListBadXml,
          true},
         {"noroot.lst", "<?xml version=\"1.0\"?>\n<other/>\n", kListBadXml, false},
-        {"nul.lst", std::string("<?xml version=\"1.0\"?>\n<vyxbatch\0wizard\xff\xfe/>", 45),
-         kListBadXml, false},
+        {"nul.lst", std::string(nulList, sizeof nulList - 1), kListBadXml, false},
         {"oldest.lst", "File: /a.html\nno separator here\n", kListLineWithoutColon, true},
         {"noend.lst", "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n", kListTextUnended, true},
         {"block.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\nTARGET=/x\n", kListBlockUnended, true},

@@ -20,9 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,9 +153,7 @@ void runSection(const std::filesystem::path &script, const Section &section)
     }
 }
 
-} // namespace
-
-TEST(ScriptLanguage, ScriptsLeaveTheirExpectedResults)
+void runAllScripts()
 {
     std::vector<std::filesystem::path> scripts;
     for (const auto &entry : std::filesystem::directory_iterator(SCRIPT_LANGUAGE_DIR)) {
@@ -172,4 +173,32 @@ TEST(ScriptLanguage, ScriptsLeaveTheirExpectedResults)
             runSection(script, section);
         }
     }
+}
+
+// Runs body on a thread with a stack of its own, large enough that the nesting count (the
+// limit the expectations describe) ends a runaway script before the stack guard does, whatever
+// the shell's stack limit or the build: a sanitizer's frames are several times larger.
+void onLargeStack(std::function<void()> body)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::size_t{256} << 20);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attributes,
+        [](void *argument) -> void * {
+            (*static_cast<std::function<void()> *>(argument))();
+            return nullptr;
+        },
+        &body);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(started, 0);
+    pthread_join(thread, nullptr);
+}
+
+} // namespace
+
+TEST(ScriptLanguage, ScriptsLeaveTheirExpectedResults)
+{
+    onLargeStack(runAllScripts);
 }

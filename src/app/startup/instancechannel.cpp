@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -43,7 +44,7 @@ bool isPrivateFolder(const QString &folder)
 bool connectTo(const QString &path, QLocalSocket &socket)
 {
     socket.connectToServer(path);
-    return socket.waitForConnected(InstanceChannel::kAckTimeoutMs);
+    return socket.waitForConnected(InstanceChannel::kConnectTimeoutMs);
 }
 
 } // namespace
@@ -107,7 +108,7 @@ std::unique_ptr<FileLock> lockStart(const QString &caption)
     return lock;
 }
 
-bool sendCommand(const QString &path, const QString &command)
+bool sendCommand(const QString &path, const QString &command, int ackTimeoutMs)
 {
     const QByteArray text =
         (command.isEmpty() ? QStringLiteral("-BringToFront") : command).toUtf8();
@@ -120,10 +121,12 @@ bool sendCommand(const QString &path, const QString &command)
     qToBigEndian<quint32>(static_cast<quint32>(text.size()), length);
     socket.write(length, 4);
     socket.write(text);
-    if (!socket.waitForBytesWritten(kAckTimeoutMs))
+    // One deadline for the whole answer, however the wait is cut up.
+    const QDeadlineTimer deadline(ackTimeoutMs);
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
         return false;
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(kAckTimeoutMs))
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             return false;
     }
     char ack = 0;

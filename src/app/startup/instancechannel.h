@@ -21,7 +21,13 @@ namespace InstanceChannel {
 
 constexpr const char16_t *kDefaultCaption = u"Vyx Editor Message Window";
 constexpr qint64 kMaxFrameBytes = 1 << 20;
-constexpr int kAckTimeoutMs = 2000;
+// A listening editor's socket accepts at once, even before its event loop runs.
+constexpr int kConnectTimeoutMs = 2000;
+// The acknowledgement comes from the editor's event loop, which an editor still starting
+// (settings, main window) or busy with a long command serves only after some seconds on a
+// slow machine. The sender has no window of its own: waiting costs the user nothing, giving
+// up loses the files; only an editor that never answers makes this the whole wait.
+constexpr int kAckTimeoutMs = 10000;
 constexpr char kAck = 0x06;
 
 // Folder of the sockets: $XDG_RUNTIME_DIR, else a 0700 folder of this user
@@ -43,8 +49,9 @@ FindResult findInstance(const QString &caption, bool captionGiven, QString &path
 std::unique_ptr<FileLock> lockStart(const QString &caption);
 
 // Sends one command; "-BringToFront" when it is empty. True only when the
-// receiver acknowledged it.
-[[nodiscard]] bool sendCommand(const QString &path, const QString &command);
+// receiver acknowledged it within ackTimeoutMs.
+[[nodiscard]] bool sendCommand(const QString &path, const QString &command,
+                               int ackTimeoutMs = kAckTimeoutMs);
 
 } // namespace InstanceChannel
 

@@ -1,7 +1,9 @@
 #include "app/startup/instancechannel.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/addresssanitizer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,19 +22,37 @@
 // data and socket folder, the offscreen platform) is passed on to it.
 namespace {
 
+// How long the program may take to start, take a command or end before the test gives up
+// on it. A sanitized build on a busy machine is many times slower than a user's.
+#ifdef TESSALINE_ADDRESS_SANITIZER
+constexpr int kProgramDeadlineMs = 180000;
+#else
+constexpr int kProgramDeadlineMs = 60000;
+#endif
+constexpr int kTimedOut = -3;
+
 QString programPath()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline");
 }
 
 // Waits for a process this test started while this process serves its own event
-// loop; its exit status, -2 when it crashed. output receives what it printed.
+// loop; its exit status, -2 when it crashed, kTimedOut (and killed) when it did not end
+// in time. output receives what it printed.
 int finish(QProcess &process, QString *output = nullptr)
 {
-    while (process.state() != QProcess::NotRunning)
+    const QDeadlineTimer deadline(kProgramDeadlineMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const bool ended = process.state() == QProcess::NotRunning;
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
     if (output)
         *output = QString::fromUtf8(process.readAll());
+    if (!ended)
+        return kTimedOut;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
 
@@ -51,7 +71,7 @@ int runProcess(const QString &program, const QStringList &arguments,
         process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     process.start();
-    if (!process.waitForStarted())
+    if (!process.waitForStarted(kProgramDeadlineMs))
         return -1;
     return finish(process, output);
 }
@@ -71,20 +91,25 @@ QProcessEnvironment withSettingsFolder(const QString &folder)
     return environment;
 }
 
-// Starts the editor and returns once it takes commands; false when it ended instead.
+// Starts the editor and returns once it takes commands: its channel listens as soon as it
+// knows it is the editor, but answers only once its window is up and its event loop runs, so
+// the editor is asked to come to the front and its acknowledgement awaited. False when it
+// ended or did not answer in time.
 bool startEditor(QProcess &editor, const QStringList &arguments = {})
 {
     editor.setProgram(programPath());
     editor.setArguments(arguments);
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
     editor.start();
-    if (!editor.waitForStarted())
+    if (!editor.waitForStarted(kProgramDeadlineMs))
         return false;
+    const QDeadlineTimer deadline(kProgramDeadlineMs);
     QString path;
-    while (editor.state() != QProcess::NotRunning) {
+    while (editor.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         if (InstanceChannel::findInstance(QString(), false, path) ==
             InstanceChannel::FindResult::Found)
-            return true;
+            return InstanceChannel::sendCommand(path, QStringLiteral("-BringToFront"),
+                                                static_cast<int>(deadline.remainingTime()));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return false;
@@ -158,7 +183,7 @@ TEST(Program, ARunningEditorEndsOnAQuitHandedToIt)
     QString path;
     ASSERT_EQ(InstanceChannel::findInstance(QString(), false, path),
               InstanceChannel::FindResult::Found);
-    EXPECT_TRUE(InstanceChannel::sendCommand(path, QStringLiteral("-Quit")));
+    EXPECT_TRUE(InstanceChannel::sendCommand(path, QStringLiteral("-Quit"), kProgramDeadlineMs));
     EXPECT_EQ(finish(editor), 0);
 }
 
