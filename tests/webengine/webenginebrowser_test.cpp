@@ -36,7 +36,9 @@ protected:
     {
         bool finished = false;
         bool ok = false;
-        QObject::connect(browser.get(), &BrowserEngine::loadFinished,
+        // The connection ends with this call: a later load must not write to its locals.
+        QObject context;
+        QObject::connect(browser.get(), &BrowserEngine::loadFinished, &context,
                          [&finished, &ok](bool success) {
                              finished = true;
                              ok = success;
