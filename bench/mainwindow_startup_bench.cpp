@@ -1,9 +1,9 @@
-// Start-up of the real program against a bare window. Five times each, alternating: the
+// Start-up of the real program against a bare window. Nine times each, alternating: the
 // program started with "-Quit", which builds the main window, loads the validator library,
 // runs the first idle pass (where the command ends it), saves its settings and exits; and a
 // bare QMainWindow with one QsciScintilla in its centre, shown, ended after its first pass of
 // the event loop. Both are whole processes timed from start to exit, with settings and data in
-// a fresh private folder. Prints both medians and their ratio (goal: at most 2).
+// a fresh private folder. Prints both medians and their ratio (goal: at most 1.5).
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -27,7 +28,7 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 int runBareWindow(int argc, char **argv)
 {
@@ -41,8 +42,14 @@ int runBareWindow(int argc, char **argv)
     return application.exec();
 }
 
-// Runs the program to its end; the seconds it took, or a negative value when it failed.
-double timedRun(const std::string &program, std::vector<std::string> arguments)
+struct Run
+{
+    double wall = -1;      // seconds from start to exit; negative when the run failed
+    double processor = -1; // user and system seconds of the process
+};
+
+// Runs the program to its end.
+Run timedRun(const std::string &program, std::vector<std::string> arguments)
 {
     std::vector<char *> argv;
     std::string name = program;
@@ -53,11 +60,15 @@ double timedRun(const std::string &program, std::vector<std::string> arguments)
     const Clock::time_point start = Clock::now();
     pid_t child = 0;
     if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+        return {};
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return {};
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 double median(std::vector<double> values)
@@ -89,28 +100,34 @@ int main(int argc, char **argv)
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string program = (self.parent_path() / "tessaline").string();
     // One start first, so both sides meet warm caches.
-    if (timedRun(program, {"-Quit"}) < 0 || timedRun(self.string(), {"bare"}) < 0) {
+    if (timedRun(program, {"-Quit"}).wall < 0 || timedRun(self.string(), {"bare"}).wall < 0) {
         std::fprintf(stderr, "a start failed: %s\n", program.c_str());
         return 1;
     }
-    std::vector<double> ours;
-    std::vector<double> bare;
+    std::vector<double> ours, oursProcessor;
+    std::vector<double> bare, bareProcessor;
     for (int run = 0; run < kRuns; ++run) {
-        ours.push_back(timedRun(program, {"-Quit"}));
-        bare.push_back(timedRun(self.string(), {"bare"}));
-        if (ours.back() < 0 || bare.back() < 0) {
+        const Run oursRun = timedRun(program, {"-Quit"});
+        const Run bareRun = timedRun(self.string(), {"bare"});
+        if (oursRun.wall < 0 || bareRun.wall < 0) {
             std::fprintf(stderr, "a start failed\n");
             return 1;
         }
+        ours.push_back(oursRun.wall);
+        oursProcessor.push_back(oursRun.processor);
+        bare.push_back(bareRun.wall);
+        bareProcessor.push_back(bareRun.processor);
     }
     std::filesystem::remove_all(folder);
     const double oursMedian = median(ours);
     const double bareMedian = median(bare);
-    std::printf("tessaline -Quit, start to exit:            median %6.3f s of %d\n", oursMedian,
-                kRuns);
-    std::printf("bare QMainWindow with one QsciScintilla:   median %6.3f s of %d\n", bareMedian,
-                kRuns);
-    std::printf("ratio (tessaline -Quit / bare QMainWindow): %.2f (goal <= 2)\n",
+    std::printf("tessaline -Quit, start to exit:            median %6.3f s of %d, processor "
+                "%6.3f s\n",
+                oursMedian, kRuns, median(oursProcessor));
+    std::printf("bare QMainWindow with one QsciScintilla:   median %6.3f s of %d, processor "
+                "%6.3f s\n",
+                bareMedian, kRuns, median(bareProcessor));
+    std::printf("ratio (tessaline -Quit / bare QMainWindow): %.2f (goal <= 1.5)\n",
                 oursMedian / bareMedian);
     return 0;
 }

@@ -143,30 +143,40 @@ fileinfoclass *DocumentTabsController::FindOpenDocument(const StrStoreW &name, i
     const PointerArrayManagerT<fileinfoclass> *list = documents(false);
     if (name.isEmpty() || list == nullptr)
         return nullptr;
-    // Paths differ in case on Linux: compared exactly, once cleaned and made absolute.
+    // Paths differ in case on Linux: compared exactly, once cleaned and made absolute. A
+    // document open under the very name wins; else one whose file is the same (through
+    // symbolic links). One pass over the documents does both.
     const QString wanted = QDir::cleanPath(QFileInfo(toQString(name)).absoluteFilePath());
     const std::u16string wantedText = wanted.toStdU16String();
+    QString identity;
+    bool identityKnown = false;
     fileinfoclass *found = nullptr;
+    fileinfoclass *sameFile = nullptr;
     for (uint32_t i = 0; i < list->getCount() && found == nullptr; ++i) {
         fileinfoclass *document = list->getAt(i);
-        if (document != nullptr && document->path.view() == wantedText)
+        if (document == nullptr || document->path.isEmpty())
+            continue;
+        const std::u16string_view path = document->path.view();
+        if (path == wantedText) {
             found = document;
-    }
-    if (found == nullptr) {
-        const QString identity = pathIdentity(wanted);
-        for (uint32_t i = 0; i < list->getCount() && found == nullptr; ++i) {
-            fileinfoclass *document = list->getAt(i);
-            if (document == nullptr || document->path.isEmpty())
-                continue;
-            auto &[cachedPath, cachedIdentity] = m_identities[document];
-            if (cachedIdentity.isEmpty() || cachedPath != document->path.view()) {
-                cachedPath = document->path.view();
-                cachedIdentity = pathIdentity(toQString(document->path));
-            }
-            if (cachedIdentity == identity)
-                found = document;
+            continue;
         }
+        if (sameFile != nullptr)
+            continue;
+        if (!identityKnown) {
+            identity = pathIdentity(wanted);
+            identityKnown = true;
+        }
+        auto &[cachedPath, cachedIdentity] = m_identities[document];
+        if (cachedIdentity.isEmpty() || cachedPath != path) {
+            cachedPath = path;
+            cachedIdentity = pathIdentity(toQString(document->path));
+        }
+        if (cachedIdentity == identity)
+            sameFile = document;
     }
+    if (found == nullptr)
+        found = sameFile;
     if (found != nullptr && bar != nullptr)
         *bar = m_form.currentBar();
     return found;

@@ -38,7 +38,7 @@
 #include "mainwindow/printcommands.h"
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/shellpanels.h"
-#include "mainwindow/cachedtabbar.h"
+#include "app/windows/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/selectioncommands.h"

@@ -6,6 +6,7 @@
 #include "platform/registryhive_p.h"
 #include "platform/utf.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,9 @@ SharedHives &sharedHives()
     return shared;
 }
 
+// Open save batches of the process.
+std::atomic<int> s_saveBatches{0};
+
 void flushSharedAtExit()
 {
     std::u16string error;
@@ -217,9 +221,33 @@ std::shared_ptr<RegistryHive> RegistryHive::shared(const std::string &filePath,
         }
     }
     std::shared_ptr<RegistryHive> &hive = shared.hives[filePath];
-    if (!hive)
+    if (!hive) {
         hive = std::make_shared<RegistryHive>(filePath, std::u16string(rootName), access);
+        hive->m_shared = true;
+    }
     return hive;
+}
+
+RegistryHive::SaveBatch::SaveBatch()
+{
+    ++s_saveBatches;
+}
+
+RegistryHive::SaveBatch::~SaveBatch()
+{
+    std::u16string error;
+    if (m_open && !finish(error))
+        std::fprintf(stderr, "Settings could not be saved: %s\n", utf16ToUtf8(error).c_str());
+}
+
+bool RegistryHive::SaveBatch::finish(std::u16string &error)
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    if (--s_saveBatches > 0)
+        return true;
+    return flushAllShared(error);
 }
 
 bool RegistryHive::flushAllShared(std::u16string &error)
@@ -597,7 +625,7 @@ std::u16string RegistryHive::readFailure()
 bool RegistryHive::flush(std::u16string &error)
 {
     std::scoped_lock lock(m_mutex);
-    if (m_journal.empty())
+    if (m_journal.empty() || (m_shared && s_saveBatches > 0))
         return true;
     if (m_access != Access::ReadWrite) {
         error = u"the registry file " + pathText(m_filePath) + u" is read-only";

@@ -71,6 +71,24 @@ public:
     // Flushes every shared hive; false when any flush failed (error names them).
     [[nodiscard]] static bool flushAllShared(std::u16string &error);
 
+    // While a batch is open, flushes of the shared hives keep their changes pending and
+    // report success; the last batch to close writes each shared hive with changes once.
+    // For runs of many small saves, such as the settings written at exit: one write of each
+    // file instead of one per key closed.
+    class SaveBatch
+    {
+    public:
+        SaveBatch();
+        ~SaveBatch(); // closes the batch unless finish() did
+        SaveBatch(const SaveBatch &) = delete;
+        SaveBatch &operator=(const SaveBatch &) = delete;
+        // Closes the batch now; false when a write failed (error names the files).
+        [[nodiscard]] bool finish(std::u16string &error);
+
+    private:
+        bool m_open = true;
+    };
+
     const std::string &filePath() const { return m_filePath; }
     const std::u16string &rootName() const { return m_rootName; }
     // Writable access and a file (or folder) this process may write.
@@ -145,4 +163,5 @@ private:
     std::u16string m_readFailure;  // guarded by m_mutex
     std::string m_damagedBytes;    // a damaged file not yet copied aside; guarded by m_mutex
     bool m_loaded = false;         // guarded by m_mutex
+    bool m_shared = false;         // one of the process-wide hives; set before it is handed out
 };

@@ -14,8 +14,9 @@ class QWidget;
 // The embedded browser as the preview needs it: a page view that loads, stops, reloads, goes
 // back and forward, and saves the page it shows. The program's engine is QtWebEngine (its own
 // library, so only the program and its few tests load Chromium); tests script a fake.
-// Events come as Qt signals; busy and ready follow the loads.
-class BrowserEngine : public QObject, public BrowserState
+// Events come as Qt signals; busy and ready follow the loads. Seen by the engine's module
+// (browserenginemodule.h), which takes the class from the program.
+class Q_DECL_EXPORT BrowserEngine : public QObject, public BrowserState
 {
     Q_OBJECT
 

@@ -1,10 +1,6 @@
 #include "webengine/webenginebrowser.h"
 
-#include "app/qstringadapter.h"
-#include "app/settings/programfolders.h"
-
 #include <QAction>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,17 +242,4 @@ void WebEngineBrowser::setSilent(bool silent)
 bool WebEngineBrowser::isSilent() const
 {
     return m_page->silent;
-}
-
-void installWebEngineBrowser()
-{
-    // The engine shares its rendering contexts with the window.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    setBrowserEngineFactory([](QWidget *parent, QString &) -> std::unique_ptr<BrowserEngine> {
-        const StrStoreW data = userApplicationDataFolder();
-        QString folder;
-        if (!data.isEmpty())
-            folder = toQString(data) + QStringLiteral("/WebBrowser");
-        return std::make_unique<WebEngineBrowser>(parent, folder);
-    });
 }

@@ -57,6 +57,7 @@ private:
     std::function<void(bool saved)> m_saved; // its completion
 };
 
-// Makes the program's engines WebEngineBrowser, with their profile under the per-user data
-// folder. Sets what Chromium needs before the application object exists.
+// Makes the engines WebEngineBrowser, linked in, with their profile under the per-user data
+// folder. Sets what Chromium needs before the application object exists. (The program loads
+// the engine as a module instead: installBrowserEngineModule.)
 void installWebEngineBrowser();

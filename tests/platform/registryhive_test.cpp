@@ -234,6 +234,48 @@ TEST_F(RegistryHiveTest, TwoInstancesKeepEachOthersValues)
     EXPECT_EQ(dword(*second, u"Software\\App", u"FromFirst"), 10u);
 }
 
+TEST_F(RegistryHiveTest, SaveBatchWritesEachSharedFileOnceWhenTheLastBatchCloses)
+{
+    const std::string batched = path("batched.reg");
+    std::shared_ptr<RegistryHive> shared =
+        RegistryHive::shared(batched, kRoot, RegistryHive::Access::ReadWrite);
+    auto own = hive(); // not a shared hive: it writes at once, batch or not
+    struct stat info{};
+    {
+        RegistryHive::SaveBatch outer;
+        RegistryHive::SaveBatch inner;
+        ASSERT_TRUE(shared->createKey(u"Software\\App"));
+        for (uint32_t i = 0; i < 3; ++i) {
+            ASSERT_TRUE(shared->setValue(u"Software\\App", u"Count", RegistryValue::fromDword(i)));
+            flushOrFail(*shared); // reports success, keeps the change
+        }
+        EXPECT_NE(stat(batched.c_str(), &info), 0);
+        EXPECT_TRUE(shared->hasPendingChanges());
+        ASSERT_TRUE(own->createKey(u"Software\\App"));
+        flushOrFail(*own);
+        EXPECT_EQ(stat(path("registry.reg").c_str(), &info), 0);
+
+        std::u16string error;
+        EXPECT_TRUE(inner.finish(error));
+        EXPECT_NE(stat(batched.c_str(), &info), 0) << "the outer batch still holds the write";
+        EXPECT_TRUE(outer.finish(error));
+        EXPECT_TRUE(error.empty());
+        EXPECT_TRUE(outer.finish(error)); // a second finish does nothing
+        EXPECT_FALSE(shared->hasPendingChanges());
+        RegistryHive reader(batched, kRoot, RegistryHive::Access::ReadOnly);
+        EXPECT_EQ(dword(reader, u"Software\\App", u"Count"), 2u);
+    }
+    {
+        // A batch left without finish writes as it goes.
+        RegistryHive::SaveBatch unfinished;
+        ASSERT_TRUE(shared->setValue(u"Software\\App", u"Count", RegistryValue::fromDword(7)));
+        flushOrFail(*shared);
+    }
+    EXPECT_FALSE(shared->hasPendingChanges());
+    RegistryHive reader(batched, kRoot, RegistryHive::Access::ReadOnly);
+    EXPECT_EQ(dword(reader, u"Software\\App", u"Count"), 7u);
+}
+
 TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing)
 {
     constexpr int kValues = 40;

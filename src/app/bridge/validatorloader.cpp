@@ -32,17 +32,9 @@ constexpr uint32_t kStopBox = MB_SETFOREGROUND | MB_ICONERROR;
 // supply the library.
 std::vector<StrStoreW> librarySearchFolders(const StrStoreW &overrideFolder)
 {
-    std::vector<StrStoreW> folders;
-    if (!overrideFolder.isEmpty()) {
-        folders.push_back(overrideFolder);
-        return folders;
-    }
-    StrStoreW program = programFolderFromExecutable();
-    StrStoreW packaged = program;
-    packaged.append(u"/../lib/tessaline");
-    folders.push_back(std::move(program));
-    folders.push_back(std::move(packaged));
-    return folders;
+    if (!overrideFolder.isEmpty())
+        return {overrideFolder};
+    return programLibraryFolders();
 }
 
 void *openLibrary(const StrStoreW &folderOverride, const StrStoreW &primary,

@@ -54,6 +54,17 @@ StrStoreW programFolderFromExecutable()
     return folder;
 }
 
+std::vector<StrStoreW> programLibraryFolders()
+{
+    StrStoreW program = programFolderFromExecutable();
+    StrStoreW packaged = program;
+    packaged.append(u"/../lib/tessaline");
+    std::vector<StrStoreW> folders;
+    folders.push_back(std::move(program));
+    folders.push_back(std::move(packaged));
+    return folders;
+}
+
 StrStoreW userApplicationDataFolder()
 {
     StrStoreW folder =

@@ -3,12 +3,16 @@
 #include "foundation/strstorew.h"
 
 #include <string>
+#include <vector>
 
 // Folder texts never end with '/' (the root excepted); file names are formed by
 // appending '/' and the name.
 
 // The folder of the running executable.
 StrStoreW programFolderFromExecutable();
+// Where the program's own libraries are looked for, in order: beside the executable, then
+// the packaged "../lib/tessaline" next to it. Absolute folders only.
+std::vector<StrStoreW> programLibraryFolders();
 // The user's application-data folder ($XDG_DATA_HOME, else ~/.local/share); empty
 // when it cannot be found.
 StrStoreW userApplicationDataFolder();

@@ -4,6 +4,7 @@
 #include "foundation/stringarraystorew.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -35,11 +36,24 @@ bool runJob(QKeychain::Job &job)
     return finished;
 }
 
+// The secret service is reached over the session bus: without one named in the environment
+// or listening in the runtime folder, nothing can be stored or removed, and asking would only
+// load the secret-service libraries (a good part of a quick run's exit).
+bool sessionBusKnown()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 class SecretServiceBackend : public WebPasswordStore::Backend
 {
 public:
     std::optional<QString> read(const QString &key) override
     {
+        if (!sessionBusKnown())
+            return std::nullopt;
         QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
         job.setKey(key);
         if (!runJob(job) || job.error() != QKeychain::NoError)
@@ -48,6 +62,8 @@ public:
     }
     bool write(const QString &key, const QString &secret) override
     {
+        if (!sessionBusKnown())
+            return false;
         QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
         job.setKey(key);
         job.setTextData(secret);
@@ -55,6 +71,8 @@ public:
     }
     bool remove(const QString &key) override
     {
+        if (!sessionBusKnown())
+            return true; // as with no secret store at all
         QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
         job.setKey(key);
         if (!runJob(job))

@@ -7,8 +7,8 @@
 #include "editor/editorinstallation.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/insertersettings.h"
+#include "results/browserenginemodule.h"
 #include "results/resultswindow.h"
-#include "webengine/webenginebrowser.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,8 +85,9 @@ int main(int argc, char **argv)
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(toQString(folder)));
     }
     s_qtMessages = qInstallMessageHandler(catchFatalStart);
-    // The browser engine sets what it needs before the application object exists.
-    installWebEngineBrowser();
+    // The browser engine sets what it needs before the application object exists; its
+    // module is loaded when the first browser is made.
+    installBrowserEngineModule();
     QApplication application(argc, argv);
     qInstallMessageHandler(s_qtMessages);
     s_runtimeFolder = nullptr;

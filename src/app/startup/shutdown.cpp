@@ -17,6 +17,8 @@
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/registryhive.h"
+#include "platform/utf.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -201,6 +203,9 @@ void tearDown(volatileclass &state)
     QWidget *window = mainWindow();
     WindowControl busy(WindowControl::kScreenCursor, window);
     busy.setBusyCursor();
+    // Every part of the state below closes its own keys: the settings file is written once,
+    // at the end, instead of once for each.
+    RegistryHive::SaveBatch settingsWrite;
     host().deleteTimers();
     host().storeSearchState();
     if (services != nullptr) {
@@ -240,8 +245,11 @@ void tearDown(volatileclass &state)
     saveRecentLists();
     host().storeSplitShares();
     host().deleteInserters();
-    if (!SaveSettingsToRegistry())
-        std::fprintf(stderr, "tessaline: the settings could not be saved\n");
+    const bool saved = SaveSettingsToRegistry();
+    std::u16string writeError;
+    if (!settingsWrite.finish(writeError) || !saved)
+        std::fprintf(stderr, "tessaline: the settings could not be saved%s%s\n",
+                     writeError.empty() ? "" : ": ", utf16ToUtf8(writeError).c_str());
     if (state.configHandle >= 0 && vyxFn.VyxWriteToRegistry != nullptr)
         vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(window), state.configHandle, 0);
     SpellServiceCallback(nullptr, kSpellEndIteration);

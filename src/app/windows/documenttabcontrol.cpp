@@ -1,6 +1,7 @@
 #include "app/windows/documenttabcontrol.h"
 
 #include "app/qstringadapter.h"
+#include "app/windows/cachedtabbar.h"
 
 #include <QColor>
 #include <QStyle>
@@ -37,6 +38,11 @@ void DocumentTabControl::releaseHold()
     m_held = false;
 }
 
+CachedTabBar *DocumentTabControl::cachedBar() const
+{
+    return qobject_cast<CachedTabBar *>(m_tabs.data());
+}
+
 bool DocumentTabControl::isTab(int index) const
 {
     return m_tabs != nullptr && index >= 0 && index < m_tabs->count();
@@ -64,6 +70,8 @@ int DocumentTabControl::addTab(const char16_t *caption, const char16_t *hint, ui
 {
     if (m_tabs == nullptr)
         return -1;
+    if (CachedTabBar *sizes = cachedBar())
+        sizes->tabAboutToBeInserted(m_tabs->count());
     const int index = m_tabs->addTab(toQString(caption));
     if (index < 0)
         return -1;
@@ -86,7 +94,12 @@ void DocumentTabControl::setTabTexts(int index, const char16_t *caption, const c
 {
     if (!isTab(index))
         return;
-    m_tabs->setTabText(index, toQString(caption));
+    const QString text = toQString(caption);
+    if (m_tabs->tabText(index) != text) {
+        if (CachedTabBar *sizes = cachedBar())
+            sizes->tabAboutToChange(index);
+        m_tabs->setTabText(index, text);
+    }
     m_tabs->setTabToolTip(index, toQString(hint));
 }
 
@@ -94,6 +107,8 @@ void DocumentTabControl::setTabModified(int index, bool modified)
 {
     if (!isTab(index))
         return;
+    if (CachedTabBar *sizes = cachedBar())
+        sizes->tabAboutToChange(index);
     m_tabs->setTabIcon(index, modified ? m_tabs->style()->standardIcon(QStyle::SP_DialogSaveButton)
                                        : QIcon());
 }
@@ -107,8 +122,11 @@ void DocumentTabControl::setTabColour(int index, uint32_t colour)
 
 void DocumentTabControl::removeTab(int index)
 {
-    if (isTab(index))
-        m_tabs->removeTab(index);
+    if (!isTab(index))
+        return;
+    if (CachedTabBar *sizes = cachedBar())
+        sizes->tabAboutToBeRemoved(index);
+    m_tabs->removeTab(index);
 }
 
 void DocumentTabControl::setCurrentIndex(int index)

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class CachedTabBar;
 class QTabBar;
 
 // A tab control of the main window as a bar of document tabs: each tab's data is the address of
@@ -37,6 +38,8 @@ public:
 private:
     bool isTab(int index) const;
     void releaseHold();
+    // The bar as one that keeps its tabs' sizes (and must hear of changes); null otherwise.
+    CachedTabBar *cachedBar() const;
 
     QPointer<QTabBar> m_tabs;
     // While held, the control's signals are blocked; a control that goes first is not touched.

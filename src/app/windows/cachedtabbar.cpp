@@ -1,0 +1,105 @@
+#include "app/windows/cachedtabbar.h"
+
+#include <QEvent>
+
+CachedTabBar::CachedTabBar(QWidget *parent) : QTabBar(parent)
+{
+    connect(this, &QTabBar::tabMoved, this, [this](int from, int to) {
+        if (from >= 0 && to >= 0 && from < m_tabs.size() && to < m_tabs.size())
+            m_tabs.move(from, to);
+    });
+}
+
+void CachedTabBar::tabAboutToBeInserted(int index)
+{
+    if (m_tabs.size() == count() && index >= 0 && index <= m_tabs.size()) {
+        m_tabs.insert(index, Measured());
+        m_pending = 1;
+    }
+}
+
+void CachedTabBar::tabAboutToBeRemoved(int index)
+{
+    if (m_tabs.size() == count() && index >= 0 && index < m_tabs.size()) {
+        m_tabs.removeAt(index);
+        m_pending = -1;
+    }
+}
+
+void CachedTabBar::tabAboutToChange(int index)
+{
+    if (index >= 0 && index < m_tabs.size())
+        m_tabs[index] = Measured();
+}
+
+void CachedTabBar::tabInserted(int index)
+{
+    // Announced: the entry is already there.
+    if (m_pending == 1) {
+        m_pending = 0;
+    } else if (index >= 0 && index <= m_tabs.size() && m_tabs.size() + 1 == count()) {
+        m_tabs.insert(index, Measured());
+    } else {
+        forgetAll();
+    }
+    QTabBar::tabInserted(index);
+}
+
+void CachedTabBar::tabRemoved(int index)
+{
+    if (m_pending == -1) {
+        m_pending = 0;
+    } else if (index >= 0 && index < m_tabs.size() && m_tabs.size() - 1 == count()) {
+        m_tabs.removeAt(index);
+    } else {
+        forgetAll();
+    }
+    QTabBar::tabRemoved(index);
+}
+
+void CachedTabBar::forgetAll() const
+{
+    m_tabs = QList<Measured>(count());
+}
+
+QSize CachedTabBar::cached(int index, bool minimum) const
+{
+    // What else a size depends on applies to the whole bar: a change of it forgets them all.
+    if (elideMode() != m_elideMode || shape() != m_shape || iconSize() != m_iconSize) {
+        forgetAll();
+        m_elideMode = elideMode();
+        m_shape = shape();
+        m_iconSize = iconSize();
+    }
+    // Between a change and its report (or an announcement and its change) the entries do not
+    // match the tabs; a tab with buttons of its own is measured each time.
+    if (m_measuringMinimum || m_tabs.size() != count() || index < 0 || index >= m_tabs.size() ||
+        tabButton(index, QTabBar::LeftSide) != nullptr ||
+        tabButton(index, QTabBar::RightSide) != nullptr)
+        return minimum ? QTabBar::minimumTabSizeHint(index) : QTabBar::tabSizeHint(index);
+    Measured &tab = m_tabs[index];
+    QSize &size = minimum ? tab.minimum : tab.size;
+    if (!size.isValid()) {
+        m_measuringMinimum = minimum;
+        size = minimum ? QTabBar::minimumTabSizeHint(index) : QTabBar::tabSizeHint(index);
+        m_measuringMinimum = false;
+    }
+    return size;
+}
+
+QSize CachedTabBar::tabSizeHint(int index) const
+{
+    return cached(index, false);
+}
+
+QSize CachedTabBar::minimumTabSizeHint(int index) const
+{
+    return cached(index, true);
+}
+
+void CachedTabBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetAll();
+    QTabBar::changeEvent(event);
+}

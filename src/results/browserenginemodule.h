@@ -1,0 +1,26 @@
+#pragma once
+
+#include "results/browserengine.h"
+
+class QString;
+class QWidget;
+
+// The program's browser engine lives in a module of its own, loaded the first time a browser
+// is made: Chromium and the Qt libraries under it are most of what the dynamic loader would
+// otherwise map and relocate before the main window appears.
+
+// The module's file, looked for where the program's own libraries are.
+inline constexpr char kBrowserEngineModuleFile[] = "libtessalinewebengine.so";
+// Its one entry: an engine over a profile kept in profileFolder (empty: in memory only),
+// owned by the caller.
+inline constexpr char kBrowserEngineModuleEntry[] = "TessalineCreateBrowserEngine";
+using CreateBrowserEngineFunction = BrowserEngine *(*)(QWidget *parent,
+                                                        const QString &profileFolder);
+
+// Where the program's engine keeps its cookies and cache: "WebBrowser" under the per-user data
+// folder; empty when that folder cannot be found.
+QString browserProfileFolder();
+
+// Makes the program's engines come from the module. Sets what Chromium needs before the
+// application object exists, so call it before that.
+void installBrowserEngineModule();

@@ -1,0 +1,94 @@
+#include "app/windows/cachedtabbar.h"
+#include "app/windows/documenttabcontrol.h"
+
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+fileinfoclass *record(int &slot)
+{
+    return reinterpret_cast<fileinfoclass *>(&slot);
+}
+
+// One change, made the same way on both bars.
+struct Step
+{
+    const char *what;
+    std::function<void(QTabBar &bar, DocumentTabControl &control)> apply;
+};
+
+std::vector<QSize> tabSizes(const QTabBar &bar)
+{
+    std::vector<QSize> sizes;
+    for (int i = 0; i < bar.count(); ++i)
+        sizes.push_back(bar.tabRect(i).size());
+    return sizes;
+}
+
+} // namespace
+
+// Whatever happens to the tabs, the bar that keeps its sizes lays them out as a plain bar does:
+// changes through the control (announced) and insertions or removals made on the bar itself.
+TEST(CachedTabBar, LaysOutItsTabsAsAPlainBarDoes)
+{
+    int places[4] = {};
+    const std::vector<Step> steps = {
+        {"append through the control",
+         [&](QTabBar &, DocumentTabControl &control) {
+             control.addTab(u"index.html", u"", 0, record(places[0]));
+             control.addTab(u"a.css", u"", 0, record(places[1]));
+             control.addTab(u"a-much-longer-name.js", u"", 0, record(places[2]));
+         }},
+        {"longer caption", [](QTabBar &, DocumentTabControl &control) {
+             control.setTabTexts(1, u"a-long-style-sheet.css", u"");
+         }},
+        {"same caption again", [](QTabBar &, DocumentTabControl &control) {
+             control.setTabTexts(1, u"a-long-style-sheet.css", u"");
+         }},
+        {"modified mark", [](QTabBar &, DocumentTabControl &control) {
+             control.setTabModified(0, true);
+         }},
+        {"mark taken off", [](QTabBar &, DocumentTabControl &control) {
+             control.setTabModified(0, false);
+         }},
+        {"remove the first through the control",
+         [](QTabBar &, DocumentTabControl &control) { control.removeTab(0); }},
+        {"insert in the middle on the bar",
+         [](QTabBar &bar, DocumentTabControl &) { bar.insertTab(1, QStringLiteral("x")); }},
+        {"remove the middle on the bar",
+         [](QTabBar &bar, DocumentTabControl &) { bar.removeTab(1); }},
+        {"append after changes on the bar",
+         [&](QTabBar &, DocumentTabControl &control) {
+             control.addTab(u"last-one.html", u"", 0, record(places[3]));
+         }},
+        {"select the last", [](QTabBar &, DocumentTabControl &control) {
+             control.setCurrentIndex(2);
+         }},
+        {"remove the last through the control",
+         [](QTabBar &, DocumentTabControl &control) { control.removeTab(2); }},
+    };
+    CachedTabBar cached;
+    QTabBar plain;
+    DocumentTabControl cachedControl(&cached);
+    DocumentTabControl plainControl(&plain);
+    for (const Step &step : steps) {
+        step.apply(cached, cachedControl);
+        step.apply(plain, plainControl);
+        ASSERT_EQ(cached.count(), plain.count()) << step.what;
+        EXPECT_EQ(tabSizes(cached), tabSizes(plain)) << step.what;
+        for (int i = 0; i < cached.count(); ++i)
+            EXPECT_EQ(cached.tabText(i), plain.tabText(i)) << step.what;
+    }
+    // A new font is a new size for every tab.
+    QFont bigger = cached.font();
+    bigger.setPointSize(bigger.pointSize() * 2);
+    cached.setFont(bigger);
+    plain.setFont(bigger);
+    EXPECT_EQ(tabSizes(cached), tabSizes(plain));
+}
