@@ -1,2 +1,3 @@
 tessaline_bench(script_fib_bench LIBS script)
 tessaline_bench(script_strings_bench LIBS script)
+tessaline_bench(script_loop_bench LIBS script)

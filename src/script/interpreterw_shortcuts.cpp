@@ -104,12 +104,12 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
         break;
     case kShortcutCompareLiteral:
         // Without a wanted value the general way works on whatever the result held.
-        if (wanted == Wanted::No ||
+        if (wanted != Wanted::Yes ||
             !integerOperation(plan.shortcutOperator, left, plan.shortcutRight->value, value))
             return false;
         break;
     case kShortcutCompareVariable: {
-        if (wanted == Wanted::No)
+        if (wanted != Wanted::Yes)
             return false;
         QvTokenClass &rightName = *plan.shortcutRight;
         const VariableStoreWithName *right =
