@@ -179,6 +179,7 @@ private:
     static constexpr uint8_t kShortcutStep = 2;            // $name++ or $name--
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
+    static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -201,6 +202,12 @@ private:
     }
     bool runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted);
     bool runShortcutAt(int32_t &value, QvProgramStore &program, Wanted wanted);
+    // The integer form of the expression at the token, when it has one: true and
+    // the form kept in the token's aux.
+    static bool planIntegerExpression(QvProgramStore &program, uint32_t at);
+    // Runs the integer form while every variable it reads holds an integer and
+    // every operator gives an integer; false, having changed nothing, otherwise.
+    bool runIntegerSteps(int32_t &value, const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
