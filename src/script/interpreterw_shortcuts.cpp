@@ -33,6 +33,9 @@ constexpr uint8_t kApplyOperator = 3;
 constexpr uint8_t kCompareEqual = 4;
 constexpr uint8_t kCompareNotEqual = 5;
 
+// The shape "$name = <integer expression>", beside InterpreterW's shortcut shapes.
+constexpr uint8_t kShortcutAssignInteger = 6;
+
 // Longer expressions, and deeper ones, stay with the general evaluator.
 constexpr size_t kMaxIntegerSteps = 48;
 constexpr int kMaxIntegerStack = 16;
@@ -212,12 +215,19 @@ void InterpreterW::planShortcut(QvProgramStore &program, uint32_t at)
         first.shortcut = shape;
         return;
     }
-    first.shortcut = planIntegerExpression(program, at) ? kShortcutInteger : kShortcutNone;
+    if (!planIntegerExpression(program, at))
+        first.shortcut = kShortcutNone;
 }
 
 bool InterpreterW::planIntegerExpression(QvProgramStore &program, uint32_t at)
 {
-    IntegerPlanner planner(program, at, [](int32_t type) {
+    // "$name = <integer expression>" assigns the value of the expression after the "=",
+    // one evaluation level deeper.
+    QvTokenClass &first = *program.tokenAt(at);
+    const bool assignment = first.type == kMarkerAssign && at + 3 < program.getCount() &&
+                            isPlainName(program.tokenAt(at + 1)) &&
+                            program.tokenAt(at + 2)->type == kAssign;
+    IntegerPlanner planner(program, assignment ? at + 3 : at, [](int32_t type) {
         int32_t unused = 0;
         return integerOperation(type, 1, 1, unused);
     });
@@ -228,6 +238,13 @@ bool InterpreterW::planIntegerExpression(QvProgramStore &program, uint32_t at)
     plan.integerSteps.shrink_to_fit();
     plan.integerDepth = uint32_t(planner.depth());
     plan.shortcutLength = planner.end() - at;
+    first.shortcut = kShortcutInteger;
+    if (assignment) {
+        plan.shortcutName = program.tokenAt(at + 1);
+        plan.shortcutName->makeAux();
+        ++plan.integerDepth;
+        first.shortcut = kShortcutAssignInteger;
+    }
     return true;
 }
 
@@ -278,10 +295,14 @@ bool InterpreterW::runIntegerSteps(int32_t &value, const QvTokenClass::AuxDataCl
 
 bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted)
 {
+    const QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     int32_t value = 0;
     if (!runShortcutAt(value, program, wanted))
         return false;
-    if (wanted == Wanted::Yes)
+    // An assignment gives the result its value also when it is not wanted, as the
+    // general way does; only a dropped one leaves the result as it was.
+    if (wanted == Wanted::Yes ||
+        (wanted == Wanted::No && first.shortcut == kShortcutAssignInteger))
         result.setInt(value);
     return true;
 }
@@ -295,6 +316,17 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
     if (first.shortcut == kShortcutNone || program.hasError())
         return false;
     const QvTokenClass::AuxDataClass &plan = *first.aux;
+    if (first.shortcut == kShortcutAssignInteger) {
+        QvTokenClass &name = *plan.shortcutName;
+        // The general way makes the variable before it computes the value.
+        VariableStoreWithName *variable =
+            m_globals.findOrCreateRemembered(name, name.aux->variable);
+        if (!runIntegerSteps(value, plan))
+            return false;
+        variable->setInt(value);
+        program.setCursor(at + plan.shortcutLength);
+        return true;
+    }
     if (first.shortcut == kShortcutInteger) {
         // Like the comparisons: without a wanted value the general way works on
         // whatever the result held.
