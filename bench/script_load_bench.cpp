@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     script += "}\n";
     const scriptbench::TempFile file(".tvs", script);
     const StrStoreW path(utf8ToUtf16(file.path()));
-    const scriptbench::TempFile pythonFile(".py", python);
+    const scriptbench::TempFile pythonFile("_source.py", python);
 
     double ours = -1.0;
     double python3 = -1.0;
