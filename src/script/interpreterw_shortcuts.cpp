@@ -39,6 +39,9 @@ constexpr uint8_t kShortcutAssignInteger = 6;
 // Longer expressions, and deeper ones, stay with the general evaluator.
 constexpr size_t kMaxIntegerSteps = 48;
 constexpr int kMaxIntegerStack = 16;
+// Groups nested deeper than this are not looked into: the reading stays shallow
+// whatever the text (the general evaluator guards deep nesting itself).
+constexpr int kMaxIntegerDepth = 16;
 
 // Reads the tokens of an expression the way the general evaluator would (an operand,
 // then an operator and the rest of the expression as its right operand) and writes
@@ -84,6 +87,8 @@ private:
     // One evaluation, one level deeper.
     bool expression()
     {
+        if (m_depth >= kMaxIntegerDepth)
+            return false;
         m_maxDepth = std::max(m_maxDepth, ++m_depth);
         bool afterVariable = false;
         const bool known =
