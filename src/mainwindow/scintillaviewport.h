@@ -24,6 +24,9 @@ public:
     int32_t caretOffset() const override;
     void setSelection(int32_t anchor, int32_t caret) override;
     void replaceSelection(std::u16string_view text) override;
+    void replaceSelectionByLines(const std::vector<std::u16string_view> &lines,
+                                 std::u16string_view prepend, std::u16string_view append,
+                                 std::u16string_view lineBreak, bool breakAfterLast) override;
     void newLine() override;
     void tab() override;
     void backspaceOrUnindent() override;
@@ -33,6 +36,8 @@ public:
 
 private:
     int64_t send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    // Replaces the selection by UTF-8 text; text[size()] must be readable and NUL.
+    void replaceSelectionUtf8(std::string_view text);
 
     EditorView &m_view;
     bool m_backspaceUnindented = false; // the view's own setting, given back at the end

@@ -52,25 +52,8 @@ uint32_t insertEachLine(TextViewPort &port, std::u16string_view text,
         (request.prependEachLine.empty() || !isSpaceChar(request.prependEachLine[0]))) {
         if (const std::optional<std::u16string> lineBreak = port.plainLineBreak(lines[0].empty())) {
             // Every line break would indent alike: the lines go in as one text, one change.
-            const size_t breaks = lines.size() - (endedWithBreak ? 0 : 1);
-            size_t size = breaks * lineBreak->size();
-            for (const std::u16string_view line : lines) {
-                if (!line.empty())
-                    size += request.prependEachLine.size() + line.size() +
-                            request.appendEachLine.size();
-            }
-            std::u16string block;
-            block.reserve(size);
-            for (size_t i = 0; i < lines.size(); ++i) {
-                if (!lines[i].empty()) {
-                    block += request.prependEachLine;
-                    block += lines[i];
-                    block += request.appendEachLine;
-                }
-                if (i + 1 < lines.size() || endedWithBreak)
-                    block += *lineBreak;
-            }
-            port.replaceSelection(block);
+            port.replaceSelectionByLines(lines, request.prependEachLine, request.appendEachLine,
+                                         *lineBreak, endedWithBreak);
             return kWrappedEachLine;
         }
     }

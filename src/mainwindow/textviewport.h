@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the text commands of the main window need of an editor view. Offsets count UTF-16
 // units of the document; line breaks are one LF unit each, whatever the file's line ends.
@@ -47,6 +48,12 @@ public:
         return std::nullopt;
     }
 
+    // Replaces the selection (or inserts at the caret) by the lines, each between prepend and
+    // append unless it is empty, with lineBreak after every line but the last (and after the
+    // last with breakAfterLast), as replaceSelection of that text would.
+    virtual void replaceSelectionByLines(const std::vector<std::u16string_view> &lines,
+                                         std::u16string_view prepend, std::u16string_view append,
+                                         std::u16string_view lineBreak, bool breakAfterLast);
     // Changes between the outermost begin and end undo as one step; calls nest.
     virtual void beginCompoundEdit() = 0;
     virtual void endCompoundEdit() = 0;
