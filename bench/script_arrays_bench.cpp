@@ -1,7 +1,7 @@
 // Arrays in the script language against python3's list and dict, in the same run:
 // appends a million strings to an array, files each under a string key, then reads
 // every one back by position and by key with a method call on the element. Prints
-// the best of three times of each and the ratio (goal: no slower than python3).
+// the best of three alternated rounds of each and the ratio (goal: no slower than python3).
 //
 // Usage: script_arrays_bench [elements]   (default 1000000)
 #include "script_bench_support.h"
@@ -44,8 +44,12 @@ int main(int argc, char **argv)
                               "    return n\n";
     const std::string work = "    n = arrays()\n";
     InterpreterW interpreter;
-    const double ours = scriptbench::timeScript(interpreter, script, u"arrays");
-    const double python3 = scriptbench::timePython(setup, work);
+    if (!scriptbench::loadScript(interpreter, script))
+        return 1;
+    const scriptbench::Times times =
+        scriptbench::timeAlternately(interpreter, u"arrays", setup, work);
+    const double ours = times.ours;
+    const double python3 = times.python3;
     if (ours < 0 || python3 < 0)
         return 1; // the failed side said why
     std::printf("keys found plus lengths: %d\n",

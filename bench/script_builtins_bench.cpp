@@ -2,7 +2,7 @@
 // isDefined() calls (python3: a dict membership test), a million hasValue() lookups
 // in a string set of 10,000 members (a set membership test), and json_encode() then
 // json_decode() of a structure of about 20 MB (json.dumps, json.loads). Prints the
-// best of three times of each side and one ratio per part (goal: no slower than
+// best of three alternated rounds of each side and one ratio per part (goal: no slower than
 // python3).
 //
 // Usage: script_builtins_bench [calls] [megabytes]   (defaults 1000000 and 20)
@@ -61,29 +61,28 @@ int main(int argc, char **argv)
         "function readData() { $data = json_decode($text); }\n"
         "function json() { $written = json_encode($data); $back = json_decode($written); }\n";
     InterpreterW interpreter;
-    const double defined = scriptbench::timeScript(interpreter, script, u"defined");
-    const double members = scriptbench::timeScript(interpreter, script, u"members");
-    interpreter.getGlobals().findOrCreateSymbol(u"text", 0)->setString(utf8ToUtf16(json));
-    const double setup = scriptbench::timeScript(interpreter, script, u"readData");
-    const double encoding = scriptbench::timeScript(interpreter, script, u"json");
-
-    const double pythonDefined = scriptbench::timePython(
-        "names = {'v': 1}\n",
+    if (!scriptbench::loadScript(interpreter, script))
+        return 1;
+    const scriptbench::Times defined = scriptbench::timeAlternately(
+        interpreter, u"defined", "names = {'v': 1}\n",
         "    n = 0\n    for i in range(" + calls + "):\n        n += 'v' in names\n");
-    const double pythonMembers = scriptbench::timePython(
-        "s = set('member' + str(i) for i in range(10000))\n",
+    const scriptbench::Times members = scriptbench::timeAlternately(
+        interpreter, u"members", "s = set('member' + str(i) for i in range(10000))\n",
         "    n = 0\n    for i in range(" + calls + "):\n"
         "        n += ('member' + str(i % 20000)) in s\n");
-    const double pythonJson = scriptbench::timePython(
+    const double found = interpreter.getGlobals().findSymbol(u"n", 0)->getInt();
+    interpreter.getGlobals().findOrCreateSymbol(u"text", 0)->setString(utf8ToUtf16(json));
+    const double setup = scriptbench::runScriptOnce(interpreter, u"readData");
+    const scriptbench::Times encoding = scriptbench::timeAlternately(
+        interpreter, u"json",
         "import json\ndata = json.load(open('" + jsonFile.path() + "', encoding='utf-8'))\n",
         "    written = json.dumps(data, ensure_ascii=False)\n    back = json.loads(written)\n");
-    if (defined < 0 || members < 0 || setup < 0 || encoding < 0 || pythonDefined < 0 ||
-        pythonMembers < 0 || pythonJson < 0)
+    if (defined.ours < 0 || defined.python3 < 0 || members.ours < 0 || members.python3 < 0 ||
+        setup < 0 || encoding.ours < 0 || encoding.python3 < 0)
         return 1; // the failed side said why
-    std::printf("found in the set: %d of %s\n", interpreter.getGlobals().findSymbol(u"n", 0)->getInt(),
-                calls.c_str());
-    report("isDefined", defined, pythonDefined);
-    report("hasValue", members, pythonMembers);
-    report("json_encode + json_decode", encoding, pythonJson);
+    std::printf("found in the set: %.0f of %s\n", found, calls.c_str());
+    report("isDefined", defined.ours, defined.python3);
+    report("hasValue", members.ours, members.python3);
+    report("json_encode + json_decode", encoding.ours, encoding.python3);
     return 0;
 }

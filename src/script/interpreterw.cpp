@@ -127,7 +127,7 @@ void InterpreterW::executeExpressionStatement(QvProgramStore &program)
     }
     scriptCatchSite(u"2011041180", [&] {
         PooledValue scratch(*this);
-        executeStatement(scratch.get(), program, Wanted::No);
+        executeStatement(scratch.get(), program, Wanted::Dropped);
     });
 }
 
@@ -139,20 +139,8 @@ void InterpreterW::runLoopBody(QvProgramStore &program)
     // expression ("{ ... }.name()", "{ ... } + 1") goes the general way.
     const uint32_t at = program.getCursor();
     QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
-    const bool plainBlock = [&] {
-        if (open == nullptr || open->type != kOpenBrace || program.hasError() ||
-            program.returnExecuted())
-            return false;
-        const uint32_t close = uint32_t(open->value);
-        if ((open->flags & QvTokenClass::kMatchedOpen) == 0 || open->value < 0 ||
-            close >= program.getCount())
-            return false;
-        const QvTokenClass *after =
-            close + 1 < program.getCount() ? program.tokenAt(close + 1) : nullptr;
-        return after == nullptr ||
-               (after->type != kOpenParenthesis && after->type != kMethodDot &&
-                (after->flags & QvTokenClass::kBinaryOperator) == 0);
-    }();
+    const bool plainBlock = open != nullptr && open->type == kOpenBrace && !program.hasError() &&
+                            !program.returnExecuted() && blockStandsAlone(program, *open);
     if (!plainBlock) {
         executeExpressionStatement(program);
         return;
@@ -168,7 +156,7 @@ void InterpreterW::runLoopBody(QvProgramStore &program)
             try {
                 scriptCatchSite(u"2012051807", [&] {
                     program.nextToken();
-                    runBlock(scratch.get(), program, Wanted::No, *open);
+                    runBlock(scratch.get(), program, Wanted::Dropped, *open);
                 });
             } catch (const ScriptNestingError &) {
                 program.recordError(ScriptGuards::kValueNestingCode,
@@ -217,6 +205,33 @@ void InterpreterW::evaluateToString(StrStoreW &out, QvProgramStore &program)
         value->toString();
     // The output takes the value's buffer; the pooled value keeps the old one.
     std::swap(out, value->textObject());
+}
+
+bool InterpreterW::appendToItself(QvProgramStore &program, VariableStore &variable)
+{
+    // The layers of evaluateExpression, evaluatePrimary and evaluateOperator for the
+    // same tokens: the same nesting count, catch sites and errors.
+    EvaluationScope scope(*this);
+    if (scope.tooDeep())
+        return false;
+    try {
+        scriptCatchSite(u"2012051807", [&] {
+            program.setCursor(program.getCursor() + 2); // the variable
+            scriptCatchSite(u"2012051805", [&] {
+                const QvTokenClass &op = *program.nextToken();
+                PooledValue right(*this);
+                if (!readLoneLiteral(right.get(), program))
+                    evaluateExpression(right.get(), program, Wanted::Yes);
+                if (!program.hasError())
+                    applyOperator(op.type, variable, right.get(), program, op);
+            });
+        });
+    } catch (const ScriptNestingError &) {
+        program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        // Recorded where it was raised.
+    }
+    return true;
 }
 
 void InterpreterW::reportBadToken(QvProgramStore &program,

@@ -44,8 +44,10 @@ public:
 
     // Whether an evaluation's value will be used (1) or dropped (0): assignments
     // copy into the result only when wanted, and a block keeps its last value
-    // only when not.
-    enum class Wanted : uint8_t { No = 0, Yes = 1 };
+    // only when not. Dropped (2): a statement whose result value nobody reads (a
+    // loop body's, an if's), which an assignment may leave as it was; it means No
+    // for everything inside the statement's expression.
+    enum class Wanted : uint8_t { No = 0, Yes = 1, Dropped = 2 };
 
     // A temporary taken from one of the interpreter's pools for a scope.
     template <class T> using ObjectFromPoolClass = typename QvStackClassT<T>::Taken;
@@ -177,6 +179,7 @@ private:
     static constexpr uint8_t kShortcutStep = 2;            // $name++ or $name--
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
+    static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -199,6 +202,12 @@ private:
     }
     bool runShortcutAt(VariableStore &result, QvProgramStore &program, Wanted wanted);
     bool runShortcutAt(int32_t &value, QvProgramStore &program, Wanted wanted);
+    // The integer form of the expression at the token, when it has one: true and
+    // the form kept in the token's aux.
+    static bool planIntegerExpression(QvProgramStore &program, uint32_t at);
+    // Runs the integer form while every variable it reads holds an integer and
+    // every operator gives an integer; false, having changed nothing, otherwise.
+    bool runIntegerSteps(int32_t &value, const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
@@ -212,7 +221,17 @@ private:
     // nothing, for anything else.
     bool readLoneLiteral(VariableStore &value, QvProgramStore &program);
     void readSimpleVariable(VariableStore &result, QvProgramStore &program);
-    void assignSimpleVariable(VariableStore &result, QvProgramStore &program);
+    void assignSimpleVariable(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // After "$name =" (the cursor on the value): whether the value is "$name + ..."
+    // whose rest reads only literals and plain variables, so that it can be appended
+    // to the variable's own text instead of to a copy of it.
+    bool appendsToItself(QvProgramStore &program, const VariableStore &variable);
+    // Runs that value on the variable in place; false, having read nothing, when the
+    // evaluation would nest too deeply (the general way then says so).
+    bool appendToItself(QvProgramStore &program, VariableStore &variable);
+    // Whether the block that the token opens is a whole statement: nothing after it
+    // continues the expression ("{ ... }.name()", "{ ... } + 1").
+    static bool blockStandsAlone(const QvProgramStore &program, const QvProgramStore::QvTokenClass &open);
     void processVariable(VariableStore &result, QvProgramStore &program, Wanted wanted);
     void assignCompound(VariableStore &result, QvProgramStore &program, Wanted wanted,
                         VariableStore &target, int32_t op);

@@ -65,6 +65,9 @@ void InterpreterW::evaluatePrimary(VariableStore &result, QvProgramStore &progra
     }
     if (!evaluateToken(result, program, wanted, *token) || program.hasError())
         return;
+    // An operand's value is always used, also in a statement whose value is not.
+    if (wanted == Wanted::Dropped)
+        wanted = Wanted::No;
     while (const QvTokenClass *call = program.nextCallSuffix()) {
         if (callVariableMethod(result, program, result, *call) || program.hasError())
             return;
@@ -77,6 +80,11 @@ void InterpreterW::evaluatePrimary(VariableStore &result, QvProgramStore &progra
 bool InterpreterW::evaluateToken(VariableStore &result, QvProgramStore &program, Wanted wanted,
                                  QvTokenClass &token)
 {
+    // Only an assignment and a block standing alone leave a dropped result as it was;
+    // anything else may go on with the value (a method call, an operator).
+    if (wanted == Wanted::Dropped && token.type != kMarkerAssign &&
+        !(token.type == kOpenBrace && blockStandsAlone(program, token)))
+        wanted = Wanted::No;
     switch (token.type) {
     case kIntegerLiteral:
         result.setInt(token.value);
@@ -116,7 +124,7 @@ bool InterpreterW::evaluateToken(VariableStore &result, QvProgramStore &program,
         readSimpleVariable(result, program);
         return true;
     case kMarkerAssign:
-        assignSimpleVariable(result, program);
+        assignSimpleVariable(result, program, wanted);
         return true;
     case kMarker:
         processVariable(result, program, wanted);
@@ -188,6 +196,18 @@ void InterpreterW::callBuiltin(VariableStore &result, QvProgramStore &program,
     }
 }
 
+bool InterpreterW::blockStandsAlone(const QvProgramStore &program, const QvTokenClass &open)
+{
+    const uint32_t close = uint32_t(open.value);
+    if ((open.flags & QvTokenClass::kMatchedOpen) == 0 || open.value < 0 ||
+        close >= program.getCount())
+        return false;
+    const QvTokenClass *after = close + 1 < program.getCount() ? program.tokenAt(close + 1) : nullptr;
+    return after == nullptr ||
+           (after->type != kOpenParenthesis && after->type != kMethodDot &&
+            (after->flags & QvTokenClass::kBinaryOperator) == 0);
+}
+
 void InterpreterW::evaluateOperator(VariableStore &result, QvProgramStore &program, Wanted wanted)
 {
     const QvTokenClass &op = *program.nextToken();
@@ -249,7 +269,8 @@ void InterpreterW::readSimpleVariable(VariableStore &result, QvProgramStore &pro
     program.recordError(2013101801, message.view());
 }
 
-void InterpreterW::assignSimpleVariable(VariableStore &result, QvProgramStore &program)
+void InterpreterW::assignSimpleVariable(VariableStore &result, QvProgramStore &program,
+                                        Wanted wanted)
 {
     QvTokenClass *name = program.nextToken();
     if (name == nullptr || program.nextToken() == nullptr) { // the name, and the "=" after it
@@ -259,11 +280,68 @@ void InterpreterW::assignSimpleVariable(VariableStore &result, QvProgramStore &p
     // Held while the value is computed, which may remove the variable.
     const std::shared_ptr<VariableStoreWithName> variable = SymbolValueStoreW::holdSymbol(
         *m_globals.findOrCreateRemembered(*name, name->makeAux().variable));
+    if (wanted == Wanted::Dropped) {
+        // "$r = $r + ..." grows the text where it is, instead of copying all of it
+        // into a temporary and back for every piece.
+        if (variable->isString() && appendsToItself(program, *variable) &&
+            appendToItself(program, *variable))
+            return;
+        // Nobody reads the statement's value: the variable takes the value's storage.
+        evaluateExpression(result, program, Wanted::Yes);
+        if (program.hasError())
+            return;
+        if (result.isString() && result.textObject().getLength() < kCopiedTextLength)
+            *variable = result;
+        else
+            variable->moveFrom(result);
+        return;
+    }
     evaluateExpression(result, program, Wanted::Yes);
     // A value that failed half-way is not assigned (as in the general assignment).
     if (!program.hasError())
         *variable = result;
 }
+
+bool InterpreterW::appendsToItself(QvProgramStore &program, const VariableStore &variable)
+{
+    const uint32_t at = program.getCursor();
+    const uint32_t count = program.getCount();
+    const auto plainName = [&](uint32_t index) {
+        const QvTokenClass *token = index < count ? program.tokenAt(index) : nullptr;
+        return token != nullptr && token->type != kOpenParenthesis && !token->isStringLiteral();
+    };
+    const auto isPlus = [&](uint32_t index) {
+        const QvTokenClass *token = index < count ? program.tokenAt(index) : nullptr;
+        return token != nullptr && token->type == kPlus &&
+               (token->flags & QvTokenClass::kBinaryOperator) != 0 &&
+               (token->flags & QvTokenClass::kOperandInSubToken) == 0;
+    };
+    if (program.returnExecuted() || at + 3 >= count || program.tokenAt(at)->type != kMarker ||
+        !plainName(at + 1) || !isPlus(at + 2))
+        return false;
+    QvTokenClass &self = *program.tokenAt(at + 1);
+    if (m_globals.findRemembered(self, self.makeAux().variable) != &variable)
+        return false;
+    // The rest: operands that change nothing (literals, plain variables) joined by "+".
+    uint32_t index = at + 3;
+    for (;;) {
+        if (index >= count)
+            return false;
+        const int32_t type = program.tokenAt(index)->type;
+        if (type == kIntegerLiteral || type == kStringLiteral || type == kDoubleLiteral)
+            index += 1;
+        else if ((type == kMarkerRead || type == kMarker) && plainName(index + 1))
+            index += 2;
+        else
+            return false;
+        if (index < count && program.tokenAt(index)->type == kSemicolon)
+            return true;
+        if (!isPlus(index))
+            return false;
+        ++index;
+    }
+}
+
 
 std::shared_ptr<VariableStore>
 InterpreterW::getVariableReference(StrStoreW &name, QvProgramStore &program, bool create)

@@ -13,8 +13,9 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
         uint32_t(open.value) >= program.getCount())
         return;
     const uint32_t close = uint32_t(open.value);
+    const Wanted statements = wanted == Wanted::Dropped ? Wanted::Dropped : Wanted::No;
     while (program.getCursor() < close && !program.hasError() && !program.returnExecuted())
-        executeStatement(result, program, Wanted::No);
+        executeStatement(result, program, statements);
     if (wanted == Wanted::Yes && !result.isUndefined())
         result.setType(VariableStore::kUndefined);
     program.jumpTo(close + 1);
@@ -30,7 +31,7 @@ void InterpreterW::runIf(QvProgramStore &program)
         const bool condition = scratch->integerForm() != 0;
         // Both parts run into the scratch value: what they compute is dropped.
         if (condition)
-            executeStatement(scratch.get(), program, Wanted::No);
+            executeStatement(scratch.get(), program, Wanted::Dropped);
         else
             program.skipBody();
         const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
@@ -40,7 +41,7 @@ void InterpreterW::runIf(QvProgramStore &program)
         if (condition)
             program.skipBody();
         else
-            executeStatement(scratch.get(), program, Wanted::No);
+            executeStatement(scratch.get(), program, Wanted::Dropped);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace QvToken {
 
@@ -52,6 +53,17 @@ public:
         QvTokenClass *shortcutRight = nullptr;
         int32_t shortcutOperator = 0;
         uint32_t shortcutLength = 0;
+        // The interpreter's integer form of a longer expression starting here: its
+        // operands and operators in the order they apply, and how deeply the general
+        // evaluator would nest for it. Not copied either.
+        struct IntegerStep
+        {
+            uint8_t kind = 0;
+            int32_t value = 0;             // a literal, an operator or a compared number
+            QvTokenClass *name = nullptr;  // a variable's name token
+        };
+        std::vector<IntegerStep> integerSteps;
+        uint32_t integerDepth = 0;
     };
 
     QvTokenClass() = default;
