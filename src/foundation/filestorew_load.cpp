@@ -467,8 +467,9 @@ size_t FileStoreW::decodeUtf8Lines(const char *bytes, const char *end, char16_t 
         std::unique_ptr<StrStoreW> text;
         if (line != nullptr && length < room) {
             line[length] = 0;
-            text = std::make_unique<StrStoreW>(arena.take(length + 1),
-                                               static_cast<uint32_t>(length), arena);
+            // The object is allocated before the buffer is taken (new's order), so a failure
+            // leaves nothing taken.
+            text.reset(new StrStoreW(arena.take(length + 1), static_cast<uint32_t>(length), arena));
         } else {
             text = std::make_unique<StrStoreW>(std::u16string_view(units + lineStart, length),
                                                arena);

@@ -87,6 +87,26 @@ std::u16string utf8ToUtf16(std::string_view utf8)
     return out;
 }
 
+size_t utf8LengthOf(std::u16string_view utf16)
+{
+    size_t bytes = 0;
+    const size_t length = utf16.size();
+    for (size_t i = 0; i < length; ++i) {
+        const char16_t unit = utf16[i];
+        if (unit < 0x80) {
+            ++bytes;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (U16_IS_LEAD(unit) && i + 1 < length && U16_IS_TRAIL(utf16[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // also a lone surrogate, written as U+FFFD
+        }
+    }
+    return bytes;
+}
+
 size_t utf16ToUtf8(std::u16string_view utf16, char *out, CodecFaults *faults)
 {
     const size_t length = utf16.size();
@@ -124,7 +144,11 @@ size_t utf16ToUtf8(std::u16string_view utf16, char *out, CodecFaults *faults)
 
 std::string utf16ToUtf8(std::u16string_view utf16)
 {
-    std::string out(utf16.size() * 3, '\0');
+    // A short text takes room for its longest form at once; a long one (a document) is
+    // measured first, so that it is not held three times over.
+    constexpr size_t kMeasuredFrom = size_t{1} << 16;
+    std::string out(utf16.size() < kMeasuredFrom ? utf16.size() * 3 : utf8LengthOf(utf16),
+                    '\0');
     out.resize(utf16ToUtf8(utf16, out.data()));
     return out;
 }

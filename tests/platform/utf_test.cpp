@@ -69,6 +69,29 @@ TEST(Utf, RoundTripAndBufferForms)
     EXPECT_EQ(utf16ToUtf8(u"\xD800"), "\xEF\xBF\xBD");
 }
 
+// A long text (a document) is measured before it is converted: its UTF-8 takes the room it
+// needs, not three bytes per unit.
+TEST(Utf, LongTextsConvertIntoTheRoomTheyNeed)
+{
+    // Lone surrogates between other characters, so that no two of them make a pair.
+    const std::u16string pieces[] = {u"plain ", u"\xD800", u"\u00e9",    u"\xDC00",
+                                     u"\u20ac",  u"\U0001F600", u"\xD83D"};
+    std::u16string text;
+    std::string expected;
+    for (int i = 0; text.size() < 100000; ++i) {
+        const std::u16string &piece = pieces[i % 7];
+        text += piece;
+        expected += utf16ToUtf8(piece);
+    }
+    text += u"\xD83D"; // a lead surrogate at the very end
+    expected += "\xEF\xBF\xBD";
+    const std::string converted = utf16ToUtf8(text);
+    EXPECT_EQ(converted, expected);
+    EXPECT_EQ(utf8LengthOf(text), expected.size());
+    EXPECT_LT(converted.capacity(), expected.size() + 64);
+    EXPECT_EQ(utf8LengthOf(u"a\u00e9\u20ac\U0001F600\xDC00"), 1u + 2 + 3 + 4 + 3);
+}
+
 TEST(Utf, ValidUtf8LengthStopsAtTheFirstBadSequence)
 {
     struct Case
