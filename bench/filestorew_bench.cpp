@@ -2,7 +2,8 @@
 // same file with `iconv -f UTF-8 -t UTF-16LE` writing to /dev/null, in
 // alternating turns, and prints the medians and the ratio of the speeds in
 // processor time (goal: at least 0.6). Each load goes into a fresh record; its
-// destruction is timed apart. Saving is timed too.
+// destruction is timed apart. The first load, into memory new to the process, is
+// shown on its own. Saving is timed too.
 #include "benchtiming.h"
 
 #include "foundation/filestorew.h"
@@ -65,6 +66,8 @@ int main()
     }
     std::printf("file: %.1f MB, %d lines\n", megabytes, lines);
     bench::printMedians("FileStoreW::loadFileEx (UTF-8)", loads);
+    std::printf("first load (memory new to the process): wall %.1f ms, processor %.1f ms\n",
+                loads.front().wallSeconds * 1e3, loads.front().processorSeconds * 1e3);
     bench::printMedians("FileStoreW destroyed after loading", destructions);
     bench::printMedians("iconv UTF-8 -> UTF-16LE >/dev/null", conversions);
     bench::printMedians("FileStoreW::saveFile (UTF-8)", saves);

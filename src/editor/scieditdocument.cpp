@@ -251,6 +251,23 @@ void SciEditDocument::setLines(const std::vector<std::u16string> &lines)
     setUtf8Text(utf16ToUtf8(joined));
 }
 
+void SciEditDocument::setText(std::u16string_view text)
+{
+    // Straight to the control's UTF-8, without a copy per line and a joined one.
+    std::string utf8 = utf16ToUtf8(text);
+    toLfBreaks(utf8);
+    setUtf8Text(utf8);
+}
+
+void SciEditDocument::takeText(std::u16string &&text)
+{
+    std::string utf8 = utf16ToUtf8(text);
+    // Gone before the control takes its copy.
+    std::u16string().swap(text);
+    toLfBreaks(utf8);
+    setUtf8Text(utf8);
+}
+
 void SciEditDocument::setUtf8Text(std::string_view utf8)
 {
     // Bad sequences become U+FFFD first, which counts one unit here as in the text read back.

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] bool insertText(int32_t offset, std::u16string_view text) override;
     [[nodiscard]] bool removeText(int32_t offset, int32_t length) override;
     void setLines(const std::vector<std::u16string> &lines) override;
+    void setText(std::u16string_view text) override;
+    void takeText(std::u16string &&text) override;
 
     void beginCompoundEdit() override;
     void endCompoundEdit() override;

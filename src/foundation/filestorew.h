@@ -167,8 +167,9 @@ private:
     int readWholeFile(FILE *file, int codePage, uint32_t flags, bool *linesCut);
     int decodeBytes(const char *bytes, size_t size, int codePage, bool signature);
     void decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size, bool cutLines);
-    // Decodes the bytes into units and adds a line for each line of them;
-    // returns the number of units.
+    // Decodes the bytes into units and adds a line for each line of them, up
+    // to the first zero byte; returns the number of units. The bytes may lie
+    // in the same buffer behind the units (decoded in place).
     size_t decodeUtf8Lines(const char *bytes, const char *end, char16_t *units);
     // The lines of a load are cut from one arena.
     void addSplitLine(std::u16string_view text, bool first, int breakKind, StringArena &arena);

@@ -17,12 +17,19 @@
 #include <sys/stat.h>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kOpenAttempts = 5;
 constexpr size_t kDetectionLength = 1023;
 // The decoded text must fit a string (31-bit counts) with its terminator.
 constexpr int64_t kMaxFileSize = 0x7FFFFFFD;
+// A line is decoded straight into the arena when the block it starts in has at
+// least this many units left; longer lines that do not fit are copied.
+constexpr size_t kLineRoom = 256;
 
 bool startsWith(const char *bytes, size_t size, std::string_view prefix)
 {
@@ -383,11 +390,14 @@ void FileStoreW::decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t 
     // Like the other decoders, stop at the first U+0000 (a string holds none);
     // in UTF-8 only a zero byte decodes to it.
     const char *from = bytes + offset;
-    const char *end = findByte(from, bytes + size, 0);
     char16_t *units = buffer.get();
-    const size_t length =
-        cutLines ? decodeUtf8Lines(from, end, units)
-                 : utf8ToUtf16(std::string_view(from, static_cast<size_t>(end - from)), units);
+    size_t length = 0;
+    if (cutLines) {
+        length = decodeUtf8Lines(from, bytes + size, units);
+    } else {
+        const char *end = findByte(from, bytes + size, 0);
+        length = utf8ToUtf16(std::string_view(from, static_cast<size_t>(end - from)), units);
+    }
     units[length] = 0;
     char16_t *raw = buffer.release();
     char16_t *fitted = static_cast<char16_t *>(qvRealloc(raw, (length + 1) * sizeof(char16_t)));
@@ -435,30 +445,124 @@ int FileStoreW::decodeBytes(const char *bytes, size_t size, int codePage, bool s
 
 size_t FileStoreW::decodeUtf8Lines(const char *bytes, const char *end, char16_t *units)
 {
-    // Line ends are ASCII, so the bytes are cut at them before decoding: each
-    // line is decoded once, into the whole text, and copied from there while
-    // it is still in the cache.
+    // One pass over the bytes: each unit is decoded once and stored both into
+    // the whole text and into the line's place in the arena, line ends and the
+    // first zero byte (where the text stops) found on the way. A line that
+    // outgrows the room left in the arena's block is copied from the text.
     deleteAll();
     m_firstLineEnd = 0;
     StringArena arena;
-    const char *nextLf = findByte(bytes, end, '\n');
-    const char *nextCr = findByte(bytes, end, '\r');
-    size_t used = 0;
-    for (const char *p = bytes; p < end;) {
-        if (nextLf < p)
-            nextLf = findByte(p, end, '\n');
-        if (nextCr < p)
-            nextCr = findByte(p, end, '\r');
-        const char *stop = std::min(nextLf, nextCr);
-        const size_t start = used;
-        used += utf8ToUtf16(std::string_view(p, static_cast<size_t>(stop - p)), units + used);
-        const LineBreak lineBreak = lineBreakAt(stop, end);
-        addSplitLine(std::u16string_view(units + start, used - start), p == bytes, lineBreak.kind,
-                     arena);
-        for (int i = 0; i < lineBreak.length; ++i)
-            units[used++] = static_cast<char16_t>(stop[i]);
-        p = stop + lineBreak.length;
+    const auto *p = reinterpret_cast<const uint8_t *>(bytes);
+    const auto *stop = reinterpret_cast<const uint8_t *>(end);
+    size_t used = 0;      // units of the whole text
+    size_t lineStart = 0; // the current line's first unit in the text
+    size_t room = 0;
+    char16_t *line = arena.room(kLineRoom, &room); // null once the line does not fit
+    bool first = true;
+    auto endLine = [&](int breakKind) {
+        const size_t length = used - lineStart;
+        if (first)
+            m_firstLineEnd = breakKind;
+        first = false;
+        std::unique_ptr<StrStoreW> text;
+        if (line != nullptr && length < room) {
+            line[length] = 0;
+            // The object is allocated before the buffer is taken (new's order), so a failure
+            // leaves nothing taken.
+            text.reset(new StrStoreW(arena.take(length + 1), static_cast<uint32_t>(length), arena));
+        } else {
+            text = std::make_unique<StrStoreW>(std::u16string_view(units + lineStart, length),
+                                               arena);
+        }
+        add(text.get());
+        text.release();
+    };
+    while (p < stop) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they are ASCII other than CR, LF and NUL.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (stop - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)),
+                _mm_cmpeq_epi8(chunk, zero));
+            const unsigned mask =
+                static_cast<unsigned>(_mm_movemask_epi8(special) | _mm_movemask_epi8(chunk));
+            // All sixteen units are stored, the ones past an event too (they are
+            // written again later). When the bytes are decoded in place, that
+            // must not reach bytes not yet read; it cannot while all sixteen are
+            // consumed, nor while the units trail the bytes by 32 or more.
+            if (mask != 0 && reinterpret_cast<uintptr_t>(units + used + 16) >
+                                 reinterpret_cast<uintptr_t>(p))
+                break;
+            const __m128i low = _mm_unpacklo_epi8(chunk, zero);
+            const __m128i high = _mm_unpackhi_epi8(chunk, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(units + used), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(units + used + 8), high);
+            const size_t inLine = used - lineStart;
+            if (line != nullptr && inLine + 16 <= room) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + inLine), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + inLine + 8), high);
+            } else {
+                line = nullptr;
+            }
+            if (mask == 0) {
+                p += 16;
+                used += 16;
+                continue;
+            }
+            const unsigned ordinary = static_cast<unsigned>(__builtin_ctz(mask));
+            p += ordinary;
+            used += ordinary;
+            break;
+        }
+        if (p == stop)
+            break;
+#endif
+        const uint8_t c = *p;
+        const size_t inLine = used - lineStart;
+        if (c >= 0x80) {
+            // Line ends and NUL are ASCII, and ASCII never continues a sequence:
+            // the run of non-ASCII bytes decodes on its own.
+            const uint8_t *runEnd = p + 1;
+            while (runEnd < stop && *runEnd >= 0x80)
+                ++runEnd;
+            const size_t decoded = utf8ToUtf16(
+                std::string_view(reinterpret_cast<const char *>(p),
+                                 static_cast<size_t>(runEnd - p)),
+                units + used);
+            if (line != nullptr && inLine + decoded < room)
+                std::memcpy(line + inLine, units + used, decoded * sizeof(char16_t));
+            else
+                line = nullptr;
+            used += decoded;
+            p = runEnd;
+            continue;
+        }
+        if (c == 0)
+            break; // like the other decoders: the text stops at U+0000
+        if (c == '\n' || c == '\r') {
+            const bool pair = c == '\r' && p + 1 < stop && p[1] == '\n';
+            endLine(c == '\n' ? 2 : (pair ? 3 : 1));
+            units[used++] = c;
+            if (pair)
+                units[used++] = u'\n';
+            p += pair ? 2 : 1;
+            lineStart = used;
+            line = arena.room(kLineRoom, &room);
+            continue;
+        }
+        units[used++] = c;
+        if (line != nullptr && inLine + 1 < room)
+            line[inLine] = c;
+        else
+            line = nullptr;
+        ++p;
     }
+    if (used > lineStart)
+        endLine(0);
     return used;
 }
 

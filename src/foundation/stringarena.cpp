@@ -42,7 +42,17 @@ char16_t *StringArena::allocate(size_t count)
 {
     if (!kCutFromBlocks || count == 0 || count > kLargestString)
         return nullptr;
-    const size_t bytes = count * sizeof(char16_t);
+    size_t available = 0;
+    room(count, &available);
+    return take(count);
+}
+
+char16_t *StringArena::room(size_t least, size_t *available)
+{
+    *available = 0;
+    if (!kCutFromBlocks)
+        return nullptr;
+    const size_t bytes = least * sizeof(char16_t);
     if (m_block == nullptr || static_cast<size_t>(m_end - m_next) < bytes) {
         void *memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
         if (memory == nullptr)
@@ -54,8 +64,14 @@ char16_t *StringArena::allocate(size_t count)
         m_end = static_cast<char *>(memory) + kBlockBytes;
         m_handedOut = 0;
     }
+    *available = static_cast<size_t>(m_end - m_next) / sizeof(char16_t);
+    return reinterpret_cast<char16_t *>(m_next);
+}
+
+char16_t *StringArena::take(size_t count)
+{
     auto *buffer = reinterpret_cast<char16_t *>(m_next);
-    m_next += bytes;
+    m_next += count * sizeof(char16_t);
     ++m_handedOut;
     return buffer;
 }

@@ -25,6 +25,14 @@ public:
     // Room for count units; null when count is above kLargestString. Throws
     // std::bad_alloc when no block can be had.
     char16_t *allocate(size_t count);
+    // The free room of the current block, a fresh block when it has fewer than
+    // least units (least at most kLargestString); available receives its size.
+    // A producer writes a string there before it knows its length, then hands
+    // it out with take. Null (available 0) where blocks are not used.
+    char16_t *room(size_t least, size_t *available);
+    // Hands out the first count units of the room as one buffer; count must not
+    // exceed what room gave.
+    char16_t *take(size_t count);
     // Gives back a buffer that allocate handed out (StrStoreW calls it).
     static void release(char16_t *buffer) noexcept;
 

@@ -271,6 +271,11 @@ StrStoreW::StrStoreW(std::u16string_view text, StringArena &arena)
     m_allocated = (m_length + 1) | kArenaBuffer;
 }
 
+StrStoreW::StrStoreW(char16_t *arenaBuffer, uint32_t length, StringArena &)
+    : m_string(arenaBuffer), m_length(length), m_allocated((length + 1) | kArenaBuffer)
+{
+}
+
 StrStoreW::StrStoreW(StrStoreW &&source) noexcept
 {
     takeOver(source);

@@ -43,6 +43,9 @@ public:
     explicit StrStoreW(std::u16string_view text);
     // The same in a buffer cut from the arena when it fits one.
     StrStoreW(std::u16string_view text, StringArena &arena);
+    // Takes over a buffer the arena handed out (StringArena::take) that holds
+    // length units and a terminator.
+    StrStoreW(char16_t *arenaBuffer, uint32_t length, StringArena &arena);
     // Takes over the source's buffer, leaving it transferred.
     StrStoreW(StrStoreW &&source) noexcept;
     ~StrStoreW();

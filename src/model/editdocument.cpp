@@ -58,6 +58,12 @@ void EditDocument::setText(std::u16string_view text)
     setLines(lines);
 }
 
+void EditDocument::takeText(std::u16string &&text)
+{
+    const std::u16string owned = std::move(text);
+    setText(owned);
+}
+
 bool EditDocument::appendLine(std::u16string_view line)
 {
     if (lineCount() == 0)

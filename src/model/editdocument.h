@@ -109,6 +109,9 @@ public:
     // The same for a whole text, its lines separated by LF (CR LF and a lone CR count as one
     // break each): a file's text is loaded in one piece.
     virtual void setText(std::u16string_view text);
+    // The same, taking over the text's storage: a large file's text is not held twice over
+    // while it becomes the document's.
+    virtual void takeText(std::u16string &&text);
     // Adds a line after the last one (an undoable edit).
     [[nodiscard]] bool appendLine(std::u16string_view line);
     // Removes the whole text (an undoable edit).

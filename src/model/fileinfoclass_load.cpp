@@ -175,7 +175,7 @@ int loadDocumentFromFile(const StrStoreW &path, EditDocument *document, int32_t 
         DocumentFileText text;
         std::u16string error;
         if (readDocumentFile(utf8Path(path), codePage, preferredLineBreakStyle(), text, error)) {
-            document->setText(text.text);
+            document->takeText(std::move(text.text));
             document->setCodePage(text.codePage);
             document->setByteOrderMark(text.byteOrderMark);
             document->setLineBreakStyle(text.lineBreakStyle);

@@ -129,12 +129,32 @@ void MemoryEditDocument::setText(std::u16string_view text)
                                                               : normalizeLineBreaks(text));
 }
 
-void MemoryEditDocument::replaceText(const std::u16string &joined)
+void MemoryEditDocument::takeText(std::u16string &&text)
+{
+    if (text.find(u'\r') == std::u16string::npos) {
+        replaceText(std::move(text));
+        return;
+    }
+    std::u16string normalized = normalizeLineBreaks(text);
+    std::u16string().swap(text);
+    replaceText(std::move(normalized));
+}
+
+void MemoryEditDocument::replaceText(std::u16string joined)
 {
     changing([&] {
         const int32_t oldCount = m_charCount;
-        m_lines = splitAtLineFeeds(joined);
-        m_charCount = static_cast<int32_t>(std::min<size_t>(joined.size(), INT32_MAX));
+        const size_t size = joined.size();
+        if (joined.find(u'\n') == std::u16string::npos) {
+            // One line: the text itself becomes it.
+            std::vector<std::u16string> lines(1);
+            lines.front() = std::move(joined);
+            m_lines = std::move(lines);
+        } else {
+            m_lines = splitAtLineFeeds(joined);
+            std::u16string().swap(joined);
+        }
+        m_charCount = static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
         m_knownStarts = 0;
         m_undo.clear();
         m_compoundDepth = 0;

@@ -24,6 +24,7 @@ public:
     [[nodiscard]] bool removeText(int32_t offset, int32_t length) override;
     void setLines(const std::vector<std::u16string> &lines) override;
     void setText(std::u16string_view text) override;
+    void takeText(std::u16string &&text) override;
 
     void beginCompoundEdit() override;
     void endCompoundEdit() override;
@@ -38,7 +39,7 @@ public:
 
 private:
     // A load: the text (breaks as LF) replaces everything, undo history included.
-    void replaceText(const std::u16string &joined);
+    void replaceText(std::u16string joined);
     struct Edit
     {
         bool insertion;

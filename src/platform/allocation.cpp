@@ -2,10 +2,31 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
+
+// Blocks below this come from the heap and are reused after they are freed;
+// larger ones are mapped and go back to the system at once, so the buffers of
+// a very large file never stay behind.
+constexpr int kReusedBlockLimit = 128 << 20;
+// Free memory at the top of the heap that is kept rather than handed back.
+constexpr int kKeptFreeMemory = 256 << 20;
+
+// Pages new to the process cost far more than pages it used before (each is
+// faulted in and cleared, and on a virtual machine often backed anew): reading
+// a large text file, closing it and reading the next should reuse the same
+// memory. The allocator's default hands most of it back on every free.
+bool keepFreedMemoryForReuse()
+{
+    return mallopt(M_MMAP_THRESHOLD, kReusedBlockLimit) == 1 &&
+           mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory) == 1;
+}
+
+[[maybe_unused]] const bool g_reuseConfigured = keepFreedMemoryForReuse();
+
 thread_local int t_skipBeforeFailing = 0;
 thread_local int t_failuresLeft = 0;
 

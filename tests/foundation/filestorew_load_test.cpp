@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,10 @@ TEST_F(FileStoreWLoad, LinesAndWholeTextAgreeInEveryDecoding)
          {u"a", u"b"},
          2},
         {"zero byte ends the text", std::string("ab\ncd\0ef\ngh", 11), {u"ab", u"cd"}, 2},
+        {"short lines close to the end",
+         "0123456789\nab\n\ncd\r\n\xC3\xA9\xF0\x9F\x98\x80" "f\n",
+         {u"0123456789", u"ab", u"", u"cd", u"\u00e9\U0001F600f"},
+         2},
         {"line longer than an arena block",
          longLine + "\ny",
          {std::u16string(3000, u'x'), u"y"},
@@ -214,6 +220,53 @@ TEST_F(FileStoreWLoad, LinesAndWholeTextAgreeInEveryDecoding)
             }
             EXPECT_EQ(withoutBreaks, joined);
         }
+    }
+}
+
+// The UTF-8 reader cuts lines while it decodes, sixteen bytes at a time where it can; whatever
+// the bytes, its lines and whole text are those of decoding first and cutting afterwards.
+TEST_F(FileStoreWLoad, Utf8LinesMatchDecodingThenCutting)
+{
+    std::mt19937 generator(20261213);
+    const std::string alphabet[] = {"a", "<p>", "\r", "\n", "\r\n", std::string(1, '\0'),
+                                    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                    "\xE2\x82", "\xFF", "0123456789abcdef"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<int> pieces(0, 60);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
+        for (int i = pieces(generator); i > 0; --i)
+            bytes += alphabet[round % 7 == 0 ? pick(generator) % 6 : pick(generator)];
+        // Decoded first (up to the first zero byte, without a mark), then cut.
+        std::string body = bytes.substr(bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        body = body.substr(0, body.find('\0'));
+        const std::u16string text = utf8ToUtf16(body);
+        Lines expected;
+        int firstLineEnd = 0;
+        for (size_t at = 0; at < text.size();) {
+            size_t stop = text.find_first_of(u"\r\n", at);
+            int kind = 0;
+            size_t next = text.size();
+            if (stop == std::u16string::npos) {
+                stop = text.size();
+            } else {
+                const bool pair = text[stop] == u'\r' && stop + 1 < text.size() &&
+                                  text[stop + 1] == u'\n';
+                kind = text[stop] == u'\n' ? 2 : (pair ? 3 : 1);
+                next = stop + (pair ? 2 : 1);
+            }
+            if (expected.empty())
+                firstLineEnd = kind;
+            expected.push_back(text.substr(at, stop - at));
+            at = next;
+        }
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const std::string path = m_folder.write("random.txt", bytes);
+        FileStoreW file;
+        ASSERT_EQ(file.loadFileEx(utf8ToUtf16(path).c_str(), u"rb", 65001, 0), 1);
+        ASSERT_EQ(linesOf(file), expected);
+        EXPECT_EQ(file.getText().view(), text);
+        EXPECT_EQ(file.getFirstLineEnd(), firstLineEnd);
     }
 }
 

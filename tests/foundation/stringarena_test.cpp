@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,4 +58,36 @@ TEST(StringArena, RefusesWhatDoesNotFitABlock)
     const StrStoreW empty(std::u16string_view(), arena);
     EXPECT_EQ(empty.view(), u"");
     EXPECT_EQ(empty.getAllocated(), 1u);
+}
+
+TEST(StringArena, TextWrittenIntoTheRoomIsHandedOutWhole)
+{
+    std::vector<std::unique_ptr<StrStoreW>> strings;
+    {
+        StringArena arena;
+        // Strings written before their length is known, over several blocks: each
+        // takes what it used, and the next one starts behind it.
+        for (int i = 0; i < 3000; ++i) {
+            size_t available = 0;
+            char16_t *room = arena.room(64, &available);
+            if (room == nullptr) {
+                EXPECT_EQ(available, 0u); // blocks are not used (address sanitizer)
+                return;
+            }
+            ASSERT_GE(available, 64u);
+            const std::u16string text = u"line " + std::u16string(i % 50, u'z');
+            std::copy(text.begin(), text.end(), room);
+            room[text.size()] = 0;
+            char16_t *taken = arena.take(text.size() + 1);
+            EXPECT_EQ(taken, room);
+            strings.push_back(
+                std::make_unique<StrStoreW>(taken, static_cast<uint32_t>(text.size()), arena));
+        }
+    }
+    EXPECT_EQ(strings[7]->view(), u"line zzzzzzz");
+    EXPECT_EQ(strings[2999]->view(), u"line " + std::u16string(2999 % 50, u'z'));
+    strings[7]->append(u" grown");
+    EXPECT_EQ(strings[7]->view(), u"line zzzzzzz grown");
+    EXPECT_EQ(strings[8]->view(), u"line zzzzzzzz");
+    strings.clear();
 }

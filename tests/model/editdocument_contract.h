@@ -533,10 +533,48 @@ TYPED_TEST_P(EditDocumentContract, WholeTextLoadsAndLineEndsFollowEdits)
     EXPECT_EQ(d.lineCount(), 0);
 }
 
+// A text handed over whole (a file's) loads as the same text set from a view: line breaks of
+// every kind, a line alone, characters outside the basic plane, an empty text; on a read-only
+// document too, with the history of earlier edits gone.
+TYPED_TEST_P(EditDocumentContract, TakenTextLoadsAsASetTextDoes)
+{
+    const std::u16string texts[] = {
+        u"",
+        u"one line without a break",
+        u"a\nb\r\nc\rd\n\re",
+        u"\U0001F600 and \u00e9\n\n",
+        u"\r\n",
+        std::u16string(70000, u'x') + u"\u20ac",
+    };
+    for (const std::u16string &text : texts) {
+        SCOPED_TRACE(editdocumentcontract::utf8(text.substr(0, 40)));
+        EditDocument &d = this->document();
+        d.setReadOnly(false);
+        d.setText(u"before");
+        ASSERT_TRUE(d.insertText(0, u"edited "));
+        const int32_t expectedLines = [&] {
+            d.setText(text);
+            return d.lineCount();
+        }();
+        const std::u16string expected = d.text();
+        ASSERT_TRUE(d.insertText(0, u"x"));
+        d.setReadOnly(true);
+        std::u16string handed = text;
+        d.takeText(std::move(handed));
+        EXPECT_EQ(d.lineCount(), expectedLines);
+        EXPECT_EQ(d.text(), expected);
+        EXPECT_EQ(d.charCount(), static_cast<int32_t>(expected.size()));
+        EXPECT_FALSE(d.isModified());
+        EXPECT_FALSE(d.canUndo());
+    }
+    this->document().setReadOnly(false);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EditDocumentContract, EmptyTextHasNoLines, LinesAndUtf16Offsets,
                             TextRangeCrossesLines, InsertAndRemove, RefusesEditsOutsideTheText,
                             UndoRevertsOneEditAtATime, CompoundEditIsOneUndoStep,
                             ClearingUndoKeepsTheModifiedState, ModifiedFollowsTheSavedText,
                             ReadOnlyRefusesEditsButNotLoads, PropertiesAreNotEdits,
                             MarksFollowEditsAndDieWithTheirText, MarkListsByName,
-                            ClientsSeeEveryTextChange, WholeTextLoadsAndLineEndsFollowEdits);
+                            ClientsSeeEveryTextChange, WholeTextLoadsAndLineEndsFollowEdits,
+                            TakenTextLoadsAsASetTextDoes);

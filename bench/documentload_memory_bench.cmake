@@ -1,0 +1,1 @@
+tessaline_bench(documentload_memory_bench LIBS model editor)
