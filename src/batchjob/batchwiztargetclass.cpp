@@ -102,7 +102,7 @@ void BatchWizTargetClass::copyFrom(const BatchWizTargetClass &source)
     dayLimit = source.dayLimit;
     errors = source.errors;
     warningLinks = source.warningLinks;
-    flags = source.flags;
+    flags = source.flags.load();
     typeFlags = source.typeFlags.load();
     depth = source.depth;
     limitTo = source.limitTo;

@@ -265,7 +265,9 @@ public:
     int32_t misspellings = -1;
     int32_t repeatedWords = -1;
     int32_t depth = -1; // levels of links to follow; -1: no limit; never below -1
-    uint32_t flags = kDefaultFlags;
+    // Atomic: a worker marks its own target processed while another thread, under
+    // targetPassLock, orders the run's targets by their kind bits.
+    std::atomic<uint32_t> flags = kDefaultFlags;
     // Atomic: the control thread tests the queued bit while a worker sets the others.
     std::atomic<uint32_t> typeFlags = 0;
     int32_t resultHandle = -1; // validator result handle; -1: none

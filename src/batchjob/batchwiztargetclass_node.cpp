@@ -93,7 +93,7 @@ void BatchWizTargetClass::saveToNode(QvNodeClassW &root) const
     } else {
         element->deleteChildTags(u"fiec");
     }
-    const std::u16string flagWord = formatText(u"%u", {flags});
+    const std::u16string flagWord = formatText(u"%u", {flags.load()});
     element->setAttributeValue(u"flags", flagWord.c_str(), QvNodeClassW::kAddMissing);
     element->setAttributeValue(u"target", text.getString(), QvNodeClassW::kAddMissing);
     setOrRemoveAttribute(*element, u"dayslimit",

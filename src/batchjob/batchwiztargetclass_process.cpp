@@ -64,10 +64,8 @@ std::u16string quotedName(const BatchWizTargetClass &target)
 
 void markProcessed(Job &job, BatchWizTargetClass &target)
 {
-    if (!(target.flags & BatchWizTargetClass::kProcessed)) {
-        target.flags |= BatchWizTargetClass::kProcessed;
+    if (!(target.flags.fetch_or(BatchWizTargetClass::kProcessed) & BatchWizTargetClass::kProcessed))
         ++job.doneCount;
-    }
 }
 
 std::u16string exceptionText(const Exception &caught)

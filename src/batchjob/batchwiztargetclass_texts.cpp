@@ -208,7 +208,7 @@ void BatchWizTargetClass::getStringAuxUnguarded(StrStoreW &out, uint32_t selecto
         StrStoreW shown(text);
         hideAddressPassword(shown);
         assign(out, formatText(u"target: \"%s\", flags: %u, flags2: %u",
-                               {shown.view(), flags, typeFlags.load()}));
+                               {shown.view(), flags.load(), typeFlags.load()}));
     } else if (selector & kTextProc) {
         assign(out, u"");
         if (editorDocument == nullptr)

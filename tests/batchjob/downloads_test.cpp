@@ -226,6 +226,15 @@ TEST_F(DownloadRun, ASiteIsDownloadedFollowedAndValidatedWithCookiesAndCredentia
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
+// The time-out of the hostile answers' run. Every request of it must beat the time-out but
+// the stalled and silent ones, and the capped body must come in past its cap first: under
+// ThreadSanitizer on a busy machine that took over a second, so there the run waits longer.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kHostileTimeoutSeconds = 3.0;
+#else
+constexpr double kHostileTimeoutSeconds = 0.3;
+#endif
+
 // Hostile answers each end with a clear line while the good target is validated.
 TEST_F(DownloadRun, HostileServersEachGetAClearLineAndTheRunEnds)
 {
@@ -278,14 +287,16 @@ TEST_F(DownloadRun, HostileServersEachGetAClearLineAndTheRunEnds)
     LogLines log;
     const auto started = std::chrono::steady_clock::now();
     const BatchRunSummary summary = runDownloads(list, log, [](Job &job) {
-        job.downloadTimeoutSeconds = 0.3;
+        job.downloadTimeoutSeconds = kHostileTimeoutSeconds;
         job.retryWaitUnit = std::chrono::milliseconds(20);
         job.maxDownloadBytes = 1024 * 1024;
     });
     ::close(silent);
 
     EXPECT_EQ(summary.validated, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    // Three tries of the stalled requests and the waits between them, with room to spare.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::duration<double>(kHostileTimeoutSeconds * 50));
     const auto url = [&](const char *path) { return server.url(QString::fromLatin1(path)).toStdString(); };
     // Stalled and silent requests are timed out by the sweep and tried three times.
     for (const std::string &address : {url("/trickle.html"), silentUrl.toStdString()}) {
