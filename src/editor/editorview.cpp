@@ -7,9 +7,12 @@
 #include "editor/utf16positions.h"
 #include "platform/utf.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -99,6 +102,38 @@ void EditorView::attachShownDocument()
     m_showingPieces = m_document && m_document->showsLongLinesInPieces();
     setMarginType(kLineNumberMargin, m_showingPieces ? TextMarginRightJustified : NumberMargin);
     applyScheme();
+}
+
+void EditorView::undo()
+{
+    if (m_document == nullptr || !m_document->replayQuietStep(*this, false))
+        QsciScintilla::undo();
+}
+
+void EditorView::redo()
+{
+    if (m_document == nullptr || !m_document->replayQuietStep(*this, true))
+        QsciScintilla::redo();
+}
+
+void EditorView::keyPressEvent(QKeyEvent *event)
+{
+    // The key as the control's bindings spell it; the keypad is no part of a binding.
+    const int key = event->key() | int(event->modifiers() & ~Qt::KeypadModifier);
+    const auto boundTo = [&](QsciCommand::Command command) {
+        const QsciCommand *found = standardCommands()->find(command);
+        return found != nullptr && key != 0 &&
+               (found->key() == key || found->alternateKey() == key);
+    };
+    if (!isReadOnly() && boundTo(QsciCommand::Undo)) {
+        undo();
+        event->accept();
+    } else if (!isReadOnly() && boundTo(QsciCommand::Redo)) {
+        redo();
+        event->accept();
+    } else {
+        QsciScintilla::keyPressEvent(event);
+    }
 }
 
 void EditorView::setEditorFont(const QFont &font)

@@ -96,8 +96,15 @@ public:
     // The view's last search; empty before the first.
     const std::optional<SearchArguments> &lastSearch() const { return m_lastSearch; }
 
+    // Undo and redo of a step the document made quietly go through the document (see
+    // SciEditDocument::replayQuietStep); others are the control's own.
+    void undo() override;
+    void redo() override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The control's keys for undo and redo take the same road as the Edit menu.
+    void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 

@@ -25,6 +25,47 @@ bool isNumberedBookmarkName(std::u16string_view name)
     return name.size() == 1 && name[0] >= u'0' && name[0] <= u'9';
 }
 
+// While a large change is made: every control showing the document would copy the changed
+// text into its notice and convert it to UTF-16 (for accessibility), whether anyone listens
+// or not, so their notices are held back. Keeping the UTF-16 line index up to date costs about
+// as much per byte removed or inserted as building it again costs per byte of the text left:
+// when at least half of the text changes, it is built again once, after the change.
+class QuietChange
+{
+public:
+    QuietChange(QsciScintilla &host, const std::vector<QsciScintilla *> &views, bool mostOfText)
+        : m_host(host),
+          m_rebuildIndex(mostOfText && (host.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) &
+                                        Sci::SC_LINECHARACTERINDEX_UTF16) != 0)
+    {
+        m_masks.emplace_back(&host, 0);
+        for (QsciScintilla *view : views)
+            m_masks.emplace_back(view, 0);
+        for (auto &[control, mask] : m_masks) {
+            mask = control->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+            control->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+        }
+        if (m_rebuildIndex)
+            host.SendScintilla(Sci::SCI_RELEASELINECHARACTERINDEX,
+                               Sci::SC_LINECHARACTERINDEX_UTF16);
+    }
+    ~QuietChange()
+    {
+        if (m_rebuildIndex)
+            m_host.SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX,
+                                 Sci::SC_LINECHARACTERINDEX_UTF16);
+        for (const auto &[control, mask] : m_masks)
+            control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    }
+    QuietChange(const QuietChange &) = delete;
+    QuietChange &operator=(const QuietChange &) = delete;
+
+private:
+    QsciScintilla &m_host;
+    const bool m_rebuildIndex;
+    std::vector<std::pair<QsciScintilla *, long>> m_masks;
+};
+
 } // namespace
 
 void toLfBreaks(std::string &text)
@@ -307,18 +348,38 @@ void SciEditDocument::setUtf8Text(std::string_view utf8)
     host.SendScintilla(Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     host.SendScintilla(Sci::SCI_SETMODEVENTMASK, kHostModificationEvents);
     m_loading = false;
-    const int64_t lastLine = host.SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
-    const int64_t total =
-        utf16LineStart(host, lastLine) +
-        int64_t(utf16UnitsBetween(host, host.SendScintilla(Sci::SCI_POSITIONFROMLINE, lastLine),
-                                  host.SendScintilla(Sci::SCI_GETLENGTH)));
-    m_charCount = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+    m_quietStep.reset();
+    m_charCount = countedUnits();
     m_longestLine = -1;
     m_forcedModified = false;
     showLongLinesInPieces(hasLongLine(utf8Text()));
     ensurePiecesCurrent();
     notifyTextReplaced(oldCount, m_charCount);
     updateModified();
+}
+
+int32_t SciEditDocument::countedUnits() const
+{
+    QsciScintilla &host = *m_host;
+    const int64_t lastLine = host.SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+    const int64_t total =
+        utf16LineStart(host, lastLine) +
+        int64_t(utf16UnitsBetween(host, host.SendScintilla(Sci::SCI_POSITIONFROMLINE, lastLine),
+                                  host.SendScintilla(Sci::SCI_GETLENGTH)));
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+void SciEditDocument::recountAndReload()
+{
+    const int32_t oldCount = m_charCount;
+    m_charCount = countedUnits();
+    m_longestLine = -1;
+    showLongLinesInPieces(hasLongLine(utf8Text()));
+    notifyTextReplaced(oldCount, m_charCount);
+    for (QsciScintilla *view : std::vector<QsciScintilla *>(m_views)) {
+        emit view->textChanged();
+        emit view->linesChanged();
+    }
 }
 
 std::string_view SciEditDocument::utf8Text() const
@@ -339,39 +400,36 @@ bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view byt
         return true;
     const int32_t offset = utf16OffsetOfPosition(host, from);
     const int32_t removedUnits = utf16UnitsBetween(host, from, to);
-    const long firstLine = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
-    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, to) - firstLine;
-    // Every control showing the document copies the changed text into its notice and
-    // converts it to UTF-16 (for accessibility), whether anyone listens or not.
-    std::vector<std::pair<QsciScintilla *, long>> masks;
-    masks.emplace_back(&host, 0);
-    for (QsciScintilla *view : m_views)
-        masks.emplace_back(view, 0);
-    for (auto &[control, mask] : masks) {
-        mask = control->SendScintilla(Sci::SCI_GETMODEVENTMASK);
-        control->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, to) -
+                               host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    // The step stands alone when nothing else changed in the compound edit before it; any
+    // change after it forgets it again.
+    const bool ownStep = m_compoundDepth == 0 || m_changesInStep == 0;
+    {
+        QuietChange quiet(host, m_views, 2 * (to - from) >= length);
+        edit([&] {
+            host.SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
+            host.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.data());
+        });
     }
-    // Keeping the UTF-16 line index up to date costs about as much per byte removed or inserted
-    // as building it again costs per byte of the text left: when at least half of the text is
-    // replaced, it is built again once.
-    const bool rebuildIndex = 2 * (to - from) >= length &&
-                              (host.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) &
-                               Sci::SC_LINECHARACTERINDEX_UTF16) != 0;
-    if (rebuildIndex)
-        host.SendScintilla(Sci::SCI_RELEASELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-    edit([&] {
-        host.SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
-        host.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.data());
-    });
-    if (rebuildIndex)
-        host.SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-    for (const auto &[control, mask] : masks)
-        control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+    ++m_changesInStep;
+    m_quietStep.reset();
     if (host.SendScintilla(Sci::SCI_GETLENGTH) != length - (to - from) + int64_t(bytes.size()))
         return false;
-    const int64_t end = from + int64_t(bytes.size());
+    if (ownStep)
+        m_quietStep = QuietStep{from, to - from, int64_t(bytes.size()), false};
+    quietlyReplaced(from, offset, removedUnits, removedBreaks, int64_t(bytes.size()));
+    return true;
+}
+
+void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits,
+                                      long removedBreaks, int64_t insertedBytes)
+{
+    QsciScintilla &host = *m_host;
+    const int64_t end = from + insertedBytes;
     const int32_t insertedUnits = utf16UnitsBetween(host, from, end);
-    const long insertedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, end) - firstLine;
+    const long insertedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, end) -
+                                host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
     m_charCount += insertedUnits - removedUnits;
     m_longestLine = -1;
     if (m_pieces || hasLongLineBetween(from, end))
@@ -386,6 +444,45 @@ bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view byt
         if (insertedBreaks != removedBreaks)
             emit view->linesChanged();
     }
+}
+
+bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
+{
+    QsciScintilla &host = *m_host;
+    // Only on the text itself, with the step next in line both ways.
+    if (!m_quietStep || m_quietStep->undone != redo || isReadOnly() || m_pieces ||
+        view.SendScintilla(Sci::SCI_GETDOCPOINTER) != host.SendScintilla(Sci::SCI_GETDOCPOINTER) ||
+        host.SendScintilla(redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO) == 0)
+        return false;
+    const QuietStep step = *m_quietStep;
+    const int64_t shownBytes = redo ? step.removedBytes : step.insertedBytes;
+    const int64_t comingBytes = redo ? step.insertedBytes : step.removedBytes;
+    const int64_t length = host.SendScintilla(Sci::SCI_GETLENGTH);
+    const int64_t from = step.from;
+    if (from + shownBytes > length)
+        return false;
+    const int32_t offset = utf16OffsetOfPosition(host, from);
+    const int32_t removedUnits = utf16UnitsBetween(host, from, from + shownBytes);
+    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from + shownBytes) -
+                               host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    {
+        QuietChange quiet(host, m_views,
+                          2 * std::max(shownBytes, comingBytes) >= length);
+        // In the view, so that its caret and selection end where its own undo puts them.
+        if (redo)
+            view.QsciScintilla::redo();
+        else
+            view.QsciScintilla::undo();
+    }
+    updateModified();
+    if (host.SendScintilla(Sci::SCI_GETLENGTH) != length - shownBytes + comingBytes) {
+        // Not the step it was taken for: every client starts again from the whole text.
+        m_quietStep.reset();
+        recountAndReload();
+        return true;
+    }
+    m_quietStep->undone = !redo;
+    quietlyReplaced(from, offset, removedUnits, removedBreaks, comingBytes);
     return true;
 }
 
@@ -424,6 +521,8 @@ int32_t SciEditDocument::longestLineLength() const
 
 void SciEditDocument::beginCompoundEdit()
 {
+    if (m_compoundDepth == 0)
+        m_changesInStep = 0;
     ++m_compoundDepth;
     m_host->SendScintilla(Sci::SCI_BEGINUNDOACTION);
 }
@@ -454,6 +553,7 @@ void SciEditDocument::clearUndoHistory()
 {
     // Emptying the history also makes the present text the saved one.
     m_forcedModified = isModified();
+    m_quietStep.reset();
     m_host->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     updateModified();
 }
@@ -621,6 +721,8 @@ void SciEditDocument::updatePieces()
 
 void SciEditDocument::textInserted(int64_t position, int64_t length)
 {
+    m_quietStep.reset();
+    ++m_changesInStep;
     const int32_t units = utf16UnitsBetween(*m_host, position, position + length);
     const int32_t offset = utf16OffsetOfPosition(*m_host, position);
     m_charCount += units;
@@ -660,6 +762,8 @@ void SciEditDocument::aboutToRemove(int64_t position, int64_t length)
 
 void SciEditDocument::textRemoved()
 {
+    m_quietStep.reset();
+    ++m_changesInStep;
     m_charCount -= m_pendingRemovalUnits;
     m_longestLine = -1;
     if (m_pieces)

@@ -5,6 +5,7 @@
 #include <Qsci/qscidocument.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,11 @@ public:
     // showing it, so its notices are held back and the document tells its marks, clients and
     // views itself. False, with nothing changed, when read-only or out of range.
     [[nodiscard]] bool replaceUtf8(int64_t from, int64_t to, std::string_view bytes);
+    // Undoes (redo: redoes) in the view the last such replacement when it is the step next in
+    // line, with notices held back as there, the view's caret and selection ending where its own
+    // undo puts them; false, with nothing done, when the step is another one (the view's own
+    // undo then does it).
+    bool replayQuietStep(QsciScintilla &view, bool redo);
     // The views showing the document (EditorView registers itself), told of such changes.
     void attachView(QsciScintilla *view);
     void detachView(QsciScintilla *view);
@@ -102,6 +108,14 @@ private:
     // Whether a line the edit touched grew past the limit.
     bool hasLongLineBetween(int64_t from, int64_t to) const;
 
+    // The clients and views told that removedUnits at from were replaced by insertedBytes,
+    // made with the controls' notices held back.
+    void quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits, long removedBreaks,
+                         int64_t insertedBytes);
+    // The text's length in UTF-16 units, counted through the line index.
+    int32_t countedUnits() const;
+    // Clients start again from the whole text, as after a load.
+    void recountAndReload();
     void textInserted(int64_t position, int64_t length);
     // Text that came onto a marked line takes the line's text colour.
     void colourMarkedLinesBetween(int64_t from, int64_t to);
@@ -128,6 +142,16 @@ private:
     int32_t m_pendingRemovalOffset = 0;     // of the removal announced before it happens
     int32_t m_pendingRemovalUnits = 0;
     int m_compoundDepth = 0;
+    int m_changesInStep = 0; // changes since the outermost compound edit began
+    // The last replaceUtf8 when it is an undo step of its own and nothing changed after it.
+    struct QuietStep
+    {
+        int64_t from = 0;
+        int64_t removedBytes = 0;
+        int64_t insertedBytes = 0;
+        bool undone = false; // undone, so that it is next in line for redo
+    };
+    std::optional<QuietStep> m_quietStep;
     bool m_loading = false;             // notices are not passed on while a load replaces the text
     mutable bool m_piecesStale = false; // the text changed since the pieces were cut
     bool m_forcedModified = false;

@@ -3,9 +3,11 @@
 #include "editor/schemelexers.h"
 #include "editor/scieditdocument.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <Qsci/qscilexer.h>
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -290,4 +293,161 @@ TEST(EditorFont, EveryStyleOfAColouredViewUsesIt)
         EXPECT_EQ(view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "iiii"),
                   view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "MMMM"));
     }
+}
+
+namespace {
+
+// Lines of text with a few characters outside the BMP, half a megabyte of it.
+std::string largeText()
+{
+    std::string text;
+    for (int line = 0; text.size() < (1u << 19); ++line)
+        text += "the quick \xF0\x9F\x98\x80 fox " + std::to_string(line) + " and the dog\n";
+    return text;
+}
+
+void pressKey(QWidget &widget, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&widget, &release);
+}
+
+// What a view and its document show after an undo or redo.
+struct Outcome
+{
+    std::string text;
+    long caret = 0;
+    long anchor = 0;
+    bool modified = false;
+    int32_t charCount = 0;
+    int32_t lineCount = 0;
+    int32_t markOffset = -1;
+    bool markValid = false;
+    int32_t otherViewLines = 0;
+
+    bool operator==(const Outcome &) const = default;
+};
+
+Outcome outcomeOf(EditorView &view, const EditorView &other)
+{
+    SciEditDocument &document = *view.editDocument();
+    const EditMark *mark = document.findMark(EditDocument::kBookmarks, u"after");
+    return {std::string(document.utf8Text()),
+            view.SendScintilla(Sci::SCI_GETCURRENTPOS),
+            view.SendScintilla(Sci::SCI_GETANCHOR),
+            document.isModified(),
+            document.charCount(),
+            document.lineCount(),
+            mark != nullptr ? mark->offset : -1,
+            mark != nullptr && mark->valid,
+            int32_t(other.SendScintilla(Sci::SCI_GETLINECOUNT))};
+}
+
+} // namespace
+
+TEST(EditorView, LargeReplacementUndoesAndRedoesByteForByteThroughTheDocument)
+{
+    // Undone and redone through the menu's road (the view's undo) and the control's keys; the
+    // control's own undo, notices and all, gives what each must give.
+    enum class Road { Menu, Keys, ControlOwn };
+    const std::string original = largeText();
+    // The replacement covers all but the first and last lines, so a mark after it moves.
+    const size_t from = original.find('\n') + 1;
+    const size_t to = original.rfind('\n', original.size() - 2) + 1;
+    std::string stretch = original.substr(from, to - from);
+    for (size_t at = 0; (at = stretch.find("the", at)) != std::string::npos; at += 1)
+        stretch.replace(at, 3, "a");
+
+    std::vector<Outcome> undone, redone;
+    for (Road road : {Road::ControlOwn, Road::Menu, Road::Keys}) {
+        auto document = documentWith(original);
+        EditorView view;
+        EditorView other;
+        view.setEditDocument(document);
+        other.setEditDocument(document);
+        ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"after",
+                                      int32_t(QString::fromStdString(original.substr(0, to)).size()),
+                                      1));
+        view.SendScintilla(Sci::SCI_SETSEL, 5L, 20L);
+        ASSERT_TRUE(document->replaceUtf8(int64_t(from), int64_t(to), stretch));
+        ASSERT_NE(document->utf8Text(), original);
+
+        int controlNotices = 0;
+        QObject::connect(&view, &QsciScintillaBase::SCN_MODIFIED, &view,
+                         [&] { ++controlNotices; });
+        const auto step = [&](bool redo) {
+            switch (road) {
+            case Road::ControlOwn:
+                redo ? view.QsciScintilla::redo() : view.QsciScintilla::undo();
+                break;
+            case Road::Menu:
+                redo ? view.redo() : view.undo();
+                break;
+            case Road::Keys:
+                redo ? pressKey(view, Qt::Key_Y, Qt::ControlModifier)
+                     : pressKey(view, Qt::Key_Z, Qt::ControlModifier);
+                break;
+            }
+        };
+        step(false);
+        EXPECT_EQ(document->utf8Text(), original);
+        undone.push_back(outcomeOf(view, other));
+        step(true);
+        EXPECT_EQ(document->utf8Text(), original.substr(0, from) + stretch + original.substr(to));
+        redone.push_back(outcomeOf(view, other));
+        if (road != Road::ControlOwn) {
+            EXPECT_EQ(controlNotices, 0); // held back: the document told everyone itself
+        }
+        // Undone again through the same road after the redo, then one step more does nothing.
+        step(false);
+        EXPECT_EQ(document->utf8Text(), original);
+        EXPECT_FALSE(document->isModified());
+
+        // Typed after the undo: the replacement is gone from the history, the typing undoes.
+        view.SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+        view.SendScintilla(Sci::SCI_REPLACESEL, 0UL, "x");
+        step(false);
+        EXPECT_EQ(document->utf8Text(), original);
+        step(true);
+        EXPECT_EQ(document->utf8Text(), "x" + original);
+    }
+    ASSERT_EQ(undone.size(), 3u);
+    EXPECT_TRUE(undone[0].markValid);
+    EXPECT_EQ(undone[1], undone[0]);
+    EXPECT_EQ(undone[2], undone[0]);
+    EXPECT_EQ(redone[1], redone[0]);
+    EXPECT_EQ(redone[2], redone[0]);
+}
+
+TEST(EditorView, QuietUndoStandsAsideForOtherSteps)
+{
+    // A replacement with a change before it in one compound edit, or one followed by typing,
+    // is not the step the document made alone: undo is the control's own and still exact.
+    auto document = documentWith("one two three\n");
+    EditorView view;
+    view.setEditDocument(document);
+    document->beginCompoundEdit();
+    ASSERT_TRUE(document->insertText(0, u">"));
+    ASSERT_TRUE(document->replaceUtf8(5, 8, "2"));
+    document->endCompoundEdit();
+    EXPECT_EQ(document->utf8Text(), ">one 2 three\n");
+    view.undo();
+    EXPECT_EQ(document->utf8Text(), "one two three\n");
+    EXPECT_EQ(document->charCount(), 14);
+    view.redo();
+    EXPECT_EQ(document->utf8Text(), ">one 2 three\n");
+    EXPECT_EQ(document->charCount(), 13);
+
+    ASSERT_TRUE(document->replaceUtf8(0, 1, "<<"));
+    ASSERT_TRUE(document->insertText(0, u"!"));
+    view.undo();
+    EXPECT_EQ(document->utf8Text(), "<<one 2 three\n");
+    view.undo();
+    EXPECT_EQ(document->utf8Text(), ">one 2 three\n");
+    EXPECT_EQ(document->charCount(), 13);
+    view.redo();
+    EXPECT_EQ(document->utf8Text(), "<<one 2 three\n");
+    EXPECT_EQ(document->charCount(), 14);
 }
