@@ -1,10 +1,12 @@
-// Opens a generated 50 MB HTML file into an edit document shown in two views, coloured, with
-// word wrap off and then on; in the same run a bare QScintilla widget at its best (room for the
-// text made at once, no undo copy) loads the same file with the same lexer and wrap mode. Each
-// side runs in a process of its own so its peak memory can be told apart, in alternating turns.
-// Measured: the time to the first painting of the text, then to its end, and the processor time
-// the window uses in ten idle seconds afterwards (goal: none). Ends with the ratio of the open
-// times with word wrap on (goal: at most 1.5).
+// Opens a generated 50 MB HTML file into an edit document given to the two views of a split
+// editor (the second hidden, as it is until the user splits), coloured, with word wrap off and
+// then on; in the same run a bare QScintilla widget at its best (room for the text made at
+// once, no undo copy, layouts kept for the screen only) loads the same file with the same
+// lexer and wrap mode. Each side runs in a process of its own so its peak memory can be told
+// apart, in alternating turns. Measured: the time to the first painting of the text, how long
+// the window keeps working in the background afterwards, the processor time it uses in the ten
+// idle seconds after that (goal: none), and then the time to the end of the text, painted.
+// Ends with the ratio of the open times with word wrap on (goal: at most 1.5).
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -99,6 +101,13 @@ void idleFor(int milliseconds)
     loop.exec();
 }
 
+// Lets the window lay itself out for its new text (a scroll bar appears, which narrows the
+// text), as it does before a user sees the text.
+void settleLayout()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 void scrollToEndAndPaint(QsciScintilla &view)
 {
     view.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
@@ -109,8 +118,8 @@ void scrollToEndAndPaint(QsciScintilla &view)
 struct SideResult
 {
     double openSeconds = 0; // to the first painting of the top of the text
-    double endSeconds = 0;  // then to the end of the text, painted
     double settleSeconds = 0; // then until the window's background work ended
+    double endSeconds = 0;    // after the idle check, to the end of the text, painted
     double idleProcessorSeconds = 0;
     long peakBytes = 0;
 };
@@ -129,6 +138,7 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
     std::unique_ptr<EditorView> views[2];
     std::unique_ptr<QsciScintilla> bareView;
     QsciLexerHTML lexer;
+    QsciScintilla *shown = nullptr;
     if (side == "ours") {
         views[0] = std::make_unique<EditorView>();
         views[1] = std::make_unique<EditorView>();
@@ -136,12 +146,13 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         EditorView &second = *views[1];
         auto document = std::make_shared<SciEditDocument>();
         // As the main window does: both views of the split editor exist, wrapped as the options
-        // say, before the file's document is given to them.
+        // say, before the file's document is given to them; the second is hidden until the
+        // user splits the editor.
         for (EditorView *view : {&first, &second}) {
             view->resize(800, 600);
             view->setWrapMode(wrapMode);
-            view->show();
         }
+        first.show();
         document->setSyntaxSchemeName(u"HTML");
         document->setMaxLineLengthToParse(2000);
         ErrorStoreW error;
@@ -149,11 +160,9 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
             return 1;
         for (EditorView *view : {&first, &second})
             view->setEditDocument(document);
-        second.viewport()->grab();
+        settleLayout();
         first.viewport()->grab();
-        result.openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        start = Clock::now();
-        scrollToEndAndPaint(first);
+        shown = &first;
     } else {
         // The bare control at its best: room for the text made at once, no undo copy of it.
         bareView = std::make_unique<QsciScintilla>();
@@ -171,14 +180,17 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         bare.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, bytes.size() + 1);
         bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(), bytes.data());
         // Wrapping set once the text is in: set before, the control wraps as the text arrives.
+        // The layouts of the screen kept only: the control's own choice, one for every line,
+        // slows its wrapping with every line.
         bare.setWrapMode(wrapMode);
+        bare.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE,
+                           static_cast<unsigned long>(QsciScintillaBase::SC_CACHE_PAGE));
+        settleLayout();
         bare.viewport()->grab();
-        result.openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        start = Clock::now();
-        scrollToEndAndPaint(bare);
+        shown = &bare;
     }
-    result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // The control finishes its work in the background (wrapping what was not shown); then
+    result.openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // The control finishes its work in the background (wrapping what is not shown); then
     // the window is left alone for ten seconds.
     const auto settleStart = Clock::now();
     for (int second = 0; second < kMaxSettleSeconds; ++second) {
@@ -191,6 +203,9 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
     const double idleStart = processSeconds();
     idleFor(10000);
     result.idleProcessorSeconds = processSeconds() - idleStart;
+    start = Clock::now();
+    scrollToEndAndPaint(*shown);
+    result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.peakBytes = statusBytes("VmHWM") - baseline;
     std::printf("%f %f %f %f %ld\n", result.openSeconds, result.endSeconds, result.settleSeconds,
                 result.idleProcessorSeconds, result.peakBytes);
@@ -256,10 +271,10 @@ SideResult medianResult(const std::vector<SideResult> &turns)
 
 void printSide(const char *label, const SideResult &result, double size)
 {
-    std::printf("  %-38s open %6.2f s, to the end %6.2f s, at rest after %5.1f s, then 10 s "
-                "idle used %5.2f s of processor, peak %6.1f MB (%.2f x file)\n",
-                label, result.openSeconds, result.endSeconds, result.settleSeconds,
-                result.idleProcessorSeconds, result.peakBytes / 1e6, result.peakBytes / size);
+    std::printf("  %-30s open %6.2f s, background work %5.1f s, then 10 s idle used %5.2f s of "
+                "processor; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n",
+                label, result.openSeconds, result.settleSeconds, result.idleProcessorSeconds,
+                result.endSeconds, result.peakBytes / 1e6, result.peakBytes / size);
 }
 
 } // namespace
@@ -306,7 +321,7 @@ int main(int argc, char **argv)
         const SideResult oursMedian = medianResult(ours);
         const SideResult bareMedian = medianResult(bare);
         std::printf("word wrap %s:\n", wrap ? "on" : "off");
-        printSide("edit document in two views, coloured:", oursMedian, size);
+        printSide("edit document, split editor:", oursMedian, size);
         printSide("bare QScintilla, same lexer:", bareMedian, size);
         lastRatio = oursMedian.openSeconds / bareMedian.openSeconds;
         std::printf("  open, wrap %s (edit document / bare QScintilla): %.2f (goal <= 1.5); "
