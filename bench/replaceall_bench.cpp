@@ -63,7 +63,8 @@ int main(int argc, char **argv)
     std::ofstream(path, std::ios::binary) << text;
     const std::u16string units = QString::fromStdString(text).toStdU16String();
 
-    std::vector<bench::Sample> ours, sed, bare;
+    std::vector<bench::Sample> ours, sed, bare, undo;
+    bool undoneExactly = true;
     size_t replaced = 0;
     double matchSeconds = 0;
     double editSeconds = 0;
@@ -102,6 +103,13 @@ int main(int argc, char **argv)
             editSeconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - editing).count();
         }));
+        // Undo as the Edit menu does it, through the view; the window catches up.
+        undo.push_back(bench::measure([&] {
+            editor.undo();
+            QApplication::processEvents();
+        }));
+        if (document.utf8Text() != text)
+            undoneExactly = false;
         bool ok = true;
         sed.push_back(bench::runProgram({"sed", "-E", "s/\\<the\\>/a/g", path},
                                         folder.filePath(QStringLiteral("sed.out")).toStdString(),
@@ -131,11 +139,13 @@ int main(int argc, char **argv)
     std::printf("last turn of ours: matching %.0f ms, the document's edit and the view %.0f ms\n",
                 matchSeconds * 1000, editSeconds * 1000);
     bench::printMedians("editor replace all (search + document edit)", ours);
+    bench::printMedians("undo of the editor's replace all", undo);
+    std::printf("undo gave the text back byte for byte: %s\n", undoneExactly ? "yes" : "NO");
     bench::printMedians("sed -E", sed);
     bench::printMedians("bare pcre2_substitute", bare);
     std::printf("ratio (editor replace all / sed -E): %.2f\n",
                 bench::medianWall(ours) / bench::medianWall(sed));
     std::printf("ratio (editor replace all / bare pcre2_substitute): %.2f\n",
                 bench::medianWall(ours) / bench::medianWall(bare));
-    return replaced > 0 ? 0 : 1;
+    return replaced > 0 && undoneExactly ? 0 : 1;
 }

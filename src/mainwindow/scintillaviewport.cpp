@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -96,9 +97,50 @@ void ScintillaViewPort::setSelection(int32_t anchor, int32_t caret)
 
 void ScintillaViewPort::replaceSelection(std::u16string_view text)
 {
-    std::string utf8 = utf16ToUtf8(text);
+    const std::string utf8 = utf16ToUtf8(text);
+    replaceSelectionUtf8(utf8);
+}
+
+void ScintillaViewPort::replaceSelectionByLines(const std::vector<std::u16string_view> &lines,
+                                                std::u16string_view prepend,
+                                                std::u16string_view append,
+                                                std::u16string_view lineBreak,
+                                                bool breakAfterLast)
+{
+    // Written as UTF-8 straight into room for the longest it can be; the pages never written
+    // are never touched.
+    const std::string prependUtf8 = utf16ToUtf8(prepend);
+    const std::string appendUtf8 = utf16ToUtf8(append);
+    const std::string breakUtf8 = utf16ToUtf8(lineBreak);
+    size_t room = 1 + lines.size() * breakUtf8.size();
+    for (const std::u16string_view line : lines) {
+        if (!line.empty())
+            room += prependUtf8.size() + 3 * line.size() + appendUtf8.size();
+    }
+    const std::unique_ptr<char[]> text(new char[room]);
+    size_t used = 0;
+    const auto put = [&](const std::string &bytes) {
+        std::memcpy(text.get() + used, bytes.data(), bytes.size());
+        used += bytes.size();
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty()) {
+            put(prependUtf8);
+            used += utf16ToUtf8(lines[i], text.get() + used);
+            put(appendUtf8);
+        }
+        if (i + 1 < lines.size() || breakAfterLast)
+            put(breakUtf8);
+    }
+    text[used] = '\0';
+    replaceSelectionUtf8(std::string_view(text.get(), used));
+}
+
+void ScintillaViewPort::replaceSelectionUtf8(std::string_view text)
+{
     // The control takes the text up to a NUL.
-    utf8.resize(std::strlen(utf8.c_str()));
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
     const int64_t start = send(Sci::SCI_GETSELECTIONSTART);
     const int64_t end = send(Sci::SCI_GETSELECTIONEND);
     SciEditDocument *document = m_view.editDocument();
@@ -106,14 +148,14 @@ void ScintillaViewPort::replaceSelection(std::u16string_view text)
     // controls' own notices would copy and convert all of it once for each view.
     if (document != nullptr && !document->showsLongLinesInPieces() && !m_view.isReadOnly() &&
         send(Sci::SCI_GETSELECTIONS) == 1 && !send(Sci::SCI_SELECTIONISRECTANGLE) &&
-        end - start + int64_t(utf8.size()) >= kQuietChangeBytes) {
-        if (document->replaceUtf8(start, end, utf8)) {
-            send(Sci::SCI_SETEMPTYSELECTION, start + int64_t(utf8.size()));
+        end - start + int64_t(text.size()) >= kQuietChangeBytes) {
+        if (document->replaceUtf8(start, end, text)) {
+            send(Sci::SCI_SETEMPTYSELECTION, start + int64_t(text.size()));
             send(Sci::SCI_SCROLLCARET);
         }
         return;
     }
-    send(Sci::SCI_REPLACESEL, 0, reinterpret_cast<long>(utf8.c_str()));
+    send(Sci::SCI_REPLACESEL, 0, reinterpret_cast<long>(text.data()));
 }
 
 void ScintillaViewPort::newLine()
@@ -131,7 +173,7 @@ void ScintillaViewPort::backspaceOrUnindent()
     send(Sci::SCI_DELETEBACK);
 }
 
-std::optional<std::u16string> ScintillaViewPort::plainLineBreak() const
+std::optional<std::u16string> ScintillaViewPort::plainLineBreak(bool firstLineEmpty) const
 {
     if (!m_view.autoIndent())
         return u"\n";
@@ -139,20 +181,42 @@ std::optional<std::u16string> ScintillaViewPort::plainLineBreak() const
     if (QsciLexer *lexer = m_view.lexer();
         lexer != nullptr && !(lexer->autoIndentStyle() & QsciScintilla::AiMaintain))
         return std::nullopt;
-    // The editor takes the indentation of the nearest line above the new one that is not empty.
-    int64_t line = send(Sci::SCI_LINEFROMPOSITION, send(Sci::SCI_GETCURRENTPOS));
+    // The editor takes the indentation of the nearest line above the new one that is not
+    // empty. For the first break that is the text before the selection with the first line
+    // behind it (the text after the selection moves down); every later line starts alike.
+    const int64_t start = send(Sci::SCI_GETSELECTIONSTART);
+    const int64_t line = send(Sci::SCI_LINEFROMPOSITION, start);
+    const int64_t lineStart = send(Sci::SCI_POSITIONFROMLINE, line);
+    const int64_t tabWidth = std::max<int64_t>(1, send(Sci::SCI_GETTABWIDTH));
     int64_t indentation = 0;
-    for (; line >= 0; --line) {
-        if (send(Sci::SCI_GETLINEENDPOSITION, line) > send(Sci::SCI_POSITIONFROMLINE, line)) {
-            indentation = send(Sci::SCI_GETLINEINDENTATION, line);
-            break;
+    if (start > lineStart) {
+        for (int64_t position = lineStart; position < start; ++position) {
+            const int64_t c = send(Sci::SCI_GETCHARAT, position);
+            if (c == ' ')
+                ++indentation;
+            else if (c == '\t')
+                indentation = (indentation / tabWidth + 1) * tabWidth;
+            else
+                break;
         }
+    } else if (firstLineEmpty) {
+        for (int64_t above = line - 1; above >= 0; --above) {
+            if (send(Sci::SCI_GETLINEENDPOSITION, above) > send(Sci::SCI_POSITIONFROMLINE, above)) {
+                indentation = send(Sci::SCI_GETLINEINDENTATION, above);
+                break;
+            }
+        }
+    }
+    // A new line re-indents the text it moves down, blanks in front of it included.
+    if (indentation > 0) {
+        const int64_t after = send(Sci::SCI_GETCHARAT, send(Sci::SCI_GETSELECTIONEND));
+        if (after == ' ' || after == '\t')
+            return std::nullopt;
     }
     std::u16string text = u"\n";
     if (send(Sci::SCI_GETUSETABS)) {
-        const int64_t width = std::max<int64_t>(1, send(Sci::SCI_GETTABWIDTH));
-        text.append(size_t(indentation / width), u'\t');
-        indentation %= width;
+        text.append(size_t(indentation / tabWidth), u'\t');
+        indentation %= tabWidth;
     }
     text.append(size_t(indentation), u' ');
     return text;

@@ -24,15 +24,20 @@ public:
     int32_t caretOffset() const override;
     void setSelection(int32_t anchor, int32_t caret) override;
     void replaceSelection(std::u16string_view text) override;
+    void replaceSelectionByLines(const std::vector<std::u16string_view> &lines,
+                                 std::u16string_view prepend, std::u16string_view append,
+                                 std::u16string_view lineBreak, bool breakAfterLast) override;
     void newLine() override;
     void tab() override;
     void backspaceOrUnindent() override;
-    std::optional<std::u16string> plainLineBreak() const override;
+    std::optional<std::u16string> plainLineBreak(bool firstLineEmpty) const override;
     void beginCompoundEdit() override;
     void endCompoundEdit() override;
 
 private:
     int64_t send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    // Replaces the selection by UTF-8 text; text[size()] must be readable and NUL.
+    void replaceSelectionUtf8(std::string_view text);
 
     EditorView &m_view;
     bool m_backspaceUnindented = false; // the view's own setting, given back at the end

@@ -18,3 +18,28 @@ void TextViewPort::moveCaret(int32_t offset)
     }
     setSelection(offset, offset);
 }
+
+void TextViewPort::replaceSelectionByLines(const std::vector<std::u16string_view> &lines,
+                                           std::u16string_view prepend,
+                                           std::u16string_view append,
+                                           std::u16string_view lineBreak, bool breakAfterLast)
+{
+    const size_t breaks = lines.size() - (breakAfterLast || lines.empty() ? 0 : 1);
+    size_t size = breaks * lineBreak.size();
+    for (const std::u16string_view line : lines) {
+        if (!line.empty())
+            size += prepend.size() + line.size() + append.size();
+    }
+    std::u16string text;
+    text.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty()) {
+            text += prepend;
+            text += lines[i];
+            text += append;
+        }
+        if (i + 1 < lines.size() || breakAfterLast)
+            text += lineBreak;
+    }
+    replaceSelection(text);
+}
