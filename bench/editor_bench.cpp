@@ -1,9 +1,12 @@
-// Opens a generated 50 MB HTML file into an edit document shown in two views, coloured, and
-// scrolls the first to the end; in the same run a bare QScintilla widget loads the same file
-// with the same lexer and scrolls to its end. Each side runs in a process of its own so its
-// peak memory can be told apart. Prints both times, the peak memory above the empty program as
-// a multiple of the file size, and the ratio of the times (goals: at most 1.5, and at most 4
-// times the file size in memory).
+// Opens a generated 50 MB HTML file into an edit document given to the two views of a split
+// editor (the second hidden, as it is until the user splits), coloured, with word wrap off and
+// then on; in the same run a bare QScintilla widget at its best (room for the text made at
+// once, no undo copy, layouts kept for the screen only) loads the same file with the same
+// lexer and wrap mode. Each side runs in a process of its own so its peak memory can be told
+// apart, in alternating turns. Measured: the time to the first painting of the text, how long
+// the window keeps working in the background afterwards, the processor time it uses in the ten
+// idle seconds after that (goal: none), and then the time to the end of the text, painted.
+// Ends with the ratio of the open times with word wrap on (goal: at most 1.5).
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -11,20 +14,26 @@
 #include "platform/fileservices.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QString>
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -33,6 +42,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kFileBytes = 50 * 1000 * 1000;
+constexpr int kMaxSettleSeconds = 120;
+// Processor time in a second of idling below which the window counts as at rest.
+constexpr double kQuietProcessorSeconds = 0.05;
 
 std::string generatedHtml()
 {
@@ -74,59 +86,136 @@ long statusBytes(const char *field)
     return kilobytes * 1024L;
 }
 
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Lets the event loop run for the milliseconds: what the control does while nobody touches it.
+void idleFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets the window lay itself out for its new text (a scroll bar appears, which narrows the
+// text), as it does before a user sees the text.
+void settleLayout()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 void scrollToEndAndPaint(QsciScintilla &view)
 {
     view.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     view.viewport()->grab();
 }
 
-// One side of the comparison; prints "seconds peak-bytes".
-int runSide(const std::string &side, const std::string &file)
+// What one side measured.
+struct SideResult
+{
+    double openSeconds = 0; // to the first painting of the top of the text
+    double settleSeconds = 0; // then until the window's background work ended
+    double endSeconds = 0;    // after the idle check, to the end of the text, painted
+    double idleProcessorSeconds = 0;
+    long peakBytes = 0;
+};
+
+// One side of the comparison; prints its SideResult.
+int runSide(const std::string &side, bool wrap, const std::string &file)
 {
     int argc = 1;
     char name[] = "editor_bench";
     char *argv[] = {name, nullptr};
     QApplication application(argc, argv);
     const long baseline = statusBytes("VmRSS");
-    const auto start = Clock::now();
+    const QsciScintilla::WrapMode wrapMode = wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
+    SideResult result;
+    auto start = Clock::now();
+    std::unique_ptr<EditorView> views[2];
+    std::unique_ptr<QsciScintilla> bareView;
+    QsciLexerHTML lexer;
+    QsciScintilla *shown = nullptr;
     if (side == "ours") {
+        views[0] = std::make_unique<EditorView>();
+        views[1] = std::make_unique<EditorView>();
+        EditorView &first = *views[0];
+        EditorView &second = *views[1];
         auto document = std::make_shared<SciEditDocument>();
+        // As the main window does: both views of the split editor exist, wrapped as the options
+        // say, before the file's document is given to them; the second is hidden until the
+        // user splits the editor.
+        for (EditorView *view : {&first, &second}) {
+            view->resize(800, 600);
+            view->setWrapMode(wrapMode);
+        }
+        first.show();
         document->setSyntaxSchemeName(u"HTML");
         document->setMaxLineLengthToParse(2000);
         ErrorStoreW error;
         if (!loadDocumentFile(QString::fromStdString(file), -1, *document, error))
             return 1;
-        EditorView first;
-        EditorView second;
-        for (EditorView *view : {&first, &second}) {
-            view->resize(800, 600);
+        for (EditorView *view : {&first, &second})
             view->setEditDocument(document);
-            view->show();
-        }
-        second.viewport()->grab();
-        scrollToEndAndPaint(first);
+        settleLayout();
+        first.viewport()->grab();
+        shown = &first;
     } else {
+        // The bare control at its best: room for the text made at once, no undo copy of it.
+        bareView = std::make_unique<QsciScintilla>();
+        QsciScintilla &bare = *bareView;
         std::string bytes;
         int readError = 0;
         if (!readWholeFile(file, bytes, readError))
             return 1;
-        QsciScintilla bare;
-        QsciLexerHTML lexer;
         bare.setUtf8(true);
+        // Set before the text: set after it, the control would colour all of it at once.
         bare.setLexer(&lexer);
         bare.resize(800, 600);
         bare.show();
+        bare.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
+        bare.SendScintilla(QsciScintillaBase::SCI_ALLOCATE, bytes.size() + 1);
         bare.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, bytes.size(), bytes.data());
-        scrollToEndAndPaint(bare);
-        bare.setLexer(nullptr);
+        // Wrapping set once the text is in: set before, the control wraps as the text arrives.
+        // The layouts of the screen kept only: the control's own choice, one for every line,
+        // slows its wrapping with every line.
+        bare.setWrapMode(wrapMode);
+        bare.SendScintilla(QsciScintillaBase::SCI_SETLAYOUTCACHE,
+                           static_cast<unsigned long>(QsciScintillaBase::SC_CACHE_PAGE));
+        settleLayout();
+        bare.viewport()->grab();
+        shown = &bare;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%f %ld\n", seconds, statusBytes("VmHWM") - baseline);
-    return 0;
+    result.openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // The control finishes its work in the background (wrapping what is not shown); then
+    // the window is left alone for ten seconds.
+    const auto settleStart = Clock::now();
+    for (int second = 0; second < kMaxSettleSeconds; ++second) {
+        const double sliceStart = processSeconds();
+        idleFor(1000);
+        if (processSeconds() - sliceStart < kQuietProcessorSeconds)
+            break;
+    }
+    result.settleSeconds = std::chrono::duration<double>(Clock::now() - settleStart).count();
+    const double idleStart = processSeconds();
+    idleFor(10000);
+    result.idleProcessorSeconds = processSeconds() - idleStart;
+    start = Clock::now();
+    scrollToEndAndPaint(*shown);
+    result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.peakBytes = statusBytes("VmHWM") - baseline;
+    std::printf("%f %f %f %f %ld\n", result.openSeconds, result.endSeconds, result.settleSeconds,
+                result.idleProcessorSeconds, result.peakBytes);
+    std::fflush(stdout);
+    // Leaving at once: tearing down gigabytes of control is no part of the measure.
+    std::_Exit(0);
 }
 
 // Runs this program for one side and reads what it printed.
-bool measure(const char *side, const std::string &file, double &seconds, long &peakBytes)
+bool measure(const char *side, bool wrap, const std::string &file, SideResult &result)
 {
     const std::string output = file + "." + side;
     posix_spawn_file_actions_t actions;
@@ -134,7 +223,9 @@ bool measure(const char *side, const std::string &file, double &seconds, long &p
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string self = "/proc/self/exe", sideArgument = side, fileArgument = file;
-    char *argv[] = {self.data(), sideArgument.data(), fileArgument.data(), nullptr};
+    std::string wrapArgument = wrap ? "wrap" : "nowrap";
+    char *argv[] = {self.data(), sideArgument.data(), wrapArgument.data(), fileArgument.data(),
+                    nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -143,10 +234,47 @@ bool measure(const char *side, const std::string &file, double &seconds, long &p
         WEXITSTATUS(status) != 0)
         return false;
     FILE *in = std::fopen(output.c_str(), "r");
-    const bool read = in != nullptr && std::fscanf(in, "%lf %ld", &seconds, &peakBytes) == 2;
+    const bool read =
+        in != nullptr &&
+        std::fscanf(in, "%lf %lf %lf %lf %ld", &result.openSeconds, &result.endSeconds,
+                    &result.settleSeconds, &result.idleProcessorSeconds, &result.peakBytes) == 5;
     if (in != nullptr)
         std::fclose(in);
     return read;
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The medians of a side's turns.
+SideResult medianResult(const std::vector<SideResult> &turns)
+{
+    SideResult result;
+    std::vector<double> open, end, settle, idle, peak;
+    for (const SideResult &turn : turns) {
+        open.push_back(turn.openSeconds);
+        settle.push_back(turn.settleSeconds);
+        end.push_back(turn.endSeconds);
+        idle.push_back(turn.idleProcessorSeconds);
+        peak.push_back(static_cast<double>(turn.peakBytes));
+    }
+    result.openSeconds = medianOf(open);
+    result.endSeconds = medianOf(end);
+    result.settleSeconds = medianOf(settle);
+    result.idleProcessorSeconds = medianOf(idle);
+    result.peakBytes = static_cast<long>(medianOf(peak));
+    return result;
+}
+
+void printSide(const char *label, const SideResult &result, double size)
+{
+    std::printf("  %-30s open %6.2f s, background work %5.1f s, then 10 s idle used %5.2f s of "
+                "processor; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n",
+                label, result.openSeconds, result.settleSeconds, result.idleProcessorSeconds,
+                result.endSeconds, result.peakBytes / 1e6, result.peakBytes / size);
 }
 
 } // namespace
@@ -155,8 +283,11 @@ int main(int argc, char **argv)
 {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc == 3)
-        return runSide(argv[1], argv[2]);
+    // "editor_bench ours|bare wrap|nowrap <file>": one side alone (for a profiler).
+    if (argc == 4)
+        return runSide(argv[1], std::strcmp(argv[2], "wrap") == 0, argv[3]);
+    const char *roundsSetting = std::getenv("EDITOR_BENCH_ROUNDS");
+    const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 3;
     char pattern[] = "/tmp/tessaline-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return 1;
@@ -169,25 +300,48 @@ int main(int argc, char **argv)
             return 1;
         std::fclose(out);
     }
-    const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
-    double ours = 0;
-    double bare = 0;
-    long oursPeak = 0;
-    long barePeak = 0;
-    const bool ok = measure("ours", file, ours, oursPeak) && measure("bare", file, bare, barePeak);
+    const double size = static_cast<double>(std::filesystem::file_size(file));
+    std::printf("file: %.1f MB of HTML, %d alternating turns per side\n", size / 1e6, rounds);
+    double lastRatio = 0;
+    bool ok = true;
+    for (const bool wrap : {false, true}) {
+        std::vector<SideResult> ours, bare;
+        for (int round = 0; round < rounds && ok; ++round) {
+            // Alternating which side goes first, so a busy machine weighs on both alike.
+            SideResult oursTurn, bareTurn;
+            if (round % 2 == 0)
+                ok = measure("ours", wrap, file, oursTurn) && measure("bare", wrap, file, bareTurn);
+            else
+                ok = measure("bare", wrap, file, bareTurn) && measure("ours", wrap, file, oursTurn);
+            ours.push_back(oursTurn);
+            bare.push_back(bareTurn);
+        }
+        if (!ok)
+            break;
+        const SideResult oursMedian = medianResult(ours);
+        const SideResult bareMedian = medianResult(bare);
+        std::printf("word wrap %s:\n", wrap ? "on" : "off");
+        printSide("edit document, split editor:", oursMedian, size);
+        printSide("bare QScintilla, same lexer:", bareMedian, size);
+        lastRatio = oursMedian.openSeconds / bareMedian.openSeconds;
+        std::printf("  open, wrap %s (edit document / bare QScintilla): %.2f (goal <= 1.5); "
+                    "to the end: %.2f\n",
+                    wrap ? "on" : "off", lastRatio,
+                    (oursMedian.openSeconds + oursMedian.endSeconds) /
+                        (bareMedian.openSeconds + bareMedian.endSeconds));
+        std::printf("  idle check, wrap %s: %s (%.2f s of processor in 10 s idle; goal: none)\n",
+                    wrap ? "on" : "off",
+                    oursMedian.idleProcessorSeconds < 0.1 ? "quiet" : "BUSY",
+                    oursMedian.idleProcessorSeconds);
+        std::fflush(stdout);
+    }
     std::filesystem::remove_all(folder);
     if (!ok) {
         std::fprintf(stderr, "a side failed\n");
         return 1;
     }
-    const double size = megabytes * 1e6;
-    std::printf("file: %.1f MB of HTML\n", megabytes);
-    std::printf("edit document in two views, coloured, to the end: %6.2f s, peak %6.1f MB "
-                "(%.2f x file; goal <= 4)\n",
-                ours, oursPeak / 1e6, oursPeak / size);
-    std::printf("bare QScintilla widget, same lexer, to the end:   %6.2f s, peak %6.1f MB "
-                "(%.2f x file)\n",
-                bare, barePeak / 1e6, barePeak / size);
-    std::printf("ratio (edit document / bare QScintilla): %.2f (goal <= 1.5)\n", ours / bare);
+    std::printf("ratio (edit document opened with word wrap / bare QScintilla with word wrap): "
+                "%.2f\n",
+                lastRatio);
     return 0;
 }

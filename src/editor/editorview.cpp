@@ -13,6 +13,8 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +69,7 @@ EditorView::EditorView(QWidget *parent)
     defineLineMarks();
     clearFlash();
     updateLineNumberWidth(true);
+    applyWrap();
 }
 
 EditorView::~EditorView()
@@ -213,6 +216,45 @@ void EditorView::clearFlash()
     m_flashPaintedCallback = nullptr;
     SendScintilla(SCI_MARKERDEFINE, EditorMarkers::kFlash, SC_MARK_EMPTY);
     SendScintilla(SCI_INDICSETSTYLE, EditorMarkers::kFlashText, INDIC_HIDDEN);
+}
+
+void EditorView::setWrapMode(WrapMode mode)
+{
+    m_wrapMode = mode;
+    applyWrap();
+}
+
+void EditorView::applyWrap()
+{
+    const WrapMode shown = isVisible() ? m_wrapMode : WrapNone;
+    if (QsciScintilla::wrapMode() != shown) {
+        const long topLine =
+            SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
+        QsciScintilla::setWrapMode(shown);
+        if (shown == WrapNone) {
+            // The control unwraps later and keeps the number of the top screen line, which then
+            // names another line of the text: unwrap now (it only resets line heights) and keep
+            // the text's line at the top. Wrapping keeps it by itself.
+            SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(topLine));
+            SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(topLine));
+        }
+    }
+    // The control keeps a layout of every line while it wraps; the lines on screen suffice.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+}
+
+void EditorView::showEvent(QShowEvent *event)
+{
+    QsciScintilla::showEvent(event);
+    applyWrap();
+}
+
+void EditorView::hideEvent(QHideEvent *event)
+{
+    QsciScintilla::hideEvent(event);
+    // A minimised window keeps its layout for when it comes back.
+    if (!event->spontaneous())
+        applyWrap();
 }
 
 void EditorView::recolor(int start, int end)

@@ -75,6 +75,15 @@ public:
     // A flash that ends milliseconds after it was first painted.
     void flashFor(int32_t offset, uint32_t background, uint32_t text, int milliseconds);
 
+    // Word wrap as the control's, with two differences for texts of megabytes: a view lays its
+    // lines out for wrapping only while it is shown (a hidden split view would otherwise wrap
+    // the whole text in the background), and it keeps the layouts of the lines on screen only
+    // (the control keeps one for every line of the text when it wraps, which costs gigabytes
+    // and makes each colouring step visit all of them).
+    void setWrapMode(WrapMode mode);
+    // The wrap mode set, also while the view is hidden and does not wrap.
+    WrapMode wrapMode() const { return m_wrapMode; }
+
     // Colours the document up to the end of what is shown; the control colours the rest as it
     // comes into view. A lexer set on a view of megabytes would otherwise colour them all.
     void recolor(int start = 0, int end = -1) override;
@@ -105,6 +114,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // The control's keys for undo and redo take the same road as the Edit menu.
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -129,6 +140,8 @@ private:
     void defineLineMarks();
     void updateLineNumberWidth(bool force);
     void frameMarkedCaretLine();
+    // Wraps as set while the view is shown, not at all while it is hidden.
+    void applyWrap();
 
     std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
     DocumentNotices m_notices{*this};
@@ -146,6 +159,7 @@ private:
     bool m_typingHooksSuspended = false;
     QPointer<QMenu> m_popupMenu; // not owned
     bool m_lineHighlighting = true;
+    WrapMode m_wrapMode = WrapNone;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;

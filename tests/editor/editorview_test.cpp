@@ -1,5 +1,6 @@
 #include "editor/editorfont.h"
 #include "editor/editorview.h"
+#include "editor/editviewnavigation.h"
 #include "editor/schemelexers.h"
 #include "editor/scieditdocument.h"
 
@@ -450,4 +451,62 @@ TEST(EditorView, QuietUndoStandsAsideForOtherSteps)
     view.redo();
     EXPECT_EQ(document->utf8Text(), "<<one 2 three\n");
     EXPECT_EQ(document->charCount(), 14);
+// A view lays out for wrapping only while shown, keeps the layouts of the screen only, and still
+// shows wrapped lines where they belong after a jump to a line far down.
+TEST(EditorView, WrapsOnlyWhileShown)
+{
+    std::string text;
+    for (int line = 0; line < 300; ++line) {
+        text += "line " + std::to_string(line);
+        for (int word = 0; word < 40; ++word)
+            text += " word";
+        text += '\n';
+    }
+    auto document = documentWith(text);
+    EditorView view;
+    view.resize(400, 300);
+    view.setEditDocument(document);
+    view.setWrapMode(QsciScintilla::WrapWord);
+    EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), Sci::SC_WRAP_NONE) << "hidden";
+
+    view.show();
+    view.viewport()->grab();
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), Sci::SC_WRAP_WORD);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETLAYOUTCACHE), Sci::SC_CACHE_PAGE);
+    EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, 0UL), 1);
+
+    // A jump far down shows the line, wrapped, with the lines above it wrapped too.
+    const auto lineOnScreen = [&view](long line) {
+        view.viewport()->grab();
+        const long first = view.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+        const long shown = view.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, line);
+        return first <= shown && shown < first + view.SendScintilla(Sci::SCI_LINESONSCREEN);
+    };
+    GoToLineColumn(&view, 250, 0, kGoNoFocus);
+    EXPECT_TRUE(lineOnScreen(250));
+    EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, 250UL), 1);
+    EXPECT_GT(view.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, 250UL), 250);
+
+    // Hidden it stops wrapping; shown again it wraps. Either way the same line stays at the top.
+    const auto topLine = [&view] {
+        view.viewport()->grab();
+        return view.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                  view.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE));
+    };
+    const long top = topLine();
+    ASSERT_GT(top, 200);
+    view.hide();
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), Sci::SC_WRAP_NONE);
+    EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), top);
+    view.show();
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), Sci::SC_WRAP_WORD);
+    EXPECT_EQ(topLine(), top);
+
+    view.setWrapMode(QsciScintilla::WrapNone);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), Sci::SC_WRAP_NONE);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETLAYOUTCACHE), Sci::SC_CACHE_PAGE);
+    EXPECT_EQ(topLine(), top);
+    EXPECT_TRUE(lineOnScreen(250));
 }
