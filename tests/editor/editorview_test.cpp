@@ -451,6 +451,8 @@ TEST(EditorView, QuietUndoStandsAsideForOtherSteps)
     view.redo();
     EXPECT_EQ(document->utf8Text(), "<<one 2 three\n");
     EXPECT_EQ(document->charCount(), 14);
+}
+
 // A view lays out for wrapping only while shown, keeps the layouts of the screen only, and still
 // shows wrapped lines where they belong after a jump to a line far down.
 TEST(EditorView, WrapsOnlyWhileShown)
