@@ -229,11 +229,12 @@ void BatchWizardJobClass::waitForLinkChecker()
         if (globalInteger(vyx::kGlobalLinkThreads) > 0) {
             if (vyxFn.VyxSetFlag2 != nullptr)
                 vyxFn.VyxSetFlag2(vyx::kGlobalFlags, kAbortLinkCheck, 1);
-            addMessage(1, u"Waiting for the link checker to abort...", kLinePlain);
+            addMessage(1, u"Waiting for the link checker to abort...", kLinePlain | kLineNow);
         }
     } else {
+        // Handed over at once: a headless log has no window timer to pull it during a long wait.
         addMessage(1, u"Waiting for the link checker to finish (this could take awhile)...",
-                   kLinePlain);
+                   kLinePlain | kLineNow);
         if (vyxFn.VyxSetInteger3 != nullptr)
             vyxFn.VyxSetInteger3(vyx::kGlobal16031, 0);
         if (globalInteger(vyx::kGlobalLinkThreads) == 0)
@@ -271,7 +272,7 @@ void BatchWizardJobClass::waitForLinkChecker()
                         utf8ToUtf16(std::to_string(done)) + u"<>" +
                         utf8ToUtf16(std::to_string(links)) + u"]...")
                            .c_str(),
-                       0x19);
+                       0x19 | kLineNow);
         }
     }
     if (isStopped()) {

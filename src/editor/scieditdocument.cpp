@@ -334,10 +334,20 @@ bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view byt
         mask = control->SendScintilla(Sci::SCI_GETMODEVENTMASK);
         control->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     }
+    // Keeping the UTF-16 line index up to date costs about as much per byte removed or inserted
+    // as building it again costs per byte of the text left: when at least half of the text is
+    // replaced, it is built again once.
+    const bool rebuildIndex = 2 * (to - from) >= length &&
+                              (host.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) &
+                               Sci::SC_LINECHARACTERINDEX_UTF16) != 0;
+    if (rebuildIndex)
+        host.SendScintilla(Sci::SCI_RELEASELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     edit([&] {
         host.SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
         host.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.data());
     });
+    if (rebuildIndex)
+        host.SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     for (const auto &[control, mask] : masks)
         control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     if (host.SendScintilla(Sci::SCI_GETLENGTH) != length - (to - from) + int64_t(bytes.size()))

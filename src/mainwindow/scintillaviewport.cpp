@@ -131,7 +131,7 @@ void ScintillaViewPort::backspaceOrUnindent()
     send(Sci::SCI_DELETEBACK);
 }
 
-std::optional<std::u16string> ScintillaViewPort::plainLineBreak() const
+std::optional<std::u16string> ScintillaViewPort::plainLineBreak(bool firstLineEmpty) const
 {
     if (!m_view.autoIndent())
         return u"\n";
@@ -139,20 +139,42 @@ std::optional<std::u16string> ScintillaViewPort::plainLineBreak() const
     if (QsciLexer *lexer = m_view.lexer();
         lexer != nullptr && !(lexer->autoIndentStyle() & QsciScintilla::AiMaintain))
         return std::nullopt;
-    // The editor takes the indentation of the nearest line above the new one that is not empty.
-    int64_t line = send(Sci::SCI_LINEFROMPOSITION, send(Sci::SCI_GETCURRENTPOS));
+    // The editor takes the indentation of the nearest line above the new one that is not
+    // empty. For the first break that is the text before the selection with the first line
+    // behind it (the text after the selection moves down); every later line starts alike.
+    const int64_t start = send(Sci::SCI_GETSELECTIONSTART);
+    const int64_t line = send(Sci::SCI_LINEFROMPOSITION, start);
+    const int64_t lineStart = send(Sci::SCI_POSITIONFROMLINE, line);
+    const int64_t tabWidth = std::max<int64_t>(1, send(Sci::SCI_GETTABWIDTH));
     int64_t indentation = 0;
-    for (; line >= 0; --line) {
-        if (send(Sci::SCI_GETLINEENDPOSITION, line) > send(Sci::SCI_POSITIONFROMLINE, line)) {
-            indentation = send(Sci::SCI_GETLINEINDENTATION, line);
-            break;
+    if (start > lineStart) {
+        for (int64_t position = lineStart; position < start; ++position) {
+            const int64_t c = send(Sci::SCI_GETCHARAT, position);
+            if (c == ' ')
+                ++indentation;
+            else if (c == '\t')
+                indentation = (indentation / tabWidth + 1) * tabWidth;
+            else
+                break;
         }
+    } else if (firstLineEmpty) {
+        for (int64_t above = line - 1; above >= 0; --above) {
+            if (send(Sci::SCI_GETLINEENDPOSITION, above) > send(Sci::SCI_POSITIONFROMLINE, above)) {
+                indentation = send(Sci::SCI_GETLINEINDENTATION, above);
+                break;
+            }
+        }
+    }
+    // A new line re-indents the text it moves down, blanks in front of it included.
+    if (indentation > 0) {
+        const int64_t after = send(Sci::SCI_GETCHARAT, send(Sci::SCI_GETSELECTIONEND));
+        if (after == ' ' || after == '\t')
+            return std::nullopt;
     }
     std::u16string text = u"\n";
     if (send(Sci::SCI_GETUSETABS)) {
-        const int64_t width = std::max<int64_t>(1, send(Sci::SCI_GETTABWIDTH));
-        text.append(size_t(indentation / width), u'\t');
-        indentation %= width;
+        text.append(size_t(indentation / tabWidth), u'\t');
+        indentation %= tabWidth;
     }
     text.append(size_t(indentation), u' ');
     return text;

@@ -27,7 +27,7 @@ public:
     void newLine() override;
     void tab() override;
     void backspaceOrUnindent() override;
-    std::optional<std::u16string> plainLineBreak() const override;
+    std::optional<std::u16string> plainLineBreak(bool firstLineEmpty) const override;
     void beginCompoundEdit() override;
     void endCompoundEdit() override;
 

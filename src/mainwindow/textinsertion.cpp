@@ -27,8 +27,8 @@ bool holdsCommands(std::u16string_view text)
     return text.find_first_of(u"\r\t\b") != std::u16string_view::npos;
 }
 
-// The selected text, or each of its lines between the item's texts. Returns kWrappedEachLine
-// when it went line by line.
+// The selected text, or each of its lines between the item's texts, in the selection's place
+// (or at the caret). Returns kWrappedEachLine when it went line by line.
 uint32_t insertEachLine(TextViewPort &port, std::u16string_view text,
                         const TextInsertRequest &request)
 {
@@ -42,36 +42,44 @@ uint32_t insertEachLine(TextViewPort &port, std::u16string_view text,
     std::vector<std::u16string_view> lines;
     for (size_t start = 0;;) {
         const size_t end = text.find(u'\n', start);
-        lines.push_back(text.substr(start, end == std::u16string_view::npos ? end : end - start));
+        lines.push_back(
+            trimmed(text.substr(start, end == std::u16string_view::npos ? end : end - start)));
         if (end == std::u16string_view::npos)
             break;
         start = end + 1;
     }
-    if (const std::optional<std::u16string> lineBreak = port.plainLineBreak();
-        lineBreak && !holdsCommands(request.prependEachLine) &&
-        !holdsCommands(request.appendEachLine) &&
+    if (!holdsCommands(request.prependEachLine) && !holdsCommands(request.appendEachLine) &&
         (request.prependEachLine.empty() || !isSpaceChar(request.prependEachLine[0]))) {
-        // Every line break would indent alike: the lines go in as one text.
-        std::u16string block;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (const std::u16string_view line = trimmed(lines[i]); !line.empty()) {
-                block += request.prependEachLine;
-                block += line;
-                block += request.appendEachLine;
+        if (const std::optional<std::u16string> lineBreak = port.plainLineBreak(lines[0].empty())) {
+            // Every line break would indent alike: the lines go in as one text, one change.
+            const size_t breaks = lines.size() - (endedWithBreak ? 0 : 1);
+            size_t size = breaks * lineBreak->size();
+            for (const std::u16string_view line : lines) {
+                if (!line.empty())
+                    size += request.prependEachLine.size() + line.size() +
+                            request.appendEachLine.size();
             }
-            if (i + 1 < lines.size())
-                block += *lineBreak;
+            std::u16string block;
+            block.reserve(size);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (!lines[i].empty()) {
+                    block += request.prependEachLine;
+                    block += lines[i];
+                    block += request.appendEachLine;
+                }
+                if (i + 1 < lines.size() || endedWithBreak)
+                    block += *lineBreak;
+            }
+            port.replaceSelection(block);
+            return kWrappedEachLine;
         }
-        port.replaceSelection(block);
-        if (endedWithBreak)
-            port.newLine();
-        return kWrappedEachLine;
     }
+    if (port.hasSelection())
+        port.replaceSelection(u"");
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string_view line = trimmed(lines[i]);
-        if (!line.empty()) {
+        if (!lines[i].empty()) {
             insertWithEditorCommands(port, request.prependEachLine, false);
-            port.replaceSelection(line);
+            port.replaceSelection(lines[i]);
             insertWithEditorCommands(port, request.appendEachLine, false);
         }
         // The break after the last line stays when the selection had one.
@@ -157,17 +165,20 @@ void insertText(TextViewPort &port, TextInsertRequest request, bool upperCase)
 
     const bool wrapping = (!selected.empty() && !request.endText.empty()) ||
                           request.wrapsEachLine();
-    if (wrapping && port.hasSelection())
+    // A line-by-line wrap with nothing in front of it takes the selection's place itself.
+    const bool wrapReplacesSelection =
+        wrapping && request.wrapsEachLine() && request.startText.empty() && port.hasSelection();
+    if (wrapping && port.hasSelection() && !wrapReplacesSelection)
         port.replaceSelection(u"");
     insertWithEditorCommands(port, request.startText,
                              (request.options & kInsertBlankBefore) && !wrapping);
-    const int32_t afterStart = port.caretOffset();
+    const int32_t afterStart = wrapReplacesSelection ? port.selectionStart() : port.caretOffset();
     int32_t finalCaret = -1;
     int32_t wrappedStart = 0;
     int32_t wrappedEnd = 0;
     uint32_t wrapFlags = 0;
     if (wrapping) {
-        wrappedStart = port.caretOffset();
+        wrappedStart = afterStart;
         if (caretAtStart)
             finalCaret = wrappedStart;
         wrapFlags = insertEachLine(port, selected, request);

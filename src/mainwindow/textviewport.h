@@ -36,10 +36,16 @@ public:
     virtual void newLine() = 0;
     virtual void tab() = 0;
     virtual void backspaceOrUnindent() = 0;
-    // What newLine would insert at the caret (the break and the auto-indent), when that
-    // does not depend on the text typed after it; nullopt otherwise. Lets a long run of lines
-    // go in as one text.
-    virtual std::optional<std::u16string> plainLineBreak() const { return std::nullopt; }
+    // When the selection (or the caret) is replaced by lines that are empty or start with a
+    // non-blank, each typed with newLine between them and firstLineEmpty telling whether the
+    // first is empty: what every newLine would insert (the break and the auto-indent), if it is
+    // the same for all of them and leaves the text after the selection as it was; nullopt
+    // otherwise. Lets a long run of lines take the selection's place as one text.
+    virtual std::optional<std::u16string> plainLineBreak(bool firstLineEmpty) const
+    {
+        (void)firstLineEmpty;
+        return std::nullopt;
+    }
 
     // Changes between the outermost begin and end undo as one step; calls nest.
     virtual void beginCompoundEdit() = 0;

@@ -1,10 +1,12 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
+#include "heldlinks.h"
 #include "support/tempfolder.h"
 #include "webserver/testwebserver.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -103,4 +105,46 @@ TEST(HeadlessLinks, ALinkCheckRunCountsWhatTheServerAnsweredAndItsReportCarriesN
         EXPECT_EQ(dom.find("<b>"), std::string::npos) << name;
         EXPECT_EQ(dom.find("href=\"javascript:"), std::string::npos) << name;
     }
+}
+
+TEST(HeadlessLinks, TermWhileLinksAreCheckedEndsTheRunAndWritesTheReportOfWhatWasChecked)
+{
+    TempFolder folder;
+    HeldLinkSite site(folder);
+    std::filesystem::create_directories(folder.file("out"));
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+    process.setArguments({"-b7", QString::fromStdString(folder.file("site")), "--report",
+                          QString::fromStdString(folder.file("out/links.html")), "--no-settings",
+                          "--summary-json", QString::fromStdString(folder.file("summary.json"))});
+    process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
+    std::string output;
+    const QDeadlineTimer deadline(kDeadlineMs);
+    const std::string waiting = "Waiting for the link checker to finish (this could take awhile)...";
+    while (output.find(waiting) == std::string::npos && !deadline.hasExpired() &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAll().toStdString();
+    }
+    ASSERT_NE(output.find(waiting), std::string::npos) << output;
+    ASSERT_TRUE(site.waitUntilHeld(std::chrono::milliseconds(kDeadlineMs)));
+    process.terminate(); // SIGTERM
+    // The held answers would keep the checker busy for the library's 30 s time-out.
+    ASSERT_TRUE(process.waitForFinished(15000)) << output;
+    output += process.readAll().toStdString();
+    EXPECT_EQ(process.exitCode(), kBatchExitTerminate) << output;
+    EXPECT_EQ(output.find("Finished link checking in "), std::string::npos) << output;
+    EXPECT_NE(output.find("Report file(s) successfully written."), std::string::npos) << output;
+    EXPECT_NE(output.find("Processing complete."), std::string::npos);
+    // What was checked is counted and reported: the missing file and the 404.
+    const std::string summary = readAll(folder.file("summary.json"));
+    EXPECT_NE(summary.find("\"badLinks\": 2"), std::string::npos) << summary << output;
+    const std::string master = readAll(folder.file("out/links_MLR.html"));
+    const std::string links = readAll(folder.file("out/links1.html"));
+    EXPECT_NE(master.find("Bad Links (2)"), std::string::npos) << master;
+    EXPECT_NE(links.find(site.url("/missing")), std::string::npos) << links;
+    EXPECT_NE(links.find("gone.html"), std::string::npos);
 }

@@ -1,4 +1,5 @@
 #include "batchrunfixture.h"
+#include "heldlinks.h"
 
 #include "foundation/filestorew.h"
 
@@ -197,6 +198,47 @@ TEST_F(BatchRun, StopEndsTheRunOnceAndTheFinalPhaseStillRuns)
     ASSERT_TRUE(control.waitForEnd(kDeadline));
     control.join();
     EXPECT_FALSE(control.lastSummary().runFlags & BatchRunControl::kStop);
+}
+
+TEST_F(BatchRun, StopWhileLinksAreCheckedEndsTheWaitAndReportsWhatWasChecked)
+{
+    HeldLinkSite site(m_folder);
+    m_program.batchWizard->Flags40 |= 0x20;   // check links
+    m_program.batchWizard->Flags40 &= ~0x10u; // the report on one page
+    m_program.batchWizard->Flags2 |= 0x40;    // the Master Link Report
+    Job::TargetList list;
+    addFile(list, site.page());
+    LogLines log;
+    HeadlessHost host([&log](const std::u16string &line) { log.add(line); });
+    BatchRunControl control(host);
+    BatchRunControl::Request request;
+    request.windowTargets = &list;
+    request.workers = 2;
+    ASSERT_TRUE(control.start(std::move(request)));
+    ASSERT_TRUE(log.waitFor("Waiting for the link checker to finish (this could take awhile)..."));
+    ASSERT_TRUE(site.waitUntilHeld(kDeadline));
+    control.stop(); // what the window's Stop does
+    // The held answers would keep the checker busy for the library's 30 s time-out.
+    ASSERT_TRUE(control.waitForEnd(std::chrono::seconds(15)));
+    control.join();
+    host.finishLog();
+    const BatchRunSummary summary = control.lastSummary();
+    EXPECT_TRUE(summary.runFlags & BatchRunControl::kStop);
+    EXPECT_EQ(log.indexOf("Finished link checking in "), -1);
+    EXPECT_EQ(log.count("*** Processing aborted due to problem or by user request. ***"), 2u);
+    // What was checked is counted and reported: the missing file and the 404; the held links
+    // are not bad.
+    EXPECT_EQ(summary.badLinkTotal, 2);
+    EXPECT_EQ(summary.docsWithBadLinks, 1);
+    const std::string report = readFile(m_folder.file("report.html"));
+    EXPECT_NE(report.find("Bad Links (2)"), std::string::npos) << report;
+    EXPECT_NE(report.find(site.url("/missing")), std::string::npos);
+    EXPECT_NE(report.find("gone.html"), std::string::npos);
+    for (int i = 1; i <= HeldLinkSite::kHeld; ++i)
+        EXPECT_EQ(report.find(site.url("/held" + std::to_string(i)) + "#a</a><span class=\"mlr_linkedfrom\">"),
+                  std::string::npos)
+            << "a held link is not among the bad ones";
+    EXPECT_NE(log.indexOf("Report file(s) successfully written."), -1);
 }
 
 TEST_F(BatchRun, TargetsThatCannotBeReadGetTheirProblemLineAndTheRunGoesOn)

@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -67,6 +68,32 @@ TEST(Utf, RoundTripAndBufferForms)
     char bytes[3 * 6];
     EXPECT_EQ(utf16ToUtf8(text, bytes), 1u + 2 + 3 + 4);
     EXPECT_EQ(utf16ToUtf8(u"\xD800"), "\xEF\xBF\xBD");
+}
+
+// A long text is measured before it is written: every kind of unit, unpaired surrogates at
+// both ends included, converts as the short form does piece by piece.
+TEST(Utf, LongTextsConvertAsShortPieces)
+{
+    const std::u16string pieces[] = {
+        u"plain", u"\u00e9",  u"\u07ff", u"\u0800\u20ac", u"\U0001F600",
+        u"\xD800x", u"x\xDC00", u"\xFFFD", u"1234567",
+    };
+    std::mt19937 generator(20261213);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+    for (const std::u16string &last : pieces) {
+        std::u16string text = u"\xDBFFx";
+        std::string expected = utf16ToUtf8(text);
+        while (text.size() < 40000) {
+            const std::u16string &piece = pieces[pick(generator)];
+            text += piece;
+            expected += utf16ToUtf8(piece);
+        }
+        text += last + u"\xD83D";
+        expected += utf16ToUtf8(last) + "\xEF\xBF\xBD";
+        const std::string converted = utf16ToUtf8(text);
+        EXPECT_EQ(converted.size(), expected.size());
+        EXPECT_TRUE(converted == expected);
+    }
 }
 
 TEST(Utf, ValidUtf8LengthStopsAtTheFirstBadSequence)
