@@ -37,9 +37,10 @@ void writeLayoutValues(const std::u16string &state, int version, const std::u16s
     EXPECT_TRUE(registry.close());
 }
 
+// A registry object of its own: it also runs before the program root exists.
 void forgetLayout()
 {
-    QvRegistryExW &registry = sharedRegistry();
+    QvRegistryExW registry(false);
     if (registry.openKey(kInterfaceKey, true)) {
         for (const char16_t *name : {u"QtLayoutState", u"QtLayoutVersion", u"QtLayoutPanels"})
             registry.deleteValue(name);
@@ -50,6 +51,13 @@ void forgetLayout()
 class DockLayoutTest : public MainWindowTest
 {
 protected:
+    // The settings file lives as long as the test program: an earlier test's exit stores its
+    // layout there, and the window's first activation would bring that one back.
+    void SetUp() override
+    {
+        forgetLayout();
+        MainWindowTest::SetUp();
+    }
     void TearDown() override
     {
         forgetLayout();
