@@ -131,41 +131,54 @@ void InterpreterW::executeExpressionStatement(QvProgramStore &program)
     });
 }
 
+const QvTokenClass *InterpreterW::plainBlockAt(const QvProgramStore &program)
+{
+    // Anything that follows the block and would continue the expression
+    // ("{ ... }.name()", "{ ... } + 1") leaves it to the general way.
+    const uint32_t at = program.getCursor();
+    const QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    if (open == nullptr || open->type != kOpenBrace || program.hasError() ||
+        program.returnExecuted() || !blockStandsAlone(program, *open))
+        return nullptr;
+    return open;
+}
+
+void InterpreterW::runPlainBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                                 const QvTokenClass &open)
+{
+    // The block's statements run directly: the same catch sites, nesting count and
+    // result as executeStatement would pass, without the layers that find out it is
+    // a block.
+    scriptCatchSite(u"2012051810", [&] {
+        EvaluationScope scope(*this);
+        if (scope.tooDeep()) {
+            program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+            return;
+        }
+        try {
+            scriptCatchSite(u"2012051807", [&] {
+                program.nextToken();
+                runBlock(result, program, wanted, open);
+            });
+        } catch (const ScriptNestingError &) {
+            program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+        } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+            // Recorded where it was raised.
+        }
+        program.acceptSemicolon();
+    });
+}
+
 void InterpreterW::runLoopBody(QvProgramStore &program)
 {
-    // A block body runs its statements directly: the same catch sites, scratch value
-    // and nesting count as the statement would pass, without the layers that find
-    // out it is a block. Anything that follows the block and would continue the
-    // expression ("{ ... }.name()", "{ ... } + 1") goes the general way.
-    const uint32_t at = program.getCursor();
-    QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
-    const bool plainBlock = open != nullptr && open->type == kOpenBrace && !program.hasError() &&
-                            !program.returnExecuted() && blockStandsAlone(program, *open);
-    if (!plainBlock) {
+    const QvTokenClass *open = plainBlockAt(program);
+    if (open == nullptr) {
         executeExpressionStatement(program);
         return;
     }
     scriptCatchSite(u"2011041180", [&] {
         PooledValue scratch(*this);
-        scriptCatchSite(u"2012051810", [&] {
-            EvaluationScope scope(*this);
-            if (scope.tooDeep()) {
-                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
-                return;
-            }
-            try {
-                scriptCatchSite(u"2012051807", [&] {
-                    program.nextToken();
-                    runBlock(scratch.get(), program, Wanted::Dropped, *open);
-                });
-            } catch (const ScriptNestingError &) {
-                program.recordError(ScriptGuards::kValueNestingCode,
-                                    ScriptGuards::kValueNestingText);
-            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
-                // Recorded where it was raised.
-            }
-            program.acceptSemicolon();
-        });
+        runPlainBlock(scratch.get(), program, Wanted::Dropped, *open);
     });
 }
 

@@ -180,6 +180,8 @@ private:
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
     static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
+    // Literals, plain variables, user-function calls, "( )" and operators on any values.
+    static constexpr uint8_t kShortcutValue = 7;
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -208,6 +210,14 @@ private:
     // Runs the integer form while every variable it reads holds an integer and
     // every operator gives an integer; false, having changed nothing, otherwise.
     bool runIntegerSteps(int32_t &value, const QvProgramStore::QvTokenClass::AuxDataClass &plan);
+    // The prepared form of an expression of any values (interpreterw_valueplans.cpp):
+    // true and the form kept in the token's aux when the expression has one.
+    static bool planValueExpression(QvProgramStore &program, uint32_t at);
+    // Runs it into result as the general evaluator would for a wanted value, stopping
+    // where that would stop; false, having read and changed nothing, when the general
+    // evaluator has to run it (nesting too close to its limits).
+    bool runValueSteps(VariableStore &result, QvProgramStore &program,
+                       const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
@@ -266,6 +276,14 @@ private:
     void runFor(QvProgramStore &program);
     // A loop's body statement: as executeExpressionStatement, a block more directly.
     void runLoopBody(QvProgramStore &program);
+    // The block at the cursor when it is a whole statement that can run directly; null
+    // for anything else (also after an error or a return).
+    static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
+    // Runs that block statement as executeStatement runs it.
+    void runPlainBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                       const QvProgramStore::QvTokenClass &open);
+    // program.skipBody(), the end found once and kept on the statement's first token.
+    static void skipBodyResolved(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
     bool stopRequested(QvProgramStore &program);
 

@@ -114,7 +114,10 @@ int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, co
             if (!program.expectLeftParenthesis(kSuffix) || !program.expectRightParenthesis(kSuffix))
                 return kRan;
             result.setType(VariableStore::kUndefined);
-            executeStatement(result, program, Wanted::No);
+            if (const QvTokenClass *open = plainBlockAt(program))
+                runPlainBlock(result, program, Wanted::No, *open);
+            else
+                executeStatement(result, program, Wanted::No);
             if (program.hasError())
                 break;
         }

@@ -220,7 +220,7 @@ void InterpreterW::planShortcut(QvProgramStore &program, uint32_t at)
         first.shortcut = shape;
         return;
     }
-    if (!planIntegerExpression(program, at))
+    if (!planIntegerExpression(program, at) && !planValueExpression(program, at))
         first.shortcut = kShortcutNone;
 }
 
@@ -302,8 +302,13 @@ bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program,
 {
     const QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     int32_t value = 0;
-    if (!runShortcutAt(value, program, wanted))
-        return false;
+    if (!runShortcutAt(value, program, wanted)) {
+        // The value form (looked for by the call above) uses its operands' values only
+        // when the expression's value is wanted: without, a variable operand leaves
+        // the result as it was.
+        return first.shortcut == kShortcutValue && wanted == Wanted::Yes &&
+               !program.hasError() && runValueSteps(result, program, *first.aux);
+    }
     // An assignment gives the result its value also when it is not wanted, as the
     // general way does; only a dropped one leaves the result as it was.
     if (wanted == Wanted::Yes ||
@@ -318,7 +323,7 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
     QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     if (first.shortcut == kShortcutUnknown)
         planShortcut(program, at);
-    if (first.shortcut == kShortcutNone || program.hasError())
+    if (first.shortcut == kShortcutNone || first.shortcut == kShortcutValue || program.hasError())
         return false;
     const QvTokenClass::AuxDataClass &plan = *first.aux;
     if (first.shortcut == kShortcutAssignInteger) {

@@ -21,6 +21,22 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
     program.jumpTo(close + 1);
 }
 
+void InterpreterW::skipBodyResolved(QvProgramStore &program)
+{
+    // Skipping reads only the tokens, so a skip that ended without an error ends at
+    // the same place every time.
+    const uint32_t at = program.getCursor();
+    QvTokenClass *first = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    if (first != nullptr && first->aux != nullptr && first->aux->skipEnd != 0 &&
+        !program.hasError()) {
+        program.setCursor(first->aux->skipEnd);
+        return;
+    }
+    program.skipBody();
+    if (first != nullptr && !program.hasError())
+        first->makeAux().skipEnd = program.getCursor();
+}
+
 void InterpreterW::runIf(QvProgramStore &program)
 {
     scriptCatchSite(u"2011041248", [&] {
@@ -33,13 +49,13 @@ void InterpreterW::runIf(QvProgramStore &program)
         if (condition)
             executeStatement(scratch.get(), program, Wanted::Dropped);
         else
-            program.skipBody();
+            skipBodyResolved(program);
         const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
         if (next == nullptr || next->type != kElse)
             return;
         program.nextToken();
         if (condition)
-            program.skipBody();
+            skipBodyResolved(program);
         else
             executeStatement(scratch.get(), program, Wanted::Dropped);
     });
