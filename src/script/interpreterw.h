@@ -262,7 +262,8 @@ private:
     // Operators (interpreterw_operators.cpp).
     // The operator on two integers, as applyOperator gives it; false for an operator
     // it leaves to applyOperator (division, a remainder by 0, anything not arithmetic).
-    static bool integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out);
+    static inline bool integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out);
+    static inline int32_t wrapInteger(uint32_t value);
     void applyOperator(int32_t type, VariableStore &left, VariableStore &right,
                        QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
     static void comparePreRead(VariableStore &left, const QvProgramStore::QvTokenClass &token);
@@ -310,3 +311,70 @@ private:
     const char *m_stackLimit = nullptr;      // lowest frame address allowed; null: unknown
     VariableStore *m_returnTarget = nullptr; // the running named function's result, or null
 };
+
+// Integer arithmetic of the language: 32 bits, wrapping on overflow.
+inline int32_t InterpreterW::wrapInteger(uint32_t value)
+{
+    return static_cast<int32_t>(value);
+}
+
+inline bool InterpreterW::integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out)
+{
+    switch (type) {
+    case TokenType::kPlus:
+        out = wrapInteger(uint32_t(a) + uint32_t(b));
+        return true;
+    case TokenType::kMinus:
+        out = wrapInteger(uint32_t(a) - uint32_t(b));
+        return true;
+    case TokenType::kTimes:
+        out = wrapInteger(uint32_t(a) * uint32_t(b));
+        return true;
+    case TokenType::kModulo:
+        if (b == 0)
+            return false; // a script error, recorded the general way
+        out = b == -1 ? 0 : a % b; // -2147483648 % -1 traps too
+        return true;
+    case TokenType::kBitAnd:
+        out = a & b;
+        return true;
+    case TokenType::kBitOr:
+        out = a | b;
+        return true;
+    case TokenType::kBitXor:
+        out = a ^ b;
+        return true;
+    case TokenType::kShiftLeft:
+        out = wrapInteger(uint32_t(a) << (b & 31));
+        return true;
+    case TokenType::kShiftRight:
+        out = a >> (b & 31); // arithmetic
+        return true;
+    case TokenType::kLogicalAnd:
+        out = int32_t(a != 0 && b != 0);
+        return true;
+    case TokenType::kLogicalOr:
+        out = int32_t(a != 0 || b != 0);
+        return true;
+    case TokenType::kEqual:
+        out = int32_t(a == b);
+        return true;
+    case TokenType::kNotEqual:
+        out = int32_t(a != b);
+        return true;
+    case TokenType::kLess:
+        out = int32_t(a < b);
+        return true;
+    case TokenType::kLessEqual:
+        out = int32_t(a <= b);
+        return true;
+    case TokenType::kGreater:
+        out = int32_t(a > b);
+        return true;
+    case TokenType::kGreaterEqual:
+        out = int32_t(a >= b);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -14,8 +14,18 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
         return;
     const uint32_t close = uint32_t(open.value);
     const Wanted statements = wanted == Wanted::Dropped ? Wanted::Dropped : Wanted::No;
-    while (program.getCursor() < close && !program.hasError() && !program.returnExecuted())
-        executeStatement(result, program, statements);
+    while (program.getCursor() < close && !program.hasError() && !program.returnExecuted()) {
+        // A statement with a shortcut ("$n = $n - 1;", "$i++;") runs as executeStatement
+        // would run it, without its layers.
+        const bool ran = mayHaveShortcut(program) && scriptCatchSite(u"2012051810", [&] {
+                             if (!runShortcutAt(result, program, statements))
+                                 return false;
+                             program.acceptSemicolon();
+                             return true;
+                         });
+        if (!ran)
+            executeStatement(result, program, statements);
+    }
     if (wanted == Wanted::Yes && !result.isUndefined())
         result.setType(VariableStore::kUndefined);
     program.jumpTo(close + 1);
@@ -41,7 +51,12 @@ void InterpreterW::runIf(QvProgramStore &program)
 {
     scriptCatchSite(u"2011041248", [&] {
         PooledValue scratch(*this);
-        evaluateExpression(scratch.get(), program, Wanted::Yes);
+        // An integer condition straight from its shortcut, as evaluateExpression gives it.
+        int32_t value = 0;
+        if (!program.returnExecuted() && runShortcut(value, program, Wanted::Yes))
+            scratch->setInt(value);
+        else
+            evaluateExpression(scratch.get(), program, Wanted::Yes);
         if (program.hasError())
             return;
         const bool condition = scratch->integerForm() != 0;

@@ -61,6 +61,9 @@ public:
             uint8_t kind = 0;
             int32_t value = 0;             // a literal, an operator or a compared number
             QvTokenClass *name = nullptr;  // a variable's name token
+            int32_t literal = 0;           // the right operand of an operator on a literal
+            // The name token's remembered lookup (its aux lives as long as the token).
+            SymbolValueStoreW::RememberedLookup *lookup = nullptr;
         };
         std::vector<IntegerStep> integerSteps;
         uint32_t integerDepth = 0;
