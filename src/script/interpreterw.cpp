@@ -95,10 +95,7 @@ bool InterpreterW::stopRequested(QvProgramStore &program)
 InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)
 {
     // Each user starts from an undefined value (the text object stays for reuse).
-    if (m_taken->getType() > VariableStore::DATATYPE_100)
-        m_taken->setType(VariableStore::kUndefined);
-    else if (!m_taken->isUndefined())
-        m_taken->setUndefinedPlain();
+    setUndefinedValue(m_taken.get());
 }
 
 void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &program, Wanted wanted)
@@ -136,11 +133,15 @@ const QvTokenClass *InterpreterW::plainBlockAt(const QvProgramStore &program)
     // Anything that follows the block and would continue the expression
     // ("{ ... }.name()", "{ ... } + 1") leaves it to the general way.
     const uint32_t at = program.getCursor();
-    const QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
     if (open == nullptr || open->type != kOpenBrace || program.hasError() ||
-        program.returnExecuted() || !blockStandsAlone(program, *open))
+        program.returnExecuted())
         return nullptr;
-    return open;
+    // What follows a block never changes: looked at once.
+    QvTokenClass::AuxDataClass &aux = open->makeAux();
+    if (aux.blockAlone == 0)
+        aux.blockAlone = blockStandsAlone(program, *open) ? 1 : 2;
+    return aux.blockAlone == 1 ? open : nullptr;
 }
 
 void InterpreterW::runPlainBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,

@@ -581,7 +581,7 @@ void InterpreterW::reportUndefinedVariable(QvProgramStore &program, int32_t code
 
 void InterpreterW::runReturn(VariableStore &result, QvProgramStore &program)
 {
-    result.setType(VariableStore::kUndefined);
+    setUndefinedValue(result);
     evaluateExpression(result, program, Wanted::Yes);
     program.setReturnExecuted(true);
     // The value reaches the function also from inside an if or a loop, whose

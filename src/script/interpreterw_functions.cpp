@@ -113,7 +113,7 @@ int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, co
             constexpr std::u16string_view kSuffix = u" for function definition";
             if (!program.expectLeftParenthesis(kSuffix) || !program.expectRightParenthesis(kSuffix))
                 return kRan;
-            result.setType(VariableStore::kUndefined);
+            setUndefinedValue(result);
             if (const QvTokenClass *open = plainBlockAt(program))
                 runPlainBlock(result, program, Wanted::No, *open);
             else

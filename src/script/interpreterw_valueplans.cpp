@@ -247,10 +247,7 @@ public:
     {
         for (; m_taken < count; ++m_taken) {
             VariableStore &value = pool.acquire();
-            if (value.getType() > VariableStore::DATATYPE_100)
-                value.setType(VariableStore::kUndefined);
-            else if (!value.isUndefined())
-                value.setUndefinedPlain();
+            setUndefinedValue(value);
             slots[m_taken] = &value;
         }
     }

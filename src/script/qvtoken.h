@@ -86,6 +86,9 @@ public:
         uint32_t valueEnd = 0;    // the token after the expression
         // Where skipping the statement starting here ends (0: not skipped yet).
         uint32_t skipEnd = 0;
+        // For a "{": 1 when nothing after its block continues an expression, 2 when
+        // something does, 0 not looked at yet.
+        uint8_t blockAlone = 0;
     };
 
     QvTokenClass() = default;
