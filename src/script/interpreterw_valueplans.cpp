@@ -324,10 +324,27 @@ bool InterpreterW::runValueSteps(VariableStore &result, QvProgramStore &program,
                 program.setCursor(step->at);
                 readSimpleVariable(value, program);
                 break;
-            case kValueVariable:
-                program.setCursor(step->at);
-                processVariable(value, program, Wanted::Yes);
+            case kValueVariable: {
+                // A defined variable is copied as processVariable copies it, inside its
+                // catch site and with the cursor after the name; an undefined one goes
+                // through it for the error.
+                program.setCursor(step->at + 1);
+                const bool copied =
+                    scriptCatchSite(u"2012051706 in InterpreterW::processVariable()", [&] {
+                        QvTokenClass &name = *step->token;
+                        const VariableStoreWithName *variable =
+                            m_globals.findOrCreateRemembered(name, name.makeAux().variable);
+                        if (variable->isUndefined())
+                            return false;
+                        value = *variable;
+                        return true;
+                    });
+                if (!copied) {
+                    program.setCursor(step->at);
+                    processVariable(value, program, Wanted::Yes);
+                }
                 break;
+            }
             case kValueCall:
                 program.setCursor(step->at);
                 m_depth = base + step->levels;
