@@ -114,6 +114,39 @@ void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &progr
     });
 }
 
+void InterpreterW::runKeywordStatement(VariableStore &result, QvProgramStore &program,
+                                       Wanted wanted)
+{
+    scriptCatchSite(u"2012051810", [&] {
+        {
+            EvaluationScope scope(*this);
+            if (scope.tooDeep()) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+            } else {
+                try {
+                    scriptCatchSite(u"2012051807", [&] {
+                        const QvTokenClass &keyword = *program.nextToken();
+                        if (keyword.type == kIf)
+                            runIf(program);
+                        else
+                            runReturn(result, program);
+                        if (!program.hasError())
+                            evaluateSuffixes(result, program,
+                                             wanted == Wanted::Dropped ? Wanted::No : wanted);
+                    });
+                } catch (const ScriptNestingError &) {
+                    program.recordError(ScriptGuards::kValueNestingCode,
+                                        ScriptGuards::kValueNestingText);
+                } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                    // Recorded where it was raised.
+                }
+            }
+        }
+        // The keyword was read, so the statement moved on: no bad token to report.
+        program.acceptSemicolon();
+    });
+}
+
 void InterpreterW::executeExpressionStatement(QvProgramStore &program)
 {
     // A loop step ("$i++") needs neither a scratch value nor the statement's layers.

@@ -221,6 +221,11 @@ private:
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // What follows an operand: calls and methods on its value, then an operator.
+    void evaluateSuffixes(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // executeStatement for a statement that starts with "if" or "return" and has no
+    // shortcut: the same catch sites, nesting count and checks, without the dispatch.
+    void runKeywordStatement(VariableStore &result, QvProgramStore &program, Wanted wanted);
     // False when the token ends the evaluation (a "]", a bad token).
     bool evaluateToken(VariableStore &result, QvProgramStore &program, Wanted wanted,
                        QvProgramStore::QvTokenClass &token);

@@ -66,8 +66,11 @@ void InterpreterW::evaluatePrimary(VariableStore &result, QvProgramStore &progra
     if (!evaluateToken(result, program, wanted, *token) || program.hasError())
         return;
     // An operand's value is always used, also in a statement whose value is not.
-    if (wanted == Wanted::Dropped)
-        wanted = Wanted::No;
+    evaluateSuffixes(result, program, wanted == Wanted::Dropped ? Wanted::No : wanted);
+}
+
+void InterpreterW::evaluateSuffixes(VariableStore &result, QvProgramStore &program, Wanted wanted)
+{
     while (const QvTokenClass *call = program.nextCallSuffix()) {
         if (callVariableMethod(result, program, result, *call) || program.hasError())
             return;

@@ -23,7 +23,12 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
                              program.acceptSemicolon();
                              return true;
                          });
-        if (!ran)
+        if (ran)
+            continue;
+        const QvTokenClass *first = program.peekToken();
+        if (first->shortcut == kShortcutNone && (first->type == kIf || first->type == kReturn))
+            runKeywordStatement(result, program, statements);
+        else
             executeStatement(result, program, statements);
     }
     if (wanted == Wanted::Yes && !result.isUndefined())
