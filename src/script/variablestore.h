@@ -94,7 +94,7 @@ public:
     SpecificLocationW &location() const { return *m_payload.location; }
     FunctionHolder &function() const { return *m_payload.function; }
     // The text object, null until a string or a number's text form needs one.
-    const StrStoreW *getTextObject() const { return m_text.get(); }
+    const StrStoreW *getTextObject() const { return hasText() ? &m_text : nullptr; }
     // The text object, created when null: a string's value, a number's scratch.
     StrStoreW &textObject();
 
@@ -200,8 +200,14 @@ private:
         FunctionHolder *function;    // owned
     };
 
-    // A string's value; for numbers a scratch buffer for their text form.
-    std::unique_ptr<StrStoreW> m_text;
+    bool hasText() const { return m_text.getAllocated() != 0; }
+
+    // A string's value; for numbers a scratch buffer for their text form. Kept in
+    // the value itself, without a buffer until one is needed: a stored string
+    // costs one allocation for its text, not two.
+    StrStoreW m_text{noBuffer()};
+    // A string without a buffer (a transferred one): copies of it cost no allocation.
+    static const StrStoreW &noBuffer();
     uint8_t m_type = kUndefined;
     Payload m_payload{};
 };
@@ -246,12 +252,17 @@ struct VariableStore::ArrayData
     VariableStore &append();
 
 private:
-    // Lookup by text once there are many keys: views into the keys' texts, which
-    // never change, and how many keys it covers so far.
+    // Lookup by text once there are many keys: an open-addressed table of key
+    // numbers (one more than the index in keys; 0 an empty slot) with each key's
+    // hash, and how many keys it covers so far. No allocation per key.
     struct KeyIndex
     {
-        std::unordered_map<std::u16string_view, int32_t> positions;
+        std::vector<uint32_t> slots; // a power of two, at most half full
+        std::vector<uint32_t> hashes; // of keys[i]
         size_t covered = 0;
+
+        static uint32_t hashOf(std::u16string_view text);
+        void add(uint32_t keyNumber, uint32_t hash);
     };
     mutable std::unique_ptr<KeyIndex> m_keyIndex; // null until first needed
 };
