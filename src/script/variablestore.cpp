@@ -38,6 +38,11 @@ void releaseArray(VariableStore::ArrayData *array) noexcept
     t_pendingArrays = nullptr;
 }
 
+uint32_t keyHash(std::u16string_view text)
+{
+    return uint32_t(std::hash<std::u16string_view>{}(text));
+}
+
 // Ordinal comparison of two terminated texts, as wcscmp.
 int compareUnits(const char16_t *a, const char16_t *b)
 {
@@ -638,51 +643,14 @@ bool VariableStore::ArrayData::findKey(const char16_t *text, uint32_t length,
     if (m_keyIndex == nullptr)
         m_keyIndex = std::make_unique<KeyIndex>();
     KeyIndex &index = *m_keyIndex;
-    for (; index.covered < keys->size(); ++index.covered) {
-        const uint32_t hash = KeyIndex::hashOf((*keys)[index.covered].text.view());
-        index.hashes.push_back(hash);
-        index.add(uint32_t(index.covered + 1), hash);
-    }
-    const uint32_t hash = KeyIndex::hashOf(key);
-    const size_t mask = index.slots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const uint32_t number = index.slots[slot];
-        if (number == 0)
-            return false;
-        const Key &entry = (*keys)[number - 1];
-        if (index.hashes[number - 1] == hash && entry.text.view() == key) {
-            position = entry.position;
-            return true;
-        }
-    }
-}
-
-uint32_t VariableStore::ArrayData::KeyIndex::hashOf(std::u16string_view text)
-{
-    return uint32_t(std::hash<std::u16string_view>{}(text));
-}
-
-void VariableStore::ArrayData::KeyIndex::add(uint32_t keyNumber, uint32_t hash)
-{
-    if ((size_t(keyNumber) + 1) * 2 > slots.size()) {
-        // Rebuilt at twice the size from the hashes kept for every key.
-        std::vector<uint32_t> grown(std::max<size_t>(32, slots.size() * 2), 0);
-        const size_t mask = grown.size() - 1;
-        for (const uint32_t number : slots) {
-            if (number == 0)
-                continue;
-            size_t slot = hashes[number - 1] & mask;
-            while (grown[slot] != 0)
-                slot = (slot + 1) & mask;
-            grown[slot] = number;
-        }
-        slots.swap(grown);
-    }
-    const size_t mask = slots.size() - 1;
-    size_t slot = hash & mask;
-    while (slots[slot] != 0)
-        slot = (slot + 1) & mask;
-    slots[slot] = keyNumber;
+    for (; index.covered < keys->size(); ++index.covered)
+        index.numbers.add(uint32_t(index.covered + 1), keyHash((*keys)[index.covered].text.view()));
+    const uint32_t number = index.numbers.find(
+        keyHash(key), [&](uint32_t n) { return (*keys)[n - 1].text.view() == key; });
+    if (number == 0)
+        return false;
+    position = (*keys)[number - 1].position;
+    return true;
 }
 
 bool VariableStore::ArrayData::findKey(const StrStoreW &key, int32_t &position) const
@@ -769,7 +737,7 @@ bool VariableStore::StringSet::insert(const char16_t *text)
         return false;
     const auto added = m_items.insert(std::make_unique<StrStoreW>(text)).first;
     try {
-        m_index.insert((*added)->getString() != nullptr ? (*added)->getString() : u"");
+        indexMember(**added);
     } catch (...) {
         m_items.erase(added);
         throw;
@@ -777,12 +745,25 @@ bool VariableStore::StringSet::insert(const char16_t *text)
     return true;
 }
 
+void VariableStore::StringSet::indexMember(const StrStoreW &member)
+{
+    const char16_t *own = member.getString();
+    m_texts.push_back(own);
+    try {
+        m_index.add(uint32_t(m_texts.size()), hashOf(own));
+    } catch (...) {
+        m_texts.pop_back();
+        throw;
+    }
+}
+
 void VariableStore::StringSet::copyFrom(const StringSet &source)
 {
     m_index.clear();
+    m_texts.clear();
     m_items.clear();
     for (const auto &item : source.m_items) {
         const auto added = m_items.insert(m_items.end(), std::make_unique<StrStoreW>(*item));
-        m_index.insert((*added)->getString() != nullptr ? (*added)->getString() : u"");
+        indexMember(**added);
     }
 }
