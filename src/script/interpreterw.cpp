@@ -234,6 +234,107 @@ void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &pro
     }
 }
 
+const VariableStore &InterpreterW::evaluateInPlace(VariableStore &scratch, QvProgramStore &program)
+{
+    const uint32_t at = program.getCursor();
+    if (at + 2 < program.getCount() && !program.hasError() && !program.returnExecuted() &&
+        program.tokenAt(at)->type == kMarkerRead && !nestsTooDeeply()) {
+        const int32_t after = program.tokenAt(at + 2)->type;
+        QvTokenClass &name = *program.tokenAt(at + 1);
+        if (after == kComma || after == kCloseParenthesis) {
+            // A missing or undefined variable goes the general way, which says so.
+            const VariableStoreWithName *variable =
+                m_globals.findRemembered(name, name.makeAux().variable);
+            if (variable != nullptr && !variable->isUndefined()) {
+                program.setCursor(at + 2);
+                return *variable;
+            }
+        }
+    }
+    evaluateExpression(scratch, program, Wanted::Yes);
+    return scratch;
+}
+
+bool InterpreterW::nestsTooDeeply() const
+{
+    if (m_depth + 1 > ScriptGuards::kMaxEvaluationDepth)
+        return true;
+    return m_stackLimit != nullptr &&
+           static_cast<const char *>(__builtin_frame_address(0)) < m_stackLimit;
+}
+
+bool InterpreterW::indexIsReference(const QvProgramStore &program)
+{
+    // Longer references stay with the general evaluation.
+    constexpr uint32_t kMaxScanned = 64;
+    const uint32_t start = program.getCursor();
+    const uint32_t count = std::min(program.getCount(), start + kMaxScanned);
+    if (start + 2 >= count)
+        return false;
+    const QvTokenClass *name = program.tokenAt(start + 1);
+    if (program.tokenAt(start)->type != kMarker || name->type == kOpenParenthesis ||
+        name->isStringLiteral())
+        return false;
+    uint32_t at = start + 2;
+    while (at < count) {
+        const int32_t type = program.tokenAt(at)->type;
+        if (type == kCloseBracket)
+            return true;
+        if (type == kDot) {
+            at += 2;
+            continue;
+        }
+        if (type != kOpenBracket)
+            return false;
+        // Over the step's index to its "]".
+        int depth = 1;
+        for (++at; depth > 0; ++at) {
+            if (at >= count)
+                return false;
+            const int32_t inner = program.tokenAt(at)->type;
+            depth += inner == kOpenBracket ? 1 : inner == kCloseBracket ? -1 : 0;
+        }
+    }
+    return false;
+}
+
+VariableStore *InterpreterW::readIndexReference(QvProgramStore &program,
+                                                std::shared_ptr<VariableStore> &holder)
+{
+    // The layers of evaluateExpression and processVariable for the same tokens.
+    EvaluationScope scope(*this);
+    if (scope.tooDeep()) {
+        program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+        return nullptr;
+    }
+    VariableStore *variable = nullptr;
+    try {
+        scriptCatchSite(u"2012051807", [&] {
+            scriptCatchSite(u"2012051706 in InterpreterW::processVariable()", [&] {
+                program.nextToken(); // the marker
+                const uint32_t referenceStart = program.getCursor();
+                QvTokenClass &name = *program.peekToken();
+                if (program.tokenAt(referenceStart + 1)->type == kCloseBracket) {
+                    program.nextToken();
+                    variable = m_globals.findOrCreateRemembered(name, name.makeAux().variable);
+                } else {
+                    ObjectFromPoolClass<StrStoreW> text(m_stringPool);
+                    holder = getVariableReference(text.get(), program, true);
+                    variable = holder.get();
+                }
+                if (variable != nullptr && variable->isUndefined() && !program.hasError())
+                    reportUndefinedVariable(program, 2012051705, referenceStart,
+                                            program.getCursor());
+            });
+        });
+    } catch (const ScriptNestingError &) {
+        program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        // Recorded where it was raised; the evaluation just ends.
+    }
+    return program.hasError() ? nullptr : variable;
+}
+
 int32_t InterpreterW::evaluateToInt(QvProgramStore &program)
 {
     int32_t shortcutValue = 0;

@@ -109,6 +109,10 @@ public:
     int32_t evaluateToInt(QvProgramStore &program);
     // The expression's text form: a string as it is, a number as "%d" or "%lf".
     void evaluateToString(StrStoreW &out, QvProgramStore &program);
+    // The value of the expression at the cursor without a copy where it can be: a
+    // defined variable named alone before "," or ")" is the variable itself, valid
+    // only until script code runs again; anything else is evaluated into scratch.
+    const VariableStore &evaluateInPlace(VariableStore &scratch, QvProgramStore &program);
     // A variable reference at the cursor (after its marker): the variable, held
     // so that it outlives anything the rest of the statement does to the table.
     // With create, a missing variable is created; without it, null. name receives
@@ -250,6 +254,16 @@ private:
     void processVariable(VariableStore &result, QvProgramStore &program, Wanted wanted);
     void assignCompound(VariableStore &result, QvProgramStore &program, Wanted wanted,
                         VariableStore &target, int32_t op);
+    // Whether one more nested evaluation would stop with the nesting error.
+    bool nestsTooDeeply() const;
+    // Whether the index at the cursor (after its "[") is a variable reference that
+    // the "]" ends: "$i]", "$a[$i]]", "$m.k]".
+    static bool indexIsReference(const QvProgramStore &program);
+    // Reads that reference as evaluating the index would (the same nesting count,
+    // catch sites, created variables and errors) without copying its value: the
+    // variable or element, held in holder where needed; null after an error.
+    VariableStore *readIndexReference(QvProgramStore &program,
+                                      std::shared_ptr<VariableStore> &holder);
     // Records code "undefined variable '$<reference>'" for the tokens first..end-1.
     void reportUndefinedVariable(QvProgramStore &program, int32_t code, uint32_t first,
                                  uint32_t end);
