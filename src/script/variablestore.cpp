@@ -316,7 +316,8 @@ void VariableStore::setString(std::u16string_view text)
     if (m_type > DATATYPE_100)
         destruct_DATATYPE_100();
     m_type = kString;
-    textObject().setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+    // A value without a buffer gets one of the text's size at once.
+    m_text.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
 }
 
 StrStoreW &VariableStore::textObject()
