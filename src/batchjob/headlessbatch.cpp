@@ -14,6 +14,7 @@
 #include "batchjob/targetlistfile.h"
 #include "foundation/chartables.h"
 #include "platform/registry.h"
+#include "platform/registryhive.h"
 #include "platform/utf.h"
 
 #include <QDir>
@@ -293,48 +294,26 @@ private:
     std::atomic<int> m_exitCode = 0;
 };
 
-// A copy of the settings files in a folder of this run, which the registry then uses.
-class PrivateSettings
+// The program core writes defaults back as it reads settings; a headless run keeps every
+// change in memory, so no settings file is ever written. Without the user's settings it reads
+// an empty folder of this run.
+class HeadlessSettings
 {
 public:
-    // copy: the user's settings; otherwise none (the defaults).
-    bool prepare(bool copy)
+    bool prepare(bool userSettings)
     {
-        if (!m_folder.isValid())
+        RegistryHive::keepChangesInMemory();
+        if (userSettings)
+            return true;
+        m_empty.emplace(QDir::temp().filePath(QStringLiteral("tessaline-batch-XXXXXX")));
+        if (!m_empty->isValid())
             return false;
-        const QString target = m_folder.path();
-        if (copy) {
-            const QDir user(QFile::decodeName(registryFolder().c_str()));
-            for (const QFileInfo &file : user.entryInfoList(QDir::Files))
-                if (file.fileName().endsWith(QLatin1String(".reg")) &&
-                    !QFile::copy(file.absoluteFilePath(), target + QLatin1Char('/') + file.fileName()))
-                    return false;
-            for (const char *name : {"machine.reg", "default-user.reg"}) {
-                const QString system = QFile::decodeName(systemRegistryFile(name).c_str());
-                const QString copied = target + QLatin1Char('/') + QLatin1String(name);
-                if (QFileInfo::exists(system) && !QFileInfo::exists(copied) &&
-                    !QFile::copy(system, copied))
-                    return false;
-            }
-        }
-        qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(target));
+        qputenv("TESSALINE_REGISTRY_DIR", QFile::encodeName(m_empty->path()));
         return true;
     }
 
 private:
-    // In memory where the system offers it: the core flushes the copy at every key it reads.
-    static QString folderPattern()
-    {
-        for (const QString &candidate :
-             {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
-            const QFileInfo folder(candidate);
-            if (!candidate.isEmpty() && folder.isDir() && folder.isWritable())
-                return candidate + QStringLiteral("/tessaline-batch-XXXXXX");
-        }
-        return QDir::temp().filePath(QStringLiteral("tessaline-batch-XXXXXX"));
-    }
-
-    QTemporaryDir m_folder{folderPattern()};
+    std::optional<QTemporaryDir> m_empty;
 };
 
 QString absolute(const QString &path)
@@ -467,12 +446,10 @@ int runHeadlessBatch(const QStringList &arguments)
         return code;
     };
     SignalWatch signalWatch;
-    // The program core writes defaults back as it reads settings; a headless run reads a
-    // private copy, so the user's settings are never written.
-    PrivateSettings settings;
+    HeadlessSettings settings;
     if (!settings.prepare(!options.noSettings))
-        return fail(kBatchExitCannotRun, u"can't make a private copy of the settings");
-    struct DropChanges // nothing is left to be written at exit into the copy, gone by then
+        return fail(kBatchExitCannotRun, u"can't make an empty settings folder");
+    struct DropChanges // nothing is left to be written at exit
     {
         ~DropChanges() { DiscardUnsavedSettings(); }
     } dropChanges;

@@ -190,6 +190,8 @@ SharedHives &sharedHives()
 
 // Open save batches of the process.
 std::atomic<int> s_saveBatches{0};
+// No hive writes (keepChangesInMemory).
+std::atomic<bool> s_changesInMemory{false};
 
 void flushSharedAtExit()
 {
@@ -250,6 +252,11 @@ bool RegistryHive::SaveBatch::finish(std::u16string &error)
     return flushAllShared(error);
 }
 
+void RegistryHive::keepChangesInMemory()
+{
+    s_changesInMemory = true;
+}
+
 bool RegistryHive::flushAllShared(std::u16string &error)
 {
     std::vector<std::shared_ptr<RegistryHive>> hives;
@@ -284,7 +291,8 @@ std::string RegistryHive::lockFilePath() const
 
 void RegistryHive::removeStaleTemporariesLocked()
 {
-    if (m_access != Access::ReadWrite || AtomicFile::temporariesOf(m_filePath).empty())
+    if (m_access != Access::ReadWrite || s_changesInMemory ||
+        AtomicFile::temporariesOf(m_filePath).empty())
         return;
     // Under the hive's lock no write of it is under way, and every writer
     // holds its own temporary locked besides.
@@ -625,7 +633,7 @@ std::u16string RegistryHive::readFailure()
 bool RegistryHive::flush(std::u16string &error)
 {
     std::scoped_lock lock(m_mutex);
-    if (m_journal.empty() || (m_shared && s_saveBatches > 0))
+    if (m_journal.empty() || (m_shared && s_saveBatches > 0) || s_changesInMemory)
         return true;
     if (m_access != Access::ReadWrite) {
         error = u"the registry file " + pathText(m_filePath) + u" is read-only";

@@ -70,6 +70,10 @@ public:
                                                 std::u16string_view rootName, Access access);
     // Flushes every shared hive; false when any flush failed (error names them).
     [[nodiscard]] static bool flushAllShared(std::u16string &error);
+    // From now on no hive of the process writes its file, nor tidies up after a write that was
+    // killed: changes stay in memory and end with the process. For a run that reads the
+    // settings and must leave the files as they are (the batch command without a window).
+    static void keepChangesInMemory();
 
     // While a batch is open, flushes of the shared hives keep their changes pending and
     // report success; the last batch to close writes each shared hive with changes once.

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <string>
 #include <vector>
@@ -69,8 +71,10 @@ TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
     EXPECT_NE(summary.find("\"validated\": 2,"), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"documentsWithErrors\": 1,"), std::string::npos) << summary;
     EXPECT_NE(summary.find("\"exitCode\": 1"), std::string::npos) << summary;
-    // Settings are read, never written.
+    // Settings are read, never written: the file as it was, no lock or new hive beside it.
     EXPECT_EQ(readAll(folder.file("settings/registry.reg")), settingsBefore);
+    EXPECT_EQ(QDir(QString::fromStdString(folder.file("settings"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("registry.reg")});
 
     // A clean folder, the log into a file: nothing on the output, exit 0.
     folder.write("clean/a.html", kCleanPage);
@@ -83,6 +87,30 @@ TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
     EXPECT_EQ(logged.output, "");
     EXPECT_NE(readAll(folder.file("run.log")).find("1 target validated, 0 target reports generated."),
               std::string::npos);
+}
+
+// The batch command maps QtCore and the libraries of the engine, none of the window part's:
+// the dynamic loader says what it would load for the program, without running it.
+TEST(HeadlessBatch, TheProgramStartsWithoutTheGraphicalLibraries)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+    process.setArguments({"--headless", "-b", "list.lst"});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(kDeadlineMs) && process.waitForFinished(kDeadlineMs));
+    const std::string loaded = process.readAll().toStdString();
+    EXPECT_NE(loaded.find("libQt6Core.so"), std::string::npos) << loaded;
+    for (const char *library : {"libQt6Widgets", "libQt6Gui", "libQt6PrintSupport",
+                                "libQt6Network", "libqscintilla2", "libqt6keychain",
+                                "libQt6WebEngine", "libxcb", "libGL"})
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library << " loaded:\n" << loaded;
+    // The window part is there for the starts that need it.
+    EXPECT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/libtessalinewindow.so")));
 }
 
 TEST(HeadlessBatch, BadInputGivesOneClearLineAndItsExitCode)

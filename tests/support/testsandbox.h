@@ -1,14 +1,20 @@
 #pragma once
 
+#include "app/startup/qtwindowsystemservices.h"
+
 #include <QByteArray>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 // Runs a test program's tests under an application object of type Application, with
 // settings, data and sockets in a folder of this run, never the user's. Widget tests run
-// on the offscreen platform unless the caller chose another.
+// on the offscreen platform unless the caller chose another. Under a graphical application
+// object the core asks Qt about screens, fonts and cursors, as in the program.
 template <class Application> int runTestsInSandbox(int argc, char **argv)
 {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
@@ -23,5 +29,11 @@ template <class Application> int runTestsInSandbox(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", root);
     Application application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    if constexpr (std::is_base_of_v<QGuiApplication, Application>) {
+        QtWindowSystemServices windowSystem;
+        ScopedServiceRegistration<WindowSystemServices> registered(&windowSystem);
+        return RUN_ALL_TESTS();
+    } else {
+        return RUN_ALL_TESTS();
+    }
 }

@@ -1,10 +1,9 @@
 #include "app/bridge/validatorcallbacks.h"
 
 #include "app/services/commandqueueservices.h"
+#include "app/ui/windowsystemservices.h"
 #include "app/ui/taskmessagebox.h"
 
-#include <QApplication>
-#include <QWidget>
 
 void ValidatorPostCommand(const char16_t *command)
 {
@@ -16,17 +15,11 @@ void ValidatorPostCommand(const char16_t *command)
 
 namespace {
 
-// The library's owner handle: a widget's address, or a window id where a caller passed one. A
-// handle that is neither gives no owner rather than a stray pointer.
+// A handle that is neither a widget nor a window gives no owner rather than a stray pointer.
 QWidget *ownerWidget(intptr_t handle)
 {
-    if (handle == 0)
-        return nullptr;
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget *widget : widgets)
-        if (reinterpret_cast<intptr_t>(widget) == handle)
-            return widget;
-    return QWidget::find(static_cast<WId>(handle));
+    WindowSystemServices *windows = windowSystemServices();
+    return windows != nullptr ? windows->widgetOfHandle(handle) : nullptr;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/qstringadapter.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/services/resultsservices.h"
+#include "app/ui/windowsystemservices.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/bridge/validatorfunctions.h"
 #include "app/volatileclass.h"
@@ -14,8 +15,6 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 
-#include <QApplication>
-#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -200,7 +199,8 @@ int ReportValidatorCallFailure(uint32_t bits, int32_t jobHandle)
     }
     if (message.isEmpty())
         return 0;
-    QWidget *active = QApplication::activeWindow();
+    WindowSystemServices *windows = windowSystemServices();
+    QWidget *active = windows != nullptr ? windows->activeWindow() : nullptr;
     MainWindowServices *mainWindow = mainWindowServices();
     if (mainWindow && active && mainWindow->window() == active)
         mainWindow->ShowMessageBox(message.getString(), caption.getString(), &extras, nullptr,

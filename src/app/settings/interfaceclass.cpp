@@ -1,12 +1,11 @@
 #include "app/settings/interfaceclass.h"
 
 #include "app/qstringadapter.h"
+#include "app/ui/windowsystemservices.h"
 #include "app/volatileclass.h"
 #include "foundation/qvregistryexw.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
@@ -40,17 +39,8 @@ void setMaximum(StringArrayStoreW &list, int32_t maximum)
 
 ScreenGeometry primaryScreenGeometry()
 {
-    ScreenGeometry geometry;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr)
-        return geometry;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return geometry;
-    geometry.width = screen->size().width();
-    geometry.height = screen->size().height();
-    geometry.workAreaWidth = screen->availableGeometry().width();
-    geometry.workAreaHeight = screen->availableGeometry().height();
-    return geometry;
+    WindowSystemServices *windows = windowSystemServices();
+    return windows != nullptr ? windows->primaryScreen() : ScreenGeometry();
 }
 
 interfaceclass::interfaceclass(const ScreenGeometry &screen)

@@ -1,9 +1,8 @@
 #include "app/settings/prgconfigclass.h"
 
 #include "app/qstringadapter.h"
+#include "app/ui/windowsystemservices.h"
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 
 prgconfigclass::prgconfigclass()
     : DefaultFileExtension(u"html"),
@@ -46,12 +45,10 @@ prgconfigclass &prgconfigclass::operator=(const prgconfigclass &source)
 
 StrStoreW defaultEditorFontName()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr) {
-        if (QFontDatabase::hasFamily(QStringLiteral("Consolas")))
-            return StrStoreW(u"Consolas");
-        const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-        if (!fixed.isEmpty())
-            return toStrStoreW(fixed);
+    if (WindowSystemServices *windows = windowSystemServices()) {
+        const QString family = windows->editorFontFamily();
+        if (!family.isEmpty())
+            return toStrStoreW(family);
     }
     return StrStoreW(u"Monospace");
 }

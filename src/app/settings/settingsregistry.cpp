@@ -8,7 +8,6 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/settings/toolsclass.h"
 #include "app/volatileclass.h"
-#include "app/settings/webpasswordstore.h"
 #include "foundation/qvregistryexw.h"
 
 #include <iterator>
@@ -27,10 +26,6 @@ constexpr std::u16string_view kBatchWizard =
 constexpr std::u16string_view kTools = u"Software\\Brindlecote\\Tessaline v4\\Editor\\Tools";
 constexpr std::u16string_view kFileFilters =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\Shell\\FileFilters";
-constexpr std::u16string_view kUserNames =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenFromWebUsernames";
-constexpr std::u16string_view kPasswords =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenFromWebPasswords";
 
 using Kind = SettingKind;
 using Setting = SettingRow;
@@ -544,33 +539,5 @@ bool SaveSettingsToRegistry()
     ok = registry.close() && ok;
     if (SettingsHooks::writeParserSchemes)
         ok = SettingsHooks::writeParserSchemes(registry) >= 0 && ok;
-    return ok;
-}
-
-bool DeleteStoredWebCredentials(QWidget *owner, int which, uint32_t flags)
-{
-    if (which != 1 && which != 2)
-        return true;
-    QvRegistryExW &registry = sharedRegistry();
-    registry.reset(false);
-    bool ok = true;
-    if (which == 1)
-        ok = registry.deleteKey(kUserNames);
-    // Passwords live in the secret store; a hive key from an older version goes too.
-    ok = registry.deleteKey(kPasswords) && ok;
-    ok = WebPasswordStore::deletePasswords() && ok;
-    ok = registry.close() && ok;
-    if ((flags & 1) && which == 1) {
-        if (ok)
-            TaskMessageBox(owner,
-                           u"The username and password registry keys have been deleted "
-                           u"successfully.",
-                           u"Tessaline: Success", 0x10040, u"Success!");
-        else
-            TaskMessageBox(owner,
-                           u"An error occurred deleting the username and password registry "
-                           u"keys.",
-                           u"Tessaline: Error Occurred", 0x10010, u"Delete failed.");
-    }
     return ok;
 }

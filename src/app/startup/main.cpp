@@ -1,65 +1,15 @@
-#include "app/qstringadapter.h"
-#include "app/settings/programfolders.h"
+#include "app/startup/displaycheck.h"
 #include "app/startup/startup.h"
-#include "app/windows/icontheme.h"
+#include "app/startup/windowmodule.h"
 #include "batchjob/headlessbatch.h"
-#include "batchwizard/tbatchwizardform.h"
-#include "editor/editorinstallation.h"
-#include "mainwindow/tvyxqeform.h"
-#include "model/insertersettings.h"
-#include "results/browserenginemodule.h"
-#include "results/resultswindow.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
+#include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-TempFolderClaim *s_runtimeFolder = nullptr; // stands in for a missing runtime folder
-
-void reportNoDisplay()
-{
-    std::fprintf(stderr,
-                 "tessaline: no display found. Run it in a desktop session, under xvfb-run "
-                 "(xvfb-run tessaline), or without a window with QT_QPA_PLATFORM=offscreen.\n");
-}
-
-// The platforms that draw on a screen need a display server to reach.
-bool displayReachable()
-{
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM").split(':').first();
-    const bool needsServer =
-        platform.isEmpty() || platform == "xcb" || platform.startsWith("wayland");
-    return !needsServer || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-QtMessageHandler s_qtMessages = nullptr;
-
-// A display that is named but cannot be reached makes Qt end the process while the
-// application object is built: say what to do instead of aborting.
-void catchFatalStart(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtFatalMsg) {
-        s_qtMessages(type, context, message);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    reportNoDisplay();
-    if (s_runtimeFolder)
-        s_runtimeFolder->release();
-    std::_Exit(kExitNoDisplay);
-}
-
-} // namespace
-
+// The program's entry: a batch command without a window runs here on QtCore alone; every
+// other start loads the window part.
 int main(int argc, char **argv)
 {
-    // Copied before QApplication takes its own options out of argv.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -75,36 +25,5 @@ int main(int argc, char **argv)
         reportNoDisplay();
         return kExitNoDisplay;
     }
-    // Qt looks for a Wayland socket in the runtime folder while it starts and, without
-    // one, warns and makes a folder in /tmp that stays. The private temp folder serves.
-    TempFolderClaim runtimeFolder;
-    const bool noRuntimeFolder = qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR");
-    StrStoreW folder;
-    if (noRuntimeFolder && runtimeFolder.claim(folder)) {
-        s_runtimeFolder = &runtimeFolder;
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(toQString(folder)));
-    }
-    s_qtMessages = qInstallMessageHandler(catchFatalStart);
-    // The browser engine sets what it needs before the application object exists; its
-    // module is loaded when the first browser is made.
-    installBrowserEngineModule();
-    QApplication application(argc, argv);
-    qInstallMessageHandler(s_qtMessages);
-    s_runtimeFolder = nullptr;
-    if (noRuntimeFolder)
-        qunsetenv("XDG_RUNTIME_DIR"); // not passed on to the programs the editor starts
-    QApplication::setApplicationName(QStringLiteral("tessaline"));
-    QApplication::setOrganizationName(QStringLiteral("Brindlecote"));
-    chooseIconTheme();
-    // The program is put together here: the core below, the editor control and the main
-    // window above it.
-    EditorInstallation editor;
-    // The settings reader asks the inserters for their part.
-    installInserterSettingsHooks();
-    installBatchWizard();
-    return runProgram(arguments, [&editor] {
-        auto form = std::make_unique<TVYXQEForm>(editor);
-        installResultsWindow(*form);
-        return form;
-    });
+    return runWindowModule(argc, argv);
 }

@@ -353,14 +353,6 @@ bool OfferUpdateInstall(uint32_t flags)
     return false;
 }
 
-void EnableMainWindows(bool enable)
-{
-    if (MainWindowServices *window = mainWindowServices(); window && window->window())
-        window->window()->setEnabled(enable);
-    if (BatchWizardServices *wizard = batchWizardServices(); wizard && wizard->window())
-        wizard->window()->setEnabled(enable);
-}
-
 int runProgram(const QStringList &arguments, const MainWindowFactory &createMainWindow)
 {
     auto root = std::make_unique<prgclass>();

@@ -21,6 +21,7 @@ enum ExitStatus : int {
     kExitHandedOver = 7,
     kExitHandOverFailed = 8,
     kExitLibraryWindowOpen = 10,
+    kExitWindowPartMissing = 11, // the program's window module could not be loaded
 };
 
 // One command text from the program's arguments: joined with blanks, an empty

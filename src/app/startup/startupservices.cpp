@@ -13,8 +13,6 @@
 
 #include <QLabel>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -25,7 +23,6 @@ namespace {
 std::unique_ptr<TSplashForm> s_splash;
 std::unique_ptr<TipWindow> s_tips;
 bool s_wizardJustCreated = false;
-std::atomic<int> s_httpsAnswer = -1;
 
 uint32_t interfaceFlags5()
 {
@@ -36,42 +33,6 @@ bool runStateHas(uint32_t bit)
 {
     return prg && prg->runtime && (prg->runtime->runState & bit);
 }
-
-// One TLS session cache for every HTTPS client of the program; the share
-// interface asks for these locks because clients run on several threads.
-class SharedTlsContext
-{
-public:
-    SharedTlsContext()
-    {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_share = curl_share_init();
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &SharedTlsContext::lock);
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &SharedTlsContext::unlock);
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    }
-    SharedTlsContext(const SharedTlsContext &) = delete;
-    SharedTlsContext &operator=(const SharedTlsContext &) = delete;
-    ~SharedTlsContext() { curl_share_cleanup(m_share); }
-
-    CURLSH *share() const { return m_share; }
-
-private:
-    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
-    {
-        static_cast<SharedTlsContext *>(self)->m_locks[data % kLocks].lock();
-    }
-    static void unlock(CURL *, curl_lock_data data, void *self)
-    {
-        static_cast<SharedTlsContext *>(self)->m_locks[data % kLocks].unlock();
-    }
-
-    static constexpr int kLocks = CURL_LOCK_DATA_LAST;
-    CURLSH *m_share = nullptr; // owned
-    std::mutex m_locks[kLocks];
-};
 
 class StartupStatusForwarder : public StartupStatusServices
 {
@@ -198,30 +159,4 @@ void ShowBatchWizard(QObject *, uint32_t mode)
     if (s_wizardJustCreated && !(mode & kWizardBringsTargets))
         wizard->openListFile(nullptr, 2);
     s_wizardJustCreated = false;
-}
-
-CURLSH *GetSharedSslContext()
-{
-    static std::once_flag once;
-    static std::unique_ptr<SharedTlsContext> context;
-    std::call_once(once, [] { context = std::make_unique<SharedTlsContext>(); });
-    return context->share();
-}
-
-bool IsHttpsAvailable()
-{
-    int answer = s_httpsAnswer.load();
-    if (answer < 0) {
-        // Not loaded yet: no answer to keep for the rest of the run.
-        if (vyxFn.VyxGetInteger3EZ == nullptr)
-            return false;
-        answer = std::max(vyxFn.VyxGetInteger3EZ(vyx::kGlobalHttpsAvailable), 0);
-        s_httpsAnswer = answer;
-    }
-    return answer != 0;
-}
-
-void resetHttpsAvailability()
-{
-    s_httpsAnswer = -1;
 }

@@ -1,5 +1,6 @@
 #include "app/ui/taskdialog.h"
 
+#include "app/ui/standarderrorpresenter.h"
 #include "app/services/desktoplauncher.h"
 #include "app/ui/qvtdinfo.h"
 
@@ -96,19 +97,6 @@ bool hasApplication()
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-// Without windows the box goes to standard error; the answer is the harmless one.
-int answerOnStandardError(const QString &caption, const QString &instruction, const QString &text,
-                          bool okOnly)
-{
-    QString line = caption;
-    if (!instruction.isEmpty() && instruction != caption)
-        line += QStringLiteral(": ") + instruction;
-    if (!text.isEmpty())
-        line += QStringLiteral("\n") + text;
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    return okOnly ? IDOK : IDCANCEL;
-}
-
 } // namespace
 
 QString taskDialogLinkMarkup(const QString &text)
@@ -149,12 +137,8 @@ bool isOpenableLink(const QUrl &url)
 bool QtTaskDialogPresenter::runTaskDialog(const TaskDialogRequest &request,
                                           TaskDialogOutcome &outcome)
 {
-    if (!hasApplication()) {
-        const bool okOnly = request.buttons.size() == 1 && request.buttons[0].result == IDOK;
-        outcome.result =
-            answerOnStandardError(request.title, request.instruction, request.content, okOnly);
-        return true;
-    }
+    if (!hasApplication())
+        return StandardErrorPresenter().runTaskDialog(request, outcome);
     TaskDialog dialog(request);
     outcome.result = dialog.exec();
     outcome.verificationChecked = dialog.verificationChecked();
@@ -171,7 +155,7 @@ int QtTaskDialogPresenter::runPlainBox(const PlainBoxRequest &request)
 {
     const uint32_t buttons = request.type & 0xF;
     if (!hasApplication())
-        return answerOnStandardError(request.caption, QString(), request.text, buttons == MB_OK);
+        return StandardErrorPresenter().runPlainBox(request);
     QMessageBox box(request.ownerWindow);
     box.setWindowTitle(request.caption);
     box.setTextFormat(Qt::PlainText);

@@ -1,9 +1,9 @@
 #include "app/ui/taskmessagebox.h"
 
+#include "app/ui/standarderrorpresenter.h"
 #include "app/qstringadapter.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/services/serviceregistration.h"
-#include "app/ui/taskdialog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -38,9 +39,18 @@ QString textOr(const StrStoreW *part, const char16_t *fallback)
     return hasText(part) ? toQString(*part) : toQString(fallback);
 }
 
+// QWidget::window() from its inline parts: a box's request is put together without the
+// widget library, which a run without windows never loads.
+QWidget *boxOwnerWindowOf(QWidget *widget)
+{
+    while (widget != nullptr && !widget->isWindow() && widget->parentWidget() != nullptr)
+        widget = widget->parentWidget();
+    return widget;
+}
+
 QWidget *resolveOwnerWindow(QWidget *owner, const QvTDInfo *extras)
 {
-    QWidget *window = owner ? owner->window() : nullptr;
+    QWidget *window = boxOwnerWindowOf(owner);
     if (extras && extras->useOwnerWindow)
         window = extras->ownerWindow;
     return window;
@@ -248,8 +258,39 @@ TaskDialogPresenter &taskDialogPresenter()
 {
     if (TaskDialogPresenter *registered = ServiceRegistration<TaskDialogPresenter>::get())
         return *registered;
-    static QtTaskDialogPresenter qtPresenter;
-    return qtPresenter;
+    static StandardErrorPresenter standardError;
+    return standardError;
+}
+
+namespace {
+
+int answerOnStandardError(const QString &caption, const QString &instruction, const QString &text,
+                          bool okOnly)
+{
+    QString line = caption;
+    if (!instruction.isEmpty() && instruction != caption)
+        line += QStringLiteral(": ") + instruction;
+    if (!text.isEmpty())
+        line += QStringLiteral("\n") + text;
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    return okOnly ? IDOK : IDCANCEL;
+}
+
+} // namespace
+
+bool StandardErrorPresenter::runTaskDialog(const TaskDialogRequest &request,
+                                           TaskDialogOutcome &outcome)
+{
+    const bool okOnly = request.buttons.size() == 1 && request.buttons[0].result == IDOK;
+    outcome.result =
+        answerOnStandardError(request.title, request.instruction, request.content, okOnly);
+    return true;
+}
+
+int StandardErrorPresenter::runPlainBox(const PlainBoxRequest &request)
+{
+    return answerOnStandardError(request.caption, QString(), request.text,
+                                 (request.type & 0xF) == MB_OK);
 }
 
 int TaskMessageBox(QWidget *owner, const char16_t *text, const char16_t *caption, uint32_t type,

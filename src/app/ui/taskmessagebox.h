@@ -92,8 +92,8 @@ struct PlainBoxRequest
     uint32_t type = MB_OK;
 };
 
-// Shows the boxes. The program uses the Qt dialog; tests register a scripted one,
-// so no test ever opens a modal window.
+// Shows the boxes. The program's window part registers the Qt dialog; tests register a
+// scripted one, so no test ever opens a modal window.
 class TaskDialogPresenter
 {
 public:
@@ -104,7 +104,7 @@ public:
     virtual int runPlainBox(const PlainBoxRequest &request) = 0;
 };
 
-// The registered presenter, or the Qt one when none is registered.
+// The registered presenter, or standard error when none is (a run without windows).
 TaskDialogPresenter &taskDialogPresenter();
 
 // The one message box of the system. text and instruction may be null; extras may be

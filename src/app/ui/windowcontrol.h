@@ -1,17 +1,18 @@
 #pragma once
 
+#include "app/ui/windowsystemservices.h"
 #include "foundation/strstorew.h"
 
-#include <Qt>
-
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QWidget;
 
 // Scope object of a long operation: saves the screen cursor, a control's text and the
 // control's cursor as the flags ask, and restores them when the scope ends, also when
-// an exception leaves it.
+// an exception leaves it. The window system does the work; without windows there is
+// nothing to save.
 class WindowControl
 {
 public:
@@ -37,18 +38,9 @@ public:
     StrStoreW &extraText();
 
 private:
-    static bool hasScreenCursor();
-    static Qt::CursorShape currentScreenCursor();
-
     QWidget *m_control; // not owned; may be null
     QLabel *m_item;     // not owned; may be null
-    uint32_t m_flags;
-    StrStoreW *m_savedText = nullptr; // owned; the control's text with kControlText
     StrStoreW *m_extraText = nullptr; // owned
-    Qt::CursorShape m_savedScreenCursor = Qt::ArrowCursor;
-    Qt::CursorShape m_currentScreenCursor = Qt::ArrowCursor;
-    Qt::CursorShape m_savedControlCursor = Qt::ArrowCursor;
-    bool m_hadScreenCursor = false;  // an override cursor was set at construction
-    bool m_hadControlCursor = false; // the control had a cursor of its own
-    int m_pushedScreenCursors = 0;   // override cursors this scope pushed
+    // What the window system saved; null without one (no windows, nothing to save).
+    std::unique_ptr<SavedWindowState> m_saved;
 };
