@@ -1,11 +1,9 @@
 #include "model/httploop.h"
 
-#include "app/startup/startupservices.h"
 #include "model/httptransfer.h"
+#include "platform/curlapi.h"
 
 #include <QSocketNotifier>
-
-#include <curl/curl.h>
 
 #include <utility>
 #include <vector>
@@ -20,12 +18,12 @@ HttpLoop &HttpLoop::current()
 
 HttpLoop::HttpLoop()
 {
-    GetSharedSslContext(); // initialises libcurl once for the program
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpLoop::socketCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpLoop::timerCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    const CurlApi &curl = curlApi();
+    m_multi = curl.multi_init();
+    curl.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &HttpLoop::socketCallback);
+    curl.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &HttpLoop::timerCallback);
+    curl.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { socketAction(CURL_SOCKET_TIMEOUT, 0); });
 }
@@ -33,12 +31,12 @@ HttpLoop::HttpLoop()
 HttpLoop::~HttpLoop()
 {
     m_sockets.clear();
-    curl_multi_cleanup(m_multi);
+    curlApi().multi_cleanup(m_multi);
 }
 
 bool HttpLoop::add(CURL *easy)
 {
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK)
+    if (curlApi().multi_add_handle(m_multi, easy) != CURLM_OK)
         return false;
     m_handles.insert(easy);
     return true;
@@ -47,7 +45,7 @@ bool HttpLoop::add(CURL *easy)
 void HttpLoop::remove(CURL *easy)
 {
     if (m_handles.erase(easy) > 0)
-        curl_multi_remove_handle(m_multi, easy);
+        curlApi().multi_remove_handle(m_multi, easy);
 }
 
 int HttpLoop::socketCallback(CURL *, int socket, int what, void *self, void *)
@@ -104,7 +102,7 @@ void HttpLoop::dropWatch(SocketWatch &watch)
 void HttpLoop::socketAction(int socket, int eventMask)
 {
     int running = 0;
-    curl_multi_socket_action(m_multi, socket, eventMask, &running);
+    curlApi().multi_socket_action(m_multi, socket, eventMask, &running);
     takeFinished();
 }
 
@@ -112,7 +110,7 @@ void HttpLoop::takeFinished()
 {
     std::vector<std::pair<CURL *, CURLcode>> finished;
     int waiting = 0;
-    while (CURLMsg *message = curl_multi_info_read(m_multi, &waiting))
+    while (CURLMsg *message = curlApi().multi_info_read(m_multi, &waiting))
         if (message->msg == CURLMSG_DONE)
             finished.emplace_back(message->easy_handle, message->data.result);
     for (const std::pair<CURL *, CURLcode> &done : finished) {
@@ -120,7 +118,7 @@ void HttpLoop::takeFinished()
         CURL *const easy = done.first;
         const CURLcode code = done.second;
         char *owner = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+        curlApi().easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
         remove(easy);
         auto *transfer = reinterpret_cast<HttpTransfer *>(owner);
         if (transfer == nullptr)

@@ -4,12 +4,12 @@
 #include "app/startup/startupservices.h"
 #include "model/httploop.h"
 #include "model/shownaddress.h"
+#include "platform/curlapi.h"
 #include "platform/fileservices.h"
 #include "platform/utf.h"
 
 #include <QUrl>
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -342,22 +342,27 @@ bool HttpTransfer::startHop()
     m_errorText = std::make_unique<char[]>(CURL_ERROR_SIZE);
     m_errorText[0] = 0;
     m_sentBytes = 0;
-    m_easy = curl_easy_init();
+    m_easy = curlApi().easy_init();
     if (m_easy != nullptr && configureHop(m_easy) && HttpLoop::current().add(m_easy)) {
         restartIdleTimer();
         return true;
     }
     clearHop();
-    m_reason.setString(u"The network library could not start the request.");
+    const std::string missing = curlLoadError();
+    if (missing.empty())
+        m_reason.setString(u"The network library could not start the request.");
+    else
+        m_reason.setString(
+            utf8ToUtf16("The network library could not be loaded: " + missing).c_str());
     return false;
 }
 
 bool HttpTransfer::configureHop(CURL *easy)
 {
     const HttpRequestSettings &s = m_settings;
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, m_hopAddress.constData()) == CURLE_OK;
+    bool ok = curlApi().easy_setopt(easy, CURLOPT_URL, m_hopAddress.constData()) == CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
-        ok = curl_easy_setopt(easy, option, value) == CURLE_OK && ok;
+        ok = curlApi().easy_setopt(easy, option, value) == CURLE_OK && ok;
     };
     set(CURLOPT_PRIVATE, this);
     set(CURLOPT_PROTOCOLS_STR, s.httpsOnly ? "https" : "http,https");
@@ -401,7 +406,7 @@ bool HttpTransfer::configureHop(CURL *easy)
 
     curl_slist *headers = nullptr;
     auto addHeader = [&headers](const std::string &line) {
-        headers = curl_slist_append(headers, line.c_str());
+        headers = curlApi().slist_append(headers, line.c_str());
     };
     if (!s.acceptLanguage.isEmpty())
         addHeader("Accept-Language: " + headerValue(s.acceptLanguage));
@@ -438,10 +443,10 @@ void HttpTransfer::clearHop()
     m_idleTimer.stop();
     if (m_easy != nullptr) {
         HttpLoop::current().remove(m_easy);
-        curl_easy_cleanup(m_easy);
+        curlApi().easy_cleanup(m_easy);
         m_easy = nullptr;
     }
-    curl_slist_free_all(m_headers);
+    curlApi().slist_free_all(m_headers);
     m_headers = nullptr;
 }
 
@@ -513,7 +518,7 @@ void HttpTransfer::reportTransportError(int code)
     const CURLcode error = static_cast<CURLcode>(code);
     StrStoreW reason;
     const char *detail =
-        m_errorText && m_errorText[0] ? m_errorText.get() : curl_easy_strerror(error);
+        m_errorText && m_errorText[0] ? m_errorText.get() : curlApi().easy_strerror(error);
     if (error == CURLE_WRITE_ERROR && !m_sinkError.isEmpty()) {
         reason = m_sinkError;
     } else if (error == CURLE_OUT_OF_MEMORY && !m_headerComplete) {

@@ -1,6 +1,7 @@
 #include "validator/linkchecker.h"
 
 #include "foundation/qvurl.h"
+#include "platform/curlapi.h"
 #include "platform/utf.h"
 #include "validator/globals.h"
 #include "validator/libraryglobals.h"
@@ -149,18 +150,19 @@ private:
 LinkChecker::Run::Run(LinkChecker &checker, const LinkCheckSettings &settings)
     : m_checker(checker), m_settings(settings)
 {
-    m_multi = curl_multi_init();
-    m_share = curl_share_init();
+    const CurlApi &curl = curlApi();
+    m_multi = curl.multi_init();
+    m_share = curl.share_init();
     if (m_multi) {
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+        curl.multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS,
                           static_cast<long>(settings.hostConnections));
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS,
+        curl.multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS,
                           static_cast<long>(settings.connections));
-        curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        curl.multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     }
     if (m_share) {
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl.share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl.share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
     std::lock_guard<std::mutex> lock(checker.m_mutex);
     m_generation = checker.m_generation;
@@ -186,12 +188,12 @@ LinkChecker::Run::~Run()
         }
     }
     for (auto &[easy, active] : m_active)
-        curl_multi_remove_handle(m_multi, easy);
+        curlApi().multi_remove_handle(m_multi, easy);
     m_active.clear(); // each Fetch frees its easy handle
     if (m_multi)
-        curl_multi_cleanup(m_multi);
+        curlApi().multi_cleanup(m_multi);
     if (m_share)
-        curl_share_cleanup(m_share);
+        curlApi().share_cleanup(m_share);
 }
 
 bool LinkChecker::Run::stopped(bool &forced) const
@@ -289,7 +291,7 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
     bool wantBody = needBody || c.m_anchorsWanted.count(key) != 0;
     auto fetch = std::make_unique<Fetch>(url, wantBody, request, m_settings.fetch, m_share);
     CURL *easy = fetch->handle();
-    if (!easy || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+    if (!easy || curlApi().multi_add_handle(m_multi, easy) != CURLM_OK) {
         LinkVerdict verdict;
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Error";
@@ -355,8 +357,8 @@ void LinkChecker::Run::complete(CURL *easy, CURLcode code)
     if (found == m_active.end())
         return;
     Active &active = found->second;
-    curl_multi_remove_handle(m_multi, easy);
-    if (active.fetch->finish(code) && curl_multi_add_handle(m_multi, easy) == CURLM_OK)
+    curlApi().multi_remove_handle(m_multi, easy);
+    if (active.fetch->finish(code) && curlApi().multi_add_handle(m_multi, easy) == CURLM_OK)
         return; // runs again as GET
     LinkChecker &c = m_checker;
     {
@@ -415,10 +417,10 @@ bool LinkChecker::Run::work()
         if (!immediate.empty())
             settleImmediate(immediate);
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        curlApi().multi_perform(m_multi, &running);
         int left = 0;
         size_t completed = 0;
-        while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        while (CURLMsg *message = curlApi().multi_info_read(m_multi, &left)) {
             if (message->msg == CURLMSG_DONE) {
                 complete(message->easy_handle, message->data.result);
                 ++completed;
@@ -436,15 +438,16 @@ bool LinkChecker::Run::work()
         }
         if (looked > 0 || completed > 0)
             continue; // more may be taken at once
-        curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
+        curlApi().multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
     return forced;
 }
 
 LinkChecker::LinkChecker()
 {
-    LibraryGlobals::instance(); // made first, so it outlives the checker's thread
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Made first, so it outlives the checker's thread. libcurl is set up by the first run
+    // that makes a handle, not here: asking how many links were checked needs no network.
+    LibraryGlobals::instance();
 }
 
 LinkChecker &LinkChecker::instance()
@@ -480,7 +483,7 @@ int32_t LinkChecker::queue(const std::u16string &url)
     m_entries.push_back(std::move(entry));
     m_pending.push_back(found->second);
     if (m_multi) // a running check takes it at once
-        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
+        curlApi().multi_wakeup(static_cast<CURLM *>(m_multi));
     return found->second;
 }
 
@@ -535,7 +538,7 @@ void LinkChecker::wake()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_multi)
-        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
+        curlApi().multi_wakeup(static_cast<CURLM *>(m_multi));
 }
 
 bool LinkChecker::outcome(const std::u16string &url, Outcome &out) const

@@ -1,5 +1,6 @@
 #include "validator/linkfetch.h"
 
+#include "platform/curlapi.h"
 #include "platform/utf.h"
 #include "validator/libraryglobals.h"
 #include "validator/textdecode.h"
@@ -100,17 +101,18 @@ std::string_view trimmedLine(std::string_view text)
 std::u16string shownAddress(const char *address)
 {
     std::string text(address);
-    CURLU *parts = curl_url();
+    const CurlApi &curl = curlApi();
+    CURLU *parts = curl.url();
     if (parts != nullptr &&
-        curl_url_set(parts, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        curl.url_set(parts, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char *password = nullptr;
-        if (curl_url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK) {
-            curl_free(password);
+        if (curl.url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK) {
+            curl.free(password);
             char *rebuilt = nullptr;
-            if (curl_url_set(parts, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
-                curl_url_get(parts, CURLUPART_URL, &rebuilt, 0) == CURLUE_OK) {
+            if (curl.url_set(parts, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+                curl.url_get(parts, CURLUPART_URL, &rebuilt, 0) == CURLUE_OK) {
                 text = rebuilt;
-                curl_free(rebuilt);
+                curl.free(rebuilt);
             }
         }
     } else {
@@ -122,7 +124,7 @@ std::u16string shownAddress(const char *address)
         if (at != std::string::npos && at >= authority)
             text.erase(authority, at + 1 - authority);
     }
-    curl_url_cleanup(parts);
+    curl.url_cleanup(parts);
     return utf8ToUtf16(text);
 }
 
@@ -141,68 +143,70 @@ Fetch::Fetch(std::string url, bool wantBody, const RequestSettings &request,
     : m_url(std::move(url)), m_wantBody(wantBody), m_head(!wantBody), m_request(request),
       m_settings(settings)
 {
-    m_easy = curl_easy_init();
+    const CurlApi &curl = curlApi();
+    m_easy = curl.easy_init();
     if (!m_easy)
         return;
-    curl_easy_setopt(m_easy, CURLOPT_SHARE, share);
+    curl.easy_setopt(m_easy, CURLOPT_SHARE, share);
     if (!m_request.language.empty())
         m_headers =
-            curl_slist_append(m_headers, ("Accept-Language: " + m_request.language).c_str());
+            curl.slist_append(m_headers, ("Accept-Language: " + m_request.language).c_str());
     std::string cookies = utf16ToUtf8(cookieHeader(utf8ToUtf16(m_url)));
     if (!cookies.empty())
-        m_headers = curl_slist_append(m_headers, ("Cookie: " + cookies).c_str());
+        m_headers = curl.slist_append(m_headers, ("Cookie: " + cookies).c_str());
     configure();
 }
 
 Fetch::~Fetch()
 {
     if (m_easy)
-        curl_easy_cleanup(m_easy);
-    curl_slist_free_all(m_headers);
+        curlApi().easy_cleanup(m_easy);
+    curlApi().slist_free_all(m_headers);
 }
 
 void Fetch::configure()
 {
     CURL *easy = m_easy;
-    curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    const CurlApi &curl = curlApi();
+    curl.easy_setopt(easy, CURLOPT_URL, m_url.c_str());
+    curl.easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // A stopped check must not wait for a name lookup that hangs.
-    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     long timeout = std::max<long>(1, m_settings.timeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout * 1000);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeout, kMaxConnectSeconds) * 1000);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT,
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout * 1000);
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeout, kMaxConnectSeconds) * 1000);
+    curl.easy_setopt(easy, CURLOPT_USERAGENT,
                      m_request.agent.empty() ? kDefaultAgent : m_request.agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
     if (!m_request.user.empty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, m_request.user.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, m_request.password.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        curl.easy_setopt(easy, CURLOPT_USERNAME, m_request.user.c_str());
+        curl.easy_setopt(easy, CURLOPT_PASSWORD, m_request.password.c_str());
+        curl.easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
     if (!m_settings.systemProxy) {
         // An empty text switches the environment's proxy off as well.
-        curl_easy_setopt(easy, CURLOPT_PROXY, m_settings.proxy.c_str());
+        curl.easy_setopt(easy, CURLOPT_PROXY, m_settings.proxy.c_str());
         if (!m_settings.proxyUser.empty()) {
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, m_settings.proxyUser.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, m_settings.proxyPassword.c_str());
+            curl.easy_setopt(easy, CURLOPT_PROXYUSERNAME, m_settings.proxyUser.c_str());
+            curl.easy_setopt(easy, CURLOPT_PROXYPASSWORD, m_settings.proxyPassword.c_str());
         }
     }
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Fetch::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Fetch::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Fetch::onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Fetch::onBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, this);
     if (m_head)
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
 }
 
 size_t Fetch::onHeader(char *data, size_t size, size_t count, void *self)
@@ -220,7 +224,7 @@ size_t Fetch::onHeader(char *data, size_t size, size_t count, void *self)
         fetch->m_contentType = trimmedLine(line.substr(13));
     } else if (startsWithNoCase(line, "set-cookie:")) {
         char *address = nullptr;
-        curl_easy_getinfo(fetch->m_easy, CURLINFO_EFFECTIVE_URL, &address);
+        curlApi().easy_getinfo(fetch->m_easy, CURLINFO_EFFECTIVE_URL, &address);
         if (address)
             storeCookie(utf8ToUtf16(trimmedLine(line.substr(11))), utf8ToUtf16(address));
     }
@@ -247,7 +251,7 @@ bool Fetch::finish(CURLcode code)
     if (code == CURLE_WRITE_ERROR && m_stoppedOnPurpose)
         code = CURLE_OK;
     long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    curlApi().easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     if (m_head && retryAsGet(code, status)) {
         m_head = false;
         m_codes.clear();
@@ -267,12 +271,12 @@ void Fetch::judgeResponse()
 {
     LinkVerdict &verdict = m_result.verdict;
     long status = 0;
-    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    curlApi().easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     char *scheme = nullptr;
-    curl_easy_getinfo(m_easy, CURLINFO_SCHEME, &scheme);
+    curlApi().easy_getinfo(m_easy, CURLINFO_SCHEME, &scheme);
     bool http = scheme && startsWithNoCase(scheme, "http");
     curl_off_t length = -1;
-    curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curlApi().easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > 0)
         m_result.bytes = static_cast<int32_t>(std::min<curl_off_t>(length, INT32_MAX));
     else if (!m_body.empty() && !m_stoppedOnPurpose)
@@ -296,7 +300,7 @@ void Fetch::judgeResponse()
     if (status == 401)
         verdict.comment = u"The page asks for a user name and password.";
     char *final = nullptr;
-    curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &final);
+    curlApi().easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &final);
     if (m_codes.size() > 1 && final) {
         bool permanent = std::any_of(m_codes.begin(), m_codes.end() - 1,
                                      [](long hop) { return hop == 301 || hop == 308; });
@@ -333,7 +337,7 @@ void Fetch::judgeFailure(CURLcode code)
 {
     LinkVerdict &verdict = m_result.verdict;
     verdict.status = vyx::kLinkBad;
-    std::u16string detail = utf8ToUtf16(m_error[0] ? m_error : curl_easy_strerror(code));
+    std::u16string detail = utf8ToUtf16(m_error[0] ? m_error : curlApi().easy_strerror(code));
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         verdict.text = u"Timed out";

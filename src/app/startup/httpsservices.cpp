@@ -1,9 +1,8 @@
 #include "app/startup/startupservices.h"
 
 #include "app/bridge/validatorfunctions.h"
+#include "platform/curlapi.h"
 #include "validator/vyx_api.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,17 +23,17 @@ class SharedTlsContext
 public:
     SharedTlsContext()
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        m_share = curl_share_init();
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &SharedTlsContext::lock);
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &SharedTlsContext::unlock);
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        const CurlApi &curl = curlApi(); // sets libcurl up for the program
+        m_share = curl.share_init();
+        curl.share_setopt(m_share, CURLSHOPT_LOCKFUNC, &SharedTlsContext::lock);
+        curl.share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &SharedTlsContext::unlock);
+        curl.share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl.share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl.share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
     SharedTlsContext(const SharedTlsContext &) = delete;
     SharedTlsContext &operator=(const SharedTlsContext &) = delete;
-    ~SharedTlsContext() { curl_share_cleanup(m_share); }
+    ~SharedTlsContext() { curlApi().share_cleanup(m_share); }
 
     CURLSH *share() const { return m_share; }
 

@@ -3,12 +3,14 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "platform/lazylibrary.h"
 #include "platform/utf.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -48,18 +50,58 @@ struct Unmap
     void operator()(void *address) const { ::munmap(address, length); }
 };
 
+// The few libcrypto functions the check needs, from the library opened the first time an
+// update is checked rather than by every start; null members when it cannot be opened.
+struct CryptoApi
+{
+    decltype(&::EVP_PKEY_new_raw_public_key) newRawPublicKey = nullptr;
+    decltype(&::EVP_PKEY_free) freeKey = nullptr;
+    decltype(&::EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&::EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&::EVP_DigestVerifyInit) verifyInit = nullptr;
+    decltype(&::EVP_DigestVerify) verify = nullptr;
+
+    bool complete() const
+    {
+        return newRawPublicKey && freeKey && newContext && freeContext && verifyInit && verify;
+    }
+};
+
+const CryptoApi &cryptoApi()
+{
+    static_assert(OPENSSL_VERSION_MAJOR == 3, "libcrypto.so.3 is the library of OpenSSL 3");
+    static const CryptoApi api = [] {
+        static LazyLibrary library("libcrypto.so.3");
+        CryptoApi functions;
+        if (!library.load())
+            return functions;
+        library.bind(functions.newRawPublicKey, "EVP_PKEY_new_raw_public_key", {});
+        library.bind(functions.freeKey, "EVP_PKEY_free", {});
+        library.bind(functions.newContext, "EVP_MD_CTX_new", {});
+        library.bind(functions.freeContext, "EVP_MD_CTX_free", {});
+        library.bind(functions.verifyInit, "EVP_DigestVerifyInit", {});
+        library.bind(functions.verify, "EVP_DigestVerify", {});
+        return functions;
+    }();
+    return api;
+}
+
+// Without libcrypto nothing is verified, so the update is refused.
 bool verifyWithKey(const UpdateSigningKey &key, const unsigned char *data, size_t length,
                    const std::vector<unsigned char> &signature)
 {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> publicKey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
-        &EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
-    if (!publicKey || !context ||
-        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
+    const CryptoApi &crypto = cryptoApi();
+    if (!crypto.complete())
         return false;
-    return EVP_DigestVerify(context.get(), signature.data(), signature.size(), data, length) == 1;
+    std::unique_ptr<EVP_PKEY, decltype(crypto.freeKey)> publicKey(
+        crypto.newRawPublicKey(EVP_PKEY_ED25519, nullptr, key.data(), key.size()),
+        crypto.freeKey);
+    std::unique_ptr<EVP_MD_CTX, decltype(crypto.freeContext)> context(crypto.newContext(),
+                                                                       crypto.freeContext);
+    if (!publicKey || !context ||
+        crypto.verifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
+        return false;
+    return crypto.verify(context.get(), signature.data(), signature.size(), data, length) == 1;
 }
 
 } // namespace

@@ -187,6 +187,26 @@ TEST(Program, ARunningEditorEndsOnAQuitHandedToIt)
     EXPECT_EQ(finish(editor), 0);
 }
 
+// The network and crypto libraries (libcurl's chain reaches TLS, SSH, LDAP and Kerberos) are
+// opened on first use: a start that goes on no network neither maps nor relocates them.
+TEST(Program, AStartedEditorHasNotLoadedTheNetworkLibraries)
+{
+    QProcess editor;
+    ASSERT_TRUE(startEditor(editor));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(editor.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    maps.close();
+    EXPECT_TRUE(mapped.contains("libvyxvalidatorV150.so")); // the start has gone that far
+    for (const char *library : {"libcurl.so", "libcrypto.so", "libssl.so", "libgnutls.so"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
+    QString path;
+    ASSERT_EQ(InstanceChannel::findInstance(QString(), false, path),
+              InstanceChannel::FindResult::Found);
+    EXPECT_TRUE(InstanceChannel::sendCommand(path, QStringLiteral("-Quit"), kProgramDeadlineMs));
+    EXPECT_EQ(finish(editor), 0);
+}
+
 TEST(Program, QuitsCleanlyWhileAClientStaysConnected)
 {
     QProcess editor;

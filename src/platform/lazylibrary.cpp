@@ -1,0 +1,21 @@
+#include "platform/lazylibrary.h"
+
+#include <dlfcn.h>
+
+bool LazyLibrary::load()
+{
+    std::call_once(m_once, [this] {
+        // RTLD_LOCAL: its names serve only those who ask for them here.
+        m_handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL);
+        if (m_handle == nullptr) {
+            const char *why = dlerror();
+            m_error = std::string(m_soname) + ": " + (why ? why : "cannot be opened");
+        }
+    });
+    return m_handle != nullptr;
+}
+
+void *LazyLibrary::symbol(const char *name) const
+{
+    return m_handle != nullptr ? dlsym(m_handle, name) : nullptr;
+}
