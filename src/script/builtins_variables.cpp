@@ -45,12 +45,13 @@ int32_t isDefined(InterpreterW &interpreter, QvProgramStore &program)
                    ? 1
                    : 0;
     }
-    PooledString name(interpreter.getStringPool());
-    frame.readString(name.get());
+    // A string variable named alone is read in place: nothing runs before the lookup.
+    PooledString scratch(interpreter.getStringPool());
+    const std::u16string_view name = frame.readText(scratch.get());
     if (frame.failed() || !frame.close())
         return 0;
     // A lookup that leaves the table's cache alone; an undefined variable is defined.
-    return name->getLength() > 0 && interpreter.getGlobals().contains(name->view()) ? 1 : 0;
+    return !name.empty() && interpreter.getGlobals().contains(name) ? 1 : 0;
 }
 
 // The references of isSet and unset, each after its marker; work gets each one
@@ -138,14 +139,15 @@ void jsonDecode(InterpreterW &interpreter, QvProgramStore &program, VariableStor
     result.setType(VariableStore::kUndefined);
     if (!frame.open())
         return;
-    InterpreterW::PooledValue text(interpreter);
-    frame.readValue(text.get());
+    // A string variable named alone is read in place: nothing runs while it is parsed.
+    PooledString scratch(interpreter.getStringPool());
+    const std::u16string_view text = frame.readText(scratch.get());
     if (frame.failed())
         return;
     // Text that is not JSON is not reported: the result is what was read of it.
     // Nesting past the limit is a script error.
     ErrorStoreW nesting;
-    result.fromJson(text->getText().getString(), nullptr, &nesting);
+    result.fromJson(text.empty() ? u"" : text.data(), nullptr, &nesting);
     if (nesting.hasError() && nesting.getMessage() != nullptr) {
         program.recordError(nesting.getCode(), nesting.getMessage()->view());
         return;
@@ -216,14 +218,14 @@ void dissect(InterpreterW &interpreter, QvProgramStore &program, VariableStore &
     result.setType(VariableStore::kArray);
     if (!frame.comma())
         return;
-    PooledString text(interpreter.getStringPool());
-    frame.readString(text.get());
+    PooledString scratch(interpreter.getStringPool());
+    const std::u16string_view text = frame.readText(scratch.get());
     if (frame.failed())
         return;
     if (mode == 2 || mode == 3)
-        splitParts(result, text->view(), mode == 2 ? u' ' : u',');
+        splitParts(result, text, mode == 2 ? u' ' : u',');
     else
-        dissectRP(result, mode, text->view());
+        dissectRP(result, mode, text);
     frame.close();
 }
 

@@ -9,6 +9,16 @@
 // with the routine's identifier in front, except the two the evaluator handles
 // itself (a value nested too deeply, and running out of tokens), which pass
 // unchanged to the evaluation that records them.
+// Makes the value undefined as setType(kUndefined) does, without a call when it
+// owns nothing.
+inline void setUndefinedValue(VariableStore &value)
+{
+    if (value.getType() > VariableStore::DATATYPE_100)
+        value.setType(VariableStore::kUndefined);
+    else
+        value.setUndefinedPlain();
+}
+
 template <class Work> decltype(auto) scriptCatchSite(const char16_t *identifier, Work &&work)
 {
     try {

@@ -95,10 +95,7 @@ bool InterpreterW::stopRequested(QvProgramStore &program)
 InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)
 {
     // Each user starts from an undefined value (the text object stays for reuse).
-    if (m_taken->getType() > VariableStore::DATATYPE_100)
-        m_taken->setType(VariableStore::kUndefined);
-    else if (!m_taken->isUndefined())
-        m_taken->setUndefinedPlain();
+    setUndefinedValue(m_taken.get());
 }
 
 void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &program, Wanted wanted)
@@ -117,6 +114,39 @@ void InterpreterW::executeStatement(VariableStore &result, QvProgramStore &progr
     });
 }
 
+void InterpreterW::runKeywordStatement(VariableStore &result, QvProgramStore &program,
+                                       Wanted wanted)
+{
+    scriptCatchSite(u"2012051810", [&] {
+        {
+            EvaluationScope scope(*this);
+            if (scope.tooDeep()) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+            } else {
+                try {
+                    scriptCatchSite(u"2012051807", [&] {
+                        const QvTokenClass &keyword = *program.nextToken();
+                        if (keyword.type == kIf)
+                            runIf(program);
+                        else
+                            runReturn(result, program);
+                        if (!program.hasError())
+                            evaluateSuffixes(result, program,
+                                             wanted == Wanted::Dropped ? Wanted::No : wanted);
+                    });
+                } catch (const ScriptNestingError &) {
+                    program.recordError(ScriptGuards::kValueNestingCode,
+                                        ScriptGuards::kValueNestingText);
+                } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                    // Recorded where it was raised.
+                }
+            }
+        }
+        // The keyword was read, so the statement moved on: no bad token to report.
+        program.acceptSemicolon();
+    });
+}
+
 void InterpreterW::executeExpressionStatement(QvProgramStore &program)
 {
     // A loop step ("$i++") needs neither a scratch value nor the statement's layers.
@@ -131,41 +161,58 @@ void InterpreterW::executeExpressionStatement(QvProgramStore &program)
     });
 }
 
-void InterpreterW::runLoopBody(QvProgramStore &program)
+const QvTokenClass *InterpreterW::plainBlockAt(const QvProgramStore &program)
 {
-    // A block body runs its statements directly: the same catch sites, scratch value
-    // and nesting count as the statement would pass, without the layers that find
-    // out it is a block. Anything that follows the block and would continue the
-    // expression ("{ ... }.name()", "{ ... } + 1") goes the general way.
+    // Anything that follows the block and would continue the expression
+    // ("{ ... }.name()", "{ ... } + 1") leaves it to the general way.
     const uint32_t at = program.getCursor();
     QvTokenClass *open = at < program.getCount() ? program.tokenAt(at) : nullptr;
-    const bool plainBlock = open != nullptr && open->type == kOpenBrace && !program.hasError() &&
-                            !program.returnExecuted() && blockStandsAlone(program, *open);
-    if (!plainBlock) {
+    if (open == nullptr || open->type != kOpenBrace || program.hasError() ||
+        program.returnExecuted())
+        return nullptr;
+    // What follows a block never changes: looked at once.
+    QvTokenClass::AuxDataClass &aux = open->makeAux();
+    if (aux.blockAlone == 0)
+        aux.blockAlone = blockStandsAlone(program, *open) ? 1 : 2;
+    return aux.blockAlone == 1 ? open : nullptr;
+}
+
+void InterpreterW::runPlainBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                                 const QvTokenClass &open)
+{
+    // The block's statements run directly: the same catch sites, nesting count and
+    // result as executeStatement would pass, without the layers that find out it is
+    // a block.
+    scriptCatchSite(u"2012051810", [&] {
+        EvaluationScope scope(*this);
+        if (scope.tooDeep()) {
+            program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+            return;
+        }
+        try {
+            scriptCatchSite(u"2012051807", [&] {
+                program.nextToken();
+                runBlock(result, program, wanted, open);
+            });
+        } catch (const ScriptNestingError &) {
+            program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+        } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+            // Recorded where it was raised.
+        }
+        program.acceptSemicolon();
+    });
+}
+
+void InterpreterW::runLoopBody(QvProgramStore &program)
+{
+    const QvTokenClass *open = plainBlockAt(program);
+    if (open == nullptr) {
         executeExpressionStatement(program);
         return;
     }
     scriptCatchSite(u"2011041180", [&] {
         PooledValue scratch(*this);
-        scriptCatchSite(u"2012051810", [&] {
-            EvaluationScope scope(*this);
-            if (scope.tooDeep()) {
-                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
-                return;
-            }
-            try {
-                scriptCatchSite(u"2012051807", [&] {
-                    program.nextToken();
-                    runBlock(scratch.get(), program, Wanted::Dropped, *open);
-                });
-            } catch (const ScriptNestingError &) {
-                program.recordError(ScriptGuards::kValueNestingCode,
-                                    ScriptGuards::kValueNestingText);
-            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
-                // Recorded where it was raised.
-            }
-            program.acceptSemicolon();
-        });
+        runPlainBlock(scratch.get(), program, Wanted::Dropped, *open);
     });
 }
 
@@ -185,6 +232,107 @@ void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &pro
     } catch (const QvPrgStore_NoMoreTokens_Exception &) {
         // Recorded where it was raised; the evaluation just ends.
     }
+}
+
+const VariableStore &InterpreterW::evaluateInPlace(VariableStore &scratch, QvProgramStore &program)
+{
+    const uint32_t at = program.getCursor();
+    if (at + 2 < program.getCount() && !program.hasError() && !program.returnExecuted() &&
+        program.tokenAt(at)->type == kMarkerRead && !nestsTooDeeply()) {
+        const int32_t after = program.tokenAt(at + 2)->type;
+        QvTokenClass &name = *program.tokenAt(at + 1);
+        if (after == kComma || after == kCloseParenthesis) {
+            // A missing or undefined variable goes the general way, which says so.
+            const VariableStoreWithName *variable =
+                m_globals.findRemembered(name, name.makeAux().variable);
+            if (variable != nullptr && !variable->isUndefined()) {
+                program.setCursor(at + 2);
+                return *variable;
+            }
+        }
+    }
+    evaluateExpression(scratch, program, Wanted::Yes);
+    return scratch;
+}
+
+bool InterpreterW::nestsTooDeeply() const
+{
+    if (m_depth + 1 > ScriptGuards::kMaxEvaluationDepth)
+        return true;
+    return m_stackLimit != nullptr &&
+           static_cast<const char *>(__builtin_frame_address(0)) < m_stackLimit;
+}
+
+bool InterpreterW::indexIsReference(const QvProgramStore &program)
+{
+    // Longer references stay with the general evaluation.
+    constexpr uint32_t kMaxScanned = 64;
+    const uint32_t start = program.getCursor();
+    const uint32_t count = std::min(program.getCount(), start + kMaxScanned);
+    if (start + 2 >= count)
+        return false;
+    const QvTokenClass *name = program.tokenAt(start + 1);
+    if (program.tokenAt(start)->type != kMarker || name->type == kOpenParenthesis ||
+        name->isStringLiteral())
+        return false;
+    uint32_t at = start + 2;
+    while (at < count) {
+        const int32_t type = program.tokenAt(at)->type;
+        if (type == kCloseBracket)
+            return true;
+        if (type == kDot) {
+            at += 2;
+            continue;
+        }
+        if (type != kOpenBracket)
+            return false;
+        // Over the step's index to its "]".
+        int depth = 1;
+        for (++at; depth > 0; ++at) {
+            if (at >= count)
+                return false;
+            const int32_t inner = program.tokenAt(at)->type;
+            depth += inner == kOpenBracket ? 1 : inner == kCloseBracket ? -1 : 0;
+        }
+    }
+    return false;
+}
+
+VariableStore *InterpreterW::readIndexReference(QvProgramStore &program,
+                                                std::shared_ptr<VariableStore> &holder)
+{
+    // The layers of evaluateExpression and processVariable for the same tokens.
+    EvaluationScope scope(*this);
+    if (scope.tooDeep()) {
+        program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+        return nullptr;
+    }
+    VariableStore *variable = nullptr;
+    try {
+        scriptCatchSite(u"2012051807", [&] {
+            scriptCatchSite(u"2012051706 in InterpreterW::processVariable()", [&] {
+                program.nextToken(); // the marker
+                const uint32_t referenceStart = program.getCursor();
+                QvTokenClass &name = *program.peekToken();
+                if (program.tokenAt(referenceStart + 1)->type == kCloseBracket) {
+                    program.nextToken();
+                    variable = m_globals.findOrCreateRemembered(name, name.makeAux().variable);
+                } else {
+                    ObjectFromPoolClass<StrStoreW> text(m_stringPool);
+                    holder = getVariableReference(text.get(), program, true);
+                    variable = holder.get();
+                }
+                if (variable != nullptr && variable->isUndefined() && !program.hasError())
+                    reportUndefinedVariable(program, 2012051705, referenceStart,
+                                            program.getCursor());
+            });
+        });
+    } catch (const ScriptNestingError &) {
+        program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        // Recorded where it was raised; the evaluation just ends.
+    }
+    return program.hasError() ? nullptr : variable;
 }
 
 int32_t InterpreterW::evaluateToInt(QvProgramStore &program)

@@ -109,6 +109,10 @@ public:
     int32_t evaluateToInt(QvProgramStore &program);
     // The expression's text form: a string as it is, a number as "%d" or "%lf".
     void evaluateToString(StrStoreW &out, QvProgramStore &program);
+    // The value of the expression at the cursor without a copy where it can be: a
+    // defined variable named alone before "," or ")" is the variable itself, valid
+    // only until script code runs again; anything else is evaluated into scratch.
+    const VariableStore &evaluateInPlace(VariableStore &scratch, QvProgramStore &program);
     // A variable reference at the cursor (after its marker): the variable, held
     // so that it outlives anything the rest of the statement does to the table.
     // With create, a missing variable is created; without it, null. name receives
@@ -180,6 +184,8 @@ private:
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
     static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
+    // Literals, plain variables, user-function calls, "( )" and operators on any values.
+    static constexpr uint8_t kShortcutValue = 7;
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -208,9 +214,22 @@ private:
     // Runs the integer form while every variable it reads holds an integer and
     // every operator gives an integer; false, having changed nothing, otherwise.
     bool runIntegerSteps(int32_t &value, const QvProgramStore::QvTokenClass::AuxDataClass &plan);
+    // The prepared form of an expression of any values (interpreterw_valueplans.cpp):
+    // true and the form kept in the token's aux when the expression has one.
+    static bool planValueExpression(QvProgramStore &program, uint32_t at);
+    // Runs it into result as the general evaluator would for a wanted value, stopping
+    // where that would stop; false, having read and changed nothing, when the general
+    // evaluator has to run it (nesting too close to its limits).
+    bool runValueSteps(VariableStore &result, QvProgramStore &program,
+                       const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // What follows an operand: calls and methods on its value, then an operator.
+    void evaluateSuffixes(VariableStore &result, QvProgramStore &program, Wanted wanted);
+    // executeStatement for a statement that starts with "if" or "return" and has no
+    // shortcut: the same catch sites, nesting count and checks, without the dispatch.
+    void runKeywordStatement(VariableStore &result, QvProgramStore &program, Wanted wanted);
     // False when the token ends the evaluation (a "]", a bad token).
     bool evaluateToken(VariableStore &result, QvProgramStore &program, Wanted wanted,
                        QvProgramStore::QvTokenClass &token);
@@ -235,6 +254,16 @@ private:
     void processVariable(VariableStore &result, QvProgramStore &program, Wanted wanted);
     void assignCompound(VariableStore &result, QvProgramStore &program, Wanted wanted,
                         VariableStore &target, int32_t op);
+    // Whether one more nested evaluation would stop with the nesting error.
+    bool nestsTooDeeply() const;
+    // Whether the index at the cursor (after its "[") is a variable reference that
+    // the "]" ends: "$i]", "$a[$i]]", "$m.k]".
+    static bool indexIsReference(const QvProgramStore &program);
+    // Reads that reference as evaluating the index would (the same nesting count,
+    // catch sites, created variables and errors) without copying its value: the
+    // variable or element, held in holder where needed; null after an error.
+    VariableStore *readIndexReference(QvProgramStore &program,
+                                      std::shared_ptr<VariableStore> &holder);
     // Records code "undefined variable '$<reference>'" for the tokens first..end-1.
     void reportUndefinedVariable(QvProgramStore &program, int32_t code, uint32_t first,
                                  uint32_t end);
@@ -252,7 +281,8 @@ private:
     // Operators (interpreterw_operators.cpp).
     // The operator on two integers, as applyOperator gives it; false for an operator
     // it leaves to applyOperator (division, a remainder by 0, anything not arithmetic).
-    static bool integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out);
+    static inline bool integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out);
+    static inline int32_t wrapInteger(uint32_t value);
     void applyOperator(int32_t type, VariableStore &left, VariableStore &right,
                        QvProgramStore &program, const QvProgramStore::QvTokenClass &token);
     static void comparePreRead(VariableStore &left, const QvProgramStore::QvTokenClass &token);
@@ -266,6 +296,14 @@ private:
     void runFor(QvProgramStore &program);
     // A loop's body statement: as executeExpressionStatement, a block more directly.
     void runLoopBody(QvProgramStore &program);
+    // The block at the cursor when it is a whole statement that can run directly; null
+    // for anything else (also after an error or a return).
+    static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
+    // Runs that block statement as executeStatement runs it.
+    void runPlainBlock(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                       const QvProgramStore::QvTokenClass &open);
+    // program.skipBody(), the end found once and kept on the statement's first token.
+    static void skipBodyResolved(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
     bool stopRequested(QvProgramStore &program);
 
@@ -292,3 +330,70 @@ private:
     const char *m_stackLimit = nullptr;      // lowest frame address allowed; null: unknown
     VariableStore *m_returnTarget = nullptr; // the running named function's result, or null
 };
+
+// Integer arithmetic of the language: 32 bits, wrapping on overflow.
+inline int32_t InterpreterW::wrapInteger(uint32_t value)
+{
+    return static_cast<int32_t>(value);
+}
+
+inline bool InterpreterW::integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out)
+{
+    switch (type) {
+    case TokenType::kPlus:
+        out = wrapInteger(uint32_t(a) + uint32_t(b));
+        return true;
+    case TokenType::kMinus:
+        out = wrapInteger(uint32_t(a) - uint32_t(b));
+        return true;
+    case TokenType::kTimes:
+        out = wrapInteger(uint32_t(a) * uint32_t(b));
+        return true;
+    case TokenType::kModulo:
+        if (b == 0)
+            return false; // a script error, recorded the general way
+        out = b == -1 ? 0 : a % b; // -2147483648 % -1 traps too
+        return true;
+    case TokenType::kBitAnd:
+        out = a & b;
+        return true;
+    case TokenType::kBitOr:
+        out = a | b;
+        return true;
+    case TokenType::kBitXor:
+        out = a ^ b;
+        return true;
+    case TokenType::kShiftLeft:
+        out = wrapInteger(uint32_t(a) << (b & 31));
+        return true;
+    case TokenType::kShiftRight:
+        out = a >> (b & 31); // arithmetic
+        return true;
+    case TokenType::kLogicalAnd:
+        out = int32_t(a != 0 && b != 0);
+        return true;
+    case TokenType::kLogicalOr:
+        out = int32_t(a != 0 || b != 0);
+        return true;
+    case TokenType::kEqual:
+        out = int32_t(a == b);
+        return true;
+    case TokenType::kNotEqual:
+        out = int32_t(a != b);
+        return true;
+    case TokenType::kLess:
+        out = int32_t(a < b);
+        return true;
+    case TokenType::kLessEqual:
+        out = int32_t(a <= b);
+        return true;
+    case TokenType::kGreater:
+        out = int32_t(a > b);
+        return true;
+    case TokenType::kGreaterEqual:
+        out = int32_t(a >= b);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -66,8 +66,11 @@ void InterpreterW::evaluatePrimary(VariableStore &result, QvProgramStore &progra
     if (!evaluateToken(result, program, wanted, *token) || program.hasError())
         return;
     // An operand's value is always used, also in a statement whose value is not.
-    if (wanted == Wanted::Dropped)
-        wanted = Wanted::No;
+    evaluateSuffixes(result, program, wanted == Wanted::Dropped ? Wanted::No : wanted);
+}
+
+void InterpreterW::evaluateSuffixes(VariableStore &result, QvProgramStore &program, Wanted wanted)
+{
     while (const QvTokenClass *call = program.nextCallSuffix()) {
         if (callVariableMethod(result, program, result, *call) || program.hasError())
             return;
@@ -437,29 +440,47 @@ InterpreterW::processVariable_ProcessIndex(std::shared_ptr<VariableStore> contai
             // The container is held while the index runs: should the index drop it,
             // the step works on the detached value and the write goes nowhere.
             PooledValue index(*this);
-            evaluateExpression(index.get(), program, Wanted::Yes);
+            // An index that is a variable reference alone ("$i]", "$a[$i]]") is used
+            // where it is instead of being copied; the same lookups, created
+            // variables and errors as its evaluation.
+            const VariableStore *key = &index.get();
+            std::shared_ptr<VariableStore> heldKey;
+            const QvTokenClass *first = program.peekToken();
+            if (first != nullptr && first->type == kCloseBracket && !nestsTooDeeply()) {
+                // "[]": the evaluation would read nothing and give undefined.
+            } else if (!program.returnExecuted() && indexIsReference(program)) {
+                key = readIndexReference(program, heldKey);
+                if (key == nullptr)
+                    key = &index.get(); // nothing there: undefined, as evaluated
+            } else {
+                evaluateExpression(index.get(), program, Wanted::Yes);
+            }
             if (program.hasError())
                 return nullptr;
-            VariableStore &key = index.get();
-            if (!key.isInteger() && !key.isString() && !key.isUndefined()) {
+            if (!key->isInteger() && !key->isString() && !key->isUndefined()) {
                 program.recordError(2012052800, u"bad array index; must be an integer or a string");
                 return nullptr;
             }
-            if (key.isUndefined()) {
+            if (key->isUndefined()) {
                 // "[]" appends. Only a reference that creates turns its container
                 // into an array; a mere reading changes nothing.
                 if (container != nullptr && create && !container->isArray())
                     container->setType(VariableStore::kArray);
-                key.setInt(container != nullptr && container->isArray()
-                               ? container->array().nextIndex
-                               : 0);
+                index->setInt(container != nullptr && container->isArray()
+                                  ? container->array().nextIndex
+                                  : 0);
+                key = &index.get();
+            } else if (key == container.get()) {
+                // The container as its own index: read before it turns into an array.
+                index.get() = *key;
+                key = &index.get();
             }
             if (!program.expectEndBracket(u" for array index") || container == nullptr)
                 return nullptr;
-            Element element = create ? container->getOrCreateElement(key) : container->findElement(key);
+            Element element = create ? container->getOrCreateElement(*key) : container->findElement(*key);
             if (element == nullptr && create) {
                 StrStoreW message(u"bad array index ");
-                key.toDebugText(message);
+                key->toDebugText(message);
                 message.append(u"; must be an integer (>=0) or a string");
                 program.recordError(2012052900, message.view());
             }
@@ -581,7 +602,7 @@ void InterpreterW::reportUndefinedVariable(QvProgramStore &program, int32_t code
 
 void InterpreterW::runReturn(VariableStore &result, QvProgramStore &program)
 {
-    result.setType(VariableStore::kUndefined);
+    setUndefinedValue(result);
     evaluateExpression(result, program, Wanted::Yes);
     program.setReturnExecuted(true);
     // The value reaches the function also from inside an if or a loop, whose

@@ -113,8 +113,11 @@ int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, co
             constexpr std::u16string_view kSuffix = u" for function definition";
             if (!program.expectLeftParenthesis(kSuffix) || !program.expectRightParenthesis(kSuffix))
                 return kRan;
-            result.setType(VariableStore::kUndefined);
-            executeStatement(result, program, Wanted::No);
+            setUndefinedValue(result);
+            if (const QvTokenClass *open = plainBlockAt(program))
+                runPlainBlock(result, program, Wanted::No, *open);
+            else
+                executeStatement(result, program, Wanted::No);
             if (program.hasError())
                 break;
         }

@@ -187,14 +187,16 @@ int32_t InterpreterW::methodHasValue(QvProgramStore &program, VariableStore &tar
         const std::u16string_view suffix = noCase ? u" for hasValueNoCase" : u" for hasValue";
         if (!program.expectLeftParenthesis(suffix))
             return 0;
-        PooledValue wanted(*this);
-        evaluateExpression(wanted.get(), program, Wanted::Yes);
+        // A variable named alone is looked for where it is: nothing runs meanwhile.
+        PooledValue scratch(*this);
+        const VariableStore &wanted = evaluateInPlace(scratch.get(), program);
         if (program.hasError())
             return 0;
         int32_t found = 0;
         // A number is never looked for: only a string argument can be found.
-        if (wanted->isString()) {
-            const StrStoreW &text = wanted->getText();
+        if (wanted.isString()) {
+            const StrStoreW &text =
+                wanted.getTextObject() != nullptr ? *wanted.getTextObject() : emptyStrStoreW();
             if (target.isArray())
                 found = target.findValueIndex(text, 0, !noCase) >= 0 ? 1 : 0;
             else if (target.isStringSet())
@@ -211,12 +213,14 @@ void InterpreterW::methodInsert(QvProgramStore &program, VariableStore &target)
         constexpr std::u16string_view kSuffix = u" for insert";
         if (!program.expectLeftParenthesis(kSuffix))
             return;
-        PooledValue item(*this);
-        evaluateExpression(item.get(), program, Wanted::Yes);
+        PooledValue scratch(*this);
+        const VariableStore &item = evaluateInPlace(scratch.get(), program);
         if (program.hasError())
             return;
-        if (target.isStringSet() && item->isString())
-            target.stringSet().insert(item->getText().getString());
+        if (target.isStringSet() && item.isString()) {
+            const StrStoreW *text = item.getTextObject();
+            target.stringSet().insert(text != nullptr ? text->getString() : u"");
+        }
         program.expectRightParenthesis(kSuffix);
     });
 }

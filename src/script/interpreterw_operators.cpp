@@ -83,67 +83,6 @@ void add(VariableStore &left, VariableStore &right)
 
 } // namespace
 
-bool InterpreterW::integerOperation(int32_t type, int32_t a, int32_t b, int32_t &out)
-{
-    switch (type) {
-    case kPlus:
-        out = wrap(uint32_t(a) + uint32_t(b));
-        return true;
-    case kMinus:
-        out = wrap(uint32_t(a) - uint32_t(b));
-        return true;
-    case kTimes:
-        out = wrap(uint32_t(a) * uint32_t(b));
-        return true;
-    case kModulo:
-        if (b == 0)
-            return false; // a script error, recorded the general way
-        out = b == -1 ? 0 : a % b; // -2147483648 % -1 traps too
-        return true;
-    case kBitAnd:
-        out = a & b;
-        return true;
-    case kBitOr:
-        out = a | b;
-        return true;
-    case kBitXor:
-        out = a ^ b;
-        return true;
-    case kShiftLeft:
-        out = wrap(uint32_t(a) << (b & 31));
-        return true;
-    case kShiftRight:
-        out = a >> (b & 31); // arithmetic
-        return true;
-    case kLogicalAnd:
-        out = int32_t(a != 0 && b != 0);
-        return true;
-    case kLogicalOr:
-        out = int32_t(a != 0 || b != 0);
-        return true;
-    case kEqual:
-        out = int32_t(a == b);
-        return true;
-    case kNotEqual:
-        out = int32_t(a != b);
-        return true;
-    case kLess:
-        out = int32_t(a < b);
-        return true;
-    case kLessEqual:
-        out = int32_t(a <= b);
-        return true;
-    case kGreater:
-        out = int32_t(a > b);
-        return true;
-    case kGreaterEqual:
-        out = int32_t(a >= b);
-        return true;
-    default:
-        return false;
-    }
-}
-
 void InterpreterW::applyOperator(int32_t type, VariableStore &left, VariableStore &right,
                                  QvProgramStore &program, const QvTokenClass &token)
 {

@@ -32,6 +32,8 @@ constexpr uint8_t kApplyOperator = 3;
 // "==" and anything else ("!=") with the operand the tokenizer read ahead.
 constexpr uint8_t kCompareEqual = 4;
 constexpr uint8_t kCompareNotEqual = 5;
+// An operator whose right operand is a literal ("$i % 7"), in one step.
+constexpr uint8_t kApplyToLiteral = 6;
 
 // The shape "$name = <integer expression>", beside InterpreterW's shortcut shapes.
 constexpr uint8_t kShortcutAssignInteger = 6;
@@ -111,8 +113,8 @@ private:
             QvTokenClass *name = const_cast<QvTokenClass *>(token(m_at + 1));
             if (!isPlainName(name))
                 return false;
-            name->makeAux();
             push(kPushVariable, 0, name);
+            m_steps.back().lookup = &name->makeAux().variable;
             m_at += 2;
             afterVariable = true;
             return true;
@@ -155,8 +157,16 @@ private:
         ++m_at;
         if (!expression())
             return false;
-        m_steps.push_back(IntegerStep{kApplyOperator, op->type, nullptr});
         --m_stack;
+        // A literal right operand is applied from the step itself.
+        if (m_steps.back().kind == kPushLiteral) {
+            IntegerStep &literal = m_steps.back();
+            literal.literal = literal.value;
+            literal.value = op->type;
+            literal.kind = kApplyToLiteral;
+            return true;
+        }
+        m_steps.push_back(IntegerStep{kApplyOperator, op->type, nullptr});
         return true;
     }
     const QvProgramStore &m_program;
@@ -220,7 +230,7 @@ void InterpreterW::planShortcut(QvProgramStore &program, uint32_t at)
         first.shortcut = shape;
         return;
     }
-    if (!planIntegerExpression(program, at))
+    if (!planIntegerExpression(program, at) && !planValueExpression(program, at))
         first.shortcut = kShortcutNone;
 }
 
@@ -271,8 +281,7 @@ bool InterpreterW::runIntegerSteps(int32_t &value, const QvTokenClass::AuxDataCl
             stack[top++] = step.value;
             break;
         case kPushVariable: {
-            const VariableStoreWithName *variable =
-                m_globals.findRemembered(*step.name, step.name->aux->variable);
+            const VariableStoreWithName *variable = m_globals.findRemembered(*step.name, *step.lookup);
             if (variable == nullptr || !variable->isInteger())
                 return false;
             stack[top++] = variable->getInt();
@@ -284,6 +293,10 @@ bool InterpreterW::runIntegerSteps(int32_t &value, const QvTokenClass::AuxDataCl
                 return false;
             break;
         }
+        case kApplyToLiteral:
+            if (!integerOperation(step.value, stack[top - 1], step.literal, stack[top - 1]))
+                return false;
+            break;
         case kCompareEqual:
             stack[top - 1] = stack[top - 1] == step.value ? 1 : 0;
             break;
@@ -302,8 +315,13 @@ bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program,
 {
     const QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     int32_t value = 0;
-    if (!runShortcutAt(value, program, wanted))
-        return false;
+    if (!runShortcutAt(value, program, wanted)) {
+        // The value form (looked for by the call above) uses its operands' values only
+        // when the expression's value is wanted: without, a variable operand leaves
+        // the result as it was.
+        return first.shortcut == kShortcutValue && wanted == Wanted::Yes &&
+               !program.hasError() && runValueSteps(result, program, *first.aux);
+    }
     // An assignment gives the result its value also when it is not wanted, as the
     // general way does; only a dropped one leaves the result as it was.
     if (wanted == Wanted::Yes ||
@@ -318,7 +336,7 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
     QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     if (first.shortcut == kShortcutUnknown)
         planShortcut(program, at);
-    if (first.shortcut == kShortcutNone || program.hasError())
+    if (first.shortcut == kShortcutNone || first.shortcut == kShortcutValue || program.hasError())
         return false;
     const QvTokenClass::AuxDataClass &plan = *first.aux;
     if (first.shortcut == kShortcutAssignInteger) {

@@ -14,18 +14,54 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
         return;
     const uint32_t close = uint32_t(open.value);
     const Wanted statements = wanted == Wanted::Dropped ? Wanted::Dropped : Wanted::No;
-    while (program.getCursor() < close && !program.hasError() && !program.returnExecuted())
-        executeStatement(result, program, statements);
+    while (program.getCursor() < close && !program.hasError() && !program.returnExecuted()) {
+        // A statement with a shortcut ("$n = $n - 1;", "$i++;") runs as executeStatement
+        // would run it, without its layers.
+        const bool ran = mayHaveShortcut(program) && scriptCatchSite(u"2012051810", [&] {
+                             if (!runShortcutAt(result, program, statements))
+                                 return false;
+                             program.acceptSemicolon();
+                             return true;
+                         });
+        if (ran)
+            continue;
+        const QvTokenClass *first = program.peekToken();
+        if (first->shortcut == kShortcutNone && (first->type == kIf || first->type == kReturn))
+            runKeywordStatement(result, program, statements);
+        else
+            executeStatement(result, program, statements);
+    }
     if (wanted == Wanted::Yes && !result.isUndefined())
         result.setType(VariableStore::kUndefined);
     program.jumpTo(close + 1);
+}
+
+void InterpreterW::skipBodyResolved(QvProgramStore &program)
+{
+    // Skipping reads only the tokens, so a skip that ended without an error ends at
+    // the same place every time.
+    const uint32_t at = program.getCursor();
+    QvTokenClass *first = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    if (first != nullptr && first->aux != nullptr && first->aux->skipEnd != 0 &&
+        !program.hasError()) {
+        program.setCursor(first->aux->skipEnd);
+        return;
+    }
+    program.skipBody();
+    if (first != nullptr && !program.hasError())
+        first->makeAux().skipEnd = program.getCursor();
 }
 
 void InterpreterW::runIf(QvProgramStore &program)
 {
     scriptCatchSite(u"2011041248", [&] {
         PooledValue scratch(*this);
-        evaluateExpression(scratch.get(), program, Wanted::Yes);
+        // An integer condition straight from its shortcut, as evaluateExpression gives it.
+        int32_t value = 0;
+        if (!program.returnExecuted() && runShortcut(value, program, Wanted::Yes))
+            scratch->setInt(value);
+        else
+            evaluateExpression(scratch.get(), program, Wanted::Yes);
         if (program.hasError())
             return;
         const bool condition = scratch->integerForm() != 0;
@@ -33,13 +69,13 @@ void InterpreterW::runIf(QvProgramStore &program)
         if (condition)
             executeStatement(scratch.get(), program, Wanted::Dropped);
         else
-            program.skipBody();
+            skipBodyResolved(program);
         const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
         if (next == nullptr || next->type != kElse)
             return;
         program.nextToken();
         if (condition)
-            program.skipBody();
+            skipBodyResolved(program);
         else
             executeStatement(scratch.get(), program, Wanted::Dropped);
     });

@@ -61,9 +61,34 @@ public:
             uint8_t kind = 0;
             int32_t value = 0;             // a literal, an operator or a compared number
             QvTokenClass *name = nullptr;  // a variable's name token
+            int32_t literal = 0;           // the right operand of an operator on a literal
+            // The name token's remembered lookup (its aux lives as long as the token).
+            SymbolValueStoreW::RememberedLookup *lookup = nullptr;
         };
         std::vector<IntegerStep> integerSteps;
         uint32_t integerDepth = 0;
+        // The interpreter's prepared form of an expression of any values starting here:
+        // its operands and operators in the order they apply, with the evaluation
+        // levels and catch sites the general evaluator would pass for each. Not copied.
+        struct ValueStep
+        {
+            uint8_t kind = 0;
+            uint8_t slot = 0;        // the value written (an operator's left operand)
+            uint8_t levels = 0;      // evaluation levels around the step
+            uint8_t pathLength = 0;  // catch sites around the step, outermost first
+            uint32_t at = 0;         // where the cursor stands when the step runs
+            uint64_t path = 0;       // bit i set: site i is an operator's, else an evaluation's
+            QvTokenClass *token = nullptr; // the literal, function name or operator
+        };
+        std::vector<ValueStep> valueSteps;
+        uint32_t valueSlots = 0;  // values it works on, the result included
+        uint32_t valueLevels = 0; // how deeply the general evaluator would nest for it
+        uint32_t valueEnd = 0;    // the token after the expression
+        // Where skipping the statement starting here ends (0: not skipped yet).
+        uint32_t skipEnd = 0;
+        // For a "{": 1 when nothing after its block continues an expression, 2 when
+        // something does, 0 not looked at yet.
+        uint8_t blockAlone = 0;
     };
 
     QvTokenClass() = default;

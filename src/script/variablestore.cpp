@@ -8,7 +8,9 @@
 #include "platform/charclass.h"
 #include "platform/formatter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -34,6 +36,11 @@ void releaseArray(VariableStore::ArrayData *array) noexcept
         next.reset(); // nested arrays it frees join `pending`
     }
     t_pendingArrays = nullptr;
+}
+
+uint32_t keyHash(std::u16string_view text)
+{
+    return uint32_t(std::hash<std::u16string_view>{}(text));
 }
 
 // Ordinal comparison of two terminated texts, as wcscmp.
@@ -74,6 +81,16 @@ ScriptNestingError::ScriptNestingError()
 {
 }
 
+const StrStoreW &VariableStore::noBuffer()
+{
+    static const StrStoreW transferred = [] {
+        StrStoreW given(0, size_t(1));
+        StrStoreW taker(std::move(given));
+        return StrStoreW(given); // the copy of a transferred string is transferred too
+    }();
+    return transferred;
+}
+
 VariableStore::VariableStore(const VariableStore &source)
 {
     copyFrom(source, 0);
@@ -108,13 +125,11 @@ void VariableStore::copyFrom(const VariableStore &source, int depth)
         setType(kUndefined);
         break;
     case kString: {
-        const std::u16string_view text = source.m_text ? source.m_text->view() : u"";
+        const std::u16string_view text = source.m_text.view();
         if (m_type != kString)
             setType(kString);
-        // A new text object is sized to the text at once (one allocation).
-        if (m_text == nullptr)
-            m_text = std::make_unique<StrStoreW>(0, text.size() + 1);
-        m_text->setStringAndStringLength(text.data(), static_cast<int>(text.size()));
+        // A value without a buffer gets one of the text's size (one allocation).
+        m_text.setStringAndStringLength(text.data(), static_cast<int>(text.size()));
         break;
     }
     case kInteger:
@@ -186,7 +201,7 @@ void VariableStore::moveFrom(VariableStore &source)
         return;
     const uint8_t type = source.m_type;
     const Payload payload = source.m_payload;
-    std::unique_ptr<StrStoreW> text;
+    StrStoreW text(noBuffer());
     switch (type) {
     case kUndefined:
     case kInteger:
@@ -307,9 +322,9 @@ void VariableStore::setString(std::u16string_view text)
 StrStoreW &VariableStore::textObject()
 {
     // Sized by its first text: most values are set once and never grow.
-    if (m_text == nullptr)
-        m_text = std::make_unique<StrStoreW>(0, size_t(1));
-    return *m_text;
+    if (!hasText())
+        m_text.setStringAndStringLength(u"", 0);
+    return m_text;
 }
 
 int32_t VariableStore::integerForm() const
@@ -320,7 +335,7 @@ int32_t VariableStore::integerForm() const
     case kDouble:
         return truncateToInt(m_payload.real);
     case kString:
-        return m_text ? StrStoreW::parseInt(m_text->getString(), nullptr) : 0;
+        return hasText() ? StrStoreW::parseInt(m_text.getString(), nullptr) : 0;
     default:
         return 0;
     }
@@ -334,7 +349,7 @@ double VariableStore::doubleForm() const
     case kInteger:
         return m_payload.integer;
     case kString:
-        return m_text ? StrStoreW::parseDouble(m_text->getString(), nullptr) : 0.0;
+        return hasText() ? StrStoreW::parseDouble(m_text.getString(), nullptr) : 0.0;
     default:
         return 0.0;
     }
@@ -399,7 +414,7 @@ const StrStoreW *VariableStore::getNumberText()
     if (m_type != kInteger && m_type != kDouble)
         return nullptr;
     setNumberText();
-    return m_text.get();
+    return &m_text;
 }
 
 StrStoreW &VariableStore::resetString()
@@ -418,7 +433,7 @@ bool VariableStore::equals(const VariableStore &other) const
     case kUndefined:
         return true;
     case kString:
-        return (m_text ? m_text->view() : u"") == (other.m_text ? other.m_text->view() : u"");
+        return m_text.view() == other.m_text.view();
     case kInteger:
         return m_payload.integer == other.m_payload.integer;
     case kNodePointer:
@@ -449,7 +464,7 @@ int32_t VariableStore::findValueIndex(const char16_t *text, int32_t start, bool 
             if (element == nullptr)
                 continue;
             const StrStoreW *elementText =
-                element->m_type == kString ? element->m_text.get() : element->getNumberText();
+                element->m_type == kString ? &element->m_text : element->getNumberText();
             if (elementText != nullptr && textsEqual(elementText->view(), wanted, caseSensitive))
                 return position;
         }
@@ -511,11 +526,11 @@ void VariableStore::trimAllAt(int mode, int depth)
             continue;
         if (element->m_type == kArray) {
             element->trimAllAt(mode, depth + 1);
-        } else if (element->m_type == kString && element->m_text != nullptr) {
+        } else if (element->m_type == kString && element->hasText()) {
             if (mode == 1)
-                element->m_text->trim(StrStoreW::kTrimBoth);
+                element->m_text.trim(StrStoreW::kTrimBoth);
             else if (mode == 2)
-                element->m_text->trimAsciiWhitespace(StrStoreW::kTrimBoth);
+                element->m_text.trimAsciiWhitespace(StrStoreW::kTrimBoth);
         }
     }
 }
@@ -543,7 +558,7 @@ bool VariableStore::isEmpty() const
     case kUndefined:
         return true;
     case kString:
-        return m_text == nullptr || m_text->getLength() == 0;
+        return m_text.getLength() == 0;
     case kInteger:
         return m_payload.integer == 0;
     case kDouble:
@@ -559,7 +574,7 @@ bool VariableStore::isZero() const
 {
     switch (m_type) {
     case kString:
-        return m_text != nullptr && StrStoreW::isZero(m_text->getString(), 1);
+        return hasText() && StrStoreW::isZero(m_text.getString(), 1);
     case kInteger:
         return m_payload.integer == 0;
     case kDouble:
@@ -577,7 +592,7 @@ std::shared_ptr<VariableStore> VariableStore::findElement(const VariableStore &k
     if (key.m_type == kInteger)
         return data.holdElementAt(key.m_payload.integer); // negative: none
     int32_t position = 0;
-    if (key.m_type == kString && key.m_text != nullptr && data.findKey(*key.m_text, position))
+    if (key.m_type == kString && key.hasText() && data.findKey(key.m_text, position))
         return data.holdElementAt(position);
     return nullptr;
 }
@@ -592,10 +607,9 @@ std::shared_ptr<VariableStore> VariableStore::getOrCreateElement(const VariableS
     ArrayData &data = *m_payload.array;
     if (!text)
         return data.makeElementAt(key.m_payload.integer);
-    const char16_t *name = key.m_text != nullptr ? key.m_text->getString() : nullptr;
-    if (name == nullptr)
+    if (!key.hasText())
         return data.makeElementAt(data.getKeyIndex(u"", 0));
-    return data.makeElementAt(data.getKeyIndex(name, key.m_text->getLength()));
+    return data.makeElementAt(data.getKeyIndex(key.m_text.getString(), key.m_text.getLength()));
 }
 
 int32_t VariableStore::ArrayData::addKey(std::u16string_view key)
@@ -628,14 +642,14 @@ bool VariableStore::ArrayData::findKey(const char16_t *text, uint32_t length,
     }
     if (m_keyIndex == nullptr)
         m_keyIndex = std::make_unique<KeyIndex>();
-    for (; m_keyIndex->covered < keys->size(); ++m_keyIndex->covered) {
-        const Key &entry = (*keys)[m_keyIndex->covered];
-        m_keyIndex->positions.emplace(entry.text.view(), entry.position);
-    }
-    const auto found = m_keyIndex->positions.find(key);
-    if (found == m_keyIndex->positions.end())
+    KeyIndex &index = *m_keyIndex;
+    for (; index.covered < keys->size(); ++index.covered)
+        index.numbers.add(uint32_t(index.covered + 1), keyHash((*keys)[index.covered].text.view()));
+    const uint32_t number = index.numbers.find(
+        keyHash(key), [&](uint32_t n) { return (*keys)[n - 1].text.view() == key; });
+    if (number == 0)
         return false;
-    position = found->second;
+    position = (*keys)[number - 1].position;
     return true;
 }
 
@@ -723,7 +737,7 @@ bool VariableStore::StringSet::insert(const char16_t *text)
         return false;
     const auto added = m_items.insert(std::make_unique<StrStoreW>(text)).first;
     try {
-        m_index.insert((*added)->getString() != nullptr ? (*added)->getString() : u"");
+        indexMember(**added);
     } catch (...) {
         m_items.erase(added);
         throw;
@@ -731,12 +745,25 @@ bool VariableStore::StringSet::insert(const char16_t *text)
     return true;
 }
 
+void VariableStore::StringSet::indexMember(const StrStoreW &member)
+{
+    const char16_t *own = member.getString();
+    m_texts.push_back(own);
+    try {
+        m_index.add(uint32_t(m_texts.size()), hashOf(own));
+    } catch (...) {
+        m_texts.pop_back();
+        throw;
+    }
+}
+
 void VariableStore::StringSet::copyFrom(const StringSet &source)
 {
     m_index.clear();
+    m_texts.clear();
     m_items.clear();
     for (const auto &item : source.m_items) {
         const auto added = m_items.insert(m_items.end(), std::make_unique<StrStoreW>(*item));
-        m_index.insert((*added)->getString() != nullptr ? (*added)->getString() : u"");
+        indexMember(**added);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "script/textnumberindex.h"
+
 #include "foundation/specificlocationw.h"
 #include "foundation/strstorew.h"
 #include "platform/exception.h"
@@ -8,8 +10,6 @@
 #include <memory>
 #include <set>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class ErrorStoreW;
@@ -94,7 +94,7 @@ public:
     SpecificLocationW &location() const { return *m_payload.location; }
     FunctionHolder &function() const { return *m_payload.function; }
     // The text object, null until a string or a number's text form needs one.
-    const StrStoreW *getTextObject() const { return m_text.get(); }
+    const StrStoreW *getTextObject() const { return hasText() ? &m_text : nullptr; }
     // The text object, created when null: a string's value, a number's scratch.
     StrStoreW &textObject();
 
@@ -200,8 +200,14 @@ private:
         FunctionHolder *function;    // owned
     };
 
-    // A string's value; for numbers a scratch buffer for their text form.
-    std::unique_ptr<StrStoreW> m_text;
+    bool hasText() const { return m_text.getAllocated() != 0; }
+
+    // A string's value; for numbers a scratch buffer for their text form. Kept in
+    // the value itself, without a buffer until one is needed: a stored string
+    // costs one allocation for its text, not two.
+    StrStoreW m_text{noBuffer()};
+    // A string without a buffer (a transferred one): copies of it cost no allocation.
+    static const StrStoreW &noBuffer();
     uint8_t m_type = kUndefined;
     Payload m_payload{};
 };
@@ -246,11 +252,11 @@ struct VariableStore::ArrayData
     VariableStore &append();
 
 private:
-    // Lookup by text once there are many keys: views into the keys' texts, which
-    // never change, and how many keys it covers so far.
+    // Lookup by text once there are many keys: key numbers (one more than the
+    // index in keys) by hash, and how many keys it covers so far.
     struct KeyIndex
     {
-        std::unordered_map<std::u16string_view, int32_t> positions;
+        TextNumberIndex numbers;
         size_t covered = 0;
     };
     mutable std::unique_ptr<KeyIndex> m_keyIndex; // null until first needed
@@ -262,16 +268,16 @@ private:
 class VariableStore::StringSet
 {
 public:
-    explicit StringSet(bool noCase)
-        : m_items(Order{noCase}), m_index(0, Hash{noCase}, Equal{noCase})
-    {
-    }
+    explicit StringSet(bool noCase) : m_items(Order{noCase}), m_hash{noCase}, m_equal{noCase} {}
 
     bool isNoCase() const { return m_items.key_comp().noCase; }
     size_t size() const { return m_items.size(); }
     bool contains(const char16_t *text) const
     {
-        return m_index.find(text != nullptr ? text : u"") != m_index.end();
+        const char16_t *wanted = text != nullptr ? text : u"";
+        return m_index.find(hashOf(wanted), [&](uint32_t number) {
+                   return m_equal(m_texts[number - 1], wanted);
+               }) != 0;
     }
     // False when an equal string is already there (or the text is null).
     bool insert(const char16_t *text);
@@ -313,9 +319,21 @@ private:
         bool noCase = false;
         bool operator()(const char16_t *a, const char16_t *b) const;
     };
+    uint32_t hashOf(const char16_t *text) const
+    {
+        const size_t hash = m_hash(text);
+        return uint32_t(hash ^ (hash >> 32));
+    }
+    // Adds a member that is in m_items already to the index.
+    void indexMember(const StrStoreW &member);
+
     std::set<std::unique_ptr<StrStoreW>, Order> m_items;
-    // The members' own texts, which never change while they are members.
-    std::unordered_set<const char16_t *, Hash, Equal> m_index;
+    Hash m_hash;
+    Equal m_equal;
+    // The members' own texts in the order they came, which never change while
+    // they are members, and their numbers (index + 1) by hash.
+    std::vector<const char16_t *> m_texts;
+    TextNumberIndex m_index;
 };
 
 // An element of the variable table: a value with its name.

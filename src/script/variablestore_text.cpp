@@ -200,8 +200,7 @@ void VariableStore::dumpAt(StrStoreW &out, int depth) const
 {
     switch (m_type) {
     case kString:
-        if (m_text != nullptr)
-            out.append(*m_text);
+        out.append(m_text);
         break;
     case kInteger:
         out.appendInt(m_payload.integer);
@@ -224,7 +223,7 @@ void VariableStore::dumpAt(StrStoreW &out, int depth) const
             if (element == nullptr)
                 continue;
             if (element->m_type == kString)
-                appendQuotedForDump(out, element->m_text ? element->m_text->view() : u"");
+                appendQuotedForDump(out, element->m_text.view());
             else
                 element->dumpAt(out, depth + 1);
         }
@@ -241,8 +240,7 @@ void VariableStore::toDebugText(StrStoreW &out) const
     switch (m_type) {
     case kString:
         out.appendChar(u'\'');
-        if (m_text != nullptr)
-            out.append(*m_text);
+        out.append(m_text);
         out.appendChar(u'\'');
         break;
     case kInteger:
@@ -305,7 +303,7 @@ void VariableStore::toJsonAt(StrStoreW &out, int depth) const
     switch (m_type) {
     case kString:
         out.appendChar(u'"');
-        out.appendJsonEscaped(m_text ? m_text->view() : u"", 0);
+        out.appendJsonEscaped(m_text.view(), 0);
         out.appendChar(u'"');
         return;
     case kInteger:

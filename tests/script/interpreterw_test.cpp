@@ -153,6 +153,45 @@ TEST(InterpreterW, FailuresCarryTheChainOfRoutines)
     EXPECT_EQ(again.run(u"g"), InterpreterW::kRan);
 }
 
+TEST(InterpreterW, FailuresInCalledOperandsCarryTheWholeChain)
+{
+    // A call deep in an expression, in a group and after operators, and an operator
+    // failing after calls: the failure passes every evaluation and operator site
+    // between the statement and the call, outermost first.
+    ScriptFixture script("function bad() { $d = 1.5; $d++; }\n"
+                         "function one() { return 1; }\n"
+                         "function f() { $r = one() + (2 + bad()); }\n"
+                         "function g() { $r = (bad() + one()) + one(); }\n");
+    const std::pair<const char16_t *, const char *> cases[] = {
+        {u"f", "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
+               "2012051805: Exception: 2012051807: Exception: 2012051807: Exception: "
+               "2012051805: Exception: 2012051807: Exception: 2011041239: Exception: "
+               "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+               "2012051810: Exception: 2012051807: Exception: 2012051706 in "
+               "InterpreterW::processVariable(): Exception: 2012051701"},
+        {u"g", "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
+               "2012051807: Exception: 2011041239: Exception: 2011041240: Exception: "
+               "2012051810"},
+    };
+    for (const auto &[name, inner] : cases) {
+        SCOPED_TRACE(scripttest::ascii(name));
+        try {
+            script.run(name);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &failure) {
+            const std::string chain = scripttest::ascii(failure.message());
+            EXPECT_EQ(chain.rfind("2011041240: Exception: 2012051810: Exception: 2012051807: ", 0),
+                      0u)
+                << chain;
+            EXPECT_NE(chain.find(inner), std::string::npos) << chain;
+        }
+    }
+    // The pools are balanced and the interpreter runs on.
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.run(u"one"), InterpreterW::kRan);
+    EXPECT_EQ(script.result.getInt(), 1);
+}
+
 TEST(InterpreterW, StopRequestEndsEndlessLoops)
 {
     ScriptFixture script("function spin() { $i = 0; while (1) { $i++; } }\n"

@@ -312,6 +312,65 @@ TEST(VariableStore, ManyKeysAreFoundInOrder)
     EXPECT_EQ(position, 0);
 }
 
+// The key index grows while keys are added between lookups: each lookup sees
+// every key added before it, and no other.
+TEST(VariableStore, KeysAddedBetweenLookupsAreFound)
+{
+    VariableStore v;
+    v.setType(VariableStore::kArray);
+    VariableStore::ArrayData &data = v.array();
+    const auto keyOf = [](int i) {
+        return u"k" + std::u16string(size_t(i % 7), u'-') + text(StrStoreW(int32_t(i)));
+    };
+    int32_t position = -1;
+    for (int i = 0; i < 300; ++i) {
+        const std::u16string key = keyOf(i);
+        EXPECT_FALSE(data.findKey(key.c_str(), 0, position)) << i;
+        EXPECT_EQ(data.getKeyIndex(key.c_str(), 0), i);
+        ASSERT_TRUE(data.findKey(keyOf(i / 2).c_str(), 0, position));
+        EXPECT_EQ(position, i / 2);
+    }
+    EXPECT_EQ(data.getKeyIndex(u"", 0), 300);
+    EXPECT_TRUE(data.findKey(u"", 0, position));
+    EXPECT_EQ(position, 300);
+    EXPECT_FALSE(data.findKey(u"k", 0, position)); // a prefix of keys, not a key
+    EXPECT_TRUE(data.findKey(u"k14x", 3, position)); // a length limits the text
+    EXPECT_EQ(position, 14);
+}
+
+// A value has no text object until a string or a number's text form needs one;
+// a copied string gets a buffer of its own size.
+TEST(VariableStore, TextObjectOnlyWhenNeeded)
+{
+    VariableStore v;
+    EXPECT_EQ(v.getTextObject(), nullptr);
+    v.setInt(12);
+    EXPECT_EQ(v.getTextObject(), nullptr);
+    EXPECT_EQ(text(v.getText()), u"12");
+    ASSERT_NE(v.getTextObject(), nullptr);
+
+    VariableStore source = stringValue(u"some text");
+    VariableStore copy;
+    copy = source;
+    ASSERT_NE(copy.getTextObject(), nullptr);
+    EXPECT_EQ(copy.getTextObject()->getAllocated(), 10u);
+    EXPECT_TRUE(copy.equals(source));
+    VariableStore empty = stringValue(u"");
+    copy = empty;
+    EXPECT_TRUE(copy.isString());
+    EXPECT_TRUE(copy.isEmpty());
+    EXPECT_EQ(copy.integerForm(), 0);
+
+    VariableStore moved;
+    moved.moveFrom(source);
+    EXPECT_EQ(source.getTextObject(), nullptr);
+    EXPECT_TRUE(source.isEmpty());
+    EXPECT_EQ(text(moved.getText()), u"some text");
+    VariableStore fresh(source); // a copy of an undefined value
+    EXPECT_TRUE(fresh.isUndefined());
+    EXPECT_EQ(fresh.getTextObject(), nullptr);
+}
+
 TEST(VariableStore, PositionsPastTheLimitAreRefused)
 {
     VariableStore v;
