@@ -30,10 +30,12 @@ constexpr uint32_t kNoLinkMediaTypeCheck = 0x10000;
 // 26000: abort the link check.
 constexpr uint32_t kAbortLinkCheck = 0x1;
 constexpr auto kLinkCheckerRestart = std::chrono::seconds(60);
+// Progress is shown every third turn of this.
 constexpr auto kLinkCheckPoll = std::chrono::milliseconds(200);
-// The first looks come sooner, doubling up to the poll: a short check ends without a whole
-// poll's wait.
+// The looks at the checker's end come sooner, doubling from the first up to the longest: the
+// run goes on soon after the check ends, and the looks cost next to nothing.
 constexpr auto kLinkCheckFirstPoll = std::chrono::milliseconds(5);
+constexpr auto kLinkCheckLongestPoll = std::chrono::milliseconds(25);
 
 int32_t configHandle()
 {
@@ -123,11 +125,15 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
         OpaqueOwner<LinkLocationList> built;
         uint32_t count = 0;
         {
-            // The pools of the link texts are the run's, shared by every worker.
+            // The pools of the link texts are the run's, shared by every worker: made once
+            // under the lock; their texts are interned under the pools' own locks, so the
+            // workers build their lists side by side.
             std::lock_guard lock(linkStoreLock);
-            EditorLinkStore::setString(handle, &built, nullptr, linkStoreSupport, request, &count,
-                                       base.getString());
+            if (!linkStoreSupport)
+                linkStoreSupport.make();
         }
+        EditorLinkStore::setString(handle, &built, nullptr, linkStoreSupport, request, &count,
+                                   base.getString());
         delete target.links;
         target.links = built.release(); // the target owns the list from here on
     } catch (const Exception &caught) {
@@ -252,8 +258,8 @@ void BatchWizardJobClass::waitForLinkChecker()
                 pauseChanged.wait_for(lock, poll, [this] { return isStopped(); });
             }
             waited += poll;
-            poll = std::min(poll * 2, std::chrono::milliseconds(kLinkCheckPoll));
-            // Progress every third whole poll.
+            poll = std::min(poll * 2, std::chrono::milliseconds(kLinkCheckLongestPoll));
+            // Progress every third 200 ms of waiting.
             if (waited < 3 * kLinkCheckPoll || vyxFn.VyxGetInteger3 == nullptr)
                 continue;
             waited = std::chrono::milliseconds(0);
