@@ -1,13 +1,15 @@
-// Opening many files into tabs: 100 and 1,000 small pages opened one after the other into a
-// fresh main window, as a command line or a multiple choice in the open dialog opens them
-// (each selected, each looked for among the documents already open), in alternating turns.
-// Opening ten times as many files should take about ten times as long: the ratio of the two
-// medians shows whether any step grows with the number of documents already open. Then the
-// same 1,000 files dropped onto the window against their command-line opening: the drop's
-// progress text and unselected openings should cost little on top.
+// Opening many files into tabs: 100 and 1,000 small pages named on one command line (the
+// program's own command handling: each file looked for among the documents already open, each
+// opened into its tab, the last one shown) into a fresh, shown main window, in alternating
+// turns. Opening ten times as many files should take about ten times as long: the ratio of the
+// two medians shows whether any step grows with the number of documents already open. The same
+// for files opened one by one, each shown as it opens (as a command line that validates each
+// does). Then the 1,000 files dropped onto the window against their command-line opening: the
+// drop's progress text should cost little on top.
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/startup/commandqueue.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
 #include "benchtiming.h"
@@ -44,7 +46,7 @@ std::vector<std::string> writePages(const std::string &folder, int count)
     return paths;
 }
 
-enum class Way { CommandLine, Drop };
+enum class Way { CommandLine, EachShown, Drop };
 
 // Opens every path into a new window; the time of the opening alone.
 bench::Sample openAll(const std::vector<std::string> &paths, Way way = Way::CommandLine)
@@ -54,19 +56,30 @@ bench::Sample openAll(const std::vector<std::string> &paths, Way way = Way::Comm
     auto form = std::make_unique<TVYXQEForm>(editor);
     CloseSplashWindow();
     prg->runtime->startupCompleted = true;
+    form->show();
     QStringList names;
-    for (const std::string &path : paths)
+    std::u16string command;
+    for (const std::string &path : paths) {
         names.append(QString::fromStdString(path));
+        command += u"\"" + names.back().toStdU16String() + u"\" ";
+    }
     const bench::Sample sample = bench::measure([&] {
-        if (way == Way::Drop) {
+        switch (way) {
+        case Way::Drop:
             form->documentTabsController()->OpenDroppedFiles(names);
-            return;
-        }
-        for (const QString &name : names) {
-            AddNewFileTabParmClass request;
-            assignQString(request.fileName, name);
-            request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
-            form->AddNewFileTab(request);
+            break;
+        case Way::CommandLine:
+            prg->runtime->postCommand(command.c_str(), volatileclass::kCommandAppend);
+            ProcessQueuedCommands();
+            break;
+        case Way::EachShown:
+            for (const QString &name : names) {
+                AddNewFileTabParmClass request;
+                assignQString(request.fileName, name);
+                request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
+                form->AddNewFileTab(request);
+            }
+            break;
         }
     });
     const int failed = static_cast<int>(paths.size()) -
@@ -100,18 +113,26 @@ int main(int argc, char **argv)
     openAll(few); // warm caches for both sides
     std::vector<bench::Sample> fewSamples;
     std::vector<bench::Sample> manySamples;
+    std::vector<bench::Sample> fewShownSamples;
+    std::vector<bench::Sample> manyShownSamples;
     std::vector<bench::Sample> dropSamples;
     for (int turn = 0; turn < kTurns; ++turn) {
         fewSamples.push_back(openAll(few));
         manySamples.push_back(openAll(many));
+        fewShownSamples.push_back(openAll(few, Way::EachShown));
+        manyShownSamples.push_back(openAll(many, Way::EachShown));
         dropSamples.push_back(openAll(many, Way::Drop));
     }
-    bench::printMedians("open 100 files into tabs:  ", fewSamples);
-    bench::printMedians("open 1000 files into tabs: ", manySamples);
-    bench::printMedians("drop 1000 files:           ", dropSamples);
-    std::printf("1000 files / 100 files: %.2f (10 when the time per file stays the same)\n",
-                bench::medianWall(manySamples) / bench::medianWall(fewSamples));
-    std::printf("ratio (drop 1000 files / command-line open of 1000 files): %.2f\n",
+    bench::printMedians("command line of 100 files:      ", fewSamples);
+    bench::printMedians("command line of 1000 files:     ", manySamples);
+    bench::printMedians("100 files, each shown:          ", fewShownSamples);
+    bench::printMedians("1000 files, each shown:         ", manyShownSamples);
+    bench::printMedians("drop 1000 files:                ", dropSamples);
+    std::printf("each shown, 1000 files / 100 files: %.2f\n",
+                bench::medianWall(manyShownSamples) / bench::medianWall(fewShownSamples));
+    std::printf("drop 1000 files / command line of 1000 files: %.2f\n",
                 bench::medianWall(dropSamples) / bench::medianWall(manySamples));
+    std::printf("ratio (1000 files / 100 files): %.2f (10 when the time per file stays the same)\n",
+                bench::medianWall(manySamples) / bench::medianWall(fewSamples));
     return 0;
 }

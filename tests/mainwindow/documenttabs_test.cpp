@@ -345,6 +345,53 @@ TEST_F(DocumentTabsTest, TwoHundredFilesOnTheCommandLineGiveTwoHundredTabsInOrde
     EXPECT_EQ(tabs().openedList()->list()->topLevelItemCount(), 200);
 }
 
+// A command line opens its files as several chosen in the open dialog: each opens into its
+// tab (the start-up placeholder giving way), only the last one is shown; when the last one does
+// not open, the last that did is the one shown.
+TEST_F(DocumentTabsTest, ACommandLineShowsItsLastFileOrTheLastThatOpened)
+{
+    ASSERT_EQ(tabs().UpdateTabControls(), 0);
+    const auto run = [](const QStringList &paths) {
+        QString command;
+        for (const QString &path : paths)
+            command += QStringLiteral("\"%1\" ").arg(path);
+        prg->runtime->postCommand(command.toStdU16String().c_str(), volatileclass::kCommandAppend);
+        ProcessQueuedCommands();
+    };
+    const auto write = [this](const char *name) {
+        return QString::fromStdString(folder.write(name, "<p>text</p>\n"));
+    };
+    const QString a = write("a.html");
+    const QString b = write("b.html");
+    const QString c = write("c.html");
+    const int lexersBefore = form->editView(0)->lexerSetsOnText();
+    run({a, b, a, c});
+    ASSERT_EQ(tabTexts(0), (QStringList{QStringLiteral("a.html"), QStringLiteral("b.html"),
+                                        QStringLiteral("c.html")}));
+    expectTabsFollowTheList();
+    EXPECT_EQ(form->GetCurrentFileInfo(), documentAt(2));
+    EXPECT_EQ(static_cast<EditDocument *>(form->editView(0)->editDocument()),
+              documentAt(2)->editDocument.get());
+    EXPECT_EQ(toQString(form->GetCurrentFileInfo()->path), c);
+    // The first shown where the placeholder was, then the last: none in between.
+    EXPECT_EQ(form->editView(0)->lexerSetsOnText() - lexersBefore, 2);
+
+    const QString d = write("d.html");
+    presenter.dialogs.clear();
+    run({d, QString::fromStdString(folder.file("missing.html"))});
+    EXPECT_EQ(presenter.dialogs.size(), 1u) << "the error of the file that did not open";
+    EXPECT_EQ(documentCount(), 4u);
+    EXPECT_EQ(toQString(form->GetCurrentFileInfo()->path), d);
+    EXPECT_EQ(static_cast<EditDocument *>(form->editView(0)->editDocument()),
+              form->GetCurrentFileInfo()->editDocument.get());
+
+    // Already open and last: shown again.
+    run({d, b});
+    EXPECT_EQ(toQString(form->GetCurrentFileInfo()->path), b);
+    EXPECT_EQ(documentCount(), 4u);
+    expectTabsFollowTheList();
+}
+
 TEST_F(DocumentTabsTest, ClosingSelectsTheNeighbourAndKeepsBothBarsInStep)
 {
     fileinfoclass *documents[] = {openNew(), openNew(), openNew(), openNew(), openNew()};

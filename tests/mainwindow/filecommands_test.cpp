@@ -166,6 +166,41 @@ TEST_F(FileCommandsTest, SaveAsRefusesTheNameOfAnotherOpenDocumentAndAsksBeforeO
     EXPECT_EQ(toQString(prg->interfaceSettings->recentFiles.entry(0)->text()), file("exists.html"));
 }
 
+// The window finds an open document by its path without visiting every document; the name a
+// document is saved under is the one it is found by from then on.
+TEST_F(FileCommandsTest, OpeningFindsADocumentByTheNameItWasLastSavedAs)
+{
+    const auto reopen = [this](const std::string &name) {
+        fileinfoclass *document = nullptr;
+        AddNewFileTabParmClass request;
+        assignQString(request.fileName, file(name));
+        request.result = &document;
+        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        return document;
+    };
+    fileinfoclass *page = open("page.html", "<p>one</p>\n");
+    open("other.html", "<p>other</p>\n");
+    ASSERT_EQ(reopen("page.html"), page);
+
+    dialogs->answers = {{file("renamed.html")}};
+    ASSERT_EQ(tabs().SaveFileTab(-1, page, 0x1, nullptr), 0);
+    ASSERT_EQ(toQString(page->path), file("renamed.html"));
+    EXPECT_EQ(reopen("renamed.html"), page);
+    EXPECT_EQ(documentCount(), 2u);
+
+    // A Save As that fails keeps the name it had.
+    dialogs->answers = {{file("gone/page.html")}};
+    EXPECT_EQ(tabs().SaveFileTab(-1, page, 0x1, nullptr), -6);
+    EXPECT_EQ(reopen("renamed.html"), page);
+    EXPECT_EQ(documentCount(), 2u);
+
+    // The old name is free: its file opens as a document of its own.
+    fileinfoclass *old = reopen("page.html");
+    EXPECT_NE(old, page);
+    EXPECT_EQ(documentCount(), 3u);
+    EXPECT_EQ(reopen("page.html"), old);
+}
+
 TEST_F(FileCommandsTest, AFailedSaveAsKeepsTheDocumentWhereItWasAndChanged)
 {
     fileinfoclass *page = open("page.html", "<p>one</p>\n");

@@ -204,6 +204,19 @@ void importValidatorOptions(StrStoreW &arguments)
     CheckedSetStringW(prg->runtime->configHandle, vyx::kCfgImportOptionsFile, path.getString());
 }
 
+// The window's open flags: the document opens without being selected, and the browser does
+// not preview it.
+constexpr uint32_t kOpenNoPreview = 0x100;
+constexpr uint32_t kOpenNotSelected = 0x200;
+
+// Whether the window validates each document it opens and shows (an interface option).
+bool validatesOnOpen()
+{
+    constexpr uint32_t kValidateWhenOpened = 0x2; // interfaceclass Flags2V45
+    return prg != nullptr && prg->interfaceSettings != nullptr &&
+           (prg->interfaceSettings->Flags2V45 & kValidateWhenOpened);
+}
+
 // Opens the first name and every further token of the arguments; with validate
 // each opened document is validated, as the desktop's Validate action asks.
 void openFileList(const StrStoreW &first, StrStoreW &arguments, bool validate)
@@ -213,18 +226,37 @@ void openFileList(const StrStoreW &first, StrStoreW &arguments, bool validate)
     trimmed.trim(StrStoreW::kTrimBoth);
     if (!trimmed.isEmpty())
         BringFormToFront(mainWindow(), kFrontDefaults);
+    // As with several files chosen in the open dialog, only the last one is shown: showing
+    // each in turn would only be replaced by the next, and costs more the more are open. Each
+    // is shown when each is validated (validation works on the document shown).
+    const bool showEach = validate || validatesOnOpen();
+    fileinfoclass *lastOpened = nullptr; // opened or found, and not shown
+    StrStoreW next;
+    takeToken(next, arguments);
     while (!name.isEmpty()) {
         PathProcessorW::fileUrlToPath(name);
         expandLocalPath(name);
+        const bool last = next.isEmpty();
         if (MainWindowServices *window = mainWindowServices()) {
+            fileinfoclass *opened = nullptr;
             AddNewFileTabParmClass request;
             request.fileName = name;
             request.codePage = -1;
+            request.result = &opened;
             request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
-            if (window->AddNewFileTab(request) >= 0 && validate)
+            if (!last && !showEach)
+                request.openFlags |= kOpenNotSelected | kOpenNoPreview;
+            const int result = window->AddNewFileTab(request);
+            if (result >= 0 && validate)
                 window->ToolsValidateClick();
+            if (result == 0 && opened != nullptr)
+                lastOpened = (last || showEach) ? nullptr : opened;
+            // The last name did not open: the last file that did is the one shown.
+            if (last && lastOpened != nullptr)
+                window->selectTab(nullptr, lastOpened, 0);
         }
-        takeToken(name, arguments);
+        name = next;
+        takeToken(next, arguments);
     }
 }
 

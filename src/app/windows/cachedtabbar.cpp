@@ -65,11 +65,20 @@ void CachedTabBar::forgetAll() const
 QSize CachedTabBar::cached(int index, bool minimum) const
 {
     // What else a size depends on applies to the whole bar: a change of it forgets them all.
-    if (elideMode() != m_elideMode || shape() != m_shape || iconSize() != m_iconSize) {
+    if (!minimum && index <= m_lastAsked)
+        m_iconSizeChecked = false;
+    m_lastAsked = index;
+    if (!m_iconSizeChecked) {
+        m_iconSizeChecked = true;
+        if (const QSize icons = iconSize(); icons != m_iconSize) {
+            forgetAll();
+            m_iconSize = icons;
+        }
+    }
+    if (elideMode() != m_elideMode || shape() != m_shape) {
         forgetAll();
         m_elideMode = elideMode();
         m_shape = shape();
-        m_iconSize = iconSize();
     }
     // Between a change and its report (or an announcement and its change) the entries do not
     // match the tabs; a tab with buttons of its own is measured each time.
@@ -97,8 +106,15 @@ QSize CachedTabBar::minimumTabSizeHint(int index) const
     return cached(index, true);
 }
 
+void CachedTabBar::tabLayoutChange()
+{
+    m_iconSizeChecked = false;
+    QTabBar::tabLayoutChange();
+}
+
 void CachedTabBar::changeEvent(QEvent *event)
 {
+    m_iconSizeChecked = false;
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         forgetAll();
     QTabBar::changeEvent(event);

@@ -31,6 +31,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void tabInserted(int index) override;
     void tabRemoved(int index) override;
+    void tabLayoutChange() override;
 
 private:
     // The sizes of one tab; invalid: not measured.
@@ -49,6 +50,11 @@ private:
     mutable Qt::TextElideMode m_elideMode = Qt::ElideNone;
     mutable QTabBar::Shape m_shape = QTabBar::RoundedNorth;
     mutable QSize m_iconSize;
+    // The icon size is a style query, too slow to make for every tab of every layout: it is
+    // compared once per layout (when the sizes asked for start again from a lower tab, and
+    // after each layout).
+    mutable bool m_iconSizeChecked = false;
+    mutable int m_lastAsked = -1;
     // QTabBar measures the minimum size through tabSizeHint with the caption elided for the
     // moment: that size is not the tab's.
     mutable bool m_measuringMinimum = false;

@@ -101,16 +101,34 @@ TEST_F(CommandQueueTest, PauseAndQuitStopThePass)
     EXPECT_EQ(queued(), std::vector<std::u16string>{u"/tmp/after-quit.html"});
 }
 
+// Only the last file is shown (0x10 from a command; 0x300 not shown, not previewed).
 TEST_F(CommandQueueTest, FileListsOpenEveryName)
 {
     post(u"\"/tmp/a b.html\" \"/tmp/c d.css\" file:///tmp/e.html -xyz");
     ProcessQueuedCommands();
     EXPECT_EQ(opened(),
               (std::vector<std::string>{
-                  "AddNewFileTab(/tmp/a b.html,-1,16)", "AddNewFileTab(/tmp/c d.css,-1,16)",
-                  "AddNewFileTab(/tmp/e.html,-1,16)",
+                  "AddNewFileTab(/tmp/a b.html,-1,784)", "AddNewFileTab(/tmp/c d.css,-1,784)",
+                  "AddNewFileTab(/tmp/e.html,-1,784)",
                   "AddNewFileTab(" + QDir::current().absoluteFilePath("-xyz").toStdString() +
                       ",-1,16)"}));
+}
+
+// Validation works on the document shown: each file is shown when each is validated.
+TEST_F(CommandQueueTest, EachFileIsShownWhenEachIsValidated)
+{
+    post(u"-v /tmp/a.html /tmp/b.html");
+    ProcessQueuedCommands();
+    EXPECT_EQ(opened(), (std::vector<std::string>{"AddNewFileTab(/tmp/a.html,-1,16)",
+                                                  "AddNewFileTab(/tmp/b.html,-1,16)"}));
+    EXPECT_EQ(std::count(m_window.calls.begin(), m_window.calls.end(), "ToolsValidateClick()"), 2);
+
+    m_window.calls.clear();
+    prg->interfaceSettings->Flags2V45 |= 0x2; // validate documents when opened
+    post(u"/tmp/c.html /tmp/d.html");
+    ProcessQueuedCommands();
+    EXPECT_EQ(opened(), (std::vector<std::string>{"AddNewFileTab(/tmp/c.html,-1,16)",
+                                                  "AddNewFileTab(/tmp/d.html,-1,16)"}));
 }
 
 // The desktop's actions put "-o" or "-v" before the file; neither is a file name.

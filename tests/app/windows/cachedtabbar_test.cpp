@@ -45,18 +45,26 @@ TEST(CachedTabBar, LaysOutItsTabsAsAPlainBarDoes)
              control.addTab(u"a.css", u"", 0, record(places[1]));
              control.addTab(u"a-much-longer-name.js", u"", 0, record(places[2]));
          }},
-        {"longer caption", [](QTabBar &, DocumentTabControl &control) {
+        {"longer caption",
+         [](QTabBar &, DocumentTabControl &control) {
              control.setTabTexts(1, u"a-long-style-sheet.css", u"");
          }},
-        {"same caption again", [](QTabBar &, DocumentTabControl &control) {
+        {"same caption again",
+         [](QTabBar &, DocumentTabControl &control) {
              control.setTabTexts(1, u"a-long-style-sheet.css", u"");
          }},
-        {"modified mark", [](QTabBar &, DocumentTabControl &control) {
-             control.setTabModified(0, true);
+        {"modified mark",
+         [](QTabBar &, DocumentTabControl &control) { control.setTabModified(0, true); }},
+        // The icon size matters to a tab with an icon; it is set without any notice.
+        {"bigger icons",
+         [](QTabBar &bar, DocumentTabControl &) { bar.setIconSize(QSize(40, 40)); }},
+        {"smaller icons just after a layout",
+         [](QTabBar &bar, DocumentTabControl &) {
+             bar.tabRect(0);
+             bar.setIconSize(QSize(10, 10));
          }},
-        {"mark taken off", [](QTabBar &, DocumentTabControl &control) {
-             control.setTabModified(0, false);
-         }},
+        {"mark taken off",
+         [](QTabBar &, DocumentTabControl &control) { control.setTabModified(0, false); }},
         {"remove the first through the control",
          [](QTabBar &, DocumentTabControl &control) { control.removeTab(0); }},
         {"insert in the middle on the bar",
@@ -67,9 +75,8 @@ TEST(CachedTabBar, LaysOutItsTabsAsAPlainBarDoes)
          [&](QTabBar &, DocumentTabControl &control) {
              control.addTab(u"last-one.html", u"", 0, record(places[3]));
          }},
-        {"select the last", [](QTabBar &, DocumentTabControl &control) {
-             control.setCurrentIndex(2);
-         }},
+        {"select the last",
+         [](QTabBar &, DocumentTabControl &control) { control.setCurrentIndex(2); }},
         {"remove the last through the control",
          [](QTabBar &, DocumentTabControl &control) { control.removeTab(2); }},
     };
