@@ -132,8 +132,23 @@ struct SciEditDocument::Pieces
     QsciScintilla host;                 // hidden; shows document
     void *document = nullptr;           // one reference of ours
     void *hostDocument = nullptr;       // the host's own, kept for its end
-    std::vector<int64_t> textPositions; // text positions before which a cut was made, ascending
-    std::vector<int64_t> copyPositions; // the cuts' line breaks in the copy, ascending
+    // Text positions before which a cut was made, ascending; the break of cut i stands at
+    // textPositions[i] + i in the copy.
+    std::vector<int64_t> textPositions;
+
+    // How many breaks of cuts stand before a position of the copy.
+    size_t breaksBefore(int64_t copyPosition) const
+    {
+        size_t low = 0, high = textPositions.size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (textPositions[middle] + int64_t(middle) < copyPosition)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
 };
 
 SciEditDocument::Pieces::Pieces()
@@ -666,8 +681,7 @@ int32_t SciEditDocument::offsetOfViewPosition(int64_t position) const
 {
     ensurePiecesCurrent();
     if (m_pieces) {
-        const std::vector<int64_t> &breaks = m_pieces->copyPositions;
-        position -= std::lower_bound(breaks.begin(), breaks.end(), position) - breaks.begin();
+        position -= int64_t(m_pieces->breaksBefore(position));
     }
     return utf16OffsetOfPosition(*m_host, position);
 }
@@ -725,7 +739,8 @@ void SciEditDocument::updatePieces()
     m_piecesStale = false;
     const std::string_view text = utf8Text();
     std::vector<int64_t> textPositions;
-    std::vector<int64_t> copyPositions;
+    // No more cuts than this (a cut backs off at most three bytes to a character's start).
+    textPositions.reserve(text.size() / size_t(kLongLinePiece - 4) + 1);
     for (size_t lineStart = 0;;) {
         const size_t found = text.find('\n', lineStart);
         const size_t lineEnd = found == std::string_view::npos ? text.size() : found;
@@ -733,7 +748,6 @@ void SciEditDocument::updatePieces()
             for (size_t from = lineStart; lineEnd - from > size_t(kLongLinePiece);) {
                 from = pieceEnd(text, from);
                 textPositions.push_back(int64_t(from));
-                copyPositions.push_back(int64_t(from + copyPositions.size()));
             }
         }
         if (found == std::string_view::npos)
@@ -741,7 +755,6 @@ void SciEditDocument::updatePieces()
         lineStart = found + 1;
     }
     m_pieces->textPositions = std::move(textPositions);
-    m_pieces->copyPositions = std::move(copyPositions);
     QsciScintilla &copyHost = m_pieces->host;
     const std::vector<int64_t> &cuts = m_pieces->textPositions;
     {
@@ -749,6 +762,8 @@ void SciEditDocument::updatePieces()
         QuietChange quiet(copyHost, m_views, true);
         copyHost.SendScintilla(Sci::SCI_SETREADONLY, 0);
         copyHost.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
+        // Without margin texts, lines coming in take no room for them.
+        copyHost.SendScintilla(Sci::SCI_MARGINTEXTCLEARALL);
         copyHost.SendScintilla(Sci::SCI_CLEARALL);
         copyHost.SendScintilla(Sci::SCI_ALLOCATE, text.size() + cuts.size() + 65536);
         // Cut as it goes in, through a buffer of one step: no second copy of the whole text.
@@ -788,11 +803,14 @@ void SciEditDocument::updatePieces()
     // The views number the lines of the text, not the pieces: a piece that goes on a line
     // shows no number.
     const long copyLines = copyHost.SendScintilla(Sci::SCI_GETLINECOUNT);
-    const std::vector<int64_t> &breaks = m_pieces->copyPositions;
     long textLine = 0;
+    size_t nextCut = 0; // the first cut whose break is not before the line
     for (long line = 0; line < copyLines; ++line) {
         const int64_t start = copyHost.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-        const bool goesOn = line > 0 && std::binary_search(breaks.begin(), breaks.end(), start - 1);
+        while (nextCut < cuts.size() && cuts[nextCut] + int64_t(nextCut) < start - 1)
+            ++nextCut;
+        const bool goesOn = line > 0 && nextCut < cuts.size() &&
+                            cuts[nextCut] + int64_t(nextCut) == start - 1;
         // The copy was filled afresh: its lines have no margin text yet.
         if (goesOn)
             continue;

@@ -84,7 +84,9 @@ public:
     int32_t longestLineLength() const;
 
     static constexpr int64_t kLongLineLimit = 100000;
-    static constexpr int64_t kLongLinePiece = 4096;
+    // The control wraps a hundred lines or more in each step of its background work: short
+    // pieces keep each step a brief pause of the window.
+    static constexpr int64_t kLongLinePiece = 512;
 
     // The text's own Scintilla document (QsciScintilla::setDocument), shown while every line
     // is short enough.
