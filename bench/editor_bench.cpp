@@ -5,8 +5,9 @@
 // lexer and wrap mode. Each side runs in a process of its own so its peak memory can be told
 // apart, in alternating turns. Measured: the time to the first painting of the text, how long
 // the window keeps working in the background afterwards, the processor time it uses in the ten
-// idle seconds after that (goal: none), and then the time to the end of the text, painted.
-// Ends with the ratio of the open times with word wrap on (goal: at most 1.5).
+// idle seconds after that (goal: none), the longest the window left its events waiting during
+// that background work (how responsive it stays), and then the time to the end of the text,
+// painted. Ends with the ratio of the open times with word wrap on (goal: at most 1.5).
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -45,6 +46,7 @@ constexpr size_t kFileBytes = 50 * 1000 * 1000;
 constexpr int kMaxSettleSeconds = 120;
 // Processor time in a second of idling below which the window counts as at rest.
 constexpr double kQuietProcessorSeconds = 0.05;
+constexpr int kTickMilliseconds = 20;
 
 std::string generatedHtml()
 {
@@ -121,6 +123,7 @@ struct SideResult
     double settleSeconds = 0; // then until the window's background work ended
     double endSeconds = 0;    // after the idle check, to the end of the text, painted
     double idleProcessorSeconds = 0;
+    double longestStallSeconds = 0; // the longest turn of the event loop in the background work
     long peakBytes = 0;
 };
 
@@ -193,12 +196,25 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
     // The control finishes its work in the background (wrapping what is not shown); then
     // the window is left alone for ten seconds.
     const auto settleStart = Clock::now();
+    // A timer due every kTickMilliseconds: how late it comes is how long events wait.
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    auto lastTick = Clock::now();
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        result.longestStallSeconds =
+            std::max(result.longestStallSeconds,
+                     std::chrono::duration<double>(now - lastTick).count() - kTickMilliseconds / 1e3);
+        lastTick = now;
+    });
+    ticks.start(kTickMilliseconds);
     for (int second = 0; second < kMaxSettleSeconds; ++second) {
         const double sliceStart = processSeconds();
         idleFor(1000);
         if (processSeconds() - sliceStart < kQuietProcessorSeconds)
             break;
     }
+    ticks.stop();
     result.settleSeconds = std::chrono::duration<double>(Clock::now() - settleStart).count();
     const double idleStart = processSeconds();
     idleFor(10000);
@@ -207,8 +223,9 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
     scrollToEndAndPaint(*shown);
     result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.peakBytes = statusBytes("VmHWM") - baseline;
-    std::printf("%f %f %f %f %ld\n", result.openSeconds, result.endSeconds, result.settleSeconds,
-                result.idleProcessorSeconds, result.peakBytes);
+    std::printf("%f %f %f %f %ld %f\n", result.openSeconds, result.endSeconds,
+                result.settleSeconds, result.idleProcessorSeconds, result.peakBytes,
+                result.longestStallSeconds);
     std::fflush(stdout);
     // Leaving at once: tearing down gigabytes of control is no part of the measure.
     std::_Exit(0);
@@ -236,8 +253,9 @@ bool measure(const char *side, bool wrap, const std::string &file, SideResult &r
     FILE *in = std::fopen(output.c_str(), "r");
     const bool read =
         in != nullptr &&
-        std::fscanf(in, "%lf %lf %lf %lf %ld", &result.openSeconds, &result.endSeconds,
-                    &result.settleSeconds, &result.idleProcessorSeconds, &result.peakBytes) == 5;
+        std::fscanf(in, "%lf %lf %lf %lf %ld %lf", &result.openSeconds, &result.endSeconds,
+                    &result.settleSeconds, &result.idleProcessorSeconds, &result.peakBytes,
+                    &result.longestStallSeconds) == 6;
     if (in != nullptr)
         std::fclose(in);
     return read;
@@ -253,28 +271,32 @@ double medianOf(std::vector<double> values)
 SideResult medianResult(const std::vector<SideResult> &turns)
 {
     SideResult result;
-    std::vector<double> open, end, settle, idle, peak;
+    std::vector<double> open, end, settle, idle, peak, stall;
     for (const SideResult &turn : turns) {
         open.push_back(turn.openSeconds);
         settle.push_back(turn.settleSeconds);
         end.push_back(turn.endSeconds);
         idle.push_back(turn.idleProcessorSeconds);
         peak.push_back(static_cast<double>(turn.peakBytes));
+        stall.push_back(turn.longestStallSeconds);
     }
     result.openSeconds = medianOf(open);
     result.endSeconds = medianOf(end);
     result.settleSeconds = medianOf(settle);
     result.idleProcessorSeconds = medianOf(idle);
     result.peakBytes = static_cast<long>(medianOf(peak));
+    result.longestStallSeconds = medianOf(stall);
     return result;
 }
 
 void printSide(const char *label, const SideResult &result, double size)
 {
-    std::printf("  %-30s open %6.2f s, background work %5.1f s, then 10 s idle used %5.2f s of "
-                "processor; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n",
-                label, result.openSeconds, result.settleSeconds, result.idleProcessorSeconds,
-                result.endSeconds, result.peakBytes / 1e6, result.peakBytes / size);
+    std::printf("  %-30s open %6.2f s, background work %5.1f s (longest stall %4.0f ms), then "
+                "10 s idle used %5.2f s of processor; to the end %6.2f s; peak %6.1f MB (%.2f x "
+                "file)\n",
+                label, result.openSeconds, result.settleSeconds, result.longestStallSeconds * 1e3,
+                result.idleProcessorSeconds, result.endSeconds, result.peakBytes / 1e6,
+                result.peakBytes / size);
 }
 
 } // namespace

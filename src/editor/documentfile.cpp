@@ -143,7 +143,7 @@ bool loadDocumentFile(const QString &path, int codePage, EditDocument &document,
         breaks = firstLineBreak(body);
         bytes.erase(0, markLength);
         toLfBreaks(bytes);
-        sci->setUtf8Text(bytes);
+        sci->takeUtf8Text(std::move(bytes));
     } else {
         std::u16string text;
         if (codePage == static_cast<int>(kCodePageUtf8)) {
@@ -156,9 +156,10 @@ bool loadDocumentFile(const QString &path, int codePage, EditDocument &document,
         hasNul = text.find(u'\0') != std::u16string::npos;
         breaks = firstLineBreak(text);
         if (sci != nullptr) {
+            std::string().swap(bytes);
             std::string utf8 = utf16ToUtf8(text);
-            toLfBreaks(utf8);
-            sci->setUtf8Text(utf8);
+            std::u16string().swap(text);
+            sci->takeUtf8Text(std::move(utf8));
         } else
             document.setLines({text});
     }

@@ -78,6 +78,7 @@ EditorView::~EditorView()
         m_document->removeClient(&m_notices);
         m_document->detachView(this);
     }
+    leavePiecesDocument();
     setLexer(nullptr);
 }
 
@@ -101,10 +102,30 @@ void EditorView::setEditDocument(std::shared_ptr<SciEditDocument> document)
 void EditorView::attachShownDocument()
 {
     clearFlash();
-    setDocument(m_document ? m_document->sciDocument() : QsciDocument());
-    m_showingPieces = m_document && m_document->showsLongLinesInPieces();
+    leavePiecesDocument();
+    void *pieces = m_document ? m_document->piecesSciDocument() : nullptr;
+    if (pieces != nullptr) {
+        // The copy is no QsciDocument: QScintilla goes on displaying an empty one of the view's
+        // own, kept alive until the view shows it again, while the copy is shown by pointer.
+        setDocument(QsciDocument());
+        m_standInDocument = SendScintillaPtrResult(SCI_GETDOCPOINTER);
+        SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_standInDocument);
+        SendScintilla(SCI_SETDOCPOINTER, 0UL, pieces);
+    } else {
+        setDocument(m_document ? m_document->sciDocument() : QsciDocument());
+    }
+    m_showingPieces = pieces != nullptr;
     setMarginType(kLineNumberMargin, m_showingPieces ? TextMarginRightJustified : NumberMargin);
     applyScheme();
+}
+
+void EditorView::leavePiecesDocument()
+{
+    if (m_standInDocument == nullptr)
+        return;
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, m_standInDocument);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, m_standInDocument);
+    m_standInDocument = nullptr;
 }
 
 void EditorView::undo()

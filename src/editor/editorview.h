@@ -135,6 +135,9 @@ private:
 
     // Shows the document's text, or its copy with long lines in pieces.
     void attachShownDocument();
+    // Back on the document QScintilla displays, after showing the copy with long lines in
+    // pieces.
+    void leavePiecesDocument();
     void applyScheme();
     void applyLook();
     void defineLineMarks();
@@ -161,6 +164,7 @@ private:
     bool m_lineHighlighting = true;
     WrapMode m_wrapMode = WrapNone;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces
+    void *m_standInDocument = nullptr; // displayed for QScintilla while the copy is shown
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;
     bool m_caretLineFramed = false; // the caret line is a frame: it stands on a coloured line

@@ -106,15 +106,73 @@ size_t pieceEnd(std::string_view text, size_t from)
     return cut;
 }
 
+// One call for a whole text of megabytes takes transient memory of its size: in steps.
+constexpr size_t kAppendStep = 1 << 20;
+
+void appendInSteps(QsciScintilla &control, std::string_view bytes)
+{
+    for (size_t from = 0; from < bytes.size(); from += kAppendStep) {
+        const std::string_view step = bytes.substr(from, kAppendStep);
+        control.SendScintilla(Sci::SCI_APPENDTEXT, step.size(), step.data());
+    }
+}
+
 } // namespace
 
-// The views' read-only copy of a text whose long lines are cut into pieces.
+// The views' read-only copy of a text whose long lines are cut into pieces. Its Scintilla
+// document is made without style bytes (a QsciDocument always has them), shown by the hidden
+// host and handed to the views by pointer.
 struct SciEditDocument::Pieces
 {
-    QsciScintilla host;                 // hidden
-    std::vector<int64_t> textPositions; // text positions before which a cut was made, ascending
-    std::vector<int64_t> copyPositions; // the cuts' line breaks in the copy, ascending
+    Pieces();
+    ~Pieces();
+    Pieces(const Pieces &) = delete;
+    Pieces &operator=(const Pieces &) = delete;
+
+    QsciScintilla host;                 // hidden; shows document
+    void *document = nullptr;           // one reference of ours
+    void *hostDocument = nullptr;       // the host's own, kept for its end
+    // Text positions before which a cut was made, ascending; the break of cut i stands at
+    // textPositions[i] + i in the copy.
+    std::vector<int64_t> textPositions;
+
+    // How many breaks of cuts stand before a position of the copy.
+    size_t breaksBefore(int64_t copyPosition) const
+    {
+        size_t low = 0, high = textPositions.size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (textPositions[middle] + int64_t(middle) < copyPosition)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
 };
+
+SciEditDocument::Pieces::Pieces()
+{
+    hostDocument = host.SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+    host.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, hostDocument);
+    document = reinterpret_cast<void *>(host.SendScintilla(
+        Sci::SCI_CREATEDOCUMENT, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+    host.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, document);
+    // Code page and line ends belong to the document.
+    host.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+    host.SendScintilla(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(Sci::SC_EOL_LF));
+    // Nobody listens to the host; its notices would copy every text it is given.
+    host.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+}
+
+SciEditDocument::Pieces::~Pieces()
+{
+    // The host ends on its own document, as QScintilla expects; views still showing the copy
+    // keep it until they show another.
+    host.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, hostDocument);
+    host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, hostDocument);
+    host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, document);
+}
 
 // The host control's notices, and the document's own client that mirrors its line marks.
 class SciEditDocument::HostNotices : public QObject, public EditDocumentClient
@@ -289,15 +347,13 @@ void SciEditDocument::setLines(const std::vector<std::u16string> &lines)
             joined += u'\n';
         joined += lines[i];
     }
-    setUtf8Text(utf16ToUtf8(joined));
+    takeUtf8Text(utf16ToUtf8(joined));
 }
 
 void SciEditDocument::setText(std::u16string_view text)
 {
     // Straight to the control's UTF-8, without a copy per line and a joined one.
-    std::string utf8 = utf16ToUtf8(text);
-    toLfBreaks(utf8);
-    setUtf8Text(utf8);
+    takeUtf8Text(utf16ToUtf8(text));
 }
 
 void SciEditDocument::takeText(std::u16string &&text)
@@ -305,24 +361,30 @@ void SciEditDocument::takeText(std::u16string &&text)
     std::string utf8 = utf16ToUtf8(text);
     // Gone before the control takes its copy.
     std::u16string().swap(text);
-    toLfBreaks(utf8);
-    setUtf8Text(utf8);
+    takeUtf8Text(std::move(utf8));
 }
 
 void SciEditDocument::setUtf8Text(std::string_view utf8)
 {
     // Bad sequences become U+FFFD first, which counts one unit here as in the text read back.
-    std::string repaired;
-    if (validUtf8Length(utf8) != utf8.size()) {
-        repaired = utf16ToUtf8(utf8ToUtf16(utf8));
-        utf8 = repaired;
+    if (validUtf8Length(utf8) != utf8.size() || utf8.find('\r') != std::string_view::npos) {
+        takeUtf8Text(std::string(utf8));
+        return;
     }
-    if (utf8.find('\r') != std::string_view::npos) {
-        if (repaired.empty())
-            repaired = utf8;
-        toLfBreaks(repaired);
-        utf8 = repaired;
-    }
+    loadUtf8(utf8, nullptr);
+}
+
+void SciEditDocument::takeUtf8Text(std::string &&utf8)
+{
+    std::string bytes = std::move(utf8);
+    if (validUtf8Length(bytes) != bytes.size())
+        bytes = utf16ToUtf8(utf8ToUtf16(bytes));
+    toLfBreaks(bytes);
+    loadUtf8(bytes, &bytes);
+}
+
+void SciEditDocument::loadUtf8(std::string_view utf8, std::string *owned)
+{
     const int32_t oldCount = m_charCount;
     const bool readOnly = isReadOnly();
     QsciScintilla &host = *m_host;
@@ -336,18 +398,25 @@ void SciEditDocument::setUtf8Text(std::string_view utf8)
     // Room for all of it first, so the control does not grow its buffers step by step; and a
     // little more, or reading the text as one piece would make it grow them once more.
     host.SendScintilla(Sci::SCI_ALLOCATE, utf8.size() + 65536);
-    // In pieces: one call for the whole text takes transient memory of its size.
-    constexpr size_t kAppendPiece = 1 << 20;
-    for (size_t from = 0; from < utf8.size(); from += kAppendPiece) {
-        const std::string_view piece = utf8.substr(from, kAppendPiece);
-        host.SendScintilla(Sci::SCI_APPENDTEXT, piece.size(), piece.data());
-    }
+    // Kept up to date, the UTF-16 line index would count the whole line each step goes into,
+    // copying it: a one-line text of megabytes took minutes and a copy of itself. Built afresh
+    // once the bytes are let go.
+    int indexReferences = 0;
+    for (; (host.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16) &&
+           indexReferences < 16;
+         ++indexReferences)
+        host.SendScintilla(Sci::SCI_RELEASELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+    appendInSteps(host, utf8);
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
     host.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     host.SendScintilla(Sci::SCI_SETSAVEPOINT);
     host.SendScintilla(Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     host.SendScintilla(Sci::SCI_SETMODEVENTMASK, kHostModificationEvents);
     m_loading = false;
+    if (owned != nullptr)
+        std::string().swap(*owned);
+    for (int reference = 0; reference < std::max(indexReferences, 1); ++reference)
+        host.SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     m_quietStep.reset();
     m_charCount = countedUnits();
     m_longestLine = -1;
@@ -583,7 +652,13 @@ void SciEditDocument::setReadOnly(bool readOnly)
 
 QsciDocument SciEditDocument::sciDocument() const
 {
-    return shownHost().document();
+    return m_host->document();
+}
+
+void *SciEditDocument::piecesSciDocument() const
+{
+    ensurePiecesCurrent();
+    return m_pieces ? m_pieces->document : nullptr;
 }
 
 QsciScintilla &SciEditDocument::shownHost() const
@@ -606,8 +681,7 @@ int32_t SciEditDocument::offsetOfViewPosition(int64_t position) const
 {
     ensurePiecesCurrent();
     if (m_pieces) {
-        const std::vector<int64_t> &breaks = m_pieces->copyPositions;
-        position -= std::lower_bound(breaks.begin(), breaks.end(), position) - breaks.begin();
+        position -= int64_t(m_pieces->breaksBefore(position));
     }
     return utf16OffsetOfPosition(*m_host, position);
 }
@@ -651,11 +725,8 @@ void SciEditDocument::showLongLinesInPieces(bool inPieces)
         m_piecesStale = false;
         return;
     }
-    if (!m_pieces) {
+    if (!m_pieces)
         m_pieces = std::make_unique<Pieces>();
-        m_pieces->host.setUtf8(true);
-        m_pieces->host.setEolMode(QsciScintilla::EolUnix);
-    }
     // Many edits in a row cut the pieces once, when the views next need them.
     if (!m_piecesStale)
         QMetaObject::invokeMethod(
@@ -668,7 +739,8 @@ void SciEditDocument::updatePieces()
     m_piecesStale = false;
     const std::string_view text = utf8Text();
     std::vector<int64_t> textPositions;
-    std::vector<int64_t> copyPositions;
+    // No more cuts than this (a cut backs off at most three bytes to a character's start).
+    textPositions.reserve(text.size() / size_t(kLongLinePiece - 4) + 1);
     for (size_t lineStart = 0;;) {
         const size_t found = text.find('\n', lineStart);
         const size_t lineEnd = found == std::string_view::npos ? text.size() : found;
@@ -676,43 +748,74 @@ void SciEditDocument::updatePieces()
             for (size_t from = lineStart; lineEnd - from > size_t(kLongLinePiece);) {
                 from = pieceEnd(text, from);
                 textPositions.push_back(int64_t(from));
-                copyPositions.push_back(int64_t(from + copyPositions.size()));
             }
         }
         if (found == std::string_view::npos)
             break;
         lineStart = found + 1;
     }
-    std::string copy;
-    copy.reserve(text.size() + textPositions.size());
-    size_t taken = 0;
-    for (int64_t cut : textPositions) {
-        copy.append(text.substr(taken, size_t(cut) - taken));
-        copy += '\n';
-        taken = size_t(cut);
-    }
-    copy.append(text.substr(taken));
     m_pieces->textPositions = std::move(textPositions);
-    m_pieces->copyPositions = std::move(copyPositions);
     QsciScintilla &copyHost = m_pieces->host;
-    copyHost.SendScintilla(Sci::SCI_SETREADONLY, 0);
-    copyHost.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
-    copyHost.SendScintilla(Sci::SCI_CLEARALL);
-    copyHost.SendScintilla(Sci::SCI_APPENDTEXT, copy.size(), copy.data());
-    copyHost.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-    copyHost.SendScintilla(Sci::SCI_SETREADONLY, 1);
+    const std::vector<int64_t> &cuts = m_pieces->textPositions;
+    {
+        // The views showing the copy would each copy the new text into a notice.
+        QuietChange quiet(copyHost, m_views, true);
+        copyHost.SendScintilla(Sci::SCI_SETREADONLY, 0);
+        copyHost.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
+        // Without margin texts, lines coming in take no room for them.
+        copyHost.SendScintilla(Sci::SCI_MARGINTEXTCLEARALL);
+        copyHost.SendScintilla(Sci::SCI_CLEARALL);
+        copyHost.SendScintilla(Sci::SCI_ALLOCATE, text.size() + cuts.size() + 65536);
+        // Cut as it goes in, through a buffer of one step: no second copy of the whole text.
+        std::string step;
+        step.reserve(kAppendStep);
+        const auto put = [&](std::string_view bytes) {
+            while (!bytes.empty()) {
+                const size_t length = std::min(bytes.size(), kAppendStep - step.size());
+                step.append(bytes.substr(0, length));
+                bytes.remove_prefix(length);
+                if (step.size() == kAppendStep) {
+                    copyHost.SendScintilla(Sci::SCI_APPENDTEXT, step.size(), step.data());
+                    step.clear();
+                }
+            }
+        };
+        size_t taken = 0;
+        for (int64_t cut : cuts) {
+            put(text.substr(taken, size_t(cut) - taken));
+            put("\n");
+            taken = size_t(cut);
+        }
+        put(text.substr(taken));
+        if (!step.empty())
+            copyHost.SendScintilla(Sci::SCI_APPENDTEXT, step.size(), step.data());
+        copyHost.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+        copyHost.SendScintilla(Sci::SCI_SETREADONLY, 1);
+    }
+    // What the views showing the copy would have said had their notices run.
+    for (QsciScintilla *view : std::vector<QsciScintilla *>(m_views)) {
+        if (view->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER) != m_pieces->document)
+            continue;
+        emit view->textChanged();
+        emit view->linesChanged();
+    }
     ensureUtf16LineIndex(copyHost);
     // The views number the lines of the text, not the pieces: a piece that goes on a line
     // shows no number.
     const long copyLines = copyHost.SendScintilla(Sci::SCI_GETLINECOUNT);
-    const std::vector<int64_t> &breaks = m_pieces->copyPositions;
     long textLine = 0;
+    size_t nextCut = 0; // the first cut whose break is not before the line
     for (long line = 0; line < copyLines; ++line) {
         const int64_t start = copyHost.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-        const bool goesOn = line > 0 && std::binary_search(breaks.begin(), breaks.end(), start - 1);
-        if (!goesOn)
-            ++textLine;
-        const QByteArray label = goesOn ? QByteArray() : QByteArray::number(qlonglong(textLine));
+        while (nextCut < cuts.size() && cuts[nextCut] + int64_t(nextCut) < start - 1)
+            ++nextCut;
+        const bool goesOn = line > 0 && nextCut < cuts.size() &&
+                            cuts[nextCut] + int64_t(nextCut) == start - 1;
+        // The copy was filled afresh: its lines have no margin text yet.
+        if (goesOn)
+            continue;
+        ++textLine;
+        const QByteArray label = QByteArray::number(qlonglong(textLine));
         copyHost.SendScintilla(Sci::SCI_MARGINSETTEXT, line, label.constData());
         copyHost.SendScintilla(Sci::SCI_MARGINSETSTYLE, line, Sci::STYLE_LINENUMBER);
     }

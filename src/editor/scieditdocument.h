@@ -24,7 +24,9 @@ class QsciScintilla;
 // The control lays out a whole line to paint any of it, which takes seconds for a line of
 // megabytes. While the text holds a line longer than kLongLineLimit bytes, the views show a
 // read-only copy in which such lines are cut into pieces of about kLongLinePiece bytes; the
-// text itself, its offsets and what is saved stay as they are.
+// text itself, its offsets and what is saved stay as they are. Such a text is not coloured, so
+// the copy keeps no style bytes: the text and its copy
+// cost three bytes per byte of text, not four.
 class SciEditDocument : public EditDocument
 {
 public:
@@ -59,6 +61,9 @@ public:
     // lone CR become one break each (bytes without CR are taken without a copy: see
     // toLfBreaks). Otherwise as setLines.
     void setUtf8Text(std::string_view utf8);
+    // The same load taking the bytes: they are let go once the control holds the text, before
+    // the views' copy of long lines is cut.
+    void takeUtf8Text(std::string &&utf8);
     // The text as UTF-8 with LF breaks; valid until the next change.
     std::string_view utf8Text() const;
     // Replaces bytes from..to of utf8Text() (character boundaries) by bytes (UTF-8, LF breaks)
@@ -79,13 +84,19 @@ public:
     int32_t longestLineLength() const;
 
     static constexpr int64_t kLongLineLimit = 100000;
-    static constexpr int64_t kLongLinePiece = 4096;
+    // The control wraps a hundred lines or more in each step of its background work: short
+    // pieces keep each step a brief pause of the window.
+    static constexpr int64_t kLongLinePiece = 512;
 
-    // The Scintilla document the views show (QsciScintilla::setDocument): the text's own, or
-    // the copy with long lines in pieces.
+    // The text's own Scintilla document (QsciScintilla::setDocument), shown while every line
+    // is short enough.
     QsciDocument sciDocument() const;
     // Whether the views show long lines in pieces (read-only).
     bool showsLongLinesInPieces() const { return m_pieces != nullptr; }
+    // The Scintilla document of the copy with long lines in pieces (SCI_SETDOCPOINTER; a view
+    // showing it holds a reference of its own), null while every line is short enough. It is
+    // no QsciDocument: those are always made with style bytes.
+    void *piecesSciDocument() const;
     // Positions in the document the views show, and the offsets of the text they stand for.
     int64_t viewPositionOfOffset(int32_t offset) const;
     int32_t offsetOfViewPosition(int64_t position) const;
@@ -98,6 +109,9 @@ private:
 
     // The control whose document the views show.
     QsciScintilla &shownHost() const;
+    // A load of the whole text; owned (the bytes of utf8, or null) is let go once the control
+    // holds them.
+    void loadUtf8(std::string_view utf8, std::string *owned);
     // Starts (or keeps) showing long lines in pieces, cut anew once the text has settled; or
     // stops.
     void showLongLinesInPieces(bool inPieces);

@@ -1,7 +1,9 @@
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
+#include "editor/utf16positions.h"
 #include "foundation/errorstorew.h"
+#include "platform/utf.h"
 #include "support/tempfolder.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -25,7 +28,103 @@ std::string longLine(size_t n)
     return line;
 }
 
+// A line of about n bytes of words with two- and four-byte characters among them, so that cuts
+// and offsets meet them.
+std::string longMixedLine(size_t n)
+{
+    std::string line;
+    for (int word = 0; line.size() < n; ++word)
+        line += word % 50 == 0 ? "\xF0\x9F\x98\x80 " : (word % 7 == 0 ? "\xC3\xA9t\xC3\xA9 " : "words ");
+    return line;
+}
+
+// The view's copy with the line breaks of the cuts (and the text's own) left out.
+std::string withoutBreaks(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+std::string shownText(EditorView &view)
+{
+    return view.text().toStdString();
+}
+
 } // namespace
+
+TEST(LongLines, EditInTheMiddleOfALongLineReachesTheCopyUndoesAndSavesByteForByte)
+{
+    TempFolder folder;
+    const std::string line = longMixedLine(3 * SciEditDocument::kLongLineLimit);
+    const std::string head = "<p>", tail = "</p>";
+    const std::string file = folder.write("long.html", head + line + tail + "\r\nnext\r\n");
+    auto document = std::make_shared<SciEditDocument>();
+    ErrorStoreW error;
+    ASSERT_TRUE(loadDocumentFile(QString::fromStdString(file), -1, *document, error));
+    ASSERT_TRUE(document->showsLongLinesInPieces());
+    const std::string original = head + line + tail + "\nnext\n";
+    ASSERT_EQ(document->utf8Text(), original);
+
+    EditorView view;
+    view.resize(500, 300);
+    view.setWrapMode(QsciScintilla::WrapWord);
+    view.setEditDocument(document);
+    view.show();
+    view.viewport()->grab();
+    EXPECT_EQ(withoutBreaks(shownText(view)), withoutBreaks(original));
+    EXPECT_GT(view.SendScintilla(Sci::SCI_GETLINECOUNT), 70);
+
+    // In the middle of the line, after a word; the inserted text has a pair of UTF-16 units.
+    const size_t byte = head.size() + line.find(' ', line.size() / 2) + 1;
+    const auto offset = static_cast<int32_t>(utf8ToUtf16(original.substr(0, byte)).size());
+    const std::string inserted = "<b>\xC3\xA9\xF0\x9F\x98\x80</b>";
+    ASSERT_TRUE(document->insertText(offset, utf8ToUtf16(inserted)));
+    std::string edited = original;
+    edited.insert(byte, inserted);
+    EXPECT_EQ(document->utf8Text(), edited);
+    EXPECT_EQ(document->lineCount(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(withoutBreaks(shownText(view)), withoutBreaks(edited));
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETCHARAT, document->viewPositionOfOffset(offset)), '<');
+    EXPECT_EQ(document->offsetOfViewPosition(document->viewPositionOfOffset(offset + 4)),
+              offset + 4);
+
+    // Undone, the text and the copy are as loaded.
+    ASSERT_TRUE(document->undo());
+    EXPECT_EQ(document->utf8Text(), original);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(withoutBreaks(shownText(view)), withoutBreaks(original));
+
+    // A replacement across a cut of the copy and a removal, as Replace All and Delete make them.
+    const long middlePiece = view.SendScintilla(Sci::SCI_GETLINECOUNT) / 2;
+    const int64_t cut = positionOfUtf16Offset(
+        document->host(),
+        document->offsetOfViewPosition(view.SendScintilla(Sci::SCI_POSITIONFROMLINE, middlePiece)));
+    ASSERT_GT(cut, int64_t(head.size() + 20));
+    const auto isContinuation = [&](int64_t at) {
+        return (static_cast<unsigned char>(original[size_t(at)]) & 0xC0) == 0x80;
+    };
+    int64_t from = cut - 10, to = cut + 10;
+    while (isContinuation(from))
+        --from;
+    while (isContinuation(to))
+        ++to;
+    ASSERT_TRUE(document->replaceUtf8(from, to, "[\xC3\xA9]"));
+    edited = original;
+    edited.replace(size_t(from), size_t(to - from), "[\xC3\xA9]");
+    ASSERT_TRUE(document->removeText(0, 3));
+    edited.erase(0, 3);
+    EXPECT_EQ(document->utf8Text(), edited);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(withoutBreaks(shownText(view)), withoutBreaks(edited));
+
+    // Saved, every byte is the text's, the line ends the file's.
+    const std::string copy = folder.file("copy.html");
+    ASSERT_TRUE(saveDocumentFile(QString::fromStdString(copy), *document, error));
+    std::string expected = edited;
+    expected.replace(expected.find("\nnext\n"), 6, "\r\nnext\r\n");
+    EXPECT_EQ(TempFolder::read(copy), expected);
+}
 
 TEST(LongLines, TwentyMegabyteLineIsShownInPiecesAndKeptWhole)
 {
