@@ -1,5 +1,6 @@
 // Replaces a common word ("the", whole words) in a 50 MB text: through the search engine and
-// the editor's document as one undo step, as Replace All does, with a view showing it; with
+// the editor's document as one undo step, as Replace All does, with a view showing it (also
+// timing its undo, and telling how long the window's events had to wait meanwhile); with
 // sed -E on the same file; and with a bare global pcre2_substitute over the same UTF-16 text,
 // in one run. Prints both ratios, the one against the bare PCRE2 time last. Goal: at most
 // 1.5, the editor's update included.
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -51,6 +54,41 @@ std::string generatedText()
     return text;
 }
 
+// The longest time the window's events waited while it ran: a timer that should fire every few
+// milliseconds notes the longest gap between its turns, up to the end.
+class PauseWatch
+{
+public:
+    PauseWatch()
+    {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_last = std::chrono::steady_clock::now();
+        m_ticks.start(5);
+    }
+    double stop()
+    {
+        tick();
+        m_ticks.stop();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
+        m_last = now;
+    }
+    QTimer m_ticks;
+    std::chrono::steady_clock::time_point m_last;
+    double m_longest = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,8 +104,8 @@ int main(int argc, char **argv)
     std::vector<bench::Sample> ours, sed, bare, undo;
     bool undoneExactly = true;
     size_t replaced = 0;
-    double matchSeconds = 0;
-    double editSeconds = 0;
+    double replacePause = 0;
+    double undoPause = 0;
     int bareCount = 0;
     for (int turn = 0; turn < kTurns; ++turn) {
         auto shared = std::make_shared<SciEditDocument>();
@@ -75,38 +113,40 @@ int main(int argc, char **argv)
         document.setUtf8Text(text);
         EditorView editor;
         editor.setEditDocument(shared);
+        // REPLACEALL_BENCH_WRAP=1: the view wraps long lines, as with the option on.
+        if (qEnvironmentVariableIntValue("REPLACEALL_BENCH_WRAP") == 1)
+            editor.setWrapMode(QsciScintilla::WrapWord);
         editor.resize(800, 600);
         editor.show();
         QApplication::processEvents();
+        PauseWatch pauses;
         ours.push_back(bench::measure([&] {
             // As Replace All without questions: the matching reads a copy of the document's
-            // bytes (beside the window), builds the replaced stretch, and the edit is one
-            // change and one undo step; then the view catches up.
-            const std::string copy(document.utf8Text());
+            // bytes beside the window and builds the replaced text; the edit is one change and
+            // one undo step; then the view catches up.
             SearchEngine engine;
             SearchSpec spec;
             spec.text = u"the";
             spec.wholeWords = true;
             spec.caseSensitive = true;
             std::u16string error;
-            if (!engine.prepare(spec, error) || !engine.canReplaceInUtf8())
+            if (!engine.prepare(spec, error))
                 return;
-            Utf8ReplacedStretch found;
-            const auto matching = std::chrono::steady_clock::now();
-            engine.replaceInUtf8(copy, 0, copy.size(), u"a", kSingleReplacementEditsLimit, found);
-            replaced = found.count;
-            const auto editing = std::chrono::steady_clock::now();
-            if (!applyUtf8Replacements(document, found))
-                replaced = 0;
+            pauses.start();
+            size_t count = 0;
+            if (replaceAllInEditorDocument(document, engine, 0, document.utf8Text().size(), u"a",
+                                           count) != ReplaceAllEnd::Replaced)
+                count = 0;
+            replaced = count;
             QApplication::processEvents();
-            matchSeconds = std::chrono::duration<double>(editing - matching).count();
-            editSeconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - editing).count();
+            replacePause = std::max(replacePause, pauses.stop());
         }));
         // Undo as the Edit menu does it, through the view; the window catches up.
         undo.push_back(bench::measure([&] {
+            pauses.start();
             editor.undo();
             QApplication::processEvents();
+            undoPause = std::max(undoPause, pauses.stop());
         }));
         if (document.utf8Text() != text)
             undoneExactly = false;
@@ -136,8 +176,8 @@ int main(int argc, char **argv)
         }));
     }
     std::printf("replacements: ours %zu, bare PCRE2 %d\n", replaced, bareCount);
-    std::printf("last turn of ours: matching %.0f ms, the document's edit and the view %.0f ms\n",
-                matchSeconds * 1000, editSeconds * 1000);
+    std::printf("longest time the window's events waited: replace all %.0f ms, undo %.0f ms\n",
+                replacePause * 1000, undoPause * 1000);
     bench::printMedians("editor replace all (search + document edit)", ours);
     bench::printMedians("undo of the editor's replace all", undo);
     std::printf("undo gave the text back byte for byte: %s\n", undoneExactly ? "yes" : "NO");

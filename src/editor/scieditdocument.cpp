@@ -66,7 +66,127 @@ private:
     std::vector<std::pair<QsciScintilla *, long>> m_masks;
 };
 
+// While most of the text changes: every view showing the document would bring its per-line
+// display state (heights of wrapped lines, folds) up to date one line at a time, seconds for a
+// million lines in a wrapped view. The views are set on an empty document meanwhile and back on
+// theirs after; each keeps its top line, horizontal scroll and selection, moved as the change
+// moves them (the control lays them out again from there, as after any large change).
+class ViewsSetAside
+{
+public:
+    ViewsSetAside(QsciScintilla &host, const std::vector<QsciScintilla *> &views, bool setAside)
+        : m_host(host), m_document(host.SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER))
+    {
+        if (!setAside)
+            return;
+        for (QsciScintilla *view : views) {
+            if (view->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER) != m_document)
+                continue;
+            m_places.push_back(
+                {view, view->SendScintilla(Sci::SCI_GETANCHOR),
+                 view->SendScintilla(Sci::SCI_GETCURRENTPOS),
+                 view->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                     view->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)),
+                 view->SendScintilla(Sci::SCI_GETXOFFSET)});
+        }
+        if (m_places.empty())
+            return;
+        m_empty = host.SendScintillaPtrResult(Sci::SCI_CREATEDOCUMENT);
+        for (const Place &place : m_places)
+            place.view->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_empty);
+    }
+    ~ViewsSetAside()
+    {
+        if (m_empty == nullptr)
+            return;
+        const int64_t length = m_host.SendScintilla(Sci::SCI_GETLENGTH);
+        const long lines = m_host.SendScintilla(Sci::SCI_GETLINECOUNT);
+        const auto position = [&](int64_t p) {
+            if (p > m_changeFrom)
+                p = p >= m_changeTo ? p + m_insertedTo - m_changeTo : m_changeFrom;
+            return std::clamp<int64_t>(p, 0, length);
+        };
+        const auto line = [&](long l) {
+            if (l > m_firstLine)
+                l = l > m_firstLine + m_removedBreaks ? l + m_insertedBreaks - m_removedBreaks
+                                                      : std::min(l, m_firstLine + m_insertedBreaks);
+            return std::clamp<long>(l, 0, lines - 1);
+        };
+        for (const Place &place : m_places) {
+            QsciScintilla &view = *place.view;
+            view.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_document);
+            // Neither of these scrolls; the top line and the horizontal scroll come back after.
+            view.SendScintilla(Sci::SCI_SETANCHOR,
+                               static_cast<unsigned long>(position(place.anchor)));
+            view.SendScintilla(Sci::SCI_SETCURRENTPOS,
+                               static_cast<unsigned long>(position(place.caret)));
+            view.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
+                               static_cast<unsigned long>(line(place.topLine)));
+            view.SendScintilla(Sci::SCI_SETXOFFSET, static_cast<unsigned long>(place.xOffset));
+        }
+        m_host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_empty);
+    }
+    ViewsSetAside(const ViewsSetAside &) = delete;
+    ViewsSetAside &operator=(const ViewsSetAside &) = delete;
+
+    // The change made: bytes changeFrom..changeTo (lines firstLine to firstLine + removedBreaks)
+    // became changeFrom..insertedTo (insertedBreaks line breaks).
+    void changed(int64_t changeFrom, int64_t changeTo, int64_t insertedTo, long firstLine,
+                 long removedBreaks, long insertedBreaks)
+    {
+        m_changeFrom = changeFrom;
+        m_changeTo = changeTo;
+        m_insertedTo = insertedTo;
+        m_firstLine = firstLine;
+        m_removedBreaks = removedBreaks;
+        m_insertedBreaks = insertedBreaks;
+    }
+
+private:
+    struct Place
+    {
+        QsciScintilla *view;
+        long anchor;
+        long caret;
+        long topLine; // a line of the text
+        long xOffset;
+    };
+    QsciScintilla &m_host;
+    void *const m_document;
+    void *m_empty = nullptr;
+    std::vector<Place> m_places;
+    int64_t m_changeFrom = 0;
+    int64_t m_changeTo = 0;
+    int64_t m_insertedTo = 0;
+    long m_firstLine = 0;
+    long m_removedBreaks = 0;
+    long m_insertedBreaks = 0;
+};
+
+bool isContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 } // namespace
+
+SharedEnds sharedEnds(std::string_view before, std::string_view after)
+{
+    const size_t most = std::min(before.size(), after.size());
+    size_t head = size_t(std::mismatch(before.begin(), before.begin() + most, after.begin()).first -
+                         before.begin());
+    // Never inside a character.
+    while (head > 0 && ((head < before.size() && isContinuationByte(before[head])) ||
+                        (head < after.size() && isContinuationByte(after[head]))))
+        --head;
+    size_t tail = size_t(
+        std::mismatch(before.rbegin(), before.rbegin() + (most - head), after.rbegin()).first -
+        before.rbegin());
+    while (tail > 0 && (isContinuationByte(before[before.size() - tail]) ||
+                        isContinuationByte(after[after.size() - tail])))
+        --tail;
+    return {head, tail};
+}
 
 void toLfBreaks(std::string &text)
 {
@@ -467,32 +587,43 @@ bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view byt
         return false;
     if (from == to && bytes.empty())
         return true;
-    const int32_t offset = utf16OffsetOfPosition(host, from);
-    const int32_t removedUnits = utf16UnitsBetween(host, from, to);
-    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, to) -
-                               host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    const SharedEnds unchanged =
+        sharedEnds(utf8Text().substr(size_t(from), size_t(to - from)), bytes);
+    const int64_t changeFrom = from + int64_t(unchanged.head);
+    const int64_t changeTo = to - int64_t(unchanged.tail);
+    const int32_t offset = utf16OffsetOfPosition(host, changeFrom);
+    const int32_t removedUnits = utf16UnitsBetween(host, changeFrom, changeTo);
+    const long firstLine = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeFrom);
+    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeTo) - firstLine;
+    const int64_t insertedBytes = int64_t(bytes.size() - unchanged.head - unchanged.tail);
     // The step stands alone when nothing else changed in the compound edit before it; any
     // change after it forgets it again.
     const bool ownStep = m_compoundDepth == 0 || m_changesInStep == 0;
+    const bool mostOfText = 2 * (to - from) >= length;
     {
-        QuietChange quiet(host, m_views, 2 * (to - from) >= length);
+        ViewsSetAside aside(host, m_views, mostOfText);
+        QuietChange quiet(host, m_views, mostOfText);
         edit([&] {
             host.SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
             host.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.data());
         });
+        aside.changed(changeFrom, changeTo, changeFrom + insertedBytes, firstLine, removedBreaks,
+                      host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeFrom + insertedBytes) -
+                          firstLine);
     }
     ++m_changesInStep;
     m_quietStep.reset();
     if (host.SendScintilla(Sci::SCI_GETLENGTH) != length - (to - from) + int64_t(bytes.size()))
         return false;
     if (ownStep)
-        m_quietStep = QuietStep{from, to - from, int64_t(bytes.size()), false};
-    quietlyReplaced(from, offset, removedUnits, removedBreaks, int64_t(bytes.size()));
+        m_quietStep = QuietStep{from, to - from, int64_t(bytes.size()), unchanged, false};
+    quietlyReplaced(changeFrom, offset, removedUnits, removedBreaks, insertedBytes,
+                    from == 0 && to == length);
     return true;
 }
 
 void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits,
-                                      long removedBreaks, int64_t insertedBytes)
+                                      long removedBreaks, int64_t insertedBytes, bool wholeText)
 {
     QsciScintilla &host = *m_host;
     const int64_t end = from + insertedBytes;
@@ -505,8 +636,13 @@ void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t remo
         showLongLinesInPieces(true);
     notifyStretchReplaced(offset, removedUnits, insertedUnits, int32_t(removedBreaks),
                           int32_t(insertedBreaks));
-    if (!m_pieces)
+    if (m_pieces) {
+        // The pieces are cut anew and their marks with them.
+    } else if (wholeText) {
+        mirrorLineMarks();
+    } else {
         colourMarkedLinesBetween(from, end);
+    }
     // What the views would have said had their notices run.
     for (QsciScintilla *view : std::vector<QsciScintilla *>(m_views)) {
         emit view->textChanged();
@@ -530,18 +666,31 @@ bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
     const int64_t from = step.from;
     if (from + shownBytes > length)
         return false;
-    const int32_t offset = utf16OffsetOfPosition(host, from);
-    const int32_t removedUnits = utf16UnitsBetween(host, from, from + shownBytes);
-    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from + shownBytes) -
-                               host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
+    // Clients hear of the bytes that differ only, as when the step was made.
+    const int64_t unchangedBytes = int64_t(step.unchanged.head + step.unchanged.tail);
+    const int64_t changeFrom = from + int64_t(step.unchanged.head);
+    const int64_t changeTo = from + shownBytes - int64_t(step.unchanged.tail);
+    const int32_t offset = utf16OffsetOfPosition(host, changeFrom);
+    const int32_t removedUnits = utf16UnitsBetween(host, changeFrom, changeTo);
+    const long firstLine = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeFrom);
+    const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeTo) - firstLine;
+    const int64_t insertedBytes = comingBytes - unchangedBytes;
+    const bool mostOfText = 2 * std::max(shownBytes, comingBytes) >= length;
+    bool undoneInHost = false;
     {
-        QuietChange quiet(host, m_views,
-                          2 * std::max(shownBytes, comingBytes) >= length);
-        // In the view, so that its caret and selection end where its own undo puts them.
+        ViewsSetAside aside(host, m_views, mostOfText);
+        QuietChange quiet(host, m_views, mostOfText);
+        // The view undoes unless it was set aside; the control that undoes places its caret.
+        undoneInHost = view.SendScintilla(Sci::SCI_GETDOCPOINTER) !=
+                       host.SendScintilla(Sci::SCI_GETDOCPOINTER);
+        QsciScintilla &undoing = undoneInHost ? host : view;
         if (redo)
-            view.QsciScintilla::redo();
+            undoing.QsciScintilla::redo();
         else
-            view.QsciScintilla::undo();
+            undoing.QsciScintilla::undo();
+        aside.changed(changeFrom, changeTo, changeFrom + insertedBytes, firstLine, removedBreaks,
+                      host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeFrom + insertedBytes) -
+                          firstLine);
     }
     updateModified();
     if (host.SendScintilla(Sci::SCI_GETLENGTH) != length - shownBytes + comingBytes) {
@@ -550,8 +699,15 @@ bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
         recountAndReload();
         return true;
     }
+    if (undoneInHost && &view != &host) {
+        // Where the control's own undo leaves its caret, and in sight.
+        const long caret = host.SendScintilla(Sci::SCI_GETCURRENTPOS);
+        view.SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(caret));
+        view.SendScintilla(Sci::SCI_SCROLLCARET);
+    }
     m_quietStep->undone = !redo;
-    quietlyReplaced(from, offset, removedUnits, removedBreaks, comingBytes);
+    quietlyReplaced(changeFrom, offset, removedUnits, removedBreaks, insertedBytes,
+                    from == 0 && shownBytes == length);
     return true;
 }
 

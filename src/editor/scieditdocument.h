@@ -12,6 +12,15 @@
 
 class QsciScintilla;
 
+// How many bytes two UTF-8 texts share at their start (head) and end (tail), whole characters
+// only, the two never overlapping in either text: what a replacement leaves as it was.
+struct SharedEnds
+{
+    size_t head = 0;
+    size_t tail = 0;
+};
+SharedEnds sharedEnds(std::string_view before, std::string_view after);
+
 // The edit document on the editor control: one hidden, never shown control holds the
 // Scintilla document that every view of the document shares (text, undo history, save
 // point, read-only state, line markers). The text is UTF-8 with LF breaks inside; offsets
@@ -70,7 +79,9 @@ public:
     // in one change, an undo step of its own unless a compound edit is open. For changes of
     // megabytes: the control would copy and convert the whole changed text for each view
     // showing it, so its notices are held back and the document tells its marks, clients and
-    // views itself. False, with nothing changed, when read-only or out of range.
+    // views itself, of the bytes that differ only (what both ends share stays: marks there keep
+    // their places). Replacing the whole text is the quickest way for a change of most of it.
+    // False, with nothing changed, when read-only or out of range.
     [[nodiscard]] bool replaceUtf8(int64_t from, int64_t to, std::string_view bytes);
     // Undoes (redo: redoes) in the view the last such replacement when it is the step next in
     // line, with notices held back as there, the view's caret and selection ending where its own
@@ -123,9 +134,10 @@ private:
     bool hasLongLineBetween(int64_t from, int64_t to) const;
 
     // The clients and views told that removedUnits at from were replaced by insertedBytes,
-    // made with the controls' notices held back.
+    // made with the controls' notices held back. wholeText: the control replaced all of the
+    // text, and with it the markers of every line.
     void quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits, long removedBreaks,
-                         int64_t insertedBytes);
+                         int64_t insertedBytes, bool wholeText);
     // The text's length in UTF-16 units, counted through the line index.
     int32_t countedUnits() const;
     // Clients start again from the whole text, as after a load.
@@ -163,6 +175,7 @@ private:
         int64_t from = 0;
         int64_t removedBytes = 0;
         int64_t insertedBytes = 0;
+        SharedEnds unchanged; // what both texts share at the ends of the step
         bool undone = false; // undone, so that it is next in line for redo
     };
     std::optional<QuietStep> m_quietStep;

@@ -5,7 +5,15 @@
 #include "model/editdocument.h"
 #include "platform/utf.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMetaObject>
+
 #include <Qsci/qsciscintilla.h>
+
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -153,4 +161,123 @@ bool applyReplacements(EditDocument &document, const std::vector<SearchReplaceme
     if (!done && changed)
         document.undo();
     return done;
+}
+
+namespace {
+
+// Drops the user's input while work runs beside the window (closing it too); Esc asks the work
+// to stop.
+class InputHeldOff : public QObject
+{
+public:
+    explicit InputHeldOff(const std::function<void()> &onEscape) : m_onEscape(onEscape) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                m_onEscape();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return true;
+        case QEvent::Close:
+            // The window stays until the work is done.
+            return event->spontaneous();
+        default:
+            return false;
+        }
+    }
+
+private:
+    const std::function<void()> &m_onEscape;
+};
+
+} // namespace
+
+void runBesideTheWindow(const std::function<void()> &work, const std::function<void()> &onEscape)
+{
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (onEscape) {
+        InputHeldOff heldOff(onEscape);
+        QCoreApplication::instance()->installEventFilter(&heldOff);
+        waiting.exec();
+        QCoreApplication::instance()->removeEventFilter(&heldOff);
+    } else {
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+ReplaceAllEnd replaceAllInEditorDocument(SciEditDocument &document, SearchEngine &engine,
+                                         size_t from, size_t to, std::u16string_view replacement,
+                                         size_t &count, ReplaceAllProgress *progress)
+{
+    count = 0;
+    Utf8ReplacedStretch found;
+    SearchEngine::Result result = SearchEngine::Result::NotFound;
+    // The stretch is the whole range: a change of all of the text is the quickest to make.
+    const auto match = [&](std::string_view text) {
+        result = engine.replaceInUtf8(text, from, to, replacement, kSingleReplacementEditsLimit,
+                                      found, SearchEngine::Stretch::WholeRange, progress);
+    };
+    const std::string_view text = document.utf8Text();
+    if (text.size() <= kMatchBesideTheWindow) {
+        match(text);
+    } else {
+        // The matching reads a copy: the window's events may change the document meanwhile.
+        const std::string copy(text);
+        const std::function<void()> stop = [progress] {
+            if (progress != nullptr)
+                progress->cancelled = true;
+        };
+        runBesideTheWindow([&] { match(copy); },
+                           progress != nullptr ? stop : std::function<void()>());
+        if (result != SearchEngine::Result::Cancelled && document.utf8Text() != copy)
+            match(document.utf8Text());
+    }
+    switch (result) {
+    case SearchEngine::Result::LimitReached:
+        return ReplaceAllEnd::LimitReached;
+    case SearchEngine::Result::Cancelled:
+        return ReplaceAllEnd::Cancelled;
+    case SearchEngine::Result::NotFound:
+        return ReplaceAllEnd::NothingFound;
+    case SearchEngine::Result::Found:
+        break;
+    }
+    if (!applyUtf8Replacements(document, found))
+        return ReplaceAllEnd::Refused;
+    count = found.count;
+    return ReplaceAllEnd::Replaced;
 }

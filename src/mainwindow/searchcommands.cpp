@@ -15,18 +15,18 @@
 #include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/mainstatusbar.h"
 #include "mainwindow/replacementedit.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 
 #include <QAction>
-#include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -38,8 +38,6 @@ constexpr const char16_t *kSearchStringsKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\SearchStrings";
 constexpr const char16_t *kReplaceStringsKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReplaceStrings";
-// Above this many units the matching runs beside the window, which keeps painting.
-constexpr size_t kMatchBesideTheWindow = size_t(1) << 20;
 
 bool started()
 {
@@ -60,26 +58,6 @@ std::u16string_view units(const QString &text)
 {
     return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                size_t(text.size()));
-}
-
-// Runs work on a thread of its own while the window keeps painting (user input held back);
-// rethrows what it threw.
-void runBesideTheWindow(const std::function<void()> &work)
-{
-    std::exception_ptr failure;
-    QEventLoop waiting;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 struct Selection
@@ -346,29 +324,48 @@ int SearchCommands::replaceAllInUtf8(SciEditDocument &document, const SearchArgs
 {
     const int64_t fromByte = positionOfUtf16Offset(document.host(), int32_t(from));
     const int64_t toByte = positionOfUtf16Offset(document.host(), int32_t(to));
-    Utf8ReplacedStretch found;
-    SearchEngine::Result result = SearchEngine::Result::NotFound;
-    const auto match = [&](std::string_view text) {
-        result = m_engine.replaceInUtf8(text, size_t(fromByte), size_t(toByte), args.replaceText,
-                                        kSingleReplacementEditsLimit, found);
-    };
-    const std::string_view text = document.utf8Text();
-    if (text.size() <= kMatchBesideTheWindow) {
-        match(text);
-    } else {
-        // The matching reads a copy: the window's events may change the document meanwhile.
-        const std::string copy(text);
-        runBesideTheWindow([&] { match(copy); });
-        if (document.utf8Text() != copy)
-            match(document.utf8Text());
+    // A long replace-all says how far it has come while the window goes on painting. The text
+    // goes straight to the status bar's label and away after: it takes no part in which of the
+    // program's status texts are shown or held back.
+    ReplaceAllProgress progress;
+    QTimer telling;
+    QLabel *label = m_form.statusBarItems().StatusTextStatusBarLabel;
+    const QString shownBefore = label != nullptr ? label->text() : QString();
+    QString told;
+    if (label != nullptr && document.utf8Text().size() > kMatchBesideTheWindow) {
+        const size_t span = size_t(std::max<int64_t>(toByte - fromByte, 1));
+        const auto tell = [&, span] {
+            const size_t passed = progress.position.load(std::memory_order_relaxed);
+            const size_t done = passed > size_t(fromByte) ? passed - size_t(fromByte) : 0;
+            told = QStringLiteral("Replacing... %1% (Esc stops)")
+                       .arg(qulonglong(std::min<size_t>(done * 100 / span, 100)));
+            label->setText(told);
+        };
+        tell();
+        QObject::connect(&telling, &QTimer::timeout, label, tell);
+        telling.start(100);
     }
-    if (result == SearchEngine::Result::LimitReached) {
+    size_t count = 0;
+    m_replaceAllCancelled = false;
+    const ReplaceAllEnd end = replaceAllInEditorDocument(
+        document, m_engine, size_t(fromByte), size_t(toByte), args.replaceText, count, &progress);
+    telling.stop();
+    if (label != nullptr && !told.isEmpty() && label->text() == told)
+        label->setText(shownBefore);
+    switch (end) {
+    case ReplaceAllEnd::LimitReached:
         showLimitReached();
         return -1;
-    }
-    if (found.count > 0 && !applyUtf8Replacements(document, found))
+    case ReplaceAllEnd::Cancelled:
+        m_replaceAllCancelled = true;
         return -1;
-    return int(std::min<size_t>(found.count, INT_MAX));
+    case ReplaceAllEnd::Refused:
+        return -1;
+    case ReplaceAllEnd::NothingFound:
+    case ReplaceAllEnd::Replaced:
+        break;
+    }
+    return int(std::min<size_t>(count, INT_MAX));
 }
 
 bool SearchCommands::apply(EditorView &view, const std::vector<SearchReplacement> &replacements)
@@ -536,7 +533,9 @@ void SearchCommands::SearchReplaceAllOpenClick()
             count = std::max(searchOptions.lastReplacements, 0);
             args = viewSearch(*view).args;
         } else {
+            m_replaceAllCancelled = false;
             count = std::max(replaceAll(*view, args, 0), 0);
+            cancelled = m_replaceAllCancelled;
         }
         replacedTotal += count;
         if (count != 0)

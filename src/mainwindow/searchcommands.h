@@ -101,12 +101,13 @@ private:
     // Replaces in the view's document as one undo step; false when the document refused.
     bool apply(EditorView &view, const std::vector<SearchReplacement> &replacements);
     // Replace All without questions, matching the document's UTF-8 bytes within from..to
-    // (UTF-16 offsets); the replacements made, -1 after a refusal or the limits.
+    // (UTF-16 offsets); the replacements made, -1 after a refusal, the limits or Esc.
     int replaceAllInUtf8(SciEditDocument &document, const SearchArgs &args, size_t from, size_t to);
     void showLimitReached();
     void showSummary(const char16_t *instruction);
 
     TVYXQEForm &m_form;
     SearchEngine m_engine;
+    bool m_replaceAllCancelled = false; // the last replace-all was stopped with Esc
     std::unordered_map<const EditorView *, ViewSearch> m_views;
 };

@@ -283,8 +283,9 @@ struct Utf8ReplacementText
 } // namespace
 
 SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t from, size_t to,
-                                                 std::u16string_view replacement,
-                                                 size_t keepApart, Utf8ReplacedStretch &out)
+                                                 std::u16string_view replacement, size_t keepApart,
+                                                 Utf8ReplacedStretch &out, Stretch extent,
+                                                 ReplaceAllProgress *progress)
 {
     out = Utf8ReplacedStretch();
     if (!canReplaceInUtf8())
@@ -317,10 +318,23 @@ SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t f
         }
     };
     to = std::min(to, text.size());
+    from = std::min(from, to);
+    const bool wholeRange = extent == Stretch::WholeRange;
     size_t position = from;
-    size_t kept = 0; // the text up to here is in the stretch
+    size_t kept = from; // the text up to here is in the stretch
     bool afterEmpty = false;
+    if (wholeRange) {
+        out.first = from;
+        out.stretch.reserve(to - from + 64);
+    }
     while (position <= to) {
+        if (progress != nullptr) {
+            if (progress->cancelled.load(std::memory_order_relaxed)) {
+                out = Utf8ReplacedStretch();
+                return Result::Cancelled;
+            }
+            progress->position.store(position, std::memory_order_relaxed);
+        }
         const Pcre2Utf8Pattern::Outcome outcome = pattern.match(text, position, afterEmpty);
         if (outcome == Pcre2Utf8Pattern::Outcome::LimitReached) {
             out = Utf8ReplacedStretch();
@@ -332,9 +346,9 @@ SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t f
         const size_t end = pattern.groupEnd(0);
         if (end > to || start > to)
             break;
-        if (out.count == 0) {
+        if (out.count == 0 && !wholeRange) {
             out.first = start;
-            out.stretch.reserve(std::min(to, text.size()) - start + 64);
+            out.stretch.reserve(to - start + 64);
         } else {
             out.stretch.append(text.substr(kept, start - kept));
         }
@@ -347,8 +361,16 @@ SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t f
         afterEmpty = start == end;
         position = end;
     }
-    if (out.count == 0)
+    if (progress != nullptr)
+        progress->position.store(to, std::memory_order_relaxed);
+    if (out.count == 0) {
+        out = Utf8ReplacedStretch();
         return Result::NotFound;
+    }
+    if (wholeRange) {
+        out.stretch.append(text.substr(kept, to - kept));
+        kept = to;
+    }
     out.last = kept;
     return Result::Found;
 }

@@ -3,6 +3,7 @@
 #include "foundation/pcre2pattern.h"
 #include "foundation/pcre2utf8pattern.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ struct Utf8Replacement
 };
 
 // A replace-all made in UTF-8 text with LF breaks: bytes first..last of the text (from the
-// first match's start to the last one's end) become stretch.
+// first match's start to the last one's end, or the whole range searched) become stretch.
 struct Utf8ReplacedStretch
 {
     size_t first = 0;
@@ -47,6 +48,13 @@ struct Utf8ReplacedStretch
     std::vector<Utf8Replacement> firstMatches;
 };
 
+// How far a replace-all running on another thread has come, and whether it is to stop.
+struct ReplaceAllProgress
+{
+    std::atomic<size_t> position{0}; // bytes of the text passed
+    std::atomic<bool> cancelled{false};
+};
+
 // Finds and replaces in UTF-16 text on PCRE2 (with its JIT); plain texts are matched as
 // themselves. Offsets are UTF-16 units. A pattern that backtracks without end stops at
 // PCRE2's limits and reports LimitReached; an empty match is stepped over, so a global
@@ -54,7 +62,9 @@ struct Utf8ReplacedStretch
 class SearchEngine
 {
 public:
-    enum class Result { Found, NotFound, LimitReached };
+    enum class Result { Found, NotFound, LimitReached, Cancelled };
+    // What the stretch of a replace-all in UTF-8 covers.
+    enum class Stretch { FirstToLastMatch, WholeRange };
 
     // False, with the reason (PCRE2's, with the offset in the pattern), for a bad pattern or
     // an empty text.
@@ -81,10 +91,12 @@ public:
     // Every match within bytes from..to of UTF-8 text with LF breaks replaced in one pass,
     // without the text ever held in UTF-16; the same matches and replacements as
     // collectReplacements on its UTF-16 form (a CR in the replacement becomes a line break,
-    // as the text keeps them). Also keeps the first keepApart matches on their own.
+    // as the text keeps them). Also keeps the first keepApart matches on their own. With
+    // progress, tells how far it came and stops (Cancelled, nothing found) when told to.
     Result replaceInUtf8(std::string_view text, size_t from, size_t to,
                          std::u16string_view replacement, size_t keepApart,
-                         Utf8ReplacedStretch &out);
+                         Utf8ReplacedStretch &out, Stretch extent = Stretch::FirstToLastMatch,
+                         ReplaceAllProgress *progress = nullptr);
 
     // The text with the replacements (in order, not overlapping) made.
     static std::u16string applied(std::u16string_view text,

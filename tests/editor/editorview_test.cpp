@@ -422,6 +422,89 @@ TEST(EditorView, LargeReplacementUndoesAndRedoesByteForByteThroughTheDocument)
     EXPECT_EQ(redone[2], redone[0]);
 }
 
+TEST(EditorView, WholeTextReplacementKeepsWhatItLeavesAlone)
+{
+    // Replace All hands the document the whole text replaced. Only the bytes that differ reach
+    // the marks and clients; the views, one wrapped and shown, keep their places and the line
+    // marks their lines; undo and redo are exact, the caret where the control's own puts it.
+    const std::string original = largeText();
+    const size_t secondLine = original.find('\n') + 1;
+    const size_t lastLine = original.rfind('\n', original.size() - 2) + 1;
+    std::string middle = original.substr(secondLine, lastLine - secondLine);
+    for (size_t at = 0; (at = middle.find("the", at)) != std::string::npos; at += 1)
+        middle.replace(at, 3, "a");
+    const std::string replaced =
+        original.substr(0, secondLine) + middle + original.substr(lastLine);
+    const int64_t shift = int64_t(replaced.size()) - int64_t(original.size());
+    const auto units = [](const std::string &text, size_t bytes) {
+        return int32_t(QString::fromStdString(text.substr(0, bytes)).size());
+    };
+
+    enum class Road { ControlOwn, Menu };
+    std::vector<std::pair<long, long>> undoneCarets, redoneCarets;
+    for (Road road : {Road::ControlOwn, Road::Menu}) {
+        auto document = documentWith(original);
+        ShownView shown(document);
+        EditorView &view = shown.view;
+        view.setWrapMode(QsciScintilla::WrapWord);
+        EditorView other;
+        other.setEditDocument(document);
+        ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"head", 3, 0));
+        ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"inside",
+                                      units(original, secondLine + 40), 0));
+        ASSERT_TRUE(
+            document->addMark(EditDocument::kBookmarks, u"tail", units(original, lastLine + 2), 0));
+        ASSERT_TRUE(
+            document->addMark(EditDocument::kLineMarks, u"line", units(original, lastLine), 1));
+        const long markedLine = long(std::count(original.begin(), original.end(), '\n')) - 1;
+        view.SendScintilla(Sci::SCI_SETSEL, long(lastLine + 1), long(lastLine + 4));
+        view.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
+                           view.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, 5000UL));
+        QApplication::processEvents();
+        const long topLine = view.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                                view.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE));
+
+        ASSERT_TRUE(document->replaceUtf8(0, int64_t(original.size()), replaced));
+        EXPECT_EQ(document->utf8Text(), replaced);
+        EXPECT_EQ(document->charCount(), int32_t(QString::fromStdString(replaced).size()));
+        const EditMark *head = document->findMark(EditDocument::kBookmarks, u"head");
+        const EditMark *inside = document->findMark(EditDocument::kBookmarks, u"inside");
+        const EditMark *tail = document->findMark(EditDocument::kBookmarks, u"tail");
+        ASSERT_TRUE(head && inside && tail);
+        EXPECT_TRUE(head->valid);
+        EXPECT_EQ(head->offset, 3);
+        EXPECT_FALSE(inside->valid);
+        EXPECT_TRUE(tail->valid);
+        EXPECT_EQ(tail->offset, units(replaced, size_t(int64_t(lastLine) + shift) + 2));
+        EXPECT_TRUE(document->host().SendScintilla(Sci::SCI_MARKERGET, markedLine) & (1 << 1));
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                     view.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)),
+                  topLine);
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_GETANCHOR), long(int64_t(lastLine) + 1 + shift));
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_GETCURRENTPOS), long(int64_t(lastLine) + 4 + shift));
+        EXPECT_EQ(other.SendScintilla(Sci::SCI_GETLENGTH), long(replaced.size()));
+        EXPECT_EQ(other.SendScintilla(Sci::SCI_GETLINECOUNT), markedLine + 2);
+
+        road == Road::Menu ? view.undo() : view.QsciScintilla::undo();
+        EXPECT_EQ(document->utf8Text(), original);
+        EXPECT_EQ(document->charCount(), int32_t(QString::fromStdString(original).size()));
+        EXPECT_FALSE(document->isModified());
+        undoneCarets.emplace_back(view.SendScintilla(Sci::SCI_GETANCHOR),
+                                  view.SendScintilla(Sci::SCI_GETCURRENTPOS));
+        road == Road::Menu ? view.redo() : view.QsciScintilla::redo();
+        EXPECT_EQ(document->utf8Text(), replaced);
+        redoneCarets.emplace_back(view.SendScintilla(Sci::SCI_GETANCHOR),
+                                  view.SendScintilla(Sci::SCI_GETCURRENTPOS));
+        if (road == Road::Menu) {
+            EXPECT_TRUE(tail->valid);
+            EXPECT_EQ(tail->offset, units(replaced, size_t(int64_t(lastLine) + shift) + 2));
+            EXPECT_TRUE(document->host().SendScintilla(Sci::SCI_MARKERGET, markedLine) & (1 << 1));
+        }
+    }
+    EXPECT_EQ(undoneCarets[1], undoneCarets[0]);
+    EXPECT_EQ(redoneCarets[1], redoneCarets[0]);
+}
+
 TEST(EditorView, QuietUndoStandsAsideForOtherSteps)
 {
     // A replacement with a change before it in one compound edit, or one followed by typing,

@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -214,4 +223,109 @@ TEST(ReplacementEdit, TheStretchKeepsTheFilesLineEnds)
     EXPECT_EQ(document.lineEnds(), ends);
     document.setReadOnly(true);
     EXPECT_FALSE(applyUtf8Replacements(document, found));
+}
+
+// Replace All in a document larger than what is matched beside the window: the whole text is
+// replaced in one step, marks before the first match and after the last keep their places,
+// and undo gives the text back; a replace-all stopped before it ends changes nothing.
+TEST(ReplacementEdit, AReplaceAllBesideTheWindowAndItsStop)
+{
+    std::string text = "lead\n";
+    while (text.size() <= kMatchBesideTheWindow)
+        text += "the \xC3\xA9t\xC3\xA9 of the year\n";
+    text += "end";
+    auto document = std::make_shared<SciEditDocument>();
+    document->setUtf8Text(text);
+    const int32_t units = document->charCount();
+    ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"1", 2, 0));
+    ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"2", units - 1, 0));
+    EditorView view;
+    view.setEditDocument(document);
+    SearchEngine engine;
+    SearchSpec spec;
+    spec.text = u"the";
+    spec.wholeWords = true;
+    std::u16string error;
+    ASSERT_TRUE(engine.prepare(spec, error));
+
+    ReplaceAllProgress stopped;
+    stopped.cancelled = true;
+    size_t count = 7;
+    EXPECT_EQ(replaceAllInEditorDocument(*document, engine, 0, text.size(), u"a", count, &stopped),
+              ReplaceAllEnd::Cancelled);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(document->utf8Text(), text);
+    EXPECT_FALSE(document->canUndo());
+
+    ReplaceAllProgress progress;
+    ASSERT_EQ(replaceAllInEditorDocument(*document, engine, 0, text.size(), u"a", count, &progress),
+              ReplaceAllEnd::Replaced);
+    std::string expected = text;
+    for (size_t at = 0; (at = expected.find("the ", at)) != std::string::npos; ++at)
+        expected.replace(at, 3, "a");
+    EXPECT_EQ(count, size_t(std::count(text.begin(), text.end(), '\n') - 1) * 2);
+    EXPECT_EQ(document->utf8Text(), expected);
+    EXPECT_EQ(progress.position.load(), text.size());
+    const int32_t shrunk = int32_t(2 * count);
+    EXPECT_EQ(document->charCount(), units - shrunk);
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"1")->offset, 2);
+    EXPECT_TRUE(document->findMark(EditDocument::kBookmarks, u"2")->valid);
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"2")->offset, units - 1 - shrunk);
+    view.undo();
+    EXPECT_EQ(document->utf8Text(), text);
+    EXPECT_FALSE(document->canUndo());
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"2")->offset, units - 1);
+}
+
+// While work runs beside the window the user's keys and clicks are dropped, the window still
+// handles its other events, and Esc asks the work to stop.
+TEST(ReplacementEdit, WorkBesideTheWindowStopsOnEsc)
+{
+    QWidget target;
+    int inputSeen = 0;
+    struct Counting : QObject
+    {
+        int &seen;
+        explicit Counting(int &s) : seen(s) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+                ++seen;
+            return false;
+        }
+    } counting(inputSeen);
+    target.installEventFilter(&counting);
+
+    std::mutex mutex;
+    std::condition_variable told;
+    bool stop = false;
+    bool timerRan = false;
+    QTimer::singleShot(0, &target, [&] {
+        timerRan = true;
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&target, &letter);
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &click);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&target, &escape);
+    });
+    bool stoppedInTime = false;
+    runBesideTheWindow(
+        [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            stoppedInTime = told.wait_for(lock, std::chrono::seconds(10), [&] { return stop; });
+        },
+        [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            told.notify_all();
+        });
+    EXPECT_TRUE(timerRan);
+    EXPECT_TRUE(stoppedInTime);
+    EXPECT_EQ(inputSeen, 0);
+    // Afterwards input reaches the window again.
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&target, &letter);
+    EXPECT_EQ(inputSeen, 1);
 }

@@ -292,10 +292,17 @@ TEST_F(SearchTest, ALargeReplaceAllKeepsTheWindowGoingAndUndoesExactly)
     const std::u16string before = view().editDocument()->text();
     bool timerRan = false;
     QTimer::singleShot(0, form.get(), [&] { timerRan = true; });
+    bool progressShown = false;
+    QTimer watch;
+    watch.callOnTimeout(
+        [&] { progressShown = progressShown || status().rfind("Replacing... ", 0) == 0; });
+    watch.start(0);
     answerDialog(QStringLiteral("the"), QStringLiteral("a"), Action::ReplaceAll,
                  SearchDialogOptions::kWholeWords);
     run(ActionId::SearchReplace);
+    watch.stop();
     EXPECT_TRUE(timerRan) << "events went on while the matches were found";
+    EXPECT_TRUE(progressShown) << "the status bar told how far the replacing had come";
     ASSERT_EQ(presenter.dialogs.size(), 1u);
     EXPECT_EQ(view().editDocument()->text().find(u"the "), std::u16string::npos);
     view().undo();

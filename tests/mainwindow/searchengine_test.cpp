@@ -97,6 +97,17 @@ TEST(SearchEngine, ReplacesEveryMatchAndCountsThem)
             EXPECT_EQ(bytes.substr(0, found.first) + found.stretch + bytes.substr(found.last),
                       expected);
         }
+        // The stretch of the whole range searched is the whole replaced text.
+        Utf8ReplacedStretch whole;
+        EXPECT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), c.replacement, 0, whole,
+                                       SearchEngine::Stretch::WholeRange),
+                  result);
+        EXPECT_EQ(whole.count, c.count);
+        if (whole.count > 0) {
+            EXPECT_EQ(whole.first, 0u);
+            EXPECT_EQ(whole.last, bytes.size());
+            EXPECT_EQ(whole.stretch, expected);
+        }
     }
 }
 
@@ -123,6 +134,16 @@ TEST(SearchEngine, ReplacesInUtf8WithinBoundsAsInUtf16)
                 EXPECT_EQ(found.firstMatches[i].start, byteOf(replacements[i].start));
                 EXPECT_EQ(found.firstMatches[i].end, byteOf(replacements[i].end));
                 EXPECT_EQ(found.firstMatches[i].replacement, "\xC3\x85");
+            }
+            Utf8ReplacedStretch whole;
+            engine.replaceInUtf8(bytes, byteOf(from), byteOf(to), u"\u00C5", 0, whole,
+                                 SearchEngine::Stretch::WholeRange);
+            if (!replacements.empty()) {
+                EXPECT_EQ(whole.first, byteOf(from));
+                EXPECT_EQ(whole.last, byteOf(to));
+                EXPECT_EQ(bytes.substr(0, whole.first) + whole.stretch + bytes.substr(whole.last),
+                          utf8(SearchEngine::applied(text, replacements)))
+                    << from << ".." << to;
             }
         }
     }
@@ -188,6 +209,28 @@ TEST(SearchEngine, CatastrophicBacktrackingStopsAtTheLimit)
     Utf8ReplacedStretch found;
     EXPECT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), u"x", 10, found),
               SearchEngine::Result::LimitReached);
+    EXPECT_EQ(found.count, 0u);
+    EXPECT_TRUE(found.stretch.empty());
+}
+
+// A replace-all told to stop stops, with nothing found; else it tells how far it came.
+TEST(SearchEngine, AReplaceAllInUtf8StopsWhenCancelled)
+{
+    SearchEngine engine;
+    std::u16string error;
+    ASSERT_TRUE(engine.prepare(plain(u"a", true, false), error));
+    const std::string bytes = "a b a b a";
+    ReplaceAllProgress progress;
+    Utf8ReplacedStretch found;
+    EXPECT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), u"x", 0, found,
+                                   SearchEngine::Stretch::WholeRange, &progress),
+              SearchEngine::Result::Found);
+    EXPECT_EQ(found.stretch, "x b x b x");
+    EXPECT_EQ(progress.position.load(), bytes.size());
+    progress.cancelled = true;
+    EXPECT_EQ(engine.replaceInUtf8(bytes, 0, bytes.size(), u"x", 0, found,
+                                   SearchEngine::Stretch::WholeRange, &progress),
+              SearchEngine::Result::Cancelled);
     EXPECT_EQ(found.count, 0u);
     EXPECT_TRUE(found.stretch.empty());
 }
