@@ -3,6 +3,7 @@
 #include "app/prgclass.h"
 #include "app/volatileclass.h"
 #include "app/services/documenttabbar.h"
+#include "app/windows/cachedtabbar.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
@@ -99,6 +100,23 @@ int DocumentTabsController::addTabs(fileinfoclass *document)
     return added;
 }
 
+void DocumentTabsController::holdNewTabs(fileinfoclass *document)
+{
+    for (int bar = 0; bar < 2; ++bar) {
+        auto *tabs = qobject_cast<CachedTabBar *>(tabBar(bar));
+        const int last = tabCount(bar) - 1;
+        if (tabs != nullptr && last > 0 && tabDocument(bar, last) == document)
+            tabs->holdTab(last);
+    }
+}
+
+void DocumentTabsController::showHeldTabs()
+{
+    for (int bar = 0; bar < 2; ++bar)
+        if (auto *tabs = qobject_cast<CachedTabBar *>(tabBar(bar)))
+            tabs->showHeldTabs();
+}
+
 void DocumentTabsController::showInView(int bar, fileinfoclass *document)
 {
     EditorView *view = m_form.editView(bar);
@@ -123,6 +141,7 @@ void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
     const uint8_t focusBefore = m_form.focusEditorAfterOpen;
     m_form.focusEditorAfterOpen = 0;
     m_identities.remove(document);
+    showHeldTabs();
     if (flags & 1) {
         unwatchFile(document);
         if (document->editDocument)
@@ -135,6 +154,7 @@ void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
 void DocumentTabsController::documentDestroyed(fileinfoclass *document)
 {
     m_identities.remove(document);
+    showHeldTabs();
     for (int bar = 0; bar < 2; ++bar) {
         QTabBar *tabs = tabBar(bar);
         for (int tab = findTab(bar, document); tabs != nullptr && tab >= 0 && document != nullptr;

@@ -69,9 +69,9 @@ void DocumentTabsController::watchFile(fileinfoclass *document)
         QObject::connect(m_watcher, &QFileSystemWatcher::fileChanged, &m_form,
                          [this](const QString &path) { fileChangedOnDisk(path); });
     }
-    const QString path = toQString(document->path);
-    if (!m_watcher->files().contains(path))
-        m_watcher->addPath(path);
+    // A path it watches already is passed over by the watcher itself (looking it up here first
+    // went through the whole list once more for every file opened).
+    m_watcher->addPath(toQString(document->path));
 }
 
 void DocumentTabsController::unwatchFile(fileinfoclass *document)

@@ -354,7 +354,9 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
 
     if (addTabs(added) < 0)
         return ReportFunctionError(-11, u"AddNewFileTab", u"tabinfoclass::AddNewTabNew() failed");
-    if (!(flags & kOpenNotSelected) && selectTabInBar(bar, added, nullptr, selection) < 0)
+    if (flags & kOpenNotSelected)
+        holdNewTabs(added);
+    else if (selectTabInBar(bar, added, nullptr, selection) < 0)
         return -3;
     // A bar that got its first tab shows it in its view, also when the selection was for the
     // other bar or there was none.

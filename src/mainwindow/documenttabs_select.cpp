@@ -234,6 +234,7 @@ int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint
         return ReportFunctionError(-2, u"selectTabWork", u"ficptr is NULL");
     if (flags & kSelectHide)
         flags |= kSelectNoEditorPage;
+    showHeldTabs();
     bar = resolveBar(bar);
     if (bar < 0)
         return VyxError(-5, u"selectTabWork", 1);
@@ -421,6 +422,7 @@ void DocumentTabsController::RefreshResults(fileinfoclass *document, uint32_t fl
 
 int DocumentTabsController::FirstVisibleTabIndex(int bar)
 {
+    showHeldTabs();
     const QTabBar *tabs = tabBar(bar);
     if (tabs == nullptr || tabs->count() == 0)
         return 0;
@@ -432,6 +434,7 @@ int DocumentTabsController::FirstVisibleTabIndex(int bar)
 
 int DocumentTabsController::LastVisibleTabIndex(int bar)
 {
+    showHeldTabs();
     const QTabBar *tabs = tabBar(bar);
     if (tabs == nullptr || tabs->count() <= 1)
         return 0;

@@ -237,6 +237,13 @@ private:
     void followWithBrowser(int bar, fileinfoclass *document, bool changed, uint32_t flags);
     // Bars: one tab per document in each bar, in list order (tabs carry their document).
     int addTabs(fileinfoclass *document);
+    // The document's new tabs are held back (hidden) while they are not selected: a bar lays
+    // out every shown tab on each insertion, which made opening many files at once grow with
+    // the square of their number. Held tabs are shown before anything else looks at or changes
+    // the bars (a selection, a removal, the first or last shown tab) and, at the latest, when
+    // the window gets back to its events.
+    void holdNewTabs(fileinfoclass *document);
+    void showHeldTabs();
     // Flags: 1 take the document out of the list and delete it; 2 no reselection; 4 no
     // preview on reselection; 0x1000 quiet reselection.
     void deleteTabs(fileinfoclass *document, uint32_t flags);

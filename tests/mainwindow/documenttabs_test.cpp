@@ -16,8 +16,14 @@
 #include <QTabBar>
 #include <QTreeWidget>
 
+#include <QCoreApplication>
+
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,13 +68,15 @@ protected:
     {
         return prg->runtime->documents.get()->getAt(index);
     }
-    // The tabs of both bars follow the list of open documents.
+    // The tabs of both bars follow the list of open documents, each of them shown.
     void expectTabsFollowTheList()
     {
         for (int bar = 0; bar < 2; ++bar) {
             ASSERT_EQ(static_cast<uint32_t>(form->tabControl(bar)->count()), documentCount());
-            for (uint32_t i = 0; i < documentCount(); ++i)
+            for (uint32_t i = 0; i < documentCount(); ++i) {
                 EXPECT_EQ(tabs().tabDocument(bar, static_cast<int>(i)), documentAt(i));
+                EXPECT_TRUE(form->tabControl(bar)->isTabVisible(static_cast<int>(i)));
+            }
         }
     }
 
@@ -390,6 +398,60 @@ TEST_F(DocumentTabsTest, ACommandLineShowsItsLastFileOrTheLastThatOpened)
     EXPECT_EQ(toQString(form->GetCurrentFileInfo()->path), b);
     EXPECT_EQ(documentCount(), 4u);
     expectTabsFollowTheList();
+}
+
+// Files opened without being selected are kept out of the bars' layout for the moment (so that
+// opening many does not lay out all tabs for each); whatever uses the bars next finds every tab
+// shown, and a tab the window hides itself stays hidden.
+TEST_F(DocumentTabsTest, TabsOpenedWithoutBeingSelectedAreShownBeforeAnythingUsesThem)
+{
+    std::vector<fileinfoclass *> opened;
+    std::set<const fileinfoclass *> hiddenInFirstBar;
+    struct Case
+    {
+        const char *what;
+        std::function<void()> next;
+    };
+    const Case cases[] = {
+        {"the last shown tab asked for",
+         [&] { EXPECT_EQ(tabs().LastVisibleTabIndex(0), form->tabControl(0)->count() - 1); }},
+        {"the first shown tab asked for", [&] { EXPECT_EQ(tabs().FirstVisibleTabIndex(1), 0); }},
+        {"a held tab selected",
+         [&] {
+             EXPECT_GE(tabs().selectTabInBar(0, opened[1], nullptr, 0), 0);
+             EXPECT_EQ(form->GetCurrentFileInfo(), opened[1]);
+         }},
+        {"a held tab closed",
+         [&] {
+             EXPECT_EQ(tabs().CloseFileTab(0, opened[2], 0), 0);
+             EXPECT_EQ(form->GetCurrentFileInfo(), opened[0]);
+         }},
+        {"a held tab hidden by the window",
+         [&] {
+             tabs().selectTabInBar(0, opened[3], nullptr, DocumentTabsController::kSelectHide);
+             hiddenInFirstBar.insert(opened[3]);
+         }},
+        {"back to the events", [] { QCoreApplication::processEvents(); }},
+    };
+    int name = 0;
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.what);
+        opened = {openNew()};
+        for (int i = 0; i < 3; ++i) {
+            fileinfoclass *document = nullptr;
+            const std::string path =
+                folder.write("page" + std::to_string(name++) + ".html", "<p>text</p>\n");
+            ASSERT_EQ(open(path, DocumentTabsController::kOpenNotSelected, &document), 0);
+            opened.push_back(document);
+        }
+        ASSERT_EQ(form->GetCurrentFileInfo(), opened[0]);
+        each.next();
+        for (int bar = 0; bar < 2; ++bar)
+            for (int i = 0; i < form->tabControl(bar)->count(); ++i)
+                EXPECT_EQ(form->tabControl(bar)->isTabVisible(i),
+                          bar == 1 || !hiddenInFirstBar.count(tabs().tabDocument(bar, i)))
+                    << "bar " << bar << ", tab " << i;
+    }
 }
 
 TEST_F(DocumentTabsTest, ClosingSelectsTheNeighbourAndKeepsBothBarsInStep)

@@ -1,12 +1,25 @@
 #include "app/windows/cachedtabbar.h"
 
 #include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 CachedTabBar::CachedTabBar(QWidget *parent) : QTabBar(parent)
 {
     connect(this, &QTabBar::tabMoved, this, [this](int from, int to) {
         if (from >= 0 && to >= 0 && from < m_tabs.size() && to < m_tabs.size())
             m_tabs.move(from, to);
+        for (int &held : m_held) {
+            if (held == from)
+                held = to;
+            else if (from < held && held <= to)
+                --held;
+            else if (to <= held && held < from)
+                ++held;
+        }
+        std::sort(m_held.begin(), m_held.end());
     });
 }
 
@@ -32,8 +45,38 @@ void CachedTabBar::tabAboutToChange(int index)
         m_tabs[index] = Measured();
 }
 
+void CachedTabBar::holdTab(int index)
+{
+    if (index < 0 || index >= count() || index == currentIndex() || !isTabVisible(index))
+        return;
+    const auto place = std::lower_bound(m_held.begin(), m_held.end(), index);
+    if (place != m_held.end() && *place == index)
+        return;
+    m_held.insert(place, index);
+    setTabVisible(index, false);
+    // Nothing stays hidden once the window gets back to its events.
+    if (!m_showQueued) {
+        m_showQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_showQueued = false;
+            showHeldTabs();
+        });
+    }
+}
+
+void CachedTabBar::showHeldTabs()
+{
+    const QList<int> held = std::exchange(m_held, {});
+    for (int index : held)
+        if (index >= 0 && index < count())
+            setTabVisible(index, true);
+}
+
 void CachedTabBar::tabInserted(int index)
 {
+    for (int &held : m_held)
+        if (held >= index)
+            ++held;
     // Announced: the entry is already there.
     if (m_pending == 1) {
         m_pending = 0;
@@ -47,6 +90,10 @@ void CachedTabBar::tabInserted(int index)
 
 void CachedTabBar::tabRemoved(int index)
 {
+    m_held.removeOne(index);
+    for (int &held : m_held)
+        if (held > index)
+            --held;
     if (m_pending == -1) {
         m_pending = 0;
     } else if (index >= 0 && index < m_tabs.size() && m_tabs.size() - 1 == count()) {

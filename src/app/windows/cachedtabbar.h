@@ -25,6 +25,15 @@ public:
     // The caption or icon of the tab at index is about to change.
     void tabAboutToChange(int index);
 
+    // Hides the tab at index for the moment (the current tab is left alone): it is shown again
+    // by showHeldTabs or, at the latest, on the event loop's next pass. Each insertion lays out
+    // every shown tab, so a bar filled with many tabs at once holds the new ones back and lays
+    // them out once at the end.
+    void holdTab(int index);
+    // Shows every held tab again.
+    void showHeldTabs();
+    bool holdsTabs() const { return !m_held.isEmpty(); }
+
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
@@ -43,6 +52,9 @@ private:
     QSize cached(int index, bool minimum) const;
     void forgetAll() const;
 
+    // The held tabs by index, ascending; they follow insertions, removals and moves.
+    QList<int> m_held;
+    bool m_showQueued = false;
     // By index, as many as the bar has tabs except between an unannounced change and its report.
     mutable QList<Measured> m_tabs;
     // An announced change not yet made (+1 insertion, -1 removal).

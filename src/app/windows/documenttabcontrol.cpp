@@ -124,15 +124,21 @@ void DocumentTabControl::removeTab(int index)
 {
     if (!isTab(index))
         return;
-    if (CachedTabBar *sizes = cachedBar())
+    if (CachedTabBar *sizes = cachedBar()) {
+        // The bar chooses the next current tab among the shown ones.
+        sizes->showHeldTabs();
         sizes->tabAboutToBeRemoved(index);
+    }
     m_tabs->removeTab(index);
 }
 
 void DocumentTabControl::setCurrentIndex(int index)
 {
-    if (isTab(index))
-        m_tabs->setCurrentIndex(index);
+    if (!isTab(index))
+        return;
+    if (CachedTabBar *sizes = cachedBar())
+        sizes->showHeldTabs();
+    m_tabs->setCurrentIndex(index);
 }
 
 bool DocumentTabControl::holdChangeReports(bool hold)

@@ -1,12 +1,14 @@
 #include "app/windows/cachedtabbar.h"
 #include "app/windows/documenttabcontrol.h"
 
+#include <QCoreApplication>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,4 +100,52 @@ TEST(CachedTabBar, LaysOutItsTabsAsAPlainBarDoes)
     cached.setFont(bigger);
     plain.setFont(bigger);
     EXPECT_EQ(tabSizes(cached), tabSizes(plain));
+}
+
+// Held tabs are hidden until shown again, and the ones shown again are the ones held, wherever
+// insertions, removals and moves have taken them meanwhile; the current tab is never held.
+TEST(CachedTabBar, ShowsAgainExactlyTheTabsItHeldWhereverTheyMoved)
+{
+    CachedTabBar bar;
+    const auto captions = [&bar] {
+        QStringList shown;
+        QStringList hidden;
+        for (int i = 0; i < bar.count(); ++i)
+            (bar.isTabVisible(i) ? shown : hidden).append(bar.tabText(i));
+        return std::make_pair(shown, hidden);
+    };
+    for (const char *caption : {"a", "b", "c", "d", "e"})
+        bar.addTab(QString::fromLatin1(caption));
+    bar.setCurrentIndex(0);
+    bar.holdTab(0); // current: stays shown
+    bar.holdTab(2);
+    bar.holdTab(4);
+    bar.holdTab(4); // held once
+    EXPECT_EQ(captions().second, (QStringList{QStringLiteral("c"), QStringLiteral("e")}));
+    EXPECT_TRUE(bar.holdsTabs());
+
+    bar.insertTab(0, QStringLiteral("first"));
+    bar.removeTab(2); // b
+    bar.moveTab(4, 0); // e to the front
+    bar.addTab(QStringLiteral("last"));
+    bar.holdTab(bar.count() - 1);
+    EXPECT_EQ(captions().second,
+              (QStringList{QStringLiteral("e"), QStringLiteral("c"), QStringLiteral("last")}));
+
+    bar.showHeldTabs();
+    EXPECT_FALSE(bar.holdsTabs());
+    EXPECT_TRUE(captions().second.isEmpty());
+    EXPECT_EQ(captions().first,
+              (QStringList{QStringLiteral("e"), QStringLiteral("first"), QStringLiteral("a"),
+                           QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("last")}));
+
+    // A tab hidden by its owner is not shown with the held ones; nothing stays held once the
+    // events are processed.
+    bar.setTabVisible(4, false);
+    bar.holdTab(1);
+    bar.holdTab(bar.currentIndex());
+    EXPECT_EQ(captions().second, (QStringList{QStringLiteral("first"), QStringLiteral("d")}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar.holdsTabs());
+    EXPECT_EQ(captions().second, QStringList{QStringLiteral("d")});
 }
