@@ -184,6 +184,7 @@ private:
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
     static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
+    static constexpr uint8_t kShortcutAssignInteger = 6; // "$name = <integer expression>"
     // Literals, plain variables, user-function calls, "( )" and operators on any values.
     static constexpr uint8_t kShortcutValue = 7;
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
@@ -306,6 +307,43 @@ private:
     static void skipBodyResolved(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
     bool stopRequested(QvProgramStore &program);
+
+    // Prepared blocks (interpreterw_prepared.cpp): a block's statements looked at once
+    // and kept on its "{", each run as the statement loop would run it without
+    // finding out again what it is. A prepared statement that cannot run (nesting
+    // close to the limits) does nothing and the general way runs it.
+    using PreparedStatement = QvProgramStore::QvTokenClass::AuxDataClass::PreparedStatement;
+    using QuickInteger = QvProgramStore::QvTokenClass::AuxDataClass::QuickInteger;
+    // The prepared statements of the block whose "{" is at the index; null when none.
+    static const QvProgramStore::QvTokenClass::AuxDataClass *preparedBlock(QvProgramStore &program,
+                                                                          uint32_t open);
+    // The quick form of the integer form of an expression, when it has one.
+    static bool quickIntegerOf(const QvProgramStore::QvTokenClass::AuxDataClass &plan,
+                               QuickInteger &quick);
+    // Its value as runIntegerSteps gives it; false, having changed nothing, when that
+    // would give none.
+    bool runQuickInteger(const QuickInteger &quick, int32_t &value);
+    // False, having read and changed nothing, when the general way has to run it.
+    bool runPreparedStatement(VariableStore &result, QvProgramStore &program, Wanted statements,
+                              const PreparedStatement &statement,
+                              const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    void runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
+                       const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // One branch of an if (null: not prepared), as executeStatement runs it into the
+    // if's scratch value.
+    void runPreparedBranch(VariableStore &scratch, QvProgramStore &program,
+                           const PreparedStatement *branch,
+                           const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // runReturn for the statement's expression, the cursor on it.
+    void runPreparedReturn(VariableStore &result, QvProgramStore &program,
+                           const PreparedStatement &statement);
+    // Whether a prepared statement may run here: far enough from the nesting limits.
+    bool preparedRoom() const;
+    // The "{" of the body of the function the call names when the call can enter it
+    // directly (one definition, "()" then a block standing alone); 0 otherwise.
+    static uint32_t directBody(const QvProgramStore &program, int entry);
+    // runUserFunction for that function.
+    int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body);
 
     // Function calls (interpreterw_functions.cpp).
     void callUserFunction(VariableStore &result, QvProgramStore &program,

@@ -35,9 +35,6 @@ constexpr uint8_t kCompareNotEqual = 5;
 // An operator whose right operand is a literal ("$i % 7"), in one step.
 constexpr uint8_t kApplyToLiteral = 6;
 
-// The shape "$name = <integer expression>", beside InterpreterW's shortcut shapes.
-constexpr uint8_t kShortcutAssignInteger = 6;
-
 // Longer expressions, and deeper ones, stay with the general evaluator.
 constexpr size_t kMaxIntegerSteps = 48;
 constexpr int kMaxIntegerStack = 16;
@@ -259,6 +256,23 @@ bool InterpreterW::planIntegerExpression(QvProgramStore &program, uint32_t at)
         plan.shortcutName->makeAux();
         ++plan.integerDepth;
         first.shortcut = kShortcutAssignInteger;
+    }
+    return true;
+}
+
+bool InterpreterW::quickIntegerOf(const QvTokenClass::AuxDataClass &plan, QuickInteger &quick)
+{
+    const std::vector<IntegerStep> &steps = plan.integerSteps;
+    if (steps.empty() || steps.size() > 2 || steps[0].kind != kPushVariable ||
+        (steps.size() == 2 && steps[1].kind != kApplyToLiteral))
+        return false;
+    quick.kind = uint8_t(steps.size());
+    quick.name = steps[0].name;
+    quick.name->makeAux();
+    quick.depth = plan.integerDepth;
+    if (steps.size() == 2) {
+        quick.op = steps[1].value;
+        quick.literal = steps[1].literal;
     }
     return true;
 }
