@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/qvprogramstore.h"
+#include "script/scriptguards.h"
 #include "script/symbolvaluestorew.h"
 #include "script/variablestore.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class BuiltinTable;
 class ScriptHost;
@@ -306,7 +308,13 @@ private:
     // program.skipBody(), the end found once and kept on the statement's first token.
     static void skipBodyResolved(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
-    bool stopRequested(QvProgramStore &program);
+    bool stopRequested(QvProgramStore &program)
+    {
+        return (m_stopWord != nullptr ||
+                m_deadline != std::chrono::steady_clock::time_point::max()) &&
+               stopAsked(program);
+    }
+    bool stopAsked(QvProgramStore &program);
 
     // Prepared blocks (interpreterw_prepared.cpp): a block's statements looked at once
     // and kept on its "{", each run as the statement loop would run it without
@@ -327,18 +335,49 @@ private:
     bool runPreparedStatement(VariableStore &result, QvProgramStore &program, Wanted statements,
                               const PreparedStatement &statement,
                               const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // The integer statement's quick forms; false, having changed nothing, when the
+    // shortcut has to run it. result: set as a statement whose value is wanted sets it.
+    bool runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                            const PreparedStatement &statement);
     void runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
                        const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // An if's scratch value, taken from the pool the first time it is asked for and
+    // then holding the condition's value, as runIf's would.
+    class LazyScratch
+    {
+    public:
+        explicit LazyScratch(InterpreterW &interpreter) : m_interpreter(interpreter) {}
+        void setCondition(int32_t value)
+        {
+            m_condition = value;
+            m_hasCondition = true;
+        }
+        VariableStore &get();
+
+    private:
+        InterpreterW &m_interpreter;
+        int32_t m_condition = 0;
+        bool m_hasCondition = false; // else it starts undefined
+        std::optional<PooledValue> m_value;
+    };
     // One branch of an if (null: not prepared), as executeStatement runs it into the
     // if's scratch value.
-    void runPreparedBranch(VariableStore &scratch, QvProgramStore &program,
-                           const PreparedStatement *branch,
-                           const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    void runPreparedBranch(LazyScratch &scratch, QvProgramStore &program,
+                           const PreparedStatement *branch);
     // runReturn for the statement's expression, the cursor on it.
     void runPreparedReturn(VariableStore &result, QvProgramStore &program,
                            const PreparedStatement &statement);
-    // Whether a prepared statement may run here: far enough from the nesting limits.
-    bool preparedRoom() const;
+    // Whether a prepared statement may run here: far enough from the nesting limits
+    // (its own levels, and a reserve of stack).
+    static constexpr int kPreparedLevels = 4;
+    static constexpr size_t kPreparedStackReserve = 64 * 1024;
+    bool preparedRoom() const
+    {
+        if (m_depth < 1 || m_depth + kPreparedLevels >= ScriptGuards::kMaxEvaluationDepth)
+            return false;
+        return m_stackLimit == nullptr || static_cast<const char *>(__builtin_frame_address(0)) >=
+                                              m_stackLimit + kPreparedStackReserve;
+    }
     // The "{" of the body of the function the call names when the call can enter it
     // directly (one definition, "()" then a block standing alone); 0 otherwise.
     static uint32_t directBody(const QvProgramStore &program, int entry);

@@ -26,16 +26,6 @@ constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: 
 constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
 
-// Kinds of an if's branches.
-constexpr uint8_t kBranchGeneral = 1;
-constexpr uint8_t kBranchInteger = 2; // as kPreparedShortcut
-constexpr uint8_t kBranchReturn = 3;  // as kPreparedReturn
-
-// Evaluation levels a prepared statement adds itself (the keyword's and a branch's);
-// with fewer left before the limit the general way runs it, to stop the same way.
-constexpr int kPreparedLevels = 4;
-constexpr size_t kPreparedStackReserve = 64 * 1024;
-
 // One nested evaluation counted as EvaluationScope counts it, where the room for it
 // was made sure of before.
 class CountedLevel
@@ -52,7 +42,7 @@ private:
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
-bool continuesValue(const QvProgramStore &program)
+inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
 {
     const QvTokenClass *token = program.peekToken();
     return token != nullptr && (token->type == kOpenParenthesis || token->type == kMethodDot ||
@@ -65,14 +55,6 @@ bool isSemicolon(const QvProgramStore &program, uint32_t at)
 }
 
 } // namespace
-
-bool InterpreterW::preparedRoom() const
-{
-    if (m_depth < 1 || m_depth + kPreparedLevels >= ScriptGuards::kMaxEvaluationDepth)
-        return false;
-    return m_stackLimit == nullptr || static_cast<const char *>(__builtin_frame_address(0)) >=
-                                          m_stackLimit + kPreparedStackReserve;
-}
 
 const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &program,
                                                               uint32_t open)
@@ -213,37 +195,45 @@ bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
     return integerOperation(quick.op, variable->getInt(), quick.literal, value);
 }
 
+bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                                      const PreparedStatement &statement)
+{
+    // As the statement loop runs the shortcut, the commonest forms read here.
+    const QvTokenClass &first = *statement.token;
+    if (first.shortcut == kShortcutStep) {
+        // The general way creates the variable it names, so this does too.
+        VariableStoreWithName &target =
+            *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
+        if (!target.isInteger())
+            return false;
+        target.setInt(int32_t(uint32_t(target.getInt()) +
+                              (first.aux->shortcutOperator == kIncrement ? 1u : ~0u)));
+        program.setCursor(statement.next);
+        return true;
+    }
+    if (statement.quick.kind == 0)
+        return false;
+    // The variable is made before its value is computed.
+    VariableStoreWithName &target =
+        *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
+    int32_t value = 0;
+    if (!runQuickInteger(statement.quick, value))
+        return false;
+    target.setInt(value);
+    if (result != nullptr)
+        result->setInt(value);
+    program.setCursor(statement.next);
+    return true;
+}
+
 bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &program,
                                         Wanted statements, const PreparedStatement &statement,
                                         const QvTokenClass::AuxDataClass &block)
 {
     switch (statement.kind) {
     case kPreparedShortcut: {
-        // As the statement loop runs the shortcut, the commonest forms read here.
-        const QvTokenClass &first = *statement.token;
-        if (first.shortcut == kShortcutStep) {
-            // The general way creates the variable it names, so this does too.
-            VariableStoreWithName &target =
-                *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
-            if (target.isInteger()) {
-                target.setInt(int32_t(uint32_t(target.getInt()) +
-                                      (first.aux->shortcutOperator == kIncrement ? 1u : ~0u)));
-                program.setCursor(statement.next);
-                return true;
-            }
-        } else if (statement.quick.kind != 0) {
-            // The variable is made before its value is computed.
-            VariableStoreWithName &target =
-                *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
-            int32_t value = 0;
-            if (runQuickInteger(statement.quick, value)) {
-                target.setInt(value);
-                if (statements == Wanted::No)
-                    result.setInt(value);
-                program.setCursor(statement.next);
-                return true;
-            }
-        }
+        if (runPreparedInteger(statements == Wanted::No ? &result : nullptr, program, statement))
+            return true;
         // Integer steps raise nothing: no catch site is passed.
         if (!runShortcutAt(result, program, statements))
             return false;
@@ -314,30 +304,44 @@ void InterpreterW::runPreparedReturn(VariableStore &result, QvProgramStore &prog
         *m_returnTarget = result;
 }
 
+VariableStore &InterpreterW::LazyScratch::get()
+{
+    if (!m_value) {
+        m_value.emplace(m_interpreter);
+        if (m_hasCondition)
+            m_value->get().setInt(m_condition);
+    }
+    return m_value->get();
+}
+
 void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
                                  const QvTokenClass::AuxDataClass &block)
 {
-    // runIf's layers.
+    // runIf's layers. The scratch value holding the condition, which the branches run
+    // into, is taken only when something reads or writes it.
     scriptCatchSite(u"2011041248", [&] {
-        PooledValue scratch(*this);
+        LazyScratch scratch(*this);
         int32_t value = 0;
+        bool condition = false;
         if (statement.quick.kind != 0 && runQuickInteger(statement.quick, value)) {
-            scratch->setInt(value);
             program.setCursor(statement.thenAt);
+            condition = value != 0;
+            scratch.setCondition(value);
         } else if (runShortcut(value, program, Wanted::Yes)) {
-            scratch->setInt(value);
+            condition = value != 0;
+            scratch.setCondition(value);
         } else {
-            evaluateExpression(scratch.get(), program, Wanted::Yes);
+            VariableStore &held = scratch.get();
+            evaluateExpression(held, program, Wanted::Yes);
+            if (program.hasError())
+                return;
+            condition = held.integerForm() != 0;
         }
-        if (program.hasError())
-            return;
-        const bool condition = scratch->integerForm() != 0;
         const auto branch = [&](uint32_t at, int32_t index) {
-            runPreparedBranch(scratch.get(), program,
+            runPreparedBranch(scratch, program,
                               program.getCursor() == at && index >= 0
                                   ? &block.preparedBranches[size_t(index)]
-                                  : nullptr,
-                              block);
+                                  : nullptr);
         };
         if (condition)
             branch(statement.thenAt, statement.thenIndex);
@@ -354,18 +358,18 @@ void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatemen
     });
 }
 
-void InterpreterW::runPreparedBranch(VariableStore &scratch, QvProgramStore &program,
-                                     const PreparedStatement *branch,
-                                     const QvTokenClass::AuxDataClass &block)
+void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &program,
+                                     const PreparedStatement *branch)
 {
     if (program.hasError())
         return;
+    // executeStatement's shortcut, which leaves a dropped value as it was.
     if (branch != nullptr && branch->kind == kPreparedShortcut && !program.returnExecuted() &&
-        runPreparedStatement(scratch, program, Wanted::Dropped, *branch, block))
-        return; // executeStatement's shortcut, which leaves a dropped value as it was
+        runPreparedInteger(nullptr, program, *branch))
+        return;
     if (branch == nullptr || branch->kind != kPreparedReturn || program.returnExecuted() ||
         !preparedRoom()) {
-        executeStatement(scratch, program, Wanted::Dropped);
+        executeStatement(scratch.get(), program, Wanted::Dropped);
         return;
     }
     // executeStatement and evaluateExpression for "return ...;": the return has no
@@ -376,9 +380,20 @@ void InterpreterW::runPreparedBranch(VariableStore &scratch, QvProgramStore &pro
             try {
                 scriptCatchSite(u"2012051807", [&] {
                     program.setCursor(branch->at + 1);
-                    runPreparedReturn(scratch, program, *branch);
+                    int32_t value = 0;
+                    if (branch->quick.kind != 0 && runQuickInteger(branch->quick, value)) {
+                        // runReturn: the value reaches the function; the scratch value
+                        // it also went to is read by nobody.
+                        program.setCursor(branch->next - 1);
+                        program.setReturnExecuted(true);
+                        if (m_returnTarget != nullptr)
+                            m_returnTarget->setInt(value);
+                        return;
+                    }
+                    VariableStore &held = scratch.get();
+                    runPreparedReturn(held, program, *branch);
                     if (!program.hasError() && continuesValue(program))
-                        evaluateSuffixes(scratch, program, Wanted::No);
+                        evaluateSuffixes(held, program, Wanted::No);
                 });
             } catch (const ScriptNestingError &) {
                 program.recordError(ScriptGuards::kValueNestingCode,

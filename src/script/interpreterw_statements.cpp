@@ -17,8 +17,10 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
     // The block's prepared statements run while the cursor meets them in order.
     const uint32_t openAt = program.getCursor() - 1;
     const QvTokenClass::AuxDataClass *prepared =
-        openAt < close && program.tokenAt(openAt) == &open ? preparedBlock(program, openAt)
-                                                           : nullptr;
+        open.aux != nullptr && open.aux->blockPrepared != 0
+            ? (open.aux->preparedStatements.empty() ? nullptr : open.aux.get())
+        : openAt < close && program.tokenAt(openAt) == &open ? preparedBlock(program, openAt)
+                                                             : nullptr;
     size_t next = 0;
     while (program.getCursor() < close && !program.hasError() && !program.returnExecuted()) {
         if (prepared != nullptr) {
