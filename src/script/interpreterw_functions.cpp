@@ -153,7 +153,7 @@ void InterpreterW::callUserFunction(VariableStore &result, QvProgramStore &progr
             first = aux.functionEntry;
             body = aux.functionBody;
         }
-        if (body != 0 && !m_program->returnExecuted())
+        if (body != 0 && m_depth >= 1 && !m_program->returnExecuted())
             runDirectCall(result, *program.getErrors(), body);
         else if (runUserFunction(result, *program.getErrors(), name, first, kKeepErrors) ==
                  kNoProgram)
@@ -195,7 +195,28 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
             return kRan;
         program.setCursor(body);
         setUndefinedValue(result);
-        runPlainBlock(result, program, Wanted::No, *program.tokenAt(body));
+        // runPlainBlock's layers; the evaluation around the call knows the stack's limit.
+        scriptCatchSite(u"2012051810", [&] {
+            const CountedLevel level(m_depth);
+            if (m_depth > ScriptGuards::kMaxEvaluationDepth ||
+                (m_stackLimit != nullptr &&
+                 static_cast<const char *>(__builtin_frame_address(0)) < m_stackLimit)) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+                return;
+            }
+            try {
+                scriptCatchSite(u"2012051807", [&] {
+                    program.setCursor(body + 1);
+                    runBlock(result, program, Wanted::No, *program.tokenAt(body));
+                });
+            } catch (const ScriptNestingError &) {
+                program.recordError(ScriptGuards::kValueNestingCode,
+                                    ScriptGuards::kValueNestingText);
+            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                // Recorded where it was raised.
+            }
+            program.acceptSemicolon();
+        });
         return kRan;
     });
 }

@@ -26,20 +26,6 @@ constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: 
 constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
 
-// One nested evaluation counted as EvaluationScope counts it, where the room for it
-// was made sure of before.
-class CountedLevel
-{
-public:
-    explicit CountedLevel(int &depth) : m_depth(depth) { ++m_depth; }
-    CountedLevel(const CountedLevel &) = delete;
-    CountedLevel &operator=(const CountedLevel &) = delete;
-    ~CountedLevel() { --m_depth; }
-
-private:
-    int &m_depth;
-};
-
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
 inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
@@ -176,7 +162,7 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     return statements.empty() ? nullptr : &aux;
 }
 
-bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
+inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
 {
     // runIntegerSteps' limits.
     if (m_depth + int(quick.depth) >= ScriptGuards::kMaxEvaluationDepth)
@@ -184,6 +170,15 @@ bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
     if (m_stackLimit != nullptr && static_cast<const char *>(__builtin_frame_address(0)) <
                                        m_stackLimit + kPreparedStackReserve)
         return false;
+    // The variables are read in the order the steps read them.
+    int32_t left = 0;
+    if (quick.kind == 4) {
+        const VariableStoreWithName *variable =
+            m_globals.findRemembered(*quick.name2, quick.name2->aux->variable);
+        if (variable == nullptr || !variable->isInteger())
+            return false;
+        left = variable->getInt();
+    }
     const VariableStoreWithName *variable =
         m_globals.findRemembered(*quick.name, quick.name->aux->variable);
     if (variable == nullptr || !variable->isInteger())
@@ -192,10 +187,21 @@ bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
         value = variable->getInt();
         return true;
     }
-    return integerOperation(quick.op, variable->getInt(), quick.literal, value);
+    int32_t first = 0;
+    if (!integerOperation(quick.op, variable->getInt(), quick.literal, first))
+        return false;
+    switch (quick.kind) {
+    case 2:
+        value = first;
+        return true;
+    case 3:
+        return integerOperation(quick.op2, first, quick.literal2, value);
+    default:
+        return integerOperation(quick.op2, left, first, value);
+    }
 }
 
-bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+inline bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
                                       const PreparedStatement &statement)
 {
     // As the statement loop runs the shortcut, the commonest forms read here.

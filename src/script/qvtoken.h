@@ -86,15 +86,19 @@ public:
         uint32_t valueEnd = 0;    // the token after the expression
         // Where skipping the statement starting here ends (0: not skipped yet).
         uint32_t skipEnd = 0;
-        // An integer expression simple enough to read without the integer steps' loop:
-        // a variable alone (kind 1), or a variable and an operator on a literal (kind 2).
+        // An integer expression simple enough to read without the integer steps' loop
+        // (v: a variable, L: a literal): v (kind 1), v op L (2), (v op L) op2 L2 (3),
+        // v2 op2 (v op L) (4).
         struct QuickInteger
         {
             uint8_t kind = 0; // 0: none
             int32_t op = 0;
             int32_t literal = 0;
-            uint32_t depth = 0;           // as integerDepth
-            QvTokenClass *name = nullptr; // the variable's name token (its aux made)
+            int32_t op2 = 0;
+            int32_t literal2 = 0;
+            uint32_t depth = 0;            // as integerDepth
+            QvTokenClass *name = nullptr;  // the variables' name tokens (their aux made)
+            QvTokenClass *name2 = nullptr;
         };
         // For a "{": its statements as the interpreter prepared them on the block's
         // first run, in order, up to the first one it runs only the general way, and
