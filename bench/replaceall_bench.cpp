@@ -2,8 +2,9 @@
 // the editor's document as one undo step, as Replace All does, with a view showing it (also
 // timing its undo, and telling how long the window's events had to wait meanwhile); with
 // sed -E on the same file; and with a bare global pcre2_substitute over the same UTF-16 text,
-// in one run. Prints both ratios, the one against the bare PCRE2 time last. Goal: at most
-// 1.5, the editor's update included.
+// in one run. Our matching is split over the processors the run may use (taskset chooses
+// them). Prints both ratios, the one against the bare PCRE2 time last. Goal: at most 1.5, the
+// editor's update included.
 #include "benchtiming.h"
 
 #include "editor/editorview.h"
@@ -104,6 +105,7 @@ int main(int argc, char **argv)
     std::vector<bench::Sample> ours, sed, bare, undo;
     bool undoneExactly = true;
     size_t replaced = 0;
+    size_t pieces = 0;
     double replacePause = 0;
     double undoPause = 0;
     int bareCount = 0;
@@ -138,6 +140,7 @@ int main(int argc, char **argv)
                                            count) != ReplaceAllEnd::Replaced)
                 count = 0;
             replaced = count;
+            pieces = engine.lastPieces();
             QApplication::processEvents();
             replacePause = std::max(replacePause, pauses.stop());
         }));
@@ -176,6 +179,7 @@ int main(int argc, char **argv)
         }));
     }
     std::printf("replacements: ours %zu, bare PCRE2 %d\n", replaced, bareCount);
+    std::printf("our matching ran in %zu piece(s) at once\n", pieces);
     std::printf("longest time the window's events waited: replace all %.0f ms, undo %.0f ms\n",
                 replacePause * 1000, undoPause * 1000);
     bench::printMedians("editor replace all (search + document edit)", ours);

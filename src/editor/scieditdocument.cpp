@@ -5,6 +5,7 @@
 #include "platform/utf.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -29,12 +30,16 @@ bool isNumberedBookmarkName(std::u16string_view name)
 // text into its notice and convert it to UTF-16 (for accessibility), whether anyone listens
 // or not, so their notices are held back. Keeping the UTF-16 line index up to date costs about
 // as much per byte removed or inserted as building it again costs per byte of the text left:
-// when at least half of the text changes, it is built again once, after the change.
+// when at least half of the text changes, it is built again once, after the change; with
+// IndexAfter::WhenIdle only once the window has had its turn (a tenth of a second for a million
+// lines), or sooner by whoever needs it first (ensureUtf16LineIndex).
 class QuietChange
 {
 public:
-    QuietChange(QsciScintilla &host, const std::vector<QsciScintilla *> &views, bool mostOfText)
-        : m_host(host),
+    enum class IndexAfter { Now, WhenIdle };
+    QuietChange(QsciScintilla &host, const std::vector<QsciScintilla *> &views, bool mostOfText,
+                IndexAfter indexAfter = IndexAfter::Now)
+        : m_host(host), m_indexAfter(indexAfter),
           m_rebuildIndex(mostOfText && (host.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) &
                                         Sci::SC_LINECHARACTERINDEX_UTF16) != 0)
     {
@@ -51,9 +56,13 @@ public:
     }
     ~QuietChange()
     {
-        if (m_rebuildIndex)
+        if (m_rebuildIndex && m_indexAfter == IndexAfter::Now) {
             m_host.SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX,
                                  Sci::SC_LINECHARACTERINDEX_UTF16);
+        } else if (m_rebuildIndex) {
+            QsciScintilla *host = &m_host;
+            QTimer::singleShot(0, host, [host] { ensureUtf16LineIndex(*host); });
+        }
         for (const auto &[control, mask] : m_masks)
             control->SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     }
@@ -62,6 +71,7 @@ public:
 
 private:
     QsciScintilla &m_host;
+    const IndexAfter m_indexAfter;
     const bool m_rebuildIndex;
     std::vector<std::pair<QsciScintilla *, long>> m_masks;
 };
@@ -408,6 +418,7 @@ int32_t SciEditDocument::lineOfOffset(int32_t offset) const
 {
     if (offset < 0 || offset > m_charCount)
         return -1;
+    ensureUtf16LineIndex(*m_host);
     return static_cast<int32_t>(m_host->SendScintilla(Sci::SCI_LINEFROMINDEXPOSITION, offset,
                                                       Sci::SC_LINECHARACTERINDEX_UTF16));
 }
@@ -602,7 +613,7 @@ bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view byt
     const bool mostOfText = 2 * (to - from) >= length;
     {
         ViewsSetAside aside(host, m_views, mostOfText);
-        QuietChange quiet(host, m_views, mostOfText);
+        QuietChange quiet(host, m_views, mostOfText, QuietChange::IndexAfter::WhenIdle);
         edit([&] {
             host.SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
             host.SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.data());
@@ -627,7 +638,7 @@ void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t remo
 {
     QsciScintilla &host = *m_host;
     const int64_t end = from + insertedBytes;
-    const int32_t insertedUnits = utf16UnitsBetween(host, from, end);
+    const int32_t insertedUnits = unitsOfInserted(from, end);
     const long insertedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, end) -
                                 host.SendScintilla(Sci::SCI_LINEFROMPOSITION, from);
     m_charCount += insertedUnits - removedUnits;
@@ -649,6 +660,26 @@ void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t remo
         if (insertedBreaks != removedBreaks)
             emit view->linesChanged();
     }
+}
+
+int32_t SciEditDocument::unitsOfInserted(int64_t from, int64_t end) const
+{
+    QsciScintilla &host = *m_host;
+    if (end - from > kLongLineLimit &&
+        !(host.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16)) {
+        // The index is built again later: valid UTF-8 is counted here (every byte but a
+        // continuation byte is a character, those of four bytes two units).
+        const std::string_view bytes = utf8Text().substr(size_t(from), size_t(end - from));
+        if (validUtf8Length(bytes) == bytes.size()) {
+            int64_t units = 0;
+            for (const char byte : bytes) {
+                const auto value = static_cast<unsigned char>(byte);
+                units += int((value & 0xC0) != 0x80) + int(value >= 0xF0);
+            }
+            return static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX));
+        }
+    }
+    return utf16UnitsBetween(host, from, end);
 }
 
 bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
@@ -679,7 +710,7 @@ bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
     bool undoneInHost = false;
     {
         ViewsSetAside aside(host, m_views, mostOfText);
-        QuietChange quiet(host, m_views, mostOfText);
+        QuietChange quiet(host, m_views, mostOfText, QuietChange::IndexAfter::WhenIdle);
         // The view undoes unless it was set aside; the control that undoes places its caret.
         undoneInHost = view.SendScintilla(Sci::SCI_GETDOCPOINTER) !=
                        host.SendScintilla(Sci::SCI_GETDOCPOINTER);

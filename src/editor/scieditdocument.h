@@ -138,6 +138,8 @@ private:
     // text, and with it the markers of every line.
     void quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits, long removedBreaks,
                          int64_t insertedBytes, bool wholeText);
+    // The UTF-16 units of bytes from..end of the text, also while the line index is away.
+    int32_t unitsOfInserted(int64_t from, int64_t end) const;
     // The text's length in UTF-16 units, counted through the line index.
     int32_t countedUnits() const;
     // Clients start again from the whole text, as after a load.

@@ -28,6 +28,8 @@ uint32_t Pcre2Pattern::compileFlags(uint32_t options)
         flags |= PCRE2_DOTALL;
     if (options & kUnicodeClasses)
         flags |= PCRE2_UCP;
+    if (options & kOffsetLimit)
+        flags |= PCRE2_USE_OFFSET_LIMIT;
     return flags;
 }
 

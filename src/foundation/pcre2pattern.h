@@ -22,6 +22,7 @@ public:
     static constexpr uint32_t kDotAll = 0x4;         // "." also matches a line break
     static constexpr uint32_t kUnicodeClasses = 0x8; // \w, \b and [:alpha:] know Unicode
     static constexpr uint32_t kJit = 0x10;           // compiled to machine code where possible
+    static constexpr uint32_t kOffsetLimit = 0x20;   // a limit may keep matches from starting late
 
     // Enough for any sensible pattern on a large page, far too little for catastrophic
     // backtracking ("(a+)+$" on forty a's and a b).

@@ -76,6 +76,11 @@ int Pcre2Utf8Pattern::matchOnce(std::string_view subject, size_t start, uint32_t
                        m_data, m_context);
 }
 
+void Pcre2Utf8Pattern::setOffsetLimit(size_t limit)
+{
+    pcre2_set_offset_limit(m_context, limit == kUnset ? PCRE2_UNSET : limit);
+}
+
 size_t Pcre2Utf8Pattern::groupStart(uint32_t group) const
 {
     if (group >= pcre2_get_ovector_count(m_data))

@@ -31,6 +31,8 @@ public:
     Outcome match(std::string_view subject, size_t start, bool notEmptyAtStart = false);
     size_t groupStart(uint32_t group) const;
     size_t groupEnd(uint32_t group) const;
+    // With kOffsetLimit compiled in: no match found starts past limit (kUnset: none).
+    void setOffsetLimit(size_t limit);
 
 private:
     Pcre2Utf8Pattern() = default;

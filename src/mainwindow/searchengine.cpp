@@ -1,6 +1,7 @@
 #include "mainwindow/searchengine.h"
 
 #include "editor/scieditdocument.h"
+#include "mainwindow/replaceinchunks.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
 #include "platform/utf.h"
@@ -259,28 +260,6 @@ bool SearchEngine::canReplaceInUtf8()
     return m_utf8Pattern != nullptr;
 }
 
-namespace {
-
-// A replacement text ready to be written many times: UTF-8 pieces with LF breaks, between them
-// the groups to copy (-1 for none).
-struct Utf8ReplacementText
-{
-    std::vector<std::pair<std::string, int64_t>> pieces;
-
-    void addText(std::u16string_view text)
-    {
-        if (text.empty())
-            return;
-        std::string bytes = utf16ToUtf8(text);
-        toLfBreaks(bytes);
-        if (!pieces.empty() && pieces.back().second < 0)
-            pieces.back().first += bytes;
-        else
-            pieces.emplace_back(std::move(bytes), -1);
-    }
-};
-
-} // namespace
 
 SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t from, size_t to,
                                                  std::u16string_view replacement, size_t keepApart,
@@ -305,20 +284,15 @@ SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t f
         written.addText(replacement);
     }
     Pcre2Utf8Pattern &pattern = *m_utf8Pattern;
-    const auto write = [&](std::string &into) {
-        for (const auto &[bytes, group] : written.pieces) {
-            if (group < 0) {
-                into += bytes;
-                continue;
-            }
-            const size_t start = pattern.groupStart(uint32_t(group));
-            const size_t end = pattern.groupEnd(uint32_t(group));
-            if (start != Pcre2Utf8Pattern::kUnset && end >= start && end <= text.size())
-                into.append(text.substr(start, end - start));
-        }
-    };
     to = std::min(to, text.size());
     from = std::min(from, to);
+    Result result = Result::NotFound;
+    if (replaceInChunks(text, from, to, utf16ToUtf8(m_patternText), m_patternOptions, written,
+                        keepApart, extent, m_split, progress, out, result,
+                        m_lastPieces) == ChunkedEnd::Done)
+        return result;
+    m_lastPieces = 1;
+    out = Utf8ReplacedStretch();
     const bool wholeRange = extent == Stretch::WholeRange;
     size_t position = from;
     size_t kept = from; // the text up to here is in the stretch
@@ -353,7 +327,7 @@ SearchEngine::Result SearchEngine::replaceInUtf8(std::string_view text, size_t f
             out.stretch.append(text.substr(kept, start - kept));
         }
         const size_t before = out.stretch.size();
-        write(out.stretch);
+        written.writeTo(out.stretch, pattern, text);
         if (out.firstMatches.size() < keepApart)
             out.firstMatches.push_back({start, end, out.stretch.substr(before)});
         ++out.count;

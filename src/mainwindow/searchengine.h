@@ -55,6 +55,13 @@ struct ReplaceAllProgress
     std::atomic<bool> cancelled{false};
 };
 
+// How a replace-all in a long UTF-8 text is split over threads.
+struct ReplaceSplit
+{
+    size_t minimumPiece = size_t(1) << 20; // bytes of text a thread takes at least
+    unsigned threads = 0;                  // 0: the processors this process may run on
+};
+
 // Finds and replaces in UTF-16 text on PCRE2 (with its JIT); plain texts are matched as
 // themselves. Offsets are UTF-16 units. A pattern that backtracks without end stops at
 // PCRE2's limits and reports LimitReached; an empty match is stepped over, so a global
@@ -92,11 +99,17 @@ public:
     // without the text ever held in UTF-16; the same matches and replacements as
     // collectReplacements on its UTF-16 form (a CR in the replacement becomes a line break,
     // as the text keeps them). Also keeps the first keepApart matches on their own. With
-    // progress, tells how far it came and stops (Cancelled, nothing found) when told to.
+    // progress, tells how far it came and stops (Cancelled, nothing found) when told to. A long
+    // range is matched by threads over pieces of it where that gives the same result.
     Result replaceInUtf8(std::string_view text, size_t from, size_t to,
                          std::u16string_view replacement, size_t keepApart,
                          Utf8ReplacedStretch &out, Stretch extent = Stretch::FirstToLastMatch,
                          ReplaceAllProgress *progress = nullptr);
+
+    // How replaceInUtf8 splits a long range (tests make the pieces small).
+    void setSplit(const ReplaceSplit &split) { m_split = split; }
+    // The pieces the last replaceInUtf8 was matched in (1: in one pass).
+    size_t lastPieces() const { return m_lastPieces; }
 
     // The text with the replacements (in order, not overlapping) made.
     static std::u16string applied(std::u16string_view text,
@@ -108,4 +121,6 @@ private:
     std::u16string m_patternText;
     uint32_t m_patternOptions = 0;
     std::unique_ptr<Pcre2Utf8Pattern> m_utf8Pattern; // made when first needed
+    ReplaceSplit m_split;
+    size_t m_lastPieces = 0;
 };

@@ -505,6 +505,51 @@ TEST(EditorView, WholeTextReplacementKeepsWhatItLeavesAlone)
     EXPECT_EQ(redoneCarets[1], redoneCarets[0]);
 }
 
+// After a change of most of a large text the UTF-16 line index is built again once the window
+// has had its turn; meanwhile every count and offset is as a document loaded with the new text
+// gives them, whether the new text is valid UTF-8 (counted without the index) or not.
+TEST(EditorView, OffsetsHoldWhileTheLineIndexIsBuiltAgain)
+{
+    const std::string original = largeText();
+    std::string valid = original;
+    for (size_t at = 0; (at = valid.find("fox", at)) != std::string::npos; at += 2)
+        valid.replace(at, 3, "\xC3\xA9\xE2\x82\xAC");
+    std::string invalid = valid;
+    invalid.replace(invalid.size() / 2, 1, "\x80\xFF");
+    for (const std::string &replaced : {valid, invalid}) {
+        auto document = documentWith(original);
+        EditorView view;
+        view.setEditDocument(document);
+        const auto reference = documentWith(replaced);
+        const auto sameAnswers = [&] {
+            EXPECT_EQ(document->charCount(), reference->charCount());
+            EXPECT_EQ(document->lineCount(), reference->lineCount());
+            for (int32_t line : {0, 1, 2000, reference->lineCount() - 1})
+                EXPECT_EQ(document->lineStart(line), reference->lineStart(line)) << line;
+            for (int32_t offset : {0, 7, reference->charCount() / 2, reference->charCount()})
+                EXPECT_EQ(document->lineOfOffset(offset), reference->lineOfOffset(offset))
+                    << offset;
+        };
+        for (const bool undone : {false, true}) {
+            SCOPED_TRACE(undone ? "undone" : "replaced");
+            if (!undone)
+                ASSERT_TRUE(document->replaceUtf8(0, int64_t(original.size()), replaced));
+            else
+                view.undo();
+            // Asked before the window's turn, and after it.
+            const auto &expected = undone ? documentWith(original) : reference;
+            EXPECT_EQ(document->charCount(), expected->charCount());
+            EXPECT_EQ(document->lineStart(expected->lineCount() - 1),
+                      expected->lineStart(expected->lineCount() - 1));
+            QApplication::processEvents();
+            EXPECT_EQ(document->charCount(), expected->charCount());
+            EXPECT_EQ(document->utf8Text(), undone ? original : replaced);
+            if (!undone)
+                sameAnswers();
+        }
+    }
+}
+
 TEST(EditorView, QuietUndoStandsAsideForOtherSteps)
 {
     // A replacement with a change before it in one compound edit, or one followed by typing,

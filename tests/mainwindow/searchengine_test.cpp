@@ -234,3 +234,91 @@ TEST(SearchEngine, AReplaceAllInUtf8StopsWhenCancelled)
     EXPECT_EQ(found.count, 0u);
     EXPECT_TRUE(found.stretch.empty());
 }
+
+// A long replace-all is matched by threads over pieces of the text that start at line starts;
+// whatever the pieces, the result is the one pass's, byte for byte: matches that reach over a
+// piece's start, empty matches at piece starts, look-behinds and look-aheads over line breaks,
+// groups, characters of several bytes, parts of the text, both kinds of stretch.
+TEST(SearchEngine, AReplaceAllSplitOverThreadsGivesWhatOnePassGives)
+{
+    std::string text;
+    const char *lines[] = {"the quick brown fox\n", "\n", "xx the\u00E9 \u20AC the\n",
+                           "\U0001F600 other the\n", "\n", "\n", "then the end\n", "tail"};
+    for (int i = 0; i < 40; ++i)
+        text += lines[i % 7];
+    text += lines[7];
+    const struct
+    {
+        SearchSpec spec;
+        const char16_t *replacement;
+        bool splits; // the pieces' matching is always taken
+    } cases[] = {
+        {plain(u"the", true, true), u"a", true},
+        {plain(u"\u20AC"), u"EUR", true},
+        {regex(u"x*"), u"-", true},
+        {regex(u"^"), u"> ", true},
+        {regex(u"$"), u"!", true},
+        {regex(u"(\\w+) (\\w+)"), u"$2 $1", true},
+        {regex(u"(?<=\\n)t"), u"T", true},
+        {regex(u"t(?=he\\n)"), u"T", true},
+        {regex(u"\\n"), u" ", true},
+        {regex(u"e\\nt"), u"E_T", false},
+        {regex(u"\\s+"), u"_", false},
+        {regex(u"\\n\\n[^x]*"), u"|", false},
+        {regex(u"\\Gt|e"), u"#", false},
+        {regex(u"(*SKIP)the|e"), u"#", false},
+    };
+    const struct
+    {
+        size_t from;
+        size_t to;
+    } ranges[] = {{0, text.size()}, {7, text.size() - 3}, {text.find('\n') + 1, text.rfind('\n')}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf8(c.spec.text));
+        SearchEngine onePass;
+        SearchEngine split;
+        std::u16string error;
+        ASSERT_TRUE(onePass.prepare(c.spec, error)) << utf8(error);
+        ASSERT_TRUE(split.prepare(c.spec, error));
+        onePass.setSplit({size_t(1) << 30, 1});
+        for (const auto &range : ranges) {
+            for (const ReplaceSplit pieces : {ReplaceSplit{1, 2}, ReplaceSplit{7, 5}, ReplaceSplit{64, 16}}) {
+                for (const auto extent :
+                     {SearchEngine::Stretch::FirstToLastMatch, SearchEngine::Stretch::WholeRange}) {
+                    SCOPED_TRACE(std::to_string(range.from) + ".." + std::to_string(range.to) +
+                                 " pieces of " + std::to_string(pieces.minimumPiece) + " over " +
+                                 std::to_string(pieces.threads));
+                    Utf8ReplacedStretch expected;
+                    const SearchEngine::Result result = onePass.replaceInUtf8(
+                        text, range.from, range.to, c.replacement, 3, expected, extent);
+                    split.setSplit(pieces);
+                    Utf8ReplacedStretch found;
+                    ReplaceAllProgress progress;
+                    EXPECT_EQ(split.replaceInUtf8(text, range.from, range.to, c.replacement, 3,
+                                                  found, extent, &progress),
+                              result);
+                    EXPECT_EQ(found.count, expected.count);
+                    EXPECT_EQ(found.first, expected.first);
+                    EXPECT_EQ(found.last, expected.last);
+                    EXPECT_EQ(found.stretch, expected.stretch);
+                    ASSERT_EQ(found.firstMatches.size(), expected.firstMatches.size());
+                    for (size_t i = 0; i < found.firstMatches.size(); ++i) {
+                        EXPECT_EQ(found.firstMatches[i].start, expected.firstMatches[i].start);
+                        EXPECT_EQ(found.firstMatches[i].end, expected.firstMatches[i].end);
+                        EXPECT_EQ(found.firstMatches[i].replacement,
+                                  expected.firstMatches[i].replacement);
+                    }
+                    EXPECT_EQ(progress.position.load(), range.to);
+                    // The pieces' own result is taken where the pattern allows it.
+                    const std::u16string_view pattern(c.spec.text);
+                    if (c.splits) {
+                        EXPECT_GT(split.lastPieces(), 1u);
+                    } else if (pattern.find(u"(*") != pattern.npos ||
+                               pattern.find(u"\\G") != pattern.npos) {
+                        EXPECT_EQ(split.lastPieces(), 1u);
+                    }
+                }
+            }
+        }
+    }
+}
