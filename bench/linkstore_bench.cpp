@@ -167,9 +167,9 @@ int main(int argc, char **argv)
         const double total = bench::median(times->total);
         std::printf("%s page, %u links (medians of %d turns): build %.4f s, count %.4f s, "
                     "text %.4f s, csv %.4f s, total %.4f s (%.2f us per link)\n",
-                    name, built, kTurns, bench::median(times->build),
-                    bench::median(times->count), bench::median(times->text),
-                    bench::median(times->csv), total, built ? total * 1e6 / built : 0.0);
+                    name, built, kTurns, bench::median(times->build), bench::median(times->count),
+                    bench::median(times->text), bench::median(times->csv), total,
+                    built ? total * 1e6 / built : 0.0);
     }
     std::printf("ratio (%d links / %d links): %.2f\n", large, small,
                 bench::median(largeTimes.total) / bench::median(smallTimes.total));

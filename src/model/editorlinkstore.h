@@ -165,10 +165,15 @@ inline constexpr int kAlreadyBuilt = 2;
 // jobLinks; both throw "2012112900: only one array allowed"). A job list ends empty and
 // built: only the batch engine's merge fills it. request (may be null) gives the user agent,
 // Accept-Language and the credentials of links below the document's URL; baseUrl (may be
-// null) is the base the library resolves the links against.
+// null) is the base the library resolves the links against. packTexts: the records' addresses
+// and written links are cut one after the other from shared blocks, which a large page reads
+// much faster; only for a list whose records die together (a document's own), never for
+// records that may move on alone (a batch target's, merged into its job), as one of those
+// would keep a whole block alive.
 int setString(int32_t handle, OpaqueOwner<LinkLocationList> *locations,
               OpaqueOwner<LinkRecordList> *jobLinks, OpaqueOwner<EditorLinkStoreSupport> &support,
-              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl);
+              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl,
+              bool packTexts = false);
 // An empty list with six zero counters in the slot (the old one deleted); the support is
 // made when the slot has none.
 void resetLocationArray(OpaqueOwner<LinkLocationList> &list,

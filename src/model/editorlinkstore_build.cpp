@@ -163,7 +163,9 @@ struct BuildContext
     bool baseGiven = false; // the caller named the base of the links
     // The addresses and written links of one build, one after the other in large blocks
     // rather than scattered over the heap: exports and counts read them in that order.
+    // Used when the caller packs the texts.
     StringArena texts;
+    bool packTexts = false;
     // Working texts reused from link to link.
     StrStoreW written;
     StrStoreW scriptUrl;
@@ -278,14 +280,16 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(BuildContext &context, int32_t i)
     auto location = std::make_unique<EditorLinkStore_Loc>();
     location->link = new EditorLinkStore_Main();
     EditorLinkStore_Main &link = *location->link;
-    link.url = StrStoreW(std::u16string_view(absolute != nullptr ? absolute : u""), context.texts);
+    const std::u16string_view address(absolute != nullptr ? absolute : u"");
+    link.url = context.packTexts ? StrStoreW(address, context.texts) : StrStoreW(address);
     link.support = context.support;
     setKindFlag(link, linkFlags);
     if (arrays.index[kLines] >= 0) {
         location->line = std::max(0, elementInteger(h, arrays.index[kLines], i));
         location->character = std::max(0, elementInteger(h, arrays.index[kColumns], i));
     }
-    link.linkText = new StrStoreW(written.view(), context.texts);
+    link.linkText = context.packTexts ? new StrStoreW(written.view(), context.texts)
+                                      : new StrStoreW(written.view());
 
     EditorLinkStoreSupport &pools = *context.support;
     if (const fileinfoextraclass *request = context.request) {
@@ -341,7 +345,8 @@ bool libraryCanGiveLinks()
 
 template <class List>
 int buildInto(OpaqueOwner<List> &slot, OpaqueOwner<EditorLinkStoreSupport> &support, int32_t handle,
-              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl)
+              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl,
+              bool packTexts)
 {
     if (handle < 0 || !libraryCanGiveLinks()) {
         if (List *list = slot.get()) {
@@ -366,6 +371,7 @@ int buildInto(OpaqueOwner<List> &slot, OpaqueOwner<EditorLinkStoreSupport> &supp
     context.request = request;
     context.support = support.get();
     context.baseGiven = !isEmptyText(baseUrl);
+    context.packTexts = packTexts;
     vyxFn.VyxSetStringW(handle, vyx::kResultBaseUrl, baseUrl);
     context.arrays = findLinkArrays(handle);
     const int32_t linksArray = context.arrays.index[kLinks];
@@ -397,14 +403,15 @@ namespace EditorLinkStore {
 
 int setString(int32_t handle, OpaqueOwner<LinkLocationList> *locations,
               OpaqueOwner<LinkRecordList> *jobLinks, OpaqueOwner<EditorLinkStoreSupport> &support,
-              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl)
+              const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl,
+              bool packTexts)
 {
     if (locations != nullptr && jobLinks != nullptr)
         throw Exception(u"2012112900: only one array allowed");
     if (locations != nullptr)
-        return buildInto(*locations, support, handle, request, linkCount, baseUrl);
+        return buildInto(*locations, support, handle, request, linkCount, baseUrl, packTexts);
     if (jobLinks != nullptr)
-        return buildInto(*jobLinks, support, handle, request, linkCount, baseUrl);
+        return buildInto(*jobLinks, support, handle, request, linkCount, baseUrl, packTexts);
     return kNoResult;
 }
 

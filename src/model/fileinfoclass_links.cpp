@@ -194,9 +194,10 @@ int fileinfoclass::readLinks(uint32_t what)
                            (*counters)[LinkCounter::kBuilt] != 0;
         if (!(what & kKeepBuiltLinks) || !built) {
             const StrStoreW *base = getString(kStringLinkBase);
-            result =
-                EditorLinkStore::setString(validationHandle(), &links, nullptr, linkSupport,
-                                           request, &linkCount, base ? base->getString() : nullptr);
+            // The document's records are deleted together, at the next build or with it.
+            result = EditorLinkStore::setString(validationHandle(), &links, nullptr, linkSupport,
+                                                request, &linkCount,
+                                                base ? base->getString() : nullptr, true);
             if (what & kCountLinks)
                 updateLinkArray(links.get(), 5);
         }

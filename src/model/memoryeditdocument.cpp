@@ -231,8 +231,8 @@ void MemoryEditDocument::applyInsert(int32_t offset, std::u16string_view normali
     } else {
         // The new lines are made in place: a long insertion (an export of many thousand
         // lines) is not split into a list of its own first and then moved over.
-        const auto breaks = static_cast<size_t>(
-            std::count(normalized.begin(), normalized.end(), u'\n'));
+        const auto breaks =
+            static_cast<size_t>(std::count(normalized.begin(), normalized.end(), u'\n'));
         std::u16string tail = target.substr(column);
         size_t at = normalized.find(u'\n');
         target.erase(column);

@@ -309,31 +309,36 @@ TEST_F(LinkStore, EveryKindOfLinkLands)
          {},
          u"a+b"},
     };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        const int32_t handle = fake().newHandle();
-        scriptLinks(fake(), handle, {row.scripted});
-        if (!row.reason.empty())
-            fake().strings[{handle, vyx::kResultNoAbsoluteUrlReason}] = row.reason;
-        list.reset();
-        ASSERT_EQ(
-            EditorLinkStore::setString(handle, &list, nullptr, support, nullptr, &count, row.base),
-            EditorLinkStore::kBuilt);
-        ASSERT_EQ(list.get()->getInArray(), 1u);
-        const Main &l = link(0);
-        EXPECT_EQ(narrow(l.url.view()), narrow(row.url));
-        if (!row.decoded)
-            EXPECT_EQ(l.decodedUrl(), nullptr);
-        else if (*row.decoded == u"=")
-            EXPECT_EQ(l.decodedUrl(), &l.url);
-        else
-            EXPECT_EQ(narrow(l.decodedUrl()), narrow(*row.decoded));
-        EXPECT_EQ(narrow(l.localPath), row.localPath ? narrow(*row.localPath) : "(null)");
-        EXPECT_EQ(l.status, row.status);
-        EXPECT_EQ(narrow(l.statusText), narrow(row.statusText));
-        EXPECT_EQ(l.flags, row.flags);
-        EXPECT_EQ(narrow(l.checkComment), row.comment ? narrow(*row.comment) : "(null)");
-        EXPECT_EQ(narrow(l.linkText), narrow(row.linkText));
+    // Texts packed together (a document's own list) or each in its own buffer (a batch
+    // target's) give the same records.
+    for (const bool packTexts : {false, true}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(packTexts ? "packed" : "apart");
+            const int32_t handle = fake().newHandle();
+            scriptLinks(fake(), handle, {row.scripted});
+            if (!row.reason.empty())
+                fake().strings[{handle, vyx::kResultNoAbsoluteUrlReason}] = row.reason;
+            list.reset();
+            ASSERT_EQ(EditorLinkStore::setString(handle, &list, nullptr, support, nullptr, &count,
+                                                 row.base, packTexts),
+                      EditorLinkStore::kBuilt);
+            ASSERT_EQ(list.get()->getInArray(), 1u);
+            const Main &l = link(0);
+            EXPECT_EQ(narrow(l.url.view()), narrow(row.url));
+            if (!row.decoded)
+                EXPECT_EQ(l.decodedUrl(), nullptr);
+            else if (*row.decoded == u"=")
+                EXPECT_EQ(l.decodedUrl(), &l.url);
+            else
+                EXPECT_EQ(narrow(l.decodedUrl()), narrow(*row.decoded));
+            EXPECT_EQ(narrow(l.localPath), row.localPath ? narrow(*row.localPath) : "(null)");
+            EXPECT_EQ(l.status, row.status);
+            EXPECT_EQ(narrow(l.statusText), narrow(row.statusText));
+            EXPECT_EQ(l.flags, row.flags);
+            EXPECT_EQ(narrow(l.checkComment), row.comment ? narrow(*row.comment) : "(null)");
+            EXPECT_EQ(narrow(l.linkText), narrow(row.linkText));
+        }
     }
     // A link that is not one is never looked up.
     for (const std::string &call : fake().callsNamed("VyxGetString8W"))
