@@ -186,6 +186,8 @@ private:
     static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
     // Literals, plain variables, user-function calls, "( )" and operators on any values.
     static constexpr uint8_t kShortcutValue = 7;
+    // "$name op= ..." with any right side: run as the general way without its layers.
+    static constexpr uint8_t kShortcutCompound = 8;
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -222,6 +224,10 @@ private:
     // evaluator has to run it (nesting too close to its limits).
     bool runValueSteps(VariableStore &result, QvProgramStore &program,
                        const QvProgramStore::QvTokenClass::AuxDataClass &plan);
+    // Runs "$name op= ..." as evaluateExpression would, when the variable is defined;
+    // false, having changed nothing the general way would not, when it is not.
+    bool runCompoundAssignment(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                               const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);

@@ -16,35 +16,6 @@ bool isBuiltinType(int32_t type)
            (type >= kCurrentTarget && type <= kAddTargetASync);
 }
 
-// The operator a compound assignment applies; 0 for any other token type.
-int32_t operatorOfAssignment(int32_t type)
-{
-    switch (type) {
-    case kPlusAssign:
-        return kPlus;
-    case kMinusAssign:
-        return kMinus;
-    case kTimesAssign:
-        return kTimes;
-    case kDivideAssign:
-        return kDivide;
-    case kModuloAssign:
-        return kModulo;
-    case kAndAssign:
-        return kBitAnd;
-    case kOrAssign:
-        return kBitOr;
-    case kXorAssign:
-        return kBitXor;
-    case kShiftLeftAssign:
-        return kShiftLeft;
-    case kShiftRightAssign:
-        return kShiftRight;
-    default:
-        return 0;
-    }
-}
-
 // Texts shorter than this are copied into the variable they are assigned to
 // rather than handed over with the spare room of the temporary's buffer.
 constexpr uint32_t kCopiedTextLength = 256;
@@ -579,11 +550,26 @@ void InterpreterW::assignCompound(VariableStore &result, QvProgramStore &program
                                   VariableStore &target, int32_t op)
 {
     const QvTokenClass &assignment = *program.tokenAt(program.getCursor() - 1);
-    PooledValue value(*this);
-    evaluateExpression(value.get(), program, Wanted::Yes);
-    if (program.hasError())
-        return;
-    applyOperator(op, target, value.get(), program, assignment);
+    // An integer right side straight from its shortcut ("$n += 1", "$n -= $i % 7"),
+    // the value evaluateExpression would give, applied without a temporary when
+    // the target holds an integer too.
+    int32_t right = 0;
+    if (!program.returnExecuted() && runShortcut(right, program, Wanted::Yes)) {
+        int32_t value = 0;
+        if (target.isInteger() && integerOperation(op, target.getInt(), right, value)) {
+            target.setInt(value);
+        } else {
+            PooledValue operand(*this);
+            operand->setInt(right);
+            applyOperator(op, target, operand.get(), program, assignment);
+        }
+    } else {
+        PooledValue value(*this);
+        evaluateExpression(value.get(), program, Wanted::Yes);
+        if (program.hasError())
+            return;
+        applyOperator(op, target, value.get(), program, assignment);
+    }
     if (wanted == Wanted::Yes)
         result = target;
 }
