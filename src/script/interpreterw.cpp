@@ -260,8 +260,7 @@ bool InterpreterW::runCompoundAssignment(VariableStore &result, QvProgramStore &
                 ran = true;
                 program.setCursor(at + plan.shortcutLength);
                 // Held while the right side runs, which may remove the variable.
-                const std::shared_ptr<VariableStoreWithName> held =
-                   SymbolValueStoreW::holdSymbol(*variable);
+                const SymbolValueStoreW::Pin held(m_globals, *variable);
                 assignCompound(result, program, used, *variable, plan.shortcutOperator);
             });
             const QvTokenClass *next = ran && !program.hasError() ? program.peekToken() : nullptr;

@@ -5,6 +5,8 @@
 #include "script/scriptguards.h"
 #include "script/tokentypes.h"
 
+#include <optional>
+
 using QvToken::QvTokenClass;
 using namespace TokenType;
 
@@ -252,8 +254,9 @@ void InterpreterW::assignSimpleVariable(VariableStore &result, QvProgramStore &p
         return;
     }
     // Held while the value is computed, which may remove the variable.
-    const std::shared_ptr<VariableStoreWithName> variable = SymbolValueStoreW::holdSymbol(
-        *m_globals.findOrCreateRemembered(*name, name->makeAux().variable));
+    VariableStoreWithName *const variable =
+        m_globals.findOrCreateRemembered(*name, name->makeAux().variable);
+    const SymbolValueStoreW::Pin held(m_globals, *variable);
     if (wanted == Wanted::Dropped) {
         // "$r = $r + ..." grows the text where it is, instead of copying all of it
         // into a temporary and back for every piece.
@@ -467,6 +470,7 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
         // variable is held only where the statement runs more code before it is done.
         // A reference with steps or a computed name is held from the start.
         std::shared_ptr<VariableStore> held;
+        std::optional<SymbolValueStoreW::Pin> pinned;
         VariableStore *variable = nullptr;
         QvTokenClass *nameToken = program.peekToken();
         const QvTokenClass *afterName =
@@ -487,9 +491,8 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
             return;
         }
         const auto hold = [&] {
-            if (held == nullptr)
-                held =
-                    SymbolValueStoreW::holdSymbol(*static_cast<VariableStoreWithName *>(variable));
+            if (held == nullptr && !pinned)
+                pinned.emplace(m_globals, *static_cast<VariableStoreWithName *>(variable));
         };
         bool changedInPlace = false;
         while (const QvTokenClass *call = program.nextCallSuffix()) {
