@@ -61,3 +61,17 @@ inline int32_t operatorOfAssignment(int32_t type)
         return 0;
     }
 }
+
+// One nested evaluation counted as the interpreter's evaluation scope counts it, where
+// the room for it was made sure of before.
+class CountedLevel
+{
+public:
+    explicit CountedLevel(int &depth) : m_depth(depth) { ++m_depth; }
+    CountedLevel(const CountedLevel &) = delete;
+    CountedLevel &operator=(const CountedLevel &) = delete;
+    ~CountedLevel() { --m_depth; }
+
+private:
+    int &m_depth;
+};

@@ -78,7 +78,7 @@ void InterpreterW::setStopRequest(const std::atomic<uint32_t> *word, uint32_t ma
     m_stopMask = mask;
 }
 
-bool InterpreterW::stopRequested(QvProgramStore &program)
+bool InterpreterW::stopAsked(QvProgramStore &program)
 {
     if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask) != 0) {
         program.recordError(ScriptGuards::kStopCode, ScriptGuards::kStopText);

@@ -36,9 +36,6 @@ constexpr uint8_t kCompareNotEqual = 5;
 // An operator whose right operand is a literal ("$i % 7"), in one step.
 constexpr uint8_t kApplyToLiteral = 6;
 
-// The shape "$name = <integer expression>", beside InterpreterW's shortcut shapes.
-constexpr uint8_t kShortcutAssignInteger = 6;
-
 // Longer expressions, and deeper ones, stay with the general evaluator.
 constexpr size_t kMaxIntegerSteps = 48;
 constexpr int kMaxIntegerStack = 16;
@@ -272,6 +269,41 @@ bool InterpreterW::planIntegerExpression(QvProgramStore &program, uint32_t at)
         plan.shortcutName->makeAux();
         ++plan.integerDepth;
         first.shortcut = kShortcutAssignInteger;
+    }
+    return true;
+}
+
+bool InterpreterW::quickIntegerOf(const QvTokenClass::AuxDataClass &plan, QuickInteger &quick)
+{
+    const std::vector<IntegerStep> &steps = plan.integerSteps;
+    const auto is = [&](size_t index, uint8_t kind) {
+        return index < steps.size() && steps[index].kind == kind;
+    };
+    if (steps.size() == 1 && is(0, kPushVariable)) {
+        quick.kind = 1;
+    } else if (steps.size() == 2 && is(0, kPushVariable) && is(1, kApplyToLiteral)) {
+        quick.kind = 2;
+    } else if (steps.size() == 3 && is(0, kPushVariable) && is(1, kApplyToLiteral) &&
+               is(2, kApplyToLiteral)) {
+        quick.kind = 3;
+        quick.op2 = steps[2].value;
+        quick.literal2 = steps[2].literal;
+    } else if (steps.size() == 4 && is(0, kPushVariable) && is(1, kPushVariable) &&
+               is(2, kApplyToLiteral) && is(3, kApplyOperator)) {
+        quick.kind = 4;
+        quick.name2 = steps[0].name;
+        quick.name2->makeAux();
+        quick.op2 = steps[3].value;
+    } else {
+        return false;
+    }
+    const size_t variable = quick.kind == 4 ? 1 : 0;
+    quick.name = steps[variable].name;
+    quick.name->makeAux();
+    quick.depth = plan.integerDepth;
+    if (quick.kind >= 2) {
+        quick.op = steps[variable + 1].value;
+        quick.literal = steps[variable + 1].literal;
     }
     return true;
 }

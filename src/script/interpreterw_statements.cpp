@@ -14,7 +14,26 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
         return;
     const uint32_t close = uint32_t(open.value);
     const Wanted statements = wanted == Wanted::Dropped ? Wanted::Dropped : Wanted::No;
+    // The block's prepared statements run while the cursor meets them in order.
+    const uint32_t openAt = program.getCursor() - 1;
+    const QvTokenClass::AuxDataClass *prepared =
+        open.aux != nullptr && open.aux->blockPrepared != 0
+            ? (open.aux->preparedStatements.empty() ? nullptr : open.aux.get())
+        : openAt < close && program.tokenAt(openAt) == &open ? preparedBlock(program, openAt)
+                                                             : nullptr;
+    size_t next = 0;
     while (program.getCursor() < close && !program.hasError() && !program.returnExecuted()) {
+        if (prepared != nullptr) {
+            const std::vector<PreparedStatement> &list = prepared->preparedStatements;
+            const uint32_t at = program.getCursor();
+            while (next < list.size() && list[next].at < at)
+                ++next;
+            if (next < list.size() && list[next].at == at &&
+                runPreparedStatement(result, program, statements, list[next], *prepared)) {
+                ++next;
+                continue;
+            }
+        }
         // A statement with a shortcut ("$n = $n - 1;", "$i++;") runs as executeStatement
         // would run it, without its layers.
         const bool ran = mayHaveShortcut(program) && scriptCatchSite(u"2012051810", [&] {
