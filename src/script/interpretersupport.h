@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/qvprogramstore.h"
+#include "script/tokentypes.h"
 #include "script/variablestore.h"
 
 #include "foundation/numberedrethrow.h"
@@ -29,6 +30,35 @@ template <class Work> decltype(auto) scriptCatchSite(const char16_t *identifier,
         throw;
     } catch (const Exception &caught) {
         throwNumbered(identifier, caught);
+    }
+}
+
+// The operator a compound assignment applies; 0 for any other token type.
+inline int32_t operatorOfAssignment(int32_t type)
+{
+    switch (type) {
+    case TokenType::kPlusAssign:
+        return TokenType::kPlus;
+    case TokenType::kMinusAssign:
+        return TokenType::kMinus;
+    case TokenType::kTimesAssign:
+        return TokenType::kTimes;
+    case TokenType::kDivideAssign:
+        return TokenType::kDivide;
+    case TokenType::kModuloAssign:
+        return TokenType::kModulo;
+    case TokenType::kAndAssign:
+        return TokenType::kBitAnd;
+    case TokenType::kOrAssign:
+        return TokenType::kBitOr;
+    case TokenType::kXorAssign:
+        return TokenType::kBitXor;
+    case TokenType::kShiftLeftAssign:
+        return TokenType::kShiftLeft;
+    case TokenType::kShiftRightAssign:
+        return TokenType::kShiftRight;
+    default:
+        return 0;
     }
 }
 

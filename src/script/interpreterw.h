@@ -189,6 +189,8 @@ private:
     static constexpr uint8_t kShortcutAssignInteger = 6; // "$name = <integer expression>"
     // Literals, plain variables, user-function calls, "( )" and operators on any values.
     static constexpr uint8_t kShortcutValue = 7;
+    // "$name op= ..." with any right side: run as the general way without its layers.
+    static constexpr uint8_t kShortcutCompound = 8;
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -225,6 +227,10 @@ private:
     // evaluator has to run it (nesting too close to its limits).
     bool runValueSteps(VariableStore &result, QvProgramStore &program,
                        const QvProgramStore::QvTokenClass::AuxDataClass &plan);
+    // Runs "$name op= ..." as evaluateExpression would, when the variable is defined;
+    // false, having changed nothing the general way would not, when it is not.
+    bool runCompoundAssignment(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                               const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
@@ -299,6 +305,10 @@ private:
     void runFor(QvProgramStore &program);
     // A loop's body statement: as executeExpressionStatement, a block more directly.
     void runLoopBody(QvProgramStore &program);
+    // A loop's "$i++" step and "$i < 10" condition as their shortcuts run them, read
+    // here directly; false, having read and changed nothing, for anything else.
+    bool runLoopStep(QvProgramStore &program);
+    bool runLoopCondition(QvProgramStore &program, int32_t &value);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);

@@ -1,5 +1,6 @@
 #include "script/interpreterw.h"
 
+#include "script/interpretersupport.h"
 #include "script/scriptguards.h"
 
 #include <algorithm>
@@ -227,6 +228,18 @@ void InterpreterW::planShortcut(QvProgramStore &program, uint32_t at)
         first.shortcut = shape;
         return;
     }
+    // "$name op= ...": the right side is evaluated as it comes.
+    if (first.type == kMarker && at + 3 < program.getCount() &&
+        isPlainName(program.tokenAt(at + 1)) &&
+        operatorOfAssignment(program.tokenAt(at + 2)->type) != 0) {
+        QvTokenClass::AuxDataClass &plan = first.makeAux();
+        plan.shortcutName = program.tokenAt(at + 1);
+        plan.shortcutName->makeAux();
+        plan.shortcutOperator = operatorOfAssignment(program.tokenAt(at + 2)->type);
+        plan.shortcutLength = 3;
+        first.shortcut = kShortcutCompound;
+        return;
+    }
     if (!planIntegerExpression(program, at) && !planValueExpression(program, at))
         first.shortcut = kShortcutNone;
 }
@@ -348,6 +361,8 @@ bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program,
     const QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     int32_t value = 0;
     if (!runShortcutAt(value, program, wanted)) {
+        if (first.shortcut == kShortcutCompound)
+            return !program.hasError() && runCompoundAssignment(result, program, wanted, *first.aux);
         // The value form (looked for by the call above) uses its operands' values only
         // when the expression's value is wanted: without, a variable operand leaves
         // the result as it was.
@@ -368,7 +383,8 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
     QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     if (first.shortcut == kShortcutUnknown)
         planShortcut(program, at);
-    if (first.shortcut == kShortcutNone || first.shortcut == kShortcutValue || program.hasError())
+    if (first.shortcut == kShortcutNone || first.shortcut == kShortcutValue ||
+        first.shortcut == kShortcutCompound || program.hasError())
         return false;
     const QvTokenClass::AuxDataClass &plan = *first.aux;
     if (first.shortcut == kShortcutAssignInteger) {
