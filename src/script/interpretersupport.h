@@ -33,6 +33,13 @@ template <class Work> decltype(auto) scriptCatchSite(const char16_t *identifier,
     }
 }
 
+// Whether a name of the type may be a built-in's (keywords included).
+inline bool isBuiltinTokenType(int32_t type)
+{
+    return (type >= TokenType::kFirstKeyword && type <= TokenType::kLastKeyword) ||
+           (type >= TokenType::kCurrentTarget && type <= TokenType::kAddTargetASync);
+}
+
 // The operator a compound assignment applies; 0 for any other token type.
 inline int32_t operatorOfAssignment(int32_t type)
 {

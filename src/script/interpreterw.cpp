@@ -381,9 +381,103 @@ int32_t InterpreterW::evaluateToInt(QvProgramStore &program)
     int32_t shortcutValue = 0;
     if (!program.returnExecuted() && runShortcut(shortcutValue, program, Wanted::Yes))
         return shortcutValue;
+    std::optional<PooledValue> spilled;
+    switch (evaluateIntegerCall(shortcutValue, spilled, program)) {
+    case IntegerCall::Integer:
+        return shortcutValue;
+    case IntegerCall::Spilled:
+        return spilled->get().integerForm();
+    case IntegerCall::None:
+        break;
+    }
     PooledValue value(*this);
     evaluateExpression(value.get(), program, Wanted::Yes);
     return value->integerForm();
+}
+
+InterpreterW::IntegerCall InterpreterW::evaluateIntegerCall(int32_t &number,
+                                                            std::optional<PooledValue> &spilled,
+                                                            QvProgramStore &program)
+{
+    const uint32_t at = program.getCursor();
+    if (program.returnExecuted() || at + 3 >= program.getCount())
+        return IntegerCall::None;
+    QvTokenClass &first = *program.tokenAt(at);
+    // A built-in of the call or bare form with an integer handler.
+    const BuiltinCatalogue::Entry *entry = nullptr;
+    const BuiltinHandler *handler = nullptr;
+    // "$name.hasValue(" or "$name.hasValueNoCase(" on a plain variable.
+    QvTokenClass *method = nullptr;
+    if (isBuiltinTokenType(first.type)) {
+        entry = BuiltinCatalogue::find(first.type);
+        handler = m_builtins->find(first.type);
+        if (handler == nullptr || handler->result != BuiltinResult::Int ||
+            (entry != nullptr &&
+             (entry->forms & (BuiltinCatalogue::kCall | BuiltinCatalogue::kBare)) == 0))
+            return IntegerCall::None;
+    } else if (first.type == kMarker) {
+        QvTokenClass &name = *program.tokenAt(at + 1);
+        method = program.tokenAt(at + 3);
+        if (name.type == kOpenParenthesis || name.isStringLiteral() ||
+            program.tokenAt(at + 2)->type != kMethodDot || !method->callFollows ||
+            (method->type != kHasValue && method->type != kHasValueNoCase))
+            return IntegerCall::None;
+    } else {
+        return IntegerCall::None;
+    }
+    // The layers of evaluateExpression, evaluatePrimary and, for the method,
+    // processVariable and callVariableMethod for the same tokens: the same nesting
+    // count, catch sites, held target and errors.
+    EvaluationScope scope(*this);
+    if (scope.tooDeep()) {
+        program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+        spilled.emplace(*this);
+        return IntegerCall::Spilled;
+    }
+    IntegerCall outcome = IntegerCall::Spilled;
+    try {
+        scriptCatchSite(u"2012051807", [&] {
+            if (method == nullptr) {
+                program.nextToken();
+                const auto call = [&] { number = handler->intHandler(*this, program); };
+                // A failure inside comes back with the built-in's identifier in front.
+                if (entry != nullptr && !entry->id.empty())
+                    scriptCatchSite(entry->id.data(), call);
+                else
+                    call();
+            } else {
+                scriptCatchSite(u"2012051706 in InterpreterW::processVariable()", [&] {
+                    QvTokenClass &name = *program.tokenAt(at + 1);
+                    VariableStoreWithName *variable =
+                        m_globals.findOrCreateRemembered(name, name.makeAux().variable);
+                    program.setCursor(at + 4);
+                    // Held while the arguments run, which may remove the variable.
+                    const SymbolValueStoreW::Pin held(m_globals, *variable);
+                    scriptCatchSite(u"2013090906", [&] {
+                        number = methodHasValue(program, *variable, method->type == kHasValueNoCase);
+                    });
+                });
+            }
+            const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
+            if (!program.hasError() &&
+                (next == nullptr || next->type == kSemicolon || next->type == kCloseParenthesis ||
+                 next->type == kComma)) {
+                outcome = IntegerCall::Integer;
+                return;
+            }
+            spilled.emplace(*this);
+            spilled->get().setInt(number);
+            if (!program.hasError())
+                evaluateSuffixes(spilled->get(), program, Wanted::Yes);
+        });
+    } catch (const ScriptNestingError &) {
+        program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        // Recorded where it was raised; the evaluation just ends.
+    }
+    if (outcome == IntegerCall::Spilled && !spilled)
+        spilled.emplace(*this);
+    return outcome;
 }
 
 void InterpreterW::evaluateToString(StrStoreW &out, QvProgramStore &program)

@@ -243,6 +243,15 @@ private:
     bool evaluateToken(VariableStore &result, QvProgramStore &program, Wanted wanted,
                        QvProgramStore::QvTokenClass &token);
     void callBuiltin(VariableStore &result, QvProgramStore &program, const BuiltinHandler &handler);
+    // An expression that starts with a call giving an integer, a built-in's
+    // ("isDefined('v')") or a set's lookup method ("$s.hasValue($k)"), evaluated as
+    // evaluateExpression would evaluate it for a wanted value: None, having read
+    // nothing, for any other expression; Integer, number holding the value, when
+    // nothing follows the call; Spilled when something does (or an error stopped
+    // it): the value is in spilled, taken from the pool.
+    enum class IntegerCall : uint8_t { None, Integer, Spilled };
+    IntegerCall evaluateIntegerCall(int32_t &number, std::optional<PooledValue> &spilled,
+                                    QvProgramStore &program);
     // The operator at the cursor with its right operand.
     void evaluateOperator(VariableStore &result, QvProgramStore &program, Wanted wanted);
     // Reads a literal right operand that ends the expression; false, reading

@@ -12,12 +12,6 @@ using namespace TokenType;
 
 namespace {
 
-bool isBuiltinType(int32_t type)
-{
-    return (type >= kFirstKeyword && type <= kLastKeyword) ||
-           (type >= kCurrentTarget && type <= kAddTargetASync);
-}
-
 // Texts shorter than this are copied into the variable they are assigned to
 // rather than handed over with the spare room of the temporary's buffer.
 constexpr uint32_t kCopiedTextLength = 256;
@@ -126,7 +120,7 @@ bool InterpreterW::evaluateToken(VariableStore &result, QvProgramStore &program,
     default:
         break;
     }
-    if (isBuiltinType(token.type)) {
+    if (isBuiltinTokenType(token.type)) {
         // A method-only name here is a call of a user function of that name.
         const BuiltinCatalogue::Entry *entry = BuiltinCatalogue::find(token.type);
         const BuiltinHandler *handler = m_builtins->find(token.type);
@@ -557,7 +551,10 @@ void InterpreterW::assignCompound(VariableStore &result, QvProgramStore &program
     // the value evaluateExpression would give, applied without a temporary when
     // the target holds an integer too.
     int32_t right = 0;
-    if (!program.returnExecuted() && runShortcut(right, program, Wanted::Yes)) {
+    std::optional<PooledValue> spilled;
+    IntegerCall call = IntegerCall::None;
+    if ((!program.returnExecuted() && runShortcut(right, program, Wanted::Yes)) ||
+        (call = evaluateIntegerCall(right, spilled, program)) == IntegerCall::Integer) {
         int32_t value = 0;
         if (target.isInteger() && integerOperation(op, target.getInt(), right, value)) {
             target.setInt(value);
@@ -567,11 +564,13 @@ void InterpreterW::assignCompound(VariableStore &result, QvProgramStore &program
             applyOperator(op, target, operand.get(), program, assignment);
         }
     } else {
-        PooledValue value(*this);
-        evaluateExpression(value.get(), program, Wanted::Yes);
+        if (call == IntegerCall::None) {
+            spilled.emplace(*this);
+            evaluateExpression(spilled->get(), program, Wanted::Yes);
+        }
         if (program.hasError())
             return;
-        applyOperator(op, target, value.get(), program, assignment);
+        applyOperator(op, target, spilled->get(), program, assignment);
     }
     if (wanted == Wanted::Yes)
         result = target;
