@@ -330,6 +330,10 @@ public:
     // report's pages (the single page, a numbered page or an extra page).
     std::u16string reportFolder() const;
     bool isReportFileName(std::u16string_view name) const;
+    // Waits until the old report files are gone: always, or only when folder (UTF-8) is the
+    // report's folder or holds it.
+    void awaitOldReportRemoval();
+    void awaitOldReportRemovalUnder(const std::string &folder);
     // Copies the options' stylesheet beside the report, or falls back to the built-in one.
     void prepareReportStyleSheet();
     // Reads the footer file of the options into _JOB report.footer, then runs
@@ -549,6 +553,8 @@ public:
     std::mutex linkCheckerLock;
     std::chrono::steady_clock::time_point lastLinkCheckerStart;
     std::jthread networkWarmUp; // opens the network library ahead of the link checker
+    std::jthread oldReportRemoval; // deletes an earlier run's report files
+    std::string oldReportFolder;   // where they are (UTF-8)
     std::unique_ptr<MLRDataClass> masterLinkData; // when links are checked with the report
     // A footer or stylesheet file the options named could not be used (the defaults were).
     std::atomic<bool> reportSetupFellBack = false;

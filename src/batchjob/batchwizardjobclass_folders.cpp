@@ -114,8 +114,10 @@ int BatchWizardJobClass::expandFolderTargets()
             struct stat status {};
             bool opened = false;
             std::vector<FolderEntry> entries;
-            if (::stat(localPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            if (::stat(localPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                awaitOldReportRemovalUnder(localPath); // never list a page about to go
                 entries = folderEntries(localPath, opened);
+            }
             if (!opened) {
                 ++missingFolders;
                 addMessage(1,

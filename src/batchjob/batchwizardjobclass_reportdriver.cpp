@@ -266,6 +266,7 @@ void BatchWizardJobClass::reports_Generate()
 
 void BatchWizardJobClass::reports_Start()
 {
+    awaitOldReportRemoval(); // never a new page deleted with the old ones
     reportPage.reportedTargets = 0;
     reportTemporariesCleared = false;
     jobFlags.fetch_or(kJobReportWriting);

@@ -15,9 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -141,6 +146,7 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         std::filesystem::directory_iterator entries(utf16ToUtf8(folder), error);
         if (error)
             return;
+        std::vector<std::filesystem::path> doomed;
         for (const std::filesystem::directory_entry &entry : entries) {
             // Only plain files go.
             if (!entry.is_regular_file(error) || entry.is_symlink(error))
@@ -150,7 +156,20 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
                 continue;
             const std::u16string full = folder + (folder == u"/" ? u"" : u"/") + found;
             addMessage(3, (u"-- Deleting " + inQuotes(full) + u"...").c_str(), kLinePlain);
-            std::filesystem::remove(entry.path(), error); // a file that stays is no harm
+            doomed.push_back(entry.path());
+        }
+        // The files go on a thread of their own while the run prepares (hundreds of pages
+        // took tens of milliseconds); whatever may read the folder waits for it first.
+        auto remove = [doomed = std::move(doomed)] {
+            std::error_code ignored;
+            for (const std::filesystem::path &path : doomed)
+                std::filesystem::remove(path, ignored); // a file that stays is no harm
+        };
+        oldReportFolder = utf16ToUtf8(folder);
+        try {
+            oldReportRemoval = std::jthread(remove);
+        } catch (const std::system_error &) {
+            remove();
         }
     } catch (const Exception &caught) {
         StrStoreW line(u"2011061701: ");
@@ -158,6 +177,28 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         addMessage(1, line.getString(), 0x83);
         throw;
     }
+}
+
+void BatchWizardJobClass::awaitOldReportRemoval()
+{
+    if (oldReportRemoval.joinable())
+        oldReportRemoval.join();
+}
+
+void BatchWizardJobClass::awaitOldReportRemovalUnder(const std::string &folder)
+{
+    if (!oldReportRemoval.joinable())
+        return;
+    char listed[PATH_MAX], reports[PATH_MAX];
+    if (::realpath(folder.c_str(), listed) == nullptr ||
+        ::realpath(oldReportFolder.c_str(), reports) == nullptr) {
+        awaitOldReportRemoval();
+        return;
+    }
+    const std::string_view inside(reports), above(listed);
+    if (above == "/" || inside == above ||
+        (inside.starts_with(above) && inside.size() > above.size() && inside[above.size()] == '/'))
+        awaitOldReportRemoval();
 }
 
 void BatchWizardJobClass::prepareReportStyleSheet()
@@ -182,6 +223,7 @@ void BatchWizardJobClass::prepareReportStyleSheet()
         return;
     }
     const std::string copyPath = utf16ToUtf8(cssFileName.view());
+    awaitOldReportRemoval(); // the copy is written beside the report
     std::error_code error;
     const bool itself = css.view() == cssFileName.view() ||
                         std::filesystem::equivalent(cssPath, copyPath, error);

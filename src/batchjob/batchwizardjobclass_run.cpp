@@ -164,6 +164,7 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                                    vyxFn.VyxGetFlag(configuration,
                                                     vyx::kCfgFlagsScriptDestructive, 0) == 1;
             loadUserFunctions(functionsFiles);
+            awaitOldReportRemoval(); // the user's functions may look at the report's folder
         }
         if (isValidatingTool() && !isStopped()) {
             prepareReportStyleSheet();
@@ -283,6 +284,8 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
 
 void BatchWizardJobClass::prepareMainPass()
 {
+    // Pages may link to the old report files, and their checks must find them gone.
+    awaitOldReportRemoval();
     addMessage(1, u"Processing targets...", kLinePlain);
     for (uint32_t i = 0; i < targets->getCount(); ++i)
         if (BatchWizTargetClass *target = targets->getAt(i))

@@ -181,6 +181,27 @@ TEST_F(BatchRun, OldReportFilesGoAndOnlyThoseWithTheReportsExactNames)
               std::string::npos);
 }
 
+TEST_F(BatchRun, OldReportFilesInTheFolderBeingCheckedAreGoneBeforeItIsListed)
+{
+    // The report lives among the pages: its old pages must not become targets, however many.
+    for (int i = 1; i <= 300; ++i)
+        m_folder.write("site/rep" + std::to_string(i) + ".html", kBadPage);
+    m_folder.write("site/a.html", kBadPage);
+    m_folder.write("site/b.html", kCleanPage);
+    m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
+    Job::TargetList list;
+    addFolder(list, m_folder.file("site"));
+    LogLines log;
+    const BatchRunSummary summary = run(list, 2, log);
+    EXPECT_EQ(summary.validated, 2);
+    EXPECT_EQ(summary.failed, 0) << "an old page listed, then gone";
+    EXPECT_EQ(summary.docsWithErrors, 1);
+    EXPECT_EQ(summary.targets, 3) << "the folder and its two pages";
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("site/rep300.html")));
+    EXPECT_NE(readFile(m_folder.file("site/rep.html")).find("[Summary Page] Batch Wizard Report"),
+              std::string::npos);
+}
+
 TEST_F(BatchRun, APageSetSpreadsTargetsTenAPageAndEveryLinkLeadsToAWrittenPage)
 {
     for (int i = 0; i < 30; ++i) {
