@@ -292,7 +292,7 @@ LineBreakStyle fileinfoclass::lineBreakStyleToWrite() const
 
 int fileinfoclass::save()
 {
-    const int result = saveFile(&path, requestedCodePage, requestedBom, 0);
+    const int result = saveFile(&path.text(), requestedCodePage, requestedBom, 0);
     if (result == 0)
         adoptRequestedCodePage();
     return result;

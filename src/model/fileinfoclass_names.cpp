@@ -200,5 +200,5 @@ const StrStoreW *fileinfoclass::linkResolutionBase()
         if (!url->isEmpty())
             return url;
     }
-    return isRealFile() ? &path : nullptr;
+    return isRealFile() ? &path.text() : nullptr;
 }
