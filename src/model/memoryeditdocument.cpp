@@ -229,12 +229,25 @@ void MemoryEditDocument::applyInsert(int32_t offset, std::u16string_view normali
     if (normalized.find(u'\n') == std::u16string_view::npos) {
         target.insert(column, normalized);
     } else {
-        std::vector<std::u16string> pieces = splitAtLineFeeds(normalized);
-        pieces.back() += std::u16string_view(target).substr(column);
+        // The new lines are made in place: a long insertion (an export of many thousand
+        // lines) is not split into a list of its own first and then moved over.
+        const auto breaks = static_cast<size_t>(
+            std::count(normalized.begin(), normalized.end(), u'\n'));
+        std::u16string tail = target.substr(column);
+        size_t at = normalized.find(u'\n');
         target.erase(column);
-        target += pieces.front();
-        m_lines.insert(m_lines.begin() + line + 1, std::make_move_iterator(pieces.begin() + 1),
-                       std::make_move_iterator(pieces.end()));
+        target += normalized.substr(0, at);
+        m_lines.insert(m_lines.begin() + line + 1, breaks, std::u16string());
+        auto next = m_lines.begin() + line + 1;
+        for (size_t from = at + 1;; from = at + 1) {
+            at = normalized.find(u'\n', from);
+            if (at == std::u16string_view::npos) {
+                next->assign(normalized.substr(from));
+                *next += tail;
+                break;
+            }
+            (next++)->assign(normalized.substr(from, at - from));
+        }
     }
     m_charCount += static_cast<int32_t>(normalized.size());
     invalidateStartsAfter(line);
