@@ -6,7 +6,6 @@
 #include "platform/exception.h"
 #include "platform/formatter.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -49,15 +48,7 @@ public:
     T *operator[](uint32_t index) const { return getAt(index); }
 
     void setOwns(bool owns) { m_owns = owns ? 1 : 0; }
-    void setSparse(bool sparse)
-    {
-        m_sparse = sparse ? 1 : 0;
-        ++m_changes;
-    }
-    // Counts the operations that changed which elements the slots hold, so that what its owner
-    // derived from the elements (an index of them) can tell whether it is still current. Each
-    // array counts from a start of its own: one made where another was is not taken for it.
-    uint64_t changeCount() const { return m_changes; }
+    void setSparse(bool sparse) { m_sparse = sparse ? 1 : 0; }
 
     // Grows to at least expandto slots: (expandto + 10) * 1.5, truncated. The new
     // slots are null. A failed growth throws and leaves the array as it was.
@@ -138,8 +129,6 @@ private:
     uint8_t m_sparse = 0;
     uint8_t m_owns = 1;
     uint32_t m_inarray = 0; // used slots of the packed form
-    static inline std::atomic<uint64_t> s_arrays{0};
-    uint64_t m_changes = (s_arrays.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
 };
 
 // The pointer array with room for data its owner keeps with it: an integer, a
@@ -278,7 +267,6 @@ template <class T> int PointerArrayManagerT<T>::add(T *element)
     if (m_inarray == m_allocated)
         updateArrayLength(m_inarray + 10);
     m_items[m_inarray] = element;
-    ++m_changes;
     return static_cast<int>(m_inarray++);
 }
 
@@ -290,7 +278,6 @@ template <class T> int PointerArrayManagerT<T>::insertAt(T *element, uint32_t in
     std::memmove(m_items + index + 1, m_items + index, (m_inarray - index) * sizeof(T *));
     m_items[index] = element;
     ++m_inarray;
-    ++m_changes;
     return static_cast<int>(index);
 }
 
@@ -313,7 +300,6 @@ template <class T> int PointerArrayManagerT<T>::addPointerEx(T *element)
     for (uint32_t i = 0; i < m_allocated; ++i) {
         if (m_items[i] == nullptr) {
             m_items[i] = element;
-            ++m_changes;
             return static_cast<int>(i);
         }
     }
@@ -385,7 +371,6 @@ template <class T> T *PointerArrayManagerT<T>::takeOut(uint32_t index)
     std::memmove(m_items + index, m_items + index + 1, (m_inarray - index - 1) * sizeof(T *));
     --m_inarray;
     m_items[m_inarray] = nullptr;
-    ++m_changes;
     return element;
 }
 
@@ -432,7 +417,6 @@ template <class T> void PointerArrayManagerT<T>::deleteAll()
         }
         m_sparse = 0;
         m_inarray = 0;
-        ++m_changes;
     });
 }
 
@@ -463,7 +447,6 @@ bool PointerArrayManagerT<T>::setAt(T *element, uint32_t index, bool grow, int f
             return false;
         T *previous = m_items[index];
         m_items[index] = element;
-        ++m_changes;
         // Storing the same pointer again must not delete it.
         if (previous != element)
             deleteElement(previous);
@@ -481,7 +464,6 @@ bool PointerArrayManagerT<T>::setPointer(T *element, uint32_t index, bool grow, 
     if (index >= m_allocated)
         return false;
     m_items[index] = element;
-    ++m_changes;
     return true;
 }
 
@@ -509,7 +491,6 @@ void PointerArrayManagerT<T>::copyFrom(const PointerArrayManagerT &source, Clone
                              : clone         ? clone(from)
                                              : const_cast<T *>(from);
             }
-            ++m_changes;
         } catch (...) {
             // Leave an empty array rather than a half copy.
             deleteAll();
@@ -532,7 +513,6 @@ template <class T> bool PointerArrayManagerT<T>::compact(int flags)
         m_sparse = 0;
         m_inarray = used;
     }
-    ++m_changes;
     return true;
 }
 

@@ -9,8 +9,14 @@ OpenPathIndex::OpenPathIndex(IdentityOf identityOf) : m_identityOf(std::move(ide
 
 bool OpenPathIndex::isCurrent(const List &list) const
 {
-    return m_list == &list && m_listChanges == list.changeCount() &&
-           m_pathChanges == DocumentPath::changeCount();
+    if (m_list != &list || m_pathChanges != DocumentPath::changeCount() ||
+        m_members.size() != list.getCount())
+        return false;
+    // A few pointer reads per document: nothing next to comparing each one's path.
+    for (uint32_t i = 0; i < list.getCount(); ++i)
+        if (list.getAt(i) != m_members[i])
+            return false;
+    return true;
 }
 
 QString OpenPathIndex::identityOf(const QString &path)
@@ -43,12 +49,13 @@ void OpenPathIndex::rebuild(const List &list)
     m_byIdentity.clear();
     // Read before the walk: a change made meanwhile (none is expected) is seen next time.
     m_list = &list;
-    m_listChanges = list.changeCount();
+    m_members.clear();
     m_pathChanges = DocumentPath::changeCount();
     QHash<QString, QString> seen;
     seen.swap(m_identities);
     for (uint32_t i = 0; i < list.getCount(); ++i) {
         fileinfoclass *document = list.getAt(i);
+        m_members.push_back(document);
         if (document == nullptr || document->path.isEmpty())
             continue;
         // Identities of documents no longer open are dropped with the old table.
@@ -80,8 +87,10 @@ void OpenPathIndex::pathSetOutsideList(bool wasCurrent)
 
 void OpenPathIndex::appended(const List &list, fileinfoclass *document, bool wasCurrent)
 {
-    if (!wasCurrent || m_list != &list)
+    // Current before, the list now differs from the index's picture by this document alone.
+    if (!wasCurrent || m_list != &list || list.getCount() != m_members.size() + 1 ||
+        list.getAt(list.getCount() - 1) != document)
         return;
-    m_listChanges = list.changeCount();
+    m_members.push_back(document);
     insert(document);
 }

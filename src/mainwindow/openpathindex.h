@@ -7,15 +7,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class fileinfoclass;
 
-// Which open document has a path, without visiting every open document on each look (opening
-// many files one after the other would visit them all each time). The index holds the documents
-// of one list by their exact path and by the file the path reaches (symbolic links resolved).
-// Both the list and document paths count their changes: a change the index was not told of
-// makes it build itself again on the next look, so it never answers from an outdated picture.
-// Its owner tells it of the changes it makes itself while opening a file, which keeps it current.
+// Which open document has a path, without comparing the path with every open document's on
+// each look (opening many files one after the other did that for each). The index holds the
+// documents of one list by their exact path and by the file the path reaches (symbolic links
+// resolved). It keeps the list's documents as it last saw them, in order, and compares them
+// with the list on each look (pointers only); document paths count their changes. A change the
+// index was not told of makes it build itself again on the next look, so it never answers from
+// an outdated picture. Its owner tells it of the changes it makes itself while opening a file,
+// which keeps it current.
 class OpenPathIndex
 {
 public:
@@ -37,7 +40,11 @@ public:
     // Whether nothing changed since the index last looked at the list.
     bool isCurrent(const List &list) const;
     // Built again on the next look (a document is going away).
-    void invalidate() { m_list = nullptr; }
+    void invalidate()
+    {
+        m_list = nullptr;
+        m_members.clear();
+    }
 
     // Builds done so far (tests).
     int builds() const { return m_builds; }
@@ -54,7 +61,8 @@ private:
     // paths it has not seen.
     QHash<QString, QString> m_identities;
     const List *m_list = nullptr; // the list the index is current for; null: none
-    uint64_t m_listChanges = 0;
+    // The list's slots as the index last saw them.
+    std::vector<const fileinfoclass *> m_members;
     uint64_t m_pathChanges = 0;
     int m_builds = 0;
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -500,54 +499,4 @@ TEST(QvStackClassT, ReusesTemporariesLastInFirstOut)
     }
     EXPECT_EQ(pool.getInUse(), 0);
     EXPECT_EQ(pool.getCreated(), 2);
-}
-
-TEST_F(PointerArrayTest, EveryChangeOfTheHeldElementsIsCounted)
-{
-    Array array;
-    Array source;
-    source.add(new Item(7));
-    Item kept(5);
-    struct Case
-    {
-        const char *what;
-        std::function<void()> change;
-    };
-    const Case cases[] = {
-        {"add", [&] { array.add(new Item(1)); }},
-        {"insertAt", [&] { array.insertAt(new Item(0), 0); }},
-        {"addPointer in order", [&] { array.addPointer(new Item(2), compareItems); }},
-        {"addPointerEx", [&] { array.addPointerEx(new Item(3)); }},
-        {"remove", [&] { array.remove(0); }},
-        {"detach",
-         [&] {
-             array.add(&kept);
-             array.detach(&kept);
-         }},
-        {"removePointer", [&] { array.removePointer(array[0]); }},
-        {"setAt", [&] { array.setAt(new Item(4), 0, false, Array::kKeepSparse); }},
-        {"setPointer",
-         [&] {
-             Item *previous = array[0];
-             array.setPointer(new Item(6), 0, false, Array::kKeepSparse);
-             delete previous;
-         }},
-        {"setSparse", [&] { array.setSparse(true); }},
-        {"compact", [&] { array.compact(Array::kMakePacked); }},
-        {"deleteFrom", [&] { array.deleteFrom(1); }},
-        {"copyFrom", [&] { array.copyFrom(source, cloneItem); }},
-        {"deleteAll", [&] { array.deleteAll(); }},
-    };
-    for (const Case &each : cases) {
-        SCOPED_TRACE(each.what);
-        const uint64_t before = array.changeCount();
-        each.change();
-        EXPECT_GT(array.changeCount(), before);
-    }
-    // Looking and growing change nothing held.
-    const uint64_t before = array.changeCount();
-    array.findPointer(&kept);
-    array.updateArrayLength(100);
-    array.shrinkArrayLength();
-    EXPECT_EQ(array.changeCount(), before);
 }
