@@ -1,7 +1,8 @@
 // The variable, set and JSON built-ins against python3 in the same run: a million
 // isDefined() calls (python3: a dict membership test), a million hasValue() lookups
 // in a string set of 10,000 members (a set membership test), and json_encode() then
-// json_decode() of a structure of about 20 MB (json.dumps, json.loads). Prints the
+// json_decode() of a structure of about 20 MB (json.dumps, json.loads); python3's loops
+// run inside functions, where their variables are fast locals. Prints the
 // best of three alternated rounds of each side and one ratio per part (goal: no slower than
 // python3).
 //
@@ -52,9 +53,11 @@ int main(int argc, char **argv)
         "    $v = 1; $n = 0;\n"
         "    for ($i = 0; $i < " + calls + "; $i++) { $n += isDefined('v'); }\n"
         "}\n"
-        "function members() {\n"
+        "function fillSet() {\n"
         "    $s.resetStringSetCase();\n"
         "    for ($i = 0; $i < 10000; $i++) { $s.insert(\"member\" + $i); }\n"
+        "}\n"
+        "function members() {\n"
         "    $n = 0;\n"
         "    for ($i = 0; $i < " + calls + "; $i++) { $n += $s.hasValue(\"member\" + ($i % 20000)); }\n"
         "}\n"
@@ -63,13 +66,23 @@ int main(int argc, char **argv)
     InterpreterW interpreter;
     if (!scriptbench::loadScript(interpreter, script))
         return 1;
+    // The python3 loops run inside functions, as the script's do: their variables are
+    // locals there, python3's fastest form.
     const scriptbench::Times defined = scriptbench::timeAlternately(
-        interpreter, u"defined", "names = {'v': 1}\n",
-        "    n = 0\n    for i in range(" + calls + "):\n        n += 'v' in names\n");
+        interpreter, u"defined",
+        "names = {'v': 1}\n"
+        "def defined():\n    n = 0\n    for i in range(" + calls + "):\n"
+        "        n += 'v' in names\n    return n\n",
+        "    defined()\n");
+    // Both sides fill their set before the timed lookups.
+    if (scriptbench::runScriptOnce(interpreter, u"fillSet") < 0)
+        return 1;
     const scriptbench::Times members = scriptbench::timeAlternately(
-        interpreter, u"members", "s = set('member' + str(i) for i in range(10000))\n",
-        "    n = 0\n    for i in range(" + calls + "):\n"
-        "        n += ('member' + str(i % 20000)) in s\n");
+        interpreter, u"members",
+        "s = set('member' + str(i) for i in range(10000))\n"
+        "def members():\n    n = 0\n    for i in range(" + calls + "):\n"
+        "        n += ('member' + str(i % 20000)) in s\n    return n\n",
+        "    members()\n");
     const double found = interpreter.getGlobals().findSymbol(u"n", 0)->getInt();
     interpreter.getGlobals().findOrCreateSymbol(u"text", 0)->setString(utf8ToUtf16(json));
     const double setup = scriptbench::runScriptOnce(interpreter, u"readData");

@@ -33,6 +33,22 @@ void recordReferenceRequired(BuiltinFrame &frame, int32_t code, std::u16string_v
 
 int32_t isDefined(InterpreterW &interpreter, QvProgramStore &program)
 {
+    // "isDefined('name')", the commonest form: read straight from its three tokens,
+    // as the frame below reads them.
+    const uint32_t at = program.getCursor();
+    if (at + 2 < program.getCount() && !program.hasError()) {
+        QvProgramStore::QvTokenClass *literal = program.tokenAt(at + 1);
+        if (program.tokenAt(at)->type == TokenType::kOpenParenthesis &&
+            literal->type == TokenType::kStringLiteral &&
+            (literal->flags & QvProgramStore::QvTokenClass::kLiteralBeforeSeparator) != 0 &&
+            program.tokenAt(at + 2)->type == TokenType::kCloseParenthesis) {
+            program.setCursor(at + 3);
+            return literal->getLength() > 0 &&
+                           interpreter.getGlobals().contains(*literal, literal->makeAux().variable)
+                       ? 1
+                       : 0;
+        }
+    }
     BuiltinFrame frame(interpreter, program, kIsDefined);
     if (!frame.open())
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/qvprogramstore.h"
+#include "script/tokentypes.h"
 #include "script/variablestore.h"
 
 #include "foundation/numberedrethrow.h"
@@ -31,3 +32,46 @@ template <class Work> decltype(auto) scriptCatchSite(const char16_t *identifier,
         throwNumbered(identifier, caught);
     }
 }
+
+// The operator a compound assignment applies; 0 for any other token type.
+inline int32_t operatorOfAssignment(int32_t type)
+{
+    switch (type) {
+    case TokenType::kPlusAssign:
+        return TokenType::kPlus;
+    case TokenType::kMinusAssign:
+        return TokenType::kMinus;
+    case TokenType::kTimesAssign:
+        return TokenType::kTimes;
+    case TokenType::kDivideAssign:
+        return TokenType::kDivide;
+    case TokenType::kModuloAssign:
+        return TokenType::kModulo;
+    case TokenType::kAndAssign:
+        return TokenType::kBitAnd;
+    case TokenType::kOrAssign:
+        return TokenType::kBitOr;
+    case TokenType::kXorAssign:
+        return TokenType::kBitXor;
+    case TokenType::kShiftLeftAssign:
+        return TokenType::kShiftLeft;
+    case TokenType::kShiftRightAssign:
+        return TokenType::kShiftRight;
+    default:
+        return 0;
+    }
+}
+
+// One nested evaluation counted as the interpreter's evaluation scope counts it, where
+// the room for it was made sure of before.
+class CountedLevel
+{
+public:
+    explicit CountedLevel(int &depth) : m_depth(depth) { ++m_depth; }
+    CountedLevel(const CountedLevel &) = delete;
+    CountedLevel &operator=(const CountedLevel &) = delete;
+    ~CountedLevel() { --m_depth; }
+
+private:
+    int &m_depth;
+};

@@ -78,7 +78,7 @@ void InterpreterW::setStopRequest(const std::atomic<uint32_t> *word, uint32_t ma
     m_stopMask = mask;
 }
 
-bool InterpreterW::stopRequested(QvProgramStore &program)
+bool InterpreterW::stopAsked(QvProgramStore &program)
 {
     if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask) != 0) {
         program.recordError(ScriptGuards::kStopCode, ScriptGuards::kStopText);
@@ -232,6 +232,47 @@ void InterpreterW::evaluateExpression(VariableStore &result, QvProgramStore &pro
     } catch (const QvPrgStore_NoMoreTokens_Exception &) {
         // Recorded where it was raised; the evaluation just ends.
     }
+}
+
+bool InterpreterW::runCompoundAssignment(VariableStore &result, QvProgramStore &program,
+                                         Wanted wanted, const QvTokenClass::AuxDataClass &plan)
+{
+    // The layers of evaluateExpression, evaluatePrimary and processVariable for the
+    // same tokens: the same nesting count, catch sites, held target and errors.
+    const uint32_t at = program.getCursor();
+    EvaluationScope scope(*this);
+    if (scope.tooDeep()) {
+        program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+        return true;
+    }
+    // An operand's value is always used, also in a statement whose value is not.
+    const Wanted used = wanted == Wanted::Dropped ? Wanted::No : wanted;
+    bool ran = false;
+    try {
+        scriptCatchSite(u"2012051807", [&] {
+            scriptCatchSite(u"2012051706 in InterpreterW::processVariable()", [&] {
+                QvTokenClass &name = *plan.shortcutName;
+                VariableStoreWithName *variable =
+                    m_globals.findOrCreateRemembered(name, name.aux->variable);
+                // An undefined target goes the general way, which says so.
+                if (variable->isUndefined())
+                    return;
+                ran = true;
+                program.setCursor(at + plan.shortcutLength);
+                // Held while the right side runs, which may remove the variable.
+                const SymbolValueStoreW::Pin held(m_globals, *variable);
+                assignCompound(result, program, used, *variable, plan.shortcutOperator);
+            });
+            const QvTokenClass *next = ran && !program.hasError() ? program.peekToken() : nullptr;
+            if (next != nullptr && next->type != kSemicolon)
+                evaluateSuffixes(result, program, used);
+        });
+    } catch (const ScriptNestingError &) {
+        program.recordError(ScriptGuards::kValueNestingCode, ScriptGuards::kValueNestingText);
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        // Recorded where it was raised; the evaluation just ends.
+    }
+    return ran;
 }
 
 const VariableStore &InterpreterW::evaluateInPlace(VariableStore &scratch, QvProgramStore &program)

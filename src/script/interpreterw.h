@@ -1,6 +1,7 @@
 #pragma once
 
 #include "script/qvprogramstore.h"
+#include "script/scriptguards.h"
 #include "script/symbolvaluestorew.h"
 #include "script/variablestore.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class BuiltinTable;
 class ScriptHost;
@@ -184,8 +186,11 @@ private:
     static constexpr uint8_t kShortcutCompareLiteral = 3;  // $name < 10, $name % 7
     static constexpr uint8_t kShortcutCompareVariable = 4; // $name < $other, $name + $other
     static constexpr uint8_t kShortcutInteger = 5; // literals, names, "( )" and integer operators
+    static constexpr uint8_t kShortcutAssignInteger = 6; // "$name = <integer expression>"
     // Literals, plain variables, user-function calls, "( )" and operators on any values.
     static constexpr uint8_t kShortcutValue = 7;
+    // "$name op= ..." with any right side: run as the general way without its layers.
+    static constexpr uint8_t kShortcutCompound = 8;
     static uint8_t shortcutShape(const QvProgramStore &program, uint32_t at);
     // Looks at the expression starting at the token once: its shape, and for a
     // shortcut the tokens and operator it runs on (kept in the token's aux).
@@ -222,6 +227,10 @@ private:
     // evaluator has to run it (nesting too close to its limits).
     bool runValueSteps(VariableStore &result, QvProgramStore &program,
                        const QvProgramStore::QvTokenClass::AuxDataClass &plan);
+    // Runs "$name op= ..." as evaluateExpression would, when the variable is defined;
+    // false, having changed nothing the general way would not, when it is not.
+    bool runCompoundAssignment(VariableStore &result, QvProgramStore &program, Wanted wanted,
+                               const QvProgramStore::QvTokenClass::AuxDataClass &plan);
 
     // Evaluation (interpreterw_expression.cpp).
     void evaluatePrimary(VariableStore &result, QvProgramStore &program, Wanted wanted);
@@ -296,6 +305,10 @@ private:
     void runFor(QvProgramStore &program);
     // A loop's body statement: as executeExpressionStatement, a block more directly.
     void runLoopBody(QvProgramStore &program);
+    // A loop's "$i++" step and "$i < 10" condition as their shortcuts run them, read
+    // here directly; false, having read and changed nothing, for anything else.
+    bool runLoopStep(QvProgramStore &program);
+    bool runLoopCondition(QvProgramStore &program, int32_t &value);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
@@ -305,7 +318,81 @@ private:
     // program.skipBody(), the end found once and kept on the statement's first token.
     static void skipBodyResolved(QvProgramStore &program);
     // Records the stop error when the host asked the scripts to stop.
-    bool stopRequested(QvProgramStore &program);
+    bool stopRequested(QvProgramStore &program)
+    {
+        return (m_stopWord != nullptr ||
+                m_deadline != std::chrono::steady_clock::time_point::max()) &&
+               stopAsked(program);
+    }
+    bool stopAsked(QvProgramStore &program);
+
+    // Prepared blocks (interpreterw_prepared.cpp): a block's statements looked at once
+    // and kept on its "{", each run as the statement loop would run it without
+    // finding out again what it is. A prepared statement that cannot run (nesting
+    // close to the limits) does nothing and the general way runs it.
+    using PreparedStatement = QvProgramStore::QvTokenClass::AuxDataClass::PreparedStatement;
+    using QuickInteger = QvProgramStore::QvTokenClass::AuxDataClass::QuickInteger;
+    // The prepared statements of the block whose "{" is at the index; null when none.
+    static const QvProgramStore::QvTokenClass::AuxDataClass *preparedBlock(QvProgramStore &program,
+                                                                          uint32_t open);
+    // The quick form of the integer form of an expression, when it has one.
+    static bool quickIntegerOf(const QvProgramStore::QvTokenClass::AuxDataClass &plan,
+                               QuickInteger &quick);
+    // Its value as runIntegerSteps gives it; false, having changed nothing, when that
+    // would give none.
+    bool runQuickInteger(const QuickInteger &quick, int32_t &value);
+    // False, having read and changed nothing, when the general way has to run it.
+    bool runPreparedStatement(VariableStore &result, QvProgramStore &program, Wanted statements,
+                              const PreparedStatement &statement,
+                              const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // The integer statement's quick forms; false, having changed nothing, when the
+    // shortcut has to run it. result: set as a statement whose value is wanted sets it.
+    bool runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                            const PreparedStatement &statement);
+    void runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
+                       const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // An if's scratch value, taken from the pool the first time it is asked for and
+    // then holding the condition's value, as runIf's would.
+    class LazyScratch
+    {
+    public:
+        explicit LazyScratch(InterpreterW &interpreter) : m_interpreter(interpreter) {}
+        void setCondition(int32_t value)
+        {
+            m_condition = value;
+            m_hasCondition = true;
+        }
+        VariableStore &get();
+
+    private:
+        InterpreterW &m_interpreter;
+        int32_t m_condition = 0;
+        bool m_hasCondition = false; // else it starts undefined
+        std::optional<PooledValue> m_value;
+    };
+    // One branch of an if (null: not prepared), as executeStatement runs it into the
+    // if's scratch value.
+    void runPreparedBranch(LazyScratch &scratch, QvProgramStore &program,
+                           const PreparedStatement *branch);
+    // runReturn for the statement's expression, the cursor on it.
+    void runPreparedReturn(VariableStore &result, QvProgramStore &program,
+                           const PreparedStatement &statement);
+    // Whether a prepared statement may run here: far enough from the nesting limits
+    // (its own levels, and a reserve of stack).
+    static constexpr int kPreparedLevels = 4;
+    static constexpr size_t kPreparedStackReserve = 64 * 1024;
+    bool preparedRoom() const
+    {
+        if (m_depth < 1 || m_depth + kPreparedLevels >= ScriptGuards::kMaxEvaluationDepth)
+            return false;
+        return m_stackLimit == nullptr || static_cast<const char *>(__builtin_frame_address(0)) >=
+                                              m_stackLimit + kPreparedStackReserve;
+    }
+    // The "{" of the body of the function the call names when the call can enter it
+    // directly (one definition, "()" then a block standing alone); 0 otherwise.
+    static uint32_t directBody(const QvProgramStore &program, int entry);
+    // runUserFunction for that function.
+    int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body);
 
     // Function calls (interpreterw_functions.cpp).
     void callUserFunction(VariableStore &result, QvProgramStore &program,

@@ -5,6 +5,8 @@
 #include "script/scriptguards.h"
 #include "script/tokentypes.h"
 
+#include <optional>
+
 using QvToken::QvTokenClass;
 using namespace TokenType;
 
@@ -14,35 +16,6 @@ bool isBuiltinType(int32_t type)
 {
     return (type >= kFirstKeyword && type <= kLastKeyword) ||
            (type >= kCurrentTarget && type <= kAddTargetASync);
-}
-
-// The operator a compound assignment applies; 0 for any other token type.
-int32_t operatorOfAssignment(int32_t type)
-{
-    switch (type) {
-    case kPlusAssign:
-        return kPlus;
-    case kMinusAssign:
-        return kMinus;
-    case kTimesAssign:
-        return kTimes;
-    case kDivideAssign:
-        return kDivide;
-    case kModuloAssign:
-        return kModulo;
-    case kAndAssign:
-        return kBitAnd;
-    case kOrAssign:
-        return kBitOr;
-    case kXorAssign:
-        return kBitXor;
-    case kShiftLeftAssign:
-        return kShiftLeft;
-    case kShiftRightAssign:
-        return kShiftRight;
-    default:
-        return 0;
-    }
 }
 
 // Texts shorter than this are copied into the variable they are assigned to
@@ -281,8 +254,9 @@ void InterpreterW::assignSimpleVariable(VariableStore &result, QvProgramStore &p
         return;
     }
     // Held while the value is computed, which may remove the variable.
-    const std::shared_ptr<VariableStoreWithName> variable = SymbolValueStoreW::holdSymbol(
-        *m_globals.findOrCreateRemembered(*name, name->makeAux().variable));
+    VariableStoreWithName *const variable =
+        m_globals.findOrCreateRemembered(*name, name->makeAux().variable);
+    const SymbolValueStoreW::Pin held(m_globals, *variable);
     if (wanted == Wanted::Dropped) {
         // "$r = $r + ..." grows the text where it is, instead of copying all of it
         // into a temporary and back for every piece.
@@ -496,6 +470,7 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
         // variable is held only where the statement runs more code before it is done.
         // A reference with steps or a computed name is held from the start.
         std::shared_ptr<VariableStore> held;
+        std::optional<SymbolValueStoreW::Pin> pinned;
         VariableStore *variable = nullptr;
         QvTokenClass *nameToken = program.peekToken();
         const QvTokenClass *afterName =
@@ -516,9 +491,8 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
             return;
         }
         const auto hold = [&] {
-            if (held == nullptr)
-                held =
-                    SymbolValueStoreW::holdSymbol(*static_cast<VariableStoreWithName *>(variable));
+            if (held == nullptr && !pinned)
+                pinned.emplace(m_globals, *static_cast<VariableStoreWithName *>(variable));
         };
         bool changedInPlace = false;
         while (const QvTokenClass *call = program.nextCallSuffix()) {
@@ -579,11 +553,26 @@ void InterpreterW::assignCompound(VariableStore &result, QvProgramStore &program
                                   VariableStore &target, int32_t op)
 {
     const QvTokenClass &assignment = *program.tokenAt(program.getCursor() - 1);
-    PooledValue value(*this);
-    evaluateExpression(value.get(), program, Wanted::Yes);
-    if (program.hasError())
-        return;
-    applyOperator(op, target, value.get(), program, assignment);
+    // An integer right side straight from its shortcut ("$n += 1", "$n -= $i % 7"),
+    // the value evaluateExpression would give, applied without a temporary when
+    // the target holds an integer too.
+    int32_t right = 0;
+    if (!program.returnExecuted() && runShortcut(right, program, Wanted::Yes)) {
+        int32_t value = 0;
+        if (target.isInteger() && integerOperation(op, target.getInt(), right, value)) {
+            target.setInt(value);
+        } else {
+            PooledValue operand(*this);
+            operand->setInt(right);
+            applyOperator(op, target, operand.get(), program, assignment);
+        }
+    } else {
+        PooledValue value(*this);
+        evaluateExpression(value.get(), program, Wanted::Yes);
+        if (program.hasError())
+            return;
+        applyOperator(op, target, value.get(), program, assignment);
+    }
     if (wanted == Wanted::Yes)
         result = target;
 }

@@ -142,19 +142,82 @@ void InterpreterW::callUserFunction(VariableStore &result, QvProgramStore &progr
             return;
         // The first definition is looked up once per call site and loaded program.
         int first = -1;
+        uint32_t body = 0;
         if (m_program != nullptr) {
             QvTokenClass::AuxDataClass &aux = name.makeAux();
             if (aux.functionProgram != m_program->getLoadId()) {
                 aux.functionProgram = m_program->getLoadId();
                 aux.functionEntry = m_program->findFunction(name.view(), 0);
+                aux.functionBody = directBody(*m_program, aux.functionEntry);
             }
             first = aux.functionEntry;
+            body = aux.functionBody;
         }
-        if (runUserFunction(result, *program.getErrors(), name, first, kKeepErrors) == kNoProgram)
+        if (body != 0 && m_depth >= 1 && !m_program->returnExecuted())
+            runDirectCall(result, *program.getErrors(), body);
+        else if (runUserFunction(result, *program.getErrors(), name, first, kKeepErrors) ==
+                 kNoProgram)
             result.setType(VariableStore::kUndefined);
         constexpr std::u16string_view kSuffix = u" for function call";
         if (program.expectLeftParenthesis(kSuffix))
             program.expectRightParenthesis(kSuffix);
+    });
+}
+
+uint32_t InterpreterW::directBody(const QvProgramStore &program, int entry)
+{
+    const auto *index = program.getFunctionIndex();
+    if (entry < 0 || index == nullptr || uint32_t(entry) >= index->getInArray())
+        return 0;
+    const StrStoreExW *definition = index->getAt(uint32_t(entry));
+    if (definition == nullptr || program.findFunction(definition->view(), entry + 1) != -1)
+        return 0;
+    const int32_t position = definition->getOwnerInteger(0);
+    if (position < 0 || uint32_t(position) + 2 >= program.getCount())
+        return 0;
+    const uint32_t at = uint32_t(position);
+    const QvTokenClass &open = *program.tokenAt(at + 2);
+    if (program.tokenAt(at)->type != kOpenParenthesis ||
+        program.tokenAt(at + 1)->type != kCloseParenthesis || open.type != kOpenBrace ||
+        !blockStandsAlone(program, open))
+        return 0;
+    return at + 2;
+}
+
+int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body)
+{
+    // runUserFunction's steps for one definition: its "()" were read before and
+    // there is no further definition to look for.
+    return scriptCatchSite(u"2011041240", [&] {
+        QvProgramStore &program = *m_program;
+        CallScope scope(*this, program, errors, result);
+        if (stopRequested(program))
+            return kRan;
+        program.setCursor(body);
+        setUndefinedValue(result);
+        // runPlainBlock's layers; the evaluation around the call knows the stack's limit.
+        scriptCatchSite(u"2012051810", [&] {
+            const CountedLevel level(m_depth);
+            if (m_depth > ScriptGuards::kMaxEvaluationDepth ||
+                (m_stackLimit != nullptr &&
+                 static_cast<const char *>(__builtin_frame_address(0)) < m_stackLimit)) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+                return;
+            }
+            try {
+                scriptCatchSite(u"2012051807", [&] {
+                    program.setCursor(body + 1);
+                    runBlock(result, program, Wanted::No, *program.tokenAt(body));
+                });
+            } catch (const ScriptNestingError &) {
+                program.recordError(ScriptGuards::kValueNestingCode,
+                                    ScriptGuards::kValueNestingText);
+            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                // Recorded where it was raised.
+            }
+            program.acceptSemicolon();
+        });
+        return kRan;
     });
 }
 

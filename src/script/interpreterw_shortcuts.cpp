@@ -1,5 +1,6 @@
 #include "script/interpreterw.h"
 
+#include "script/interpretersupport.h"
 #include "script/scriptguards.h"
 
 #include <algorithm>
@@ -34,9 +35,6 @@ constexpr uint8_t kCompareEqual = 4;
 constexpr uint8_t kCompareNotEqual = 5;
 // An operator whose right operand is a literal ("$i % 7"), in one step.
 constexpr uint8_t kApplyToLiteral = 6;
-
-// The shape "$name = <integer expression>", beside InterpreterW's shortcut shapes.
-constexpr uint8_t kShortcutAssignInteger = 6;
 
 // Longer expressions, and deeper ones, stay with the general evaluator.
 constexpr size_t kMaxIntegerSteps = 48;
@@ -230,6 +228,18 @@ void InterpreterW::planShortcut(QvProgramStore &program, uint32_t at)
         first.shortcut = shape;
         return;
     }
+    // "$name op= ...": the right side is evaluated as it comes.
+    if (first.type == kMarker && at + 3 < program.getCount() &&
+        isPlainName(program.tokenAt(at + 1)) &&
+        operatorOfAssignment(program.tokenAt(at + 2)->type) != 0) {
+        QvTokenClass::AuxDataClass &plan = first.makeAux();
+        plan.shortcutName = program.tokenAt(at + 1);
+        plan.shortcutName->makeAux();
+        plan.shortcutOperator = operatorOfAssignment(program.tokenAt(at + 2)->type);
+        plan.shortcutLength = 3;
+        first.shortcut = kShortcutCompound;
+        return;
+    }
     if (!planIntegerExpression(program, at) && !planValueExpression(program, at))
         first.shortcut = kShortcutNone;
 }
@@ -259,6 +269,41 @@ bool InterpreterW::planIntegerExpression(QvProgramStore &program, uint32_t at)
         plan.shortcutName->makeAux();
         ++plan.integerDepth;
         first.shortcut = kShortcutAssignInteger;
+    }
+    return true;
+}
+
+bool InterpreterW::quickIntegerOf(const QvTokenClass::AuxDataClass &plan, QuickInteger &quick)
+{
+    const std::vector<IntegerStep> &steps = plan.integerSteps;
+    const auto is = [&](size_t index, uint8_t kind) {
+        return index < steps.size() && steps[index].kind == kind;
+    };
+    if (steps.size() == 1 && is(0, kPushVariable)) {
+        quick.kind = 1;
+    } else if (steps.size() == 2 && is(0, kPushVariable) && is(1, kApplyToLiteral)) {
+        quick.kind = 2;
+    } else if (steps.size() == 3 && is(0, kPushVariable) && is(1, kApplyToLiteral) &&
+               is(2, kApplyToLiteral)) {
+        quick.kind = 3;
+        quick.op2 = steps[2].value;
+        quick.literal2 = steps[2].literal;
+    } else if (steps.size() == 4 && is(0, kPushVariable) && is(1, kPushVariable) &&
+               is(2, kApplyToLiteral) && is(3, kApplyOperator)) {
+        quick.kind = 4;
+        quick.name2 = steps[0].name;
+        quick.name2->makeAux();
+        quick.op2 = steps[3].value;
+    } else {
+        return false;
+    }
+    const size_t variable = quick.kind == 4 ? 1 : 0;
+    quick.name = steps[variable].name;
+    quick.name->makeAux();
+    quick.depth = plan.integerDepth;
+    if (quick.kind >= 2) {
+        quick.op = steps[variable + 1].value;
+        quick.literal = steps[variable + 1].literal;
     }
     return true;
 }
@@ -316,6 +361,8 @@ bool InterpreterW::runShortcutAt(VariableStore &result, QvProgramStore &program,
     const QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     int32_t value = 0;
     if (!runShortcutAt(value, program, wanted)) {
+        if (first.shortcut == kShortcutCompound)
+            return !program.hasError() && runCompoundAssignment(result, program, wanted, *first.aux);
         // The value form (looked for by the call above) uses its operands' values only
         // when the expression's value is wanted: without, a variable operand leaves
         // the result as it was.
@@ -336,7 +383,8 @@ bool InterpreterW::runShortcutAt(int32_t &value, QvProgramStore &program, Wanted
     QvTokenClass &first = *program.peekToken(); // there is one: mayHaveShortcut said so
     if (first.shortcut == kShortcutUnknown)
         planShortcut(program, at);
-    if (first.shortcut == kShortcutNone || first.shortcut == kShortcutValue || program.hasError())
+    if (first.shortcut == kShortcutNone || first.shortcut == kShortcutValue ||
+        first.shortcut == kShortcutCompound || program.hasError())
         return false;
     const QvTokenClass::AuxDataClass &plan = *first.aux;
     if (first.shortcut == kShortcutAssignInteger) {

@@ -351,11 +351,20 @@ bool InterpreterW::runValueSteps(VariableStore &result, QvProgramStore &program,
                 callUserFunction(value, program, *step->token);
                 m_depth = base;
                 break;
-            case kValueApply:
+            case kValueApply: {
+                // Two integers as applyOperator takes them first, without the call.
+                const VariableStore &right = *slots[step->slot + 1];
+                int32_t sum = 0;
+                if (value.isInteger() && right.isInteger() &&
+                    integerOperation(step->token->type, value.getInt(), right.getInt(), sum)) {
+                    value.setInt(sum);
+                    break;
+                }
                 program.setCursor(step->at);
                 applyOperator(step->token->type, value, *slots[step->slot + 1], program,
                               *step->token);
                 break;
+            }
             case kValueCompare:
                 program.setCursor(step->at);
                 comparePreRead(value, *step->token);

@@ -86,6 +86,42 @@ public:
         uint32_t valueEnd = 0;    // the token after the expression
         // Where skipping the statement starting here ends (0: not skipped yet).
         uint32_t skipEnd = 0;
+        // An integer expression simple enough to read without the integer steps' loop
+        // (v: a variable, L: a literal): v (kind 1), v op L (2), (v op L) op2 L2 (3),
+        // v2 op2 (v op L) (4).
+        struct QuickInteger
+        {
+            uint8_t kind = 0; // 0: none
+            int32_t op = 0;
+            int32_t literal = 0;
+            int32_t op2 = 0;
+            int32_t literal2 = 0;
+            uint32_t depth = 0;            // as integerDepth
+            QvTokenClass *name = nullptr;  // the variables' name tokens (their aux made)
+            QvTokenClass *name2 = nullptr;
+        };
+        // For a "{": its statements as the interpreter prepared them on the block's
+        // first run, in order, up to the first one it runs only the general way, and
+        // the branches of its ifs. Not copied either.
+        struct PreparedStatement
+        {
+            uint8_t kind = 0;
+            uint32_t at = 0;   // the statement's first token
+            uint32_t next = 0; // the token after the statement (0: not known)
+            QvTokenClass *token = nullptr;  // the first token of its expression
+            QvTokenClass *target = nullptr; // the variable an integer statement changes
+            QuickInteger quick;             // its expression's, when it has one
+            uint32_t thenAt = 0;            // an if's branches, and their prepared forms
+            uint32_t elseAt = 0;            // in preparedBranches (-1: none)
+            int32_t thenIndex = -1;
+            int32_t elseIndex = -1;
+        };
+        std::vector<PreparedStatement> preparedStatements;
+        std::vector<PreparedStatement> preparedBranches;
+        uint8_t blockPrepared = 0; // 1 once the statements were looked at
+        // For a called name: the "{" of its one definition's body in functionProgram
+        // when the call can enter the body directly (0: it cannot).
+        uint32_t functionBody = 0;
         // For a "{": 1 when nothing after its block continues an expression, 2 when
         // something does, 0 not looked at yet.
         uint8_t blockAlone = 0;

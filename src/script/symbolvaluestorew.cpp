@@ -171,10 +171,27 @@ bool SymbolValueStoreW::removeSymbol(const char16_t *name, uint32_t length)
         VariableStoreWithName *&cached = m_cache[cacheSlotOf(view)];
         if (cached != nullptr && cached->name.view() == view)
             cached = nullptr;
+        // A statement that pins the variable keeps it until it is done.
+        if (bucket[position]->pins > 0) {
+            m_detached.reserve(m_detached.size() + 1);
+            bucket[position]->detached = true;
+            m_detached.push_back(bucket[position]);
+        }
         bucket.erase(bucket.begin() + std::ptrdiff_t(position));
         ++m_removals;
         return true;
     });
+}
+
+void SymbolValueStoreW::releaseDetached(VariableStoreWithName &variable) noexcept
+{
+    for (size_t i = 0; i < m_detached.size(); ++i) {
+        if (m_detached[i].get() == &variable) {
+            std::swap(m_detached[i], m_detached.back());
+            m_detached.pop_back();
+            return;
+        }
+    }
 }
 
 bool SymbolValueStoreW::locateSymbol(const char16_t *name, uint32_t length, int &bucket,

@@ -74,6 +74,31 @@ public:
         return variable.shared_from_this();
     }
 
+    // Keeps a variable of this table alive for a scope, as holdSymbol does, without
+    // shared ownership: a pinned variable that is removed lives on, detached, until
+    // its last pin goes. For the interpreter's statements, which hold their target
+    // while the rest of the statement runs.
+    class Pin
+    {
+    public:
+        Pin(SymbolValueStoreW &table, VariableStoreWithName &variable)
+            : m_table(table), m_variable(variable)
+        {
+            ++variable.pins;
+        }
+        Pin(const Pin &) = delete;
+        Pin &operator=(const Pin &) = delete;
+        ~Pin()
+        {
+            if (--m_variable.pins == 0 && m_variable.detached)
+                m_table.releaseDetached(m_variable);
+        }
+
+    private:
+        SymbolValueStoreW &m_table;
+        VariableStoreWithName &m_variable;
+    };
+
     size_t count() const;
 
 private:
@@ -87,8 +112,12 @@ private:
     static size_t search(const Bucket &bucket, std::u16string_view name, bool &found);
     VariableStoreWithName *find(std::u16string_view name);
     VariableStoreWithName *findOrCreate(std::u16string_view name);
+    // Lets go of a removed variable once nothing pins it.
+    void releaseDetached(VariableStoreWithName &variable) noexcept;
 
     std::array<Bucket, kBucketCount> m_buckets;
+    // Variables removed while pinned, alive until their last pin goes.
+    std::vector<std::shared_ptr<VariableStoreWithName>> m_detached;
     const uint64_t m_id;     // unique among all tables of the process
     uint64_t m_removals = 0; // variables removed so far
     // Hints, not owners: null or a variable of the table whose name hashes here.

@@ -346,6 +346,10 @@ public:
     using VariableStore::operator=;
 
     StrStoreW name;
+    // The table's pins on the variable (SymbolValueStoreW::Pin), and whether it was
+    // removed while pinned and lives on detached.
+    uint32_t pins = 0;
+    bool detached = false;
 };
 
 // Raised by the recursive value walkers for arrays nested too deeply; the

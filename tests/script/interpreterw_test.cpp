@@ -192,6 +192,71 @@ TEST(InterpreterW, FailuresInCalledOperandsCarryTheWholeChain)
     EXPECT_EQ(script.result.getInt(), 1);
 }
 
+TEST(InterpreterW, FailuresInPreparedStatementsCarryTheWholeChain)
+{
+    // Returns, ifs and their branches at the start of a body or a loop body run from
+    // their prepared form: a failure inside passes the same sites, outermost first.
+    ScriptFixture script("function bad() { $d = 1.5; $d++; }\n"
+                         "function one() { return 1; }\n"
+                         "function viaReturn() { return one() + bad(); }\n"
+                         "function viaBranchReturn() { $x = 1; if ($x == 1) return bad() + 1; }\n"
+                         "function viaBranchStatement() { $x = 1; if ($x == 1) bad(); else $y = 2; }\n"
+                         "function viaCondition() { if (bad() == 1) $y = 2; }\n"
+                         "function viaLoopBody() {\n"
+                         "    for ($i = 0; $i < 3; $i++) { if ($i == 1) return one() + bad(); }\n"
+                         "}\n");
+    const std::pair<const char16_t *, const char *> cases[] = {
+        {u"viaReturn",
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
+         "2012051805: Exception: 2012051807: Exception: 2011041239: Exception: "
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: "
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+        {u"viaBranchReturn",
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
+         "2011041239: Exception: 2011041240: Exception: 2012051810: Exception: "
+         "2012051807: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+        {u"viaBranchStatement",
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2011041239: Exception: "
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: "
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+        {u"viaCondition",
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
+         "2012051807: Exception: 2012051807: Exception: 2011041239: Exception: "
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: "
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+        {u"viaLoopBody",
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2011041237: Exception: "
+         "2011041180: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
+         "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
+         "2012051805: Exception: 2012051807: Exception: 2011041239: Exception: "
+         "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+         "2012051810: Exception: 2012051807: Exception: "
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+    };
+    for (const auto &[name, chain] : cases) {
+        SCOPED_TRACE(scripttest::ascii(name));
+        try {
+            script.run(name);
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &failure) {
+            EXPECT_EQ(scripttest::ascii(failure.message()), chain);
+        }
+        EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    }
+}
+
 TEST(InterpreterW, StopRequestEndsEndlessLoops)
 {
     ScriptFixture script("function spin() { $i = 0; while (1) { $i++; } }\n"

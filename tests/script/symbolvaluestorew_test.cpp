@@ -150,3 +150,34 @@ TEST(SymbolValueStoreW, HeldVariableOutlivesItsRemoval)
     EXPECT_EQ(table.findSymbol(u"x", 0), nullptr);
     EXPECT_EQ(held->name.view(), u"x");
 }
+
+TEST(SymbolValueStoreW, PinnedVariableOutlivesItsRemovalUntilTheLastPinGoes)
+{
+    SymbolValueStoreW table;
+    VariableStoreWithName *variable = table.findOrCreateSymbol(u"x", 0);
+    const std::weak_ptr<VariableStoreWithName> watch = SymbolValueStoreW::holdSymbol(*variable);
+    {
+        const SymbolValueStoreW::Pin outer(table, *variable);
+        {
+            const SymbolValueStoreW::Pin inner(table, *variable);
+            table.removeSymbol(u"x");
+            variable->setString(u"written after the removal"); // goes nowhere, safely
+        }
+        EXPECT_FALSE(watch.expired()); // the outer pin still holds it
+        EXPECT_EQ(table.findSymbol(u"x", 0), nullptr);
+        // A new variable of the name is another one, removed while unpinned.
+        VariableStoreWithName *again = table.findOrCreateSymbol(u"x", 0);
+        EXPECT_NE(again, variable);
+        const std::weak_ptr<VariableStoreWithName> watchAgain = SymbolValueStoreW::holdSymbol(*again);
+        table.removeSymbol(u"x");
+        EXPECT_TRUE(watchAgain.expired());
+        EXPECT_EQ(variable->name.view(), u"x");
+    }
+    EXPECT_TRUE(watch.expired());
+    // A pin on a variable that stays in the table changes nothing.
+    VariableStoreWithName *kept = table.findOrCreateSymbol(u"k", 0);
+    {
+        const SymbolValueStoreW::Pin pin(table, *kept);
+    }
+    EXPECT_EQ(table.findSymbol(u"k", 0), kept);
+}

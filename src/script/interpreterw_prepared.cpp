@@ -1,0 +1,413 @@
+#include "script/interpreterw.h"
+
+#include "script/interpretersupport.h"
+#include "script/scriptguards.h"
+#include "script/tokentypes.h"
+
+using QvToken::QvTokenClass;
+using namespace TokenType;
+
+// A block's statements are looked at once, on the block's first run, and kept on its
+// "{": what each statement is (an integer step or assignment, a literal, a return or
+// an if with a prepared expression), where its parts start and where it ends. The
+// statement loop then runs them without finding that out again, through the same
+// catch sites, nesting count, cursor positions and checks as the general way, so
+// values, errors and their source contexts stay the same. Anything else, and every
+// statement after it, runs the general way.
+//
+// A called function with one definition whose body is a plain block is entered
+// directly, without looking for further definitions and reading its "()" again.
+
+namespace {
+
+// Kinds of prepared statements.
+constexpr uint8_t kPreparedShortcut = 1; // "$i++;", "$n = <integer expression>;"
+constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: "0;"
+constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
+constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
+
+// Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
+// operator continuing the value.
+inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+{
+    const QvTokenClass *token = program.peekToken();
+    return token != nullptr && (token->type == kOpenParenthesis || token->type == kMethodDot ||
+                                (token->flags & QvTokenClass::kBinaryOperator) != 0);
+}
+
+bool isSemicolon(const QvProgramStore &program, uint32_t at)
+{
+    return at < program.getCount() && program.tokenAt(at)->type == kSemicolon;
+}
+
+} // namespace
+
+const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &program,
+                                                              uint32_t open)
+{
+    QvTokenClass &brace = *program.tokenAt(open);
+    QvTokenClass::AuxDataClass &aux = brace.makeAux();
+    if (aux.blockPrepared != 0)
+        return aux.preparedStatements.empty() ? nullptr : &aux;
+    aux.blockPrepared = 1;
+    if ((brace.flags & QvTokenClass::kMatchedOpen) == 0 || brace.value < 0 ||
+        uint32_t(brace.value) >= program.getCount())
+        return nullptr;
+    const uint32_t close = uint32_t(brace.value);
+    const uint32_t count = program.getCount();
+    // The end of the expression starting at the token (planned here when it was not
+    // yet): 0 when it has no shortcut.
+    const auto expressionEnd = [&](uint32_t at) -> uint32_t {
+        if (at >= close)
+            return 0;
+        QvTokenClass &first = *program.tokenAt(at);
+        if (first.shortcut == kShortcutUnknown)
+            planShortcut(program, at);
+        if (first.shortcut == kShortcutNone || first.aux == nullptr)
+            return 0;
+        const uint32_t end =
+            first.shortcut == kShortcutValue ? first.aux->valueEnd : at + first.aux->shortcutLength;
+        return end < count ? end : 0;
+    };
+    // The quick form of the expression at the token, when its integer form has one.
+    const auto quickOf = [&](const QvTokenClass &first, QuickInteger &quick) {
+        if ((first.shortcut == kShortcutInteger || first.shortcut == kShortcutAssignInteger) &&
+            first.aux != nullptr)
+            quickIntegerOf(*first.aux, quick);
+    };
+    // A statement that changes only an integer variable ("$i++;", "$n = $n - 1;") or
+    // a return with an expression that has a shortcut: its kind and end.
+    const auto simpleStatement = [&](uint32_t at, PreparedStatement &statement) {
+        QvTokenClass &first = *program.tokenAt(at);
+        statement.at = at;
+        statement.token = &first;
+        const uint32_t end = expressionEnd(at);
+        if (end != 0 && isSemicolon(program, end) &&
+            (first.shortcut == kShortcutStep || first.shortcut == kShortcutAssignInteger)) {
+            statement.kind = kPreparedShortcut;
+            statement.next = end + 1;
+            statement.target = first.aux->shortcutName;
+            quickOf(first, statement.quick);
+            return true;
+        }
+        if (first.shortcut != kShortcutNone || first.type != kReturn || at + 1 >= close)
+            return false;
+        const uint32_t valueEnd = expressionEnd(at + 1);
+        if (valueEnd == 0 || !isSemicolon(program, valueEnd))
+            return false;
+        statement.kind = kPreparedReturn;
+        statement.next = valueEnd + 1;
+        statement.token = program.tokenAt(at + 1);
+        quickOf(*statement.token, statement.quick);
+        return true;
+    };
+    // An if's branch at the token: its prepared form (-1: none), and where it ends
+    // (0: not known).
+    const auto branch = [&](uint32_t at, int32_t &index) -> uint32_t {
+        index = -1;
+        if (at >= close)
+            return 0;
+        PreparedStatement statement;
+        if (simpleStatement(at, statement)) {
+            index = int32_t(aux.preparedBranches.size());
+            aux.preparedBranches.push_back(statement);
+            return statement.next;
+        }
+        const QvTokenClass &first = *program.tokenAt(at);
+        if (first.type == kOpenBrace && (first.flags & QvTokenClass::kMatchedOpen) != 0 &&
+            first.value > int32_t(at) && uint32_t(first.value) < close)
+            return uint32_t(first.value) + 1;
+        return 0;
+    };
+    std::vector<PreparedStatement> &statements = aux.preparedStatements;
+    uint32_t at = open + 1;
+    while (at < close) {
+        QvTokenClass &first = *program.tokenAt(at);
+        if (first.shortcut == kShortcutUnknown)
+            planShortcut(program, at);
+        PreparedStatement statement;
+        if ((first.type == kIntegerLiteral || first.type == kStringLiteral) &&
+            isSemicolon(program, at + 1)) {
+            statement.kind = kPreparedLiteral;
+            statement.at = at;
+            statement.token = &first;
+            statement.next = at + 2;
+        } else if (simpleStatement(at, statement)) {
+            // kind, end and forms set
+        } else if (first.shortcut == kShortcutNone && first.type == kIf) {
+            const uint32_t condition = expressionEnd(at + 1);
+            if (condition == 0 || condition >= close)
+                break;
+            statement.kind = kPreparedIf;
+            statement.at = at;
+            statement.token = program.tokenAt(at + 1);
+            quickOf(*statement.token, statement.quick);
+            statement.thenAt = condition;
+            uint32_t end = branch(condition, statement.thenIndex);
+            if (end != 0 && end < close && program.tokenAt(end)->type == kElse) {
+                statement.elseAt = end + 1;
+                end = branch(end + 1, statement.elseIndex);
+            }
+            statement.next = end;
+        } else {
+            break;
+        }
+        statements.push_back(statement);
+        if (statement.next == 0)
+            break;
+        at = statement.next;
+    }
+    statements.shrink_to_fit();
+    aux.preparedBranches.shrink_to_fit();
+    return statements.empty() ? nullptr : &aux;
+}
+
+inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
+{
+    // runIntegerSteps' limits.
+    if (m_depth + int(quick.depth) >= ScriptGuards::kMaxEvaluationDepth)
+        return false;
+    if (m_stackLimit != nullptr && static_cast<const char *>(__builtin_frame_address(0)) <
+                                       m_stackLimit + kPreparedStackReserve)
+        return false;
+    // The variables are read in the order the steps read them.
+    int32_t left = 0;
+    if (quick.kind == 4) {
+        const VariableStoreWithName *variable =
+            m_globals.findRemembered(*quick.name2, quick.name2->aux->variable);
+        if (variable == nullptr || !variable->isInteger())
+            return false;
+        left = variable->getInt();
+    }
+    const VariableStoreWithName *variable =
+        m_globals.findRemembered(*quick.name, quick.name->aux->variable);
+    if (variable == nullptr || !variable->isInteger())
+        return false;
+    if (quick.kind == 1) {
+        value = variable->getInt();
+        return true;
+    }
+    int32_t first = 0;
+    if (!integerOperation(quick.op, variable->getInt(), quick.literal, first))
+        return false;
+    switch (quick.kind) {
+    case 2:
+        value = first;
+        return true;
+    case 3:
+        return integerOperation(quick.op2, first, quick.literal2, value);
+    default:
+        return integerOperation(quick.op2, left, first, value);
+    }
+}
+
+inline bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                                      const PreparedStatement &statement)
+{
+    // As the statement loop runs the shortcut, the commonest forms read here.
+    const QvTokenClass &first = *statement.token;
+    if (first.shortcut == kShortcutStep) {
+        // The general way creates the variable it names, so this does too.
+        VariableStoreWithName &target =
+            *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
+        if (!target.isInteger())
+            return false;
+        target.setInt(int32_t(uint32_t(target.getInt()) +
+                              (first.aux->shortcutOperator == kIncrement ? 1u : ~0u)));
+        program.setCursor(statement.next);
+        return true;
+    }
+    if (statement.quick.kind == 0)
+        return false;
+    // The variable is made before its value is computed.
+    VariableStoreWithName &target =
+        *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
+    int32_t value = 0;
+    if (!runQuickInteger(statement.quick, value))
+        return false;
+    target.setInt(value);
+    if (result != nullptr)
+        result->setInt(value);
+    program.setCursor(statement.next);
+    return true;
+}
+
+bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &program,
+                                        Wanted statements, const PreparedStatement &statement,
+                                        const QvTokenClass::AuxDataClass &block)
+{
+    switch (statement.kind) {
+    case kPreparedShortcut: {
+        if (runPreparedInteger(statements == Wanted::No ? &result : nullptr, program, statement))
+            return true;
+        // Integer steps raise nothing: no catch site is passed.
+        if (!runShortcutAt(result, program, statements))
+            return false;
+        program.acceptSemicolon();
+        return true;
+    }
+    case kPreparedLiteral:
+        // executeStatement: one evaluation that reads the literal into the result.
+        if (!preparedRoom())
+            return false;
+        if (statement.token->type == kIntegerLiteral)
+            result.setInt(statement.token->value);
+        else
+            result.setString(statement.token->view());
+        program.setCursor(statement.next);
+        return true;
+    case kPreparedReturn:
+    case kPreparedIf:
+        break;
+    default:
+        return false;
+    }
+    if (!preparedRoom())
+        return false;
+    // runKeywordStatement's layers.
+    scriptCatchSite(u"2012051810", [&] {
+        {
+            const CountedLevel level(m_depth);
+            try {
+                scriptCatchSite(u"2012051807", [&] {
+                    program.setCursor(statement.at + 1);
+                    if (statement.kind == kPreparedReturn)
+                        runPreparedReturn(result, program, statement);
+                    else
+                        runPreparedIf(program, statement, block);
+                    if (!program.hasError() && continuesValue(program))
+                        evaluateSuffixes(result, program,
+                                         statements == Wanted::Dropped ? Wanted::No : statements);
+                });
+            } catch (const ScriptNestingError &) {
+                program.recordError(ScriptGuards::kValueNestingCode,
+                                    ScriptGuards::kValueNestingText);
+            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                // Recorded where it was raised.
+            }
+        }
+        program.acceptSemicolon();
+    });
+    return true;
+}
+
+void InterpreterW::runPreparedReturn(VariableStore &result, QvProgramStore &program,
+                                     const PreparedStatement &statement)
+{
+    setUndefinedValue(result);
+    // evaluateExpression tries the shortcuts first as well.
+    QvTokenClass &expression = *statement.token;
+    int32_t value = 0;
+    if (statement.quick.kind != 0 && runQuickInteger(statement.quick, value)) {
+        result.setInt(value);
+        program.setCursor(statement.next - 1);
+    } else if (expression.shortcut != kShortcutValue || program.hasError() ||
+               !runValueSteps(result, program, *expression.aux)) {
+        evaluateExpression(result, program, Wanted::Yes);
+    }
+    program.setReturnExecuted(true);
+    if (m_returnTarget != nullptr && m_returnTarget != &result && !program.hasError())
+        *m_returnTarget = result;
+}
+
+VariableStore &InterpreterW::LazyScratch::get()
+{
+    if (!m_value) {
+        m_value.emplace(m_interpreter);
+        if (m_hasCondition)
+            m_value->get().setInt(m_condition);
+    }
+    return m_value->get();
+}
+
+void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
+                                 const QvTokenClass::AuxDataClass &block)
+{
+    // runIf's layers. The scratch value holding the condition, which the branches run
+    // into, is taken only when something reads or writes it.
+    scriptCatchSite(u"2011041248", [&] {
+        LazyScratch scratch(*this);
+        int32_t value = 0;
+        bool condition = false;
+        if (statement.quick.kind != 0 && runQuickInteger(statement.quick, value)) {
+            program.setCursor(statement.thenAt);
+            condition = value != 0;
+            scratch.setCondition(value);
+        } else if (runShortcut(value, program, Wanted::Yes)) {
+            condition = value != 0;
+            scratch.setCondition(value);
+        } else {
+            VariableStore &held = scratch.get();
+            evaluateExpression(held, program, Wanted::Yes);
+            if (program.hasError())
+                return;
+            condition = held.integerForm() != 0;
+        }
+        const auto branch = [&](uint32_t at, int32_t index) {
+            runPreparedBranch(scratch, program,
+                              program.getCursor() == at && index >= 0
+                                  ? &block.preparedBranches[size_t(index)]
+                                  : nullptr);
+        };
+        if (condition)
+            branch(statement.thenAt, statement.thenIndex);
+        else
+            skipBodyResolved(program);
+        const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
+        if (next == nullptr || next->type != kElse)
+            return;
+        program.nextToken();
+        if (condition)
+            skipBodyResolved(program);
+        else
+            branch(statement.elseAt, statement.elseIndex);
+    });
+}
+
+void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &program,
+                                     const PreparedStatement *branch)
+{
+    if (program.hasError())
+        return;
+    // executeStatement's shortcut, which leaves a dropped value as it was.
+    if (branch != nullptr && branch->kind == kPreparedShortcut && !program.returnExecuted() &&
+        runPreparedInteger(nullptr, program, *branch))
+        return;
+    if (branch == nullptr || branch->kind != kPreparedReturn || program.returnExecuted() ||
+        !preparedRoom()) {
+        executeStatement(scratch.get(), program, Wanted::Dropped);
+        return;
+    }
+    // executeStatement and evaluateExpression for "return ...;": the return has no
+    // shortcut, so one evaluation that reads the keyword.
+    scriptCatchSite(u"2012051810", [&] {
+        {
+            const CountedLevel level(m_depth);
+            try {
+                scriptCatchSite(u"2012051807", [&] {
+                    program.setCursor(branch->at + 1);
+                    int32_t value = 0;
+                    if (branch->quick.kind != 0 && runQuickInteger(branch->quick, value)) {
+                        // runReturn: the value reaches the function; the scratch value
+                        // it also went to is read by nobody.
+                        program.setCursor(branch->next - 1);
+                        program.setReturnExecuted(true);
+                        if (m_returnTarget != nullptr)
+                            m_returnTarget->setInt(value);
+                        return;
+                    }
+                    VariableStore &held = scratch.get();
+                    runPreparedReturn(held, program, *branch);
+                    if (!program.hasError() && continuesValue(program))
+                        evaluateSuffixes(held, program, Wanted::No);
+                });
+            } catch (const ScriptNestingError &) {
+                program.recordError(ScriptGuards::kValueNestingCode,
+                                    ScriptGuards::kValueNestingText);
+            } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                // Recorded where it was raised.
+            }
+        }
+        program.acceptSemicolon();
+    });
+}
