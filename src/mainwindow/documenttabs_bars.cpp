@@ -140,7 +140,6 @@ void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
 {
     const uint8_t focusBefore = m_form.focusEditorAfterOpen;
     m_form.focusEditorAfterOpen = 0;
-    m_identities.remove(document);
     showHeldTabs();
     if (flags & 1) {
         unwatchFile(document);
@@ -153,7 +152,8 @@ void DocumentTabsController::deleteTabs(fileinfoclass *document, uint32_t flags)
 
 void DocumentTabsController::documentDestroyed(fileinfoclass *document)
 {
-    m_identities.remove(document);
+    // The index must not hand out the record even while it is still listed.
+    m_paths.invalidate();
     showHeldTabs();
     for (int bar = 0; bar < 2; ++bar) {
         QTabBar *tabs = tabBar(bar);

@@ -384,7 +384,7 @@ void DocumentTabsController::SaveLastOpenFiles(int)
         if (document == nullptr || !document->isRealFile() || document->path.isEmpty())
             continue;
         int added = -1;
-        files->addStringEx2(&document->path, StringArrayStoreW::kPtrStore, &added,
+        files->addStringEx2(&document->path.text(), StringArrayStoreW::kPtrStore, &added,
                             StringArrayStoreW::kAppend | StringArrayStoreW::kNoCut);
         if (added >= 0 && document->requestedCodePage > 0)
             files->setInt(static_cast<uint32_t>(added), 0, document->requestedCodePage);

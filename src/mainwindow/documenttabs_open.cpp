@@ -290,7 +290,9 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
 
     if (named) {
         if (!(flags & kOpenUntitledCopy)) {
+            const bool indexed = m_paths.isCurrent(*list);
             document->path = name;
+            m_paths.pathSetOutsideList(indexed);
             document->isFile = 1;
         }
         StrStoreW status;
@@ -313,8 +315,10 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
                 kind != fileinfoclass::kKindUndetermined)
                 document->subKind = kind;
         }
+        const bool indexed = m_paths.isCurrent(*list);
         if (list->add(document.get()) < 0)
             return ReportFunctionError(-2, u"AddNewFileTab", u"addPointerEx() failed");
+        m_paths.appended(*list, document.get(), indexed);
         fileinfoclass *added = document.release();
         // An earlier file's error no longer applies, even while the status bar still holds it.
         m_form.ShowStatusText(nullptr, StatusFlags::kClear | StatusFlags::kError);
@@ -346,8 +350,10 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
             m_form.ShowStatusText(notice, StatusFlags::kNotice);
     } else {
         document->assignScheme();
+        const bool indexed = m_paths.isCurrent(*list);
         if (list->add(document.get()) < 0)
             return ReportFunctionError(-2, u"AddNewFileTab", u"addPointerEx() failed");
+        m_paths.appended(*list, document.get(), indexed);
         m_form.setFileSaved(document.release());
     }
     fileinfoclass *added = list->getAt(list->getCount() - 1);

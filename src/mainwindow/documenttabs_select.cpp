@@ -56,7 +56,8 @@ constexpr uint32_t kResultTabFlags = 0x27;
 
 } // namespace
 
-DocumentTabsController::DocumentTabsController(TVYXQEForm &form) : m_form(form)
+DocumentTabsController::DocumentTabsController(TVYXQEForm &form)
+    : m_form(form), m_paths([this](const QString &path) { return pathIdentity(path); })
 {
     if (auto *dock = form.findChild<QDockWidget *>(QStringLiteral("OpenDockablePanelSPX"))) {
         OpenedDocumentsPanel::Handlers handlers;
@@ -145,38 +146,9 @@ fileinfoclass *DocumentTabsController::FindOpenDocument(const StrStoreW &name, i
         return nullptr;
     // Paths differ in case on Linux: compared exactly, once cleaned and made absolute. A
     // document open under the very name wins; else one whose file is the same (through
-    // symbolic links). One pass over the documents does both.
+    // symbolic links).
     const QString wanted = QDir::cleanPath(QFileInfo(toQString(name)).absoluteFilePath());
-    const std::u16string wantedText = wanted.toStdU16String();
-    QString identity;
-    bool identityKnown = false;
-    fileinfoclass *found = nullptr;
-    fileinfoclass *sameFile = nullptr;
-    for (uint32_t i = 0; i < list->getCount() && found == nullptr; ++i) {
-        fileinfoclass *document = list->getAt(i);
-        if (document == nullptr || document->path.isEmpty())
-            continue;
-        const std::u16string_view path = document->path.view();
-        if (path == wantedText) {
-            found = document;
-            continue;
-        }
-        if (sameFile != nullptr)
-            continue;
-        if (!identityKnown) {
-            identity = pathIdentity(wanted);
-            identityKnown = true;
-        }
-        auto &[cachedPath, cachedIdentity] = m_identities[document];
-        if (cachedIdentity.isEmpty() || cachedPath != path) {
-            cachedPath = path;
-            cachedIdentity = pathIdentity(toQString(document->path));
-        }
-        if (cachedIdentity == identity)
-            sameFile = document;
-    }
-    if (found == nullptr)
-        found = sameFile;
+    fileinfoclass *found = m_paths.find(*list, wanted);
     if (found != nullptr && bar != nullptr)
         *bar = m_form.currentBar();
     return found;

@@ -2,6 +2,7 @@
 
 #include "foundation/strstorew.h"
 #include "mainwindow/documenttabs.h"
+#include "mainwindow/openpathindex.h"
 
 #include <QHash>
 #include <QList>
@@ -303,7 +304,6 @@ private:
     TFileEncodingDlg *m_encodingDialog = nullptr; // owned by the window
     std::unique_ptr<StringArrayStoreW> m_lastOpenFilesSaved;
     OpenedDocumentsPanel *m_openedList = nullptr; // owned by its dock
-    // Identity of each open document's path, kept to spare the file system a look per
-    // document on every open; refreshed whenever the document's path changes.
-    mutable QHash<const fileinfoclass *, std::pair<std::u16string, QString>> m_identities;
+    // The open documents by path, so that each opening does not visit them all.
+    OpenPathIndex m_paths;
 };

@@ -5,6 +5,7 @@
 #include "foundation/strstoreexw.h"
 #include "foundation/strstorew.h"
 #include "model/documentfile.h"
+#include "model/documentpath.h"
 #include "model/editdocument.h"
 #include "model/editorlinkstore.h"
 
@@ -365,7 +366,7 @@ public:
     int32_t filterLevel = -1;  // -1: the program-wide one
     bool linkCheckDone = true; // no automatic link check due for the current results
     int32_t modifiedShown = -1;
-    StrStoreW path;         // empty for untitled and web documents
+    DocumentPath path;      // empty for untitled and web documents
     int32_t longLines = -1; // cached hasLongLines: -1 not computed
     uint32_t tabColour = kButtonFaceColour;
     // Bytes of the loaded file that did not read in its code page; a save refuses

@@ -292,7 +292,7 @@ LineBreakStyle fileinfoclass::lineBreakStyleToWrite() const
 
 int fileinfoclass::save()
 {
-    const int result = saveFile(&path, requestedCodePage, requestedBom, 0);
+    const int result = saveFile(&path.text(), requestedCodePage, requestedBom, 0);
     if (result == 0)
         adoptRequestedCodePage();
     return result;
@@ -398,7 +398,7 @@ int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom,
         StrStoreW text;
         QvTDInfo extras;
         const Exception caught(error);
-        const std::u16string name = quoted(target.isEmpty() ? path : target);
+        const std::u16string name = quoted(target.isEmpty() ? path.text() : target);
         FormatSaveError(text, name.c_str(), &extras, &caught);
         main->ShowMessageBox(text.getString(), u"Tessaline: Save Failed", &extras, u"Can't save.",
                              MainWindowServices::kBoxError);

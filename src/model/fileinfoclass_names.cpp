@@ -123,7 +123,7 @@ StrStoreW &fileinfoclass::getQuotedName(StrStoreW &out, uint32_t nameFlags) cons
 
 const StrStoreW &fileinfoclass::getSourceName() const
 {
-    return hasRequestUrl() ? request->URL : path;
+    return hasRequestUrl() ? request->URL : path.text();
 }
 
 const StrStoreW &fileinfoclass::getFinalSourceName() const
@@ -200,5 +200,5 @@ const StrStoreW *fileinfoclass::linkResolutionBase()
         if (!url->isEmpty())
             return url;
     }
-    return isRealFile() ? &path : nullptr;
+    return isRealFile() ? &path.text() : nullptr;
 }

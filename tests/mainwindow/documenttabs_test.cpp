@@ -128,6 +128,43 @@ TEST_F(DocumentTabsTest, AFileAlreadyOpenIsSelectedUnderEveryNameThatReachesIt)
     expectTabsFollowTheList();
 }
 
+// Open documents are found through an index of their names and files: a document closed, or a
+// name changed without the window knowing, is never found under a name it no longer has, and a
+// document is always found under the one it has.
+TEST_F(DocumentTabsTest, OnlyOpenDocumentsAreFoundAndUnderTheNamesTheyHaveNow)
+{
+    const std::string page = folder.write("page.html", "<p>one</p>\n");
+    const std::string other = folder.write("other.html", "<p>two</p>\n");
+    std::filesystem::create_symlink(page, folder.file("link.html"));
+    const auto find = [this](const std::string &name) {
+        return tabs().FindOpenDocument(toStrStoreW(QString::fromStdString(name)), nullptr);
+    };
+    fileinfoclass *first = nullptr;
+    ASSERT_EQ(open(page, 0, &first), 0);
+    EXPECT_EQ(find(folder.file("link.html")), first);
+    ASSERT_EQ(tabs().CloseFileTab(0, first, 0), 0);
+    EXPECT_EQ(find(page), nullptr);
+    EXPECT_EQ(find(folder.file("link.html")), nullptr);
+
+    // Opened again under the link: a new document, found under either name.
+    fileinfoclass *again = nullptr;
+    ASSERT_EQ(open(folder.file("link.html"), 0, &again), 0);
+    ASSERT_EQ(documentCount(), 1u);
+    EXPECT_EQ(find(page), again);
+    EXPECT_EQ(find(folder.file("sub/../link.html")), again);
+
+    // A name changed on the record itself, as a Save As does.
+    again->path = toStrStoreW(QString::fromStdString(other));
+    EXPECT_EQ(find(other), again);
+    EXPECT_EQ(find(page), nullptr);
+    EXPECT_EQ(find(folder.file("link.html")), nullptr);
+    fileinfoclass *reopened = nullptr;
+    ASSERT_EQ(open(page, 0, &reopened), 0);
+    EXPECT_EQ(documentCount(), 2u);
+    EXPECT_EQ(find(page), reopened);
+    EXPECT_EQ(find(other), again);
+}
+
 TEST_F(DocumentTabsTest, ThePlaceholderGivesWayToTheNextDocumentUnlessItWasTypedInto)
 {
     ASSERT_EQ(tabs().UpdateTabControls(), 0);

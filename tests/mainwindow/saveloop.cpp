@@ -23,7 +23,7 @@ int runSaveLoop(const QString &path)
     auto root = std::make_unique<prgclass>();
     EditorInstallation editor;
     fileinfoclass document(nullptr);
-    assignQString(document.path, path);
+    document.path = toStrStoreW(path);
     document.isFile = 1;
     document.requestedCodePage = 65001;
     const std::u16string texts[2] = {QString::fromStdString(saveLoopText(true)).toStdU16String(),

@@ -283,7 +283,8 @@ TEST_F(DocumentLoadSave, UndecodableFileIsNotDamagedSilently)
               std::string::npos)
         << reason;
 
-    EXPECT_EQ(record->saveFile(&record->path, 65001, false, fileinfoclass::kSaveAcceptLoss), 0);
+    EXPECT_EQ(record->saveFile(&record->path.text(), 65001, false, fileinfoclass::kSaveAcceptLoss),
+              0);
     EXPECT_EQ(TempFolder::read(text(record->path)), "xcaf\xEF\xBF\xBD ok\nline two");
     EXPECT_EQ(record->undecoded.count, 0);
     EXPECT_EQ(record->save(), 0);
@@ -306,7 +307,8 @@ TEST_F(DocumentLoadSave, CharactersTheCodePageCannotHoldRefuseTheSave)
     EXPECT_EQ(TempFolder::read(text(record->path)), "price");
     EXPECT_TRUE(record->editDocument->isModified());
     EXPECT_NE(text(record->lastError).find("(U+20AC) at line 1, column 7"), std::string::npos);
-    EXPECT_EQ(record->saveFile(&record->path, 28591, false, fileinfoclass::kSaveAcceptLoss), 0);
+    EXPECT_EQ(record->saveFile(&record->path.text(), 28591, false, fileinfoclass::kSaveAcceptLoss),
+              0);
     EXPECT_EQ(TempFolder::read(text(record->path)), "price ?");
 }
 

@@ -211,7 +211,7 @@ TEST_F(ResultsWindowTest, TabCaptionRefreshShowsTheDocumentsName)
     ASSERT_EQ(form->AddNewFileTab(request), 0);
     ASSERT_NE(document, nullptr);
 
-    assignQString(document->path, QString::fromStdString(folder.file("renamed.html")));
+    document->path = toStrStoreW(QString::fromStdString(folder.file("renamed.html")));
     EXPECT_EQ(results->updateTabCaption(document, 0), document);
     for (int bar = 0; bar < 2; ++bar) {
         const QTabBar *tabs = form->tabControl(bar);
