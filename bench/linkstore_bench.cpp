@@ -1,9 +1,12 @@
 // The link store on a page of 10,000 and one of 100,000 links: building the records from the
 // stand-in library's result, counting them (with the pull of check results), and exporting
 // them as text and as CSV. Prints the times of both pages and their ratio; linear work gives
-// a ratio near 10.
+// a ratio near 10. Both pages get one turn untimed first, then turns in alternation; each
+// page's time is the median of its turns (processor time of this process).
 //
 // Usage: linkstore_bench [small links] [large links]   (default 10000 100000)
+#include "benchtiming.h"
+
 #include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "model/fileinfoclass.h"
@@ -84,39 +87,43 @@ int32_t findLinks(int links)
     return result;
 }
 
+constexpr int kTurns = 9;
+
+// The times of each turn of one page, step by step.
 struct Times
 {
-    double build = 1e9, count = 1e9, text = 1e9, csv = 1e9;
-    double total() const { return build + count + text + csv; }
+    std::vector<double> build, count, text, csv, total;
 };
 
-template <class Work> void measure(double &least, Work &&work)
+template <class Work> double measure(std::vector<double> &times, Work &&work)
 {
     const double start = processorSeconds();
     work();
-    least = std::min(least, processorSeconds() - start);
+    times.push_back(processorSeconds() - start);
+    return times.back();
 }
 
-// One turn of the four steps on the document, each step's best time kept.
+// One turn of the four steps on the document.
 void turn(fileinfoclass &document, Times &times, uint32_t &built)
 {
-    measure(times.build, [&] {
+    double total = measure(times.build, [&] {
         IntStoreW &counters = document.links.get()->makeCounters();
         counters[LinkCounter::kBuilt] = 0;
         document.updateResults(fileinfoclass::kReadLinks);
     });
     built = document.links.get()->getInArray();
-    measure(times.count, [&] {
+    total += measure(times.count, [&] {
         fileinfoclass::updateLinkArray(document.links.get(), fileinfoclass::kCountForce);
     });
-    measure(times.text, [&] {
+    total += measure(times.text, [&] {
         fileinfoclass output(nullptr);
         document.exportLinksText(&output, 1);
     });
-    measure(times.csv, [&] {
+    total += measure(times.csv, [&] {
         fileinfoclass output(nullptr);
         document.exportLinksText(&output, 0x21);
     });
+    times.total.push_back(total);
 }
 
 } // namespace
@@ -143,20 +150,29 @@ int main(int argc, char **argv)
     }
     Times smallTimes, largeTimes;
     uint32_t smallBuilt = 0, largeBuilt = 0;
+    // A first turn of each untimed: the heap has grown to what the turns need and both are
+    // measured in the same steady state.
+    {
+        Times warmUp;
+        turn(smallPage, warmUp, smallBuilt);
+        turn(largePage, warmUp, largeBuilt);
+    }
     // Turns in alternation, so a busy machine weighs on both alike.
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < kTurns; ++round) {
         turn(smallPage, smallTimes, smallBuilt);
         turn(largePage, largeTimes, largeBuilt);
     }
-    for (const auto &[name, built, times] : {std::tuple{"small", smallBuilt, smallTimes},
-                                             std::tuple{"large", largeBuilt, largeTimes}}) {
-        std::printf("%s page, %u links: build %.4f s, count %.4f s, text %.4f s, csv %.4f s, "
-                    "total %.4f s (%.2f us per link)\n",
-                    name, built, times.build, times.count, times.text, times.csv, times.total(),
-                    built ? times.total() * 1e6 / built : 0.0);
+    for (const auto &[name, built, times] : {std::tuple{"small", smallBuilt, &smallTimes},
+                                             std::tuple{"large", largeBuilt, &largeTimes}}) {
+        const double total = bench::median(times->total);
+        std::printf("%s page, %u links (medians of %d turns): build %.4f s, count %.4f s, "
+                    "text %.4f s, csv %.4f s, total %.4f s (%.2f us per link)\n",
+                    name, built, kTurns, bench::median(times->build),
+                    bench::median(times->count), bench::median(times->text),
+                    bench::median(times->csv), total, built ? total * 1e6 / built : 0.0);
     }
     std::printf("ratio (%d links / %d links): %.2f\n", large, small,
-                largeTimes.total() / smallTimes.total());
+                bench::median(largeTimes.total) / bench::median(smallTimes.total));
     return smallBuilt == static_cast<uint32_t>(small) && largeBuilt == static_cast<uint32_t>(large)
                ? 0
                : 1;

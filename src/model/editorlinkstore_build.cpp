@@ -4,6 +4,7 @@
 #include "app/settings/interfaceclass.h"
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvurl.h"
+#include "foundation/stringarena.h"
 #include "model/fileinfoextraclass.h"
 #include "model/modelsettings.h"
 #include "platform/charclass.h"
@@ -160,6 +161,14 @@ struct BuildContext
     EditorLinkStoreSupport *support = nullptr;
     StrStoreW prefix;       // credentials prefix; empty: none
     bool baseGiven = false; // the caller named the base of the links
+    // The addresses and written links of one build, one after the other in large blocks
+    // rather than scattered over the heap: exports and counts read them in that order.
+    StringArena texts;
+    // Working texts reused from link to link.
+    StrStoreW written;
+    StrStoreW scriptUrl;
+    StrStoreW trimmed;
+    StrStoreW expected;
 };
 
 void setKindFlag(EditorLinkStore_Main &link, uint32_t f)
@@ -243,20 +252,21 @@ void setStatus(EditorLinkStore_Main &link, const BuildContext &context, int32_t 
 }
 
 // The record of link i; null when the library has no text for it.
-std::unique_ptr<EditorLinkStore_Loc> buildLink(const BuildContext &context, int32_t i)
+std::unique_ptr<EditorLinkStore_Loc> buildLink(BuildContext &context, int32_t i)
 {
     const int32_t h = context.handle;
     const LinkArrays &arrays = context.arrays;
     const char16_t *text = elementText(h, arrays.index[kLinks], i);
     if (text == nullptr)
         return nullptr;
-    StrStoreW written(text);
+    StrStoreW &written = context.written;
+    written.setString(text);
     int32_t f = arrays.index[kFlags] >= 0 ? elementInteger(h, arrays.index[kFlags], i) : 0;
     const uint32_t linkFlags = f < 0 ? 0 : static_cast<uint32_t>(f);
-    StrStoreW scriptUrl;
-    if (StrStoreW::extractScriptUrl(written.getString(), scriptUrl, 1) != nullptr)
-        written = scriptUrl;
-    StrStoreW trimmed(written);
+    if (StrStoreW::extractScriptUrl(written.getString(), context.scriptUrl, 1) != nullptr)
+        written = context.scriptUrl;
+    StrStoreW &trimmed = context.trimmed;
+    trimmed = written;
     if (!(linkFlags & vyx::kLinkFlagRawText))
         trimmed.decodeEntities(nullptr, nullptr, 1);
     trimmed.trim(StrStoreW::kTrimBoth);
@@ -268,14 +278,14 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(const BuildContext &context, int3
     auto location = std::make_unique<EditorLinkStore_Loc>();
     location->link = new EditorLinkStore_Main();
     EditorLinkStore_Main &link = *location->link;
-    link.url = StrStoreW(absolute != nullptr ? absolute : u"", StrStoreW::kExactSize);
+    link.url = StrStoreW(std::u16string_view(absolute != nullptr ? absolute : u""), context.texts);
     link.support = context.support;
     setKindFlag(link, linkFlags);
     if (arrays.index[kLines] >= 0) {
         location->line = std::max(0, elementInteger(h, arrays.index[kLines], i));
         location->character = std::max(0, elementInteger(h, arrays.index[kColumns], i));
     }
-    link.linkText = new StrStoreW(written);
+    link.linkText = new StrStoreW(written.view(), context.texts);
 
     EditorLinkStoreSupport &pools = *context.support;
     if (const fileinfoextraclass *request = context.request) {
@@ -294,7 +304,8 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(const BuildContext &context, int3
     setAbsoluteUrl(link, context, linkFlags, written, absolute);
 
     if (arrays.index[kExpectedMediaType] >= 0) {
-        StrStoreW expected(elementText(h, arrays.index[kExpectedMediaType], i));
+        StrStoreW &expected = context.expected;
+        expected.setString(elementText(h, arrays.index[kExpectedMediaType], i));
         expected.cutAtChar(u';');
         expected.trim(StrStoreW::kTrimBoth);
         if (!expected.isEmpty())

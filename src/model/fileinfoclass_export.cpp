@@ -8,6 +8,7 @@
 #include "model/shownaddress.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -30,9 +31,9 @@ std::u16string_view textOf(const StrStoreW *text)
     return text != nullptr ? text->view() : std::u16string_view();
 }
 
-StrStoreW shownLinkText(const StrStoreW *text)
+std::u16string_view shownLinkText(const StrStoreW *text, StrStoreW &scratch)
 {
-    return text != nullptr ? addressWithoutPassword(*text) : StrStoreW();
+    return text != nullptr ? addressWithoutPassword(*text, scratch) : std::u16string_view();
 }
 
 bool passes(const EditorLinkStore_Loc *location, bool badOnly)
@@ -61,9 +62,13 @@ void appendCsvField(std::u16string &line, std::u16string_view field)
 
 void appendNumber(std::u16string &line, uint32_t value)
 {
-    StrStoreW number;
-    number.appendUnsigned(value);
-    line += number.view();
+    char16_t digits[10];
+    char16_t *first = std::end(digits);
+    do {
+        *--first = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    line.append(first, std::end(digits));
 }
 
 // Lines (LF-separated) go to the end of the document as one edit that cannot be undone. They
@@ -190,17 +195,18 @@ bool fileinfoclass::exportLinksText(fileinfoclass *output, uint32_t exportFlags)
 
     const LinkLocationList *list = links.get();
     const uint32_t count = list ? std::min(list->getInArray(), linkCount) : 0;
+    StrStoreW scratch;
     text += u"Absolute URLs:\n-----\n";
     for (uint32_t i = 0; i < count; ++i)
         if (passes(list->getAt(i), badOnly)) {
-            text += addressWithoutPassword(list->getAt(i)->link->url).view();
+            text += addressWithoutPassword(list->getAt(i)->link->url, scratch);
             text += u'\n';
             appender.flushIfLong();
         }
     text += u"\nLinks as used in the document:\n-----\n";
     for (uint32_t i = 0; i < count; ++i)
         if (passes(list->getAt(i), badOnly)) {
-            text += shownLinkText(list->getAt(i)->link->linkText).view();
+            text += shownLinkText(list->getAt(i)->link->linkText, scratch);
             text += u'\n';
             appender.flushIfLong();
         }
@@ -219,6 +225,7 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
     const LinkLocationList *list = links.get();
     const uint32_t count = list ? list->getInArray() : 0;
     StrStoreW comment;
+    StrStoreW scratch;
     for (uint32_t i = 0; i < count; ++i) {
         const EditorLinkStore_Loc *location = list->getAt(i);
         if (!passes(location, badOnly))
@@ -228,9 +235,9 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
         text += u'\n';
         appendNumber(text, i + 1);
         text += u',';
-        appendCsvField(text, shownLinkText(link.linkText).view());
+        appendCsvField(text, shownLinkText(link.linkText, scratch));
         text += u',';
-        appendCsvField(text, addressWithoutPassword(link.url).view());
+        appendCsvField(text, addressWithoutPassword(link.url, scratch));
         text += u',';
         appendCsvField(text, textOf(link.statusText));
         text += u',';

@@ -168,23 +168,34 @@ void ResultLinks::resolve(const std::u16string *givenBase)
     m_baseText = std::move(baseText);
     m_baseReason = std::move(base.reason);
     for (auto &[key, address] : m_absolute)
-        m_kept.push_back(std::move(address));
+        if (address)
+            m_kept.push_back(std::move(address));
     m_absolute.clear();
+    m_inOrder.clear();
+    m_nextInOrder = 0;
 
     size_t count = m_links.links.size();
     m_flags.assign(count, 0);
     m_status.assign(count, vyx::kLinkNotChecked);
     m_statusText.assign(count, u"[not checked]");
+    m_inOrder.reserve(count);
     LocalLinkChecker local(m_ownPath, &m_links.anchors);
     for (size_t i = 0; i < count; ++i) {
         const ExtractedLink &link = m_links.links[i];
         m_flags[i] = link.flags & ~vyx::kLinkFlagLocal;
         if (link.flags & vyx::kLinkFlagNotALink)
             continue;
+        // Every link is parsed here anyway to find the local ones: its absolute address is
+        // kept for the callers that ask for it next.
         QvURL url;
         std::u16string reason;
-        if (!parseAgainst(linkKey(link.text, link.flags), m_base.get(), url, reason) ||
-            !isFileUrl(url))
+        std::u16string key = linkKey(link.text, link.flags);
+        const bool parsed = parseAgainst(key, m_base.get(), url, reason);
+        auto [entry, added] = m_absolute.try_emplace(std::move(key));
+        if (added && parsed)
+            entry->second = std::make_unique<std::u16string>(hrefOf(url, 0));
+        m_inOrder.push_back({&entry->first, entry->second.get()});
+        if (!parsed || !isFileUrl(url))
             continue;
         LinkVerdict verdict = local.check(url);
         m_flags[i] |= vyx::kLinkFlagLocal;
@@ -267,19 +278,37 @@ bool ResultLinks::integer(int32_t index, int32_t element, int32_t &value) const
     }
 }
 
-const char16_t *ResultLinks::absolute(const std::u16string &key, std::u16string &reason)
+const ResultLinks::OrderedAddress *ResultLinks::nextInOrder(std::u16string_view key)
 {
-    auto found = m_absolute.find(key);
-    if (found != m_absolute.end())
-        return found->second->c_str();
+    for (size_t at : {m_nextInOrder, size_t(0)}) {
+        if (at < m_inOrder.size() && *m_inOrder[at].key == key) {
+            m_nextInOrder = at + 1;
+            return &m_inOrder[at];
+        }
+    }
+    return nullptr;
+}
+
+const char16_t *ResultLinks::absolute(std::u16string_view key, std::u16string &reason)
+{
+    const OrderedAddress *ordered = nextInOrder(key);
+    if (ordered && ordered->address)
+        return ordered->address->c_str();
+    std::u16string text(key);
+    if (!ordered) {
+        auto found = m_absolute.find(text);
+        if (found != m_absolute.end() && found->second)
+            return found->second->c_str();
+    }
     QvURL url; // an address with a scheme needs no base
-    if (!parseAgainst(key, m_base.get(), url, reason)) {
+    if (!parseAgainst(text, m_base.get(), url, reason)) {
         if (!m_base && !m_baseReason.empty())
             reason = m_baseReason;
         return nullptr;
     }
-    return m_absolute.emplace(key, std::make_unique<std::u16string>(hrefOf(url, 0)))
-        .first->second->c_str();
+    std::unique_ptr<std::u16string> &address = m_absolute[text];
+    address = std::make_unique<std::u16string>(hrefOf(url, 0));
+    return address->c_str();
 }
 
 void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)

@@ -39,11 +39,21 @@ public:
     [[nodiscard]] bool integer(int32_t index, int32_t element, int32_t &value) const;
     // The absolute address of a link as the editor looks it up (see linkKey); null with a
     // reason when none can be made.
-    const char16_t *absolute(const std::u16string &key, std::u16string &reason);
+    const char16_t *absolute(std::u16string_view key, std::u16string &reason);
 
 private:
     struct Base;
+    // A link's key and its absolute address (null when none can be made), both owned by
+    // m_absolute, in document order.
+    struct OrderedAddress
+    {
+        const std::u16string *key;
+        const std::u16string *address;
+    };
     void chooseBase(const std::u16string *givenBase, Base &base) const;
+    // The entry of key where a caller going through the links in order would be next (or at
+    // the first link again); null when the key is not there.
+    const OrderedAddress *nextInOrder(std::u16string_view key);
 
     DocumentLinks m_links;
     std::unique_ptr<QvURL> m_location; // null when the document has no location
@@ -59,7 +69,12 @@ private:
     std::vector<uint32_t> m_flags;
     std::vector<int32_t> m_status;
     std::vector<const char16_t *> m_statusText; // static literals
+    // Absolute addresses by key; a null address: none can be made.
     std::unordered_map<std::u16string, std::unique_ptr<std::u16string>> m_absolute;
+    // Callers ask for the links' addresses one after the other: answered from here in order,
+    // a large page is read front to back instead of hopping through the table.
+    std::vector<OrderedAddress> m_inOrder;
+    size_t m_nextInOrder = 0;
     std::vector<std::unique_ptr<std::u16string>> m_kept; // absolute addresses of earlier bases
 };
 

@@ -218,6 +218,54 @@ TEST(LinkExtraction, AbsoluteAddressesFollowTheBase)
     lib.VyxFreeHandle(result, 0);
 }
 
+// The addresses are kept in document order for callers that go through the links one after
+// the other; any order of asking, repeated links, texts that are no link of the page and a
+// change of base must give the same answers as asking each on its own.
+TEST(LinkExtraction, AbsoluteAddressesDoNotDependOnTheOrderOfAsking)
+{
+    VyxLibrary &lib = vyxLib();
+    int32_t result = runOnText(kExtract,
+                               u"<a href=\"a.html\">a</a><a href=\"b.html\">b</a>"
+                               u"<a href=\"a.html\">a</a><a href=\"http://x.example/c\">c</a>",
+                               u"[Untitled]");
+    ASSERT_GE(result, 0);
+    auto absolute = [&](const char16_t *key) {
+        return textOf(lib.VyxGetString8W(result, vyx::kAbsoluteUrl, key));
+    };
+    struct Ask
+    {
+        const char16_t *base; // handed over before asking
+        const char16_t *key;
+        const char16_t *absolute; // u"" when none can be made
+    };
+    const Ask asks[] = {
+        {u"http://s.example/d/", u"a.html", u"http://s.example/d/a.html"},
+        {nullptr, u"b.html", u"http://s.example/d/b.html"},
+        {nullptr, u"http://x.example/c", u"http://x.example/c"}, // skips the second a.html
+        {nullptr, u"b.html", u"http://s.example/d/b.html"},      // back again
+        {nullptr, u"a.html", u"http://s.example/d/a.html"},
+        {nullptr, u"not/on/the/page.html", u"http://s.example/d/not/on/the/page.html"},
+        {nullptr, u"not/on/the/page.html", u"http://s.example/d/not/on/the/page.html"},
+        {nullptr, u"a.html", u"http://s.example/d/a.html"},
+        {u"http://t.example/", u"b.html", u"http://t.example/b.html"},
+        {nullptr, u"a.html", u"http://t.example/a.html"},
+        {u"", u"a.html", u""}, // no base any more: the page has no location
+        {nullptr, u"http://x.example/c", u"http://x.example/c"},
+    };
+    const char16_t *first = nullptr;
+    for (const Ask &ask : asks) {
+        SCOPED_TRACE(u8(ask.key));
+        if (ask.base != nullptr)
+            lib.VyxSetStringW(result, vyx::kResultBaseUrl, ask.base);
+        if (first == nullptr)
+            first = lib.VyxGetString8W(result, vyx::kAbsoluteUrl, ask.key);
+        EXPECT_EQ(absolute(ask.key), ask.absolute);
+    }
+    // What was handed out under the first base stays readable.
+    EXPECT_EQ(textOf(first), u"http://s.example/d/a.html");
+    lib.VyxFreeHandle(result, 0);
+}
+
 TEST(LinkExtraction, LocalLinksAreCheckedOnDiskWithTheirAnchors)
 {
     TempFolder site;
