@@ -7,20 +7,6 @@
 
 EditDocument::~EditDocument() = default;
 
-void toLineFeedBreaks(std::u16string &text)
-{
-    size_t to = text.find(u'\r');
-    if (to == std::u16string::npos)
-        return;
-    for (size_t from = to; from < text.size(); ++from) {
-        if (text[from] != u'\r')
-            text[to++] = text[from];
-        else if (from + 1 == text.size() || text[from + 1] != u'\n')
-            text[to++] = u'\n';
-    }
-    text.resize(to);
-}
-
 std::u16string EditDocument::text() const
 {
     std::u16string out;

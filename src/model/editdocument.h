@@ -224,9 +224,6 @@ private:
     std::vector<EditDocumentClient *> m_clients; // not owned
 };
 
-// CR LF and lone CR in text become LF, in place.
-void toLineFeedBreaks(std::u16string &text);
-
 // Keeps a compound edit open for the life of the scope.
 class CompoundEdit
 {

@@ -4,6 +4,21 @@
 
 namespace {
 
+// CR LF and lone CR become LF, in place.
+void toLineFeedBreaks(std::u16string &text)
+{
+    size_t to = text.find(u'\r');
+    if (to == std::u16string::npos)
+        return;
+    for (size_t from = to; from < text.size(); ++from) {
+        if (text[from] != u'\r')
+            text[to++] = text[from];
+        else if (from + 1 == text.size() || text[from + 1] != u'\n')
+            text[to++] = u'\n';
+    }
+    text.resize(to);
+}
+
 // Room made at a time beyond what an insertion needs: a share of the text, so that text added
 // piece by piece costs time in proportion to its length.
 size_t spareRoom(size_t textLength)
