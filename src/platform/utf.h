@@ -26,10 +26,7 @@ struct CodecFaults
 std::u16string utf8ToUtf16(std::string_view utf8);
 // Writes the UTF-16 of utf8 to out, which must hold one unit per byte; returns
 // the number of units written (no terminator). Bad sequences are counted in
-// faults when given. The bytes may lie in out's own buffer at or beyond its
-// byte utf8.size() (its upper half, for a buffer of utf8.size() units): each
-// unit is stored after the bytes it comes from are read and before the bytes
-// still to be read, so a file is decoded in place.
+// faults when given.
 size_t utf8ToUtf16(std::string_view utf8, char16_t *out, CodecFaults *faults = nullptr);
 std::string utf16ToUtf8(std::u16string_view utf16);
 // Writes the UTF-8 of utf16 to out, which must hold 3 bytes per unit; returns
