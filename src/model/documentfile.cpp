@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,19 +164,67 @@ void normalizeLineEnds(std::u16string &text, LineBreakStyle fallback, DocumentFi
         out.lineEnds = std::move(ends);
 }
 
-// Decodes the body of a file (after its mark). Code page 0 is UTF-8 when that reads
-// exactly, else windows-1252, which reads every byte.
+// A file's bytes read into the upper half of a text of one unit per byte (bytes views them):
+// UTF-8 and single-byte text decode in place into the same buffer, so the bytes and their
+// text are not held side by side. False with error and step set as readWholeFile's.
+bool readIntoTextBuffer(const std::string &path, size_t limit, std::u16string &text,
+                        std::string_view &bytes, struct stat &status, int &error, ReadStep &step)
+{
+    const int fd = openRegularFile(path, status, error, &step);
+    if (fd < 0)
+        return false;
+    const uint64_t size = status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    bool read = false;
+    if (size > limit) {
+        error = EFBIG;
+        step = ReadStep::TooLarge;
+    } else if (size == 0) {
+        // Files of the kernel's own have no size until read; they are small.
+        std::string small;
+        read = readOpenFile(fd, status, small, error, &step, limit);
+        if (read) {
+            text.assign(small.size(), u'\0');
+            char *upper = reinterpret_cast<char *>(text.data()) + small.size();
+            std::copy(small.begin(), small.end(), upper);
+            bytes = std::string_view(upper, small.size());
+        }
+    } else {
+        text.assign(static_cast<size_t>(size), u'\0');
+        char *upper = reinterpret_cast<char *>(text.data()) + size;
+        read = readOpenFileExactly(fd, upper, static_cast<size_t>(size), error, &step);
+        bytes = std::string_view(upper, static_cast<size_t>(size));
+    }
+    ::close(fd);
+    if (!read) {
+        std::u16string().swap(text);
+        bytes = {};
+    }
+    return read;
+}
+
+// Decodes the body of a file (after its mark), which lies in the upper half of text's buffer
+// (readIntoTextBuffer), into text. Code page 0 is UTF-8 when that reads exactly, else
+// windows-1252, which reads every byte.
 bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, CodecFaults &faults)
 {
     if (codePage == 0)
         codePage = validUtf8Length(body) == body.size() ? 65001 : 1252;
-    if (!decodeFromCodePage(body, static_cast<uint32_t>(codePage), text, &faults))
+    if (codePage == 65001 || codePage == 1252) {
+        const size_t units = codePage == 65001 ? utf8ToUtf16(body, text.data(), &faults)
+                                               : decodeWindows1252(body, text.data());
+        text.resize(units);
+        return true;
+    }
+    // Other converters write elsewhere: the bytes move out of the text's buffer first.
+    const std::string bytes(body);
+    std::u16string().swap(text);
+    if (!decodeFromCodePage(bytes, static_cast<uint32_t>(codePage), text, &faults))
         return false;
     if (faults.count == 0 && !isExactByConstruction(codePage)) {
         // A converter may read two byte forms as one character; the text then would not
         // write back as it was read.
         std::string again;
-        if (!encodeToCodePage(text, static_cast<uint32_t>(codePage), again) || again != body)
+        if (!encodeToCodePage(text, static_cast<uint32_t>(codePage), again) || again != bytes)
             ++faults.count;
     }
     return true;
@@ -371,12 +420,13 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
                       DocumentFileText &out, std::u16string &error)
 {
     out = DocumentFileText{};
-    std::string bytes;
+    std::u16string text;
+    std::string_view bytes;
     int readError = 0;
     struct stat status = {};
     ReadStep step = ReadStep::Read;
     const size_t limit = documentFileSizeLimit();
-    if (!readWholeFile(path, bytes, readError, &step, &status, limit)) {
+    if (!readIntoTextBuffer(path, limit, text, bytes, status, readError, step)) {
         if (step == ReadStep::TooLarge) {
             error = formatText(u"cannot read %s: the file is too large to edit: it has %s bytes, "
                                u"more than the %s bytes a document can hold; nothing was read "
@@ -399,8 +449,7 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
                            {std::u16string_view(quotedPath(path)), used});
         return false;
     }
-    const std::string_view body = std::string_view(bytes).substr(markLength);
-    std::u16string text;
+    const std::string_view body = bytes.substr(markLength);
     CodecFaults faults;
     if (!decodeBody(body, used, text, faults)) {
         error = formatText(u"cannot read %s in code page %d",
@@ -411,7 +460,6 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
         error = u"cannot read " + quotedPath(path) + u": the file is too large to edit";
         return false;
     }
-    bytes = std::string();
     out.codePage = used;
     out.undecoded.count = static_cast<int64_t>(faults.count);
     out.undecoded.codePage = used;

@@ -4,57 +4,55 @@
 
 namespace {
 
-// CR LF and lone CR become LF.
-std::u16string normalizeLineBreaks(std::u16string_view text)
+// CR LF and lone CR become LF, in place.
+void toLineFeedBreaks(std::u16string &text)
 {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r') {
-            out += text[i];
-            continue;
-        }
-        out += u'\n';
-        if (i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
+    size_t to = text.find(u'\r');
+    if (to == std::u16string::npos)
+        return;
+    for (size_t from = to; from < text.size(); ++from) {
+        if (text[from] != u'\r')
+            text[to++] = text[from];
+        else if (from + 1 == text.size() || text[from + 1] != u'\n')
+            text[to++] = u'\n';
     }
-    return out;
+    text.resize(to);
 }
 
-std::vector<std::u16string> splitAtLineFeeds(std::u16string_view text)
+// Room made at a time beyond what an insertion needs: a share of the text, so that text added
+// piece by piece costs time in proportion to its length.
+size_t spareRoom(size_t textLength)
 {
-    std::vector<std::u16string> pieces;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find(u'\n', from);
-        if (at == std::u16string_view::npos) {
-            pieces.emplace_back(text.substr(from));
-            return pieces;
-        }
-        pieces.emplace_back(text.substr(from, at - from));
-        from = at + 1;
-    }
+    constexpr size_t kLeast = 1024;
+    constexpr size_t kMost = size_t{16} << 20;
+    return std::clamp(textLength / 16, kLeast, kMost);
 }
 
 } // namespace
 
-MemoryEditDocument::MemoryEditDocument() : m_lines(1)
+MemoryEditDocument::MemoryEditDocument() : m_starts(1, 0)
 {
 }
 
 int32_t MemoryEditDocument::lineCount() const
 {
-    return m_lines.size() == 1 && m_lines[0].empty() ? 0 : static_cast<int32_t>(m_lines.size());
+    return m_charCount == 0 ? 0 : static_cast<int32_t>(m_starts.size());
 }
 
 std::u16string MemoryEditDocument::lineText(int32_t line) const
 {
-    return line >= 0 && line < lineCount() ? m_lines[line] : std::u16string();
+    if (line < 0 || line >= lineCount())
+        return std::u16string();
+    return range(static_cast<size_t>(m_starts[line]), static_cast<size_t>(lineLength(line)));
 }
 
 int32_t MemoryEditDocument::lineLength(int32_t line) const
 {
-    return line >= 0 && line < lineCount() ? static_cast<int32_t>(m_lines[line].size()) : 0;
+    if (line < 0 || line >= lineCount())
+        return 0;
+    const size_t next = static_cast<size_t>(line) + 1;
+    const int32_t end = next < m_starts.size() ? m_starts[next] - 1 : m_charCount;
+    return end - m_starts[line];
 }
 
 int32_t MemoryEditDocument::charCount() const
@@ -64,9 +62,8 @@ int32_t MemoryEditDocument::charCount() const
 
 int32_t MemoryEditDocument::lineStart(int32_t line) const
 {
-    if (line < 0 || static_cast<size_t>(line) >= m_lines.size())
+    if (line < 0 || static_cast<size_t>(line) >= m_starts.size())
         return -1;
-    ensureStarts(line);
     return m_starts[line];
 }
 
@@ -74,7 +71,6 @@ int32_t MemoryEditDocument::lineOfOffset(int32_t offset) const
 {
     if (offset < 0 || offset > m_charCount)
         return -1;
-    ensureStarts(m_lines.size() - 1);
     auto after = std::upper_bound(m_starts.begin(), m_starts.end(), offset);
     return static_cast<int32_t>(after - m_starts.begin()) - 1;
 }
@@ -83,9 +79,8 @@ bool MemoryEditDocument::insertText(int32_t offset, std::u16string_view text)
 {
     if (m_readOnly || offset < 0 || offset > m_charCount)
         return false;
-    std::u16string normalized = text.find(u'\r') == std::u16string_view::npos
-                                    ? std::u16string(text)
-                                    : normalizeLineBreaks(text);
+    std::u16string normalized(text);
+    toLineFeedBreaks(normalized);
     if (normalized.empty())
         return true;
     if (normalized.size() > static_cast<size_t>(INT32_MAX - m_charCount))
@@ -120,24 +115,22 @@ void MemoryEditDocument::setLines(const std::vector<std::u16string> &lines)
             joined += u'\n';
         joined += lines[i];
     }
-    replaceText(normalizeLineBreaks(joined));
+    toLineFeedBreaks(joined);
+    replaceText(std::move(joined));
 }
 
 void MemoryEditDocument::setText(std::u16string_view text)
 {
-    replaceText(text.find(u'\r') == std::u16string_view::npos ? std::u16string(text)
-                                                              : normalizeLineBreaks(text));
+    std::u16string copy(text);
+    toLineFeedBreaks(copy);
+    replaceText(std::move(copy));
 }
 
 void MemoryEditDocument::takeText(std::u16string &&text)
 {
-    if (text.find(u'\r') == std::u16string::npos) {
-        replaceText(std::move(text));
-        return;
-    }
-    std::u16string normalized = normalizeLineBreaks(text);
-    std::u16string().swap(text);
-    replaceText(std::move(normalized));
+    std::u16string taken = std::move(text);
+    toLineFeedBreaks(taken);
+    replaceText(std::move(taken));
 }
 
 void MemoryEditDocument::replaceText(std::u16string joined)
@@ -145,17 +138,19 @@ void MemoryEditDocument::replaceText(std::u16string joined)
     changing([&] {
         const int32_t oldCount = m_charCount;
         const size_t size = joined.size();
-        if (joined.find(u'\n') == std::u16string::npos) {
-            // One line: the text itself becomes it.
-            std::vector<std::u16string> lines(1);
-            lines.front() = std::move(joined);
-            m_lines = std::move(lines);
-        } else {
-            m_lines = splitAtLineFeeds(joined);
-            std::u16string().swap(joined);
-        }
+        // Counted first, so that the starts take just their room.
+        const size_t breaks = static_cast<size_t>(std::count(joined.begin(), joined.end(), u'\n'));
+        std::vector<int32_t> starts;
+        starts.reserve(breaks + 1);
+        starts.push_back(0);
+        for (size_t at = joined.find(u'\n'); at != std::u16string::npos;
+             at = joined.find(u'\n', at + 1))
+            starts.push_back(static_cast<int32_t>(at + 1));
+        m_starts = std::move(starts);
+        m_buffer = std::move(joined);
+        m_gapStart = size;
+        m_gapLength = 0;
         m_charCount = static_cast<int32_t>(std::min<size_t>(size, INT32_MAX));
-        m_knownStarts = 0;
         m_undo.clear();
         m_compoundDepth = 0;
         m_groupOpen = false;
@@ -224,52 +219,71 @@ void MemoryEditDocument::setModified(bool modified)
 void MemoryEditDocument::applyInsert(int32_t offset, std::u16string_view normalized)
 {
     const int32_t line = lineOfOffset(offset);
-    const size_t column = static_cast<size_t>(offset - lineStart(line));
-    std::u16string &target = m_lines[line];
-    if (normalized.find(u'\n') == std::u16string_view::npos) {
-        target.insert(column, normalized);
-    } else {
-        // The new lines are made in place: a long insertion (an export of many thousand
-        // lines) is not split into a list of its own first and then moved over.
-        const auto breaks =
-            static_cast<size_t>(std::count(normalized.begin(), normalized.end(), u'\n'));
-        std::u16string tail = target.substr(column);
-        size_t at = normalized.find(u'\n');
-        target.erase(column);
-        target += normalized.substr(0, at);
-        m_lines.insert(m_lines.begin() + line + 1, breaks, std::u16string());
-        auto next = m_lines.begin() + line + 1;
-        for (size_t from = at + 1;; from = at + 1) {
-            at = normalized.find(u'\n', from);
-            if (at == std::u16string_view::npos) {
-                next->assign(normalized.substr(from));
-                *next += tail;
-                break;
-            }
-            (next++)->assign(normalized.substr(from, at - from));
-        }
-    }
-    m_charCount += static_cast<int32_t>(normalized.size());
-    invalidateStartsAfter(line);
-    notifyInserted(offset, static_cast<int32_t>(normalized.size()));
+    const size_t length = normalized.size();
+    moveGap(static_cast<size_t>(offset));
+    makeRoom(length);
+    std::copy(normalized.begin(), normalized.end(), m_buffer.begin() + m_gapStart);
+    m_gapStart += length;
+    m_gapLength -= length;
+    std::vector<int32_t> added;
+    for (size_t at = normalized.find(u'\n'); at != std::u16string_view::npos;
+         at = normalized.find(u'\n', at + 1))
+        added.push_back(offset + static_cast<int32_t>(at) + 1);
+    const auto after = m_starts.insert(m_starts.begin() + line + 1, added.begin(), added.end()) +
+                       static_cast<ptrdiff_t>(added.size());
+    for (auto start = after; start != m_starts.end(); ++start)
+        *start += static_cast<int32_t>(length);
+    m_charCount += static_cast<int32_t>(length);
+    notifyInserted(offset, static_cast<int32_t>(length));
 }
 
 void MemoryEditDocument::applyRemove(int32_t offset, int32_t length)
 {
     const int32_t first = lineOfOffset(offset);
     const int32_t last = lineOfOffset(offset + length);
-    const size_t firstColumn = static_cast<size_t>(offset - lineStart(first));
-    const size_t lastColumn = static_cast<size_t>(offset + length - lineStart(last));
-    if (first == last) {
-        m_lines[first].erase(firstColumn, lastColumn - firstColumn);
-    } else {
-        m_lines[first].erase(firstColumn);
-        m_lines[first] += std::u16string_view(m_lines[last]).substr(lastColumn);
-        m_lines.erase(m_lines.begin() + first + 1, m_lines.begin() + last + 1);
-    }
+    moveGap(static_cast<size_t>(offset));
+    m_gapLength += static_cast<size_t>(length);
+    const auto after = m_starts.erase(m_starts.begin() + first + 1, m_starts.begin() + last + 1);
+    for (auto start = after; start != m_starts.end(); ++start)
+        *start -= length;
     m_charCount -= length;
-    invalidateStartsAfter(first);
     notifyRemoved(offset, length);
+}
+
+std::u16string MemoryEditDocument::range(size_t offset, size_t length) const
+{
+    std::u16string out(length, u'\0');
+    const size_t before = offset < m_gapStart ? std::min(length, m_gapStart - offset) : 0;
+    std::copy_n(m_buffer.begin() + static_cast<ptrdiff_t>(offset), before, out.begin());
+    std::copy_n(m_buffer.begin() + static_cast<ptrdiff_t>(offset + before + m_gapLength),
+                length - before, out.begin() + static_cast<ptrdiff_t>(before));
+    return out;
+}
+
+void MemoryEditDocument::moveGap(size_t offset)
+{
+    char16_t *units = m_buffer.data();
+    if (offset < m_gapStart)
+        std::copy_backward(units + offset, units + m_gapStart, units + m_gapStart + m_gapLength);
+    else if (offset > m_gapStart)
+        std::copy(units + m_gapStart + m_gapLength, units + offset + m_gapLength,
+                  units + m_gapStart);
+    m_gapStart = offset;
+}
+
+void MemoryEditDocument::makeRoom(size_t length)
+{
+    if (m_gapLength >= length)
+        return;
+    const size_t text = static_cast<size_t>(m_charCount);
+    const size_t gap = length + spareRoom(text + length);
+    std::u16string grown(text + gap, u'\0');
+    const size_t after = text - m_gapStart;
+    std::copy_n(m_buffer.begin(), m_gapStart, grown.begin());
+    std::copy_n(m_buffer.end() - static_cast<ptrdiff_t>(after), after,
+                grown.end() - static_cast<ptrdiff_t>(after));
+    m_buffer = std::move(grown);
+    m_gapLength = gap;
 }
 
 void MemoryEditDocument::record(Edit edit)
@@ -293,19 +307,4 @@ template <class Change> void MemoryEditDocument::changing(Change change)
     change();
     if (wasModified != isModified())
         notifyModifiedChanged();
-}
-
-void MemoryEditDocument::ensureStarts(size_t upToLine) const
-{
-    if (m_starts.size() != m_lines.size())
-        m_starts.resize(m_lines.size());
-    for (size_t i = m_knownStarts; i <= upToLine && i < m_lines.size(); ++i)
-        m_starts[i] =
-            i == 0 ? 0 : m_starts[i - 1] + static_cast<int32_t>(m_lines[i - 1].size()) + 1;
-    m_knownStarts = std::max(m_knownStarts, std::min(upToLine + 1, m_lines.size()));
-}
-
-void MemoryEditDocument::invalidateStartsAfter(size_t line)
-{
-    m_knownStarts = std::min(m_knownStarts, line + 1);
 }

@@ -54,14 +54,22 @@ private:
     void record(Edit edit);
     // Runs a change and tells the clients when the modified state flipped.
     template <class Change> void changing(Change change);
-    // Line starts are computed on demand from the first line whose start is not known.
-    void ensureStarts(size_t upToLine) const;
-    void invalidateStartsAfter(size_t line);
+    // length units of the text from offset (both within it).
+    std::u16string range(size_t offset, size_t length) const;
+    // The gap moves to offset, and holds at least length units.
+    void moveGap(size_t offset);
+    void makeRoom(size_t length);
 
-    // Always at least one (possibly empty) line; an empty text is one empty line.
-    std::vector<std::u16string> m_lines;
-    mutable std::vector<int32_t> m_starts; // m_starts[i] valid for i < m_knownStarts
-    mutable size_t m_knownStarts = 0;
+    // The text in one buffer, LF for each line break, with a gap where the last edit was:
+    // edits near each other move only what lies between them. A loaded text is taken as it
+    // is (gap at its end), so a document costs its text and one start per line, not a string
+    // per line.
+    std::u16string m_buffer; // the text before the gap, the gap, the text after it
+    size_t m_gapStart = 0;
+    size_t m_gapLength = 0;
+    // The offset of each line's first unit: always at least one (an empty text is one empty
+    // line).
+    std::vector<int32_t> m_starts;
     int32_t m_charCount = 0;
 
     std::vector<UndoStep> m_undo;

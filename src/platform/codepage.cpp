@@ -50,14 +50,20 @@ constexpr char16_t kWindows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void decodeWindows1252(std::string_view bytes, std::u16string &out)
+} // namespace
+
+size_t decodeWindows1252(std::string_view bytes, char16_t *out)
 {
-    out.resize(bytes.size());
+    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<uint8_t>(bytes[i]);
+        // Read before the store: out may hold the bytes in its upper half.
+        const uint8_t b = in[i];
         out[i] = (b >= 0x80 && b < 0xA0) ? kWindows1252High[b - 0x80] : static_cast<char16_t>(b);
     }
+    return bytes.size();
 }
+
+namespace {
 
 char encodeWindows1252Char(char16_t c)
 {
@@ -199,7 +205,8 @@ bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16strin
     if (codePage == kCodePageAnsi)
         codePage = ansiCodePage();
     if (codePage == 1252) {
-        decodeWindows1252(bytes, out);
+        out.resize(bytes.size());
+        (void)decodeWindows1252(bytes, out.data());
         return true;
     }
     if (codePage == kCodePageUtf8) {

@@ -27,6 +27,10 @@ bool isSupportedCodePage(uint32_t codePage);
 // given). False (out empty) only for an unknown code page or one ICU cannot open.
 [[nodiscard]] bool decodeFromCodePage(std::string_view bytes, uint32_t codePage,
                                       std::u16string &out, CodecFaults *faults = nullptr);
+// windows-1252 bytes to UTF-16, one unit per byte, into out; returns bytes.size(). As with
+// utf8ToUtf16, the bytes may lie in out's own buffer at or beyond its byte bytes.size() (its
+// upper half), to be decoded in place.
+size_t decodeWindows1252(std::string_view bytes, char16_t *out);
 // Encodes text; characters the code page cannot hold become '?' (and are
 // counted in faults when given). False (out empty) only for an unknown code
 // page or one ICU cannot open.

@@ -20,23 +20,21 @@ std::string folderOf(const std::string &path)
 
 } // namespace
 
-bool readWholeFile(const std::string &path, std::string &bytes, int &error, ReadStep *failedStep,
-                   struct stat *info, uint64_t maxBytes)
+int openRegularFile(const std::string &path, struct stat &status, int &error,
+                    ReadStep *failedStep)
 {
-    bytes.clear();
     auto fail = [&](ReadStep step, int code) {
         error = code;
         if (failedStep)
             *failedStep = step;
-        return false;
+        return -1;
     };
     // Without blocking: a FIFO or device in a file's place must not hang the caller.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return fail(ReadStep::Open, errno);
-    struct stat status;
     if (::fstat(fd, &status) != 0) {
-        int code = errno;
+        const int code = errno;
         ::close(fd);
         return fail(ReadStep::Read, code);
     }
@@ -44,11 +42,48 @@ bool readWholeFile(const std::string &path, std::string &bytes, int &error, Read
         ::close(fd);
         return fail(ReadStep::Inspect, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     }
+    return fd;
+}
+
+bool readWholeFile(const std::string &path, std::string &bytes, int &error, ReadStep *failedStep,
+                   struct stat *info, uint64_t maxBytes)
+{
+    bytes.clear();
+    struct stat status;
+    const int fd = openRegularFile(path, status, error, failedStep);
+    if (fd < 0)
+        return false;
     if (info)
         *info = status;
     const bool read = readOpenFile(fd, status, bytes, error, failedStep, maxBytes);
     ::close(fd);
     return read;
+}
+
+bool readOpenFileExactly(int fd, char *buffer, size_t size, int &error, ReadStep *failedStep)
+{
+    auto fail = [&](ReadStep step, int code) {
+        error = code;
+        if (failedStep)
+            *failedStep = step;
+        return false;
+    };
+    size_t done = 0;
+    for (;;) {
+        // One byte more than expected tells a file that grew.
+        char extra;
+        const bool full = done == size;
+        const ssize_t got = full ? ::read(fd, &extra, 1) : ::read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(ReadStep::Read, errno);
+        if (got == 0)
+            return full ? true : fail(ReadStep::Changed, EIO);
+        if (full)
+            return fail(ReadStep::Changed, EIO);
+        done += static_cast<size_t>(got);
+    }
 }
 
 bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &error,

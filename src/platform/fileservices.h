@@ -22,6 +22,15 @@ inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 [[nodiscard]] bool readWholeFile(const std::string &path, std::string &bytes, int &error,
                                  ReadStep *failedStep = nullptr, struct stat *info = nullptr,
                                  uint64_t maxBytes = kNoSizeLimit);
+// The opening part of readWholeFile: the regular file open for reading (a FIFO or device is
+// refused without being waited for), its status in status; -1 with error and failedStep set.
+[[nodiscard]] int openRegularFile(const std::string &path, struct stat &status, int &error,
+                                  ReadStep *failedStep = nullptr);
+// Reads exactly size bytes of the file open as fd into buffer, retrying interrupted reads, for
+// a caller that holds the room for them already. A file that ends before them or goes on after
+// them changed while it was read (Changed, EIO).
+[[nodiscard]] bool readOpenFileExactly(int fd, char *buffer, size_t size, int &error,
+                                       ReadStep *failedStep = nullptr);
 // The reading part of readWholeFile, for a regular file open as fd whose status was taken
 // before; fd stays open.
 [[nodiscard]] bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &error,

@@ -52,6 +52,10 @@ size_t utf8LengthOf(std::u16string_view utf16)
 
 } // namespace
 
+// The bytes may lie in out's own buffer at or beyond its byte utf8.size() (its upper half, for a
+// buffer of utf8.size() units): each unit is stored after the bytes it comes from are read and
+// before the bytes still to be read, so a file is decoded in place (the document and line-store
+// readers do). Keep it so.
 size_t utf8ToUtf16(std::string_view utf8, char16_t *out, CodecFaults *faults)
 {
     const auto *bytes = reinterpret_cast<const uint8_t *>(utf8.data());

@@ -340,6 +340,17 @@ TEST(DocumentFile, FilesThatCannotBeLoadedSayWhatTheyAre)
     }
 }
 
+// A file of the kernel's own has no size until it is read: its text is read all the same.
+TEST(DocumentFile, AFileWithoutASizeIsReadWhole)
+{
+    DocumentFileText text;
+    std::u16string error;
+    ASSERT_TRUE(readDocumentFile("/proc/self/status", 65001, LineBreakStyle::Lf, text, error))
+        << utf16ToUtf8(error);
+    EXPECT_EQ(text.text.substr(0, 5), u"Name:");
+    EXPECT_NE(text.text.find(u"\nPid:"), std::u16string::npos);
+}
+
 // A file with mixed line ends keeps every end it had through edits; breaks the user types
 // take the document's style.
 TEST(DocumentFile, EditsKeepTheOtherLineEnds)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What every EditDocument implementation must do, written once. A test program runs it for
@@ -570,6 +572,69 @@ TYPED_TEST_P(EditDocumentContract, TakenTextLoadsAsASetTextDoes)
     this->document().setReadOnly(false);
 }
 
+// Edits scattered over a loaded text, back and forth, growing it well past its loaded size,
+// with undos between them: after each the document reads as a plain text edited the same way
+// (lines, their starts, the line of an offset, the text).
+TYPED_TEST_P(EditDocumentContract, ScatteredEditsReadAsAPlainText)
+{
+    EditDocument &d = this->document();
+    std::u16string plain;
+    for (int i = 0; i < 200; ++i)
+        plain += u"line " + std::u16string(static_cast<size_t>(i % 7), u'\u00e9') + u"\n";
+    d.setText(plain);
+    std::vector<std::u16string> history; // the text before each edit, for undo
+    const std::u16string pieces[] = {u"x", u"\n", u"ab\ncd\n", std::u16string(1500, u'y'),
+                                     u"\U0001F600\n\n"};
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        const auto size = static_cast<uint32_t>(plain.size());
+        const uint32_t kind = next(5);
+        if (kind == 4 && !history.empty()) {
+            ASSERT_TRUE(d.undo());
+            plain = history.back();
+            history.pop_back();
+        } else if (kind == 3 && size > 0) {
+            const uint32_t offset = next(size);
+            const uint32_t length = std::min(size - offset, next(40) + 1);
+            // Never half a surrogate pair: the editor's document counts whole characters.
+            if (std::u16string_view(plain).substr(offset, length).find_first_of(
+                    u"\xD83D\xDE00") != std::u16string_view::npos)
+                continue;
+            history.push_back(plain);
+            ASSERT_TRUE(d.removeText(static_cast<int32_t>(offset), static_cast<int32_t>(length)));
+            plain.erase(offset, length);
+        } else {
+            uint32_t offset = next(size + 1);
+            if (offset < size && plain[offset] == u'\xDE00')
+                --offset;
+            const std::u16string &piece = pieces[next(5)];
+            history.push_back(plain);
+            ASSERT_TRUE(d.insertText(static_cast<int32_t>(offset), piece));
+            plain.insert(offset, piece);
+        }
+        ASSERT_EQ(d.charCount(), static_cast<int32_t>(plain.size()));
+        int32_t start = 0;
+        int32_t line = 0;
+        for (size_t from = 0;; ++line) {
+            const size_t end = std::min(plain.find(u'\n', from), plain.size());
+            ASSERT_EQ(d.lineStart(line), start);
+            ASSERT_EQ(d.lineText(line), plain.substr(from, end - from));
+            ASSERT_EQ(d.lineOfOffset(static_cast<int32_t>(end)), line);
+            if (end == plain.size())
+                break;
+            from = end + 1;
+            start = static_cast<int32_t>(from);
+        }
+        ASSERT_EQ(d.lineCount(), plain.empty() ? 0 : line + 1);
+    }
+    EXPECT_EQ(d.text(), plain);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(EditDocumentContract, EmptyTextHasNoLines, LinesAndUtf16Offsets,
                             TextRangeCrossesLines, InsertAndRemove, RefusesEditsOutsideTheText,
                             UndoRevertsOneEditAtATime, CompoundEditIsOneUndoStep,
@@ -577,4 +642,4 @@ REGISTER_TYPED_TEST_SUITE_P(EditDocumentContract, EmptyTextHasNoLines, LinesAndU
                             ReadOnlyRefusesEditsButNotLoads, PropertiesAreNotEdits,
                             MarksFollowEditsAndDieWithTheirText, MarkListsByName,
                             ClientsSeeEveryTextChange, WholeTextLoadsAndLineEndsFollowEdits,
-                            TakenTextLoadsAsASetTextDoes);
+                            TakenTextLoadsAsASetTextDoes, ScatteredEditsReadAsAPlainText);

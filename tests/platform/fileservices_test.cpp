@@ -74,25 +74,41 @@ TEST(FileServices, AFileBeyondTheLimitIsRefusedUnread)
 }
 
 // A file cut short or grown between its size being taken and its end being read is not what
-// was opened: it is reported, never handed over as the file.
+// was opened: it is reported, never handed over as the file; by the reader into a buffer of
+// the file's size too.
 TEST(FileServices, AFileWhoseSizeChangesUnderTheReadIsReported)
 {
     TempFolder folder;
-    for (off_t newSize : {off_t{10}, off_t{300000}}) {
-        SCOPED_TRACE(newSize);
-        const std::string path = folder.write("changing.txt", std::string(100000, 'a'));
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        struct stat status;
-        ASSERT_EQ(::fstat(fd, &status), 0);
-        ASSERT_EQ(::truncate(path.c_str(), newSize), 0);
-        std::string bytes;
-        int error = 0;
-        ReadStep step = ReadStep::Read;
-        EXPECT_FALSE(readOpenFile(fd, status, bytes, error, &step));
-        ::close(fd);
-        EXPECT_EQ(step, ReadStep::Changed);
-        EXPECT_EQ(error, EIO);
-        EXPECT_TRUE(bytes.empty());
+    for (bool intoBuffer : {false, true}) {
+        for (off_t newSize : {off_t{10}, off_t{100000}, off_t{300000}}) {
+            SCOPED_TRACE(testing::Message() << newSize << (intoBuffer ? " into a buffer" : ""));
+            const std::string path = folder.write("changing.txt", std::string(100000, 'a'));
+            struct stat status;
+            int error = 0;
+            ReadStep step = ReadStep::Read;
+            const int fd = openRegularFile(path, status, error, &step);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::truncate(path.c_str(), newSize), 0);
+            std::string bytes;
+            bool read = false;
+            if (intoBuffer) {
+                bytes.assign(static_cast<size_t>(status.st_size), 'x');
+                read = readOpenFileExactly(fd, bytes.data(), bytes.size(), error, &step);
+            } else {
+                read = readOpenFile(fd, status, bytes, error, &step);
+            }
+            ::close(fd);
+            if (newSize == status.st_size) {
+                EXPECT_TRUE(read);
+                EXPECT_EQ(bytes, std::string(100000, 'a'));
+                continue;
+            }
+            EXPECT_FALSE(read);
+            EXPECT_EQ(step, ReadStep::Changed);
+            EXPECT_EQ(error, EIO);
+            if (!intoBuffer) {
+                EXPECT_TRUE(bytes.empty());
+            }
+        }
     }
 }
