@@ -1,12 +1,15 @@
 // Start-up of the real program against a bare window. Nine times each, alternating: the
 // program started with "-Quit", which builds the main window, loads the validator library,
-// runs the first idle pass (where the command ends it), saves its settings and exits; and a
-// bare QMainWindow with one QsciScintilla in its centre, shown, ended after its first pass of
-// the event loop. Both are whole processes timed from start to exit, with settings and data in
-// a fresh private folder. Prints both medians and their ratio (goal: at most 1.5).
+// paints its window, runs the first idle pass (where the command ends it), saves its settings
+// and exits; and a bare QMainWindow with one QsciScintilla in its centre, shown, ended once the
+// editor has been painted (a start is over when its window can be seen; ended at the first pass
+// of the event loop, the bare window was never painted at all). Both are whole processes timed
+// from start to exit, with settings and data in a fresh private folder. Prints both medians
+// and their ratio (goal: at most 1.5).
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -30,6 +33,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 9;
 
+// Ends the event loop once the watched widget has been painted and the paint has been flushed.
+class QuitAfterPaint : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 int runBareWindow(int argc, char **argv)
 {
     QApplication application(argc, argv);
@@ -37,9 +57,13 @@ int runBareWindow(int argc, char **argv)
     auto *editor = new QsciScintilla(&window);
     window.setCentralWidget(editor);
     window.resize(780, 580);
+    QuitAfterPaint quitAfterPaint;
+    editor->viewport()->installEventFilter(&quitAfterPaint);
     window.show();
-    QTimer::singleShot(0, &application, &QCoreApplication::quit);
-    return application.exec();
+    // A window never painted fails the run rather than timing something else.
+    QTimer::singleShot(10000, &application, &QCoreApplication::quit);
+    application.exec();
+    return quitAfterPaint.painted ? 0 : 1;
 }
 
 struct Run

@@ -326,6 +326,10 @@ public:
     // numbered pages and the four extra pages, and no other file
     // (batchwizardjobclass_reportsetup.cpp).
     void deleteOldReportFiles(const StrStoreW &name);
+    // The report's folder ("" without one) and whether a file name there is one of the
+    // report's pages (the single page, a numbered page or an extra page).
+    std::u16string reportFolder() const;
+    bool isReportFileName(std::u16string_view name) const;
     // Copies the options' stylesheet beside the report, or falls back to the built-in one.
     void prepareReportStyleSheet();
     // Reads the footer file of the options into _JOB report.footer, then runs
@@ -363,8 +367,11 @@ public:
     // Puts the page file in place (renamed over the old one), or drops it after a failure.
     void finishReportPage();
     void discardReportPage();
-    // Makes the report files written in this run durable, once.
-    void syncReportFiles();
+    // True when page (a path) is one of the report's pages in its folder, whose stale
+    // temporaries are then removed at the first call of a report.
+    bool clearReportTemporariesOnce(std::u16string_view page);
+    // Counts the report files put in place in this run (they are not synced: see there).
+    void countWrittenReportFiles();
     void openReport();
     // The report's file name and extension as the scripts left them in _JOB. Scripts that may
     // not write files cannot move the report elsewhere: then the checked name stays.
@@ -417,6 +424,8 @@ public:
     void storeTargetLinks(BatchWizTargetClass &target);
     // Starts the library's link check (unless forced, not again within a minute).
     void startLinkChecker(bool force);
+    // Opens the network library on a thread of its own (batchwizardjobclass_run.cpp).
+    void openNetworkLibraryEarly();
     // Waits for the link check with its progress lines; the stop bit aborts it.
     void waitForLinkChecker();
     // Copies the check results into the targets' counts.
@@ -528,9 +537,10 @@ public:
     ReportPageClass reportPage;
     std::unique_ptr<ReportSpill> reportSpill;     // made by the first part that leaves memory
     std::mutex reportSpillLock;                   // making reportSpill
-    std::vector<std::string> writtenReportFiles;  // put in place, not yet synced (UTF-8)
-    int32_t reportFilesWritten = 0;               // report files put in place and synced
+    std::vector<std::string> writtenReportFiles;  // put in place, not yet counted (UTF-8)
+    int32_t reportFilesWritten = 0;               // report files put in place
     int32_t reportWriteErrors = 0;                // report files that could not be written
+    bool reportTemporariesCleared = false;        // this report's stale temporaries removed
     // The run's links: one record per distinct link, the texts they share; linkStoreLock
     // guards both (workers build and merge at once).
     OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
@@ -538,6 +548,7 @@ public:
     std::mutex linkStoreLock;
     std::mutex linkCheckerLock;
     std::chrono::steady_clock::time_point lastLinkCheckerStart;
+    std::jthread networkWarmUp; // opens the network library ahead of the link checker
     std::unique_ptr<MLRDataClass> masterLinkData; // when links are checked with the report
     // A footer or stylesheet file the options named could not be used (the defaults were).
     std::atomic<bool> reportSetupFellBack = false;

@@ -32,10 +32,9 @@ constexpr uint32_t kAbortLinkCheck = 0x1;
 constexpr auto kLinkCheckerRestart = std::chrono::seconds(60);
 // Progress is shown every third turn of this.
 constexpr auto kLinkCheckPoll = std::chrono::milliseconds(200);
-// The looks at the checker's end come sooner, doubling from the first up to the longest: the
-// run goes on soon after the check ends, and the looks cost next to nothing.
-constexpr auto kLinkCheckFirstPoll = std::chrono::milliseconds(5);
-constexpr auto kLinkCheckLongestPoll = std::chrono::milliseconds(25);
+// The library tells a batch check's end to no one, so the wait looks at its thread count this
+// often: the run goes on within this of the check's end, and a look costs next to nothing.
+constexpr auto kLinkCheckLook = std::chrono::milliseconds(2);
 
 int32_t configHandle()
 {
@@ -250,19 +249,17 @@ void BatchWizardJobClass::waitForLinkChecker()
         if ((optionFlags & kLibraryProgress) && vyxFn.VyxSetInteger != nullptr && configHandle() >= 0)
             vyxFn.VyxSetInteger(configHandle(), vyx::kCfgProgressStyle, 10);
         double shown = -1;
-        auto poll = kLinkCheckFirstPoll;
-        auto waited = std::chrono::milliseconds(0); // since the last progress turn
+        auto nextProgress = std::chrono::steady_clock::now() + 3 * kLinkCheckPoll;
         while (globalInteger(vyx::kGlobalLinkThreads) >= 1 && !isStopped()) {
             {
                 std::unique_lock lock(pauseMutex);
-                pauseChanged.wait_for(lock, poll, [this] { return isStopped(); });
+                pauseChanged.wait_for(lock, kLinkCheckLook, [this] { return isStopped(); });
             }
-            waited += poll;
-            poll = std::min(poll * 2, std::chrono::milliseconds(kLinkCheckLongestPoll));
             // Progress every third 200 ms of waiting.
-            if (waited < 3 * kLinkCheckPoll || vyxFn.VyxGetInteger3 == nullptr)
+            const auto now = std::chrono::steady_clock::now();
+            if (now < nextProgress || vyxFn.VyxGetInteger3 == nullptr)
                 continue;
-            waited = std::chrono::milliseconds(0);
+            nextProgress = now + 3 * kLinkCheckPoll;
             int32_t links = 0, done = 0;
             vyxFn.VyxGetInteger3(vyx::kGlobalLinksQueued, &links);
             vyxFn.VyxGetInteger3(vyx::kGlobalLinksChecked, &done);

@@ -250,7 +250,7 @@ void BatchWizardJobClass::reports_Generate()
         getReportVariable(u"filename", reportPage.fileName);
         reports_Compile2();
     }
-    syncReportFiles();
+    countWrittenReportFiles();
     if (reportPage.reportedTargets > 0) {
         StrStoreW duration;
         duration.setDuration(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -267,6 +267,7 @@ void BatchWizardJobClass::reports_Generate()
 void BatchWizardJobClass::reports_Start()
 {
     reportPage.reportedTargets = 0;
+    reportTemporariesCleared = false;
     jobFlags.fetch_or(kJobReportWriting);
     addMessage(1, u"Creating report (this could take awhile for large jobs)...", 0x181);
     reportPage.reportStartTick = std::chrono::steady_clock::now();
@@ -547,7 +548,8 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
         discardReportPage();
         page.writeFailed = false;
         auto file = std::make_unique<AtomicFile>();
-        file->setSyncOnCommit(false); // the report is synced once, at its end
+        file->setSyncOnCommit(false); // a report is written again by running the job again
+        file->setRemoveStaleOnOpen(!clearReportTemporariesOnce(name));
         if (!file->open(utf16ToUtf8(name), AtomicFile::Mode::Replace))
             return failed(true);
         page.file = std::move(file);
@@ -583,6 +585,25 @@ void BatchWizardJobClass::finishReportPage()
     writtenReportFiles.push_back(utf16ToUtf8(page.fileName.view()));
 }
 
+bool BatchWizardJobClass::clearReportTemporariesOnce(std::u16string_view page)
+{
+    const std::u16string folder = reportFolder();
+    const size_t slash = page.find_last_of(u'/');
+    if (folder.empty() || slash == std::u16string_view::npos ||
+        page.substr(0, slash == 0 ? 1 : slash) != folder ||
+        !isReportFileName(page.substr(slash + 1)))
+        return false;
+    // Temporaries a killed run left beside the pages go in one look at the folder, not in one
+    // look per page (a folder of many pages made that quadratic).
+    if (!reportTemporariesCleared) {
+        reportTemporariesCleared = true;
+        (void)AtomicFile::removeStaleTemporariesIn(
+            utf16ToUtf8(folder),
+            [this](std::string_view target) { return isReportFileName(utf8ToUtf16(target)); });
+    }
+    return true;
+}
+
 void BatchWizardJobClass::discardReportPage()
 {
     if (reportPage.file == nullptr)
@@ -591,19 +612,11 @@ void BatchWizardJobClass::discardReportPage()
     reportPage.file.reset();
 }
 
-void BatchWizardJobClass::syncReportFiles()
+void BatchWizardJobClass::countWrittenReportFiles()
 {
-    if (writtenReportFiles.empty())
-        return;
-    const std::string &first = writtenReportFiles.front();
-    const size_t slash = first.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // One sync of the file system holding the report for all its pages and their renames.
-        ::syncfs(fd);
-        ::close(fd);
-    }
+    // Each page was written beside its place and renamed over it, so no page is ever seen half
+    // written; none is synced to disk, though: a report is made again by running the job
+    // again, and a sync of the file system cost the run more than writing every page.
     reportFilesWritten += static_cast<int32_t>(writtenReportFiles.size());
     writtenReportFiles.clear();
 }

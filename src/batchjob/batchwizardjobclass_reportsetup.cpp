@@ -64,7 +64,7 @@ bool copyRegularFile(const std::string &from, const std::string &target)
     if (fd < 0)
         return false;
     AtomicFile out;
-    out.setSyncOnCommit(false); // synced with the report's pages
+    out.setSyncOnCommit(false); // written again with the report's pages
     bool ok = out.open(target, AtomicFile::Mode::Replace);
     char buffer[65536];
     while (ok) {
@@ -84,6 +84,45 @@ bool copyRegularFile(const std::string &from, const std::string &target)
 
 } // namespace
 
+std::u16string BatchWizardJobClass::reportFolder() const
+{
+    const std::u16string_view base = reportBaseName.view();
+    const size_t slash = base.find_last_of(u'/');
+    if (slash == std::u16string_view::npos)
+        return {};
+    return std::u16string(base.substr(0, slash == 0 ? 1 : slash));
+}
+
+bool BatchWizardJobClass::isReportFileName(std::u16string_view found) const
+{
+    // The base name is matched literally, never as a pattern.
+    const std::u16string_view base = reportBaseName.view();
+    const size_t slash = base.find_last_of(u'/');
+    if (slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
+        return false;
+    const std::u16string_view prefix = base.substr(slash + 1);
+    if (found.size() < prefix.size() || found.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    static constexpr std::u16string_view kSuffixes[] = {
+        kReportSuffixMasterLinks, kReportSuffixImportantMessages, kReportSuffixDuplicateTitles,
+        kReportSuffixDuplicateDescriptions};
+    std::u16string_view rest = found.substr(prefix.size());
+    if (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9') {
+        while (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9')
+            rest.remove_prefix(1);
+    } else {
+        for (const std::u16string_view suffix : kSuffixes)
+            if (rest.size() >= suffix.size() && equalNoCase(rest.substr(0, suffix.size()), suffix)) {
+                rest.remove_prefix(suffix.size());
+                break;
+            }
+    }
+    const std::u16string_view extension = reportExtension.view();
+    if (extension.empty())
+        return rest.empty();
+    return rest.size() == extension.size() + 1 && rest[0] == u'.' && rest.substr(1) == extension;
+}
+
 void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
 {
     try {
@@ -95,41 +134,19 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
             return;
         addMessage(1, (u"Deleting old report files " + inQuotes(pattern.view()) + u"...").c_str(),
                    0x81);
-        const std::u16string_view base = reportBaseName.view();
-        const size_t slash = base.find_last_of(u'/');
-        if (slash == std::u16string_view::npos)
+        const std::u16string folder = reportFolder();
+        if (folder.empty())
             return;
-        const std::u16string folder(base.substr(0, slash == 0 ? 1 : slash));
-        const std::u16string prefix(base.substr(slash + 1));
-        const std::u16string extension(reportExtension.view());
         std::error_code error;
         std::filesystem::directory_iterator entries(utf16ToUtf8(folder), error);
         if (error)
             return;
-        static constexpr std::u16string_view kSuffixes[] = {
-            kReportSuffixMasterLinks, kReportSuffixImportantMessages,
-            kReportSuffixDuplicateTitles, kReportSuffixDuplicateDescriptions};
         for (const std::filesystem::directory_entry &entry : entries) {
-            // The base name is matched literally, never as a pattern, and only plain files go.
+            // Only plain files go.
             if (!entry.is_regular_file(error) || entry.is_symlink(error))
                 continue;
             const std::u16string found = utf8ToUtf16(entry.path().filename().string());
-            if (found.size() < prefix.size() || found.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            std::u16string_view rest = std::u16string_view(found).substr(prefix.size());
-            if (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9') {
-                while (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9')
-                    rest.remove_prefix(1);
-            } else {
-                for (const std::u16string_view suffix : kSuffixes)
-                    if (rest.size() >= suffix.size() &&
-                        equalNoCase(rest.substr(0, suffix.size()), suffix)) {
-                        rest.remove_prefix(suffix.size());
-                        break;
-                    }
-            }
-            const std::u16string ending = extension.empty() ? u"" : u"." + extension;
-            if (rest != ending)
+            if (!isReportFileName(found))
                 continue;
             const std::u16string full = folder + (folder == u"/" ? u"" : u"/") + found;
             addMessage(3, (u"-- Deleting " + inQuotes(full) + u"...").c_str(), kLinePlain);

@@ -12,10 +12,12 @@
 #include "batchjob/wizardoptions.h"
 #include "foundation/datetime.h"
 #include "foundation/pathprocessorw.h"
+#include "platform/curlapi.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
 
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -148,6 +150,8 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         }
 
         tool = overDocuments ? kToolValidate : options.tool;
+        if (isValidatingTool() && ((optionFlags & kCheckLinks) || tool == kToolLinkCheck))
+            openNetworkLibraryEarly();
         if (isValidatingTool() || overDocuments)
             checkReportFile(getOptionString(options, listOptions,
                                             overDocuments ? kOptionReportFile
@@ -222,6 +226,21 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
             pageVariables = std::make_unique<PointerArrayManagerT<PageVariableClass>>();
     } catch (const Exception &caught) {
         logAndRethrow(*this, u"2011061700: ", caught);
+    }
+}
+
+void BatchWizardJobClass::openNetworkLibraryEarly()
+{
+    // The link checker opens the network library (and its TLS chain) on its first link, which
+    // took its first transfer tens of milliseconds; opened here on a thread of its own, it is
+    // ready by then while the run deletes old reports and expands folders. A run that ends up
+    // checking no link (a script turned it off) only mapped a library.
+    if (networkWarmUp.joinable())
+        return;
+    try {
+        networkWarmUp = std::jthread([] { curlApi(); });
+    } catch (const std::system_error &) {
+        // No thread: the checker opens the library itself, as before.
     }
 }
 

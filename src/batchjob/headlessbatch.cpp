@@ -13,13 +13,13 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/targetlistfile.h"
 #include "foundation/chartables.h"
+#include "platform/atomicfile.h"
 #include "platform/registry.h"
 #include "platform/registryhive.h"
 #include "platform/utf.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -392,11 +393,21 @@ void writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
             .arg(summary.reports)
             .arg(summary.elapsedMs)
             .arg(exitCode);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json.toUtf8()) < 0 || !file.commit())
+    // Written whole or not at all, but not synced: like the report, it is made again by
+    // running again, and a sync cost more than the rest of the file's writing.
+    AtomicFile file;
+    file.setSyncOnCommit(false);
+    const QByteArray bytes = json.toUtf8();
+    bool written = file.open(QFile::encodeName(path).toStdString(), AtomicFile::Mode::Replace);
+    if (written) {
+        // A failed write is the stream's error, which commit reports.
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.stream());
+        written = file.commit();
+    }
+    if (!written)
         log.write(u"tessaline: can't write the summary file \"" +
                   std::u16string(reinterpret_cast<const char16_t *>(path.utf16())) + u"\": " +
-                  std::u16string(reinterpret_cast<const char16_t *>(file.errorString().utf16())));
+                  utf8ToUtf16(std::strerror(file.errorNumber())));
 }
 
 int exitCodeOf(const BatchRunSummary &summary, int signalCode)

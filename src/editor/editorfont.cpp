@@ -5,7 +5,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QStringList>
+
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -38,9 +42,37 @@ QString firstFixedWidthFamily(const QFont &like)
     return {};
 }
 
-} // namespace
+QFont resolveUncached(const QString &family, int pointSize, uint8_t styleBits);
 
-QFont resolveEditorFont(const QString &family, int pointSize, uint8_t styleBits)
+// What each (family, size, style) resolved to. Resolving asks the font database for the face
+// and measures it, and every editor view and scheme asks again for the same few fonts (a start
+// asks 16 times for one); the answers hold until the installed fonts change.
+class ResolvedFonts
+{
+public:
+    QFont resolve(const QString &family, int pointSize, uint8_t styleBits)
+    {
+        if (!m_watching && qGuiApp != nullptr) {
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp,
+                             [this] { m_fonts.clear(); });
+            m_watching = true;
+        }
+        const Key key{family, pointSize, styleBits};
+        const auto found = m_fonts.find(key);
+        if (found != m_fonts.end())
+            return found->second;
+        const QFont font = resolveUncached(family, pointSize, styleBits);
+        m_fonts.emplace(key, font);
+        return font;
+    }
+
+private:
+    using Key = std::tuple<QString, int, uint8_t>;
+    std::map<Key, QFont> m_fonts;
+    bool m_watching = false;
+};
+
+QFont resolveUncached(const QString &family, int pointSize, uint8_t styleBits)
 {
     const QString name = family.trimmed();
     QFont font(name.isEmpty() ? QStringLiteral("monospace") : name, pointSize > 0 ? pointSize : 10);
@@ -58,4 +90,12 @@ QFont resolveEditorFont(const QString &family, int pointSize, uint8_t styleBits)
     }
     font.setFamily(QFontInfo(font).family());
     return font;
+}
+
+} // namespace
+
+QFont resolveEditorFont(const QString &family, int pointSize, uint8_t styleBits)
+{
+    static ResolvedFonts fonts; // the user-interface thread's
+    return fonts.resolve(family, pointSize, styleBits);
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/actionregistry.h"
 
 #include "app/qstringadapter.h"
+#include "app/windows/icontheme.h"
 #include "mainwindow/actiontable.h"
 #include "mainwindow/commandrouter.h"
 
@@ -39,7 +40,7 @@ void ActionRegistry::makeActions(QMainWindow &window, const CommandRouter &route
             action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         action->setShortcutContext(Qt::WindowShortcut);
         if (row.icon != nullptr)
-            action->setIcon(QIcon::fromTheme(QString::fromLatin1(row.icon)));
+            action->setIcon(lazyThemeIcon(QString::fromLatin1(row.icon)));
         action->setCheckable(row.flags & ActionRow::kCheckable);
         if (row.flags & ActionRow::kDisabled)
             action->setEnabled(false);

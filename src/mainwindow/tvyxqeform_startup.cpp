@@ -10,6 +10,7 @@
 #include "app/settings/settingsregistry.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
+#include "app/windows/icontheme.h"
 #include "app/windows/windowstate.h"
 #include "editor/editorview.h"
 #include "foundation/qvregistryexw.h"
@@ -71,7 +72,7 @@ void TVYXQEForm::FinishStartup()
 
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();
-    const QIcon helpIcon = QIcon::fromTheme(QStringLiteral("help-contents"));
+    const QIcon helpIcon = lazyThemeIcon(QStringLiteral("help-contents"));
     if (m_dynamicHelpItem == nullptr) {
         m_dynamicHelpSeparator = menuBar->addSeparator();
         m_dynamicHelpItem = menuBar->addAction(helpIcon, QStringLiteral("Help"));

@@ -3,6 +3,7 @@
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/volatileclass.h"
+#include "app/windows/icontheme.h"
 #include "app/windows/uihelpers.h"
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstoreexw.h"
@@ -86,7 +87,7 @@ void TVYXQEForm::buildTemplateMenu()
         }
         case Kind::Refresh:
             item->setText(QStringLiteral("Refresh"));
-            item->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+            item->setIcon(lazyThemeIcon(QStringLiteral("view-refresh")));
             item->setStatusTip(QStringLiteral(
                 "Refresh new document templates to update for newly added templates."));
             connect(item, &QAction::triggered, this, [this] {
@@ -99,7 +100,7 @@ void TVYXQEForm::buildTemplateMenu()
             break;
         case Kind::QuickHelp:
             item->setText(QStringLiteral("Quick Help"));
-            item->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+            item->setIcon(lazyThemeIcon(QStringLiteral("help-contents")));
             item->setStatusTip(
                 QStringLiteral("Help about editing and adding new document templates."));
             connect(item, &QAction::triggered, this, [this] {

@@ -4,6 +4,7 @@
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
+#include "app/windows/icontheme.h"
 #include "mainwindow/validatemodemenu.h"
 #include "model/fileinfoclass.h"
 #include "validator/vyx_api.h"
@@ -77,7 +78,7 @@ void TVYXQEForm::rebuildValidateDropDown()
         item->setActionGroup(group);
         item->setStatusTip(row.hint);
         if (row.mode == kLinkCheckOnlyMode)
-            item->setIcon(QIcon::fromTheme(QStringLiteral("network-transmit-receive")));
+            item->setIcon(lazyThemeIcon(QStringLiteral("network-transmit-receive")));
         if (!row.shortcut.isEmpty()) {
             item->setShortcut(QKeySequence(row.shortcut));
             item->setShortcutContext(Qt::WindowShortcut);

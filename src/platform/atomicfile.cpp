@@ -102,6 +102,41 @@ void syncFolder(const std::string &folder)
     ::close(fd);
 }
 
+// The temporaries in folder: ".<target>.<suffix>.tmp" for every target name isTarget accepts.
+std::vector<std::string> temporariesIn(const std::string &folder,
+                                       const std::function<bool(std::string_view)> &isTarget)
+{
+    std::vector<std::string> found;
+    DIR *directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return found;
+    const size_t ending = 1 + kSuffixLength + kTemporaryExtension.size(); // ".<suffix>.tmp"
+    while (const dirent *entry = readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > 1 + ending && name[0] == '.' && name.ends_with(kTemporaryExtension) &&
+            name[name.size() - ending] == '.' &&
+            isTarget(name.substr(1, name.size() - 1 - ending)))
+            found.push_back(folder + "/" + std::string(name));
+    }
+    closedir(directory);
+    return found;
+}
+
+// Removes a temporary that no writer holds any more.
+bool removeIfStale(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A writer holds its lock until the file is renamed or removed.
+    struct stat opened{}, named{};
+    const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+                         S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+                         sameFile(opened, named) && unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 } // namespace
 
 AtomicFile::~AtomicFile()
@@ -167,7 +202,8 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
         if (realpath(path.c_str(), resolved) != nullptr)
             target = resolved;
     }
-    (void)removeStaleTemporaries(target);
+    if (m_removeStale)
+        (void)removeStaleTemporaries(target);
     if (!openTemporary(target))
         return false;
     if (exists) {
@@ -273,36 +309,24 @@ void AtomicFile::discard()
 std::vector<std::string> AtomicFile::temporariesOf(const std::string &target)
 {
     const std::string resolved = writtenTarget(target);
-    const std::string folder = folderOf(resolved);
-    const std::string prefix = "." + baseNameOf(resolved) + ".";
-    std::vector<std::string> found;
-    DIR *directory = opendir(folder.c_str());
-    if (directory == nullptr)
-        return found;
-    while (const dirent *entry = readdir(directory)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() == prefix.size() + kSuffixLength + kTemporaryExtension.size() &&
-            name.starts_with(prefix) && name.ends_with(kTemporaryExtension))
-            found.push_back(folder + "/" + std::string(name));
-    }
-    closedir(directory);
-    return found;
+    const std::string name = baseNameOf(resolved);
+    return temporariesIn(folderOf(resolved),
+                         [&name](std::string_view target) { return target == name; });
 }
 
 int AtomicFile::removeStaleTemporaries(const std::string &target)
 {
     int removed = 0;
-    for (const std::string &path : temporariesOf(target)) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        // A writer holds its lock until the file is renamed or removed.
-        struct stat opened{}, named{};
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
-            S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
-            sameFile(opened, named) && unlink(path.c_str()) == 0)
-            ++removed;
-        ::close(fd);
-    }
+    for (const std::string &path : temporariesOf(target))
+        removed += removeIfStale(path) ? 1 : 0;
+    return removed;
+}
+
+int AtomicFile::removeStaleTemporariesIn(const std::string &folder,
+                                         const std::function<bool(std::string_view)> &isTarget)
+{
+    int removed = 0;
+    for (const std::string &path : temporariesIn(folder, isTarget))
+        removed += removeIfStale(path) ? 1 : 0;
     return removed;
 }

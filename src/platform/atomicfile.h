@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <sys/types.h>
 
@@ -42,6 +44,9 @@ public:
     // Off: commit renames without syncing, for writers of many files that sync once at the
     // end. On by default.
     void setSyncOnCommit(bool sync) { m_sync = sync; }
+    // Off: a Replace open leaves stale temporaries beside its target alone, for writers of
+    // many files in one folder that remove them once (removeStaleTemporariesIn). On by default.
+    void setRemoveStaleOnOpen(bool remove) { m_removeStale = remove; }
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
 
@@ -51,6 +56,10 @@ public:
     // Removes those that no writer holds any more (left by a writer that was
     // killed); returns how many.
     static int removeStaleTemporaries(const std::string &target);
+    // The same for every file of folder (UTF-8) whose name isTarget accepts, in one look at
+    // the folder.
+    static int removeStaleTemporariesIn(const std::string &folder,
+                                        const std::function<bool(std::string_view)> &isTarget);
 
 private:
     enum class Kind { None, Temporary, Appending, Direct };
@@ -66,4 +75,5 @@ private:
     mode_t m_newFileMode = 0666;
     int m_error = 0;
     bool m_sync = true;
+    bool m_removeStale = true;
 };

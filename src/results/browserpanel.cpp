@@ -1,5 +1,6 @@
 #include "results/browserpanel.h"
 
+#include "app/windows/icontheme.h"
 #include "app/windows/screendensity.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@ namespace {
 QAction *addButton(QToolBar *bar, const char *name, const QString &text, const QString &hint,
                    const char *icon)
 {
-    QAction *action = bar->addAction(QIcon::fromTheme(QString::fromLatin1(icon)), text);
+    QAction *action = bar->addAction(lazyThemeIcon(QString::fromLatin1(icon)), text);
     action->setObjectName(QString::fromLatin1(name));
     action->setToolTip(hint);
     action->setStatusTip(hint);

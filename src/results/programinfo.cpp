@@ -3,42 +3,50 @@
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/settings/programfolders.h"
 #include "app/services/mainwindowservices.h"
 #include "app/spelling/spellchecker.h"
 #include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
 #include "app/windows/screendensity.h"
+#include "netinfo/connectiontype.h"
 #include "platform/utf.h"
 #include "validator/vyx_api.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
-#include <QNetworkInformation>
 #include <QSysInfo>
+
+#include <dlfcn.h>
 
 namespace {
 
-// The connection the system reports, in the words of the report.
+// The connection the system reports, in the words of the report. Asked through the module
+// that holds Qt's network library, loaded on first use; without it the answer is unknown.
 const char16_t *connectionType()
 {
-    // Loaded on first use and kept for the run; without a backend the answer is unknown.
-    static const bool loaded =
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    QNetworkInformation *network = QNetworkInformation::instance();
-    if (!loaded || network == nullptr)
-        return u"Unknown";
-    switch (network->reachability()) {
-    case QNetworkInformation::Reachability::Disconnected:
+    static const ConnectionTypeFunction ask = [] {
+        for (const StrStoreW &folder : programLibraryFolders()) {
+            const QByteArray path = QFile::encodeName(toQString(folder) + QLatin1Char('/') +
+                                                      QLatin1String(kConnectionModuleFile));
+            if (void *module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL))
+                if (void *entry = dlsym(module, kConnectionModuleEntry))
+                    return reinterpret_cast<ConnectionTypeFunction>(entry);
+        }
+        return ConnectionTypeFunction(nullptr);
+    }();
+    switch (ask != nullptr ? ConnectionType(ask()) : ConnectionType::Unknown) {
+    case ConnectionType::None:
         return u"None";
-    case QNetworkInformation::Reachability::Unknown:
-        return u"Unknown";
-    default:
+    case ConnectionType::Modem:
+        return u"Modem";
+    case ConnectionType::Lan:
+        return u"LAN";
+    case ConnectionType::Unknown:
         break;
     }
-    if (network->supports(QNetworkInformation::Feature::TransportMedium) &&
-        network->transportMedium() == QNetworkInformation::TransportMedium::Cellular)
-        return u"Modem";
-    return u"LAN";
+    return u"Unknown";
 }
 
 void appendLine(StrStoreW &text, const char16_t *label, const StrStoreW &value)

@@ -6,6 +6,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/volatileclass.h"
+#include "app/windows/icontheme.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
 #include "editor/editviewsetup.h"
@@ -66,7 +67,7 @@ ResultsPane::ResultsPane(TVYXQEForm &form) : QObject(&form), m_form(form)
     auto *close = new QToolButton(m_pages);
     close->setObjectName(QStringLiteral("ResultsPageControlCloseButton"));
     close->setAutoRaise(true);
-    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    close->setIcon(lazyThemeIcon(QStringLiteral("window-close")));
     close->setText(QStringLiteral("x"));
     close->setToolTip(QStringLiteral("Hide the results window"));
     connect(close, &QToolButton::clicked, this, [this] { ResultsPageControlClose(); });

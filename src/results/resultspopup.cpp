@@ -8,6 +8,7 @@
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/volatileclass.h"
+#include "app/windows/icontheme.h"
 #include "app/windows/windowstate.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
@@ -351,7 +352,7 @@ void ResultsPopup::AddFlagItem(int32_t flag)
         (on ? u" (currently enabled)" : u" (currently disabled)");
     auto *item = new QMenu(QString::fromStdU16String(caption), options);
     item->menuAction()->setStatusTip(QString::fromStdU16String(kFlagHint));
-    item->setIcon(QIcon::fromTheme(on ? QStringLiteral("process-stop")
+    item->setIcon(lazyThemeIcon(on ? QStringLiteral("process-stop")
                                       : QStringLiteral("media-playback-start")));
     QAction *change = item->addAction(QString::fromStdU16String(caption));
     change->setStatusTip(QString::fromStdU16String(kFlagHint));
@@ -359,7 +360,7 @@ void ResultsPopup::AddFlagItem(int32_t flag)
     connect(change, &QAction::triggered, this,
             [this, flag, on] { on ? DisableFlagClick(flag) : EnableFlagClick(flag); });
     QAction *help = item->addAction(QStringLiteral("What Does this Flag do?"));
-    help->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
+    help->setIcon(lazyThemeIcon(QStringLiteral("help-contents")));
     help->setData(flag);
     connect(help, &QAction::triggered, this, [this, flag] { FlagHelpClick(flag); });
     options->insertMenu(options->actions().value(0), item);

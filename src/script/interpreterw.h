@@ -314,6 +314,10 @@ private:
     void runFor(QvProgramStore &program);
     // A loop's body statement: as executeExpressionStatement, a block more directly.
     void runLoopBody(QvProgramStore &program);
+    // A loop's "$i++" step and "$i < 10" condition as their shortcuts run them, read
+    // here directly; false, having read and changed nothing, for anything else.
+    bool runLoopStep(QvProgramStore &program);
+    bool runLoopCondition(QvProgramStore &program, int32_t &value);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);

@@ -22,6 +22,17 @@ void InterpreterW::runBlock(VariableStore &result, QvProgramStore &program, Want
         : openAt < close && program.tokenAt(openAt) == &open ? preparedBlock(program, openAt)
                                                              : nullptr;
     size_t next = 0;
+    if (prepared != nullptr) {
+        // From the start, statement after statement while each runs prepared.
+        const std::vector<PreparedStatement> &list = prepared->preparedStatements;
+        const PreparedStatement *statement = list.data();
+        const PreparedStatement *const end = statement + list.size();
+        while (statement != end && program.getCursor() == statement->at && !program.hasError() &&
+               !program.returnExecuted() &&
+               runPreparedStatement(result, program, statements, *statement, *prepared))
+            ++statement;
+        next = size_t(statement - list.data());
+    }
     while (program.getCursor() < close && !program.hasError() && !program.returnExecuted()) {
         if (prepared != nullptr) {
             const std::vector<PreparedStatement> &list = prepared->preparedStatements;
@@ -110,7 +121,8 @@ void InterpreterW::runWhile(QvProgramStore &program)
             if (program.hasError() || stopRequested(program))
                 return;
             program.jumpTo(start);
-            condition = evaluateToInt(program);
+            if (!runLoopCondition(program, condition))
+                condition = evaluateToInt(program);
         }
         if (!program.hasError())
             program.skipBody();
@@ -147,6 +159,46 @@ int32_t InterpreterW::runDoWhile(QvProgramStore &program)
     });
 }
 
+bool InterpreterW::runLoopStep(QvProgramStore &program)
+{
+    // executeExpressionStatement's shortcut for "$name++" and "$name--".
+    const uint32_t at = program.getCursor();
+    QvTokenClass *first = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    if (first == nullptr || first->shortcut != kShortcutStep || program.returnExecuted() ||
+        program.hasError())
+        return false;
+    const QvTokenClass::AuxDataClass &plan = *first->aux;
+    QvTokenClass &name = *plan.shortcutName;
+    // The general way creates a plain variable it names, so this does too.
+    VariableStoreWithName &variable = *m_globals.findOrCreateRemembered(name, name.aux->variable);
+    if (!variable.isInteger())
+        return false;
+    variable.setInt(int32_t(uint32_t(variable.getInt()) +
+                            (plan.shortcutOperator == kIncrement ? 1u : ~0u)));
+    program.setCursor(at + plan.shortcutLength);
+    program.acceptSemicolon();
+    return true;
+}
+
+bool InterpreterW::runLoopCondition(QvProgramStore &program, int32_t &value)
+{
+    // evaluateToInt's shortcut for "$name < 10" and the like.
+    const uint32_t at = program.getCursor();
+    QvTokenClass *first = at < program.getCount() ? program.tokenAt(at) : nullptr;
+    if (first == nullptr || first->shortcut != kShortcutCompareLiteral ||
+        program.returnExecuted() || program.hasError())
+        return false;
+    const QvTokenClass::AuxDataClass &plan = *first->aux;
+    QvTokenClass &name = *plan.shortcutName;
+    const VariableStoreWithName &variable =
+        *m_globals.findOrCreateRemembered(name, name.aux->variable);
+    if (!variable.isInteger() || !integerOperation(plan.shortcutOperator, variable.getInt(),
+                                                   plan.shortcutRight->value, value))
+        return false;
+    program.setCursor(at + plan.shortcutLength);
+    return true;
+}
+
 void InterpreterW::runFor(QvProgramStore &program)
 {
     scriptCatchSite(u"2011041237", [&] {
@@ -174,12 +226,14 @@ void InterpreterW::runFor(QvProgramStore &program)
                 return;
             if (hasStep) {
                 program.jumpTo(stepStart);
-                executeExpressionStatement(program);
+                if (!runLoopStep(program))
+                    executeExpressionStatement(program);
                 if (program.hasError())
                     return;
             }
             program.jumpTo(conditionStart);
-            condition = evaluateToInt(program);
+            if (!runLoopCondition(program, condition))
+                condition = evaluateToInt(program);
             if (program.hasError())
                 return;
             program.jumpTo(bodyStart);

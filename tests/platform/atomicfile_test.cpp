@@ -160,6 +160,58 @@ TEST(AtomicFile, ReplaceRemovesTemporariesOfKilledWritersOnly)
     EXPECT_EQ(entriesIn(folder.path()), 3);
 }
 
+TEST(AtomicFile, OneLookAtAFolderRemovesTheStaleTemporariesOfTheNamesAskedFor)
+{
+    TempFolder folder;
+    const std::string page1 = folder.write("page1.html", "old 1");
+    const std::string page2 = folder.write("page2.html", "old 2");
+    // Two writers that die without committing, as killed ones do.
+    for (const std::string &target : {page1, page2}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto *killed = new AtomicFile; // never destroyed
+            _exit(killed->open(target, AtomicFile::Mode::Replace) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    folder.write(".other.html.abcdefgh.tmp", "a name not asked for");
+    folder.write(".page3.html.short.tmp", "not one of ours");
+    AtomicFile live;
+    ASSERT_TRUE(live.open(folder.file("page3.html"), AtomicFile::Mode::Replace));
+    const auto isPage = [](std::string_view name) { return name.starts_with("page"); };
+
+    EXPECT_EQ(AtomicFile::removeStaleTemporariesIn(folder.path(), isPage), 2);
+    EXPECT_TRUE(AtomicFile::temporariesOf(page1).empty());
+    EXPECT_TRUE(AtomicFile::temporariesOf(page2).empty());
+    EXPECT_EQ(AtomicFile::temporariesOf(folder.file("page3.html")).size(), 1u)
+        << "a live writer's stays";
+    EXPECT_EQ(AtomicFile::temporariesOf(folder.file("other.html")).size(), 1u);
+    EXPECT_EQ(TempFolder::read(folder.file(".page3.html.short.tmp")), "not one of ours");
+
+    // A writer told not to look leaves another's stale temporary for the folder's look.
+    const std::string page4 = folder.write("page4.html", "old 4");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto *killed = new AtomicFile;
+        _exit(killed->open(page4, AtomicFile::Mode::Replace) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    AtomicFile writer;
+    writer.setRemoveStaleOnOpen(false);
+    ASSERT_TRUE(writer.open(page4, AtomicFile::Mode::Replace));
+    ASSERT_TRUE(writeText(writer, "new 4"));
+    ASSERT_TRUE(writer.commit());
+    EXPECT_EQ(TempFolder::read(page4), "new 4");
+    EXPECT_EQ(AtomicFile::temporariesOf(page4).size(), 1u);
+    EXPECT_EQ(AtomicFile::removeStaleTemporariesIn(folder.path(), isPage), 1);
+    EXPECT_TRUE(AtomicFile::temporariesOf(page4).empty());
+}
+
 TEST(AtomicFile, OpenFailures)
 {
     TempFolder folder;

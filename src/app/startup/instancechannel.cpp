@@ -7,10 +7,20 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -41,10 +51,98 @@ bool isPrivateFolder(const QString &folder)
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
 }
 
-bool connectTo(const QString &path, QLocalSocket &socket)
+// A socket descriptor, closed with its owner.
+class SocketFd
 {
-    socket.connectToServer(path);
-    return socket.waitForConnected(InstanceChannel::kConnectTimeoutMs);
+public:
+    SocketFd() = default;
+    explicit SocketFd(int fd) : m_fd(fd) {}
+    SocketFd(SocketFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    SocketFd &operator=(SocketFd &&other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
+    }
+    ~SocketFd() { reset(); }
+
+    bool isValid() const { return m_fd >= 0; }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// False when the path does not fit a socket address.
+bool socketAddress(const QString &path, sockaddr_un &address, socklen_t &length)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    address = sockaddr_un{};
+    if (encoded.isEmpty() || static_cast<size_t>(encoded.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + encoded.size() + 1);
+    return true;
+}
+
+SocketFd newSocket()
+{
+    return SocketFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
+
+// Waits until the socket is ready for events (or hung up) or the deadline passes.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const qint64 left = deadline.remainingTime();
+        const int timeout = left < 0 ? -1 : static_cast<int>(std::min<qint64>(left, INT_MAX));
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connected socket, or none; refused (when given) tells whether nobody listens on the
+// path, which a crashed editor leaves behind.
+SocketFd connectTo(const QString &path, bool *refused = nullptr)
+{
+    if (refused != nullptr)
+        *refused = false;
+    sockaddr_un address;
+    socklen_t length = 0;
+    SocketFd fd = newSocket();
+    if (!fd.isValid() || !socketAddress(path, address, length))
+        return {};
+    const QDeadlineTimer deadline(InstanceChannel::kConnectTimeoutMs);
+    for (;;) {
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&address), length) == 0)
+            return fd;
+        if (errno == EINTR)
+            continue;
+        // The listener's queue is full: it takes the next one soon.
+        if (errno == EAGAIN && !deadline.hasExpired()) {
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        if (refused != nullptr)
+            *refused = errno == ECONNREFUSED;
+        return {};
+    }
+}
+
+void removeSocketFile(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
 }
 
 } // namespace
@@ -83,14 +181,13 @@ FindResult findInstance(const QString &caption, bool captionGiven, QString &path
     for (const QString &candidate : candidates) {
         if (candidate.isEmpty() || !QFileInfo::exists(candidate))
             continue;
-        QLocalSocket socket;
-        if (connectTo(candidate, socket)) {
-            socket.disconnectFromServer();
+        bool refused = false;
+        if (connectTo(candidate, &refused).isValid()) {
             path = candidate;
             return FindResult::Found;
         }
-        if (socket.error() == QLocalSocket::ConnectionRefusedError)
-            QLocalServer::removeServer(candidate);
+        if (refused)
+            removeSocketFile(candidate);
     }
     return FindResult::NoInstance;
 }
@@ -114,26 +211,48 @@ bool sendCommand(const QString &path, const QString &command, int ackTimeoutMs)
         (command.isEmpty() ? QStringLiteral("-BringToFront") : command).toUtf8();
     if (text.size() > kMaxFrameBytes)
         return false;
-    QLocalSocket socket;
-    if (!connectTo(path, socket))
+    const SocketFd socket = connectTo(path);
+    if (!socket.isValid())
         return false;
-    char length[4];
-    qToBigEndian<quint32>(static_cast<quint32>(text.size()), length);
-    socket.write(length, 4);
-    socket.write(text);
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(text.size()), frame.data());
+    frame.append(text);
     // One deadline for the whole answer, however the wait is cut up.
     const QDeadlineTimer deadline(ackTimeoutMs);
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+    qsizetype sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(socket.get(), frame.constData() + sent,
+                                 static_cast<size_t>(frame.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN && waitFor(socket.get(), POLLOUT, deadline))
+            continue;
+        else
             return false;
     }
-    char ack = 0;
-    return socket.read(&ack, 1) == 1 && ack == kAck;
+    for (;;) {
+        char ack = 0;
+        const ssize_t n = ::recv(socket.get(), &ack, 1, 0);
+        if (n == 1)
+            return ack == kAck;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && waitFor(socket.get(), POLLIN, deadline))
+            continue;
+        return false;
+    }
 }
 
 } // namespace InstanceChannel
+
+struct TVYXEditorMessageWindow::Client
+{
+    SocketFd fd;
+    QSocketNotifier *notifier = nullptr; // a child of the window
+    QByteArray buffer;
+};
 
 TVYXEditorMessageWindow::TVYXEditorMessageWindow(const QString &caption, QObject *parent)
     : QObject(parent),
@@ -143,73 +262,134 @@ TVYXEditorMessageWindow::TVYXEditorMessageWindow(const QString &caption, QObject
 
 TVYXEditorMessageWindow::~TVYXEditorMessageWindow()
 {
-    // Clients still connected are cut off with the server; their disconnection
-    // must not reach this half-destroyed window.
-    for (QLocalSocket *socket : m_pending.keys())
-        socket->disconnect(this);
-    m_server.reset();
+    // Clients still connected are cut off with the server.
+    for (const std::unique_ptr<Client> &client : m_clients)
+        delete client->notifier;
+    m_clients.clear();
+    closeServer();
+}
+
+void TVYXEditorMessageWindow::closeServer()
+{
+    if (m_serverFd < 0)
+        return;
+    delete m_serverNotifier;
+    m_serverNotifier = nullptr;
+    ::close(m_serverFd);
+    m_serverFd = -1;
+    removeSocketFile(m_path); // the next editor takes the caption
 }
 
 bool TVYXEditorMessageWindow::listen()
 {
+    closeServer();
     m_path = InstanceChannel::socketPathFor(m_caption);
     if (m_path.isEmpty()) {
         m_errorString = QStringLiteral("no private folder for the instance socket");
         return false;
     }
-    // The folder is private already. Socket options would make Qt replace an
-    // existing socket silently, taking the caption from a running editor.
-    m_server = std::make_unique<QLocalServer>();
-    if (!m_server->listen(m_path)) {
-        // Left over from a crash: nobody answers on it.
-        QLocalSocket probe;
-        if (QFileInfo::exists(m_path) && !connectTo(m_path, probe))
-            QLocalServer::removeServer(m_path);
-        if (!m_server->listen(m_path)) {
-            m_errorString = m_server->errorString();
-            m_server.reset();
-            return false;
-        }
+    sockaddr_un address;
+    socklen_t length = 0;
+    if (!socketAddress(m_path, address, length)) {
+        m_errorString = QStringLiteral("the socket path is too long: ") + m_path;
+        return false;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this,
+    // The folder is private already. An existing socket is never replaced while someone
+    // answers on it: that would take the caption from a running editor.
+    const auto bindAndListen = [&]() {
+        SocketFd fd = newSocket();
+        const char *step = "socket";
+        if (fd.isValid()) {
+            step = "bind";
+            if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+                step = "listen";
+                if (::listen(fd.get(), SOMAXCONN) == 0)
+                    return fd;
+            }
+        }
+        m_errorString = QStringLiteral("%1: %2").arg(QLatin1String(step),
+                                                     QString::fromLocal8Bit(strerror(errno)));
+        return SocketFd();
+    };
+    SocketFd server = bindAndListen();
+    if (!server.isValid()) {
+        // Left over from a crash: nobody answers on it.
+        if (QFileInfo::exists(m_path) && !connectTo(m_path).isValid())
+            removeSocketFile(m_path);
+        server = bindAndListen();
+        if (!server.isValid())
+            return false;
+    }
+    m_errorString.clear();
+    m_serverFd = server.release();
+    m_serverNotifier = new QSocketNotifier(m_serverFd, QSocketNotifier::Read, this);
+    connect(m_serverNotifier, &QSocketNotifier::activated, this,
             &TVYXEditorMessageWindow::acceptConnections);
     return true;
 }
 
 void TVYXEditorMessageWindow::acceptConnections()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        m_pending.insert(socket, QByteArray());
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            m_pending.remove(socket);
-            socket->deleteLater();
-        });
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
+    for (;;) {
+        const int fd = ::accept4(m_serverFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none waiting
+        }
+        auto client = std::make_unique<Client>();
+        client->fd.reset(fd);
+        client->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(client->notifier, &QSocketNotifier::activated, this,
+                [this, added = client.get()] { readFrom(added); });
+        // Read when the event loop next passes, not here: a pass made while the window is
+        // still being built (showing the splash does one) must not answer yet. The sender
+        // takes the answer as the sign that the editor is up.
+        m_clients.push_back(std::move(client));
     }
 }
 
-void TVYXEditorMessageWindow::readFrom(QLocalSocket *socket)
+void TVYXEditorMessageWindow::readFrom(Client *client)
 {
-    auto found = m_pending.find(socket);
-    if (found == m_pending.end())
+    // One read per notice: the notifier comes again while bytes wait.
+    char chunk[16384];
+    ssize_t n = 0;
+    do {
+        n = ::recv(client->fd.get(), chunk, sizeof chunk, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
-    QByteArray &buffer = found.value();
-    buffer.append(socket->readAll());
-    if (buffer.size() < 4)
-        return;
-    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-    if (length > InstanceChannel::kMaxFrameBytes) {
-        socket->abort(); // refused: the sender sees no acknowledgement
+    if (n <= 0) { // the sender is gone
+        dropClient(client);
         return;
     }
-    if (static_cast<quint32>(buffer.size()) < 4 + length)
+    QByteArray &buffer = client->buffer;
+    buffer.append(chunk, n);
+    while (buffer.size() >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+        if (length > InstanceChannel::kMaxFrameBytes) {
+            dropClient(client); // refused: the sender sees no acknowledgement
+            return;
+        }
+        if (static_cast<quint32>(buffer.size()) < 4 + length)
+            return;
+        const QString command =
+            QString::fromUtf8(buffer.constData() + 4, static_cast<int>(length));
+        buffer.remove(0, static_cast<int>(4 + length));
+        ::send(client->fd.get(), &InstanceChannel::kAck, 1, MSG_NOSIGNAL);
+        if (m_delivery)
+            m_delivery(command);
+    }
+}
+
+void TVYXEditorMessageWindow::dropClient(Client *client)
+{
+    const auto found = std::find_if(m_clients.begin(), m_clients.end(),
+                                    [client](const auto &held) { return held.get() == client; });
+    if (found == m_clients.end())
         return;
-    const QString command = QString::fromUtf8(buffer.constData() + 4, static_cast<int>(length));
-    buffer.remove(0, static_cast<int>(4 + length));
-    socket->write(&InstanceChannel::kAck, 1);
-    socket->flush();
-    if (m_delivery)
-        m_delivery(command);
+    // Called from the notifier's own signal: it goes once that has returned.
+    client->notifier->setEnabled(false);
+    client->notifier->deleteLater();
+    m_clients.erase(found); // closes the socket
 }

@@ -1,22 +1,23 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FileLock;
-class QLocalSocket;
+class QSocketNotifier;
 
 // The channel through which a second start hands its command line to the running
-// editor: a local socket named after the user, the settings folder and the message
-// window's caption.
+// editor: a local (Unix-domain stream) socket named after the user, the settings folder and
+// the message window's caption.
 // A frame is a 4-byte big-endian length and UTF-8 text; the receiver answers
 // each frame with one acknowledgement byte.
+// Plain sockets under the event loop's notifiers: every start uses the channel, and Qt's
+// network library (with its Kerberos and proxy libraries) would cost each start its loading.
 namespace InstanceChannel {
 
 constexpr const char16_t *kDefaultCaption = u"Vyx Editor Message Window";
@@ -76,15 +77,18 @@ public:
     void setDelivery(Delivery delivery) { m_delivery = std::move(delivery); }
 
 private:
+    struct Client;
+
     void acceptConnections();
-    void readFrom(QLocalSocket *socket);
+    void readFrom(Client *client);
+    void dropClient(Client *client);
+    void closeServer();
 
     QString m_caption;
     QString m_path;
     QString m_errorString;
     Delivery m_delivery;
-    // Declared before the server: the sockets are the server's children and say
-    // goodbye while it is destroyed.
-    QHash<QLocalSocket *, QByteArray> m_pending;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_serverFd = -1;
+    QSocketNotifier *m_serverNotifier = nullptr; // a child of this window
+    std::vector<std::unique_ptr<Client>> m_clients;
 };

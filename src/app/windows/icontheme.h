@@ -13,3 +13,11 @@ QStringList defaultIconThemes();
 // candidates installed in a folder of the icon search path (the system's icon folders are
 // added to it). Returns whether the theme now has them.
 bool chooseIconTheme(const QStringList &candidates = defaultIconThemes());
+
+class QIcon;
+class QString;
+
+// The theme's icon of that name, looked up when it is first drawn, measured or asked whether
+// it is null. Looking an icon up reads the theme's folders; the menus' commands need theirs
+// only when a menu opens, so a start looks up no more than its toolbars show.
+QIcon lazyThemeIcon(const QString &name);

@@ -146,3 +146,52 @@ TEST_F(InstanceChannelTest, ClosesWithAnIdleClientStillConnected)
     client.waitForDisconnected();
     EXPECT_EQ(client.state(), QLocalSocket::UnconnectedState);
 }
+
+// The editor reads whatever the socket holds: a frame may come in pieces, several may come
+// on one connection, and a sender that leaves halfway delivers nothing.
+TEST_F(InstanceChannelTest, FramesArriveInPiecesAndTogether)
+{
+    TVYXEditorMessageWindow window(QStringLiteral("Pieces"));
+    ASSERT_TRUE(window.listen());
+    QStringList received;
+    window.setDelivery([&](const QString &command) { received.append(command); });
+    const auto frame = [](const QByteArray &text) {
+        QByteArray bytes(4, '\0');
+        bytes[3] = static_cast<char>(text.size());
+        return bytes + text;
+    };
+    // Serves the editor's loop until the client holds `count` acknowledgements or is cut off.
+    const auto awaitAcks = [](QLocalSocket &client, int count) {
+        while (client.bytesAvailable() < count && client.state() == QLocalSocket::ConnectedState)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return client.readAll();
+    };
+
+    QLocalSocket client;
+    client.connectToServer(window.socketPath());
+    ASSERT_TRUE(client.waitForConnected());
+    const QByteArray first = frame("-Quit \"/tmp/\xc3\xa4.html\"");
+    client.write(first.left(2));
+    client.flush();
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(received.isEmpty());
+    client.write(first.mid(2) + frame("-a") + frame("-b"));
+    client.flush();
+    EXPECT_EQ(awaitAcks(client, 3), QByteArray(3, InstanceChannel::kAck));
+    EXPECT_EQ(received, (QStringList{QString::fromUtf8("-Quit \"/tmp/\xc3\xa4.html\""),
+                                     QStringLiteral("-a"), QStringLiteral("-b")}));
+
+    QLocalSocket leaving;
+    leaving.connectToServer(window.socketPath());
+    ASSERT_TRUE(leaving.waitForConnected());
+    leaving.write(frame("-never").left(6));
+    leaving.flush();
+    leaving.disconnectFromServer();
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(received.size(), 3);
+    // The channel still serves the next sender.
+    EXPECT_TRUE(sendFromAnotherThread(QStringLiteral("Pieces"), true, QStringLiteral("-c")));
+    EXPECT_EQ(received.last(), QStringLiteral("-c"));
+}

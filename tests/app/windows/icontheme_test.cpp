@@ -63,3 +63,32 @@ TEST(IconTheme, AThemeWithoutCommandIconsGivesWayToAnInstalledOne)
     EXPECT_FALSE(chooseIconTheme({QStringLiteral("Bare")}));
     EXPECT_EQ(QIcon::themeName(), QStringLiteral("hicolor"));
 }
+
+// A command's icon is looked up when first drawn; it must then answer as the theme's own icon
+// does, and a name the theme lacks must read as null (a tool button then shows its text).
+TEST(IconTheme, ALazyIconAnswersAsTheThemeIcon)
+{
+    ThemeScope restore;
+    TempFolder root;
+    makeTheme(root, "Full", {QStringLiteral("document-open")});
+    QIcon::setThemeSearchPaths({QString::fromStdString(root.path())});
+    QIcon::setThemeName(QStringLiteral("Full"));
+
+    const QIcon lazy = lazyThemeIcon(QStringLiteral("document-open"));
+    const QIcon theme = QIcon::fromTheme(QStringLiteral("document-open"));
+    EXPECT_EQ(lazy.name(), QStringLiteral("document-open"));
+    EXPECT_FALSE(lazy.isNull());
+    EXPECT_EQ(lazy.availableSizes(), theme.availableSizes());
+    EXPECT_EQ(lazy.actualSize(QSize(32, 32)), QSize(16, 16));
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        const QImage lazyImage = lazy.pixmap(QSize(16, 16), mode).toImage();
+        EXPECT_EQ(lazyImage, theme.pixmap(QSize(16, 16), mode).toImage()) << mode;
+        EXPECT_EQ(lazyImage.size(), QSize(16, 16));
+    }
+    const QIcon copy = lazy; // a copy shares the looked-up icon
+    EXPECT_EQ(copy.pixmap(QSize(16, 16)).toImage(), theme.pixmap(QSize(16, 16)).toImage());
+
+    const QIcon missing = lazyThemeIcon(QStringLiteral("no-such-icon"));
+    EXPECT_TRUE(missing.isNull());
+    EXPECT_TRUE(missing.pixmap(QSize(16, 16)).isNull());
+}
