@@ -9,6 +9,11 @@
 #include <memory>
 #include <string>
 
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
+#define TESSALINE_SANITIZED_ALLOCATOR 1
+#endif
+
+#if !defined(TESSALINE_SANITIZED_ALLOCATOR)
 namespace {
 
 // The flags ("VmFlags:" of /proc/self/smaps) of the mapping that holds address, empty when
@@ -48,10 +53,11 @@ bool kernelOffersHugePages()
 }
 
 } // namespace
+#endif
 
 TEST(LargeBlocks, LargeAllocationsAskForHugePagesAndStayUsable)
 {
-#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
+#if defined(TESSALINE_SANITIZED_ALLOCATOR)
     GTEST_SKIP() << "the sanitizers keep their own allocator";
 #else
     if (!kernelOffersHugePages())
@@ -74,7 +80,7 @@ TEST(LargeBlocks, LargeAllocationsAskForHugePagesAndStayUsable)
 
 TEST(LargeBlocks, AdviceCoversOnlyWholePagesWithin)
 {
-#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
+#if defined(TESSALINE_SANITIZED_ALLOCATOR)
     GTEST_SKIP() << "the sanitizers keep their own allocator";
 #else
     // Less than a page asks for nothing and harms nothing.
