@@ -527,8 +527,10 @@ void SciEditDocument::loadUtf8(std::string_view utf8, std::string *owned)
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
     host.SendScintilla(Sci::SCI_CLEARALL);
     // Room for all of it first, so the control does not grow its buffers step by step; and a
-    // little more, or reading the text as one piece would make it grow them once more.
-    host.SendScintilla(Sci::SCI_ALLOCATE, utf8.size() + 65536);
+    // little more, or reading the text as one piece would make it grow them once more. Small
+    // files get a small margin: a thousand open pages would otherwise hold 128 MB of it.
+    host.SendScintilla(Sci::SCI_ALLOCATE,
+                       utf8.size() + std::min<size_t>(65536, 1024 + utf8.size() / 8));
     // Kept up to date, the UTF-16 line index would count the whole line each step goes into,
     // copying it: a one-line text of megabytes took minutes and a copy of itself. Built afresh
     // once the bytes are let go.
