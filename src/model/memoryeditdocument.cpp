@@ -19,13 +19,14 @@ void toLineFeedBreaks(std::u16string &text)
     text.resize(to);
 }
 
-// Room made at a time beyond what an insertion needs: a share of the text, so that text added
-// piece by piece costs time in proportion to its length.
+// Room made at a time beyond what an insertion needs: a quarter of the text, so that text added
+// piece by piece costs time in proportion to its length (the whole text is copied about four
+// times over in all; a sixteenth made it sixteen, which long exports felt).
 size_t spareRoom(size_t textLength)
 {
     constexpr size_t kLeast = 1024;
     constexpr size_t kMost = size_t{16} << 20;
-    return std::clamp(textLength / 16, kLeast, kMost);
+    return std::clamp(textLength / 4, kLeast, kMost);
 }
 
 } // namespace
