@@ -358,6 +358,9 @@ private:
     // shortcut has to run it. result: set as a statement whose value is wanted sets it.
     bool runPreparedInteger(VariableStore *result, QvProgramStore &program,
                             const PreparedStatement &statement);
+    // "$v = $v + <piece>;" with a text in $v and a text piece, appended where the text
+    // is; false, having changed nothing, when the general way has to run it.
+    bool runPreparedAppend(QvProgramStore &program, const PreparedStatement &statement);
     void runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
                        const QvProgramStore::QvTokenClass::AuxDataClass &block);
     // An if's scratch value, taken from the pool the first time it is asked for and

@@ -25,6 +25,7 @@ constexpr uint8_t kPreparedShortcut = 1; // "$i++;", "$n = <integer expression>;
 constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: "0;"
 constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
+constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
@@ -38,6 +39,46 @@ inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &
 bool isSemicolon(const QvProgramStore &program, uint32_t at)
 {
     return at < program.getCount() && program.tokenAt(at)->type == kSemicolon;
+}
+
+// "$v = $v + <piece>;" before the token `close`, the piece a string literal or a
+// plain variable: fills in the statement's target, self and piece and its end.
+bool isAppendToItself(QvProgramStore &program, uint32_t at, uint32_t close,
+                      QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    const auto type = [&](uint32_t index) { return index < close ? program.tokenAt(index)->type : -1; };
+    const auto plainName = [&](uint32_t index) {
+        const QvTokenClass *token = index < close ? program.tokenAt(index) : nullptr;
+        return token != nullptr && token->type != kOpenParenthesis && !token->isStringLiteral();
+    };
+    if (type(at) != kMarkerAssign || !plainName(at + 1) || type(at + 2) != kAssign ||
+        (type(at + 3) != kMarker && type(at + 3) != kMarkerRead) || !plainName(at + 4) ||
+        type(at + 5) != kPlus)
+        return false;
+    const QvTokenClass &plus = *program.tokenAt(at + 5);
+    if ((plus.flags & QvTokenClass::kBinaryOperator) == 0 ||
+        (plus.flags & QvTokenClass::kOperandInSubToken) != 0)
+        return false;
+    uint32_t next = 0;
+    QvTokenClass *piece = nullptr;
+    if (type(at + 6) == kStringLiteral && type(at + 7) == kSemicolon) {
+        piece = program.tokenAt(at + 6);
+        next = at + 8;
+    } else if ((type(at + 6) == kMarker || type(at + 6) == kMarkerRead) && plainName(at + 7) &&
+               type(at + 8) == kSemicolon) {
+        piece = program.tokenAt(at + 7);
+        piece->makeAux();
+        next = at + 9;
+    } else {
+        return false;
+    }
+    statement.target = program.tokenAt(at + 1);
+    statement.target->makeAux();
+    statement.self = program.tokenAt(at + 4);
+    statement.self->makeAux();
+    statement.piece = piece;
+    statement.next = next;
+    return true;
 }
 
 } // namespace
@@ -133,7 +174,19 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             statement.token = &first;
             statement.next = at + 2;
         } else if (simpleStatement(at, statement)) {
-            // kind, end and forms set
+            // kind, end and forms set; an integer form of "$v = $v + $w;" may
+            // append instead when the two hold texts.
+            if (statement.kind == kPreparedShortcut) {
+                PreparedStatement append;
+                if (isAppendToItself(program, at, close, append) && append.next == statement.next) {
+                    statement.self = append.self;
+                    statement.piece = append.piece;
+                }
+            }
+        } else if (isAppendToItself(program, at, close, statement)) {
+            statement.kind = kPreparedAppend;
+            statement.at = at;
+            statement.token = &first;
         } else if (first.shortcut == kShortcutNone && first.type == kIf) {
             const uint32_t condition = expressionEnd(at + 1);
             if (condition == 0 || condition >= close)
@@ -240,6 +293,9 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
     case kPreparedShortcut: {
         if (runPreparedInteger(statements == Wanted::No ? &result : nullptr, program, statement))
             return true;
+        if (statement.piece != nullptr && statements == Wanted::Dropped &&
+            runPreparedAppend(program, statement))
+            return true;
         // Integer steps raise nothing: no catch site is passed.
         if (!runShortcutAt(result, program, statements))
             return false;
@@ -256,6 +312,8 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
             result.setString(statement.token->view());
         program.setCursor(statement.next);
         return true;
+    case kPreparedAppend:
+        return statements == Wanted::Dropped && runPreparedAppend(program, statement);
     case kPreparedReturn:
     case kPreparedIf:
         break;
@@ -288,6 +346,32 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
         }
         program.acceptSemicolon();
     });
+    return true;
+}
+
+bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStatement &statement)
+{
+    // What assignSimpleVariable does for a statement whose value nobody reads: the
+    // text grows where it is. Anything else (no text in $v, a piece that is not a
+    // text or is $v itself, nesting close to the limits) goes the general way, which
+    // gives the same value and the same errors.
+    if (!preparedRoom())
+        return false;
+    VariableStoreWithName *target =
+        m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    if (target == nullptr || !target->isString() ||
+        m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target)
+        return false;
+    const QvTokenClass &piece = *statement.piece;
+    if (piece.type == kStringLiteral) {
+        target->textObject().append(piece.view());
+    } else {
+        VariableStoreWithName *variable = m_globals.findRemembered(piece, piece.aux->variable);
+        if (variable == nullptr || variable == target || !variable->isString())
+            return false;
+        target->textObject().append(variable->getText());
+    }
+    program.setCursor(statement.next);
     return true;
 }
 

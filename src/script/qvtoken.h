@@ -111,6 +111,10 @@ public:
             QvTokenClass *token = nullptr;  // the first token of its expression
             QvTokenClass *target = nullptr; // the variable an integer statement changes
             QuickInteger quick;             // its expression's, when it has one
+            // "$v = $v + <piece>;": the second $v's name and the piece (a string
+            // literal or a variable's name), their aux made; null otherwise.
+            QvTokenClass *self = nullptr;
+            QvTokenClass *piece = nullptr;
             uint32_t thenAt = 0;            // an if's branches, and their prepared forms
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
