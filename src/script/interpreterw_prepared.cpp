@@ -212,7 +212,77 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     }
     statements.shrink_to_fit();
     aux.preparedBranches.shrink_to_fit();
-    return statements.empty() ? nullptr : &aux;
+    if (statements.empty())
+        return nullptr;
+    bool pure = statements.back().next == close;
+    for (const PreparedStatement &statement : statements)
+        pure = pure && (statement.kind == kPreparedShortcut || statement.kind == kPreparedLiteral);
+    aux.blockPure = pure ? 1 : 0;
+    return &aux;
+}
+
+bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program,
+                                  QvTokenClass &name, uint32_t after)
+{
+    // callUserFunction's checks, with what it found at this call before.
+    QvTokenClass::AuxDataClass *aux = name.aux.get();
+    if (aux == nullptr || m_program == nullptr || aux->functionBody == 0 ||
+        aux->functionProgram != m_program->getLoadId() || m_depth < 1 || program.hasError() ||
+        m_program->returnExecuted())
+        return false;
+    const uint32_t body = aux->functionBody;
+    if (aux->functionBlock == nullptr) {
+        // Known once the body ran the first time.
+        const QvTokenClass::AuxDataClass *block = m_program->tokenAt(body)->aux.get();
+        if (block == nullptr || block->blockPrepared == 0)
+            return false;
+        aux->functionBlock = block;
+    }
+    const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
+    scriptCatchSite(u"2011041239", [&] {
+        if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
+            runDirectCall(result, *program.getErrors(), body);
+    });
+    // The "()" after the name, which the plan found there.
+    program.setCursor(after);
+    return true;
+}
+
+bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                               const QvTokenClass::AuxDataClass &block)
+{
+    // runDirectCall and runBlock for a body whose statements only compute integers
+    // or are literals: nothing in it records an error, returns or reads the stop
+    // word, so the call scope, the catch sites and the statement loop have nothing
+    // to do. A statement whose quick form cannot run (a variable that is not an
+    // integer, nesting close to the limits) and the statements after it run the
+    // general way, on from where this stopped.
+    QvProgramStore &program = *m_program;
+    if (m_stopWord != nullptr || m_deadline != std::chrono::steady_clock::time_point::max())
+        return false;
+    const uint32_t cursor = program.getCursor();
+    uint32_t resumeAt = 0;
+    {
+        const CountedLevel level(m_depth);
+        if (!preparedRoom())
+            return false;
+        setUndefinedValue(result);
+        for (const PreparedStatement &statement : block.preparedStatements) {
+            if (statement.kind == kPreparedLiteral) {
+                if (statement.token->type == kIntegerLiteral)
+                    result.setInt(statement.token->value);
+                else
+                    result.setString(statement.token->view());
+            } else if (!runPreparedInteger(&result, program, statement)) {
+                resumeAt = statement.at;
+                break;
+            }
+        }
+    }
+    program.jumpTo(cursor);
+    if (resumeAt != 0)
+        runDirectCall(result, errors, body, resumeAt);
+    return true;
 }
 
 inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)

@@ -123,9 +123,14 @@ public:
         std::vector<PreparedStatement> preparedStatements;
         std::vector<PreparedStatement> preparedBranches;
         uint8_t blockPrepared = 0; // 1 once the statements were looked at
+        // 1 when the prepared statements are the whole block and each only computes
+        // integers or is a literal: a call can run such a body without its layers.
+        uint8_t blockPure = 0;
         // For a called name: the "{" of its one definition's body in functionProgram
         // when the call can enter the body directly (0: it cannot).
         uint32_t functionBody = 0;
+        // That body's "{" prepared data once its block was prepared (null: not yet).
+        const AuxDataClass *functionBlock = nullptr;
         // For a "{": 1 when nothing after its block continues an expression, 2 when
         // something does, 0 not looked at yet.
         uint8_t blockAlone = 0;
