@@ -218,7 +218,8 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
             } catch (const QvPrgStore_NoMoreTokens_Exception &) {
                 // Recorded where it was raised.
             }
-            program.acceptSemicolon();
+            // runPlainBlock reads a ";" after the block here: the scope puts the cursor
+            // back to the caller's at once, so nothing would see it.
         });
         return kRan;
     });

@@ -29,11 +29,32 @@ constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
-inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+inline __attribute__((always_inline)) bool continuesValueAt(const QvTokenClass *token)
 {
-    const QvTokenClass *token = program.peekToken();
     return token != nullptr && (token->type == kOpenParenthesis || token->type == kMethodDot ||
                                 (token->flags & QvTokenClass::kBinaryOperator) != 0);
+}
+inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+{
+    return continuesValueAt(program.peekToken());
+}
+
+// Past a prepared return or if: whether a value continues at the cursor, unless it
+// stands where the statement's end was looked at once.
+inline __attribute__((always_inline)) bool continuesAfter(
+    const QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    return (statement.endKind == 0 || program.getCursor() != statement.endAt) &&
+           continuesValue(program);
+}
+// acceptSemicolon after such a statement.
+inline __attribute__((always_inline)) void acceptSemicolonAfter(
+    QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    if (statement.endKind == 0 || program.getCursor() != statement.endAt)
+        program.acceptSemicolon();
+    else if (statement.endKind == 2 && !program.hasError())
+        program.setCursor(statement.endAt + 1);
 }
 
 bool isSemicolon(const QvProgramStore &program, uint32_t at)
@@ -138,6 +159,8 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             return false;
         statement.kind = kPreparedReturn;
         statement.next = valueEnd + 1;
+        statement.endAt = valueEnd;
+        statement.endKind = 2;
         statement.token = program.tokenAt(at + 1);
         quickOf(*statement.token, statement.quick);
         return true;
@@ -202,6 +225,12 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 end = branch(end + 1, statement.elseIndex);
             }
             statement.next = end;
+            if (end != 0 && end < count) {
+                statement.endAt = end;
+                statement.endKind = continuesValueAt(program.tokenAt(end)) ? 0
+                                    : isSemicolon(program, end)            ? 2
+                                                                           : 1;
+            }
         } else {
             break;
         }
@@ -403,7 +432,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                         runPreparedReturn(result, program, statement);
                     else
                         runPreparedIf(program, statement, block);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, statement))
                         evaluateSuffixes(result, program,
                                          statements == Wanted::Dropped ? Wanted::No : statements);
                 });
@@ -414,7 +443,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, statement);
     });
     return true;
 }
@@ -507,10 +536,21 @@ void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatemen
             branch(statement.thenAt, statement.thenIndex);
         else
             skipBodyResolved(program);
-        const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
-        if (next == nullptr || next->type != kElse)
+        if (program.hasError())
             return;
-        program.nextToken();
+        // Where the branch ends as the statement was read, whether an else follows
+        // is known.
+        const uint32_t after = program.getCursor();
+        if (statement.elseAt != 0 && after == statement.elseAt - 1) {
+            program.setCursor(after + 1);
+        } else if (statement.elseAt == 0 && after == statement.next) {
+            return;
+        } else {
+            const QvTokenClass *next = program.peekToken();
+            if (next == nullptr || next->type != kElse)
+                return;
+            program.nextToken();
+        }
         if (condition)
             skipBodyResolved(program);
         else
@@ -552,7 +592,7 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                     }
                     VariableStore &held = scratch.get();
                     runPreparedReturn(held, program, *branch);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, *branch))
                         evaluateSuffixes(held, program, Wanted::No);
                 });
             } catch (const ScriptNestingError &) {
@@ -562,6 +602,6 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, *branch);
     });
 }

@@ -119,6 +119,11 @@ public:
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
             int32_t elseIndex = -1;
+            // A return's or an if's end as read once: when the cursor stands at endAt
+            // after it, nothing there continues a value, and endKind says whether a
+            // ";" is read there (2) or not (1); 0: not known, looked at each time.
+            uint32_t endAt = 0;
+            uint8_t endKind = 0;
         };
         std::vector<PreparedStatement> preparedStatements;
         std::vector<PreparedStatement> preparedBranches;
