@@ -43,15 +43,17 @@ inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &
 
 // Past a prepared return or if: whether a value continues at the cursor, unless it
 // stands where the statement's end was looked at once.
-inline __attribute__((always_inline)) bool continuesAfter(
-    const QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+inline __attribute__((always_inline)) bool
+continuesAfter(const QvProgramStore &program,
+               const QvTokenClass::AuxDataClass::PreparedStatement &statement)
 {
     return (statement.endKind == 0 || program.getCursor() != statement.endAt) &&
            continuesValue(program);
 }
 // acceptSemicolon after such a statement.
-inline __attribute__((always_inline)) void acceptSemicolonAfter(
-    QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+inline __attribute__((always_inline)) void
+acceptSemicolonAfter(QvProgramStore &program,
+                     const QvTokenClass::AuxDataClass::PreparedStatement &statement)
 {
     if (statement.endKind == 0 || program.getCursor() != statement.endAt)
         program.acceptSemicolon();
@@ -359,7 +361,8 @@ bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint3
     return true;
 }
 
-inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
+inline __attribute__((always_inline)) bool InterpreterW::runQuickInteger(const QuickInteger &quick,
+                                                                         int32_t &value)
 {
     // runIntegerSteps' limits.
     if (m_depth + int(quick.depth) >= ScriptGuards::kMaxEvaluationDepth)
@@ -398,8 +401,9 @@ inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &va
     }
 }
 
-inline bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
-                                      const PreparedStatement &statement)
+inline __attribute__((always_inline)) bool
+InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                                 const PreparedStatement &statement)
 {
     // As the statement loop runs the shortcut, the commonest forms read here.
     const QvTokenClass &first = *statement.token;
