@@ -33,6 +33,22 @@ template <class Work> decltype(auto) scriptCatchSite(const char16_t *identifier,
     }
 }
 
+// scriptCatchSite compiled into its caller, for the paths every loop round passes.
+template <class Work>
+inline __attribute__((always_inline)) decltype(auto) scriptCatchSiteInline(const char16_t *identifier,
+                                                                          Work &&work)
+{
+    try {
+        return work();
+    } catch (const ScriptNestingError &) {
+        throw;
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        throw;
+    } catch (const Exception &caught) {
+        throwNumbered(identifier, caught);
+    }
+}
+
 // Whether a name of the type may be a built-in's (keywords included).
 inline bool isBuiltinTokenType(int32_t type)
 {

@@ -17,6 +17,9 @@
 class BuiltinTable;
 class ScriptHost;
 struct BuiltinHandler;
+namespace BuiltinCatalogue {
+struct Entry;
+}
 
 // The run time of the user-functions language: the program loaded from the
 // functions files, the one table of global variables, pools of temporaries and
@@ -380,6 +383,19 @@ private:
     // shortcut has to run it. result: set as a statement whose value is wanted sets it.
     bool runPreparedInteger(VariableStore *result, QvProgramStore &program,
                             const PreparedStatement &statement);
+    // "$n op= <integer call>;" (interpreterw_integercalls.cpp): a built-in with an
+    // integer handler ("isDefined('v')") or a set's lookup ("$s.hasValue($k)") right
+    // after the operator, up to the ")" closing its arguments, then ";". The end of
+    // the call (the ";"), or 0 when the right side is anything else.
+    static uint32_t integerCallEnd(QvProgramStore &program, uint32_t at, uint32_t close);
+    // The statement as the statement loop would run it; false, having changed nothing
+    // the general way would not, when the general way has to run it.
+    bool runPreparedIntegerCall(VariableStore &result, QvProgramStore &program,
+                                const PreparedStatement &statement);
+    // The call's value applied to the held target as assignCompound applies it.
+    // handler: the built-in's, or null for the set's lookup method.
+    void runIntegerCallInto(QvProgramStore &program, VariableStore &target, int32_t op,
+                            const BuiltinCatalogue::Entry *entry, const BuiltinHandler *handler);
     // "$v = $v + <piece>;" with a text in $v and a text piece, appended where the text
     // is; false, having changed nothing, when the general way has to run it.
     bool runPreparedAppend(QvProgramStore &program, const PreparedStatement &statement);

@@ -27,6 +27,7 @@ constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
 constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
 constexpr uint8_t kPreparedPieces = 6;   // "$v += \"item \" + $i + \";\";"
+constexpr uint8_t kPreparedIntegerCall = 7; // "$n += isDefined('v');"
 constexpr int kMaxPieces = 8;
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
@@ -237,6 +238,16 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             statement.kind = kPreparedAppend;
             statement.at = at;
             statement.token = &first;
+        } else if (const uint32_t callEnd =
+                       first.shortcut == kShortcutCompound && first.aux != nullptr
+                           ? integerCallEnd(program, at + first.aux->shortcutLength, close)
+                           : 0;
+                   callEnd != 0) {
+            statement.kind = kPreparedIntegerCall;
+            statement.at = at;
+            statement.token = program.tokenAt(at + first.aux->shortcutLength);
+            statement.target = first.aux->shortcutName;
+            statement.next = callEnd + 1;
         } else if (first.shortcut == kShortcutCompound && first.aux != nullptr &&
                    first.aux->shortcutOperator == kPlus) {
             // "$v += <pieces>;"
@@ -464,6 +475,8 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
         return statements == Wanted::Dropped && runPreparedAppend(program, statement);
     case kPreparedPieces:
         return statements == Wanted::Dropped && runPreparedPieces(program, statement);
+    case kPreparedIntegerCall:
+        return runPreparedIntegerCall(result, program, statement);
     case kPreparedReturn:
     case kPreparedIf:
         break;

@@ -266,33 +266,14 @@ inline bool InterpreterW::runLoopCondition(const LoopParts &parts, QvProgramStor
     return integerOperation(plan.shortcutOperator, variable.getInt(), right, value);
 }
 
-namespace {
-
-// scriptCatchSite compiled into the loop that runs every round.
-template <class Work>
-inline __attribute__((always_inline)) void loopCatchSite(const char16_t *identifier, Work &&work)
-{
-    try {
-        work();
-    } catch (const ScriptNestingError &) {
-        throw;
-    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
-        throw;
-    } catch (const Exception &caught) {
-        throwNumbered(identifier, caught);
-    }
-}
-
-} // namespace
-
 inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &program,
                                       VariableStore &scratch)
 {
     // The layers of runLoopBody and runPlainBlock: the same catch sites, nesting count
     // and checks.
-    loopCatchSite(u"2011041180", [&]() __attribute__((always_inline)) {
+    scriptCatchSiteInline(u"2011041180", [&]() __attribute__((always_inline)) {
         setUndefinedValue(scratch);
-        loopCatchSite(u"2012051810", [&]() __attribute__((always_inline)) {
+        scriptCatchSiteInline(u"2012051810", [&]() __attribute__((always_inline)) {
             if (nestsTooDeeply()) {
                 program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
                 return;
@@ -300,7 +281,7 @@ inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &pr
             {
                 const CountedLevel level(m_depth);
                 try {
-                    loopCatchSite(u"2012051807", [&]() __attribute__((always_inline)) {
+                    scriptCatchSiteInline(u"2012051807", [&]() __attribute__((always_inline)) {
                         program.setCursor(parts.bodyStart + 1);
                         runBlock(scratch, program, Wanted::Dropped, *parts.body);
                     });

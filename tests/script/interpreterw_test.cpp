@@ -534,6 +534,33 @@ TEST(BuiltinFrame, FailuresAreReRaisedWithTheBuiltinsId)
     EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
 }
 
+// A failing built-in in a compound assignment of a loop body passes the same sites
+// as the general way, outermost first, and every temporary comes back.
+TEST(BuiltinFrame, FailuresInLoopBodyCallsCarryTheWholeChain)
+{
+    BuiltinTable table;
+    table.add(kIsDefined, {BuiltinResult::Int, failingHandler, nullptr, nullptr, nullptr, nullptr});
+    ScriptFixture script("function f() {\n"
+                         "    $n = 0;\n"
+                         "    for ($i = 0; $i < 3; $i++) { $n += isDefined('a'); }\n"
+                         "}\n");
+    script.interpreter.setBuiltins(table);
+    try {
+        script.run(u"f");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception &failure) {
+        EXPECT_EQ(scripttest::ascii(failure.message()),
+              "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
+              "2012051810: Exception: 2012051807: Exception: 2011041237: Exception: "
+              "2011041180: Exception: 2012051810: Exception: 2012051807: Exception: "
+              "2012051810: Exception: 2012051807: Exception: "
+              "2012051706 in InterpreterW::processVariable(): Exception: "
+              "2012051807: Exception: 2011041261: Exception: boom");
+    }
+    EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
+    EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
+}
+
 TEST(BuiltinFrame, FormsOfTheCatalogue)
 {
     // A bare built-in followed by "()" is a call of a value that is no function.
