@@ -317,11 +317,25 @@ bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program
     const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
     scriptCatchSite(u"2011041239", [&] {
         if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
-            runDirectCall(result, *program.getErrors(), body);
+            runDirectCall(result, *program.getErrors(), body, 0, &block);
     });
     // The "()" after the name, which the plan found there.
     program.setCursor(after);
     return true;
+}
+
+bool InterpreterW::runPreparedBody(VariableStore &result, QvProgramStore &program,
+                                   const QvTokenClass::AuxDataClass &block)
+{
+    // runBlock's first loop for a function's body, whose "{" was looked at before.
+    const PreparedStatement *statement = block.preparedStatements.data();
+    const PreparedStatement *const end = statement + block.preparedStatements.size();
+    while (statement != end && program.getCursor() == statement->at && !program.hasError() &&
+           !program.returnExecuted() &&
+           runPreparedStatement(result, program, Wanted::No, *statement, block))
+        ++statement;
+    // What runBlock would do after them: nothing once the body returned or failed.
+    return program.hasError() || program.returnExecuted();
 }
 
 bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
