@@ -210,7 +210,7 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
             try {
                 scriptCatchSite(u"2012051807", [&] {
                     program.setCursor(resumeAt != 0 ? resumeAt : body + 1);
-                    if (block != nullptr && resumeAt == 0 && runPreparedBody(result, program, *block))
+                    if (block != nullptr && runPreparedBody(result, program, *block))
                         return;
                     runBlock(result, program, Wanted::No, *program.tokenAt(body));
                 });
