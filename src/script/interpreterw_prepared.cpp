@@ -26,14 +26,39 @@ constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: 
 constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
 constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
+constexpr uint8_t kPreparedPieces = 6;   // "$v += \"item \" + $i + \";\";"
+constexpr int kMaxPieces = 8;
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
-inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+inline __attribute__((always_inline)) bool continuesValueAt(const QvTokenClass *token)
 {
-    const QvTokenClass *token = program.peekToken();
     return token != nullptr && (token->type == kOpenParenthesis || token->type == kMethodDot ||
                                 (token->flags & QvTokenClass::kBinaryOperator) != 0);
+}
+inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+{
+    return continuesValueAt(program.peekToken());
+}
+
+// Past a prepared return or if: whether a value continues at the cursor, unless it
+// stands where the statement's end was looked at once.
+inline __attribute__((always_inline)) bool
+continuesAfter(const QvProgramStore &program,
+               const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    return (statement.endKind == 0 || program.getCursor() != statement.endAt) &&
+           continuesValue(program);
+}
+// acceptSemicolon after such a statement.
+inline __attribute__((always_inline)) void
+acceptSemicolonAfter(QvProgramStore &program,
+                     const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    if (statement.endKind == 0 || program.getCursor() != statement.endAt)
+        program.acceptSemicolon();
+    else if (statement.endKind == 2 && !program.hasError())
+        program.setCursor(statement.endAt + 1);
 }
 
 bool isSemicolon(const QvProgramStore &program, uint32_t at)
@@ -79,6 +104,29 @@ bool isAppendToItself(QvProgramStore &program, uint32_t at, uint32_t close,
     statement.piece = piece;
     statement.next = next;
     return true;
+}
+
+// Whether the value steps join operands with "+" only, as the general evaluator reads
+// "a + b + c": every operand into its own slot, then the operators from the right.
+// The number of operands; 0 when the steps are anything else.
+int joinedPieces(const std::vector<QvTokenClass::AuxDataClass::ValueStep> &steps)
+{
+    const int count = int(steps.size() + 1) / 2;
+    if (count < 1 || count > kMaxPieces || steps.size() != size_t(2 * count - 1))
+        return 0;
+    for (int index = 0; index < count; ++index) {
+        const auto &step = steps[size_t(index)];
+        if (step.slot != index || (step.kind != kValueInteger && step.kind != kValueString &&
+                                   step.kind != kValueRead && step.kind != kValueVariable))
+            return 0;
+    }
+    for (int index = count; index < 2 * count - 1; ++index) {
+        const auto &step = steps[size_t(index)];
+        if (step.kind != kValueApply || step.slot != 2 * count - 2 - index ||
+            step.token == nullptr || step.token->type != kPlus)
+            return 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -138,6 +186,8 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             return false;
         statement.kind = kPreparedReturn;
         statement.next = valueEnd + 1;
+        statement.endAt = valueEnd;
+        statement.endKind = 2;
         statement.token = program.tokenAt(at + 1);
         quickOf(*statement.token, statement.quick);
         return true;
@@ -187,6 +237,26 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             statement.kind = kPreparedAppend;
             statement.at = at;
             statement.token = &first;
+        } else if (first.shortcut == kShortcutCompound && first.aux != nullptr &&
+                   first.aux->shortcutOperator == kPlus) {
+            // "$v += <pieces>;"
+            const uint32_t right = at + first.aux->shortcutLength;
+            const uint32_t end = expressionEnd(right);
+            if (end == 0 || !isSemicolon(program, end) ||
+                program.tokenAt(right)->shortcut != kShortcutValue)
+                break;
+            QvTokenClass &expression = *program.tokenAt(right);
+            const int pieces = joinedPieces(expression.aux->valueSteps);
+            if (pieces == 0)
+                break;
+            for (int index = 0; index < pieces; ++index)
+                expression.aux->valueSteps[size_t(index)].token->makeAux();
+            statement.kind = kPreparedPieces;
+            statement.at = at;
+            statement.token = &expression;
+            statement.target = first.aux->shortcutName;
+            statement.pieces = uint8_t(pieces);
+            statement.next = end + 1;
         } else if (first.shortcut == kShortcutNone && first.type == kIf) {
             const uint32_t condition = expressionEnd(at + 1);
             if (condition == 0 || condition >= close)
@@ -202,6 +272,12 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 end = branch(end + 1, statement.elseIndex);
             }
             statement.next = end;
+            if (end != 0 && end < count) {
+                statement.endAt = end;
+                statement.endKind = continuesValueAt(program.tokenAt(end)) ? 0
+                                    : isSemicolon(program, end)            ? 2
+                                                                           : 1;
+            }
         } else {
             break;
         }
@@ -212,10 +288,81 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     }
     statements.shrink_to_fit();
     aux.preparedBranches.shrink_to_fit();
-    return statements.empty() ? nullptr : &aux;
+    if (statements.empty())
+        return nullptr;
+    bool pure = statements.back().next == close;
+    for (const PreparedStatement &statement : statements)
+        pure = pure && (statement.kind == kPreparedShortcut || statement.kind == kPreparedLiteral);
+    aux.blockPure = pure ? 1 : 0;
+    return &aux;
 }
 
-inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
+bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program,
+                                  QvTokenClass &name, uint32_t after)
+{
+    // callUserFunction's checks, with what it found at this call before.
+    QvTokenClass::AuxDataClass *aux = name.aux.get();
+    if (aux == nullptr || m_program == nullptr || aux->functionBody == 0 ||
+        aux->functionProgram != m_program->getLoadId() || m_depth < 1 || program.hasError() ||
+        m_program->returnExecuted())
+        return false;
+    const uint32_t body = aux->functionBody;
+    if (aux->functionBlock == nullptr) {
+        // Known once the body ran the first time.
+        const QvTokenClass::AuxDataClass *block = m_program->tokenAt(body)->aux.get();
+        if (block == nullptr || block->blockPrepared == 0)
+            return false;
+        aux->functionBlock = block;
+    }
+    const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
+    scriptCatchSite(u"2011041239", [&] {
+        if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
+            runDirectCall(result, *program.getErrors(), body);
+    });
+    // The "()" after the name, which the plan found there.
+    program.setCursor(after);
+    return true;
+}
+
+bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                               const QvTokenClass::AuxDataClass &block)
+{
+    // runDirectCall and runBlock for a body whose statements only compute integers
+    // or are literals: nothing in it records an error, returns or reads the stop
+    // word, so the call scope, the catch sites and the statement loop have nothing
+    // to do. A statement whose quick form cannot run (a variable that is not an
+    // integer, nesting close to the limits) and the statements after it run the
+    // general way, on from where this stopped.
+    QvProgramStore &program = *m_program;
+    if (m_stopWord != nullptr || m_deadline != std::chrono::steady_clock::time_point::max())
+        return false;
+    const uint32_t cursor = program.getCursor();
+    uint32_t resumeAt = 0;
+    {
+        const CountedLevel level(m_depth);
+        if (!preparedRoom())
+            return false;
+        setUndefinedValue(result);
+        for (const PreparedStatement &statement : block.preparedStatements) {
+            if (statement.kind == kPreparedLiteral) {
+                if (statement.token->type == kIntegerLiteral)
+                    result.setInt(statement.token->value);
+                else
+                    result.setString(statement.token->view());
+            } else if (!runPreparedInteger(&result, program, statement)) {
+                resumeAt = statement.at;
+                break;
+            }
+        }
+    }
+    program.jumpTo(cursor);
+    if (resumeAt != 0)
+        runDirectCall(result, errors, body, resumeAt);
+    return true;
+}
+
+inline __attribute__((always_inline)) bool InterpreterW::runQuickInteger(const QuickInteger &quick,
+                                                                         int32_t &value)
 {
     // runIntegerSteps' limits.
     if (m_depth + int(quick.depth) >= ScriptGuards::kMaxEvaluationDepth)
@@ -254,8 +401,9 @@ inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &va
     }
 }
 
-inline bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
-                                      const PreparedStatement &statement)
+inline __attribute__((always_inline)) bool
+InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                                 const PreparedStatement &statement)
 {
     // As the statement loop runs the shortcut, the commonest forms read here.
     const QvTokenClass &first = *statement.token;
@@ -314,6 +462,8 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
         return true;
     case kPreparedAppend:
         return statements == Wanted::Dropped && runPreparedAppend(program, statement);
+    case kPreparedPieces:
+        return statements == Wanted::Dropped && runPreparedPieces(program, statement);
     case kPreparedReturn:
     case kPreparedIf:
         break;
@@ -333,7 +483,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                         runPreparedReturn(result, program, statement);
                     else
                         runPreparedIf(program, statement, block);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, statement))
                         evaluateSuffixes(result, program,
                                          statements == Wanted::Dropped ? Wanted::No : statements);
                 });
@@ -344,7 +494,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, statement);
     });
     return true;
 }
@@ -370,6 +520,58 @@ bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStat
         if (variable == nullptr || variable == target || !variable->isString())
             return false;
         target->textObject().append(variable->getText());
+    }
+    program.setCursor(statement.next);
+    return true;
+}
+
+bool InterpreterW::runPreparedPieces(QvProgramStore &program, const PreparedStatement &statement)
+{
+    // What the general way gives for a statement whose value nobody reads: the
+    // operands are joined from the right, and once the rightmost is a text every
+    // join is a text joined with a text or with an integer's digits, so the text
+    // grows by each operand's text in order. Anything else (no text in $v, an
+    // operand that is undefined, $v itself, neither a text nor an integer, the
+    // rightmost not a text, nesting close to the limits) goes the general way,
+    // which gives the same value and the same errors.
+    const QvTokenClass::AuxDataClass &plan = *statement.token->aux;
+    if (!preparedRoom() ||
+        m_depth + int(plan.valueLevels) + kPreparedLevels >= ScriptGuards::kMaxEvaluationDepth)
+        return false;
+    VariableStoreWithName *target =
+        m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    if (target == nullptr || !target->isString())
+        return false;
+    const int count = statement.pieces;
+    VariableStoreWithName *variables[kMaxPieces];
+    for (int index = 0; index < count; ++index) {
+        const auto &step = plan.valueSteps[size_t(index)];
+        variables[index] = nullptr;
+        if (step.kind == kValueString || step.kind == kValueInteger) {
+            if (count > 1 && index == count - 1 && step.kind != kValueString)
+                return false;
+            continue;
+        }
+        QvTokenClass &name = *step.token;
+        VariableStoreWithName *variable = m_globals.findRemembered(name, name.aux->variable);
+        if (variable == nullptr || variable == target ||
+            !(variable->isString() || (variable->isInteger() && (count == 1 || index < count - 1))))
+            return false;
+        variables[index] = variable;
+    }
+    StrStoreW &text = target->textObject();
+    for (int index = 0; index < count; ++index) {
+        const QvTokenClass &token = *plan.valueSteps[size_t(index)].token;
+        if (VariableStoreWithName *variable = variables[index]) {
+            if (variable->isString())
+                text.append(variable->getText());
+            else
+                text.appendInt(variable->getInt());
+        } else if (token.type == kStringLiteral) {
+            text.append(token.view());
+        } else {
+            text.appendInt(token.value);
+        }
     }
     program.setCursor(statement.next);
     return true;
@@ -437,10 +639,21 @@ void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatemen
             branch(statement.thenAt, statement.thenIndex);
         else
             skipBodyResolved(program);
-        const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
-        if (next == nullptr || next->type != kElse)
+        if (program.hasError())
             return;
-        program.nextToken();
+        // Where the branch ends as the statement was read, whether an else follows
+        // is known.
+        const uint32_t after = program.getCursor();
+        if (statement.elseAt != 0 && after == statement.elseAt - 1) {
+            program.setCursor(after + 1);
+        } else if (statement.elseAt == 0 && after == statement.next) {
+            return;
+        } else {
+            const QvTokenClass *next = program.peekToken();
+            if (next == nullptr || next->type != kElse)
+                return;
+            program.nextToken();
+        }
         if (condition)
             skipBodyResolved(program);
         else
@@ -482,7 +695,7 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                     }
                     VariableStore &held = scratch.get();
                     runPreparedReturn(held, program, *branch);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, *branch))
                         evaluateSuffixes(held, program, Wanted::No);
                 });
             } catch (const ScriptNestingError &) {
@@ -492,6 +705,6 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, *branch);
     });
 }
