@@ -318,6 +318,28 @@ private:
     // here directly; false, having read and changed nothing, for anything else.
     bool runLoopStep(QvProgramStore &program);
     bool runLoopCondition(QvProgramStore &program, int32_t &value);
+    // What a for or while loop runs every round, looked at once when the loop starts:
+    // a "$i++" step and a "$i < 10" or "$i < $n" condition read straight from their
+    // shortcut, and a block body standing alone run without finding that out again.
+    struct LoopParts
+    {
+        QvProgramStore::QvTokenClass *stepName = nullptr; // null: the general way
+        uint32_t stepDelta = 0;
+        const QvProgramStore::QvTokenClass::AuxDataClass *condition = nullptr; // its plan
+        uint8_t conditionShape = 0;
+        const QvProgramStore::QvTokenClass *body = nullptr; // the body's "{", or null
+        uint32_t bodyStart = 0;
+    };
+    void findLoopParts(LoopParts &parts, QvProgramStore &program, uint32_t step,
+                       uint32_t condition);
+    // The round's step and condition as runLoopStep and evaluateToInt give them, leaving
+    // the cursor anywhere; false, having changed nothing, when the general way runs them.
+    bool runLoopStep(const LoopParts &parts, QvProgramStore &program);
+    bool runLoopCondition(const LoopParts &parts, QvProgramStore &program, int32_t &value);
+    // runLoopBody for the body at its start; scratch: the loop's scratch value, taken
+    // from the pool once for all rounds (each round finds it undefined, as a newly
+    // taken one).
+    void runLoopBody(const LoopParts &parts, QvProgramStore &program, VariableStore &scratch);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
