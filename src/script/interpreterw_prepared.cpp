@@ -101,9 +101,20 @@ bool isAppendToItself(QvProgramStore &program, uint32_t at, uint32_t close,
     statement.target->makeAux();
     statement.self = program.tokenAt(at + 4);
     statement.self->makeAux();
+    statement.sameName = statement.self->view() == statement.target->view() ? 1 : 0;
     statement.piece = piece;
     statement.next = next;
     return true;
+}
+
+// StrStoreW::append for a literal's text; one unit is appended as a character, which
+// gives the same text without the general copy.
+inline void appendPiece(StrStoreW &text, std::u16string_view piece)
+{
+    if (piece.size() == 1)
+        text.appendChar(piece[0]);
+    else
+        text.append(piece);
 }
 
 // Whether the value steps join operands with "+" only, as the general evaluator reads
@@ -231,6 +242,7 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 if (isAppendToItself(program, at, close, append) && append.next == statement.next) {
                     statement.self = append.self;
                     statement.piece = append.piece;
+                    statement.sameName = append.sameName;
                 }
             }
         } else if (isAppendToItself(program, at, close, statement)) {
@@ -317,11 +329,25 @@ bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program
     const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
     scriptCatchSite(u"2011041239", [&] {
         if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
-            runDirectCall(result, *program.getErrors(), body);
+            runDirectCall(result, *program.getErrors(), body, 0, &block);
     });
     // The "()" after the name, which the plan found there.
     program.setCursor(after);
     return true;
+}
+
+bool InterpreterW::runPreparedBody(VariableStore &result, QvProgramStore &program,
+                                   const QvTokenClass::AuxDataClass &block)
+{
+    // runBlock's first loop for a function's body, whose "{" was looked at before.
+    const PreparedStatement *statement = block.preparedStatements.data();
+    const PreparedStatement *const end = statement + block.preparedStatements.size();
+    while (statement != end && program.getCursor() == statement->at && !program.hasError() &&
+           !program.returnExecuted() &&
+           runPreparedStatement(result, program, Wanted::No, *statement, block))
+        ++statement;
+    // What runBlock would do after them: nothing once the body returned or failed.
+    return program.hasError() || program.returnExecuted();
 }
 
 bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
@@ -509,12 +535,14 @@ bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStat
         return false;
     VariableStoreWithName *target =
         m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    // The same name is the same variable.
     if (target == nullptr || !target->isString() ||
-        m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target)
+        (statement.sameName == 0 &&
+         m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target))
         return false;
     const QvTokenClass &piece = *statement.piece;
     if (piece.type == kStringLiteral) {
-        target->textObject().append(piece.view());
+        appendPiece(target->textObject(), piece.view());
     } else {
         VariableStoreWithName *variable = m_globals.findRemembered(piece, piece.aux->variable);
         if (variable == nullptr || variable == target || !variable->isString())
@@ -568,7 +596,7 @@ bool InterpreterW::runPreparedPieces(QvProgramStore &program, const PreparedStat
             else
                 text.appendInt(variable->getInt());
         } else if (token.type == kStringLiteral) {
-            text.append(token.view());
+            appendPiece(text, token.view());
         } else {
             text.appendInt(token.value);
         }

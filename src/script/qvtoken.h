@@ -115,6 +115,7 @@ public:
             // literal or a variable's name), their aux made; null otherwise.
             QvTokenClass *self = nullptr;
             QvTokenClass *piece = nullptr;
+            uint8_t sameName = 0; // 1: the two $v are written alike
             uint32_t thenAt = 0;            // an if's branches, and their prepared forms
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
