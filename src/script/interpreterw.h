@@ -447,8 +447,14 @@ private:
     static uint32_t directBody(const QvProgramStore &program, int entry);
     // runUserFunction for that function; resumeAt: the statement to go on from when the
     // body was begun by runPureCall (0: from the start).
+    // block: the body's prepared statements when known.
     int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
-                      uint32_t resumeAt = 0);
+                      uint32_t resumeAt = 0,
+                      const QvProgramStore::QvTokenClass::AuxDataClass *block = nullptr);
+    // runBlock's prepared statements for a body from its start; false when the block
+    // has to go on the general way (runBlock goes on from the cursor).
+    bool runPreparedBody(VariableStore &result, QvProgramStore &program,
+                         const QvProgramStore::QvTokenClass::AuxDataClass &block);
     // The same for a body whose block is pure (see blockPure); false, having run
     // nothing, when it cannot start here.
     bool runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
