@@ -332,6 +332,8 @@ private:
         uint8_t conditionShape = 0;
         const QvProgramStore::QvTokenClass *body = nullptr; // the body's "{", or null
         uint32_t bodyStart = 0;
+        // The body's prepared statements when they cover the whole block, else null.
+        const QvProgramStore::QvTokenClass::AuxDataClass *prepared = nullptr;
     };
     void findLoopParts(LoopParts &parts, QvProgramStore &program, uint32_t step,
                        uint32_t condition);

@@ -77,7 +77,7 @@ bool InterpreterW::runPreparedIntegerCall(VariableStore &result, QvProgramStore 
     const BuiltinCatalogue::Entry *entry = nullptr;
     const BuiltinHandler *handler = nullptr;
     if (call.type != kMarker) {
-        entry = BuiltinCatalogue::find(call.type);
+        entry = statement.builtin;
         handler = m_builtins->find(call.type);
         if (handler == nullptr || handler->result != BuiltinResult::Int ||
             (entry != nullptr &&
@@ -137,8 +137,9 @@ void InterpreterW::runIntegerCallInto(QvProgramStore &program, VariableStore &ta
                     program.nextToken();
                     // A failure inside comes back with the built-in's identifier in front.
                     if (entry != nullptr && !entry->id.empty())
-                        scriptCatchSite(entry->id.data(),
-                                        [&] { number = handler->intHandler(*this, program); });
+                        scriptCatchSiteInline(entry->id.data(), [&]() __attribute__((always_inline)) {
+                            number = handler->intHandler(*this, program);
+                        });
                     else
                         number = handler->intHandler(*this, program);
                 } else {
@@ -151,7 +152,7 @@ void InterpreterW::runIntegerCallInto(QvProgramStore &program, VariableStore &ta
                             program.setCursor(at + 4);
                             // Held while the arguments run, which may remove the variable.
                             const SymbolValueStoreW::Pin held(m_globals, set);
-                            scriptCatchSite(u"2013090906", [&] {
+                            scriptCatchSiteInline(u"2013090906", [&]() __attribute__((always_inline)) {
                                 number = methodHasValue(program, set,
                                                         program.tokenAt(at + 3)->type ==
                                                             kHasValueNoCase);

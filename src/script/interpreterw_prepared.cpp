@@ -1,5 +1,6 @@
 #include "script/interpreterw.h"
 
+#include "script/builtincatalogue.h"
 #include "script/interpretersupport.h"
 #include "script/scriptguards.h"
 #include "script/tokentypes.h"
@@ -258,6 +259,7 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             statement.kind = kPreparedIntegerCall;
             statement.at = at;
             statement.token = program.tokenAt(at + first.aux->shortcutLength);
+            statement.builtin = BuiltinCatalogue::find(statement.token->type);
             statement.target = first.aux->shortcutName;
             statement.next = callEnd + 1;
         } else if (first.shortcut == kShortcutCompound && first.aux != nullptr &&

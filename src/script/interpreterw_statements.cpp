@@ -217,6 +217,12 @@ void InterpreterW::findLoopParts(LoopParts &parts, QvProgramStore &program, uint
     };
     parts.bodyStart = program.getCursor();
     parts.body = plainBlockAt(program);
+    if (parts.body != nullptr) {
+        // Prepared here as runBlock would prepare it on its first run.
+        const QvTokenClass::AuxDataClass *block = preparedBlock(program, parts.bodyStart);
+        if (block != nullptr && block->preparedStatements.back().next == uint32_t(parts.body->value))
+            parts.prepared = block;
+    }
     if (const QvTokenClass *first = planned(step); first != nullptr && first->shortcut == kShortcutStep) {
         parts.stepName = first->aux->shortcutName;
         parts.stepDelta = first->aux->shortcutOperator == kIncrement ? 1u : ~0u;
@@ -283,7 +289,27 @@ inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &pr
                 try {
                     scriptCatchSiteInline(u"2012051807", [&]() __attribute__((always_inline)) {
                         program.setCursor(parts.bodyStart + 1);
-                        runBlock(scratch, program, Wanted::Dropped, *parts.body);
+                        if (parts.prepared == nullptr) {
+                            runBlock(scratch, program, Wanted::Dropped, *parts.body);
+                            return;
+                        }
+                        // runBlock's first loop; where a statement has to run the
+                        // general way, runBlock goes on from there.
+                        const std::vector<PreparedStatement> &list =
+                            parts.prepared->preparedStatements;
+                        const PreparedStatement *statement = list.data();
+                        const PreparedStatement *const end = statement + list.size();
+                        while (statement != end && program.getCursor() == statement->at &&
+                               !program.hasError() && !program.returnExecuted() &&
+                               runPreparedStatement(scratch, program, Wanted::Dropped,
+                                                    *statement, *parts.prepared))
+                            ++statement;
+                        const uint32_t close = uint32_t(parts.body->value);
+                        if (program.getCursor() < close && !program.hasError() &&
+                            !program.returnExecuted())
+                            runBlock(scratch, program, Wanted::Dropped, *parts.body);
+                        else
+                            program.jumpTo(close + 1);
                     });
                 } catch (const ScriptNestingError &) {
                     program.recordError(ScriptGuards::kValueNestingCode,

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace BuiltinCatalogue {
+struct Entry;
+}
+
 namespace QvToken {
 
 // One token of a tokenized program. The text is the token's source characters,
@@ -120,6 +124,9 @@ public:
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
             int32_t elseIndex = -1;
+            // "$n += isDefined('v');": the called built-in's catalogue entry (null for
+            // the set's lookup method or a name the catalogue does not know).
+            const BuiltinCatalogue::Entry *builtin = nullptr;
             // A return's or an if's end as read once: when the cursor stands at endAt
             // after it, nothing there continues a value, and endKind says whether a
             // ";" is read there (2) or not (1); 0: not known, looked at each time.
