@@ -119,8 +119,20 @@ void InterpreterW::runWhile(QvProgramStore &program)
     scriptCatchSite(u"2011041271", [&] {
         const uint32_t start = program.getCursor();
         int32_t condition = evaluateToInt(program);
+        // The body found once, as a for loop's (the condition stays the general way's).
+        LoopParts parts;
+        std::optional<PooledValue> scratch;
+        if (!program.hasError() && condition != 0) {
+            findLoopParts(parts, program, 0, 0);
+            if (parts.body != nullptr)
+                scratch.emplace(*this);
+        }
         while (!program.hasError() && condition != 0) {
-            runLoopBody(program);
+            if (parts.body != nullptr && program.getCursor() == parts.bodyStart &&
+                !program.returnExecuted())
+                runLoopBody(parts, program, scratch->get());
+            else
+                runLoopBody(program);
             if (program.hasError() || stopRequested(program))
                 return;
             program.jumpTo(start);
