@@ -4,6 +4,7 @@
 
 #include <Qsci/qscidocument.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,9 +121,9 @@ private:
 
     // The control whose document the views show.
     QsciScintilla &shownHost() const;
-    // A load of the whole text; owned (the bytes of utf8, or null) is let go once the control
-    // holds them.
-    void loadUtf8(std::string_view utf8, std::string *owned);
+    // A load of the whole text: fill makes room for its bytes (UTF-8, LF breaks, valid) in the
+    // control, appends them and lets go of what it took them from.
+    void loadWith(const std::function<void(QsciScintilla &)> &fill);
     // Starts (or keeps) showing long lines in pieces, cut anew once the text has settled; or
     // stops.
     void showLongLinesInPieces(bool inPieces);
@@ -189,3 +190,4 @@ private:
 
 // CR LF and lone CR in UTF-8 (or any ASCII-based) text become LF, in place.
 void toLfBreaks(std::string &text);
+void toLfBreaks(std::u16string &text);
