@@ -455,6 +455,13 @@ SciEditDocument::~SciEditDocument()
     removeClient(m_notices.get());
     // The notices go first: the host's end must not reach a half-destroyed document.
     m_notices.reset();
+    // The host ends on its own document, as QScintilla expects; views still showing the plain
+    // text keep it until they show another.
+    if (m_plainDocument != nullptr) {
+        m_host->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_hostOwnDocument);
+        m_host->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_hostOwnDocument);
+        m_host->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_plainDocument);
+    }
     m_host.reset();
 }
 
@@ -575,8 +582,9 @@ void SciEditDocument::takeText(std::u16string &&text)
     std::unique_ptr<char, FreeBlock> utf8 = utf8InSteps(taken, length);
     if (!utf8)
         throw std::bad_alloc();
-    loadWith([&](QsciScintilla &host) {
-        appendInSteps(host, std::string_view(utf8.get(), length), true);
+    const std::string_view bytes(utf8.get(), length);
+    loadWith(hasLongLine(bytes), [&](QsciScintilla &host) {
+        appendInSteps(host, bytes, true);
         utf8.reset();
     });
 }
@@ -588,7 +596,7 @@ void SciEditDocument::setUtf8Text(std::string_view utf8)
         takeUtf8Text(std::string(utf8));
         return;
     }
-    loadWith([utf8](QsciScintilla &host) { appendInSteps(host, utf8, false); });
+    loadWith(hasLongLine(utf8), [utf8](QsciScintilla &host) { appendInSteps(host, utf8, false); });
 }
 
 void SciEditDocument::takeUtf8Text(std::string &&utf8)
@@ -597,13 +605,13 @@ void SciEditDocument::takeUtf8Text(std::string &&utf8)
     if (validUtf8Length(bytes) != bytes.size())
         bytes = utf16ToUtf8(utf8ToUtf16(bytes));
     toLfBreaks(bytes);
-    loadWith([&bytes](QsciScintilla &host) {
+    loadWith(hasLongLine(bytes), [&bytes](QsciScintilla &host) {
         appendInSteps(host, bytes, true);
         std::string().swap(bytes);
     });
 }
 
-void SciEditDocument::loadWith(const std::function<void(QsciScintilla &)> &fill)
+void SciEditDocument::loadWith(bool longLines, const std::function<void(QsciScintilla &)> &fill)
 {
     const int32_t oldCount = m_charCount;
     const bool readOnly = isReadOnly();
@@ -611,6 +619,10 @@ void SciEditDocument::loadWith(const std::function<void(QsciScintilla &)> &fill)
     m_loading = true;
     // No notices while loading: the control would copy the whole text into each of them.
     host.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    // Text that is never coloured needs no style bytes.
+    const bool switched = longLines != (m_plainDocument != nullptr);
+    if (switched)
+        useStyleBytes(!longLines);
     host.SendScintilla(Sci::SCI_SETREADONLY, 0);
     // A load is no edit: nothing of it may stay in the undo history (nor its memory).
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
@@ -636,10 +648,39 @@ void SciEditDocument::loadWith(const std::function<void(QsciScintilla &)> &fill)
     m_charCount = countedUnits();
     m_longestLine = -1;
     m_forcedModified = false;
-    showLongLinesInPieces(hasLongLine(utf8Text()));
+    showLongLinesInPieces(longLines);
     ensurePiecesCurrent();
+    // The marks stood on the document the text left (with the pieces, they are on the copy).
+    if (switched && !m_pieces)
+        mirrorLineMarks();
     notifyTextReplaced(oldCount, m_charCount);
     updateModified();
+}
+
+void SciEditDocument::useStyleBytes(bool styled)
+{
+    QsciScintilla &host = *m_host;
+    if (styled) {
+        host.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_hostOwnDocument);
+        host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_hostOwnDocument);
+        // Views still showing the plain text keep it until they show another.
+        host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_plainDocument);
+        m_plainDocument = nullptr;
+        m_hostOwnDocument = nullptr;
+    } else {
+        // A fresh QsciDocument: the old text's buffers go with the last view that shows it,
+        // instead of staying with the host (a document's buffers never shrink).
+        host.setDocument(QsciDocument());
+        m_hostOwnDocument = host.SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+        host.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, m_hostOwnDocument);
+        m_plainDocument = reinterpret_cast<void *>(host.SendScintilla(
+            Sci::SCI_CREATEDOCUMENT, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+        host.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_plainDocument);
+    }
+    // Code page, line ends and the line index belong to the document.
+    host.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+    host.SendScintilla(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(Sci::SC_EOL_LF));
+    ensureUtf16LineIndex(host);
 }
 
 int32_t SciEditDocument::countedUnits() const

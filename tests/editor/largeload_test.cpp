@@ -11,14 +11,15 @@ namespace {
 
 // A text of some megabytes whose awkward spots fall where a load works in steps of 2^20 units:
 // surrogate pairs across a step's end, a lone surrogate, two- and three-byte characters
-// throughout, many short lines and a long one, then CR LF and lone CR breaks.
-std::u16string awkwardLargeText()
+// throughout, many short lines (and a long one), then CR LF and lone CR breaks.
+std::u16string awkwardLargeText(bool longLine)
 {
     std::u16string text;
     for (int line = 0; text.size() < (5u << 19); ++line)
         text += line % 3 == 0 ? u"<p>line \u00e9t\u00e9\n" : u"<p>line \u20ac\n";
     const size_t step = size_t(1) << 20;
-    text.insert(step + 100, std::u16string(200000, u'w'));
+    if (longLine)
+        text.insert(step + 100, std::u16string(200000, u'w'));
     for (const size_t end : {step, 2 * step}) { // U+1F600, its halves on either side
         text[end - 1] = 0xD83D;
         text[end] = 0xDE00;
@@ -47,41 +48,46 @@ std::u16string withLfBreaks(std::u16string text)
 
 // Every way of loading a whole text into the editor's document reads back the same text: the
 // loads convert, append and hand memory back in steps, and nothing may be lost or doubled where
-// a step ends. The load is no edit; the text is editable and undoable afterwards.
+// a step ends. The load is no edit; the text is editable and undoable afterwards. Either kind
+// of the text's document (with style bytes; without, for a text with a long line).
 TEST(LargeLoad, EveryWayOfLoadingKeepsTheTextWhereStepsEnd)
 {
-    const std::u16string text = awkwardLargeText();
-    const std::string expected = utf16ToUtf8(withLfBreaks(text));
-    const std::string utf8WithCr = utf16ToUtf8(text);
-    const int32_t expectedUnits = static_cast<int32_t>(utf8ToUtf16(expected).size());
-    const auto expectedLines =
-        static_cast<int32_t>(std::count(expected.begin(), expected.end(), '\n') + 1);
+    for (const bool longLine : {false, true}) {
+        SCOPED_TRACE(longLine ? "with a long line" : "short lines");
+        const std::u16string text = awkwardLargeText(longLine);
+        const std::string expected = utf16ToUtf8(withLfBreaks(text));
+        const std::string utf8WithCr = utf16ToUtf8(text);
+        const int32_t expectedUnits = static_cast<int32_t>(utf8ToUtf16(expected).size());
+        const auto expectedLines =
+            static_cast<int32_t>(std::count(expected.begin(), expected.end(), '\n') + 1);
 
-    const std::pair<const char *, std::function<void(SciEditDocument &)>> loads[] = {
-        {"takeText", [&](SciEditDocument &d) { d.takeText(std::u16string(text)); }},
-        {"setText", [&](SciEditDocument &d) { d.setText(text); }},
-        {"takeUtf8Text", [&](SciEditDocument &d) { d.takeUtf8Text(std::string(utf8WithCr)); }},
-        {"setUtf8Text with CR", [&](SciEditDocument &d) { d.setUtf8Text(utf8WithCr); }},
-        {"setUtf8Text", [&](SciEditDocument &d) { d.setUtf8Text(expected); }},
-    };
-    for (const auto &[name, load] : loads) {
-        SCOPED_TRACE(name);
-        SciEditDocument d;
-        d.setText(u"before");
-        ASSERT_TRUE(d.insertText(0, u"edited "));
-        load(d);
-        ASSERT_EQ(d.utf8Text().size(), expected.size());
-        EXPECT_TRUE(d.utf8Text() == expected);
-        EXPECT_EQ(d.charCount(), expectedUnits);
-        EXPECT_EQ(d.lineCount(), expectedLines);
-        EXPECT_FALSE(d.canUndo());
-        EXPECT_FALSE(d.isModified());
+        const std::pair<const char *, std::function<void(SciEditDocument &)>> loads[] = {
+            {"takeText", [&](SciEditDocument &d) { d.takeText(std::u16string(text)); }},
+            {"setText", [&](SciEditDocument &d) { d.setText(text); }},
+            {"takeUtf8Text", [&](SciEditDocument &d) { d.takeUtf8Text(std::string(utf8WithCr)); }},
+            {"setUtf8Text with CR", [&](SciEditDocument &d) { d.setUtf8Text(utf8WithCr); }},
+            {"setUtf8Text", [&](SciEditDocument &d) { d.setUtf8Text(expected); }},
+        };
+        for (const auto &[name, load] : loads) {
+            SCOPED_TRACE(name);
+            SciEditDocument d;
+            d.setText(u"before");
+            ASSERT_TRUE(d.insertText(0, u"edited "));
+            load(d);
+            ASSERT_EQ(d.utf8Text().size(), expected.size());
+            EXPECT_TRUE(d.utf8Text() == expected);
+            EXPECT_EQ(d.charCount(), expectedUnits);
+            EXPECT_EQ(d.lineCount(), expectedLines);
+            EXPECT_FALSE(d.canUndo());
+            EXPECT_FALSE(d.isModified());
 
-        const int32_t middle = d.lineStart(d.lineCount() / 2);
-        ASSERT_TRUE(d.insertText(middle, u"\U0001F600 typed\n"));
-        EXPECT_EQ(d.charCount(), expectedUnits + 9);
-        ASSERT_TRUE(d.undo());
-        EXPECT_TRUE(d.utf8Text() == expected);
-        EXPECT_FALSE(d.canUndo());
+            const int32_t middle = d.lineStart(d.lineCount() / 2);
+            ASSERT_TRUE(d.insertText(middle, u"\U0001F600 typed\n"));
+            EXPECT_EQ(d.charCount(), expectedUnits + 9);
+            ASSERT_TRUE(d.undo());
+            EXPECT_TRUE(d.utf8Text() == expected);
+            EXPECT_FALSE(d.canUndo());
+            EXPECT_EQ(d.plainSciDocument() != nullptr, longLine);
+        }
     }
 }
