@@ -318,6 +318,28 @@ private:
     // here directly; false, having read and changed nothing, for anything else.
     bool runLoopStep(QvProgramStore &program);
     bool runLoopCondition(QvProgramStore &program, int32_t &value);
+    // What a for or while loop runs every round, looked at once when the loop starts:
+    // a "$i++" step and a "$i < 10" or "$i < $n" condition read straight from their
+    // shortcut, and a block body standing alone run without finding that out again.
+    struct LoopParts
+    {
+        QvProgramStore::QvTokenClass *stepName = nullptr; // null: the general way
+        uint32_t stepDelta = 0;
+        const QvProgramStore::QvTokenClass::AuxDataClass *condition = nullptr; // its plan
+        uint8_t conditionShape = 0;
+        const QvProgramStore::QvTokenClass *body = nullptr; // the body's "{", or null
+        uint32_t bodyStart = 0;
+    };
+    void findLoopParts(LoopParts &parts, QvProgramStore &program, uint32_t step,
+                       uint32_t condition);
+    // The round's step and condition as runLoopStep and evaluateToInt give them, leaving
+    // the cursor anywhere; false, having changed nothing, when the general way runs them.
+    bool runLoopStep(const LoopParts &parts, QvProgramStore &program);
+    bool runLoopCondition(const LoopParts &parts, QvProgramStore &program, int32_t &value);
+    // runLoopBody for the body at its start; scratch: the loop's scratch value, taken
+    // from the pool once for all rounds (each round finds it undefined, as a newly
+    // taken one).
+    void runLoopBody(const LoopParts &parts, QvProgramStore &program, VariableStore &scratch);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
@@ -361,6 +383,10 @@ private:
     // "$v = $v + <piece>;" with a text in $v and a text piece, appended where the text
     // is; false, having changed nothing, when the general way has to run it.
     bool runPreparedAppend(QvProgramStore &program, const PreparedStatement &statement);
+    // "$v += <pieces>;" with a text in $v and pieces that are texts or integers, each
+    // appended where the text is; false, having changed nothing, when the general way
+    // has to run it.
+    bool runPreparedPieces(QvProgramStore &program, const PreparedStatement &statement);
     void runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
                        const QvProgramStore::QvTokenClass::AuxDataClass &block);
     // An if's scratch value, taken from the pool the first time it is asked for and
@@ -403,8 +429,24 @@ private:
     // The "{" of the body of the function the call names when the call can enter it
     // directly (one definition, "()" then a block standing alone); 0 otherwise.
     static uint32_t directBody(const QvProgramStore &program, int entry);
-    // runUserFunction for that function.
-    int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body);
+    // runUserFunction for that function; resumeAt: the statement to go on from when the
+    // body was begun by runPureCall (0: from the start).
+    // block: the body's prepared statements when known.
+    int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                      uint32_t resumeAt = 0,
+                      const QvProgramStore::QvTokenClass::AuxDataClass *block = nullptr);
+    // runBlock's prepared statements for a body from its start; false when the block
+    // has to go on the general way (runBlock goes on from the cursor).
+    bool runPreparedBody(VariableStore &result, QvProgramStore &program,
+                         const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // The same for a body whose block is pure (see blockPure); false, having run
+    // nothing, when it cannot start here.
+    bool runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                     const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // callUserFunction for a "name()" of a prepared expression whose function was
+    // found before and is entered directly; false, having done nothing, otherwise.
+    bool runPlannedCall(VariableStore &result, QvProgramStore &program,
+                        QvProgramStore::QvTokenClass &name, uint32_t after);
 
     // Function calls (interpreterw_functions.cpp).
     void callUserFunction(VariableStore &result, QvProgramStore &program,

@@ -26,14 +26,39 @@ constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: 
 constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
 constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
+constexpr uint8_t kPreparedPieces = 6;   // "$v += \"item \" + $i + \";\";"
+constexpr int kMaxPieces = 8;
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
-inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+inline __attribute__((always_inline)) bool continuesValueAt(const QvTokenClass *token)
 {
-    const QvTokenClass *token = program.peekToken();
     return token != nullptr && (token->type == kOpenParenthesis || token->type == kMethodDot ||
                                 (token->flags & QvTokenClass::kBinaryOperator) != 0);
+}
+inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+{
+    return continuesValueAt(program.peekToken());
+}
+
+// Past a prepared return or if: whether a value continues at the cursor, unless it
+// stands where the statement's end was looked at once.
+inline __attribute__((always_inline)) bool
+continuesAfter(const QvProgramStore &program,
+               const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    return (statement.endKind == 0 || program.getCursor() != statement.endAt) &&
+           continuesValue(program);
+}
+// acceptSemicolon after such a statement.
+inline __attribute__((always_inline)) void
+acceptSemicolonAfter(QvProgramStore &program,
+                     const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    if (statement.endKind == 0 || program.getCursor() != statement.endAt)
+        program.acceptSemicolon();
+    else if (statement.endKind == 2 && !program.hasError())
+        program.setCursor(statement.endAt + 1);
 }
 
 bool isSemicolon(const QvProgramStore &program, uint32_t at)
@@ -76,9 +101,43 @@ bool isAppendToItself(QvProgramStore &program, uint32_t at, uint32_t close,
     statement.target->makeAux();
     statement.self = program.tokenAt(at + 4);
     statement.self->makeAux();
+    statement.sameName = statement.self->view() == statement.target->view() ? 1 : 0;
     statement.piece = piece;
     statement.next = next;
     return true;
+}
+
+// StrStoreW::append for a literal's text; one unit is appended as a character, which
+// gives the same text without the general copy.
+inline void appendPiece(StrStoreW &text, std::u16string_view piece)
+{
+    if (piece.size() == 1)
+        text.appendChar(piece[0]);
+    else
+        text.append(piece);
+}
+
+// Whether the value steps join operands with "+" only, as the general evaluator reads
+// "a + b + c": every operand into its own slot, then the operators from the right.
+// The number of operands; 0 when the steps are anything else.
+int joinedPieces(const std::vector<QvTokenClass::AuxDataClass::ValueStep> &steps)
+{
+    const int count = int(steps.size() + 1) / 2;
+    if (count < 1 || count > kMaxPieces || steps.size() != size_t(2 * count - 1))
+        return 0;
+    for (int index = 0; index < count; ++index) {
+        const auto &step = steps[size_t(index)];
+        if (step.slot != index || (step.kind != kValueInteger && step.kind != kValueString &&
+                                   step.kind != kValueRead && step.kind != kValueVariable))
+            return 0;
+    }
+    for (int index = count; index < 2 * count - 1; ++index) {
+        const auto &step = steps[size_t(index)];
+        if (step.kind != kValueApply || step.slot != 2 * count - 2 - index ||
+            step.token == nullptr || step.token->type != kPlus)
+            return 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -138,6 +197,8 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             return false;
         statement.kind = kPreparedReturn;
         statement.next = valueEnd + 1;
+        statement.endAt = valueEnd;
+        statement.endKind = 2;
         statement.token = program.tokenAt(at + 1);
         quickOf(*statement.token, statement.quick);
         return true;
@@ -181,12 +242,33 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 if (isAppendToItself(program, at, close, append) && append.next == statement.next) {
                     statement.self = append.self;
                     statement.piece = append.piece;
+                    statement.sameName = append.sameName;
                 }
             }
         } else if (isAppendToItself(program, at, close, statement)) {
             statement.kind = kPreparedAppend;
             statement.at = at;
             statement.token = &first;
+        } else if (first.shortcut == kShortcutCompound && first.aux != nullptr &&
+                   first.aux->shortcutOperator == kPlus) {
+            // "$v += <pieces>;"
+            const uint32_t right = at + first.aux->shortcutLength;
+            const uint32_t end = expressionEnd(right);
+            if (end == 0 || !isSemicolon(program, end) ||
+                program.tokenAt(right)->shortcut != kShortcutValue)
+                break;
+            QvTokenClass &expression = *program.tokenAt(right);
+            const int pieces = joinedPieces(expression.aux->valueSteps);
+            if (pieces == 0)
+                break;
+            for (int index = 0; index < pieces; ++index)
+                expression.aux->valueSteps[size_t(index)].token->makeAux();
+            statement.kind = kPreparedPieces;
+            statement.at = at;
+            statement.token = &expression;
+            statement.target = first.aux->shortcutName;
+            statement.pieces = uint8_t(pieces);
+            statement.next = end + 1;
         } else if (first.shortcut == kShortcutNone && first.type == kIf) {
             const uint32_t condition = expressionEnd(at + 1);
             if (condition == 0 || condition >= close)
@@ -202,6 +284,12 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 end = branch(end + 1, statement.elseIndex);
             }
             statement.next = end;
+            if (end != 0 && end < count) {
+                statement.endAt = end;
+                statement.endKind = continuesValueAt(program.tokenAt(end)) ? 0
+                                    : isSemicolon(program, end)            ? 2
+                                                                           : 1;
+            }
         } else {
             break;
         }
@@ -212,10 +300,148 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     }
     statements.shrink_to_fit();
     aux.preparedBranches.shrink_to_fit();
-    return statements.empty() ? nullptr : &aux;
+    if (statements.empty())
+        return nullptr;
+    bool whole = statements.back().next == close;
+    for (size_t index = 0; index < statements.size(); ++index) {
+        PreparedStatement &statement = statements[index];
+        const PreparedStatement *then = statement.kind == kPreparedIf && statement.thenIndex >= 0
+                                            ? &aux.preparedBranches[size_t(statement.thenIndex)]
+                                            : nullptr;
+        statement.guard = then != nullptr && statement.quick.kind != 0 && statement.elseAt == 0 &&
+                                  statement.endKind == 1 && then->kind == kPreparedReturn &&
+                                  then->quick.kind != 0 && then->next == statement.next
+                              ? 1
+                              : 0;
+        const bool pure = statement.kind == kPreparedShortcut ||
+                          statement.kind == kPreparedLiteral || statement.guard != 0;
+        if (index == 0)
+            aux.blockPure = pure ? 1 : 0;
+        whole = whole && pure;
+    }
+    if (whole)
+        aux.blockPure = 2;
+    return &aux;
 }
 
-inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
+bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program,
+                                  QvTokenClass &name, uint32_t after)
+{
+    // callUserFunction's checks, with what it found at this call before.
+    QvTokenClass::AuxDataClass *aux = name.aux.get();
+    if (aux == nullptr || m_program == nullptr || aux->functionBody == 0 ||
+        aux->functionProgram != m_program->getLoadId() || m_depth < 1 || program.hasError() ||
+        m_program->returnExecuted())
+        return false;
+    const uint32_t body = aux->functionBody;
+    if (aux->functionBlock == nullptr) {
+        // Known once the body ran the first time.
+        const QvTokenClass::AuxDataClass *block = m_program->tokenAt(body)->aux.get();
+        if (block == nullptr || block->blockPrepared == 0)
+            return false;
+        aux->functionBlock = block;
+    }
+    const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
+    scriptCatchSite(u"2011041239", [&] {
+        if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
+            runDirectCall(result, *program.getErrors(), body, 0, &block);
+    });
+    // The "()" after the name, which the plan found there.
+    program.setCursor(after);
+    return true;
+}
+
+bool InterpreterW::runPreparedBody(VariableStore &result, QvProgramStore &program,
+                                   const QvTokenClass::AuxDataClass &block)
+{
+    // runBlock's first loop for a function's body, whose "{" was looked at before,
+    // from the statement at the cursor.
+    const PreparedStatement *statement = block.preparedStatements.data();
+    const PreparedStatement *const end = statement + block.preparedStatements.size();
+    while (statement != end && statement->at != program.getCursor())
+        ++statement;
+    if (statement == end)
+        return false;
+    while (statement != end && program.getCursor() == statement->at && !program.hasError() &&
+           !program.returnExecuted() &&
+           runPreparedStatement(result, program, Wanted::No, *statement, block))
+        ++statement;
+    // What runBlock would do after them: nothing once the body returned or failed.
+    return program.hasError() || program.returnExecuted();
+}
+
+bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                               const QvTokenClass::AuxDataClass &block)
+{
+    // runDirectCall and runBlock for the statements at the start of a body that only
+    // compute integers, are literals or are guards ("if ($n < 2) return $n;"):
+    // nothing in them records an error or reads the stop word, and a guard's return
+    // only gives the call its value, so the call scope, the catch sites and the
+    // statement loop have nothing to do. From the first statement that is none of
+    // these, or whose quick forms cannot run (a variable that is not an integer,
+    // nesting close to the limits), the body goes on the general way.
+    QvProgramStore &program = *m_program;
+    if (m_stopWord != nullptr || m_deadline != std::chrono::steady_clock::time_point::max())
+        return false;
+    const uint32_t cursor = program.getCursor();
+    uint32_t resumeAt = 0;
+    {
+        const CountedLevel level(m_depth);
+        if (!preparedRoom())
+            return false;
+        setUndefinedValue(result);
+        for (const PreparedStatement &statement : block.preparedStatements) {
+            if (statement.kind == kPreparedLiteral) {
+                if (statement.token->type == kIntegerLiteral)
+                    result.setInt(statement.token->value);
+                else
+                    result.setString(statement.token->view());
+                continue;
+            }
+            if (statement.kind == kPreparedShortcut &&
+                runPreparedInteger(&result, program, statement))
+                continue;
+            if (statement.guard == 0) {
+                resumeAt = statement.at;
+                break;
+            }
+            // runPreparedStatement, runPreparedIf and runPreparedBranch for the guard:
+            // the condition one level deeper, the return two, each where the room
+            // for it was made sure of.
+            const CountedLevel ifLevel(m_depth);
+            int32_t condition = 0;
+            if (!runQuickInteger(statement.quick, condition)) {
+                resumeAt = statement.at;
+                break;
+            }
+            if (condition == 0)
+                continue;
+            if (!preparedRoom()) {
+                resumeAt = statement.at;
+                break;
+            }
+            const CountedLevel returnLevel(m_depth);
+            int32_t value = 0;
+            if (!runQuickInteger(block.preparedBranches[size_t(statement.thenIndex)].quick,
+                                 value)) {
+                resumeAt = statement.at;
+                break;
+            }
+            result.setInt(value);
+            program.jumpTo(cursor);
+            return true;
+        }
+        if (resumeAt == 0 && block.blockPure != 2)
+            resumeAt = block.preparedStatements.back().next;
+    }
+    program.jumpTo(cursor);
+    if (resumeAt != 0)
+        runDirectCall(result, errors, body, resumeAt, &block);
+    return true;
+}
+
+inline __attribute__((always_inline)) bool InterpreterW::runQuickInteger(const QuickInteger &quick,
+                                                                         int32_t &value)
 {
     // runIntegerSteps' limits.
     if (m_depth + int(quick.depth) >= ScriptGuards::kMaxEvaluationDepth)
@@ -254,8 +480,9 @@ inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &va
     }
 }
 
-inline bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
-                                      const PreparedStatement &statement)
+inline __attribute__((always_inline)) bool
+InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                                 const PreparedStatement &statement)
 {
     // As the statement loop runs the shortcut, the commonest forms read here.
     const QvTokenClass &first = *statement.token;
@@ -314,6 +541,8 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
         return true;
     case kPreparedAppend:
         return statements == Wanted::Dropped && runPreparedAppend(program, statement);
+    case kPreparedPieces:
+        return statements == Wanted::Dropped && runPreparedPieces(program, statement);
     case kPreparedReturn:
     case kPreparedIf:
         break;
@@ -333,7 +562,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                         runPreparedReturn(result, program, statement);
                     else
                         runPreparedIf(program, statement, block);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, statement))
                         evaluateSuffixes(result, program,
                                          statements == Wanted::Dropped ? Wanted::No : statements);
                 });
@@ -344,7 +573,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, statement);
     });
     return true;
 }
@@ -359,17 +588,71 @@ bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStat
         return false;
     VariableStoreWithName *target =
         m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    // The same name is the same variable.
     if (target == nullptr || !target->isString() ||
-        m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target)
+        (statement.sameName == 0 &&
+         m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target))
         return false;
     const QvTokenClass &piece = *statement.piece;
     if (piece.type == kStringLiteral) {
-        target->textObject().append(piece.view());
+        appendPiece(target->textObject(), piece.view());
     } else {
         VariableStoreWithName *variable = m_globals.findRemembered(piece, piece.aux->variable);
         if (variable == nullptr || variable == target || !variable->isString())
             return false;
         target->textObject().append(variable->getText());
+    }
+    program.setCursor(statement.next);
+    return true;
+}
+
+bool InterpreterW::runPreparedPieces(QvProgramStore &program, const PreparedStatement &statement)
+{
+    // What the general way gives for a statement whose value nobody reads: the
+    // operands are joined from the right, and once the rightmost is a text every
+    // join is a text joined with a text or with an integer's digits, so the text
+    // grows by each operand's text in order. Anything else (no text in $v, an
+    // operand that is undefined, $v itself, neither a text nor an integer, the
+    // rightmost not a text, nesting close to the limits) goes the general way,
+    // which gives the same value and the same errors.
+    const QvTokenClass::AuxDataClass &plan = *statement.token->aux;
+    if (!preparedRoom() ||
+        m_depth + int(plan.valueLevels) + kPreparedLevels >= ScriptGuards::kMaxEvaluationDepth)
+        return false;
+    VariableStoreWithName *target =
+        m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    if (target == nullptr || !target->isString())
+        return false;
+    const int count = statement.pieces;
+    VariableStoreWithName *variables[kMaxPieces];
+    for (int index = 0; index < count; ++index) {
+        const auto &step = plan.valueSteps[size_t(index)];
+        variables[index] = nullptr;
+        if (step.kind == kValueString || step.kind == kValueInteger) {
+            if (count > 1 && index == count - 1 && step.kind != kValueString)
+                return false;
+            continue;
+        }
+        QvTokenClass &name = *step.token;
+        VariableStoreWithName *variable = m_globals.findRemembered(name, name.aux->variable);
+        if (variable == nullptr || variable == target ||
+            !(variable->isString() || (variable->isInteger() && (count == 1 || index < count - 1))))
+            return false;
+        variables[index] = variable;
+    }
+    StrStoreW &text = target->textObject();
+    for (int index = 0; index < count; ++index) {
+        const QvTokenClass &token = *plan.valueSteps[size_t(index)].token;
+        if (VariableStoreWithName *variable = variables[index]) {
+            if (variable->isString())
+                text.append(variable->getText());
+            else
+                text.appendInt(variable->getInt());
+        } else if (token.type == kStringLiteral) {
+            appendPiece(text, token.view());
+        } else {
+            text.appendInt(token.value);
+        }
     }
     program.setCursor(statement.next);
     return true;
@@ -437,10 +720,21 @@ void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatemen
             branch(statement.thenAt, statement.thenIndex);
         else
             skipBodyResolved(program);
-        const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
-        if (next == nullptr || next->type != kElse)
+        if (program.hasError())
             return;
-        program.nextToken();
+        // Where the branch ends as the statement was read, whether an else follows
+        // is known.
+        const uint32_t after = program.getCursor();
+        if (statement.elseAt != 0 && after == statement.elseAt - 1) {
+            program.setCursor(after + 1);
+        } else if (statement.elseAt == 0 && after == statement.next) {
+            return;
+        } else {
+            const QvTokenClass *next = program.peekToken();
+            if (next == nullptr || next->type != kElse)
+                return;
+            program.nextToken();
+        }
         if (condition)
             skipBodyResolved(program);
         else
@@ -482,7 +776,7 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                     }
                     VariableStore &held = scratch.get();
                     runPreparedReturn(held, program, *branch);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, *branch))
                         evaluateSuffixes(held, program, Wanted::No);
                 });
             } catch (const ScriptNestingError &) {
@@ -492,6 +786,6 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, *branch);
     });
 }

@@ -115,17 +115,35 @@ public:
             // literal or a variable's name), their aux made; null otherwise.
             QvTokenClass *self = nullptr;
             QvTokenClass *piece = nullptr;
+            uint8_t sameName = 0; // 1: the two $v are written alike
             uint32_t thenAt = 0;            // an if's branches, and their prepared forms
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
             int32_t elseIndex = -1;
+            // A return's or an if's end as read once: when the cursor stands at endAt
+            // after it, nothing there continues a value, and endKind says whether a
+            // ";" is read there (2) or not (1); 0: not known, looked at each time.
+            uint32_t endAt = 0;
+            uint8_t endKind = 0;
+            // "$v += <pieces>;": how many operands its expression (token) joins.
+            uint8_t pieces = 0;
+            // 1 for "if (<quick integer>) return <quick integer>;" with nothing after
+            // it on the same statement: a guard at the start of a function.
+            uint8_t guard = 0;
         };
         std::vector<PreparedStatement> preparedStatements;
         std::vector<PreparedStatement> preparedBranches;
         uint8_t blockPrepared = 0; // 1 once the statements were looked at
+        // Non-zero when the block's first prepared statement only computes integers,
+        // is a literal or is a guard (see PreparedStatement::guard): a call runs such
+        // statements without its layers. 2: all its statements are such and they are
+        // the whole block.
+        uint8_t blockPure = 0;
         // For a called name: the "{" of its one definition's body in functionProgram
         // when the call can enter the body directly (0: it cannot).
         uint32_t functionBody = 0;
+        // That body's "{" prepared data once its block was prepared (null: not yet).
+        const AuxDataClass *functionBlock = nullptr;
         // For a "{": 1 when nothing after its block continues an expression, 2 when
         // something does, 0 not looked at yet.
         uint8_t blockAlone = 0;
