@@ -364,6 +364,18 @@ public:
     void reports_CompilePages();
     void reports_CompileExtraReports();
     void reports_Compile2();
+    // The page of pageIndexInWork() into pageInWork() and its buffer, written and put in place.
+    void reports_CompileOnePage();
+    // Numbered pages 1..count written by several threads (each its own page state), the
+    // progress lines in page order on the control thread; false after a page failed (the
+    // pages after it may be written, the summary page is not).
+    bool reports_CompilePagesSideBySide(int32_t count, const std::function<void(int32_t)> &progress);
+    bool canWritePagesSideBySide(int32_t count) const;
+    // The page being written: reportPage and currentReportPage on the control thread, a report
+    // thread's own while numbered pages are written side by side.
+    ReportPageClass &pageInWork();
+    int32_t pageIndexInWork() const;
+    bool writingPagesSideBySide() const;
     bool targetHasReport(const BatchWizTargetClass &target) const;
     // Writes the buffer's lines to the page file (UTF-8, CR LF; a new page file begins with a
     // byte-order mark) and empties the buffer.
@@ -542,6 +554,7 @@ public:
     std::unique_ptr<ReportSpill> reportSpill;     // made by the first part that leaves memory
     std::mutex reportSpillLock;                   // making reportSpill
     std::vector<std::string> writtenReportFiles;  // put in place, not yet counted (UTF-8)
+    std::mutex reportFilesLock;                   // writtenReportFiles, reportWriteErrors
     int32_t reportFilesWritten = 0;               // report files put in place
     int32_t reportWriteErrors = 0;                // report files that could not be written
     bool reportTemporariesCleared = false;        // this report's stale temporaries removed

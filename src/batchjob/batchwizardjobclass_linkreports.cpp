@@ -82,7 +82,9 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
     if (contentType)
         table += u"<th scope=\"col\">Content-Type</th>";
     table += u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
-    collectMasterLinkData(target);
+    // Pages written side by side had the data gathered first, in page order.
+    if (!writingPagesSideBySide())
+        collectMasterLinkData(target);
     bool hook = false; // the user's onLinkReportAdding may leave rows out
     if (functionsLoaded.load()) {
         std::lock_guard lock(interpreterLock);
@@ -249,8 +251,8 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
 
 void BatchWizardJobClass::reports_CompileMasterLinkReport()
 {
-    FileStoreW &buffer = *reportPage.buffer;
-    const bool singlePage = currentReportPage == kReportSinglePage;
+    FileStoreW &buffer = *pageInWork().buffer;
+    const bool singlePage = pageIndexInWork() == kReportSinglePage;
     try {
         if (singlePage)
             addText(buffer, u"\n<h1 class=\"title\"><a id=\"masterlinkreport\">Master Link Report</a></h1>\n");

@@ -18,8 +18,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -144,7 +146,10 @@ void BatchWizardJobClass::countReportPages()
         std::lock_guard lock(countsLock);
         count = reportCount;
     }
-    reportPageCount = count == 0 ? 1 : (count - 1) / reportsPerPage() + 2;
+    const int32_t pages = count == 0 ? 1 : (count - 1) / reportsPerPage() + 2;
+    // Written only when it changes: pages written side by side all count the same and read it.
+    if (reportPageCount != pages)
+        reportPageCount = pages;
 }
 
 bool BatchWizardJobClass::reportPageWritten(int32_t page) const
@@ -171,7 +176,7 @@ bool BatchWizardJobClass::reportPageWritten(int32_t page) const
 StrStoreW &BatchWizardJobClass::reports_GetFilename(StrStoreW &out, int32_t page,
                                                     uint32_t flags) const
 {
-    if ((flags & 4) && currentReportPage == kReportSinglePage) {
+    if ((flags & 4) && pageIndexInWork() == kReportSinglePage) {
         switch (page) {
         case kReportDuplicateDescriptions:
             out.setString(u"#dupmetadescreport");
@@ -360,7 +365,31 @@ void BatchWizardJobClass::reports_CompilePages()
                                 kReportImportantMessages, kReportMasterLinks})
         e += reportPageWritten(extra) ? 1 : 0;
     const int32_t step = (n + e) / 10 < 10 ? 5 : 10;
-    for (int32_t i = 0; i < n; ++i) {
+    auto progress = [&](int32_t i) {
+        try {
+            if (i % step == 0 || (i == n - 1 && n + e != 0)) {
+                const double done =
+                    static_cast<double>(i + 1 + e) / static_cast<double>(n + e) * 100.0;
+                requestTitleProgress(i + 1, n, -1, 128);
+                addMessage(1,
+                           (u"Report pages are " + percentText(done) + u"% complete [" +
+                            numberText(i + 1) + u"<>" + numberText(n) + u"]...")
+                               .c_str(),
+                           0x19);
+            }
+        } catch (const Exception &caught) {
+            addMessage(1, exceptionLine(u"2011020700: ", caught).c_str(), 0x83);
+        }
+    };
+    int32_t first = 0;
+    // The numbered pages depend on nothing but the finished results: written side by side,
+    // the summary page last as before.
+    if (canWritePagesSideBySide(n - 1)) {
+        if (!reports_CompilePagesSideBySide(n - 1, progress))
+            return;
+        first = n - 1;
+    }
+    for (int32_t i = first; i < n; ++i) {
         try {
             if (isPaused() && ((jobFlags.load() & kJobWorkerPaused) || !workersRunning()))
                 pauseControlThread();
@@ -377,21 +406,167 @@ void BatchWizardJobClass::reports_CompilePages()
             addMessage(1, u"reports_Compile2() failed, aborting further report compilation.", 3);
             break;
         }
-        try {
-            if (i % step == 0 || (i == n - 1 && n + e != 0)) {
-                const double done =
-                    static_cast<double>(i + 1 + e) / static_cast<double>(n + e) * 100.0;
-                requestTitleProgress(i + 1, n, -1, 128);
-                addMessage(1,
-                           (u"Report pages are " + percentText(done) + u"% complete [" +
-                            numberText(i + 1) + u"<>" + numberText(n) + u"]...")
-                               .c_str(),
-                           0x19);
-            }
-        } catch (const Exception &caught) {
-            addMessage(1, exceptionLine(u"2011020700: ", caught).c_str(), 0x83);
-        }
+        progress(i);
     }
+}
+
+namespace {
+
+// A report thread's page while numbered pages are written side by side.
+struct SideBySideReportPage
+{
+    ReportPageClass page;
+    int32_t index = 0;
+    FileStoreW buffer;
+};
+
+thread_local SideBySideReportPage *t_sideBySideReportPage = nullptr;
+
+} // namespace
+
+ReportPageClass &BatchWizardJobClass::pageInWork()
+{
+    return t_sideBySideReportPage != nullptr ? t_sideBySideReportPage->page : reportPage;
+}
+
+int32_t BatchWizardJobClass::pageIndexInWork() const
+{
+    return t_sideBySideReportPage != nullptr ? t_sideBySideReportPage->index : currentReportPage;
+}
+
+bool BatchWizardJobClass::writingPagesSideBySide() const
+{
+    return t_sideBySideReportPage != nullptr;
+}
+
+bool BatchWizardJobClass::canWritePagesSideBySide(int32_t count) const
+{
+    // The user's functions may run while a page is written (link rows, footer): then pages
+    // are written one by one, in order, as the functions may expect.
+    return (optionFlags & kReportPages) && count >= 2 && workerCount > 1 &&
+           !functionsLoaded.load() && targets != nullptr;
+}
+
+bool BatchWizardJobClass::reports_CompilePagesSideBySide(
+    int32_t count, const std::function<void(int32_t)> &progress)
+{
+    // The Master Link Report lists entries in the order the pages were written in: its data
+    // are gathered first, in that order, as the page loop would.
+    if (linkCheckValue() != 0 && masterLinkData != nullptr) {
+        std::vector<std::vector<BatchWizTargetClass *>> pages(static_cast<size_t>(count) + 1);
+        for (uint32_t i = 0; i < targets->getCount(); ++i) {
+            BatchWizTargetClass *target = targets->getAt(i);
+            if (target != nullptr && target->reportPage >= 1 && target->reportPage <= count)
+                pages[static_cast<size_t>(target->reportPage)].push_back(target);
+        }
+        for (const std::vector<BatchWizTargetClass *> &page : pages)
+            for (BatchWizTargetClass *target : page)
+                if ((target->flags & BatchWizTargetClass::kProcessed) && targetHasReport(*target) &&
+                    target->links != nullptr &&
+                    (target->badLinks > 0 || (optionFlags & kAlwaysLinkReport)))
+                    collectMasterLinkData(*target);
+    }
+    // Once per report, before any page is opened (it looks through the folder).
+    {
+        StrStoreW first;
+        reports_GetFilename(first, 1, 0);
+        (void)clearReportTemporariesOnce(first.view());
+    }
+    // A page's state: 0 waiting, 1 written, 2 failed.
+    std::vector<uint8_t> state(static_cast<size_t>(count), 0);
+    std::mutex stateLock;
+    std::atomic<int32_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::atomic<int32_t> reported = 0;
+    int32_t shown = 0; // pages whose progress was shown; control thread
+    auto showProgress = [&] {
+        for (;;) {
+            {
+                std::lock_guard lock(stateLock);
+                if (shown >= count || state[static_cast<size_t>(shown)] != 1)
+                    return;
+            }
+            progress(shown++);
+        }
+    };
+    auto writePages = [&](bool controlThread) {
+        SideBySideReportPage own;
+        struct Leave // the thread's page state ends with the loop, however it ends
+        {
+            BatchWizardJobClass &job;
+            ~Leave()
+            {
+                job.discardReportPage();
+                t_sideBySideReportPage = nullptr;
+            }
+        } leave{*this};
+        t_sideBySideReportPage = &own;
+        while (!failed.load()) {
+            if (controlThread) {
+                try {
+                    if (isPaused())
+                        pauseControlThread();
+                } catch (const Exception &caught) {
+                    addMessage(1, exceptionLine(u"2011020700: ", caught).c_str(), 0x83);
+                }
+            } else {
+                waitWhilePaused();
+            }
+            const int32_t i = next++;
+            if (i >= count)
+                break;
+            own.index = i + 1;
+            own.page.fileName.setString(u"");
+            own.page.reportedTargets = 0;
+            own.buffer.clear();
+            own.page.buffer = &own.buffer;
+            uint8_t outcome = 1;
+            try {
+                reports_CompileOnePage();
+            } catch (const Exception &) {
+                discardReportPage();
+                outcome = 2;
+            } catch (...) {
+                failed = true;
+                {
+                    std::lock_guard lock(stateLock);
+                    state[static_cast<size_t>(i)] = 2;
+                }
+                if (controlThread)
+                    throw; // after the helpers (below) as it would have left the page loop
+                discardReportPage();
+                return;
+            }
+            if (outcome == 2)
+                failed = true;
+            reported += own.page.reportedTargets;
+            {
+                std::lock_guard lock(stateLock);
+                state[static_cast<size_t>(i)] = outcome;
+            }
+            if (controlThread)
+                showProgress();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers; // joined when the block ends, however it ends
+        const int32_t threads = std::min(workerCount, count);
+        for (int32_t t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(writePages, false);
+            } catch (const std::system_error &) {
+                break; // fewer threads write the same pages
+            }
+        }
+        writePages(true);
+    }
+    reportPage.reportedTargets += reported.load();
+    showProgress();
+    if (shown < count) {
+        addMessage(1, u"reports_Compile2() failed, aborting further report compilation.", 3);
+        return false;
+    }
+    return true;
 }
 
 void BatchWizardJobClass::reports_Compile2()
@@ -401,8 +576,13 @@ void BatchWizardJobClass::reports_Compile2()
     if (options == nullptr)
         throw Exception(u"BatchWizardJobClass::reports_Compile2(): no Batch Wizard options");
     prepareForJob(*options, kPrepareReportBuffer);
-    ReportPageClass &page = reportPage;
-    page.buffer = options->reportBuffer;
+    reportPage.buffer = options->reportBuffer;
+    reports_CompileOnePage();
+}
+
+void BatchWizardJobClass::reports_CompileOnePage()
+{
+    ReportPageClass &page = pageInWork();
     page.footerLines.clear();
     page.pagePrefix.setString(u"");
     page.navBar.setString(u"");
@@ -411,7 +591,7 @@ void BatchWizardJobClass::reports_Compile2()
     page.begun = false;
     page.writeFailed = false;
     FileStoreW &buffer = *page.buffer;
-    const int32_t index = currentReportPage;
+    const int32_t index = pageIndexInWork();
     switch (index) {
     case kReportSummaryPage:
         reports_GetFilename(page.fileName, kReportSummaryPage, 0);
@@ -527,14 +707,17 @@ bool BatchWizardJobClass::targetHasReport(const BatchWizTargetClass &target) con
 
 void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
 {
-    ReportPageClass &page = reportPage;
+    ReportPageClass &page = pageInWork();
     if (page.fileName.isEmpty())
         return;
     const std::u16string name(page.fileName.view());
     auto failed = [&](bool create) {
         // One line a page: later writes of a page that failed would only repeat it.
         if (!page.writeFailed) {
-            ++reportWriteErrors;
+            {
+                std::lock_guard lock(reportFilesLock);
+                ++reportWriteErrors;
+            }
             addMessage(1,
                        ((create ? u"*** Error writing report file \""
                                 : u"*** Error appending to report file \"") +
@@ -565,7 +748,7 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
 
 void BatchWizardJobClass::finishReportPage()
 {
-    ReportPageClass &page = reportPage;
+    ReportPageClass &page = pageInWork();
     if (page.file == nullptr)
         return;
     std::unique_ptr<AtomicFile> file = std::move(page.file);
@@ -580,10 +763,13 @@ void BatchWizardJobClass::finishReportPage()
                     u"\". ***")
                        .c_str(),
                    kLineError);
+        std::lock_guard lock(reportFilesLock);
         ++reportWriteErrors;
         return;
     }
-    writtenReportFiles.push_back(utf16ToUtf8(page.fileName.view()));
+    std::string written = utf16ToUtf8(page.fileName.view());
+    std::lock_guard lock(reportFilesLock);
+    writtenReportFiles.push_back(std::move(written));
 }
 
 bool BatchWizardJobClass::clearReportTemporariesOnce(std::u16string_view page)
@@ -607,10 +793,11 @@ bool BatchWizardJobClass::clearReportTemporariesOnce(std::u16string_view page)
 
 void BatchWizardJobClass::discardReportPage()
 {
-    if (reportPage.file == nullptr)
+    ReportPageClass &page = pageInWork();
+    if (page.file == nullptr)
         return;
-    reportPage.file->discard();
-    reportPage.file.reset();
+    page.file->discard();
+    page.file.reset();
 }
 
 void BatchWizardJobClass::countWrittenReportFiles()

@@ -40,11 +40,11 @@ std::u16string BatchWizardJobClass::reportPageHref(int32_t page) const
 
 void BatchWizardJobClass::reports_BeginPage()
 {
-    ReportPageClass &page = reportPage;
+    ReportPageClass &page = pageInWork();
     if (page.begun)
         return;
     page.begun = true;
-    const int32_t index = currentReportPage;
+    const int32_t index = pageIndexInWork();
     switch (index) {
     case kReportDuplicateDescriptions:
         page.pagePrefix.setString(u"[Duplicate Meta Descriptions Report] ");
@@ -91,7 +91,7 @@ void BatchWizardJobClass::reports_BeginPage()
 
 void BatchWizardJobClass::reports_WriteHeader(StrStoreW &out)
 {
-    const ReportPageClass &page = reportPage;
+    const ReportPageClass &page = pageInWork();
     std::u16string head = u"<!DOCTYPE html>\n\n";
     head += u"<!-- Created by Tessaline Professional v15.04 (15.0401). Visit ";
     head += kMakerWebServer;
@@ -151,7 +151,7 @@ void BatchWizardJobClass::appendJobVariableEscaped(const char16_t *key, StrStore
 
 void BatchWizardJobClass::reports_WriteFooter()
 {
-    ReportPageClass &page = reportPage;
+    ReportPageClass &page = pageInWork();
     page.footerLines.clear();
     struct AppendAtEnd // the closing part reaches the buffer even when building it fails
     {

@@ -139,7 +139,7 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
 
 void BatchWizardJobClass::reports_CompileSummary()
 {
-    const int32_t page = currentReportPage;
+    const int32_t page = pageIndexInWork();
     const bool complete = page < 1 || (page == 1 && reportPageCount == 2);
     const bool singlePage = page == kReportSinglePage;
     const bool linkCheck = linkCheckValue() != 0;
@@ -339,13 +339,13 @@ void BatchWizardJobClass::reports_CompileSummary()
     default:
         break;
     }
-    reportPage.buffer->appendLines(lines);
+    pageInWork().buffer->appendLines(lines);
 }
 
 void BatchWizardJobClass::reports_CompileImportantMessages()
 {
-    FileStoreW &buffer = *reportPage.buffer;
-    const bool singlePage = currentReportPage == kReportSinglePage;
+    FileStoreW &buffer = *pageInWork().buffer;
+    const bool singlePage = pageIndexInWork() == kReportSinglePage;
     if (singlePage)
         addText(buffer, u"\n  <h1 class=\"title\"><a id=\"importantmsgs\">Important Messages/Errors "
                         u"From Job Run</a></h1>\n");
@@ -477,7 +477,7 @@ void BatchWizardJobClass::reports_CompileDup_Work(int mode)
         duplicateTitleCount = groups;
     else
         duplicateDescriptionCount = groups;
-    FileStoreW &buffer = *reportPage.buffer;
+    FileStoreW &buffer = *pageInWork().buffer;
     addText(buffer, mode == 1 ? u"\n  <h2 class=\"dpt_header\">Duplicate Page Titles (" + numberText(groups) +
                                     u")</h2>\n"
                               : u"\n  <h2 class=\"dmd_header\">Duplicate Meta Descriptions (" +

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -48,7 +49,54 @@ std::string runTool(const QString &program, const QStringList &arguments, int *e
     return process.readAll().toStdString();
 }
 
+// The pages of a report folder by name, without the run's date, time and duration.
+std::map<std::string, std::string> reportPages(const std::string &folder)
+{
+    const std::regex varying(R"([A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]+ at [0-9:]+ [AP]M|documents? in [^<]*)");
+    std::map<std::string, std::string> pages;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        pages[entry.path().filename().string()] = std::regex_replace(readAll(entry.path().string()), varying, "");
+    return pages;
+}
+
 } // namespace
+
+TEST(HeadlessReport, PagesWrittenByFourThreadsAreThoseOneThreadWrites)
+{
+    // 60 link-checked pages, each with a missing local link (so each has a link table and the
+    // Master Link Report an entry), 5 to a report page: the numbered pages are written side by
+    // side with four workers and one by one with one.
+    TempFolder folder;
+    for (int i = 0; i < 60; ++i)
+        folder.write("site/p" + std::to_string(100 + i) + ".html",
+                     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>p" +
+                         std::to_string(i) + "</title></head><body><p><a href=\"p" +
+                         std::to_string(100 + i * 7 % 60) + ".html\">next</a> <a href=\"gone" +
+                         std::to_string(i % 9) + ".html\">gone</a></p></body></html>\n");
+    std::map<std::string, std::string> one;
+    for (const char *workers : {"1", "4"}) {
+        const std::string out = folder.file(std::string("out") + workers);
+        std::filesystem::create_directories(out);
+        const Finished finished =
+            runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
+                      QString::fromStdString(out + "/site.html"), "--no-settings", "--per-page", "5",
+                      "--workers", workers},
+                     folder.file("settings"));
+        ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
+        EXPECT_NE(finished.output.find("Report pages are 100.0% complete [13<>13]..."), std::string::npos)
+            << finished.output;
+        const std::map<std::string, std::string> pages = reportPages(out);
+        ASSERT_TRUE(pages.count("site12.html") && pages.count("site_MLR.html")) << pages.size();
+        EXPECT_NE(pages.at("site_MLR.html").find("gone8.html"), std::string::npos);
+        if (one.empty()) {
+            one = pages;
+            continue;
+        }
+        ASSERT_EQ(pages.size(), one.size());
+        for (const auto &[name, text] : one)
+            EXPECT_EQ(pages.at(name), text) << name << " differs between one worker and four";
+    }
+}
 
 TEST(HeadlessReport, APageSetOf120TargetsIsWellFormedEscapedAndLinkedThroughout)
 {
