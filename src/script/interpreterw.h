@@ -403,8 +403,18 @@ private:
     // The "{" of the body of the function the call names when the call can enter it
     // directly (one definition, "()" then a block standing alone); 0 otherwise.
     static uint32_t directBody(const QvProgramStore &program, int entry);
-    // runUserFunction for that function.
-    int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body);
+    // runUserFunction for that function; resumeAt: the statement to go on from when the
+    // body was begun by runPureCall (0: from the start).
+    int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                      uint32_t resumeAt = 0);
+    // The same for a body whose block is pure (see blockPure); false, having run
+    // nothing, when it cannot start here.
+    bool runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                     const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // callUserFunction for a "name()" of a prepared expression whose function was
+    // found before and is entered directly; false, having done nothing, otherwise.
+    bool runPlannedCall(VariableStore &result, QvProgramStore &program,
+                        QvProgramStore::QvTokenClass &name, uint32_t after);
 
     // Function calls (interpreterw_functions.cpp).
     void callUserFunction(VariableStore &result, QvProgramStore &program,

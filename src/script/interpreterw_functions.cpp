@@ -149,6 +149,7 @@ void InterpreterW::callUserFunction(VariableStore &result, QvProgramStore &progr
                 aux.functionProgram = m_program->getLoadId();
                 aux.functionEntry = m_program->findFunction(name.view(), 0);
                 aux.functionBody = directBody(*m_program, aux.functionEntry);
+                aux.functionBlock = nullptr;
             }
             first = aux.functionEntry;
             body = aux.functionBody;
@@ -184,7 +185,8 @@ uint32_t InterpreterW::directBody(const QvProgramStore &program, int entry)
     return at + 2;
 }
 
-int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body)
+int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                                uint32_t resumeAt)
 {
     // runUserFunction's steps for one definition: its "()" were read before and
     // there is no further definition to look for.
@@ -194,7 +196,8 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
         if (stopRequested(program))
             return kRan;
         program.setCursor(body);
-        setUndefinedValue(result);
+        if (resumeAt == 0)
+            setUndefinedValue(result);
         // runPlainBlock's layers; the evaluation around the call knows the stack's limit.
         scriptCatchSite(u"2012051810", [&] {
             const CountedLevel level(m_depth);
@@ -206,7 +209,7 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
             }
             try {
                 scriptCatchSite(u"2012051807", [&] {
-                    program.setCursor(body + 1);
+                    program.setCursor(resumeAt != 0 ? resumeAt : body + 1);
                     runBlock(result, program, Wanted::No, *program.tokenAt(body));
                 });
             } catch (const ScriptNestingError &) {
@@ -215,7 +218,8 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
             } catch (const QvPrgStore_NoMoreTokens_Exception &) {
                 // Recorded where it was raised.
             }
-            program.acceptSemicolon();
+            // runPlainBlock reads a ";" after the block here: the scope puts the cursor
+            // back to the caller's at once, so nothing would see it.
         });
         return kRan;
     });

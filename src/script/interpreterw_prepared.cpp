@@ -29,11 +29,32 @@ constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
-inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+inline __attribute__((always_inline)) bool continuesValueAt(const QvTokenClass *token)
 {
-    const QvTokenClass *token = program.peekToken();
     return token != nullptr && (token->type == kOpenParenthesis || token->type == kMethodDot ||
                                 (token->flags & QvTokenClass::kBinaryOperator) != 0);
+}
+inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &program)
+{
+    return continuesValueAt(program.peekToken());
+}
+
+// Past a prepared return or if: whether a value continues at the cursor, unless it
+// stands where the statement's end was looked at once.
+inline __attribute__((always_inline)) bool continuesAfter(
+    const QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    return (statement.endKind == 0 || program.getCursor() != statement.endAt) &&
+           continuesValue(program);
+}
+// acceptSemicolon after such a statement.
+inline __attribute__((always_inline)) void acceptSemicolonAfter(
+    QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+{
+    if (statement.endKind == 0 || program.getCursor() != statement.endAt)
+        program.acceptSemicolon();
+    else if (statement.endKind == 2 && !program.hasError())
+        program.setCursor(statement.endAt + 1);
 }
 
 bool isSemicolon(const QvProgramStore &program, uint32_t at)
@@ -138,6 +159,8 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             return false;
         statement.kind = kPreparedReturn;
         statement.next = valueEnd + 1;
+        statement.endAt = valueEnd;
+        statement.endKind = 2;
         statement.token = program.tokenAt(at + 1);
         quickOf(*statement.token, statement.quick);
         return true;
@@ -202,6 +225,12 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 end = branch(end + 1, statement.elseIndex);
             }
             statement.next = end;
+            if (end != 0 && end < count) {
+                statement.endAt = end;
+                statement.endKind = continuesValueAt(program.tokenAt(end)) ? 0
+                                    : isSemicolon(program, end)            ? 2
+                                                                           : 1;
+            }
         } else {
             break;
         }
@@ -212,7 +241,77 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     }
     statements.shrink_to_fit();
     aux.preparedBranches.shrink_to_fit();
-    return statements.empty() ? nullptr : &aux;
+    if (statements.empty())
+        return nullptr;
+    bool pure = statements.back().next == close;
+    for (const PreparedStatement &statement : statements)
+        pure = pure && (statement.kind == kPreparedShortcut || statement.kind == kPreparedLiteral);
+    aux.blockPure = pure ? 1 : 0;
+    return &aux;
+}
+
+bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program,
+                                  QvTokenClass &name, uint32_t after)
+{
+    // callUserFunction's checks, with what it found at this call before.
+    QvTokenClass::AuxDataClass *aux = name.aux.get();
+    if (aux == nullptr || m_program == nullptr || aux->functionBody == 0 ||
+        aux->functionProgram != m_program->getLoadId() || m_depth < 1 || program.hasError() ||
+        m_program->returnExecuted())
+        return false;
+    const uint32_t body = aux->functionBody;
+    if (aux->functionBlock == nullptr) {
+        // Known once the body ran the first time.
+        const QvTokenClass::AuxDataClass *block = m_program->tokenAt(body)->aux.get();
+        if (block == nullptr || block->blockPrepared == 0)
+            return false;
+        aux->functionBlock = block;
+    }
+    const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
+    scriptCatchSite(u"2011041239", [&] {
+        if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
+            runDirectCall(result, *program.getErrors(), body);
+    });
+    // The "()" after the name, which the plan found there.
+    program.setCursor(after);
+    return true;
+}
+
+bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
+                               const QvTokenClass::AuxDataClass &block)
+{
+    // runDirectCall and runBlock for a body whose statements only compute integers
+    // or are literals: nothing in it records an error, returns or reads the stop
+    // word, so the call scope, the catch sites and the statement loop have nothing
+    // to do. A statement whose quick form cannot run (a variable that is not an
+    // integer, nesting close to the limits) and the statements after it run the
+    // general way, on from where this stopped.
+    QvProgramStore &program = *m_program;
+    if (m_stopWord != nullptr || m_deadline != std::chrono::steady_clock::time_point::max())
+        return false;
+    const uint32_t cursor = program.getCursor();
+    uint32_t resumeAt = 0;
+    {
+        const CountedLevel level(m_depth);
+        if (!preparedRoom())
+            return false;
+        setUndefinedValue(result);
+        for (const PreparedStatement &statement : block.preparedStatements) {
+            if (statement.kind == kPreparedLiteral) {
+                if (statement.token->type == kIntegerLiteral)
+                    result.setInt(statement.token->value);
+                else
+                    result.setString(statement.token->view());
+            } else if (!runPreparedInteger(&result, program, statement)) {
+                resumeAt = statement.at;
+                break;
+            }
+        }
+    }
+    program.jumpTo(cursor);
+    if (resumeAt != 0)
+        runDirectCall(result, errors, body, resumeAt);
+    return true;
 }
 
 inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
@@ -333,7 +432,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                         runPreparedReturn(result, program, statement);
                     else
                         runPreparedIf(program, statement, block);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, statement))
                         evaluateSuffixes(result, program,
                                          statements == Wanted::Dropped ? Wanted::No : statements);
                 });
@@ -344,7 +443,7 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, statement);
     });
     return true;
 }
@@ -437,10 +536,21 @@ void InterpreterW::runPreparedIf(QvProgramStore &program, const PreparedStatemen
             branch(statement.thenAt, statement.thenIndex);
         else
             skipBodyResolved(program);
-        const QvTokenClass *next = program.hasError() ? nullptr : program.peekToken();
-        if (next == nullptr || next->type != kElse)
+        if (program.hasError())
             return;
-        program.nextToken();
+        // Where the branch ends as the statement was read, whether an else follows
+        // is known.
+        const uint32_t after = program.getCursor();
+        if (statement.elseAt != 0 && after == statement.elseAt - 1) {
+            program.setCursor(after + 1);
+        } else if (statement.elseAt == 0 && after == statement.next) {
+            return;
+        } else {
+            const QvTokenClass *next = program.peekToken();
+            if (next == nullptr || next->type != kElse)
+                return;
+            program.nextToken();
+        }
         if (condition)
             skipBodyResolved(program);
         else
@@ -482,7 +592,7 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                     }
                     VariableStore &held = scratch.get();
                     runPreparedReturn(held, program, *branch);
-                    if (!program.hasError() && continuesValue(program))
+                    if (!program.hasError() && continuesAfter(program, *branch))
                         evaluateSuffixes(held, program, Wanted::No);
                 });
             } catch (const ScriptNestingError &) {
@@ -492,6 +602,6 @@ void InterpreterW::runPreparedBranch(LazyScratch &scratch, QvProgramStore &progr
                 // Recorded where it was raised.
             }
         }
-        program.acceptSemicolon();
+        acceptSemicolonAfter(program, *branch);
     });
 }

@@ -348,7 +348,8 @@ bool InterpreterW::runValueSteps(VariableStore &result, QvProgramStore &program,
             case kValueCall:
                 program.setCursor(step->at);
                 m_depth = base + step->levels;
-                callUserFunction(value, program, *step->token);
+                if (!runPlannedCall(value, program, *step->token, step->at + 2))
+                    callUserFunction(value, program, *step->token);
                 m_depth = base;
                 break;
             case kValueApply: {

@@ -119,13 +119,23 @@ public:
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
             int32_t elseIndex = -1;
+            // A return's or an if's end as read once: when the cursor stands at endAt
+            // after it, nothing there continues a value, and endKind says whether a
+            // ";" is read there (2) or not (1); 0: not known, looked at each time.
+            uint32_t endAt = 0;
+            uint8_t endKind = 0;
         };
         std::vector<PreparedStatement> preparedStatements;
         std::vector<PreparedStatement> preparedBranches;
         uint8_t blockPrepared = 0; // 1 once the statements were looked at
+        // 1 when the prepared statements are the whole block and each only computes
+        // integers or is a literal: a call can run such a body without its layers.
+        uint8_t blockPure = 0;
         // For a called name: the "{" of its one definition's body in functionProgram
         // when the call can enter the body directly (0: it cannot).
         uint32_t functionBody = 0;
+        // That body's "{" prepared data once its block was prepared (null: not yet).
+        const AuxDataClass *functionBlock = nullptr;
         // For a "{": 1 when nothing after its block continues an expression, 2 when
         // something does, 0 not looked at yet.
         uint8_t blockAlone = 0;
