@@ -383,8 +383,8 @@ void TVYXQEForm::buildDockablePanels()
 void TVYXQEForm::setUpEditViews()
 {
     EditViewContext &context = m_editor.context;
-    context.editorPopupMenu = m_actions->menu(MenuId::EditorPopup);
-    context.genericPopupMenu = m_actions->menu(MenuId::GenericEditViewPopup);
+    context.editorPopupMenu = m_actions->menuObject(MenuId::EditorPopup);
+    context.genericPopupMenu = m_actions->menuObject(MenuId::GenericEditViewPopup);
     context.mainEditor = LMDEdit1;
     context.entered = [this](EditorView &view) { LMDEditEnter(view); };
     context.statusChanged = [this](EditorView &view) { LMDEditStatusChanged(view); };
