@@ -150,13 +150,15 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         }
 
         tool = overDocuments ? kToolValidate : options.tool;
-        if (isValidatingTool() && ((optionFlags & kCheckLinks) || tool == kToolLinkCheck))
-            openNetworkLibraryEarly();
         if (isValidatingTool() || overDocuments)
             checkReportFile(getOptionString(options, listOptions,
                                             overDocuments ? kOptionReportFile
                                                           : kOptionReportFile |
                                                                 kOptionListOverride));
+        // After the report check: that starts the deletion of old pages on a thread of its
+        // own, and no thread can be started while the network library is being loaded.
+        if (isValidatingTool() && ((optionFlags & kCheckLinks) || tool == kToolLinkCheck))
+            openNetworkLibraryEarly();
         if (wantsFunctions) {
             const int32_t configuration = editorConfigHandle();
             // The whole flag word must be 1.

@@ -195,6 +195,8 @@ std::atomic<bool> s_changesInMemory{false};
 
 void flushSharedAtExit()
 {
+    // A batch still open when the process exits will never close: its changes go now.
+    s_saveBatches = 0;
     std::u16string error;
     if (!RegistryHive::flushAllShared(error))
         std::fprintf(stderr, "Settings could not be saved: %s\n", utf16ToUtf8(error).c_str());
@@ -315,6 +317,7 @@ void RegistryHive::loadLocked()
         m_stamp = {};
         m_stamp.exists = true;
         m_stamp.size = -1;
+        m_fileBytes.clear();
         const std::u16string reason = step != ReadStep::Inspect ? errnoText(error)
                                       : error == EISDIR         ? u"it is a folder"
                                                                 : u"it is not a regular file";
@@ -345,6 +348,7 @@ void RegistryHive::loadLocked()
     }
     m_root = std::move(root);
     m_stamp = stamp;
+    m_fileBytes = std::move(bytes);
     for (const Change &change : m_journal)
         applyLocked(change);
 }
@@ -630,10 +634,23 @@ std::u16string RegistryHive::readFailure()
     return m_readFailure;
 }
 
+bool RegistryHive::unchangedContentsLocked(const std::string &bytes)
+{
+    if (!m_stamp.exists || m_stamp.size < 0 || !m_damagedBytes.empty() || bytes != m_fileBytes)
+        return false;
+    m_journal.clear();
+    return true;
+}
+
 bool RegistryHive::flush(std::u16string &error)
 {
     std::scoped_lock lock(m_mutex);
     if (m_journal.empty() || (m_shared && s_saveBatches > 0) || s_changesInMemory)
+        return true;
+    // Settings saved as they were read: no lock, no write and no wait for the disk. Should
+    // another process replace the file meanwhile, it starts from these very contents.
+    if (m_access == Access::ReadWrite && stampOfPath(m_filePath) == m_stamp &&
+        unchangedContentsLocked(registryfile::serialize(*m_root, m_rootName)))
         return true;
     if (m_access != Access::ReadWrite) {
         error = u"the registry file " + pathText(m_filePath) + u" is read-only";
@@ -658,6 +675,8 @@ bool RegistryHive::flush(std::u16string &error)
     if (!m_damagedBytes.empty() && !backUpDamagedLocked(m_damagedBytes, error))
         return false;
     std::string bytes = registryfile::serialize(*m_root, m_rootName);
+    if (unchangedContentsLocked(bytes))
+        return true;
     AtomicFile file;
     // Settings are the user's own business: a new file is private from its first byte.
     if (!file.open(m_filePath, AtomicFile::Mode::Replace, 0600) ||
@@ -668,6 +687,7 @@ bool RegistryHive::flush(std::u16string &error)
         return false;
     }
     m_stamp = stampOfPath(m_filePath);
+    m_fileBytes = std::move(bytes);
     m_journal.clear();
     return true;
 }

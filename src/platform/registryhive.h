@@ -125,7 +125,9 @@ public:
     bool hasPendingChanges();
     // Forgets the changes not yet written; the file's contents show again.
     void discardPendingChanges();
-    // Writes pending changes; on failure they stay pending and error says why.
+    // Writes pending changes; on failure they stay pending and error says why. Changes that
+    // leave the file's contents as they are (a value set to what it was, a key deleted and
+    // made again the same) are dropped without writing it.
     [[nodiscard]] bool flush(std::u16string &error);
     // Empty when the file read cleanly; otherwise what was wrong and where the
     // damaged file was copied.
@@ -154,6 +156,8 @@ private:
     void applyLocked(const Change &change);
     void recordLocked(Change change);
     bool backUpDamagedLocked(const std::string &bytes, std::u16string &error);
+    // True, with the journal cleared, when bytes are what the file holds as last read or written.
+    bool unchangedContentsLocked(const std::string &bytes);
     std::string lockFilePath() const;
 
     const std::string m_filePath;
@@ -163,6 +167,7 @@ private:
     std::unique_ptr<Node> m_root;  // guarded by m_mutex
     std::vector<Change> m_journal; // changes not yet in the file; guarded by m_mutex
     FileStamp m_stamp;             // the file as last read or written; guarded by m_mutex
+    std::string m_fileBytes;       // its contents then (empty when missing); guarded by m_mutex
     std::u16string m_damage;       // guarded by m_mutex
     std::u16string m_readFailure;  // guarded by m_mutex
     std::string m_damagedBytes;    // a damaged file not yet copied aside; guarded by m_mutex

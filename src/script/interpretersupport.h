@@ -69,6 +69,16 @@ inline int32_t operatorOfAssignment(int32_t type)
     }
 }
 
+// Kinds of the steps of a prepared value expression (interpreterw_valueplans.cpp).
+constexpr uint8_t kValueInteger = 1;
+constexpr uint8_t kValueString = 2;
+constexpr uint8_t kValueDouble = 3;
+constexpr uint8_t kValueRead = 4;     // a variable the tokenizer marked as read only
+constexpr uint8_t kValueVariable = 5; // a plain variable before an operator
+constexpr uint8_t kValueCall = 6;     // name(), a user function
+constexpr uint8_t kValueApply = 7;    // an operator on the slot and the one after it
+constexpr uint8_t kValueCompare = 8;  // "==" or "!=" with the text read ahead
+
 // One nested evaluation counted as the interpreter's evaluation scope counts it, where
 // the room for it was made sure of before.
 class CountedLevel

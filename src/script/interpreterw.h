@@ -361,6 +361,10 @@ private:
     // "$v = $v + <piece>;" with a text in $v and a text piece, appended where the text
     // is; false, having changed nothing, when the general way has to run it.
     bool runPreparedAppend(QvProgramStore &program, const PreparedStatement &statement);
+    // "$v += <pieces>;" with a text in $v and pieces that are texts or integers, each
+    // appended where the text is; false, having changed nothing, when the general way
+    // has to run it.
+    bool runPreparedPieces(QvProgramStore &program, const PreparedStatement &statement);
     void runPreparedIf(QvProgramStore &program, const PreparedStatement &statement,
                        const QvProgramStore::QvTokenClass::AuxDataClass &block);
     // An if's scratch value, taken from the pool the first time it is asked for and

@@ -26,6 +26,8 @@ constexpr uint8_t kPreparedLiteral = 2;  // an integer or string literal alone: 
 constexpr uint8_t kPreparedReturn = 3;   // "return <expression with a shortcut>;"
 constexpr uint8_t kPreparedIf = 4;       // "if (<expression with a shortcut>) ..."
 constexpr uint8_t kPreparedAppend = 5;   // "$v = $v + \"text\";"
+constexpr uint8_t kPreparedPieces = 6;   // "$v += \"item \" + $i + \";\";"
+constexpr int kMaxPieces = 8;
 
 // Whether evaluateSuffixes would read anything at the cursor: a call, a method or an
 // operator continuing the value.
@@ -41,15 +43,17 @@ inline __attribute__((always_inline)) bool continuesValue(const QvProgramStore &
 
 // Past a prepared return or if: whether a value continues at the cursor, unless it
 // stands where the statement's end was looked at once.
-inline __attribute__((always_inline)) bool continuesAfter(
-    const QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+inline __attribute__((always_inline)) bool
+continuesAfter(const QvProgramStore &program,
+               const QvTokenClass::AuxDataClass::PreparedStatement &statement)
 {
     return (statement.endKind == 0 || program.getCursor() != statement.endAt) &&
            continuesValue(program);
 }
 // acceptSemicolon after such a statement.
-inline __attribute__((always_inline)) void acceptSemicolonAfter(
-    QvProgramStore &program, const QvTokenClass::AuxDataClass::PreparedStatement &statement)
+inline __attribute__((always_inline)) void
+acceptSemicolonAfter(QvProgramStore &program,
+                     const QvTokenClass::AuxDataClass::PreparedStatement &statement)
 {
     if (statement.endKind == 0 || program.getCursor() != statement.endAt)
         program.acceptSemicolon();
@@ -100,6 +104,29 @@ bool isAppendToItself(QvProgramStore &program, uint32_t at, uint32_t close,
     statement.piece = piece;
     statement.next = next;
     return true;
+}
+
+// Whether the value steps join operands with "+" only, as the general evaluator reads
+// "a + b + c": every operand into its own slot, then the operators from the right.
+// The number of operands; 0 when the steps are anything else.
+int joinedPieces(const std::vector<QvTokenClass::AuxDataClass::ValueStep> &steps)
+{
+    const int count = int(steps.size() + 1) / 2;
+    if (count < 1 || count > kMaxPieces || steps.size() != size_t(2 * count - 1))
+        return 0;
+    for (int index = 0; index < count; ++index) {
+        const auto &step = steps[size_t(index)];
+        if (step.slot != index || (step.kind != kValueInteger && step.kind != kValueString &&
+                                   step.kind != kValueRead && step.kind != kValueVariable))
+            return 0;
+    }
+    for (int index = count; index < 2 * count - 1; ++index) {
+        const auto &step = steps[size_t(index)];
+        if (step.kind != kValueApply || step.slot != 2 * count - 2 - index ||
+            step.token == nullptr || step.token->type != kPlus)
+            return 0;
+    }
+    return count;
 }
 
 } // namespace
@@ -210,6 +237,26 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
             statement.kind = kPreparedAppend;
             statement.at = at;
             statement.token = &first;
+        } else if (first.shortcut == kShortcutCompound && first.aux != nullptr &&
+                   first.aux->shortcutOperator == kPlus) {
+            // "$v += <pieces>;"
+            const uint32_t right = at + first.aux->shortcutLength;
+            const uint32_t end = expressionEnd(right);
+            if (end == 0 || !isSemicolon(program, end) ||
+                program.tokenAt(right)->shortcut != kShortcutValue)
+                break;
+            QvTokenClass &expression = *program.tokenAt(right);
+            const int pieces = joinedPieces(expression.aux->valueSteps);
+            if (pieces == 0)
+                break;
+            for (int index = 0; index < pieces; ++index)
+                expression.aux->valueSteps[size_t(index)].token->makeAux();
+            statement.kind = kPreparedPieces;
+            statement.at = at;
+            statement.token = &expression;
+            statement.target = first.aux->shortcutName;
+            statement.pieces = uint8_t(pieces);
+            statement.next = end + 1;
         } else if (first.shortcut == kShortcutNone && first.type == kIf) {
             const uint32_t condition = expressionEnd(at + 1);
             if (condition == 0 || condition >= close)
@@ -314,7 +361,8 @@ bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint3
     return true;
 }
 
-inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &value)
+inline __attribute__((always_inline)) bool InterpreterW::runQuickInteger(const QuickInteger &quick,
+                                                                         int32_t &value)
 {
     // runIntegerSteps' limits.
     if (m_depth + int(quick.depth) >= ScriptGuards::kMaxEvaluationDepth)
@@ -353,8 +401,9 @@ inline bool InterpreterW::runQuickInteger(const QuickInteger &quick, int32_t &va
     }
 }
 
-inline bool InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
-                                      const PreparedStatement &statement)
+inline __attribute__((always_inline)) bool
+InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
+                                 const PreparedStatement &statement)
 {
     // As the statement loop runs the shortcut, the commonest forms read here.
     const QvTokenClass &first = *statement.token;
@@ -413,6 +462,8 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
         return true;
     case kPreparedAppend:
         return statements == Wanted::Dropped && runPreparedAppend(program, statement);
+    case kPreparedPieces:
+        return statements == Wanted::Dropped && runPreparedPieces(program, statement);
     case kPreparedReturn:
     case kPreparedIf:
         break;
@@ -469,6 +520,58 @@ bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStat
         if (variable == nullptr || variable == target || !variable->isString())
             return false;
         target->textObject().append(variable->getText());
+    }
+    program.setCursor(statement.next);
+    return true;
+}
+
+bool InterpreterW::runPreparedPieces(QvProgramStore &program, const PreparedStatement &statement)
+{
+    // What the general way gives for a statement whose value nobody reads: the
+    // operands are joined from the right, and once the rightmost is a text every
+    // join is a text joined with a text or with an integer's digits, so the text
+    // grows by each operand's text in order. Anything else (no text in $v, an
+    // operand that is undefined, $v itself, neither a text nor an integer, the
+    // rightmost not a text, nesting close to the limits) goes the general way,
+    // which gives the same value and the same errors.
+    const QvTokenClass::AuxDataClass &plan = *statement.token->aux;
+    if (!preparedRoom() ||
+        m_depth + int(plan.valueLevels) + kPreparedLevels >= ScriptGuards::kMaxEvaluationDepth)
+        return false;
+    VariableStoreWithName *target =
+        m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    if (target == nullptr || !target->isString())
+        return false;
+    const int count = statement.pieces;
+    VariableStoreWithName *variables[kMaxPieces];
+    for (int index = 0; index < count; ++index) {
+        const auto &step = plan.valueSteps[size_t(index)];
+        variables[index] = nullptr;
+        if (step.kind == kValueString || step.kind == kValueInteger) {
+            if (count > 1 && index == count - 1 && step.kind != kValueString)
+                return false;
+            continue;
+        }
+        QvTokenClass &name = *step.token;
+        VariableStoreWithName *variable = m_globals.findRemembered(name, name.aux->variable);
+        if (variable == nullptr || variable == target ||
+            !(variable->isString() || (variable->isInteger() && (count == 1 || index < count - 1))))
+            return false;
+        variables[index] = variable;
+    }
+    StrStoreW &text = target->textObject();
+    for (int index = 0; index < count; ++index) {
+        const QvTokenClass &token = *plan.valueSteps[size_t(index)].token;
+        if (VariableStoreWithName *variable = variables[index]) {
+            if (variable->isString())
+                text.append(variable->getText());
+            else
+                text.appendInt(variable->getInt());
+        } else if (token.type == kStringLiteral) {
+            text.append(token.view());
+        } else {
+            text.appendInt(token.value);
+        }
     }
     program.setCursor(statement.next);
     return true;

@@ -21,16 +21,6 @@ namespace {
 
 using ValueStep = QvTokenClass::AuxDataClass::ValueStep;
 
-// Kinds of value steps.
-constexpr uint8_t kValueInteger = 1;
-constexpr uint8_t kValueString = 2;
-constexpr uint8_t kValueDouble = 3;
-constexpr uint8_t kValueRead = 4;     // a variable the tokenizer marked as read only
-constexpr uint8_t kValueVariable = 5; // a plain variable before an operator
-constexpr uint8_t kValueCall = 6;     // name(), a user function
-constexpr uint8_t kValueApply = 7;    // an operator on the slot and the one after it
-constexpr uint8_t kValueCompare = 8;  // "==" or "!=" with the text read ahead
-
 // Longer or deeper expressions stay with the general evaluator.
 constexpr size_t kMaxValueSteps = 48;
 constexpr int kMaxValueSlots = 16;

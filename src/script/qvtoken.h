@@ -124,6 +124,8 @@ public:
             // ";" is read there (2) or not (1); 0: not known, looked at each time.
             uint32_t endAt = 0;
             uint8_t endKind = 0;
+            // "$v += <pieces>;": how many operands its expression (token) joins.
+            uint8_t pieces = 0;
         };
         std::vector<PreparedStatement> preparedStatements;
         std::vector<PreparedStatement> preparedBranches;

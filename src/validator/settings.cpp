@@ -243,6 +243,9 @@ int32_t writeSettings(ConfigurationObject &config)
 {
     std::u16string caller = callerName(config);
     try {
+        // The key is emptied and filled again: one write of the file at the end, and none
+        // when the settings are what it holds already.
+        RegistryHive::SaveBatch batch;
         Registry registry;
         registry.setRootKey(RegistryRoot::CurrentUser);
         std::u16string path = settingsKeyPath(caller);
@@ -269,7 +272,8 @@ int32_t writeSettings(ConfigurationObject &config)
             registry.writeString(u"Named" + suffix, key.second);
             registry.writeInteger(u"NamedValue" + suffix, value);
         }
-        return registry.closeKey() ? 0 : -1;
+        std::u16string error;
+        return registry.closeKey() && batch.finish(error) ? 0 : -1;
     } catch (const std::exception &) {
         return -1;
     }

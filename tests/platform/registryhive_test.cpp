@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,6 +278,100 @@ TEST_F(RegistryHiveTest, SaveBatchWritesEachSharedFileOnceWhenTheLastBatchCloses
     EXPECT_FALSE(shared->hasPendingChanges());
     RegistryHive reader(batched, kRoot, RegistryHive::Access::ReadOnly);
     EXPECT_EQ(dword(reader, u"Software\\App", u"Count"), 7u);
+}
+
+// Each write replaces the file with a new one: a hard link to the file as it was tells
+// whether a flush wrote it.
+TEST_F(RegistryHiveTest, ChangesThatLeaveTheFileAsItWasAreNotWritten)
+{
+    const std::u16string key = u"Software\\App";
+    struct Case
+    {
+        const char *what;
+        std::function<bool(RegistryHive &)> change;
+        bool written;
+        uint32_t count; // the value read back afterwards
+    };
+    const Case cases[] = {
+        {"a value set to what it holds",
+         [&](RegistryHive &h) { return h.setValue(key, u"Count", RegistryValue::fromDword(1)); },
+         false, 1},
+        {"a value set and set back",
+         [&](RegistryHive &h) {
+             return h.setValue(key, u"Count", RegistryValue::fromDword(5)) &&
+                    h.setValue(key, u"Count", RegistryValue::fromDword(1));
+         },
+         false, 1},
+        {"a key emptied and filled again the same",
+         [&](RegistryHive &h) {
+             return h.deleteKey(key, KeyDeletion::Tree) && h.createKey(key) &&
+                    h.setValue(key, u"Count", RegistryValue::fromDword(1)) &&
+                    h.setValue(key, u"Name", RegistryValue::fromText(RegistryType::String, u"x"));
+         },
+         false, 1},
+        {"a value changed",
+         [&](RegistryHive &h) { return h.setValue(key, u"Count", RegistryValue::fromDword(2)); },
+         true, 2},
+        {"a value of another type",
+         [&](RegistryHive &h) { return h.setValue(key, u"Count", RegistryValue::fromQword(1)); },
+         true, 0xDEADBEEF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("kept.reg"));
+        {
+            auto writer = hive();
+            ASSERT_TRUE(writer->createKey(key));
+            ASSERT_TRUE(writer->setValue(key, u"Count", RegistryValue::fromDword(1)));
+            ASSERT_TRUE(writer->setValue(key, u"Name",
+                                         RegistryValue::fromText(RegistryType::String, u"x")));
+            flushOrFail(*writer);
+        }
+        std::filesystem::create_hard_link(path("registry.reg"), path("kept.reg"));
+        auto h = hive();
+        ASSERT_TRUE(c.change(*h));
+        EXPECT_TRUE(h->hasPendingChanges());
+        flushOrFail(*h);
+        EXPECT_FALSE(h->hasPendingChanges());
+        EXPECT_EQ(!std::filesystem::equivalent(path("registry.reg"), path("kept.reg")), c.written);
+        EXPECT_EQ(dword(*hive(), key, u"Count"), c.count);
+    }
+
+    // Another instance changed the value since this one read it: setting it to what this
+    // one holds is a change of the file, and the later writer still wins.
+    auto first = hive();
+    auto second = hive();
+    EXPECT_EQ(dword(*first, key, u"Count"), 0xDEADBEEF);
+    ASSERT_TRUE(second->setValue(key, u"Count", RegistryValue::fromDword(9)));
+    flushOrFail(*second);
+    ASSERT_TRUE(first->setValue(key, u"Count", RegistryValue::fromQword(1)));
+    flushOrFail(*first);
+    EXPECT_EQ(hive()->value(key, u"Count"), RegistryValue::fromQword(1));
+}
+
+// A process that exits while a batch is open (nothing closes it any more) still saves.
+TEST_F(RegistryHiveTest, ABatchOpenAtExitIsWrittenAtExit)
+{
+    const std::string file = path("atexit.reg");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::shared_ptr<RegistryHive> shared =
+            RegistryHive::shared(file, kRoot, RegistryHive::Access::ReadWrite);
+        // Never closed, and no leak for the leak checker to report.
+        alignas(RegistryHive::SaveBatch) static unsigned char place[sizeof(RegistryHive::SaveBatch)];
+        new (place) RegistryHive::SaveBatch;
+        std::u16string error;
+        bool ok = shared->createKey(u"A") &&
+                  shared->setValue(u"A", u"x", RegistryValue::fromDword(3)) &&
+                  shared->flush(error) && !std::filesystem::exists(file);
+        std::exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    RegistryHive reader(file, kRoot, RegistryHive::Access::ReadOnly);
+    EXPECT_EQ(dword(reader, u"A", u"x"), 3u);
 }
 
 TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing)

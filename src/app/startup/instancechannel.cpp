@@ -275,9 +275,11 @@ void TVYXEditorMessageWindow::closeServer()
         return;
     delete m_serverNotifier;
     m_serverNotifier = nullptr;
+    // The path goes first: once the socket is closed, a start would find it refused, take it
+    // for a crashed editor's and make its own there, which a later removal would take away.
+    removeSocketFile(m_path); // the next editor takes the caption
     ::close(m_serverFd);
     m_serverFd = -1;
-    removeSocketFile(m_path); // the next editor takes the caption
 }
 
 bool TVYXEditorMessageWindow::listen()
@@ -294,6 +296,15 @@ bool TVYXEditorMessageWindow::listen()
         m_errorString = QStringLiteral("the socket path is too long: ") + m_path;
         return false;
     }
+    // The socket is bound under a name of this process's own and given its path only once it
+    // listens: a start looking for the editor between bind and listen would be refused and
+    // remove the socket file as a crashed editor's, leaving this one unreachable.
+    const QByteArray path = QFile::encodeName(m_path);
+    const QByteArray staging =
+        QFile::encodeName(QFileInfo(m_path).path() + QStringLiteral("/.listening-%1").arg(getpid()));
+    sockaddr_un stagingAddress;
+    socklen_t stagingLength = 0;
+    const bool staged = socketAddress(QFile::decodeName(staging), stagingAddress, stagingLength);
     // The folder is private already. An existing socket is never replaced while someone
     // answers on it: that would take the caption from a running editor.
     const auto bindAndListen = [&]() {
@@ -301,10 +312,28 @@ bool TVYXEditorMessageWindow::listen()
         const char *step = "socket";
         if (fd.isValid()) {
             step = "bind";
-            if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+            if (staged)
+                ::unlink(staging.constData()); // a crash of an earlier process of this number
+            const sockaddr_un &bound = staged ? stagingAddress : address;
+            if (::bind(fd.get(), reinterpret_cast<const sockaddr *>(&bound),
+                       staged ? stagingLength : length) == 0) {
                 step = "listen";
-                if (::listen(fd.get(), SOMAXCONN) == 0)
-                    return fd;
+                if (::listen(fd.get(), SOMAXCONN) == 0) {
+                    if (!staged)
+                        return fd;
+                    // link() never replaces a file that is there.
+                    step = "bind";
+                    const bool linked = ::link(staging.constData(), path.constData()) == 0;
+                    const int linkError = errno;
+                    ::unlink(staging.constData());
+                    if (linked)
+                        return fd;
+                    errno = linkError == EEXIST ? EADDRINUSE : linkError;
+                } else if (staged) {
+                    const int listenError = errno;
+                    ::unlink(staging.constData());
+                    errno = listenError;
+                }
             }
         }
         m_errorString = QStringLiteral("%1: %2").arg(QLatin1String(step),

@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -355,6 +356,16 @@ bool OfferUpdateInstall(uint32_t flags)
 
 int runProgram(const QStringList &arguments, const MainWindowFactory &createMainWindow)
 {
+    // Reading the settings makes the keys and defaults a first start lacks, one key at a time:
+    // the file is written once when the window has been built, not once for each key.
+    std::optional<RegistryHive::SaveBatch> settingsWrite(std::in_place);
+    const auto finishSettingsWrite = [&settingsWrite] {
+        std::u16string writeError;
+        if (settingsWrite && !settingsWrite->finish(writeError))
+            std::fprintf(stderr, "tessaline: the settings could not be saved: %s\n",
+                         utf16ToUtf8(writeError).c_str());
+        settingsWrite.reset();
+    };
     auto root = std::make_unique<prgclass>();
     // Before anything can tell another process that the program runs.
     installQuitSignals();
@@ -377,6 +388,9 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
         if (!stop) {
             window = createMainWindow();
             window->InitMainWindow();
+        }
+        finishSettingsWrite();
+        if (!stop) {
             ShowStartupStatus(u"Running...", 0);
             if (!stop) {
                 loopRan = true;
@@ -385,6 +399,7 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
             }
         }
     } catch (const Exception &caught) {
+        finishSettingsWrite();
         TaskMessageBox(nullptr, caught.message().c_str(), u"Tessaline: Error Occurred", 0x10010);
     }
     CloseSplashWindow();

@@ -1,7 +1,9 @@
 #include "app/startup/instancechannel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
@@ -111,6 +113,43 @@ TEST_F(InstanceChannelTest, LeftOverSocketIsRemoved)
     EXPECT_FALSE(QFile::exists(path));
     TVYXEditorMessageWindow window(QStringLiteral("Crashed"));
     EXPECT_TRUE(window.listen());
+}
+
+// The socket gets its path only once it listens, under a name of the process's own until
+// then: a crash there, or a crashed editor's socket at the path, must not block the next start,
+// and nothing but the socket is left in the folder while it runs, nothing once it closes.
+TEST_F(InstanceChannelTest, ListeningLeavesOnlyItsSocketInTheFolder)
+{
+    const auto leaveSocket = [](const QString &path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+        const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        close(fd);
+        return bound;
+    };
+    const QString path = InstanceChannel::socketPathFor(QStringLiteral("Crashed"));
+    ASSERT_TRUE(leaveSocket(path));
+    ASSERT_TRUE(leaveSocket(m_runtime.filePath(QStringLiteral(".listening-%1").arg(getpid()))));
+    const QDir folder(m_runtime.path());
+    const auto entries = [&] {
+        return folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    {
+        TVYXEditorMessageWindow window(QStringLiteral("Crashed"));
+        ASSERT_TRUE(window.listen()) << window.errorString().toStdString();
+        EXPECT_EQ(window.socketPath(), path);
+        EXPECT_EQ(entries(), QStringList{QFileInfo(path).fileName()});
+        TVYXEditorMessageWindow second(QStringLiteral("Crashed"));
+        EXPECT_FALSE(second.listen()) << "a listening editor keeps its path";
+        EXPECT_EQ(entries(), QStringList{QFileInfo(path).fileName()});
+        QString found;
+        EXPECT_EQ(InstanceChannel::findInstance(QStringLiteral("Crashed"), true, found),
+                  InstanceChannel::FindResult::Found);
+    }
+    EXPECT_EQ(entries(), QStringList());
 }
 
 TEST_F(InstanceChannelTest, FailedHandOverIsReported)

@@ -1,6 +1,7 @@
 #include "app/startup/instancechannel.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/addresssanitizer.h"
+#include "platform/registryhive.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 #include "testpaths.h"
@@ -422,4 +425,50 @@ TEST(Program, TerminationSavesTheSettingsAndEndsNormally)
     editor.terminate();
     EXPECT_EQ(finish(editor), 0);
     EXPECT_EQ(storedProgramRuns(), runsBefore + 1);
+}
+
+// A first start writes the settings it made while its window was built in one go, the
+// validator library writes its own at exit (once, and not at all when they are unchanged):
+// whatever either holds at the end of a run is what the next run starts from.
+TEST(Program, SettingsOfARunAreThereAtTheNextStart)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    const std::string file = QFile::encodeName(settings.filePath(QStringLiteral("registry.reg")))
+                                 .toStdString();
+    const std::u16string editorKey = u"Software\\Brindlecote\\Tessaline v4\\Editor";
+    const std::u16string validatorKey = u"Software\\Brindlecote\\Tessaline v4\\Validator\\VyxEditor";
+    const auto dword = [&](std::u16string_view key, std::u16string_view name) -> int64_t {
+        RegistryHive hive(file, u"HKEY_CURRENT_USER", RegistryHive::Access::ReadOnly);
+        const std::optional<RegistryValue> value = hive.value(key, name);
+        if (!value || value->type != RegistryType::Dword || value->data.size() != 4)
+            return -1;
+        return int64_t(value->data[0]) | int64_t(value->data[1]) << 8 |
+               int64_t(value->data[2]) << 16 | int64_t(value->data[3]) << 24;
+    };
+    const QStringList quit{QStringLiteral("-quietstart"), QStringLiteral("-Quit")};
+    ASSERT_EQ(runProgram(quit, QString(), withSettingsFolder(settings.path())), 0);
+    EXPECT_EQ(dword(editorKey, u"ProgramRuns"), 1);
+    {
+        RegistryHive hive(file, u"HKEY_CURRENT_USER", RegistryHive::Access::ReadOnly);
+        EXPECT_TRUE(hive.keyExists(u"Software\\Brindlecote\\Tessaline v4\\FileTypesAndParsers"
+                                   u"\\V9_SYNTAX_HTML"))
+            << "made while the window was built";
+        EXPECT_TRUE(hive.keyExists(editorKey + u"\\Shell\\FileFilters"));
+    }
+    const int64_t timeLimit = dword(validatorKey, u"Integer4003");
+    ASSERT_GE(timeLimit, 0) << "the validator library's own settings";
+
+    // Changed between runs, as a run of the settings dialog would leave them.
+    {
+        RegistryHive hive(file, u"HKEY_CURRENT_USER", RegistryHive::Access::ReadWrite);
+        ASSERT_TRUE(hive.setValue(validatorKey, u"Integer4003",
+                                  RegistryValue::fromDword(uint32_t(timeLimit + 7))));
+        std::u16string error;
+        ASSERT_TRUE(hive.flush(error));
+    }
+    ASSERT_EQ(runProgram(quit, QString(), withSettingsFolder(settings.path())), 0);
+    EXPECT_EQ(dword(editorKey, u"ProgramRuns"), 2);
+    EXPECT_EQ(dword(validatorKey, u"Integer4003"), timeLimit + 7);
+    EXPECT_EQ(dword(validatorKey, u"Integer4005"), 4) << "the library's other values stay";
 }
