@@ -20,10 +20,6 @@ ActionRegistry::ActionRegistry(QMainWindow &window, const CommandRouter &router)
         if (row.id != MenuId::MenuBar)
             m_menus[size_t(row.id)] = makeMenu(row.id, window);
     }
-    for (const MenuRow &row : menuTable()) {
-        if (row.id != MenuId::MenuBar)
-            fillMenu(row);
-    }
     makeMenuBar(window);
     makeToolbars(window);
 }
@@ -57,13 +53,18 @@ QMenu *ActionRegistry::makeMenu(MenuId id, QMainWindow &window)
     auto *menu = new QMenu(toQString(row->caption), &window);
     menu->setObjectName(QString::fromLatin1(row->objectName) + QStringLiteral("Menu"));
     menu->menuAction()->setObjectName(QString::fromLatin1(row->objectName));
+    // First of the menu's connections: its items are there for every other handler.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, id] { fillMenu(id); });
     return menu;
 }
 
-void ActionRegistry::fillMenu(const MenuRow &row)
+void ActionRegistry::fillMenu(MenuId id) const
 {
-    QMenu *menu = m_menus[size_t(row.id)];
-    for (const MenuEntry &entry : row.entries) {
+    if (id == MenuId::MenuBar || size_t(id) >= m_menus.size() || m_filled[size_t(id)])
+        return;
+    m_filled[size_t(id)] = true;
+    QMenu *menu = m_menus[size_t(id)];
+    for (const MenuEntry &entry : findMenu(id)->entries) {
         switch (entry.kind) {
         case MenuEntry::Kind::Action:
             // Hidden items live on the window only: an invisible action has no key.
@@ -133,6 +134,12 @@ QAction *ActionRegistry::action(ActionId id) const
 
 QMenu *ActionRegistry::menu(MenuId id) const
 {
+    fillMenu(id);
+    return menuObject(id);
+}
+
+QMenu *ActionRegistry::menuObject(MenuId id) const
+{
     return size_t(id) < m_menus.size() ? m_menus[size_t(id)] : nullptr;
 }
 
@@ -143,6 +150,12 @@ QToolBar *ActionRegistry::toolbar(ToolbarId id) const
 
 ActionRegistry::SlotPlace ActionRegistry::dynamicSlot(DynamicSlot slot) const
 {
+    if (size_t(slot) < m_slots.size() && m_slots[size_t(slot)].menu == nullptr) {
+        for (const MenuRow &row : menuTable())
+            for (const MenuEntry &entry : row.entries)
+                if (entry.kind == MenuEntry::Kind::Dynamic && entry.slot == slot)
+                    fillMenu(row.id);
+    }
     return size_t(slot) < m_slots.size() ? m_slots[size_t(slot)] : SlotPlace{};
 }
 

@@ -17,7 +17,9 @@ class QToolBar;
 
 // The window's actions, menus and toolbars, made from the tables. Every action is also an
 // action of the window, so its key works wherever the focus is in the window, hidden items
-// included; triggering one runs its command through the router.
+// included; triggering one runs its command through the router. A menu gets its items from
+// its table when it first opens or is first asked for through menu() or dynamicSlot(): most
+// menus of a run are never opened, and the keys need only the actions.
 class ActionRegistry
 {
 public:
@@ -34,7 +36,11 @@ public:
     ActionRegistry &operator=(const ActionRegistry &) = delete;
 
     QAction *action(ActionId id) const;
+    // The menu with its items.
     QMenu *menu(MenuId id) const;
+    // The menu, its items perhaps not made yet: for its signals, or to show it (it makes them
+    // as it opens, before any other aboutToShow handler runs).
+    QMenu *menuObject(MenuId id) const;
     QToolBar *toolbar(ToolbarId id) const;
     // The menu bar, inside the toolbar that carries it (menuBarToolbar).
     QMenuBar *menuBar() const { return m_menuBar; }
@@ -49,7 +55,8 @@ public:
 private:
     void makeActions(QMainWindow &window, const CommandRouter &router);
     QMenu *makeMenu(MenuId id, QMainWindow &window);
-    void fillMenu(const MenuRow &row);
+    // Puts the table's items into the menu, once.
+    void fillMenu(MenuId id) const;
     void makeMenuBar(QMainWindow &window);
     void makeToolbars(QMainWindow &window);
 
@@ -57,7 +64,8 @@ private:
     std::array<QAction *, kActionCount> m_actions{};               // owned by the window
     std::array<QMenu *, kMenuCount> m_menus{};                     // owned by the window
     std::array<QToolBar *, size_t(ToolbarId::Count)> m_toolbars{}; // owned by the window
-    std::array<SlotPlace, size_t(DynamicSlot::Count)> m_slots{};
+    mutable std::array<bool, kMenuCount> m_filled{};
+    mutable std::array<SlotPlace, size_t(DynamicSlot::Count)> m_slots{};
     QMenuBar *m_menuBar = nullptr;        // owned by m_menuBarToolbar
     QToolBar *m_menuBarToolbar = nullptr; // owned by the window
 };

@@ -62,8 +62,8 @@ void EditCommands::bind()
         router.route(gotoBookmarkAction(digit), [this, digit] { GotoBookmarkClick(digit); });
         commands.action(toggleBookmarkAction(digit))->setCheckable(true);
     }
-    QMenu *toggle = commands.menu(MenuId::EditToggleBookmark);
-    QMenu *go = commands.menu(MenuId::EditGotoBookmark);
+    QMenu *toggle = commands.menuObject(MenuId::EditToggleBookmark);
+    QMenu *go = commands.menuObject(MenuId::EditGotoBookmark);
     QObject::connect(toggle, &QMenu::aboutToShow, &m_form, [this] { EditToggleBookmarkPopup(); });
     QObject::connect(go, &QMenu::aboutToShow, &m_form, [this] { EditGotoBookmarkPopup(); });
     // The items' keys work whatever the menu showed last: a bookmark set from the keyboard can

@@ -155,7 +155,7 @@ void PrintCommands::bind()
     router.route(ActionId::FilePrintHiddenText, [this] { togglePrintFlag(kPrintHiddenText); });
     router.route(ActionId::FilePrintSpecialChars,
                  [this] { togglePrintFlag(kPrintSpecialChars); });
-    QObject::connect(m_form.commands().menu(MenuId::FilePrintOptions), &QMenu::aboutToShow,
+    QObject::connect(m_form.commands().menuObject(MenuId::FilePrintOptions), &QMenu::aboutToShow,
                      &m_form, [this] { FilePrintOptionsSubmenuPopup(); });
 }
 

@@ -117,7 +117,7 @@ void SearchCommands::bind()
     router.route(ActionId::SearchExcludeWBSource, [this] { SearchExcludeWBSourceClick(); });
     router.route(ActionId::ViewLastReplaceAllOpenResults,
                  [this] { ViewLastReplaceAllOpenResultsClick(); });
-    if (QMenu *options = m_form.commands().menu(MenuId::SearchReplaceInAllOptions))
+    if (QMenu *options = m_form.commands().menuObject(MenuId::SearchReplaceInAllOptions))
         QObject::connect(options, &QMenu::aboutToShow, &m_form,
                          [this] { SearchReplaceIInAllOptionsPopup(); });
     runDialog = [](FindReplaceDialog &dialog) { return RunModalDialog(dialog); };

@@ -104,8 +104,19 @@ ShellPanels::ShellPanels(TVYXQEForm &form) : QObject(&form), m_form(form)
     m_shells[1].startFolder = &interfaceclass::SelectedFolder2;
     m_shells[1].filterIndex = &interfaceclass::ShellListFileFilter2;
     m_shells[1].columnWidths = &interfaceclass::ShellList2ColumnWidths;
-    for (int shell = 0; shell < 2; ++shell)
-        buildFrame(m_shells[shell], shell);
+    // A panel's frame waits for its first show: most starts show neither panel.
+    for (int number = 0; number < 2; ++number) {
+        Shell &shell = m_shells[number];
+        shell.dock = m_form.findChild<QDockWidget *>(QString::fromLatin1(kDockNames[number]));
+        if (shell.dock == nullptr)
+            continue;
+        connect(shell.dock, &QDockWidget::visibilityChanged, this, [this, number](bool visible) {
+            if (visible) {
+                buildFrame(number);
+                CreateShellPanel(number);
+            }
+        });
+    }
 
     form.router().route(ActionId::ViewRefreshShellWindows, [this] {
         if (windowReady())
@@ -123,10 +134,10 @@ ShellPanels::~ShellPanels()
     m_form.shellFolderUp = nullptr;
 }
 
-void ShellPanels::buildFrame(Shell &shell, int number)
+void ShellPanels::buildFrame(int number)
 {
-    shell.dock = m_form.findChild<QDockWidget *>(QString::fromLatin1(kDockNames[number]));
-    if (shell.dock == nullptr)
+    Shell &shell = m_shells[number];
+    if (shell.dock == nullptr || shell.treePanel != nullptr)
         return;
     auto *splitter = new QSplitter(Qt::Vertical, shell.dock);
     splitter->setChildrenCollapsible(false);
@@ -142,13 +153,18 @@ void ShellPanels::buildFrame(Shell &shell, int number)
     splitter->addWidget(shell.treePanel);
     splitter->addWidget(shell.listPanel);
     shell.dock->setWidget(splitter);
+    if (m_filtersFilled)
+        if (const interfaceclass *settings = interfaceSettings())
+            fillFilter(shell, toQStringList(settings->fileFilters));
     // Typing changes the filter as soon as the text names patterns in parentheses.
     connect(shell.filter, &QComboBox::currentTextChanged, this,
             [this, number] { ShellListFileFilterComboChange(number); });
-    connect(shell.dock, &QDockWidget::visibilityChanged, this, [this, number](bool visible) {
-        if (visible)
-            CreateShellPanel(number);
-    });
+}
+
+QComboBox *ShellPanels::filterCombo(int shell)
+{
+    buildFrame(shell);
+    return m_shells[shell].filter;
 }
 
 bool ShellPanels::windowReady() const
@@ -162,6 +178,7 @@ void ShellPanels::CreateShellPanels()
         if (m_shells[shell].dock == nullptr || m_shells[shell].dock->isHidden())
             continue;
         ShowStartupStatus(u"Creating and initializing shell...", 0);
+        buildFrame(shell);
         CreateShellPanel(shell);
     }
 }
@@ -292,16 +309,20 @@ void ShellPanels::FillShellFilterCombos(uint32_t flags)
         settings->fileFilters.loadFromRegistry(settings->registry(), RegistryRoot::CurrentUser,
                                                interfaceclass::kFileFiltersKey, -1, 0);
     const QStringList entries = toQStringList(settings->fileFilters);
-    for (Shell &panel : m_shells) {
-        if (panel.filter == nullptr)
-            continue;
-        const QSignalBlocker quiet(panel.filter);
-        panel.filter->clear();
-        panel.filter->addItems(entries);
-        panel.filter->setCurrentIndex(entries.isEmpty() ? -1 : 0);
-        if (QLineEdit *edit = panel.filter->lineEdit())
-            edit->deselect();
-    }
+    for (Shell &panel : m_shells)
+        fillFilter(panel, entries);
+}
+
+void ShellPanels::fillFilter(Shell &panel, const QStringList &entries)
+{
+    if (panel.filter == nullptr)
+        return;
+    const QSignalBlocker quiet(panel.filter);
+    panel.filter->clear();
+    panel.filter->addItems(entries);
+    panel.filter->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    if (QLineEdit *edit = panel.filter->lineEdit())
+        edit->deselect();
 }
 
 void ShellPanels::ShellListFileFilterComboChange(int shell)

@@ -17,8 +17,9 @@ class TVYXQEForm;
 class interfaceclass;
 
 // The two file-browser panels, "Shell 1" and "Shell 2" (numbered 0 and 1 here): each a
-// folder tree over a file list with a filter box. The tree and the list are made on the
-// panel's first show once the window has been built, and live as long as the window. A
+// folder tree over a file list with a filter box. The frame (filter box and containers) is
+// made on the panel's first show or first question for its filter box, the tree and the list
+// on the panel's first show once the window has been built; all live as long as the window. A
 // double click opens the selected files; a drop onto them opens the dropped ones.
 class ShellPanels : public QObject
 {
@@ -57,7 +58,8 @@ public:
 
     QTreeView *tree(int shell) const { return m_shells[shell].tree; }
     QTreeView *list(int shell) const { return m_shells[shell].list; }
-    QComboBox *filterCombo(int shell) const { return m_shells[shell].filter; }
+    // Makes the panel's frame when it has none.
+    QComboBox *filterCombo(int shell);
     QMenu *listPopup() const { return m_listPopup; }
     // The folder the list shows; empty before the panel was made.
     QString folder(int shell) const { return m_shells[shell].folder; }
@@ -67,7 +69,7 @@ private:
     {
         QString name; // "Shell 1"
         QPointer<QDockWidget> dock;
-        QWidget *treePanel = nullptr; // the containers, made with the window
+        QWidget *treePanel = nullptr; // the containers, made with the frame
         QWidget *listPanel = nullptr;
         QComboBox *filter = nullptr;
         QTreeView *tree = nullptr; // made on the first show; owned by their containers
@@ -78,7 +80,9 @@ private:
         StrStoreExW interfaceclass::*columnWidths = nullptr;
     };
 
-    void buildFrame(Shell &shell, int number);
+    // The panel's frame, made once (the filter box gets the filter list when it was read).
+    void buildFrame(int number);
+    void fillFilter(Shell &panel, const QStringList &entries);
     // Fresh file models for the made tree and list: a refresh reads every folder again.
     void attachModels(int shell);
     void showFolder(int shell, const QString &folder);

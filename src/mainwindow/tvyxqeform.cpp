@@ -157,8 +157,6 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     structurePlaceholder = std::make_shared<SciEditDocument>();
     structurePlaceholder->setLines({u"Validate the document (F6) to see the structure."});
     structurePlaceholder->setReadOnly(true);
-    m_scratchPad1 = std::make_shared<SciEditDocument>();
-    m_scratchPad2 = std::make_shared<SciEditDocument>();
     if (runtime != nullptr)
         runtime->flashes.make();
 
@@ -385,11 +383,9 @@ void TVYXQEForm::buildDockablePanels()
 void TVYXQEForm::setUpEditViews()
 {
     EditViewContext &context = m_editor.context;
-    context.editorPopupMenu = m_actions->menu(MenuId::EditorPopup);
-    context.genericPopupMenu = m_actions->menu(MenuId::GenericEditViewPopup);
+    context.editorPopupMenu = m_actions->menuObject(MenuId::EditorPopup);
+    context.genericPopupMenu = m_actions->menuObject(MenuId::GenericEditViewPopup);
     context.mainEditor = LMDEdit1;
-    context.scratchPad1 = m_scratchPad1;
-    context.scratchPad2 = m_scratchPad2;
     context.entered = [this](EditorView &view) { LMDEditEnter(view); };
     context.statusChanged = [this](EditorView &view) { LMDEditStatusChanged(view); };
     context.documentChanged = &m_documentChanges;
@@ -400,6 +396,16 @@ void TVYXQEForm::setUpEditViews()
         ApplyViewFonts(view, kFontsEditor, context);
     new SelectionCommands(*this); // owned by the window
     m_actions->enableRoutedActions();
+}
+
+void TVYXQEForm::makeScratchPads()
+{
+    if (m_scratchPad1)
+        return;
+    m_scratchPad1 = std::make_shared<SciEditDocument>();
+    m_scratchPad2 = std::make_shared<SciEditDocument>();
+    m_editor.context.scratchPad1 = m_scratchPad1;
+    m_editor.context.scratchPad2 = m_scratchPad2;
 }
 
 void TVYXQEForm::clearViewKeyBindings()

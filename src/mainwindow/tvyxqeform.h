@@ -105,6 +105,9 @@ public:
     QTabWidget *resultsPageControl() const { return ResultsPageControl; }
     QSplitter *editsSplitter() const { return LMDEditsSplitter; }
     EditorInstallation &editorInstallation() { return m_editor; }
+    // Makes the two scratch pads' documents (and puts them into the editor context) when they
+    // do not exist yet: they wait for the Scratch tab's first show.
+    void makeScratchPads();
     DocumentTabsPort &documentTabs() { return *m_tabs; }
     // The document tabs, the Open Documents panel and the file commands; null when another
     // port was set.

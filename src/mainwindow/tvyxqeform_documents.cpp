@@ -63,11 +63,11 @@ void TVYXQEForm::bindDocumentCommands()
     m_actions->enableRoutedActions();
     openTemplate = [tabs](const QString &file, bool) { tabs->NewFromTemplate(file); };
     templateHelp = [tabs] { tabs->ShowTemplateHelp(); };
-    connect(m_actions->menu(MenuId::File), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::File), &QMenu::aboutToShow, this,
             [tabs] { tabs->MainFileSubmenuPopup(); });
-    connect(m_actions->menu(MenuId::FileOpenFromRecentFolder), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::FileOpenFromRecentFolder), &QMenu::aboutToShow, this,
             [tabs] { tabs->BuildRecentFoldersMenu(false); });
-    connect(m_actions->menu(MenuId::FileSaveAsToRecentFolder), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::FileSaveAsToRecentFolder), &QMenu::aboutToShow, this,
             [tabs] { tabs->BuildRecentFoldersMenu(true); });
 }
 

@@ -28,7 +28,7 @@ void TVYXQEForm::setUpInserterBars()
         m_router.route(id, [this, id] { ViewInserterClick(id); });
     bindInserterOptionCommands();
     m_actions->enableRoutedActions();
-    connect(m_actions->menu(MenuId::ViewInserters), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::ViewInserters), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewInsertersPopup);
 }
 

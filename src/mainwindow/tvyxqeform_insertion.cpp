@@ -64,7 +64,7 @@ void TVYXQEForm::bindInsertionCommands()
     m_router.route(ActionId::TagsDateTimeSetFormat, [this] { TagsDateTimeSetFormatClick(); });
     m_router.route(ActionId::TagsRepeatLast, [this] { TagsRepeatLastClick(); });
     m_router.route(ActionId::TagsColor, [this] { TagsColorClick(); });
-    connect(m_actions->menu(MenuId::TagsInsertTimeDate), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::TagsInsertTimeDate), &QMenu::aboutToShow, this,
             &TVYXQEForm::TagsInsertTimeDateSubmenuPopup);
 }
 

@@ -33,8 +33,8 @@ bool documentNotBlank(const EditDocument *document)
 
 void TVYXQEForm::connectPopups()
 {
-    connect(m_actions->menu(MenuId::Edit), &QMenu::aboutToShow, this, &TVYXQEForm::Edit1Popup);
-    QMenu *editorPopup = m_actions->menu(MenuId::EditorPopup);
+    connect(m_actions->menuObject(MenuId::Edit), &QMenu::aboutToShow, this, &TVYXQEForm::Edit1Popup);
+    QMenu *editorPopup = m_actions->menuObject(MenuId::EditorPopup);
     connect(editorPopup, &QMenu::aboutToShow, this, &TVYXQEForm::EditorPopupMenuPopup);
     // The popup's submenus are shown elsewhere too: there they keep the state they had.
     connect(editorPopup, &QMenu::aboutToHide, this, [this] {
@@ -44,8 +44,8 @@ void TVYXQEForm::connectPopups()
         }
         m_popupMenuStates.clear();
     });
-    connect(m_actions->menu(MenuId::Tools), &QMenu::aboutToShow, this, &TVYXQEForm::Tools1Popup);
-    connect(m_actions->menu(MenuId::GenericEditViewPopup), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::Tools), &QMenu::aboutToShow, this, &TVYXQEForm::Tools1Popup);
+    connect(m_actions->menuObject(MenuId::GenericEditViewPopup), &QMenu::aboutToShow, this,
             &TVYXQEForm::GenericEditViewPopupPopup);
     m_statusBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_statusBar, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {

@@ -118,16 +118,16 @@ void TVYXQEForm::EditorStatusBarLabelClick(QObject *label)
 
 void TVYXQEForm::connectViewMenus()
 {
-    connect(m_actions->menu(MenuId::View), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::View), &QMenu::aboutToShow, this,
             &TVYXQEForm::MainViewSubmenuPopup);
     for (QLabel *label :
          {m_statusBar->DocLocationStatusBarLabel, m_statusBar->EditorStatusBarInsOvrLabel})
         label->installEventFilter(this);
-    connect(m_actions->menu(MenuId::ViewEditor), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::ViewEditor), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewEditorSubmenuPopup);
-    connect(m_actions->menu(MenuId::ViewMenus), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::ViewMenus), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewMenusPopup);
-    connect(m_actions->menu(MenuId::ViewToolbars), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::ViewToolbars), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewToolbarsPopup);
     // A toolbar the user hides or shows from the toolbar area's own menu or its close button
     // writes its setting back; ApplyViewOptions' own changes do not trigger these.
@@ -154,7 +154,7 @@ void TVYXQEForm::connectViewMenus()
                 });
     }
     // Built when the start-up finishes, or when first opened before that.
-    connect(m_actions->menu(MenuId::FileNewFromTemplate), &QMenu::aboutToShow, this,
+    connect(m_actions->menuObject(MenuId::FileNewFromTemplate), &QMenu::aboutToShow, this,
             [this] { UpdateInterface(static_cast<uint32_t>(InterfaceStep::TemplateMenu)); });
 }
 

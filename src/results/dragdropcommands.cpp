@@ -45,7 +45,7 @@ void DragDropCommands::bind()
         {A::DragDropUseValidator, &DragDropCommands::DragDropUseValidatorClick},
         {A::DragDropOptions, &DragDropCommands::DragDropOptionsClick}};
     m_form.router().route(*this, kRoutes);
-    if (QMenu *menu = m_form.commands().menu(MenuId::DragAndDrop))
+    if (QMenu *menu = m_form.commands().menuObject(MenuId::DragAndDrop))
         connect(menu, &QMenu::aboutToShow, this, &DragDropCommands::DragAndDropMenuPopup);
 }
 

@@ -167,9 +167,9 @@ void LinksCommands::bindCommands()
     for (const ColumnSetting &setting : kColumns)
         router.route(setting.command, [this, column = setting.column] { LinksColumnClick(column); });
     ActionRegistry &commands = m_form.commands();
-    if (QMenu *columns = commands.menu(MenuId::ViewLinksTabColumns))
+    if (QMenu *columns = commands.menuObject(MenuId::ViewLinksTabColumns))
         connect(columns, &QMenu::aboutToShow, this, [this] { LinksColumnsPopup(); });
-    if (QMenu *links = commands.menu(MenuId::ResultsPopupLinks))
+    if (QMenu *links = commands.menuObject(MenuId::ResultsPopupLinks))
         connect(links, &QMenu::aboutToShow, this, [this] { ResultsPopupLinksPopup(); });
 }
 

@@ -14,11 +14,13 @@
 #include "foundation/errorstorew.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/keybindings.h"
+#include "mainwindow/splittershare.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
@@ -97,11 +99,23 @@ void ResultsPane::buildSheets()
         m_pages->addTab(sheet, toQString(resultsSheetCaption(which)));
         m_sheets[static_cast<size_t>(i)] = sheet;
     }
-    buildScratchSheet(m_sheets[sheetIndex(ResultsSheet::Scratch)]);
+    m_sheets[sheetIndex(ResultsSheet::Scratch)]->installEventFilter(this);
 }
 
-void ResultsPane::buildScratchSheet(QWidget *sheet)
+bool ResultsPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched == m_sheets[sheetIndex(ResultsSheet::Scratch)])
+        buildScratchSheet();
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultsPane::buildScratchSheet()
+{
+    if (m_scratchViews[0] != nullptr)
+        return;
+    QWidget *sheet = m_sheets[sheetIndex(ResultsSheet::Scratch)];
+    sheet->removeEventFilter(this);
+    m_form.makeScratchPads();
     auto *splitter = new QSplitter(Qt::Horizontal, sheet);
     splitter->setObjectName(QStringLiteral("ScratchSplitter"));
     sheet->layout()->addWidget(splitter);
@@ -119,6 +133,11 @@ void ResultsPane::buildScratchSheet(QWidget *sheet)
     }
     clearShadowingBindings(*m_scratchViews[0], m_form.commands().windowKeys());
     clearShadowingBindings(*m_scratchViews[1], m_form.commands().windowKeys());
+    // A sheet shown now shows its views at once; the window keeps the pads' share once shown.
+    if (sheet->isVisible())
+        splitter->show();
+    if (m_form.isVisible() && prg != nullptr && prg->interfaceSettings != nullptr)
+        keepSplitterShares(m_form, *prg->interfaceSettings);
 }
 
 QWidget *ResultsPane::sheet(ResultsSheet which) const
@@ -148,8 +167,9 @@ bool ResultsPane::isPaneShown() const
     return !m_form.resultsPanel()->isHidden();
 }
 
-EditorView *ResultsPane::scratchPadView(int pad) const
+EditorView *ResultsPane::scratchPadView(int pad)
 {
+    buildScratchSheet();
     return pad == 1 || pad == 2 ? m_scratchViews[static_cast<size_t>(pad - 1)] : nullptr;
 }
 
@@ -294,6 +314,7 @@ void ResultsPane::ResultsPageControlChange()
 
 void ResultsPane::prepareScratchPads()
 {
+    buildScratchSheet();
     const EditViewContext &context = m_form.editorInstallation().context;
     const std::shared_ptr<SciEditDocument> pads[2] = {context.scratchPad1, context.scratchPad2};
     const prgconfigclass *preferences = prg->preferences;

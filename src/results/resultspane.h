@@ -15,7 +15,8 @@ class TVYXQEForm;
 // The results window as a pane below the editors: showing and hiding it with its height
 // rule, which of its tabs are visible, and the tab-level commands (a change of the active
 // tab, Refresh View, Clear Results, the close button). It makes one sheet per tab; what the
-// sheets hold comes from the tabs' contents, except the Scratch sheet's two scratch pads.
+// sheets hold comes from the tabs' contents, except the Scratch sheet's two scratch pads,
+// which are made on the sheet's first show (or first question for them).
 class ResultsPane : public QObject
 {
     Q_OBJECT
@@ -37,7 +38,8 @@ public:
     bool isSheetVisible(ResultsSheet sheet) const;
     // The pane is shown (it may still be off screen while the window is).
     bool isPaneShown() const;
-    EditorView *scratchPadView(int pad) const; // pad 1 or 2
+    // pad 1 or 2; makes the Scratch sheet's views (and the pads) when they do not exist yet.
+    EditorView *scratchPadView(int pad);
 
     // show 1 show, 0 hide, -1 keep; kApplyAlways applies the state even when it is so. 0.
     int ShowResultsPane(int show, uint32_t options);
@@ -57,7 +59,9 @@ public:
 
 private:
     void buildSheets();
-    void buildScratchSheet(QWidget *sheet);
+    // Once; the pads' documents with them.
+    void buildScratchSheet();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void prepareScratchPads();
     void focusMainEditor();
     void refreshCurrentResults(uint32_t flags);

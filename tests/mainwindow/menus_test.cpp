@@ -113,6 +113,9 @@ const char *const kMenuBar[] = {
 
 QStringList dumpMenuBar(TVYXQEForm &form)
 {
+    // Every menu with its items, as each has when it opens.
+    for (const MenuRow &row : menuTable())
+        form.commands().menu(row.id);
     QStringList lines;
     for (QAction *entry : form.commands().menuBar()->actions()) {
         if (entry->menu() != nullptr)
@@ -142,6 +145,35 @@ TEST_F(MainWindowTest, TheMenuBarShowsEveryMenuInItsOrder)
     }
     EXPECT_EQ(bar.join(u' '), QStringLiteral("&File &Edit &Search &View T&ags Dra&g and Drop "
                                              "&Tools Vali&date &Options &Help"));
+}
+
+TEST_F(MainWindowTest, AMenuGetsItsItemsAsItFirstOpensBeforeItsOwnHandlers)
+{
+    QMenu *logging = form->commands().menuObject(MenuId::OptionsLogging);
+    ASSERT_NE(logging, nullptr);
+    EXPECT_TRUE(logging->actions().isEmpty());
+    // Its keys work meanwhile: the items are the window's actions.
+    QAction *enable = form->commands().action(ActionId::OptionsLoggingEnable);
+    ASSERT_NE(enable, nullptr);
+    EXPECT_TRUE(form->actions().contains(enable));
+    EXPECT_EQ(enable->shortcut(), QKeySequence(QStringLiteral("Alt+F5")));
+
+    qsizetype seenByHandler = -1;
+    QObject::connect(logging, &QMenu::aboutToShow, form.get(),
+                     [&] { seenByHandler = logging->actions().size(); });
+    for (int opening = 0; opening < 2; ++opening)
+        emit logging->aboutToShow();
+    QStringList items;
+    for (QAction *item : logging->actions())
+        items.append(item->text().remove(u'&'));
+    EXPECT_EQ(items.join(u';'), QStringLiteral("Enable Logging;View Log;Delete Log"));
+    EXPECT_EQ(seenByHandler, 3);
+    EXPECT_TRUE(logging->actions().contains(enable));
+
+    // A dynamic slot's menu is made when the slot is asked for.
+    const ActionRegistry::SlotPlace templates = form->commands().dynamicSlot(DynamicSlot::Templates);
+    ASSERT_NE(templates.menu, nullptr);
+    EXPECT_TRUE(templates.menu->actions().contains(templates.before));
 }
 
 TEST_F(MainWindowTest, ToolbarButtonsCarryTheirDropDowns)

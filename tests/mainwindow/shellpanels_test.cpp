@@ -151,6 +151,27 @@ TEST_F(ShellPanelsTest, OnlyShownPanelsGetTheirTreeAndList)
     EXPECT_NE(shells().tree(1), nullptr);
 }
 
+TEST_F(ShellPanelsTest, APanelsFrameWaitsForItsFirstShowOrItsFilterBox)
+{
+    prg->interfaceSettings->Flags4 &=
+        ~(InterfaceFlags4::kShell1Panel | InterfaceFlags4::kShell2Panel);
+    form->ApplyViewOptions(0);
+    EXPECT_EQ(dock(0)->widget(), nullptr);
+    EXPECT_EQ(dock(1)->widget(), nullptr);
+    // The filter list read before a frame exists still reaches the box made later.
+    shells().FillShellFilterCombos(0);
+    QComboBox *filter = shells().filterCombo(1);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(dock(1)->widget(), nullptr);
+    EXPECT_EQ(filter->itemText(0), QStringLiteral("All Files (*.*)"));
+    EXPECT_EQ(dock(0)->widget(), nullptr);
+
+    form->router().run(ActionId::ViewShell1);
+    ASSERT_TRUE(runEventsUntil([&] { return shells().tree(0) != nullptr; }));
+    EXPECT_TRUE(dock(0)->widget()->isVisible());
+    EXPECT_EQ(shells().filterCombo(0)->count(), filter->count());
+}
+
 TEST_F(ShellPanelsTest, FiltersChosenOrTypedFilterTheList)
 {
     ASSERT_NO_FATAL_FAILURE(makeShell1());

@@ -8,11 +8,16 @@
 #include "support/tempfolder.h"
 #include "mainwindow/actionregistry.h"
 #include "results/resultspane.h"
+#include "editor/editorinstallation.h"
+#include "editor/editorview.h"
+#include "editor/scieditdocument.h"
+#include "mainwindow/splittershare.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QDockWidget>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +72,38 @@ TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
               QStringLiteral("LMDStructureEdit2"));
     EXPECT_NE(results->pane().scratchPadView(1), nullptr);
     EXPECT_NE(results->pane().scratchPadView(2), nullptr);
+}
+
+TEST_F(ResultsWindowTest, TheScratchPadsAreMadeOnTheScratchTabsFirstShow)
+{
+    const EditViewContext &context = form->editorInstallation().context;
+    EXPECT_EQ(form->findChild<EditorView *>(QStringLiteral("ScratchPad1")), nullptr);
+    EXPECT_EQ(context.scratchPad1, nullptr);
+    prg->interfaceSettings->Flags40 |= kResultsShown;
+    prg->interfaceSettings->Flags3 |= 0x10000; // the Scratch tab
+    form->ApplyViewOptions(0);
+    results->pane().UpdateResultsTabsVisibility();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->findChild<EditorView *>(QStringLiteral("ScratchPad1")), nullptr);
+
+    results->pane().setActiveSheet(ResultsSheet::Scratch);
+    QCoreApplication::processEvents();
+    for (int pad = 1; pad <= 2; ++pad) {
+        auto *view = form->findChild<EditorView *>(QStringLiteral("ScratchPad%1").arg(pad));
+        ASSERT_NE(view, nullptr) << pad;
+        EXPECT_TRUE(view->isVisible()) << pad;
+        EXPECT_EQ(view, results->pane().scratchPadView(pad));
+        EXPECT_EQ(view->editDocument(),
+                  (pad == 1 ? context.scratchPad1 : context.scratchPad2).get());
+        EXPECT_NE(view->editDocument(), nullptr);
+        EXPECT_FALSE(view->isReadOnly());
+    }
+    // The window keeps the pads' share as it does from its first show.
+    EXPECT_NE(form->findChild<QSplitter *>(QStringLiteral("ScratchSplitter"))
+                  ->findChild<SplitterShare *>(),
+              nullptr);
+    EXPECT_TRUE(prg->runtime->runState & volatileclass::kScratchPadsLoaded);
 }
 
 TEST_F(ResultsWindowTest, HidingTheActiveTabBringsMainForward)
