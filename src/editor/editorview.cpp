@@ -104,19 +104,36 @@ void EditorView::attachShownDocument()
     clearFlash();
     leavePiecesDocument();
     void *pieces = m_document ? m_document->piecesSciDocument() : nullptr;
-    if (pieces != nullptr) {
-        // The copy is no QsciDocument: QScintilla goes on displaying an empty one of the view's
-        // own, kept alive until the view shows it again, while the copy is shown by pointer.
+    void *byPointer = shownByPointer();
+    if (byPointer != nullptr) {
+        // Neither the copy nor a text without style bytes is a QsciDocument: QScintilla goes on
+        // displaying an empty one of the view's own, kept alive until the view shows it again,
+        // while the other is shown by pointer.
         setDocument(QsciDocument());
         m_standInDocument = SendScintillaPtrResult(SCI_GETDOCPOINTER);
         SendScintilla(SCI_ADDREFDOCUMENT, 0UL, m_standInDocument);
-        SendScintilla(SCI_SETDOCPOINTER, 0UL, pieces);
+        SendScintilla(SCI_SETDOCPOINTER, 0UL, byPointer);
     } else {
         setDocument(m_document ? m_document->sciDocument() : QsciDocument());
     }
     m_showingPieces = pieces != nullptr;
     setMarginType(kLineNumberMargin, m_showingPieces ? TextMarginRightJustified : NumberMargin);
     applyScheme();
+}
+
+void *EditorView::shownByPointer() const
+{
+    if (!m_document)
+        return nullptr;
+    void *pieces = m_document->piecesSciDocument();
+    return pieces != nullptr ? pieces : m_document->plainSciDocument();
+}
+
+bool EditorView::showsCurrentDocument() const
+{
+    void *byPointer = shownByPointer();
+    return byPointer != nullptr ? SendScintillaPtrResult(SCI_GETDOCPOINTER) == byPointer
+                                : m_standInDocument == nullptr;
 }
 
 void EditorView::leavePiecesDocument()
@@ -347,7 +364,9 @@ void EditorView::DocumentNotices::textChanged(EditDocument &, int32_t, int32_t r
 {
     // A load reports the whole old text replaced by the whole new one in one notice.
     const bool loaded = (removed != 0) == (inserted != 0);
-    if (m_view.m_document->showsLongLinesInPieces() != m_view.m_showingPieces)
+    // A load may also have given the text a document with or without style bytes.
+    if (m_view.m_document->showsLongLinesInPieces() != m_view.m_showingPieces ||
+        !m_view.showsCurrentDocument())
         m_view.attachShownDocument();
     else if (loaded)
         m_view.applyScheme();
@@ -361,8 +380,9 @@ void EditorView::applyScheme()
     if (m_document) {
         const int32_t limit = m_document->maxLineLengthToParse();
         // Colouring a very long line costs more than the colours are worth: plain text.
-        const bool tooLong =
-            m_showingPieces || (limit > 0 && m_document->longestLineLength() > limit);
+        // A text kept without style bytes (loaded with such lines) cannot show colours.
+        const bool tooLong = m_showingPieces || m_document->plainSciDocument() != nullptr ||
+                             (limit > 0 && m_document->longestLineLength() > limit);
         if (!tooLong && m_colouringEnabled)
             lexer = createSchemeLexer(m_document->syntaxSchemeName());
     }

@@ -135,8 +135,12 @@ private:
 
     // Shows the document's text, or its copy with long lines in pieces.
     void attachShownDocument();
-    // Back on the document QScintilla displays, after showing the copy with long lines in
-    // pieces.
+    // The copy with long lines in pieces, or else the text's own document when it is no
+    // QsciDocument (see SciEditDocument::plainSciDocument); null: shown as a QsciDocument.
+    void *shownByPointer() const;
+    // Whether the view shows what attachShownDocument would show now.
+    bool showsCurrentDocument() const;
+    // Back on the document QScintilla displays, after showing one by pointer.
     void leavePiecesDocument();
     void applyScheme();
     void applyLook();
@@ -164,7 +168,7 @@ private:
     bool m_lineHighlighting = true;
     WrapMode m_wrapMode = WrapNone;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces
-    void *m_standInDocument = nullptr; // displayed for QScintilla while the copy is shown
+    void *m_standInDocument = nullptr; // displayed for QScintilla while one is shown by pointer
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;
     bool m_caretLineFramed = false; // the caret line is a frame: it stands on a coloured line

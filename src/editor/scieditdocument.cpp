@@ -2,6 +2,7 @@
 
 #include "editor/editormarkers.h"
 #include "editor/utf16positions.h"
+#include "platform/allocation.h"
 #include "platform/utf.h"
 
 #include <QObject>
@@ -9,8 +10,11 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace {
 
@@ -198,18 +202,33 @@ SharedEnds sharedEnds(std::string_view before, std::string_view after)
     return {head, tail};
 }
 
-void toLfBreaks(std::string &text)
+namespace {
+
+template <class Text> void lfBreaksInPlace(Text &text)
 {
-    size_t to = text.find('\r');
-    if (to == std::string::npos)
+    using Unit = typename Text::value_type;
+    size_t to = text.find(Unit('\r'));
+    if (to == Text::npos)
         return;
     for (size_t from = to; from < text.size(); ++from) {
-        if (text[from] != '\r')
+        if (text[from] != Unit('\r'))
             text[to++] = text[from];
-        else if (from + 1 == text.size() || text[from + 1] != '\n')
-            text[to++] = '\n';
+        else if (from + 1 == text.size() || text[from + 1] != Unit('\n'))
+            text[to++] = Unit('\n');
     }
     text.resize(to);
+}
+
+} // namespace
+
+void toLfBreaks(std::string &text)
+{
+    lfBreaksInPlace(text);
+}
+
+void toLfBreaks(std::u16string &text)
+{
+    lfBreaksInPlace(text);
 }
 
 namespace {
@@ -239,12 +258,73 @@ size_t pieceEnd(std::string_view text, size_t from)
 // One call for a whole text of megabytes takes transient memory of its size: in steps.
 constexpr size_t kAppendStep = 1 << 20;
 
-void appendInSteps(QsciScintilla &control, std::string_view bytes)
+// Room the control keeps beyond a loaded text, or reading it as one piece would make it grow
+// its buffers once more. Small texts get a small margin: a thousand open pages would otherwise
+// hold 128 MB of it.
+size_t loadSlack(size_t bytes)
 {
+    return std::min<size_t>(65536, 1024 + bytes / 8);
+}
+
+// Appends bytes in steps. The control makes room for all of its text and its style bytes at
+// once, clearing it: for bytes the caller lets go (owned, their pages handed back step by
+// step as they are appended) room is made for the first half first and for the rest once
+// that half of the bytes is gone, so that bytes and control together stay at about two and a
+// half bytes per byte, not three.
+void appendInSteps(QsciScintilla &control, std::string_view bytes, bool owned)
+{
+    // Whole steps, so that no step goes past the room made.
+    const size_t half = (bytes.size() / 2 + kAppendStep - 1) / kAppendStep * kAppendStep;
+    const size_t firstRoom = owned ? std::min(half, bytes.size()) : bytes.size();
+    bool roomForAll = firstRoom == bytes.size();
+    // The first room is handed back when the second is made, not kept for reuse.
+    std::optional<MappedLargeBlocks> mapped;
+    if (!roomForAll)
+        mapped.emplace(kAppendStep);
+    control.SendScintilla(Sci::SCI_ALLOCATE, firstRoom + loadSlack(bytes.size()));
     for (size_t from = 0; from < bytes.size(); from += kAppendStep) {
+        if (!roomForAll && from >= firstRoom) {
+            control.SendScintilla(Sci::SCI_ALLOCATE, bytes.size() + loadSlack(bytes.size()));
+            roomForAll = true;
+        }
         const std::string_view step = bytes.substr(from, kAppendStep);
         control.SendScintilla(Sci::SCI_APPENDTEXT, step.size(), step.data());
+        if (owned)
+            releasePages(const_cast<char *>(step.data()),
+                         const_cast<char *>(step.data() + step.size()));
     }
+}
+
+struct FreeBlock
+{
+    void operator()(char *block) const { qvFree(block); }
+};
+
+// The UTF-8 of text (utf8Length bytes) in a block of its own, the UTF-16 handed back step by
+// step as it is converted: the two are never held whole side by side. Null when no memory.
+std::unique_ptr<char, FreeBlock> utf8InSteps(std::u16string &text, size_t utf8Length)
+{
+    std::unique_ptr<char, FreeBlock> out(static_cast<char *>(qvMalloc(utf8Length)));
+    if (!out)
+        return out;
+    // A step may take one unit more (a surrogate pair kept whole); three bytes per unit.
+    std::string step((kAppendStep + 1) * 3, '\0');
+    const size_t size = text.size();
+    size_t written = 0;
+    for (size_t from = 0; from < size;) {
+        size_t to = std::min(size, from + kAppendStep);
+        // A surrogate pair stays whole.
+        if (to < size && U16_IS_LEAD(text[to - 1]) && U16_IS_TRAIL(text[to]))
+            ++to;
+        const size_t bytes =
+            utf16ToUtf8(std::u16string_view(text).substr(from, to - from), step.data());
+        std::copy_n(step.data(), bytes, out.get() + written);
+        written += bytes;
+        releasePages(text.data() + from, text.data() + to);
+        from = to;
+    }
+    std::u16string().swap(text);
+    return out;
 }
 
 } // namespace
@@ -375,6 +455,13 @@ SciEditDocument::~SciEditDocument()
     removeClient(m_notices.get());
     // The notices go first: the host's end must not reach a half-destroyed document.
     m_notices.reset();
+    // The host ends on its own document, as QScintilla expects; views still showing the plain
+    // text keep it until they show another.
+    if (m_plainDocument != nullptr) {
+        m_host->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_hostOwnDocument);
+        m_host->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_hostOwnDocument);
+        m_host->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_plainDocument);
+    }
     m_host.reset();
 }
 
@@ -489,10 +576,17 @@ void SciEditDocument::setText(std::u16string_view text)
 
 void SciEditDocument::takeText(std::u16string &&text)
 {
-    std::string utf8 = utf16ToUtf8(text);
-    // Gone before the control takes its copy.
-    std::u16string().swap(text);
-    takeUtf8Text(std::move(utf8));
+    std::u16string taken = std::move(text);
+    toLfBreaks(taken);
+    const size_t length = utf8LengthOf(taken);
+    std::unique_ptr<char, FreeBlock> utf8 = utf8InSteps(taken, length);
+    if (!utf8)
+        throw std::bad_alloc();
+    const std::string_view bytes(utf8.get(), length);
+    loadWith(hasLongLine(bytes), [&](QsciScintilla &host) {
+        appendInSteps(host, bytes, true);
+        utf8.reset();
+    });
 }
 
 void SciEditDocument::setUtf8Text(std::string_view utf8)
@@ -502,7 +596,7 @@ void SciEditDocument::setUtf8Text(std::string_view utf8)
         takeUtf8Text(std::string(utf8));
         return;
     }
-    loadUtf8(utf8, nullptr);
+    loadWith(hasLongLine(utf8), [utf8](QsciScintilla &host) { appendInSteps(host, utf8, false); });
 }
 
 void SciEditDocument::takeUtf8Text(std::string &&utf8)
@@ -511,10 +605,13 @@ void SciEditDocument::takeUtf8Text(std::string &&utf8)
     if (validUtf8Length(bytes) != bytes.size())
         bytes = utf16ToUtf8(utf8ToUtf16(bytes));
     toLfBreaks(bytes);
-    loadUtf8(bytes, &bytes);
+    loadWith(hasLongLine(bytes), [&bytes](QsciScintilla &host) {
+        appendInSteps(host, bytes, true);
+        std::string().swap(bytes);
+    });
 }
 
-void SciEditDocument::loadUtf8(std::string_view utf8, std::string *owned)
+void SciEditDocument::loadWith(bool longLines, const std::function<void(QsciScintilla &)> &fill)
 {
     const int32_t oldCount = m_charCount;
     const bool readOnly = isReadOnly();
@@ -522,15 +619,14 @@ void SciEditDocument::loadUtf8(std::string_view utf8, std::string *owned)
     m_loading = true;
     // No notices while loading: the control would copy the whole text into each of them.
     host.SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    // Text that is never coloured needs no style bytes.
+    const bool switched = longLines != (m_plainDocument != nullptr);
+    if (switched)
+        useStyleBytes(!longLines);
     host.SendScintilla(Sci::SCI_SETREADONLY, 0);
     // A load is no edit: nothing of it may stay in the undo history (nor its memory).
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
     host.SendScintilla(Sci::SCI_CLEARALL);
-    // Room for all of it first, so the control does not grow its buffers step by step; and a
-    // little more, or reading the text as one piece would make it grow them once more. Small
-    // files get a small margin: a thousand open pages would otherwise hold 128 MB of it.
-    host.SendScintilla(Sci::SCI_ALLOCATE,
-                       utf8.size() + std::min<size_t>(65536, 1024 + utf8.size() / 8));
     // Kept up to date, the UTF-16 line index would count the whole line each step goes into,
     // copying it: a one-line text of megabytes took minutes and a copy of itself. Built afresh
     // once the bytes are let go.
@@ -539,25 +635,52 @@ void SciEditDocument::loadUtf8(std::string_view utf8, std::string *owned)
            indexReferences < 16;
          ++indexReferences)
         host.SendScintilla(Sci::SCI_RELEASELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-    appendInSteps(host, utf8);
+    fill(host);
     host.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
     host.SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     host.SendScintilla(Sci::SCI_SETSAVEPOINT);
     host.SendScintilla(Sci::SCI_SETREADONLY, readOnly ? 1 : 0);
     host.SendScintilla(Sci::SCI_SETMODEVENTMASK, kHostModificationEvents);
     m_loading = false;
-    if (owned != nullptr)
-        std::string().swap(*owned);
     for (int reference = 0; reference < std::max(indexReferences, 1); ++reference)
         host.SendScintilla(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     m_quietStep.reset();
     m_charCount = countedUnits();
     m_longestLine = -1;
     m_forcedModified = false;
-    showLongLinesInPieces(hasLongLine(utf8Text()));
+    showLongLinesInPieces(longLines);
     ensurePiecesCurrent();
+    // The marks stood on the document the text left (with the pieces, they are on the copy).
+    if (switched && !m_pieces)
+        mirrorLineMarks();
     notifyTextReplaced(oldCount, m_charCount);
     updateModified();
+}
+
+void SciEditDocument::useStyleBytes(bool styled)
+{
+    QsciScintilla &host = *m_host;
+    if (styled) {
+        host.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_hostOwnDocument);
+        host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_hostOwnDocument);
+        // Views still showing the plain text keep it until they show another.
+        host.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, m_plainDocument);
+        m_plainDocument = nullptr;
+        m_hostOwnDocument = nullptr;
+    } else {
+        // A fresh QsciDocument: the old text's buffers go with the last view that shows it,
+        // instead of staying with the host (a document's buffers never shrink).
+        host.setDocument(QsciDocument());
+        m_hostOwnDocument = host.SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+        host.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, m_hostOwnDocument);
+        m_plainDocument = reinterpret_cast<void *>(host.SendScintilla(
+            Sci::SCI_CREATEDOCUMENT, 0UL, static_cast<long>(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
+        host.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, m_plainDocument);
+    }
+    // Code page, line ends and the line index belong to the document.
+    host.SendScintilla(Sci::SCI_SETCODEPAGE, static_cast<unsigned long>(Sci::SC_CP_UTF8));
+    host.SendScintilla(Sci::SCI_SETEOLMODE, static_cast<unsigned long>(Sci::SC_EOL_LF));
+    ensureUtf16LineIndex(host);
 }
 
 int32_t SciEditDocument::countedUnits() const

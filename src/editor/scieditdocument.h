@@ -4,6 +4,7 @@
 
 #include <Qsci/qscidocument.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,8 +101,13 @@ public:
     static constexpr int64_t kLongLinePiece = 512;
 
     // The text's own Scintilla document (QsciScintilla::setDocument), shown while every line
-    // is short enough.
+    // is short enough, unless the text has no style bytes (see plainSciDocument).
     QsciDocument sciDocument() const;
+    // The text's own Scintilla document when it keeps no style bytes (SCI_SETDOCPOINTER; a view
+    // showing it holds a reference of its own), null otherwise. A load of a text with lines
+    // too long to lay out makes one: such a text is never coloured, and the text and its copy
+    // then cost two bytes per byte, not three. It stays so, uncoloured, until the next load.
+    void *plainSciDocument() const { return m_plainDocument; }
     // Whether the views show long lines in pieces (read-only).
     bool showsLongLinesInPieces() const { return m_pieces != nullptr; }
     // The Scintilla document of the copy with long lines in pieces (SCI_SETDOCPOINTER; a view
@@ -120,9 +126,13 @@ private:
 
     // The control whose document the views show.
     QsciScintilla &shownHost() const;
-    // A load of the whole text; owned (the bytes of utf8, or null) is let go once the control
-    // holds them.
-    void loadUtf8(std::string_view utf8, std::string *owned);
+    // A load of the whole text: fill makes room for its bytes (UTF-8, LF breaks, valid) in the
+    // control, appends them and lets go of what it took them from. longLines: the text has a
+    // line longer than kLongLineLimit.
+    void loadWith(bool longLines, const std::function<void(QsciScintilla &)> &fill);
+    // Gives the host, before a load fills it, a text document with style bytes (its own
+    // QsciDocument, emptied) or without (plain).
+    void useStyleBytes(bool styled);
     // Starts (or keeps) showing long lines in pieces, cut anew once the text has settled; or
     // stops.
     void showLongLinesInPieces(bool inPieces);
@@ -164,6 +174,8 @@ private:
     std::unique_ptr<QsciScintilla> m_host;  // hidden; owns the Scintilla document's first reference
     std::unique_ptr<HostNotices> m_notices; // the host's notices and the document's own client
     std::unique_ptr<Pieces> m_pieces;       // null while every line is short enough
+    void *m_plainDocument = nullptr;        // the text's without style bytes; one reference of ours
+    void *m_hostOwnDocument = nullptr;      // the host's QsciDocument's, referenced meanwhile
     std::vector<QsciScintilla *> m_views;   // not owned
     int32_t m_charCount = 0;                // UTF-16 units, kept from the notices
     mutable int32_t m_longestLine = -1;     // -1: not known
@@ -189,3 +201,4 @@ private:
 
 // CR LF and lone CR in UTF-8 (or any ASCII-based) text become LF, in place.
 void toLfBreaks(std::string &text);
+void toLfBreaks(std::u16string &text);

@@ -27,6 +27,7 @@
 #include "mainwindow/statusoutput.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
+#include "platform/registryhive.h"
 
 #include <QAction>
 #include <QLabel>
@@ -62,6 +63,8 @@ StrStoreW reopeningText(uint32_t count)
 
 void TVYXQEForm::FinishStartup()
 {
+    // The lists read here make their keys on a first start: one write of the settings file.
+    RegistryHive::SaveBatch settingsWrite;
     volatileclass &state = *prg->runtime;
     state.startupCompleted = true;
     if (ResultsServices *results = resultsServices())

@@ -1,5 +1,6 @@
 #include "platform/allocation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -71,4 +72,24 @@ void failNextAllocations(int count, int skip)
 {
     t_failuresLeft = count;
     t_skipBeforeFailing = skip;
+}
+
+void releasePages(void *from, void *to)
+{
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (first < end)
+        (void)madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+}
+
+MappedLargeBlocks::MappedLargeBlocks(size_t minimumBytes)
+{
+    (void)mallopt(M_MMAP_THRESHOLD,
+                  static_cast<int>(std::min<size_t>(minimumBytes, size_t(kReusedBlockLimit))));
+}
+
+MappedLargeBlocks::~MappedLargeBlocks()
+{
+    (void)mallopt(M_MMAP_THRESHOLD, kReusedBlockLimit);
 }

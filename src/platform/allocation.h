@@ -12,6 +12,24 @@ void qvFree(void *block);
 // a time; for buffers about to be written from end to end. Only a hint.
 void prefaultForWriting(void *block, size_t bytes);
 
+// Hands the pages wholly inside [from, to) back to the system while their block stays
+// allocated: what was there is lost (they read as zeros when touched again). For a large
+// buffer consumed from its start, so that it is not held whole beside what it becomes.
+void releasePages(void *from, void *to);
+
+// While one lives, blocks of at least minimumBytes (capped at what is mapped anyway) are mapped
+// of their own and handed back to the system as soon as they are freed, not kept for reuse:
+// for a load that grows a control's large buffers in steps, so that a buffer outgrown is not
+// held on beside the one that takes its place. For the main thread's loads; they do not nest.
+class MappedLargeBlocks
+{
+public:
+    explicit MappedLargeBlocks(size_t minimumBytes);
+    ~MappedLargeBlocks();
+    MappedLargeBlocks(const MappedLargeBlocks &) = delete;
+    MappedLargeBlocks &operator=(const MappedLargeBlocks &) = delete;
+};
+
 // Makes the next `count` calls of qvMalloc/qvRealloc on this thread fail,
 // after `skip` successful ones. For tests of out-of-memory paths.
 void failNextAllocations(int count, int skip = 0);

@@ -17,39 +17,6 @@ bool eightAsciiBytes(const uint8_t *p)
     return !(chunk & 0x8080808080808080ull);
 }
 
-// The exact length of the UTF-8 of utf16 (an unpaired surrogate becomes U+FFFD, three bytes).
-size_t utf8LengthOf(std::u16string_view utf16)
-{
-    const size_t length = utf16.size();
-    const char16_t *units = utf16.data();
-    size_t bytes = 0;
-    size_t i = 0;
-    while (i < length) {
-        while (i + 4 <= length) {
-            uint64_t chunk;
-            std::memcpy(&chunk, units + i, 8);
-            if (chunk & 0xFF80FF80FF80FF80ull)
-                break;
-            bytes += 4;
-            i += 4;
-        }
-        if (i >= length)
-            break;
-        const char16_t unit = units[i++];
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (U16_IS_LEAD(unit) && i < length && U16_IS_TRAIL(units[i])) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-        }
-    }
-    return bytes;
-}
-
 } // namespace
 
 // The bytes may lie in out's own buffer at or beyond its byte utf8.size() (its upper half, for a
@@ -167,6 +134,38 @@ std::string utf16ToUtf8(std::u16string_view utf16)
     std::string out(utf16.size() < kMeasuredFrom ? utf16.size() * 3 : utf8LengthOf(utf16), '\0');
     out.resize(utf16ToUtf8(utf16, out.data()));
     return out;
+}
+
+size_t utf8LengthOf(std::u16string_view utf16)
+{
+    const size_t length = utf16.size();
+    const char16_t *units = utf16.data();
+    size_t bytes = 0;
+    size_t i = 0;
+    while (i < length) {
+        while (i + 4 <= length) {
+            uint64_t chunk;
+            std::memcpy(&chunk, units + i, 8);
+            if (chunk & 0xFF80FF80FF80FF80ull)
+                break;
+            bytes += 4;
+            i += 4;
+        }
+        if (i >= length)
+            break;
+        const char16_t unit = units[i++];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (U16_IS_LEAD(unit) && i < length && U16_IS_TRAIL(units[i])) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 size_t validUtf8Length(std::string_view utf8)

@@ -29,6 +29,8 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 // faults when given.
 size_t utf8ToUtf16(std::string_view utf8, char16_t *out, CodecFaults *faults = nullptr);
 std::string utf16ToUtf8(std::u16string_view utf16);
+// The exact length of utf16's UTF-8 (an unpaired surrogate counts as U+FFFD, three bytes).
+size_t utf8LengthOf(std::u16string_view utf16);
 // Writes the UTF-8 of utf16 to out, which must hold 3 bytes per unit; returns
 // the number of bytes written (no terminator). Unpaired surrogates are counted
 // in faults when given.

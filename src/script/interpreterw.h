@@ -318,6 +318,28 @@ private:
     // here directly; false, having read and changed nothing, for anything else.
     bool runLoopStep(QvProgramStore &program);
     bool runLoopCondition(QvProgramStore &program, int32_t &value);
+    // What a for or while loop runs every round, looked at once when the loop starts:
+    // a "$i++" step and a "$i < 10" or "$i < $n" condition read straight from their
+    // shortcut, and a block body standing alone run without finding that out again.
+    struct LoopParts
+    {
+        QvProgramStore::QvTokenClass *stepName = nullptr; // null: the general way
+        uint32_t stepDelta = 0;
+        const QvProgramStore::QvTokenClass::AuxDataClass *condition = nullptr; // its plan
+        uint8_t conditionShape = 0;
+        const QvProgramStore::QvTokenClass *body = nullptr; // the body's "{", or null
+        uint32_t bodyStart = 0;
+    };
+    void findLoopParts(LoopParts &parts, QvProgramStore &program, uint32_t step,
+                       uint32_t condition);
+    // The round's step and condition as runLoopStep and evaluateToInt give them, leaving
+    // the cursor anywhere; false, having changed nothing, when the general way runs them.
+    bool runLoopStep(const LoopParts &parts, QvProgramStore &program);
+    bool runLoopCondition(const LoopParts &parts, QvProgramStore &program, int32_t &value);
+    // runLoopBody for the body at its start; scratch: the loop's scratch value, taken
+    // from the pool once for all rounds (each round finds it undefined, as a newly
+    // taken one).
+    void runLoopBody(const LoopParts &parts, QvProgramStore &program, VariableStore &scratch);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
@@ -409,8 +431,14 @@ private:
     static uint32_t directBody(const QvProgramStore &program, int entry);
     // runUserFunction for that function; resumeAt: the statement to go on from when the
     // body was begun by runPureCall (0: from the start).
+    // block: the body's prepared statements when known.
     int runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
-                      uint32_t resumeAt = 0);
+                      uint32_t resumeAt = 0,
+                      const QvProgramStore::QvTokenClass::AuxDataClass *block = nullptr);
+    // runBlock's prepared statements for a body from its start; false when the block
+    // has to go on the general way (runBlock goes on from the cursor).
+    bool runPreparedBody(VariableStore &result, QvProgramStore &program,
+                         const QvProgramStore::QvTokenClass::AuxDataClass &block);
     // The same for a body whose block is pure (see blockPure); false, having run
     // nothing, when it cannot start here.
     bool runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,

@@ -186,7 +186,7 @@ uint32_t InterpreterW::directBody(const QvProgramStore &program, int entry)
 }
 
 int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
-                                uint32_t resumeAt)
+                                uint32_t resumeAt, const QvTokenClass::AuxDataClass *block)
 {
     // runUserFunction's steps for one definition: its "()" were read before and
     // there is no further definition to look for.
@@ -210,6 +210,8 @@ int InterpreterW::runDirectCall(VariableStore &result, ErrorStoreW &errors, uint
             try {
                 scriptCatchSite(u"2012051807", [&] {
                     program.setCursor(resumeAt != 0 ? resumeAt : body + 1);
+                    if (block != nullptr && runPreparedBody(result, program, *block))
+                        return;
                     runBlock(result, program, Wanted::No, *program.tokenAt(body));
                 });
             } catch (const ScriptNestingError &) {

@@ -101,9 +101,20 @@ bool isAppendToItself(QvProgramStore &program, uint32_t at, uint32_t close,
     statement.target->makeAux();
     statement.self = program.tokenAt(at + 4);
     statement.self->makeAux();
+    statement.sameName = statement.self->view() == statement.target->view() ? 1 : 0;
     statement.piece = piece;
     statement.next = next;
     return true;
+}
+
+// StrStoreW::append for a literal's text; one unit is appended as a character, which
+// gives the same text without the general copy.
+inline void appendPiece(StrStoreW &text, std::u16string_view piece)
+{
+    if (piece.size() == 1)
+        text.appendChar(piece[0]);
+    else
+        text.append(piece);
 }
 
 // Whether the value steps join operands with "+" only, as the general evaluator reads
@@ -231,6 +242,7 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
                 if (isAppendToItself(program, at, close, append) && append.next == statement.next) {
                     statement.self = append.self;
                     statement.piece = append.piece;
+                    statement.sameName = append.sameName;
                 }
             }
         } else if (isAppendToItself(program, at, close, statement)) {
@@ -290,10 +302,25 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     aux.preparedBranches.shrink_to_fit();
     if (statements.empty())
         return nullptr;
-    bool pure = statements.back().next == close;
-    for (const PreparedStatement &statement : statements)
-        pure = pure && (statement.kind == kPreparedShortcut || statement.kind == kPreparedLiteral);
-    aux.blockPure = pure ? 1 : 0;
+    bool whole = statements.back().next == close;
+    for (size_t index = 0; index < statements.size(); ++index) {
+        PreparedStatement &statement = statements[index];
+        const PreparedStatement *then = statement.kind == kPreparedIf && statement.thenIndex >= 0
+                                            ? &aux.preparedBranches[size_t(statement.thenIndex)]
+                                            : nullptr;
+        statement.guard = then != nullptr && statement.quick.kind != 0 && statement.elseAt == 0 &&
+                                  statement.endKind == 1 && then->kind == kPreparedReturn &&
+                                  then->quick.kind != 0 && then->next == statement.next
+                              ? 1
+                              : 0;
+        const bool pure = statement.kind == kPreparedShortcut ||
+                          statement.kind == kPreparedLiteral || statement.guard != 0;
+        if (index == 0)
+            aux.blockPure = pure ? 1 : 0;
+        whole = whole && pure;
+    }
+    if (whole)
+        aux.blockPure = 2;
     return &aux;
 }
 
@@ -317,22 +344,42 @@ bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program
     const QvTokenClass::AuxDataClass &block = *aux->functionBlock;
     scriptCatchSite(u"2011041239", [&] {
         if (block.blockPure == 0 || !runPureCall(result, *program.getErrors(), body, block))
-            runDirectCall(result, *program.getErrors(), body);
+            runDirectCall(result, *program.getErrors(), body, 0, &block);
     });
     // The "()" after the name, which the plan found there.
     program.setCursor(after);
     return true;
 }
 
+bool InterpreterW::runPreparedBody(VariableStore &result, QvProgramStore &program,
+                                   const QvTokenClass::AuxDataClass &block)
+{
+    // runBlock's first loop for a function's body, whose "{" was looked at before,
+    // from the statement at the cursor.
+    const PreparedStatement *statement = block.preparedStatements.data();
+    const PreparedStatement *const end = statement + block.preparedStatements.size();
+    while (statement != end && statement->at != program.getCursor())
+        ++statement;
+    if (statement == end)
+        return false;
+    while (statement != end && program.getCursor() == statement->at && !program.hasError() &&
+           !program.returnExecuted() &&
+           runPreparedStatement(result, program, Wanted::No, *statement, block))
+        ++statement;
+    // What runBlock would do after them: nothing once the body returned or failed.
+    return program.hasError() || program.returnExecuted();
+}
+
 bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint32_t body,
                                const QvTokenClass::AuxDataClass &block)
 {
-    // runDirectCall and runBlock for a body whose statements only compute integers
-    // or are literals: nothing in it records an error, returns or reads the stop
-    // word, so the call scope, the catch sites and the statement loop have nothing
-    // to do. A statement whose quick form cannot run (a variable that is not an
-    // integer, nesting close to the limits) and the statements after it run the
-    // general way, on from where this stopped.
+    // runDirectCall and runBlock for the statements at the start of a body that only
+    // compute integers, are literals or are guards ("if ($n < 2) return $n;"):
+    // nothing in them records an error or reads the stop word, and a guard's return
+    // only gives the call its value, so the call scope, the catch sites and the
+    // statement loop have nothing to do. From the first statement that is none of
+    // these, or whose quick forms cannot run (a variable that is not an integer,
+    // nesting close to the limits), the body goes on the general way.
     QvProgramStore &program = *m_program;
     if (m_stopWord != nullptr || m_deadline != std::chrono::steady_clock::time_point::max())
         return false;
@@ -349,15 +396,47 @@ bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint3
                     result.setInt(statement.token->value);
                 else
                     result.setString(statement.token->view());
-            } else if (!runPreparedInteger(&result, program, statement)) {
+                continue;
+            }
+            if (statement.kind == kPreparedShortcut &&
+                runPreparedInteger(&result, program, statement))
+                continue;
+            if (statement.guard == 0) {
                 resumeAt = statement.at;
                 break;
             }
+            // runPreparedStatement, runPreparedIf and runPreparedBranch for the guard:
+            // the condition one level deeper, the return two, each where the room
+            // for it was made sure of.
+            const CountedLevel ifLevel(m_depth);
+            int32_t condition = 0;
+            if (!runQuickInteger(statement.quick, condition)) {
+                resumeAt = statement.at;
+                break;
+            }
+            if (condition == 0)
+                continue;
+            if (!preparedRoom()) {
+                resumeAt = statement.at;
+                break;
+            }
+            const CountedLevel returnLevel(m_depth);
+            int32_t value = 0;
+            if (!runQuickInteger(block.preparedBranches[size_t(statement.thenIndex)].quick,
+                                 value)) {
+                resumeAt = statement.at;
+                break;
+            }
+            result.setInt(value);
+            program.jumpTo(cursor);
+            return true;
         }
+        if (resumeAt == 0 && block.blockPure != 2)
+            resumeAt = block.preparedStatements.back().next;
     }
     program.jumpTo(cursor);
     if (resumeAt != 0)
-        runDirectCall(result, errors, body, resumeAt);
+        runDirectCall(result, errors, body, resumeAt, &block);
     return true;
 }
 
@@ -509,12 +588,14 @@ bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStat
         return false;
     VariableStoreWithName *target =
         m_globals.findRemembered(*statement.target, statement.target->aux->variable);
+    // The same name is the same variable.
     if (target == nullptr || !target->isString() ||
-        m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target)
+        (statement.sameName == 0 &&
+         m_globals.findRemembered(*statement.self, statement.self->aux->variable) != target))
         return false;
     const QvTokenClass &piece = *statement.piece;
     if (piece.type == kStringLiteral) {
-        target->textObject().append(piece.view());
+        appendPiece(target->textObject(), piece.view());
     } else {
         VariableStoreWithName *variable = m_globals.findRemembered(piece, piece.aux->variable);
         if (variable == nullptr || variable == target || !variable->isString())
@@ -568,7 +649,7 @@ bool InterpreterW::runPreparedPieces(QvProgramStore &program, const PreparedStat
             else
                 text.appendInt(variable->getInt());
         } else if (token.type == kStringLiteral) {
-            text.append(token.view());
+            appendPiece(text, token.view());
         } else {
             text.appendInt(token.value);
         }

@@ -1,7 +1,10 @@
 #include "script/interpreterw.h"
 
 #include "script/interpretersupport.h"
+#include "script/scriptguards.h"
 #include "script/tokentypes.h"
+
+#include <optional>
 
 using QvToken::QvTokenClass;
 using namespace TokenType;
@@ -199,6 +202,120 @@ bool InterpreterW::runLoopCondition(QvProgramStore &program, int32_t &value)
     return true;
 }
 
+void InterpreterW::findLoopParts(LoopParts &parts, QvProgramStore &program, uint32_t step,
+                                 uint32_t condition)
+{
+    // The shapes are planned here as the shortcuts would plan them on their first run.
+    const uint32_t count = program.getCount();
+    const auto planned = [&](uint32_t at) -> QvTokenClass * {
+        if (at == 0 || at >= count)
+            return nullptr;
+        QvTokenClass &first = *program.tokenAt(at);
+        if (first.shortcut == kShortcutUnknown)
+            planShortcut(program, at);
+        return first.aux != nullptr ? &first : nullptr;
+    };
+    parts.bodyStart = program.getCursor();
+    parts.body = plainBlockAt(program);
+    if (const QvTokenClass *first = planned(step); first != nullptr && first->shortcut == kShortcutStep) {
+        parts.stepName = first->aux->shortcutName;
+        parts.stepDelta = first->aux->shortcutOperator == kIncrement ? 1u : ~0u;
+    }
+    if (const QvTokenClass *first = planned(condition);
+        first != nullptr && (first->shortcut == kShortcutCompareLiteral ||
+                             first->shortcut == kShortcutCompareVariable)) {
+        parts.condition = first->aux.get();
+        parts.conditionShape = first->shortcut;
+    }
+}
+
+inline bool InterpreterW::runLoopStep(const LoopParts &parts, QvProgramStore &program)
+{
+    // runLoopStep's work; the loop has stopped already after an error.
+    if (parts.stepName == nullptr || program.returnExecuted())
+        return false;
+    QvTokenClass &name = *parts.stepName;
+    VariableStoreWithName &variable = *m_globals.findOrCreateRemembered(name, name.aux->variable);
+    if (!variable.isInteger())
+        return false;
+    variable.setInt(int32_t(uint32_t(variable.getInt()) + parts.stepDelta));
+    return true;
+}
+
+inline bool InterpreterW::runLoopCondition(const LoopParts &parts, QvProgramStore &program,
+                                           int32_t &value)
+{
+    // The condition's shortcut as evaluateToInt runs it.
+    if (parts.condition == nullptr || program.returnExecuted())
+        return false;
+    const QvTokenClass::AuxDataClass &plan = *parts.condition;
+    QvTokenClass &name = *plan.shortcutName;
+    const VariableStoreWithName &variable =
+        *m_globals.findOrCreateRemembered(name, name.aux->variable);
+    if (!variable.isInteger())
+        return false;
+    int32_t right = plan.shortcutRight->value;
+    if (parts.conditionShape == kShortcutCompareVariable) {
+        QvTokenClass &rightName = *plan.shortcutRight;
+        const VariableStoreWithName *other =
+            m_globals.findRemembered(rightName, rightName.aux->variable);
+        if (other == nullptr || !other->isInteger())
+            return false;
+        right = other->getInt();
+    }
+    return integerOperation(plan.shortcutOperator, variable.getInt(), right, value);
+}
+
+namespace {
+
+// scriptCatchSite compiled into the loop that runs every round.
+template <class Work>
+inline __attribute__((always_inline)) void loopCatchSite(const char16_t *identifier, Work &&work)
+{
+    try {
+        work();
+    } catch (const ScriptNestingError &) {
+        throw;
+    } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+        throw;
+    } catch (const Exception &caught) {
+        throwNumbered(identifier, caught);
+    }
+}
+
+} // namespace
+
+inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &program,
+                                      VariableStore &scratch)
+{
+    // The layers of runLoopBody and runPlainBlock: the same catch sites, nesting count
+    // and checks.
+    loopCatchSite(u"2011041180", [&]() __attribute__((always_inline)) {
+        setUndefinedValue(scratch);
+        loopCatchSite(u"2012051810", [&]() __attribute__((always_inline)) {
+            if (nestsTooDeeply()) {
+                program.recordError(ScriptGuards::kNestingCode, ScriptGuards::kNestingText);
+                return;
+            }
+            {
+                const CountedLevel level(m_depth);
+                try {
+                    loopCatchSite(u"2012051807", [&]() __attribute__((always_inline)) {
+                        program.setCursor(parts.bodyStart + 1);
+                        runBlock(scratch, program, Wanted::Dropped, *parts.body);
+                    });
+                } catch (const ScriptNestingError &) {
+                    program.recordError(ScriptGuards::kValueNestingCode,
+                                        ScriptGuards::kValueNestingText);
+                } catch (const QvPrgStore_NoMoreTokens_Exception &) {
+                    // Recorded where it was raised.
+                }
+            }
+            program.acceptSemicolon();
+        });
+    });
+}
+
 void InterpreterW::runFor(QvProgramStore &program)
 {
     scriptCatchSite(u"2011041237", [&] {
@@ -220,22 +337,37 @@ void InterpreterW::runFor(QvProgramStore &program)
         if (program.hasError())
             return;
         const uint32_t bodyStart = program.getCursor();
+        if (condition == 0) {
+            program.skipBody();
+            return;
+        }
+        LoopParts parts;
+        findLoopParts(parts, program, hasStep ? stepStart : 0, conditionStart);
+        // One scratch value for the body's rounds instead of one taken each round.
+        std::optional<PooledValue> scratch;
+        if (parts.body != nullptr)
+            scratch.emplace(*this);
         while (condition != 0) {
-            runLoopBody(program);
+            if (parts.body != nullptr && !program.returnExecuted())
+                runLoopBody(parts, program, scratch->get());
+            else
+                runLoopBody(program);
             if (program.hasError() || stopRequested(program))
                 return;
-            if (hasStep) {
+            if (hasStep && !runLoopStep(parts, program)) {
                 program.jumpTo(stepStart);
                 if (!runLoopStep(program))
                     executeExpressionStatement(program);
                 if (program.hasError())
                     return;
             }
-            program.jumpTo(conditionStart);
-            if (!runLoopCondition(program, condition))
-                condition = evaluateToInt(program);
-            if (program.hasError())
-                return;
+            if (!runLoopCondition(parts, program, condition)) {
+                program.jumpTo(conditionStart);
+                if (!runLoopCondition(program, condition))
+                    condition = evaluateToInt(program);
+                if (program.hasError())
+                    return;
+            }
             program.jumpTo(bodyStart);
         }
         program.skipBody();

@@ -115,6 +115,7 @@ public:
             // literal or a variable's name), their aux made; null otherwise.
             QvTokenClass *self = nullptr;
             QvTokenClass *piece = nullptr;
+            uint8_t sameName = 0; // 1: the two $v are written alike
             uint32_t thenAt = 0;            // an if's branches, and their prepared forms
             uint32_t elseAt = 0;            // in preparedBranches (-1: none)
             int32_t thenIndex = -1;
@@ -126,12 +127,17 @@ public:
             uint8_t endKind = 0;
             // "$v += <pieces>;": how many operands its expression (token) joins.
             uint8_t pieces = 0;
+            // 1 for "if (<quick integer>) return <quick integer>;" with nothing after
+            // it on the same statement: a guard at the start of a function.
+            uint8_t guard = 0;
         };
         std::vector<PreparedStatement> preparedStatements;
         std::vector<PreparedStatement> preparedBranches;
         uint8_t blockPrepared = 0; // 1 once the statements were looked at
-        // 1 when the prepared statements are the whole block and each only computes
-        // integers or is a literal: a call can run such a body without its layers.
+        // Non-zero when the block's first prepared statement only computes integers,
+        // is a literal or is a guard (see PreparedStatement::guard): a call runs such
+        // statements without its layers. 2: all its statements are such and they are
+        // the whole block.
         uint8_t blockPure = 0;
         // For a called name: the "{" of its one definition's body in functionProgram
         // when the call can enter the body directly (0: it cannot).

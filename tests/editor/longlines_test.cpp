@@ -62,6 +62,8 @@ TEST(LongLines, EditInTheMiddleOfALongLineReachesTheCopyUndoesAndSavesByteForByt
     ErrorStoreW error;
     ASSERT_TRUE(loadDocumentFile(QString::fromStdString(file), -1, *document, error));
     ASSERT_TRUE(document->showsLongLinesInPieces());
+    // Never coloured, the text keeps no style bytes: what follows runs on such a document.
+    ASSERT_NE(document->plainSciDocument(), nullptr);
     const std::string original = head + line + tail + "\nnext\n";
     ASSERT_EQ(document->utf8Text(), original);
 
@@ -204,6 +206,62 @@ TEST(LongLines, EditsReachThePiecesAndALoadEndsThem)
     EXPECT_FALSE(document->showsLongLinesInPieces());
     EXPECT_FALSE(view.isReadOnly());
     EXPECT_EQ(view.text(), QStringLiteral("all short\nagain"));
+}
+
+// A load chooses the text's document: without style bytes for long lines, with them (coloured,
+// editable in the views) otherwise; the views follow each load, and typing and undo reach the
+// text whichever it is.
+TEST(LongLines, LoadsSwitchTheTextBetweenPlainAndColouredDocuments)
+{
+    auto document = std::make_shared<SciEditDocument>();
+    document->setSyntaxSchemeName(u"HTML");
+    EditorView view;
+    view.resize(500, 300);
+    view.setEditDocument(document);
+    view.show();
+    const std::string longText = "<p>" + longLine(SciEditDocument::kLongLineLimit + 5000) + "</p>";
+    const struct
+    {
+        const char *text;
+        bool plain;
+    } loads[] = {
+        {"<p>short</p>\n", false}, {nullptr, true}, {"<p>short again</p>", false},
+        {nullptr, true},           {nullptr, true}, {"", false},
+    };
+    for (const auto &load : loads) {
+        const std::string text = load.text ? load.text : longText;
+        SCOPED_TRACE(text.substr(0, 20));
+        if (load.plain)
+            document->takeText(utf8ToUtf16(text));
+        else
+            document->setUtf8Text(text);
+        QCoreApplication::processEvents();
+        view.viewport()->grab();
+        EXPECT_EQ(document->plainSciDocument() != nullptr, load.plain);
+        EXPECT_EQ(document->showsLongLinesInPieces(), load.plain);
+        EXPECT_EQ(view.isReadOnly(), load.plain);
+        EXPECT_EQ(view.isColoured(), !load.plain);
+        EXPECT_EQ(withoutBreaks(shownText(view)), withoutBreaks(text));
+        EXPECT_FALSE(document->canUndo());
+
+        // Typed into the view (the text's own document) or made by a command (the pieces are
+        // read-only), a change reaches the text and the view, and is undone.
+        if (load.plain) {
+            ASSERT_TRUE(document->insertText(0, u"typed"));
+        } else {
+            view.SendScintilla(Sci::SCI_DOCUMENTSTART);
+            view.SendScintilla(Sci::SCI_REPLACESEL, 0UL, "typed");
+        }
+        EXPECT_EQ(document->utf8Text(), "typed" + text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(withoutBreaks(shownText(view)), withoutBreaks("typed" + text));
+        if (load.plain)
+            ASSERT_TRUE(document->undo());
+        else
+            view.undo();
+        EXPECT_EQ(document->utf8Text(), text);
+        EXPECT_FALSE(document->isModified());
+    }
 }
 
 TEST(LongLines, BinaryFileOpensWholeAndSavesBack)

@@ -4,10 +4,12 @@
 #include "app/qstringadapter.h"
 #include "app/windows/screendensity.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -47,7 +49,11 @@ TSplashForm::TSplashForm(QWidget *parent)
     large.setPixelSize(ScaleForDpi(kLargeTextHeight));
     large.setBold(true);
     LoadingLabel->setFont(large);
-    LoadingLabel->setStyleSheet(QStringLiteral("color: navy"));
+    // A palette rather than a style sheet: a sheet gives the label a style of its own, made
+    // and polished while every start waits for its splash.
+    QPalette navy = LoadingLabel->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    LoadingLabel->setPalette(navy);
     LoadingLabel->setFixedWidth(ScaleForDpi(kLabelWidth));
 
     Copyright = addLabel(Panel1, layout, "Copyright", QString());
