@@ -80,6 +80,7 @@ void QtInserterBar::setMenus(std::unique_ptr<InserterMenuNode> menuBar)
                 qobject_cast<QToolButton *>(m_toolBar->widgetForAction(menu->menuAction())))
             button->setPopupMode(QToolButton::InstantPopup);
     }
+    m_tree = std::move(menuBar);
 }
 
 void QtInserterBar::show()
@@ -98,7 +99,14 @@ QMenu *QtInserterBar::makeMenu(const InserterMenuNode &node, QWidget *parent)
 {
     auto *menu = new QMenu(viewToQString(node.caption), parent);
     describe(*menu->menuAction(), node);
-    addEntries(*menu, node);
+    // The node lives in m_tree as long as the menu does.
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [this, menu, &node, made = false]() mutable {
+                         if (!made) {
+                             made = true;
+                             addEntries(*menu, node);
+                         }
+                     });
     QObject::connect(menu, &QMenu::hovered, menu, [this](QAction *action) {
         if (m_handlers.select)
             m_handlers.select(m_inserter, itemOf(action));

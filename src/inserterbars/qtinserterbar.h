@@ -18,7 +18,8 @@ class inserterclass;
 
 // An inserter's menu bar: a toolbar whose buttons open the menus, named after the inserter's
 // toolbar name so the window's toolbar layout keeps its place. Buttons show their captions
-// without mnemonics, so the bars never take Alt keys from the main menu.
+// without mnemonics, so the bars never take Alt keys from the main menu. A menu gets its items
+// as it first opens (they have no keys): a start shows the bar without making them.
 class QtInserterBar : public InserterToolbar
 {
 public:
@@ -48,4 +49,5 @@ private:
     QPointer<QToolBar> m_toolBar;     // owned; parented by the window, which may delete it first
     QAction *m_closeAction = nullptr; // owned by the toolbar
     QList<QPointer<QMenu>> m_menus;   // the bar's menus; owned by the toolbar
+    std::unique_ptr<InserterMenuNode> m_tree; // what the menus are made from, as they open
 };

@@ -12,14 +12,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
-ActionRegistry::ActionRegistry(QMainWindow &window, const CommandRouter &router) : m_router(router)
+ActionRegistry::ActionRegistry(QMainWindow &window, const CommandRouter &router)
+    : m_window(window), m_router(router)
 {
     makeActions(window, router);
-    // The menu bar's table lists the menus of the bar: it is no menu itself.
-    for (const MenuRow &row : menuTable()) {
-        if (row.id != MenuId::MenuBar)
-            m_menus[size_t(row.id)] = makeMenu(row.id, window);
-    }
     makeMenuBar(window);
     makeToolbars(window);
 }
@@ -47,10 +43,10 @@ void ActionRegistry::makeActions(QMainWindow &window, const CommandRouter &route
     }
 }
 
-QMenu *ActionRegistry::makeMenu(MenuId id, QMainWindow &window)
+QMenu *ActionRegistry::makeMenu(MenuId id) const
 {
     const MenuRow *row = findMenu(id);
-    auto *menu = new QMenu(toQString(row->caption), &window);
+    auto *menu = new QMenu(toQString(row->caption), &m_window);
     menu->setObjectName(QString::fromLatin1(row->objectName) + QStringLiteral("Menu"));
     menu->menuAction()->setObjectName(QString::fromLatin1(row->objectName));
     // First of the menu's connections: its items are there for every other handler.
@@ -63,7 +59,7 @@ void ActionRegistry::fillMenu(MenuId id) const
     if (id == MenuId::MenuBar || size_t(id) >= m_menus.size() || m_filled[size_t(id)])
         return;
     m_filled[size_t(id)] = true;
-    QMenu *menu = m_menus[size_t(id)];
+    QMenu *menu = menuObject(id);
     for (const MenuEntry &entry : findMenu(id)->entries) {
         switch (entry.kind) {
         case MenuEntry::Kind::Action:
@@ -76,7 +72,7 @@ void ActionRegistry::fillMenu(MenuId id) const
             break;
         case MenuEntry::Kind::Submenu:
         case MenuEntry::Kind::Linked:
-            menu->addMenu(m_menus[size_t(entry.menu)]);
+            menu->addMenu(menuObject(entry.menu));
             break;
         case MenuEntry::Kind::Dynamic: {
             QAction *marker = menu->addSeparator();
@@ -95,7 +91,7 @@ void ActionRegistry::makeMenuBar(QMainWindow &window)
     m_menuBar = new QMenuBar(m_menuBarToolbar);
     m_menuBar->setNativeMenuBar(false);
     for (const MenuEntry &entry : findMenu(MenuId::MenuBar)->entries)
-        m_menuBar->addMenu(m_menus[size_t(entry.menu)]);
+        m_menuBar->addMenu(menuObject(entry.menu));
     m_menuBarToolbar->addWidget(m_menuBar);
     window.addToolBar(Qt::TopToolBarArea, m_menuBarToolbar);
 }
@@ -118,7 +114,7 @@ void ActionRegistry::makeToolbars(QMainWindow &window)
             if (entry.dropDown == MenuId::Count)
                 continue;
             if (auto *tool = qobject_cast<QToolButton *>(toolbar->widgetForAction(button))) {
-                tool->setMenu(m_menus[size_t(entry.dropDown)]);
+                tool->setMenu(menuObject(entry.dropDown));
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
             }
         }
@@ -140,7 +136,13 @@ QMenu *ActionRegistry::menu(MenuId id) const
 
 QMenu *ActionRegistry::menuObject(MenuId id) const
 {
-    return size_t(id) < m_menus.size() ? m_menus[size_t(id)] : nullptr;
+    // The menu bar's table lists the menus of the bar: it is no menu itself.
+    if (id == MenuId::MenuBar || size_t(id) >= m_menus.size())
+        return nullptr;
+    QMenu *&menu = m_menus[size_t(id)];
+    if (menu == nullptr)
+        menu = makeMenu(id);
+    return menu;
 }
 
 QToolBar *ActionRegistry::toolbar(ToolbarId id) const

@@ -18,8 +18,9 @@ class QToolBar;
 // The window's actions, menus and toolbars, made from the tables. Every action is also an
 // action of the window, so its key works wherever the focus is in the window, hidden items
 // included; triggering one runs its command through the router. A menu gets its items from
-// its table when it first opens or is first asked for through menu() or dynamicSlot(): most
-// menus of a run are never opened, and the keys need only the actions.
+// its table when it first opens or is first asked for through menu() or dynamicSlot(), and a
+// submenu is made when the menu holding it gets its items: most menus of a run are never
+// opened, and the keys need only the actions.
 class ActionRegistry
 {
 public:
@@ -54,15 +55,18 @@ public:
 
 private:
     void makeActions(QMainWindow &window, const CommandRouter &router);
-    QMenu *makeMenu(MenuId id, QMainWindow &window);
+    QMenu *makeMenu(MenuId id) const;
     // Puts the table's items into the menu, once.
     void fillMenu(MenuId id) const;
     void makeMenuBar(QMainWindow &window);
     void makeToolbars(QMainWindow &window);
 
+    QMainWindow &m_window;
     const CommandRouter &m_router;
     std::array<QAction *, kActionCount> m_actions{};               // owned by the window
-    std::array<QMenu *, kMenuCount> m_menus{};                     // owned by the window
+    // Owned by the window; each made when first asked for (the menu bar's, the toolbars'
+    // drop-downs and the menus whose signals are connected at start), null until then.
+    mutable std::array<QMenu *, kMenuCount> m_menus{};
     std::array<QToolBar *, size_t(ToolbarId::Count)> m_toolbars{}; // owned by the window
     mutable std::array<bool, kMenuCount> m_filled{};
     mutable std::array<SlotPlace, size_t(DynamicSlot::Count)> m_slots{};

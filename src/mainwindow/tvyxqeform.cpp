@@ -154,9 +154,6 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     ShowStartupStatus(u"Entering main form constructor...", 0);
 
     // 4.
-    structurePlaceholder = std::make_shared<SciEditDocument>();
-    structurePlaceholder->setLines({u"Validate the document (F6) to see the structure."});
-    structurePlaceholder->setReadOnly(true);
     if (runtime != nullptr)
         runtime->flashes.make();
 

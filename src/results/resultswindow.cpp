@@ -12,6 +12,7 @@
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
 #include "editor/editorview.h"
+#include "editor/scieditdocument.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
@@ -53,7 +54,16 @@ ResultsWindow::ResultsWindow(TVYXQEForm &form) : QObject(&form), m_form(form)
 {
     setObjectName(QStringLiteral("ResultsWindow"));
     m_pane = new ResultsPane(form);
-    m_tabs = std::make_unique<ResultTabs>(*this, form.structurePlaceholder);
+    // The placeholder waits until a structure view first shows a document without results.
+    m_tabs = std::make_unique<ResultTabs>(*this, [&form] {
+        if (!form.structurePlaceholder) {
+            auto placeholder = std::make_shared<SciEditDocument>();
+            placeholder->setLines({u"Validate the document (F6) to see the structure."});
+            placeholder->setReadOnly(true);
+            form.structurePlaceholder = std::move(placeholder);
+        }
+        return form.structurePlaceholder;
+    });
     placeContents();
     m_validate = std::make_unique<ValidateCommands>(form, *this);
     m_navigation = new ResultsNavigation(form, *m_pane, *m_tabs, *m_validate);

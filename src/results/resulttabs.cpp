@@ -70,9 +70,8 @@ int32_t counter(const IntStoreW *counters, uint32_t i)
 
 } // namespace
 
-ResultTabs::ResultTabs(ResultTabsHost &host, std::shared_ptr<SciEditDocument> emptyStructure,
-                       QObject *parent)
-    : QObject(parent), m_host(host), m_emptyStructure(std::move(emptyStructure))
+ResultTabs::ResultTabs(ResultTabsHost &host, DocumentMaker emptyStructure, QObject *parent)
+    : QObject(parent), m_host(host), m_makeEmptyStructure(std::move(emptyStructure))
 {
     buildMessageSheets();
     buildTreeSheets();
@@ -93,6 +92,13 @@ ResultTabs::ResultTabs(ResultTabsHost &host, std::shared_ptr<SciEditDocument> em
             connect(stack.data(), &ResultSheetStack::placeholderClicked, this,
                     [this] { m_host.validateRequested(); });
         }
+}
+
+std::shared_ptr<SciEditDocument> ResultTabs::emptyStructure()
+{
+    if (!m_emptyStructure && m_makeEmptyStructure)
+        m_emptyStructure = m_makeEmptyStructure();
+    return m_emptyStructure;
 }
 
 ResultTabs::~ResultTabs()
@@ -446,7 +452,7 @@ bool ResultTabs::clearResultViews(fileinfoclass *document)
         m_structureDocument = nullptr;
         for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
             if (view)
-                view->setEditDocument(m_emptyStructure);
+                view->setEditDocument(emptyStructure());
     }
     return messageView;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,10 @@ public:
     // Sort options.
     static constexpr uint32_t kHeaderClicked = 0x1;
 
-    // emptyStructure: what the structure views show without an output document; may be null.
-    ResultTabs(ResultTabsHost &host, std::shared_ptr<SciEditDocument> emptyStructure,
-               QObject *parent = nullptr);
+    // emptyStructure: makes what the structure views show without an output document, asked
+    // the first time they need it; may be empty (they show nothing then).
+    using DocumentMaker = std::function<std::shared_ptr<SciEditDocument>()>;
+    ResultTabs(ResultTabsHost &host, DocumentMaker emptyStructure, QObject *parent = nullptr);
     ~ResultTabs() override;
     ResultTabs(const ResultTabs &) = delete;
     ResultTabs &operator=(const ResultTabs &) = delete;
@@ -147,7 +149,11 @@ private:
     static ResultsSheet treeSheet(int which);
 
     ResultTabsHost &m_host;
-    std::shared_ptr<SciEditDocument> m_emptyStructure;
+    // What the structure views show without an output document, made on first use.
+    std::shared_ptr<SciEditDocument> emptyStructure();
+
+    DocumentMaker m_makeEmptyStructure;
+    std::shared_ptr<SciEditDocument> m_emptyStructure; // null until first needed
     std::array<QPointer<ResultSheetStack>, kResultsSheetCount> m_sheets; // in m_topWidgets
     std::array<std::unique_ptr<MessageListModel>, 4> m_lists; // Main, Errors, Warnings, Line
     std::array<QPointer<QTreeView>, 4> m_listViews;           // in m_sheets

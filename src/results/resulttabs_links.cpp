@@ -219,7 +219,7 @@ int ResultTabs::updateStructureTab(fileinfoclass *document, uint32_t options)
     auto output =
         validated ? std::dynamic_pointer_cast<SciEditDocument>(document->outputDocument) : nullptr;
     for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
-        showStructureDocument(view, output ? output : m_emptyStructure, output == nullptr);
+        showStructureDocument(view, output ? output : emptyStructure(), output == nullptr);
     if (showPlaceholder(document, stackOf(ResultsSheet::Structure)))
         return 1;
 

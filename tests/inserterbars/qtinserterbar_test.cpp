@@ -68,10 +68,17 @@ protected:
 
     inserterclass &tagInserter() { return *list->getAt(0); }
     QToolBar *toolBar() { return mainWindow.findChild<QToolBar *>("TagInserterMenuSPX"); }
+    // The bar's menu as it shows once opened.
     QMenu *menu(int index)
     {
         const QList<QAction *> actions = toolBar()->actions();
-        return actions.at(index)->menu();
+        return opened(actions.at(index)->menu());
+    }
+    static QMenu *opened(QMenu *menu)
+    {
+        if (menu != nullptr)
+            emit menu->aboutToShow();
+        return menu;
     }
 
     ScriptedPresenter presenter;
@@ -109,8 +116,11 @@ TEST_F(InserterBars, RendersTheMenusAsAToolbar)
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
     EXPECT_EQ(button->text(), "Text");
 
+    // A menu's items are made as it first opens, once.
+    EXPECT_TRUE(bar->actions().at(0)->menu()->actions().isEmpty());
     QMenu *text = menu(0);
     ASSERT_NE(text, nullptr);
+    opened(text);
     EXPECT_EQ(texts(text->actions()), (QStringList{"&Bold", "-", "Headings"}));
     QAction *bold = text->actions().at(0);
     EXPECT_EQ(bold->statusTip(), "Bold text");
@@ -118,7 +128,7 @@ TEST_F(InserterBars, RendersTheMenusAsAToolbar)
     QAction *headings = text->actions().at(2);
     EXPECT_EQ(headings->statusTip(), "All headings");
     ASSERT_NE(headings->menu(), nullptr);
-    EXPECT_EQ(texts(headings->menu()->actions()), QStringList{"H1"});
+    EXPECT_EQ(texts(opened(headings->menu())->actions()), QStringList{"H1"});
     QAction *li = menu(1)->actions().at(0);
     EXPECT_EQ(li->text(), "\"  li");
     EXPECT_EQ(li->statusTip(), "li (SHIFT prepends \"<ul>\")");

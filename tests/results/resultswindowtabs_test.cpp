@@ -5,6 +5,8 @@
 #include "model/fileinfoclass.h"
 #include "model/msginfoclass.h"
 #include "results/resultspane.h"
+#include "editor/editorview.h"
+#include "editor/scieditdocument.h"
 #include "validator/vyx_api.h"
 
 #include <QTabWidget>
@@ -60,4 +62,23 @@ TEST_F(ResultsWindowTest, AValidatedPageFillsTheTabs)
     document.clearResults(1);
     EXPECT_EQ(results->resultsListDocument(), nullptr);
     EXPECT_EQ(list->model()->rowCount(), 0);
+}
+
+TEST_F(ResultsWindowTest, TheStructurePlaceholderIsMadeWhenAStructureViewFirstNeedsIt)
+{
+    EXPECT_EQ(form->structurePlaceholder, nullptr);
+    fileinfoclass document{nullptr};
+    document.editDocument->setLines({u"<p>x</p>"});
+    EXPECT_EQ(results->resultTabs().updateStructureTab(&document, 0), 1); // not validated
+    const std::shared_ptr<SciEditDocument> placeholder = form->structurePlaceholder;
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->lineText(0), u"Validate the document (F6) to see the structure.");
+    EXPECT_TRUE(placeholder->isReadOnly());
+    for (EditorView *view :
+         {results->resultTabs().structureView(), results->resultTabs().structurePanelView()})
+        EXPECT_EQ(view->editDocument(), placeholder.get());
+    // Made once: the next document without results shows the same one.
+    fileinfoclass other{nullptr};
+    EXPECT_EQ(results->resultTabs().updateStructureTab(&other, 0), 1);
+    EXPECT_EQ(form->structurePlaceholder, placeholder);
 }
