@@ -338,10 +338,9 @@ bool BatchWizTargetClass::mergeResultsInto(BatchWizTargetClass *from, BatchWizTa
 
 int32_t BatchWizTargetClass::releaseResults()
 {
-    if (folderKey != nullptr)
-        folderKey->fitToLength();
+    // The address and its folder key stay as they are: the control thread may be comparing
+    // this target while it places newly found ones in the sorted list.
     anchorId.fitToLength();
-    text.fitToLength();
     if (links != nullptr)
         links->compact(PointerArrayManagerT<EditorLinkStore_Loc>::kMakePacked);
     if (jobHandle >= 0 && vyxFn.VyxSetInteger != nullptr)
