@@ -30,10 +30,8 @@ BuiltinTable makeStandard()
 
 } // namespace
 
-const BuiltinHandler *BuiltinTable::find(int32_t type) const
+const BuiltinHandler *BuiltinTable::findOther(int32_t type) const
 {
-    if (type >= 0 && type < kDirectTypes)
-        return m_hasDirect[size_t(type)] ? &m_direct[size_t(type)] : nullptr;
     const auto found = m_handlers.find(type);
     return found == m_handlers.end() ? nullptr : &found->second;
 }

@@ -53,8 +53,13 @@ inline BuiltinHandler noneHandler(void (*handler)(InterpreterW &, QvProgramStore
 class BuiltinTable
 {
 public:
-    // Null when the type has no handler.
-    const BuiltinHandler *find(int32_t type) const;
+    // Null when the type has no handler. Inline: statements ask on every run.
+    const BuiltinHandler *find(int32_t type) const
+    {
+        if (type >= 0 && type < kDirectTypes)
+            return m_hasDirect[size_t(type)] ? &m_direct[size_t(type)] : nullptr;
+        return findOther(type);
+    }
     void add(int32_t type, const BuiltinHandler &handler);
 
     // The table every interpreter starts with: the families of built-ins add
@@ -62,6 +67,8 @@ public:
     static const BuiltinTable &standard();
 
 private:
+    const BuiltinHandler *findOther(int32_t type) const;
+
     // Types below this are found by position: every call asks.
     static constexpr int32_t kDirectTypes = 256;
     std::unordered_map<int32_t, BuiltinHandler> m_handlers;

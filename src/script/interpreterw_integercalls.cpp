@@ -119,9 +119,11 @@ bool InterpreterW::runPreparedIntegerCall(VariableStore &result, QvProgramStore 
     return true;
 }
 
-void InterpreterW::runIntegerCallInto(QvProgramStore &program, VariableStore &target, int32_t op,
-                                      const BuiltinCatalogue::Entry *entry,
-                                      const BuiltinHandler *handler)
+// Runs only from runPreparedIntegerCall: compiled into it, one call layer fewer a round.
+inline __attribute__((always_inline)) void
+InterpreterW::runIntegerCallInto(QvProgramStore &program, VariableStore &target, int32_t op,
+                                 const BuiltinCatalogue::Entry *entry,
+                                 const BuiltinHandler *handler)
 {
     // assignCompound with evaluateIntegerCall's work for the right side.
     const QvTokenClass &assignment = *program.tokenAt(program.getCursor() - 1);

@@ -85,10 +85,8 @@ bool SymbolValueStoreW::contains(std::u16string_view name) const
     return found;
 }
 
-bool SymbolValueStoreW::contains(const StrStoreW &name, RememberedLookup &lookup)
+bool SymbolValueStoreW::containsAndRemember(const StrStoreW &name, RememberedLookup &lookup)
 {
-    if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
-        return true;
     const std::u16string_view view = name.view();
     const Bucket &bucket = m_buckets[size_t(bucketOf(view))];
     bool found = false;

@@ -59,7 +59,12 @@ public:
     }
     // contains, answered from the remembered lookup when it is valid; fills it
     // when the name is found.
-    bool contains(const StrStoreW &name, RememberedLookup &lookup);
+    bool contains(const StrStoreW &name, RememberedLookup &lookup)
+    {
+        if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+            return true;
+        return containsAndRemember(name, lookup);
+    }
     // findSymbol, answered from the remembered lookup when it is valid.
     VariableStoreWithName *findRemembered(const StrStoreW &name, RememberedLookup &lookup)
     {
@@ -106,6 +111,7 @@ private:
 
     VariableStoreWithName *findOrCreateAndRemember(const StrStoreW &name, RememberedLookup &lookup);
     VariableStoreWithName *findAndRemember(const StrStoreW &name, RememberedLookup &lookup);
+    bool containsAndRemember(const StrStoreW &name, RememberedLookup &lookup);
     static int bucketOf(std::u16string_view name);
     static uint32_t cacheSlotOf(std::u16string_view name);
     // The position of an equal name, or where the name would be inserted.
