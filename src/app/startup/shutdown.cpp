@@ -36,15 +36,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// The teardown of a sanitizer build is checked: it always runs.
-#if defined(__SANITIZE_THREAD__)
-#define TESSALINE_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESSALINE_THREAD_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 // Passes of the link-check wait at which the user may force the shutdown.
