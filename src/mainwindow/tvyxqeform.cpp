@@ -62,6 +62,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -108,6 +109,17 @@ QWidget *addEditorStack(QSplitter *splitter, EditorView *&view, QTabBar *&bar, i
     layout->addWidget(bar);
     splitter->addWidget(stack);
     return stack;
+}
+
+// Qt's raster engine hands a fill of more than about a hundred spans to the global thread pool
+// and waits for it. A one-pixel line is a span per pixel, so the window's first paint (toolbar,
+// tab and frame lines) would start a thread per core and split every line across them, which
+// costs far more than the drawing. One helper thread keeps the hand-over cheap; the program
+// itself runs nothing in that pool.
+void keepPaintFillsOnOneHelperThread()
+{
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->setMaxThreadCount(1);
 }
 
 } // namespace
@@ -504,6 +516,7 @@ void TVYXQEForm::InitMainWindow()
 
 void TVYXQEForm::showAtStart()
 {
+    keepPaintFillsOnOneHelperThread();
     if (m_libraryLoaded) {
         if (prg && prg->runtime && (prg->runtime->runState & volatileclass::kStartMinimized))
             showMinimized();
