@@ -38,6 +38,7 @@
 #include "mainwindow/printcommands.h"
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/shellpanels.h"
+#include "app/windows/backingstorewarmup.h"
 #include "app/windows/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -522,6 +523,9 @@ void TVYXQEForm::showAtStart()
             showMinimized();
         else
             show();
+        // The first idle pass runs before the first paint; meanwhile the paint's memory is
+        // mapped in on the paint helper thread.
+        m_backingStoreWarmUp = std::make_unique<BackingStoreWarmUp>(*this);
     }
     IdleScheduler *idle = m_idle.get();
     m_inputTrigger = std::make_unique<InputIdleTrigger>([idle] { idle->request(); });
