@@ -17,14 +17,6 @@ void adviseHugePages(void *block, size_t bytes)
         (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
-#if defined(__SANITIZE_THREAD__)
-#define TESSALINE_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESSALINE_THREAD_SANITIZER 1
-#endif
-#endif
-
 #if !defined(TESSALINE_ADDRESS_SANITIZER) && !defined(TESSALINE_THREAD_SANITIZER)
 // The program's replacement of the plain operator new (its array, nothrow and aligned forms
 // call it or take their own road; every operator delete frees with free, as the standard

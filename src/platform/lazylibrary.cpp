@@ -1,6 +1,22 @@
 #include "platform/lazylibrary.h"
 
+#include "platform/addresssanitizer.h"
+
+#include <cstdlib>
 #include <dlfcn.h>
+#include <unistd.h>
+
+int ownLibrariesFirstFlag()
+{
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
+    return 0;
+#else
+    const char *preload = std::getenv("LD_PRELOAD");
+    if ((preload != nullptr && *preload != '\0') || access("/etc/ld.so.preload", F_OK) == 0)
+        return 0;
+    return RTLD_DEEPBIND;
+#endif
+}
 
 bool LazyLibrary::load()
 {

@@ -3,6 +3,15 @@
 #include <mutex>
 #include <string>
 
+// dlopen's flag for a module of ours that brings many libraries of its own: their symbols are
+// looked up in the module's own libraries before those the program started with, so each of
+// their thousands of relocations no longer walks every library of the program first. Zero
+// (the usual order) where that could change which definition a symbol gets: with libraries
+// preloaded into the process (an allocator or a tool replacing functions the module's
+// libraries also find in their own), and in sanitizer builds, whose runtimes refuse such
+// modules.
+int ownLibrariesFirstFlag();
+
 // A shared library opened with dlopen on its first use rather than by the loader at start, so
 // a program that may never need it neither maps nor relocates it (nor its dependencies) while
 // it starts. It stays open for the rest of the run.

@@ -1,9 +1,13 @@
 #include "platform/curlapi.h"
+#include "platform/addresssanitizer.h"
 #include "platform/lazylibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,4 +110,25 @@ TEST(CurlApi, TheProgramsTableReachesLibcurl)
     EXPECT_STREQ(host, "example.test");
     curl.free(host);
     curl.url_cleanup(parts);
+}
+
+// Libraries preloaded into the process keep the usual lookup order, so that what they replace
+// (an allocator, say) is what the window part's libraries get too.
+TEST(LazyLibrary, OwnLibrariesFirstOnlyWithoutPreloadedLibraries)
+{
+    const char *before = std::getenv("LD_PRELOAD");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("LD_PRELOAD", "libtessaline-preloaded.so", 1);
+    EXPECT_EQ(ownLibrariesFirstFlag(), 0);
+    unsetenv("LD_PRELOAD");
+    const int unpreloaded = ownLibrariesFirstFlag();
+    if (before != nullptr)
+        setenv("LD_PRELOAD", saved.c_str(), 1);
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
+    EXPECT_EQ(unpreloaded, 0);
+#else
+    if (access("/etc/ld.so.preload", F_OK) != 0) {
+        EXPECT_EQ(unpreloaded, RTLD_DEEPBIND);
+    }
+#endif
 }

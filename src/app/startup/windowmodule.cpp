@@ -3,6 +3,7 @@
 #include "app/qstringadapter.h"
 #include "app/settings/programfolders.h"
 #include "app/startup/startup.h"
+#include "platform/lazylibrary.h"
 
 #include <QString>
 
@@ -16,7 +17,8 @@ int runWindowModule(int argc, char **argv)
         const QString path =
             toQString(folder) + QLatin1Char('/') + QLatin1String(kWindowModuleFile);
         // Global: the browser engine's module, loaded later, takes its base class from it.
-        void *module = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_GLOBAL);
+        void *module =
+            dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_GLOBAL | ownLibrariesFirstFlag());
         if (module == nullptr) {
             if (const char *error = dlerror())
                 why += QString::fromLocal8Bit(error) + QLatin1Char('\n');
