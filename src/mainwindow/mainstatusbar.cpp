@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QWindow>
 
 #include <chrono>
 
@@ -74,13 +75,25 @@ void MainStatusBar::setStatusText(std::u16string_view text, StatusEmphasis empha
     font.setBold(emphasis != StatusEmphasis::Plain);
     label->setFont(font);
     label->setText(toQString(text));
-    label->repaint();
+    showNow(label);
 }
 
 void MainStatusBar::clearStatusText()
 {
     StatusTextStatusBarLabel->clear();
-    StatusTextStatusBarLabel->repaint();
+    showNow(StatusTextStatusBarLabel);
+}
+
+// A status text shows at once, also while its caller keeps the event loop waiting. A window
+// not on the screen yet gets it with its first paint: painting it there now would only be
+// painted over.
+void MainStatusBar::showNow(QLabel *label)
+{
+    const QWindow *handle = window()->windowHandle();
+    if (handle != nullptr && handle->isExposed())
+        label->repaint();
+    else
+        label->update();
 }
 
 void MainStatusBar::setField(Field field, std::u16string_view text)

@@ -36,6 +36,7 @@ public:
 private:
     QLabel *addItem(const char *name, const QString &text, int stretch);
     void addSeparator();
+    void showNow(QLabel *label);
 
     std::function<uint32_t()> m_clock;
 };

@@ -40,6 +40,7 @@
 #include "mainwindow/printcommands.h"
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/shellpanels.h"
+#include "app/windows/backingstorewarmup.h"
 #include "app/windows/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -64,6 +65,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -110,6 +112,17 @@ QWidget *addEditorStack(QSplitter *splitter, EditorView *&view, QTabBar *&bar, i
     layout->addWidget(bar);
     splitter->addWidget(stack);
     return stack;
+}
+
+// Qt's raster engine hands a fill of more than about a hundred spans to the global thread pool
+// and waits for it. A one-pixel line is a span per pixel, so the window's first paint (toolbar,
+// tab and frame lines) would start a thread per core and split every line across them, which
+// costs far more than the drawing. One helper thread keeps the hand-over cheap; the program
+// itself runs nothing in that pool.
+void keepPaintFillsOnOneHelperThread()
+{
+    if (QThreadPool *pool = QThreadPool::globalInstance())
+        pool->setMaxThreadCount(1);
 }
 
 } // namespace
@@ -510,11 +523,15 @@ void TVYXQEForm::InitMainWindow()
 
 void TVYXQEForm::showAtStart()
 {
+    keepPaintFillsOnOneHelperThread();
     if (m_libraryLoaded) {
         if (prg && prg->runtime && (prg->runtime->runState & volatileclass::kStartMinimized))
             showMinimized();
         else
             show();
+        // The first idle pass runs before the first paint; meanwhile the paint's memory is
+        // mapped in on the paint helper thread.
+        m_backingStoreWarmUp = std::make_unique<BackingStoreWarmUp>(*this);
     }
     IdleScheduler *idle = m_idle.get();
     m_inputTrigger = std::make_unique<InputIdleTrigger>([idle] { idle->request(); });

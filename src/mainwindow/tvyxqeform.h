@@ -33,6 +33,7 @@ class DocumentTabsPort;
 class EditorInstallation;
 class EditorView;
 class IdleScheduler;
+class BackingStoreWarmUp;
 class InputIdleTrigger;
 class MainStatusBar;
 class PrintCommands;
@@ -549,6 +550,7 @@ private:
     bool m_spellCheckCancelled = false;
     bool m_userWordsWarned = false; // the user's words could not be kept; said once a run
     std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
+    std::unique_ptr<BackingStoreWarmUp> m_backingStoreWarmUp; // from show to the first paint
     std::unique_ptr<QObject> m_applicationHook;       // the application's event filter
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;

@@ -17,17 +17,22 @@
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/addresssanitizer.h"
 #include "platform/registryhive.h"
+#include "platform/teardownhold.h"
 #include "platform/utf.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -255,6 +260,7 @@ void tearDown(volatileclass &state)
     SpellServiceCallback(nullptr, kSpellEndIteration);
     if (!host().freesDocumentsItself())
         state.deleteAllDocuments();
+    state.shutdownSaved = true;
 }
 
 int quitSignalPipe[2] = {-1, -1};
@@ -306,6 +312,39 @@ bool RunShutdownSequence()
         return false;
     tearDown(*state);
     return true;
+}
+
+bool MayEndWithoutTeardown()
+{
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
+    // The sanitizers check the teardown itself.
+    return false;
+#else
+    volatileclass *state = prg != nullptr ? prg->runtime : nullptr;
+    if (state == nullptr || !state->shutdownSaved || TeardownHold::isHeld() ||
+        linkCheckThreads() > 0 || batchWizardServices() != nullptr || state->printer ||
+        state->printTask || state->httpPool)
+        return false;
+    const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (application == nullptr)
+        return false;
+    // As the application object goes, Qt hands what the program put on the clipboard to a
+    // clipboard manager and leaves the session manager.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return !clipboard->ownsClipboard() && !clipboard->ownsSelection() &&
+           application->sessionId().isEmpty();
+#endif
+}
+
+void EndWithoutTeardown(int status)
+{
+    // The documents' own ends remove their temporary copies.
+    if (prg != nullptr && prg->runtime != nullptr)
+        prg->runtime->deleteAllDocuments();
+    std::fflush(nullptr);
+    // Its handlers write the settings batches still open, close the instance channels still
+    // listening (their socket paths go) and let the temporary-folder claims go.
+    std::quick_exit(status);
 }
 
 bool CanExitProgram()

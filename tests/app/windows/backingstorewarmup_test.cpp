@@ -1,0 +1,108 @@
+#include "app/windows/backingstorewarmup.h"
+#include "support/eventwait.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A large window, so that the helper is still at work when the test acts.
+std::unique_ptr<QWidget> bigWindow(QLabel *&label)
+{
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    label = new QLabel(QStringLiteral("text"), window.get());
+    layout->addWidget(label);
+    window->resize(2400, 1800);
+    return window;
+}
+
+} // namespace
+
+TEST(BackingStoreWarmUp, StopsBeforeTheFirstPaintAndTheWindowPaintsAsUsual)
+{
+    QLabel *label = nullptr;
+    std::unique_ptr<QWidget> window = bigWindow(label);
+    PaintCounter counter;
+    label->installEventFilter(&counter);
+    window->show();
+    BackingStoreWarmUp warmUp(*window);
+    EXPECT_TRUE(warmUp.isRunning());
+    ASSERT_TRUE(runEventsUntil([&] { return counter.paints > 0; }));
+    EXPECT_FALSE(warmUp.isRunning());
+    EXPECT_TRUE(window->windowHandle()->isExposed());
+}
+
+// Each of these may free or resize the memory the helper works in: it must have stopped before.
+TEST(BackingStoreWarmUp, StopsBeforeTheWindowChangesOrGoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(std::unique_ptr<QWidget> &, QLabel *)> act;
+        bool atOnce; // false: the window system answers later, the stop comes with its event
+    };
+    const Case cases[] = {
+        {"resized", [](auto &window, QLabel *) { window->resize(300, 200); }, true},
+        {"maximised", [](auto &window, QLabel *) { window->showMaximized(); }, false},
+        {"a child repainted", [](auto &, QLabel *label) { label->repaint(); }, true},
+        {"hidden", [](auto &window, QLabel *) { window->hide(); }, true},
+        {"closed", [](auto &window, QLabel *) { window->close(); }, true},
+        {"made a tool window", [](auto &window, QLabel *) { window->setWindowFlags(Qt::Tool); },
+         true},
+        {"deleted", [](auto &window, QLabel *) { window.reset(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel *label = nullptr;
+        std::unique_ptr<QWidget> window = bigWindow(label);
+        window->show();
+        auto warmUp = std::make_unique<BackingStoreWarmUp>(*window);
+        EXPECT_TRUE(warmUp->isRunning());
+        c.act(window, label);
+        if (!c.atOnce)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(warmUp->isRunning());
+        // The window is painted (or gone) as if there had been no helper.
+        QCoreApplication::processEvents();
+        warmUp.reset();
+    }
+}
+
+TEST(BackingStoreWarmUp, StartsOnlyForAShownWindow)
+{
+    QLabel *label = nullptr;
+    std::unique_ptr<QWidget> hidden = bigWindow(label);
+    EXPECT_FALSE(BackingStoreWarmUp(*hidden).isRunning());
+
+    std::unique_ptr<QWidget> minimised = bigWindow(label);
+    minimised->showMinimized();
+    EXPECT_FALSE(BackingStoreWarmUp(*minimised).isRunning());
+
+    std::unique_ptr<QWidget> window = bigWindow(label);
+    window->show();
+    EXPECT_FALSE(BackingStoreWarmUp(*label).isRunning()); // not a top-level window
+}
