@@ -1,6 +1,7 @@
 #include "validator/jscheck.h"
 
 #include "platform/utf.h"
+#include "validator/enginelibraries.h"
 #include "validator/htmlcheck.h"
 #include "validator/largestack.h"
 #include "validator/vyx_api.h"
@@ -125,6 +126,11 @@ void checkJavaScript(std::u16string_view script, int32_t firstLine, int32_t firs
     // The engine's own recursion limits keep it within a megabyte of stack.
     runWithLargeStack(
         [&] {
+            // The engine is opened by the first script that needs it.
+            if (!scriptEngineReady()) {
+                noEngine = true;
+                return;
+            }
             duk_context *ctx =
                 duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &budget, fatalHandler);
             if (!ctx) {

@@ -1,5 +1,7 @@
 #include "validator/tidyrun.h"
 
+#include "validator/enginelibraries.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +102,9 @@ TidyRun::~TidyRun()
 
 TidyRun::Outcome TidyRun::run(const std::function<void(TidyDoc)> &body)
 {
+    // The engine is opened by the first run that needs it.
+    if (!htmlEngineReady())
+        return Outcome::EngineFailure;
     m_outcome = Outcome::Finished;
     chooseEngineLanguage();
     m_running = true;

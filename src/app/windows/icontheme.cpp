@@ -1,16 +1,166 @@
 #include "app/windows/icontheme.h"
 
+#include "app/windows/iconcachefile.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
 // An icon every command theme has; the File toolbar's first button shows it.
 const QString kProbeIcon = QStringLiteral("document-open");
+
+// Set once this program has named the theme: Qt's own theme lookup then answers every theme
+// icon (a desktop's theme may bring an icon engine of its own, with other places to look).
+bool s_themeChosenHere = false;
+
+// The themes a theme's index says it inherits. Only the index's first group is read: the
+// folder groups after it are most of a large index.
+QStringList inheritedThemes(const QString &indexPath)
+{
+    QFile index(indexPath);
+    if (!index.open(QIODevice::ReadOnly))
+        return {};
+    QStringList parents;
+    bool inThemeGroup = false;
+    while (!index.atEnd()) {
+        const QByteArray line = index.readLine().trimmed();
+        if (line.startsWith('[')) {
+            if (inThemeGroup)
+                break;
+            inThemeGroup = line == "[Icon Theme]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inThemeGroup || equals < 0 || line.left(equals).trimmed() != "Inherits")
+            continue;
+        for (const QByteArray &parent : line.mid(equals + 1).split(',')) {
+            const QString name = QString::fromUtf8(parent.trimmed());
+            if (!name.isEmpty())
+                parents.append(name);
+        }
+    }
+    return parents;
+}
+
+// The themes a lookup may visit: the theme, those it inherits, Qt's fallback theme and
+// "hicolor", where every lookup ends.
+QStringList themeChain(const QStringList &searchPaths)
+{
+    QStringList chain = {QIcon::themeName()};
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        for (const QString &root : searchPaths) {
+            for (const QString &parent :
+                 inheritedThemes(root + u'/' + chain[i] + QStringLiteral("/index.theme"))) {
+                if (!chain.contains(parent))
+                    chain.append(parent);
+            }
+        }
+    }
+    for (const QString &last : {QIcon::fallbackThemeName(), QStringLiteral("hicolor")}) {
+        if (!last.isEmpty() && !chain.contains(last))
+            chain.append(last);
+    }
+    return chain;
+}
+
+// What the icon caches of the theme's folders say, for the theme and search path it was made
+// for. Looking up a name a theme lacks makes Qt read the index of every theme down to
+// "hicolor" (thousands of lines); the caches answer such a name without that.
+class ThemeCaches
+{
+public:
+    ThemeCaches()
+        : m_theme(QIcon::themeName()), m_searchPaths(QIcon::themeSearchPaths()),
+          m_fallbackTheme(QIcon::fallbackThemeName()), m_fallbackPaths(QIcon::fallbackSearchPaths())
+    {
+        for (const QString &theme : themeChain(m_searchPaths)) {
+            for (const QString &root : m_searchPaths) {
+                const QString folder = root + u'/' + theme;
+                if (!QFileInfo(folder).isDir())
+                    continue;
+                auto cache = std::make_unique<IconCacheFile>(folder);
+                // A folder without a usable cache is searched file by file: no answer here.
+                m_complete = m_complete && cache->isCurrent();
+                m_caches.push_back(std::move(cache));
+                m_folders.append(folder);
+            }
+        }
+        m_stamps = folderStamps();
+        m_sinceCheck.start();
+    }
+
+    // Whether these still stand for the theme and its folders: made for the same theme and
+    // paths, and (looked at every few seconds) no folder's cache rewritten since.
+    bool stillHold()
+    {
+        if (m_theme != QIcon::themeName() || m_searchPaths != QIcon::themeSearchPaths() ||
+            m_fallbackTheme != QIcon::fallbackThemeName() ||
+            m_fallbackPaths != QIcon::fallbackSearchPaths())
+            return false;
+        if (m_sinceCheck.elapsed() < kRecheckMs)
+            return true;
+        m_sinceCheck.start();
+        return folderStamps() == m_stamps;
+    }
+
+    // True only when no theme can have the icon: every folder has a current cache, no cache
+    // lists the name or a shorter one Qt falls back to (the name cut at a dash), and no
+    // folder of unthemed icons holds a picture of it.
+    bool lack(const QString &name) const
+    {
+        if (!m_complete || name.isEmpty())
+            return false;
+        for (QString tried = name; !tried.isEmpty();) {
+            for (const auto &cache : m_caches) {
+                if (cache->lists(tried))
+                    return false;
+            }
+            for (const QString &folder : m_fallbackPaths) {
+                for (const char *suffix : {".png", ".svg", ".xpm"}) {
+                    if (QFileInfo::exists(folder + u'/' + tried + QLatin1String(suffix)))
+                        return false;
+                }
+            }
+            const qsizetype dash = tried.lastIndexOf(u'-');
+            tried = dash < 0 ? QString() : tried.left(dash);
+        }
+        return true;
+    }
+
+private:
+    static constexpr qint64 kRecheckMs = 2000;
+
+    QList<QDateTime> folderStamps() const
+    {
+        QList<QDateTime> stamps;
+        for (const QString &folder : m_folders) {
+            stamps.append(QFileInfo(folder).lastModified());
+            stamps.append(QFileInfo(folder + QStringLiteral("/icon-theme.cache")).lastModified());
+        }
+        return stamps;
+    }
+
+    QString m_theme;
+    QStringList m_searchPaths;
+    QString m_fallbackTheme;
+    QStringList m_fallbackPaths;
+    std::vector<std::unique_ptr<IconCacheFile>> m_caches;
+    QStringList m_folders;
+    QList<QDateTime> m_stamps;
+    QElapsedTimer m_sinceCheck;
+    bool m_complete = true;
+};
 
 // Stands for a theme icon until something needs its pictures, then passes every question to
 // the theme's own icon.
@@ -50,7 +200,7 @@ private:
     const QIcon &themeIcon()
     {
         if (!m_icon)
-            m_icon = QIcon::fromTheme(m_name);
+            m_icon = themeLacksIcon(m_name) ? QIcon() : QIcon::fromTheme(m_name);
         return *m_icon;
     }
 
@@ -80,11 +230,23 @@ bool chooseIconTheme(const QStringList &candidates)
     const QString before = QIcon::themeName();
     for (const QString &theme : candidates) {
         QIcon::setThemeName(theme);
-        if (QIcon::hasThemeIcon(kProbeIcon))
+        if (QIcon::hasThemeIcon(kProbeIcon)) {
+            s_themeChosenHere = true;
             return true;
+        }
     }
     QIcon::setThemeName(before);
     return false;
+}
+
+bool themeLacksIcon(const QString &name)
+{
+    if (!s_themeChosenHere || QIcon::themeName().isEmpty())
+        return false;
+    static std::unique_ptr<ThemeCaches> caches;
+    if (!caches || !caches->stillHold())
+        caches = std::make_unique<ThemeCaches>();
+    return caches->lack(name);
 }
 
 QIcon lazyThemeIcon(const QString &name)

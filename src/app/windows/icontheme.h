@@ -17,6 +17,12 @@ bool chooseIconTheme(const QStringList &candidates = defaultIconThemes());
 class QIcon;
 class QString;
 
+// True when the theme this program chose certainly has no icon of that name (nor one Qt would
+// fall back to), told by the themes' icon caches without reading their indexes; false when
+// it has one, or it cannot be told that way (a folder without a current cache, a theme the
+// desktop chose).
+bool themeLacksIcon(const QString &name);
+
 // The theme's icon of that name, looked up when it is first drawn, measured or asked whether
 // it is null. Looking an icon up reads the theme's folders; the menus' commands need theirs
 // only when a menu opens, so a start looks up no more than its toolbars show.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -31,9 +33,11 @@ struct ThemeScope
     ~ThemeScope()
     {
         QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackSearchPaths(fallbackPaths);
         QIcon::setThemeName(name);
     }
     QStringList paths = QIcon::themeSearchPaths();
+    QStringList fallbackPaths = QIcon::fallbackSearchPaths();
     QString name = QIcon::themeName();
 };
 
@@ -91,4 +95,98 @@ TEST(IconTheme, ALazyIconAnswersAsTheThemeIcon)
     const QIcon missing = lazyThemeIcon(QStringLiteral("no-such-icon"));
     EXPECT_TRUE(missing.isNull());
     EXPECT_TRUE(missing.pixmap(QSize(16, 16)).isNull());
+}
+
+namespace {
+
+// Writes the theme folder's icon cache as the desktop's tool does.
+bool writeIconCache(const std::string &folder)
+{
+    const std::string command =
+        "gtk-update-icon-cache --force --quiet '" + folder + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+// A name the chosen theme lacks is answered from the themes' icon caches (Qt would read every
+// theme's index down to "hicolor"); it must never hide an icon Qt would find.
+TEST(IconTheme, AMissingIconIsToldFromTheCachesOnlyWhenNoThemeCanHaveIt)
+{
+    ThemeScope restore;
+    TempFolder root;
+    TempFolder unthemed;
+    makeTheme(root, "hicolor", {QStringLiteral("in-hicolor")});
+    makeTheme(root, "Parent", {QStringLiteral("in-parent")});
+    makeTheme(root, "Full", {QStringLiteral("document-open"), QStringLiteral("edit-copy")});
+    makeTheme(root, "Bare", {});
+    root.write("Full/index.theme", "[Icon Theme]\nName=Full\nInherits=Parent\n"
+                                   "Directories=16x16/actions\n\n[16x16/actions]\nSize=16\n"
+                                   "Type=Fixed\nInherits=NotAGroupKey\n");
+    for (const char *theme : {"hicolor", "Parent", "Full"})
+        ASSERT_TRUE(writeIconCache(root.file(theme))) << "gtk-update-icon-cache";
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    image.save(QString::fromStdString(unthemed.file("unthemed-icon.png")));
+    QIcon::setThemeSearchPaths({QString::fromStdString(root.path())});
+    QIcon::setFallbackSearchPaths({QString::fromStdString(unthemed.path())});
+    QIcon::setThemeName(QStringLiteral("Bare"));
+    ASSERT_TRUE(chooseIconTheme({QStringLiteral("Full")}));
+
+    struct Case
+    {
+        const char *name;
+        bool lacking;
+    };
+    // "edit-copy-special": Qt falls back to "edit-copy". "NotAGroupKey": an inherited theme
+    // is named in the index's first group only.
+    const Case cases[] = {
+        {"document-open", false}, {"edit-copy-special", false}, {"in-parent", false},
+        {"in-hicolor", false},    {"unthemed-icon", false},     {"no-such-icon", true},
+        {"document-close", true}, {"NotAGroupKey", true},
+    };
+    for (const Case &entry : cases) {
+        const QString name = QString::fromLatin1(entry.name);
+        EXPECT_EQ(themeLacksIcon(name), entry.lacking) << entry.name;
+        // Whatever the caches say, the icon answers as the theme's own.
+        EXPECT_EQ(lazyThemeIcon(name).isNull(), QIcon::fromTheme(name).isNull()) << entry.name;
+        EXPECT_EQ(lazyThemeIcon(name).isNull(), entry.lacking) << entry.name;
+    }
+
+    // A picture added after the cache was written: the cache is out of date, so the caches
+    // tell nothing and Qt looks in the folders.
+    makeTheme(root, "Parent", {QStringLiteral("in-parent"), QStringLiteral("added-later")});
+    const std::string cache = root.file("Parent/icon-theme.cache");
+    std::filesystem::last_write_time(
+        cache, std::filesystem::last_write_time(root.file("Parent/16x16/actions")) -
+                   std::chrono::seconds(5));
+    // Another search path: Qt reads the themes again, and the caches are looked at again.
+    TempFolder elsewhere;
+    QIcon::setThemeSearchPaths(
+        {QString::fromStdString(root.path()), QString::fromStdString(elsewhere.path())});
+    EXPECT_FALSE(themeLacksIcon(QStringLiteral("added-later")));
+    EXPECT_FALSE(themeLacksIcon(QStringLiteral("no-such-icon")));
+    EXPECT_FALSE(lazyThemeIcon(QStringLiteral("added-later")).isNull());
+
+    // A theme folder without a cache tells nothing either.
+    ASSERT_TRUE(writeIconCache(root.file("Parent")));
+    QIcon::setThemeSearchPaths({QString::fromStdString(root.path())});
+    EXPECT_TRUE(themeLacksIcon(QStringLiteral("no-such-icon")));
+    std::filesystem::remove(root.file("hicolor/icon-theme.cache"));
+    QIcon::setThemeSearchPaths(
+        {QString::fromStdString(root.path()), QString::fromStdString(elsewhere.path())});
+    EXPECT_FALSE(themeLacksIcon(QStringLiteral("no-such-icon")));
+
+    // Nor does a damaged one (of another format, offsets past its end), and it breaks nothing.
+    for (const std::string &damaged :
+         {std::string("not a cache at all"), std::string("\x00\x01\x00\x00\xff\xff\xff\xf0"
+                                                         "\x7f\xff\xff\xf0\x00\x00",
+                                                         14)}) {
+        root.write("hicolor/icon-theme.cache", damaged);
+        QIcon::setThemeSearchPaths({QString::fromStdString(root.path())});
+        EXPECT_FALSE(themeLacksIcon(QStringLiteral("no-such-icon")));
+        EXPECT_TRUE(lazyThemeIcon(QStringLiteral("no-such-icon")).isNull());
+        QIcon::setThemeSearchPaths(
+            {QString::fromStdString(root.path()), QString::fromStdString(elsewhere.path())});
+    }
 }

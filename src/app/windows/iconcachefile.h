@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// A theme folder's icon-theme.cache, as gtk-update-icon-cache writes it: every icon name of
+// the folder with the subfolders that hold a picture of it. Qt's theme lookup trusts such a
+// cache and looks in no subfolder it does not list; an out-of-date cache it ignores.
+class IconCacheFile
+{
+public:
+    // Reads the cache of a theme folder. Unusable (isCurrent() false) when there is none, it is
+    // damaged or of another format, or the folder or one of the subfolders it lists changed
+    // after it was written.
+    explicit IconCacheFile(const QString &themeFolder);
+
+    bool isCurrent() const { return m_current; }
+    // Whether the cache lists a picture of that exact name; false for an unusable cache.
+    bool lists(const QString &iconName) const;
+
+private:
+    bool read32(uint64_t offset, uint32_t &value) const;
+    bool checkFolders(const QString &themeFolder, int64_t cacheStamp);
+
+    // Mapped, not read: a theme's cache is a hundred kilobytes or more, of which a lookup
+    // touches a few entries.
+    QFile m_file;
+    const char *m_data = nullptr;
+    uint32_t m_size = 0;
+    bool m_current = false;
+};
