@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -46,13 +48,20 @@ QTreeView *makeListView(const char *name)
     return view;
 }
 
-EditorView *makeStructureView(const char *name)
+// What holds a view that is made when first shown: sized as the view would be.
+class LazyViewHost final : public QWidget
 {
-    auto *view = new EditorView();
-    view->setObjectName(QString::fromLatin1(name));
-    view->setReadOnly(true);
-    return view;
-}
+public:
+    LazyViewHost()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    QSize sizeHint() const override
+    {
+        return layout()->count() > 0 ? QWidget::sizeHint() : QSize(256, 192);
+    }
+};
 
 // The image of a tab from four counters by class: the worst class that has messages.
 int worstClassImage(const IntStoreW *counters, uint32_t first)
@@ -83,8 +92,9 @@ ResultTabs::ResultTabs(ResultTabsHost &host, DocumentMaker emptyStructure, QObje
     m_messageWindow->setReadOnly(true);
     m_messageWindow->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_topWidgets.emplace_back(m_messageWindow);
-    m_structurePanelView = makeStructureView("LMDStructureEdit2");
-    m_topWidgets.emplace_back(m_structurePanelView);
+    m_structurePanel = new LazyViewHost();
+    m_structurePanel->installEventFilter(this);
+    m_topWidgets.emplace_back(m_structurePanel);
 
     for (const QPointer<ResultSheetStack> &stack : m_sheets)
         if (stack) {
@@ -121,42 +131,92 @@ ResultTabs::~ResultTabs()
 
 void ResultTabs::buildMessageSheets()
 {
-    static const char *const kNames[] = {"ResultsListView", "ResultsErrorsListView",
-                                         "ResultsWarningsListView", "ResultsLineListView"};
     static constexpr MessageListModel::Kind kKinds[] = {
         MessageListModel::Kind::Main, MessageListModel::Kind::Errors,
         MessageListModel::Kind::Warnings, MessageListModel::Kind::Line};
     for (int i = 0; i < 4; ++i) {
         m_lists[size_t(i)] = std::make_unique<MessageListModel>(kKinds[i]);
-        QTreeView *view = makeListView(kNames[i]);
-        view->setModel(m_lists[size_t(i)].get());
-        view->setColumnWidth(0, 90);
-        view->setColumnWidth(1, 60);
-        m_listViews[size_t(i)] = view;
         const ResultsSheet sheet = kListSheets[i];
-        m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(view);
-        if (sheet != ResultsSheet::Line)
-            connect(view->header(), &QHeaderView::sectionClicked, this,
-                    [this, sheet](int column) { ResultsListViewColumnClick(sheet, column); });
+        // The Main list shows at start; the others are made when first shown.
+        m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(
+            sheet == ResultsSheet::Main ? makeMessageListView(i) : lazyViewHost(sheet));
     }
+}
+
+QTreeView *ResultTabs::makeMessageListView(int slot)
+{
+    static const char *const kNames[] = {"ResultsListView", "ResultsErrorsListView",
+                                         "ResultsWarningsListView", "ResultsLineListView"};
+    QTreeView *view = makeListView(kNames[slot]);
+    view->setModel(m_lists[size_t(slot)].get());
+    view->setColumnWidth(0, 90);
+    view->setColumnWidth(1, 60);
+    m_listViews[size_t(slot)] = view;
+    const ResultsSheet sheet = kListSheets[slot];
+    if (sheet != ResultsSheet::Line)
+        connect(view->header(), &QHeaderView::sectionClicked, this,
+                [this, sheet](int column) { ResultsListViewColumnClick(sheet, column); });
+    return view;
 }
 
 void ResultTabs::buildTreeSheets()
 {
-    static const char *const kNames[] = {"ResultsTreeViewNew", "AccessibilityTreeView",
-                                         "StyleMessagesTreeView"};
     for (int i = 0; i < 3; ++i) {
         m_trees[size_t(i)] =
             std::make_unique<MessageTreeModel>(static_cast<MessageTreeModel::Which>(i));
-        auto *view = new QTreeView();
-        view->setObjectName(QString::fromLatin1(kNames[i]));
-        view->setHeaderHidden(true);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setItemDelegate(new HtmlItemDelegate(view));
-        view->setModel(m_trees[size_t(i)].get());
-        m_treeViews[size_t(i)] = view;
-        m_sheets[size_t(sheetIndex(kTreeSheets[i]))] = new ResultSheetStack(view);
+        m_sheets[size_t(sheetIndex(kTreeSheets[i]))] =
+            new ResultSheetStack(lazyViewHost(kTreeSheets[i]));
     }
+}
+
+QTreeView *ResultTabs::makeMessageTreeView(int slot)
+{
+    static const char *const kNames[] = {"ResultsTreeViewNew", "AccessibilityTreeView",
+                                         "StyleMessagesTreeView"};
+    auto *view = new QTreeView();
+    view->setObjectName(QString::fromLatin1(kNames[slot]));
+    view->setHeaderHidden(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new HtmlItemDelegate(view));
+    MessageTreeModel &tree = *m_trees[size_t(slot)];
+    view->setModel(&tree);
+    // As a fill leaves the view.
+    if (tree.rowCount() > 0)
+        view->expandAll();
+    m_treeViews[size_t(slot)] = view;
+    return view;
+}
+
+QWidget *ResultTabs::lazyViewHost(ResultsSheet sheet)
+{
+    auto *host = new LazyViewHost();
+    host->installEventFilter(this);
+    m_viewHosts[size_t(sheetIndex(sheet))] = host;
+    return host;
+}
+
+QTreeView *ResultTabs::makeSheetView(ResultsSheet sheet)
+{
+    const int index = sheetIndex(sheet);
+    QWidget *host = index >= 0 && index < kResultsSheetCount ? m_viewHosts[size_t(index)] : nullptr;
+    if (host == nullptr)
+        return nullptr;
+    m_viewHosts[size_t(index)] = nullptr;
+    host->removeEventFilter(this);
+    const int slot = sheetSlot(sheet);
+    QTreeView *view = treeSheetSlot(sheet) ? makeMessageTreeView(slot) : makeMessageListView(slot);
+    host->layout()->addWidget(view);
+    host->setFocusProxy(view);
+    if (host->isVisible())
+        view->show();
+    emit sheetViewMade(sheet, view);
+    return view;
+}
+
+bool ResultTabs::treeSheetSlot(ResultsSheet sheet)
+{
+    return std::find(std::begin(kTreeSheets), std::end(kTreeSheets), sheet) !=
+           std::end(kTreeSheets);
 }
 
 void ResultTabs::buildLinksSheet()
@@ -205,10 +265,10 @@ void ResultTabs::buildStructureSheet()
     m_tagCountView = list;
     connect(list->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { TagCountListViewColumnClick(column); });
-    EditorView *structure = makeStructureView("LMDStructureEdit");
-    m_structureView = structure;
+    m_structureHost = new LazyViewHost();
+    m_structureHost->installEventFilter(this);
     splitter->addWidget(list);
-    splitter->addWidget(structure);
+    splitter->addWidget(m_structureHost);
     splitter->setStretchFactor(1, 1);
     m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter);
 }
@@ -218,9 +278,76 @@ QPlainTextEdit *ResultTabs::messageWindow() const
     return m_messageWindow;
 }
 
-EditorView *ResultTabs::structurePanelView() const
+QWidget *ResultTabs::structurePanel() const
 {
-    return m_structurePanelView;
+    return m_structurePanel;
+}
+
+EditorView *ResultTabs::structurePanelView()
+{
+    return makeStructureView(m_structurePanelView, m_structurePanel, "LMDStructureEdit2");
+}
+
+EditorView *ResultTabs::structureView()
+{
+    return makeStructureView(m_structureView, m_structureHost, "LMDStructureEdit");
+}
+
+std::vector<EditorView *> ResultTabs::structureViewsMade() const
+{
+    std::vector<EditorView *> views;
+    for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
+        if (view != nullptr)
+            views.push_back(view);
+    return views;
+}
+
+EditorView *ResultTabs::makeStructureView(QPointer<EditorView> &view, QWidget *host,
+                                          const char *name)
+{
+    if (view || host == nullptr)
+        return view;
+    host->removeEventFilter(this);
+    view = new EditorView(host);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setReadOnly(true);
+    if (m_structureShown)
+        view->setEditDocument(m_structureShown);
+    if (m_structureWrap)
+        view->setWrapMode(*m_structureWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    host->layout()->addWidget(view);
+    host->setFocusProxy(view);
+    if (host->isVisible())
+        view->show();
+    emit structureViewMade(view);
+    return view;
+}
+
+bool ResultTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        for (int i = 0; i < kResultsSheetCount; ++i)
+            if (watched == m_viewHosts[size_t(i)])
+                makeSheetView(static_cast<ResultsSheet>(i));
+        if (watched == m_structureHost)
+            structureView();
+        else if (watched == m_structurePanel)
+            structurePanelView();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultTabs::showInStructureViews(const std::shared_ptr<SciEditDocument> &document,
+                                      std::optional<bool> wrap)
+{
+    m_structureShown = document;
+    if (wrap)
+        m_structureWrap = wrap;
+    for (EditorView *view : structureViewsMade()) {
+        view->setEditDocument(document);
+        if (wrap)
+            view->setWrapMode(*wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    }
 }
 
 QTreeView *ResultTabs::tagCountView() const
@@ -236,11 +363,6 @@ QLabel *ResultTabs::linkLabel() const
 QLabel *ResultTabs::absoluteLabel() const
 {
     return m_absoluteLabel;
-}
-
-EditorView *ResultTabs::structureView() const
-{
-    return m_structureView;
 }
 
 QWidget *ResultTabs::sheetWidget(ResultsSheet sheet) const
@@ -270,18 +392,29 @@ ResultsSheet ResultTabs::treeSheet(int which)
     return kTreeSheets[which];
 }
 
-QTreeView *ResultTabs::listView(ResultsSheet sheet) const
+QTreeView *ResultTabs::listView(ResultsSheet sheet)
+{
+    if (treeSheetSlot(sheet))
+        return nullptr;
+    makeSheetView(sheet);
+    return madeView(sheet);
+}
+
+QTreeView *ResultTabs::treeView(ResultsSheet sheet)
+{
+    if (!treeSheetSlot(sheet))
+        return nullptr;
+    makeSheetView(sheet);
+    return madeView(sheet);
+}
+
+QTreeView *ResultTabs::madeView(ResultsSheet sheet) const
 {
     if (sheet == ResultsSheet::Links)
         return m_linksView;
     for (int i = 0; i < 4; ++i)
         if (kListSheets[i] == sheet)
             return m_listViews[size_t(i)];
-    return nullptr;
-}
-
-QTreeView *ResultTabs::treeView(ResultsSheet sheet) const
-{
     for (int i = 0; i < 3; ++i)
         if (kTreeSheets[i] == sheet)
             return m_treeViews[size_t(i)];
@@ -450,9 +583,7 @@ bool ResultTabs::clearResultViews(fileinfoclass *document)
     if (m_structureDocument == document) {
         m_tagCounts->clear();
         m_structureDocument = nullptr;
-        for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
-            if (view)
-                view->setEditDocument(emptyStructure());
+        showInStructureViews(emptyStructure(), std::nullopt);
     }
     return messageView;
 }
