@@ -9,6 +9,7 @@
 #include "app/services/shutdownhost.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
+#include "app/settings/webpasswordstore.h"
 #include "app/spelling/spellservice.h"
 #include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
@@ -73,6 +74,15 @@ QWidget *mainWindow()
 {
     MainWindowServices *services = mainWindowServices();
     return services != nullptr ? services->window() : nullptr;
+}
+
+// From here to the end the main window takes no input, and shows it. Only needed where events
+// can still reach it: without an event loop running nothing can, and a box shown meanwhile
+// blocks it by itself.
+void disableMainWindow()
+{
+    if (QWidget *window = mainWindow())
+        window->setEnabled(false);
 }
 
 void showStatus(const char16_t *text, uint32_t flags)
@@ -226,6 +236,11 @@ void tearDown(volatileclass &state)
     if (window != nullptr)
         window->setWindowTitle(QStringLiteral("Tessaline - Exiting..."));
     host().disableForShutdown();
+    // A browser engine, a transfer or the Batch Wizard may run events of their own while they
+    // end; everything else that does (the link-check wait, the password store) has the window
+    // disabled first. Disabling every widget of the window costs a millisecond or two.
+    if (TeardownHold::isHeld() || batchWizardServices() != nullptr)
+        disableMainWindow();
     if (BatchWizardServices *wizard = batchWizardServices())
         if (QWidget *wizardWindow = wizard->window())
             wizardWindow->setEnabled(false);
@@ -239,8 +254,11 @@ void tearDown(volatileclass &state)
     host().freeSnapshotsAndSaveScratchPads();
     host().storeResultsPanelHeight();
     if (prg->interfaceSettings != nullptr &&
-        (prg->interfaceSettings->Flags3 & kFlags3ForgetWebPasswords))
+        (prg->interfaceSettings->Flags3 & kFlags3ForgetWebPasswords)) {
+        if (WebPasswordStore::waitsForTheStore())
+            disableMainWindow();
         DeleteStoredWebCredentials(window, 2, 0);
+    }
     host().storeEditorFont();
     if (services != nullptr)
         services->RememberWindowPosition();
@@ -278,6 +296,7 @@ int WaitForLinkChecks(const std::function<void()> &pause)
 {
     if (linkCheckThreads() <= 0)
         return 0;
+    disableMainWindow(); // the wait lets events through
     showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>",
                MainWindowServices::kStatusNotice | MainWindowServices::kStatusStripTags);
     int passes = 0;
