@@ -4,6 +4,7 @@
 #include "app/windows/icontheme.h"
 #include "mainwindow/actiontable.h"
 #include "mainwindow/commandrouter.h"
+#include "mainwindow/keytext.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -29,7 +30,7 @@ void ActionRegistry::makeActions(QMainWindow &window, const CommandRouter &route
         action->setStatusTip(hint);
         action->setToolTip(hint);
         if (row.shortcut != nullptr)
-            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+            action->setShortcut(keySequenceFromText(row.shortcut));
         action->setShortcutContext(Qt::WindowShortcut);
         if (row.icon != nullptr)
             action->setIcon(lazyThemeIcon(QString::fromLatin1(row.icon)));

@@ -21,6 +21,8 @@
 #include "app/volatileclass.h"
 #include "app/windows/controlsetup.h"
 #include "app/windows/documenttabcontrol.h"
+#include "app/windows/icontheme.h"
+#include "app/windows/imageformatwarmup.h"
 #include "app/windows/screendensity.h"
 #include "app/windows/windowplacement.h"
 #include "app/windows/windowstate.h"
@@ -127,6 +129,10 @@ void keepPaintFillsOnOneHelperThread()
 
 TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
 {
+    // The toolbars' first pictures wait for the image plugins and the icon theme's caches; they
+    // are read while the window is built.
+    ImageFormatWarmUp imageFormats;
+    prepareThemeIconCaches();
     idleEnvironment.cleanUpDue = [] { return QRandomGenerator::global()->bounded(100) == 0; };
     idleEnvironment.shiftHeld = [] {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

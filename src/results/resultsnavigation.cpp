@@ -71,10 +71,11 @@ ResultsNavigation::ResultsNavigation(TVYXQEForm &form, ResultsPane &pane, Result
     m_repeatGuard.setSingleShot(true);
     m_repeatGuard.setInterval(kRepeatGuardMs);
     connectViews();
-    for (QObject *view : {static_cast<QObject *>(m_tabs.structureView()),
-                          static_cast<QObject *>(m_tabs.structurePanelView())})
-        if (auto *editor = qobject_cast<EditorView *>(view))
-            editor->viewport()->installEventFilter(this);
+    // The structure views are made when first shown.
+    for (EditorView *editor : m_tabs.structureViewsMade())
+        editor->viewport()->installEventFilter(this);
+    connect(&m_tabs, &ResultTabs::structureViewMade, this,
+            [this](EditorView *editor) { editor->viewport()->installEventFilter(this); });
     if (auto *panel = m_form.findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX")))
         panel->installEventFilter(this);
 }

@@ -121,7 +121,7 @@ void ResultsWindow::placeContents()
     if (auto *dock = m_form.findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX")))
         dock->setWidget(m_tabs->messageWindow());
     if (auto *dock = m_form.findChild<QDockWidget *>(QStringLiteral("StructureDockablePanelSPX")))
-        dock->setWidget(m_tabs->structurePanelView());
+        dock->setWidget(m_tabs->structurePanel());
 }
 
 void ResultsWindow::bindCommands()

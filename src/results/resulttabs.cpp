@@ -46,13 +46,20 @@ QTreeView *makeListView(const char *name)
     return view;
 }
 
-EditorView *makeStructureView(const char *name)
+// What holds a structure view until the view is made: sized as the view would be.
+class StructureViewHost final : public QWidget
 {
-    auto *view = new EditorView();
-    view->setObjectName(QString::fromLatin1(name));
-    view->setReadOnly(true);
-    return view;
-}
+public:
+    StructureViewHost()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    QSize sizeHint() const override
+    {
+        return layout()->count() > 0 ? QWidget::sizeHint() : QSize(256, 192);
+    }
+};
 
 // The image of a tab from four counters by class: the worst class that has messages.
 int worstClassImage(const IntStoreW *counters, uint32_t first)
@@ -83,8 +90,9 @@ ResultTabs::ResultTabs(ResultTabsHost &host, DocumentMaker emptyStructure, QObje
     m_messageWindow->setReadOnly(true);
     m_messageWindow->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_topWidgets.emplace_back(m_messageWindow);
-    m_structurePanelView = makeStructureView("LMDStructureEdit2");
-    m_topWidgets.emplace_back(m_structurePanelView);
+    m_structurePanel = new StructureViewHost();
+    m_structurePanel->installEventFilter(this);
+    m_topWidgets.emplace_back(m_structurePanel);
 
     for (const QPointer<ResultSheetStack> &stack : m_sheets)
         if (stack) {
@@ -205,10 +213,10 @@ void ResultTabs::buildStructureSheet()
     m_tagCountView = list;
     connect(list->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { TagCountListViewColumnClick(column); });
-    EditorView *structure = makeStructureView("LMDStructureEdit");
-    m_structureView = structure;
+    m_structureHost = new StructureViewHost();
+    m_structureHost->installEventFilter(this);
     splitter->addWidget(list);
-    splitter->addWidget(structure);
+    splitter->addWidget(m_structureHost);
     splitter->setStretchFactor(1, 1);
     m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter);
 }
@@ -218,9 +226,73 @@ QPlainTextEdit *ResultTabs::messageWindow() const
     return m_messageWindow;
 }
 
-EditorView *ResultTabs::structurePanelView() const
+QWidget *ResultTabs::structurePanel() const
 {
-    return m_structurePanelView;
+    return m_structurePanel;
+}
+
+EditorView *ResultTabs::structurePanelView()
+{
+    return makeStructureView(m_structurePanelView, m_structurePanel, "LMDStructureEdit2");
+}
+
+EditorView *ResultTabs::structureView()
+{
+    return makeStructureView(m_structureView, m_structureHost, "LMDStructureEdit");
+}
+
+std::vector<EditorView *> ResultTabs::structureViewsMade() const
+{
+    std::vector<EditorView *> views;
+    for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
+        if (view != nullptr)
+            views.push_back(view);
+    return views;
+}
+
+EditorView *ResultTabs::makeStructureView(QPointer<EditorView> &view, QWidget *host,
+                                          const char *name)
+{
+    if (view || host == nullptr)
+        return view;
+    host->removeEventFilter(this);
+    view = new EditorView(host);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setReadOnly(true);
+    if (m_structureShown)
+        view->setEditDocument(m_structureShown);
+    if (m_structureWrap)
+        view->setWrapMode(*m_structureWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    host->layout()->addWidget(view);
+    host->setFocusProxy(view);
+    if (host->isVisible())
+        view->show();
+    emit structureViewMade(view);
+    return view;
+}
+
+bool ResultTabs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        if (watched == m_structureHost)
+            structureView();
+        else if (watched == m_structurePanel)
+            structurePanelView();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultTabs::showInStructureViews(const std::shared_ptr<SciEditDocument> &document,
+                                      std::optional<bool> wrap)
+{
+    m_structureShown = document;
+    if (wrap)
+        m_structureWrap = wrap;
+    for (EditorView *view : structureViewsMade()) {
+        view->setEditDocument(document);
+        if (wrap)
+            view->setWrapMode(*wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    }
 }
 
 QTreeView *ResultTabs::tagCountView() const
@@ -236,11 +308,6 @@ QLabel *ResultTabs::linkLabel() const
 QLabel *ResultTabs::absoluteLabel() const
 {
     return m_absoluteLabel;
-}
-
-EditorView *ResultTabs::structureView() const
-{
-    return m_structureView;
 }
 
 QWidget *ResultTabs::sheetWidget(ResultsSheet sheet) const
@@ -450,9 +517,7 @@ bool ResultTabs::clearResultViews(fileinfoclass *document)
     if (m_structureDocument == document) {
         m_tagCounts->clear();
         m_structureDocument = nullptr;
-        for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
-            if (view)
-                view->setEditDocument(emptyStructure());
+        showInStructureViews(emptyStructure(), std::nullopt);
     }
     return messageView;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class EditorView;
@@ -50,7 +51,7 @@ public:
 // The contents of the results tabs and of the Message Window, filled from one document's
 // results: message lists, message trees, links, structure, tab captions and images, and the
 // placeholder of a document that was not validated. The pane puts sheetWidget(sheet) into
-// its tab sheets and messageWindow() / structurePanelView() into their docks, which then own
+// its tab sheets and messageWindow() / structurePanel() into their docks, which then own
 // them; widgets no pane adopted go with this object.
 class ResultTabs : public QObject
 {
@@ -81,7 +82,14 @@ public:
     // The widget the pane shows in the sheet; null for the Scratch sheet.
     QWidget *sheetWidget(ResultsSheet sheet) const;
     QPlainTextEdit *messageWindow() const;
-    EditorView *structurePanelView() const;
+    // The Document Structure panel's content; its view is made when the panel is first shown.
+    QWidget *structurePanel() const;
+    // The two structure views (the Structure tab's and the panel's) are made when first shown
+    // or asked for here; a view made late shows what the structure views show.
+    EditorView *structurePanelView();
+    EditorView *structureView();
+    // Those made so far.
+    std::vector<EditorView *> structureViewsMade() const;
     QTreeView *listView(ResultsSheet sheet) const; // Main, Errors, Warnings, Line, Links
     QTreeView *treeView(ResultsSheet sheet) const; // Grouped, Accessibility, Styles
     MessageListModel *messageList(ResultsSheet sheet) const;
@@ -94,7 +102,6 @@ public:
     // The Comment column was hidden by the last fill because no link had a comment.
     bool isCommentColumnEmpty() const { return m_commentColumnEmpty; }
     QLabel *absoluteLabel() const;
-    EditorView *structureView() const;
     QTreeView *tagCountView() const;
 
     // Fills the tabs from the document's results (the options above). 3 while the program
@@ -135,6 +142,11 @@ public:
     void ResultsListViewColumnClick(ResultsSheet sheet, int column);
     void TagCountListViewColumnClick(int column);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void structureViewMade(EditorView *view);
+
 private:
     void buildMessageSheets();
     void buildTreeSheets();
@@ -151,6 +163,11 @@ private:
     ResultTabsHost &m_host;
     // What the structure views show without an output document, made on first use.
     std::shared_ptr<SciEditDocument> emptyStructure();
+    // Shows the document in the structure views made so far and keeps it for those made later;
+    // wrap: word wrap on or off, none to leave it as it is.
+    void showInStructureViews(const std::shared_ptr<SciEditDocument> &document,
+                              std::optional<bool> wrap);
+    EditorView *makeStructureView(QPointer<EditorView> &view, QWidget *host, const char *name);
 
     DocumentMaker m_makeEmptyStructure;
     std::shared_ptr<SciEditDocument> m_emptyStructure; // null until first needed
@@ -167,9 +184,13 @@ private:
     QPointer<QLabel> m_absoluteLabel;
     std::unique_ptr<TagCountModel> m_tagCounts;
     QPointer<QTreeView> m_tagCountView;           // in m_sheets
-    QPointer<EditorView> m_structureView;         // in m_sheets
+    QPointer<QWidget> m_structureHost;            // in m_sheets; holds m_structureView
+    QPointer<EditorView> m_structureView;         // null until first shown or asked for
     fileinfoclass *m_structureDocument = nullptr; // the document the Structure tab shows
-    QPointer<EditorView> m_structurePanelView;
+    QPointer<QWidget> m_structurePanel;           // holds m_structurePanelView
+    QPointer<EditorView> m_structurePanelView;    // null until first shown or asked for
+    std::shared_ptr<SciEditDocument> m_structureShown; // what the structure views show
+    std::optional<bool> m_structureWrap;
     QPointer<QPlainTextEdit> m_messageWindow;
     bool m_manyLinksNoticeShown = false; // once per run
     bool m_bookmarkWarningShown = false; // once per run

@@ -58,15 +58,6 @@ const IntStoreW *countedLinks(fileinfoclass *document)
     return counters;
 }
 
-void showStructureDocument(EditorView *view, const std::shared_ptr<SciEditDocument> &document,
-                           bool wrap)
-{
-    if (view == nullptr)
-        return;
-    view->setEditDocument(document);
-    view->setWrapMode(wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-}
-
 } // namespace
 
 int ResultTabs::updateLinksResults(fileinfoclass *document, uint32_t options)
@@ -218,8 +209,7 @@ int ResultTabs::updateStructureTab(fileinfoclass *document, uint32_t options)
         document->loadOutputDocument(document->validationHandle(), 6);
     auto output =
         validated ? std::dynamic_pointer_cast<SciEditDocument>(document->outputDocument) : nullptr;
-    for (EditorView *view : {m_structureView.data(), m_structurePanelView.data()})
-        showStructureDocument(view, output ? output : emptyStructure(), output == nullptr);
+    showInStructureViews(output ? output : emptyStructure(), output == nullptr);
     if (showPlaceholder(document, stackOf(ResultsSheet::Structure)))
         return 1;
 

@@ -1,10 +1,10 @@
 #include "validator/enginelibraries.h"
 
+#include "platform/lazylibrary.h"
+
 #include <duktape.h>
 #include <tidy/tidy.h>
 #include <tidy/tidybuffio.h>
-
-#include <dlfcn.h>
 
 #ifdef VYX_ENGINES_LINKED
 
@@ -98,52 +98,43 @@ HtmlEngineFunctions g_htmlEngine;
 ScriptEngineFunctions g_scriptEngine;
 
 template <typename Function>
-bool bindEngineFunction(void *module, const char *name, Function &slot)
+bool bindEngineFunction(const LazyLibrary &library, const char *name, Function &slot)
 {
-    slot = reinterpret_cast<Function>(dlsym(module, name));
+    slot = reinterpret_cast<Function>(library.symbol(name));
     return slot != nullptr;
-}
-
-// The engine stays loaded for the life of the process once opened, as a linked library would.
-template <typename Functions, typename Bind>
-bool openEngine(const char *file, Functions &functions, Bind bindAll)
-{
-    void *module = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
-        return false;
-    if (!bindAll(module, functions)) {
-        functions = Functions();
-        dlclose(module);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
 
 bool htmlEngineReady()
 {
-    static const bool ready = openEngine(
-        VYX_TIDY_LIBRARY, g_htmlEngine, [](void *module, HtmlEngineFunctions &functions) {
-            bool all = true;
-#define VYX_ENGINE_BIND(name) all = bindEngineFunction(module, #name, functions.name) && all;
-            VYX_HTML_ENGINE_FUNCTIONS(VYX_ENGINE_BIND)
+    static LazyLibrary library(VYX_TIDY_LIBRARY);
+    static const bool ready = [] {
+        if (!library.load())
+            return false;
+        bool all = true;
+#define VYX_ENGINE_BIND(name)                                                                      \
+    all = bindEngineFunction(library, #name, g_htmlEngine.name) && all;
+        VYX_HTML_ENGINE_FUNCTIONS(VYX_ENGINE_BIND)
 #undef VYX_ENGINE_BIND
-            return all;
-        });
+        return all;
+    }();
     return ready;
 }
 
 bool scriptEngineReady()
 {
-    static const bool ready = openEngine(
-        VYX_DUKTAPE_LIBRARY, g_scriptEngine, [](void *module, ScriptEngineFunctions &functions) {
-            bool all = true;
-#define VYX_ENGINE_BIND(name) all = bindEngineFunction(module, #name, functions.name) && all;
-            VYX_SCRIPT_ENGINE_FUNCTIONS(VYX_ENGINE_BIND)
+    static LazyLibrary library(VYX_DUKTAPE_LIBRARY);
+    static const bool ready = [] {
+        if (!library.load())
+            return false;
+        bool all = true;
+#define VYX_ENGINE_BIND(name)                                                                      \
+    all = bindEngineFunction(library, #name, g_scriptEngine.name) && all;
+        VYX_SCRIPT_ENGINE_FUNCTIONS(VYX_ENGINE_BIND)
 #undef VYX_ENGINE_BIND
-            return all;
-        });
+        return all;
+    }();
     return ready;
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/actiontable.h"
 #include "mainwindow/commandrouter.h"
+#include "mainwindow/keytext.h"
 #include "mainwindow/menutables.h"
 #include "mainwindow/usshiftedkeys.h"
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 TEST(ActionTable, EveryCommandHasExactlyOneRow)
 {
@@ -271,4 +273,53 @@ TEST(CommandRouter, AHandlerMayRebindItsOwnCommand)
     EXPECT_TRUE(router.run(ActionId::FileNew));
     EXPECT_FALSE(router.run(ActionId::FileNew));
     EXPECT_EQ(runs, 1);
+}
+
+// The commands' keys are read without Qt's key-name lookup; each must come out as Qt reads it.
+TEST(KeyText, ReadsEveryKeyAsQtDoes)
+{
+    std::vector<const char *> texts;
+    for (const ActionRow &row : actionTable()) {
+        if (row.shortcut != nullptr)
+            texts.push_back(row.shortcut);
+    }
+    // Beyond the table: what Qt's reader must still take (other names, other spellings, a
+    // '+' key, sequences, nonsense) and edge cases of the direct reading.
+    const char *const others[] = {"Ctrl++",
+                                  "Ctrl+PgDown",
+                                  "Ctrl+Home",
+                                  "Esc",
+                                  "Meta+Shift+X",
+                                  "ctrl+x",
+                                  "CTRL+X",
+                                  "Ctrl+Shift",
+                                  "Ctrl+",
+                                  "+",
+                                  "F1",
+                                  "F35",
+                                  "F36",
+                                  "F0",
+                                  "F01",
+                                  "Alt+F10",
+                                  "Ctrl+K, Ctrl+C",
+                                  "Shift+;",
+                                  "Ctrl+/",
+                                  "Ctrl+[",
+                                  "Ctrl+`",
+                                  "x",
+                                  "Ctrl+Alt+Shift+Meta+Z",
+                                  "Ctrl+Ctrl+A",
+                                  "Ctrl+Shift+",
+                                  "Space",
+                                  "Ctrl+Space",
+                                  "Ctrl+Enter",
+                                  "Delete",
+                                  "Ins",
+                                  ""};
+    for (const char *text : others)
+        texts.push_back(text);
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(keySequenceFromText(text), QKeySequence(QString::fromLatin1(text)));
+    }
 }

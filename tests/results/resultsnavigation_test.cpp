@@ -204,6 +204,39 @@ TEST_F(ResultsNavigationTest, AStructureLineTakesTheEditorToItsSource)
     EXPECT_EQ(caret.column, document->getStructureItemPosition(outlineLine, 2) - 1);
 }
 
+// The panel's view is made as the panel first shows: it shows the structure there is, and a
+// click in it goes to the source like one in a view made at start.
+TEST_F(ResultsNavigationTest, TheStructurePanelsViewMadeOnFirstShowShowsTheStructureAndTakesClicks)
+{
+    fileinfoclass *document = openPage("<!DOCTYPE html>\n<html><head><title>t</title></head>\n"
+                                       "<body>\n  <div>\n    <p>x</p>\n  </div>\n</body></html>\n");
+    nextMessage(); // validates
+    ASSERT_GE(document->validationHandle(), 0);
+    results->resultTabs().updateStructureTab(document, ResultTabs::kForce);
+    EXPECT_EQ(form->findChild<EditorView *>(QStringLiteral("LMDStructureEdit2")), nullptr);
+
+    form->findChild<QDockWidget *>(QStringLiteral("StructureDockablePanelSPX"))->show();
+    QCoreApplication::processEvents();
+    auto *view = form->findChild<EditorView *>(QStringLiteral("LMDStructureEdit2"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->wrapMode(), QsciScintilla::WrapNone);
+    ASSERT_GT(view->lines(), 2) << "the document's structure";
+    int32_t outlineLine = -1;
+    for (int32_t line = 0; line < view->lines() && outlineLine < 0; ++line)
+        if (document->getStructureItemPosition(line, 1) >= 4)
+            outlineLine = line;
+    ASSERT_GE(outlineLine, 0);
+    view->setCursorPosition(outlineLine, 0);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton);
+    const CursorPosition caret = GetCursorColumnLine(form->editView(0));
+    EXPECT_EQ(caret.line, document->getStructureItemPosition(outlineLine, 1) - 1);
+
+    // Emptied: the view shows what every structure view shows then.
+    results->resultTabs().clearResultViews(document);
+    EXPECT_EQ(view->editDocument(), form->structurePlaceholder.get());
+}
+
 TEST_F(ResultsNavigationTest, CopyPutsTheSelectedMessageOnTheClipboard)
 {
     openPage("<!DOCTYPE html>\n<p>a &nosuch;\n");

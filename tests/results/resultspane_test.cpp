@@ -68,8 +68,13 @@ TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
         EXPECT_NE(results->pane().sheet(sheet)->findChild<QWidget *>(view), nullptr) << view;
     EXPECT_EQ(form->findChild<QDockWidget *>("MessagePanelSPX")->widget()->objectName(),
               QStringLiteral("LMDResultsMessageEdit"));
-    EXPECT_EQ(form->findChild<QDockWidget *>("StructureDockablePanelSPX")->widget()->objectName(),
-              QStringLiteral("LMDStructureEdit2"));
+    // The structure panel's view is made when the panel first shows, or when asked for.
+    QWidget *structurePanel = form->findChild<QDockWidget *>("StructureDockablePanelSPX")->widget();
+    EXPECT_EQ(structurePanel->findChild<EditorView *>(), nullptr);
+    EditorView *structureView = results->resultTabs().structurePanelView();
+    ASSERT_NE(structureView, nullptr);
+    EXPECT_EQ(structureView->parentWidget(), structurePanel);
+    EXPECT_EQ(structureView->objectName(), QStringLiteral("LMDStructureEdit2"));
     EXPECT_NE(results->pane().scratchPadView(1), nullptr);
     EXPECT_NE(results->pane().scratchPadView(2), nullptr);
 }

@@ -2,24 +2,16 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
 namespace {
 
 constexpr uint32_t kNoIconCacheEntry = 0xffffffffu;
-
-// Modification time in nanoseconds; -1 when the path cannot be read.
-int64_t iconCacheStampNs(const QString &path)
-{
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
 
 // The cache's hash of a name (GLib's icon_name_hash: signed characters).
 uint32_t iconNameHash(const QByteArray &name)
@@ -32,22 +24,47 @@ uint32_t iconNameHash(const QByteArray &name)
 
 } // namespace
 
+int64_t IconCacheFile::modifiedNs(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 IconCacheFile::IconCacheFile(const QString &themeFolder)
 {
     const QString path = themeFolder + QStringLiteral("/icon-theme.cache");
-    const int64_t cacheStamp = iconCacheStampNs(path);
-    const int64_t folderStamp = iconCacheStampNs(themeFolder);
+    const int64_t cacheStamp = modifiedNs(path);
+    const int64_t folderStamp = modifiedNs(themeFolder);
     if (cacheStamp < 0 || folderStamp < 0 || cacheStamp < folderStamp)
         return;
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly) || m_file.size() < 12 || m_file.size() > INT32_MAX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    m_size = uint32_t(m_file.size());
-    m_data = reinterpret_cast<const char *>(m_file.map(0, m_size));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && info.st_size >= 12 && info.st_size <= INT32_MAX) {
+        void *mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            m_data = static_cast<const char *>(mapped);
+            m_size = uint32_t(info.st_size);
+        }
+    }
+    ::close(fd);
     uint32_t version = 0;
     if (m_data == nullptr || !read32(0, version) || version != 0x00010000u)
         return;
     m_current = checkFolders(themeFolder, cacheStamp);
+}
+
+IconCacheFile::~IconCacheFile()
+{
+    if (m_data != nullptr)
+        ::munmap(const_cast<char *>(m_data), m_size);
 }
 
 bool IconCacheFile::read32(uint64_t offset, uint32_t &value) const
@@ -75,7 +92,7 @@ bool IconCacheFile::checkFolders(const QString &themeFolder, int64_t cacheStamp)
         if (length == size_t(m_size) - nameOffset)
             return false;
         const int64_t stamp =
-            iconCacheStampNs(themeFolder + u'/' + QString::fromUtf8(name, qsizetype(length)));
+            modifiedNs(themeFolder + u'/' + QString::fromUtf8(name, qsizetype(length)));
         if (stamp < 0 || stamp > cacheStamp)
             return false;
     }

@@ -2,7 +2,6 @@
 
 #include "app/windows/iconcachefile.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,8 +10,11 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include <future>
 #include <memory>
 #include <optional>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,11 +55,28 @@ QStringList inheritedThemes(const QString &indexPath)
     return parents;
 }
 
+// What a theme lookup depends on, read from Qt on the user-interface thread.
+struct ThemeLookupSetting
+{
+    QString theme;
+    QStringList searchPaths;
+    QString fallbackTheme;
+    QStringList fallbackPaths;
+
+    static ThemeLookupSetting current()
+    {
+        return {QIcon::themeName(), QIcon::themeSearchPaths(), QIcon::fallbackThemeName(),
+                QIcon::fallbackSearchPaths()};
+    }
+    bool operator==(const ThemeLookupSetting &) const = default;
+};
+
 // The themes a lookup may visit: the theme, those it inherits, Qt's fallback theme and
 // "hicolor", where every lookup ends.
-QStringList themeChain(const QStringList &searchPaths)
+QStringList themeChain(const ThemeLookupSetting &setting)
 {
-    QStringList chain = {QIcon::themeName()};
+    const QStringList &searchPaths = setting.searchPaths;
+    QStringList chain = {setting.theme};
     for (qsizetype i = 0; i < chain.size(); ++i) {
         for (const QString &root : searchPaths) {
             for (const QString &parent :
@@ -67,7 +86,7 @@ QStringList themeChain(const QStringList &searchPaths)
             }
         }
     }
-    for (const QString &last : {QIcon::fallbackThemeName(), QStringLiteral("hicolor")}) {
+    for (const QString &last : {setting.fallbackTheme, QStringLiteral("hicolor")}) {
         if (!last.isEmpty() && !chain.contains(last))
             chain.append(last);
     }
@@ -76,16 +95,15 @@ QStringList themeChain(const QStringList &searchPaths)
 
 // What the icon caches of the theme's folders say, for the theme and search path it was made
 // for. Looking up a name a theme lacks makes Qt read the index of every theme down to
-// "hicolor" (thousands of lines); the caches answer such a name without that.
+// "hicolor" (thousands of lines); the caches answer such a name without that. Made on any
+// thread from a setting read on the user-interface thread; asked on that thread only.
 class ThemeCaches
 {
 public:
-    ThemeCaches()
-        : m_theme(QIcon::themeName()), m_searchPaths(QIcon::themeSearchPaths()),
-          m_fallbackTheme(QIcon::fallbackThemeName()), m_fallbackPaths(QIcon::fallbackSearchPaths())
+    explicit ThemeCaches(ThemeLookupSetting setting) : m_setting(std::move(setting))
     {
-        for (const QString &theme : themeChain(m_searchPaths)) {
-            for (const QString &root : m_searchPaths) {
+        for (const QString &theme : themeChain(m_setting)) {
+            for (const QString &root : m_setting.searchPaths) {
                 const QString folder = root + u'/' + theme;
                 if (!QFileInfo(folder).isDir())
                     continue;
@@ -100,13 +118,13 @@ public:
         m_sinceCheck.start();
     }
 
-    // Whether these still stand for the theme and its folders: made for the same theme and
+    const ThemeLookupSetting &setting() const { return m_setting; }
+
+    // Whether these still stand for the theme and its folders: made for the current theme and
     // paths, and (looked at every few seconds) no folder's cache rewritten since.
     bool stillHold()
     {
-        if (m_theme != QIcon::themeName() || m_searchPaths != QIcon::themeSearchPaths() ||
-            m_fallbackTheme != QIcon::fallbackThemeName() ||
-            m_fallbackPaths != QIcon::fallbackSearchPaths())
+        if (!(m_setting == ThemeLookupSetting::current()))
             return false;
         if (m_sinceCheck.elapsed() < kRecheckMs)
             return true;
@@ -126,7 +144,7 @@ public:
                 if (cache->lists(tried))
                     return false;
             }
-            for (const QString &folder : m_fallbackPaths) {
+            for (const QString &folder : m_setting.fallbackPaths) {
                 for (const char *suffix : {".png", ".svg", ".xpm"}) {
                     if (QFileInfo::exists(folder + u'/' + tried + QLatin1String(suffix)))
                         return false;
@@ -141,23 +159,21 @@ public:
 private:
     static constexpr qint64 kRecheckMs = 2000;
 
-    QList<QDateTime> folderStamps() const
+    std::vector<int64_t> folderStamps() const
     {
-        QList<QDateTime> stamps;
+        std::vector<int64_t> stamps;
         for (const QString &folder : m_folders) {
-            stamps.append(QFileInfo(folder).lastModified());
-            stamps.append(QFileInfo(folder + QStringLiteral("/icon-theme.cache")).lastModified());
+            stamps.push_back(IconCacheFile::modifiedNs(folder));
+            stamps.push_back(
+                IconCacheFile::modifiedNs(folder + QStringLiteral("/icon-theme.cache")));
         }
         return stamps;
     }
 
-    QString m_theme;
-    QStringList m_searchPaths;
-    QString m_fallbackTheme;
-    QStringList m_fallbackPaths;
+    ThemeLookupSetting m_setting;
     std::vector<std::unique_ptr<IconCacheFile>> m_caches;
     QStringList m_folders;
-    QList<QDateTime> m_stamps;
+    std::vector<int64_t> m_stamps;
     QElapsedTimer m_sinceCheck;
     bool m_complete = true;
 };
@@ -239,14 +255,42 @@ bool chooseIconTheme(const QStringList &candidates)
     return false;
 }
 
+namespace {
+
+// The caches in use, and those being made on another thread.
+std::unique_ptr<ThemeCaches> s_caches;
+std::future<std::unique_ptr<ThemeCaches>> s_cachesBeingMade;
+
+bool themeLookupIsQts()
+{
+    return s_themeChosenHere && !QIcon::themeName().isEmpty();
+}
+
+} // namespace
+
+void prepareThemeIconCaches()
+{
+    if (!themeLookupIsQts() || s_cachesBeingMade.valid() || (s_caches && s_caches->stillHold()))
+        return;
+    try {
+        s_cachesBeingMade =
+            std::async(std::launch::async, [setting = ThemeLookupSetting::current()] {
+                return std::make_unique<ThemeCaches>(setting);
+            });
+    } catch (const std::system_error &) {
+        // No thread to spare: the first lookup reads them.
+    }
+}
+
 bool themeLacksIcon(const QString &name)
 {
-    if (!s_themeChosenHere || QIcon::themeName().isEmpty())
+    if (!themeLookupIsQts())
         return false;
-    static std::unique_ptr<ThemeCaches> caches;
-    if (!caches || !caches->stillHold())
-        caches = std::make_unique<ThemeCaches>();
-    return caches->lack(name);
+    if (s_cachesBeingMade.valid())
+        s_caches = s_cachesBeingMade.get();
+    if (!s_caches || !s_caches->stillHold())
+        s_caches = std::make_unique<ThemeCaches>(ThemeLookupSetting::current());
+    return s_caches->lack(name);
 }
 
 QIcon lazyThemeIcon(const QString &name)

@@ -22,6 +22,9 @@ class QString;
 // it has one, or it cannot be told that way (a folder without a current cache, a theme the
 // desktop chose).
 bool themeLacksIcon(const QString &name);
+// Starts reading the themes' icon caches on another thread, for the theme and paths set now,
+// so that the first themeLacksIcon finds them read (or waits for the rest).
+void prepareThemeIconCaches();
 
 // The theme's icon of that name, looked up when it is first drawn, measured or asked whether
 // it is null. Looking an icon up reads the theme's folders; the menus' commands need theirs

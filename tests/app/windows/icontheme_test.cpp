@@ -132,6 +132,8 @@ TEST(IconTheme, AMissingIconIsToldFromTheCachesOnlyWhenNoThemeCanHaveIt)
     QIcon::setFallbackSearchPaths({QString::fromStdString(unthemed.path())});
     QIcon::setThemeName(QStringLiteral("Bare"));
     ASSERT_TRUE(chooseIconTheme({QStringLiteral("Full")}));
+    // Read on another thread, as a start does.
+    prepareThemeIconCaches();
 
     struct Case
     {
@@ -160,8 +162,10 @@ TEST(IconTheme, AMissingIconIsToldFromTheCachesOnlyWhenNoThemeCanHaveIt)
     std::filesystem::last_write_time(
         cache, std::filesystem::last_write_time(root.file("Parent/16x16/actions")) -
                    std::chrono::seconds(5));
-    // Another search path: Qt reads the themes again, and the caches are looked at again.
+    // Another search path: Qt reads the themes again, and the caches are looked at again (also
+    // those read on another thread for the path before).
     TempFolder elsewhere;
+    prepareThemeIconCaches();
     QIcon::setThemeSearchPaths(
         {QString::fromStdString(root.path()), QString::fromStdString(elsewhere.path())});
     EXPECT_FALSE(themeLacksIcon(QStringLiteral("added-later")));

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <thread>
+
+// Loads Qt's image-format plugins on a thread of its own while the caller goes on. The first
+// picture read (a toolbar's extension-button arrow, the toolbars' theme icons) makes Qt load
+// and ask every plugin, gif, ico and jpeg with their libraries, before it reads a PNG with its
+// own reader: milliseconds of a start spent waiting for the disk and the dynamic loader.
+// Qt's plugin loader is shared between threads and serialises its loading, so a reader on
+// the user-interface thread finds the plugins loaded or waits for the rest.
+class ImageFormatWarmUp
+{
+public:
+    ImageFormatWarmUp();
+    // Waits for the thread.
+    ~ImageFormatWarmUp();
+
+    ImageFormatWarmUp(const ImageFormatWarmUp &) = delete;
+    ImageFormatWarmUp &operator=(const ImageFormatWarmUp &) = delete;
+
+private:
+    std::thread m_thread;
+};
