@@ -115,6 +115,7 @@ public:
     OpaqueOwner<PointerArrayManagerT<fileinfoclass>> documents; // the open documents
     OpaqueOwner<PointerArrayManagerT<tabinfoclass>> tabBars;    // one per document tab bar
     std::atomic<bool> shuttingDown = false; // the message window then drops commands
+    bool shutdownSaved = false; // the shutdown sequence went to its end: everything is saved
     QPointer<QWidget> dialogOwner;          // owner of the next tool or web dialog
     OpaqueOwner<PointerArrayManagerT<inserterclass>> inserters; // from kInserterDefinitions
     std::atomic<uint32_t> runState = kStartingUp;

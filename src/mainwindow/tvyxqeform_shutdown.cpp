@@ -41,8 +41,8 @@ void TVYXQEForm::restoreViewPlace(QObject *object, const ViewPlace &place)
 
 void TVYXQEForm::disableForShutdown()
 {
-    setEnabled(false);
-    // The tabs still carry records that the shutdown frees; nothing may act on a tab change.
+    // The shutdown disables the window itself where events can still reach it. The tabs still
+    // carry records that the shutdown frees; nothing may act on a tab change.
     for (int bar = 0; bar < 2; ++bar)
         if (QTabBar *tabs = tabControl(bar))
             tabs->blockSignals(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/strstorew.h"
+#include "platform/teardownhold.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -155,6 +156,8 @@ private:
     void idleTimeout();
     void restartIdleTimer();
 
+    // Its end closes (and may remove) a receive file: the program's end waits for it.
+    TeardownHold m_teardownHold;
     std::unique_ptr<HttpTransferEvents> m_events;
     HttpRequestSettings m_settings;
     CURL *m_easy = nullptr;              // owned; the running hop

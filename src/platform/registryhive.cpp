@@ -222,6 +222,8 @@ std::shared_ptr<RegistryHive> RegistryHive::shared(const std::string &filePath,
         if (!registered) {
             registered = true;
             std::atexit(flushSharedAtExit);
+            // Also when the program ends without its teardown (std::quick_exit).
+            std::at_quick_exit(flushSharedAtExit);
         }
     }
     std::shared_ptr<RegistryHive> &hive = shared.hives[filePath];

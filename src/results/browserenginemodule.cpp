@@ -2,6 +2,7 @@
 
 #include "app/qstringadapter.h"
 #include "app/settings/programfolders.h"
+#include "platform/teardownhold.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -28,8 +29,11 @@ CreateBrowserEngineFunction loadModule(QString &why)
         }
         entry = reinterpret_cast<CreateBrowserEngineFunction>(
             dlsym(module, kBrowserEngineModuleEntry));
-        if (entry != nullptr)
+        if (entry != nullptr) {
+            // Its profile and processes are ended by the application's teardown.
+            TeardownHold::holdForTheRun();
             return entry;
+        }
         why += path + QStringLiteral(": no ") + QLatin1String(kBrowserEngineModuleEntry) +
                QLatin1Char('\n');
         dlclose(module);

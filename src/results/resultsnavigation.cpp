@@ -160,10 +160,26 @@ bool ResultsNavigation::hasStarted() const
 
 void ResultsNavigation::connectViews()
 {
-    for (ResultsSheet sheet : kListSheets) {
-        QTreeView *view = m_tabs.listView(sheet);
-        if (view == nullptr || view->selectionModel() == nullptr)
-            continue;
+    // Most sheets' views are made when first shown: each is connected as it comes.
+    for (ResultsSheet sheet : kListSheets)
+        connectView(sheet, m_tabs.madeView(sheet));
+    for (ResultsSheet sheet : kTreeSheets)
+        connectView(sheet, m_tabs.madeView(sheet));
+    connect(&m_tabs, &ResultTabs::sheetViewMade, this,
+            [this](ResultsSheet sheet, QTreeView *view) { connectView(sheet, view); });
+}
+
+void ResultsNavigation::connectView(ResultsSheet sheet, QTreeView *view)
+{
+    if (view == nullptr || view->selectionModel() == nullptr)
+        return;
+    if (isTree(sheet)) {
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, sheet](const QModelIndex &current) {
+                    if (hasStarted() && current.isValid())
+                        MessageItemSelected(messageAt(sheet, current), kFromGroupedTree);
+                });
+    } else if (sheet != ResultsSheet::Links) {
         const uint32_t options = sheet == ResultsSheet::Main   ? kFromActiveTab
                                  : sheet == ResultsSheet::Line ? kFromLineList
                                                                : 0;
@@ -172,27 +188,14 @@ void ResultsNavigation::connectViews()
                     if (hasStarted() && current.isValid())
                         MessageItemSelected(messageAt(sheet, current), options);
                 });
-        connect(view, &QAbstractItemView::doubleClicked, this,
-                [this, view] { jumpToMessage(view, kDoubleClick); });
-        connect(view, &QAbstractItemView::clicked, this,
-                [this, view] { jumpToMessage(view, kClick); });
-        view->installEventFilter(this);
+    } else {
+        return;
     }
-    for (ResultsSheet sheet : kTreeSheets) {
-        QTreeView *view = m_tabs.treeView(sheet);
-        if (view == nullptr || view->selectionModel() == nullptr)
-            continue;
-        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                [this, sheet](const QModelIndex &current) {
-                    if (hasStarted() && current.isValid())
-                        MessageItemSelected(messageAt(sheet, current), kFromGroupedTree);
-                });
-        connect(view, &QAbstractItemView::clicked, this,
-                [this, view] { jumpToMessage(view, kClick); });
-        connect(view, &QAbstractItemView::doubleClicked, this,
-                [this, view] { jumpToMessage(view, kDoubleClick); });
-        view->installEventFilter(this);
-    }
+    connect(view, &QAbstractItemView::doubleClicked, this,
+            [this, view] { jumpToMessage(view, kDoubleClick); });
+    connect(view, &QAbstractItemView::clicked, this,
+            [this, view] { jumpToMessage(view, kClick); });
+    view->installEventFilter(this);
 }
 
 bool ResultsNavigation::isTree(ResultsSheet sheet) const

@@ -73,6 +73,7 @@ protected:
 
 private:
     void connectViews();
+    void connectView(ResultsSheet sheet, QTreeView *view);
     void jumpToMessage(QTreeView *view, int how);
     QTreeView *viewOf(ResultsSheet sheet) const;
     bool isTree(ResultsSheet sheet) const;

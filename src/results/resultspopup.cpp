@@ -98,21 +98,22 @@ void ResultsPopup::connectViews()
     QMenu *popup = m_form.commands().menu(MenuId::ResultsPopup);
     if (popup == nullptr)
         return;
-    std::vector<QTreeView *> views;
-    for (ResultsSheet sheet : {ResultsSheet::Main, ResultsSheet::Errors, ResultsSheet::Warnings,
-                               ResultsSheet::Line, ResultsSheet::Links})
-        views.push_back(m_tabs.listView(sheet));
-    for (ResultsSheet sheet :
-         {ResultsSheet::Grouped, ResultsSheet::Accessibility, ResultsSheet::Styles})
-        views.push_back(m_tabs.treeView(sheet));
-    for (QTreeView *view : views) {
+    const auto connectView = [this, popup](QTreeView *view) {
         if (view == nullptr)
-            continue;
+            return;
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [view, popup](const QPoint &at) {
             popup->popup(view->viewport()->mapToGlobal(at));
         });
-    }
+    };
+    // Most sheets' views are made when first shown: each gets the menu as it comes.
+    for (ResultsSheet sheet :
+         {ResultsSheet::Main, ResultsSheet::Errors, ResultsSheet::Warnings, ResultsSheet::Line,
+          ResultsSheet::Links, ResultsSheet::Grouped, ResultsSheet::Accessibility,
+          ResultsSheet::Styles})
+        connectView(m_tabs.madeView(sheet));
+    connect(&m_tabs, &ResultTabs::sheetViewMade, this,
+            [connectView](ResultsSheet, QTreeView *view) { connectView(view); });
 }
 
 void ResultsPopup::bindCommands()

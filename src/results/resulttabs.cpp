@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -46,11 +48,11 @@ QTreeView *makeListView(const char *name)
     return view;
 }
 
-// What holds a structure view until the view is made: sized as the view would be.
-class StructureViewHost final : public QWidget
+// What holds a view that is made when first shown: sized as the view would be.
+class LazyViewHost final : public QWidget
 {
 public:
-    StructureViewHost()
+    LazyViewHost()
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +92,7 @@ ResultTabs::ResultTabs(ResultTabsHost &host, DocumentMaker emptyStructure, QObje
     m_messageWindow->setReadOnly(true);
     m_messageWindow->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_topWidgets.emplace_back(m_messageWindow);
-    m_structurePanel = new StructureViewHost();
+    m_structurePanel = new LazyViewHost();
     m_structurePanel->installEventFilter(this);
     m_topWidgets.emplace_back(m_structurePanel);
 
@@ -129,42 +131,92 @@ ResultTabs::~ResultTabs()
 
 void ResultTabs::buildMessageSheets()
 {
-    static const char *const kNames[] = {"ResultsListView", "ResultsErrorsListView",
-                                         "ResultsWarningsListView", "ResultsLineListView"};
     static constexpr MessageListModel::Kind kKinds[] = {
         MessageListModel::Kind::Main, MessageListModel::Kind::Errors,
         MessageListModel::Kind::Warnings, MessageListModel::Kind::Line};
     for (int i = 0; i < 4; ++i) {
         m_lists[size_t(i)] = std::make_unique<MessageListModel>(kKinds[i]);
-        QTreeView *view = makeListView(kNames[i]);
-        view->setModel(m_lists[size_t(i)].get());
-        view->setColumnWidth(0, 90);
-        view->setColumnWidth(1, 60);
-        m_listViews[size_t(i)] = view;
         const ResultsSheet sheet = kListSheets[i];
-        m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(view);
-        if (sheet != ResultsSheet::Line)
-            connect(view->header(), &QHeaderView::sectionClicked, this,
-                    [this, sheet](int column) { ResultsListViewColumnClick(sheet, column); });
+        // The Main list shows at start; the others are made when first shown.
+        m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(
+            sheet == ResultsSheet::Main ? makeMessageListView(i) : lazyViewHost(sheet));
     }
+}
+
+QTreeView *ResultTabs::makeMessageListView(int slot)
+{
+    static const char *const kNames[] = {"ResultsListView", "ResultsErrorsListView",
+                                         "ResultsWarningsListView", "ResultsLineListView"};
+    QTreeView *view = makeListView(kNames[slot]);
+    view->setModel(m_lists[size_t(slot)].get());
+    view->setColumnWidth(0, 90);
+    view->setColumnWidth(1, 60);
+    m_listViews[size_t(slot)] = view;
+    const ResultsSheet sheet = kListSheets[slot];
+    if (sheet != ResultsSheet::Line)
+        connect(view->header(), &QHeaderView::sectionClicked, this,
+                [this, sheet](int column) { ResultsListViewColumnClick(sheet, column); });
+    return view;
 }
 
 void ResultTabs::buildTreeSheets()
 {
-    static const char *const kNames[] = {"ResultsTreeViewNew", "AccessibilityTreeView",
-                                         "StyleMessagesTreeView"};
     for (int i = 0; i < 3; ++i) {
         m_trees[size_t(i)] =
             std::make_unique<MessageTreeModel>(static_cast<MessageTreeModel::Which>(i));
-        auto *view = new QTreeView();
-        view->setObjectName(QString::fromLatin1(kNames[i]));
-        view->setHeaderHidden(true);
-        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->setItemDelegate(new HtmlItemDelegate(view));
-        view->setModel(m_trees[size_t(i)].get());
-        m_treeViews[size_t(i)] = view;
-        m_sheets[size_t(sheetIndex(kTreeSheets[i]))] = new ResultSheetStack(view);
+        m_sheets[size_t(sheetIndex(kTreeSheets[i]))] =
+            new ResultSheetStack(lazyViewHost(kTreeSheets[i]));
     }
+}
+
+QTreeView *ResultTabs::makeMessageTreeView(int slot)
+{
+    static const char *const kNames[] = {"ResultsTreeViewNew", "AccessibilityTreeView",
+                                         "StyleMessagesTreeView"};
+    auto *view = new QTreeView();
+    view->setObjectName(QString::fromLatin1(kNames[slot]));
+    view->setHeaderHidden(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setItemDelegate(new HtmlItemDelegate(view));
+    MessageTreeModel &tree = *m_trees[size_t(slot)];
+    view->setModel(&tree);
+    // As a fill leaves the view.
+    if (tree.rowCount() > 0)
+        view->expandAll();
+    m_treeViews[size_t(slot)] = view;
+    return view;
+}
+
+QWidget *ResultTabs::lazyViewHost(ResultsSheet sheet)
+{
+    auto *host = new LazyViewHost();
+    host->installEventFilter(this);
+    m_viewHosts[size_t(sheetIndex(sheet))] = host;
+    return host;
+}
+
+QTreeView *ResultTabs::makeSheetView(ResultsSheet sheet)
+{
+    const int index = sheetIndex(sheet);
+    QWidget *host = index >= 0 && index < kResultsSheetCount ? m_viewHosts[size_t(index)] : nullptr;
+    if (host == nullptr)
+        return nullptr;
+    m_viewHosts[size_t(index)] = nullptr;
+    host->removeEventFilter(this);
+    const int slot = sheetSlot(sheet);
+    QTreeView *view = treeSheetSlot(sheet) ? makeMessageTreeView(slot) : makeMessageListView(slot);
+    host->layout()->addWidget(view);
+    host->setFocusProxy(view);
+    if (host->isVisible())
+        view->show();
+    emit sheetViewMade(sheet, view);
+    return view;
+}
+
+bool ResultTabs::treeSheetSlot(ResultsSheet sheet)
+{
+    return std::find(std::begin(kTreeSheets), std::end(kTreeSheets), sheet) !=
+           std::end(kTreeSheets);
 }
 
 void ResultTabs::buildLinksSheet()
@@ -213,7 +265,7 @@ void ResultTabs::buildStructureSheet()
     m_tagCountView = list;
     connect(list->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { TagCountListViewColumnClick(column); });
-    m_structureHost = new StructureViewHost();
+    m_structureHost = new LazyViewHost();
     m_structureHost->installEventFilter(this);
     splitter->addWidget(list);
     splitter->addWidget(m_structureHost);
@@ -274,6 +326,9 @@ EditorView *ResultTabs::makeStructureView(QPointer<EditorView> &view, QWidget *h
 bool ResultTabs::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show) {
+        for (int i = 0; i < kResultsSheetCount; ++i)
+            if (watched == m_viewHosts[size_t(i)])
+                makeSheetView(static_cast<ResultsSheet>(i));
         if (watched == m_structureHost)
             structureView();
         else if (watched == m_structurePanel)
@@ -337,18 +392,29 @@ ResultsSheet ResultTabs::treeSheet(int which)
     return kTreeSheets[which];
 }
 
-QTreeView *ResultTabs::listView(ResultsSheet sheet) const
+QTreeView *ResultTabs::listView(ResultsSheet sheet)
+{
+    if (treeSheetSlot(sheet))
+        return nullptr;
+    makeSheetView(sheet);
+    return madeView(sheet);
+}
+
+QTreeView *ResultTabs::treeView(ResultsSheet sheet)
+{
+    if (!treeSheetSlot(sheet))
+        return nullptr;
+    makeSheetView(sheet);
+    return madeView(sheet);
+}
+
+QTreeView *ResultTabs::madeView(ResultsSheet sheet) const
 {
     if (sheet == ResultsSheet::Links)
         return m_linksView;
     for (int i = 0; i < 4; ++i)
         if (kListSheets[i] == sheet)
             return m_listViews[size_t(i)];
-    return nullptr;
-}
-
-QTreeView *ResultTabs::treeView(ResultsSheet sheet) const
-{
     for (int i = 0; i < 3; ++i)
         if (kTreeSheets[i] == sheet)
             return m_treeViews[size_t(i)];

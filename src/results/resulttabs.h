@@ -90,8 +90,13 @@ public:
     EditorView *structureView();
     // Those made so far.
     std::vector<EditorView *> structureViewsMade() const;
-    QTreeView *listView(ResultsSheet sheet) const; // Main, Errors, Warnings, Line, Links
-    QTreeView *treeView(ResultsSheet sheet) const; // Grouped, Accessibility, Styles
+    // The views of the Errors, Warnings, Line, Grouped, Accessibility and Styles sheets are made
+    // when each is first shown or asked for here (sheetViewMade tells); a view made late shows
+    // what its model holds.
+    QTreeView *listView(ResultsSheet sheet); // Main, Errors, Warnings, Line, Links
+    QTreeView *treeView(ResultsSheet sheet); // Grouped, Accessibility, Styles
+    // The sheet's list or tree view if it was made; null if not (yet).
+    QTreeView *madeView(ResultsSheet sheet) const;
     MessageListModel *messageList(ResultsSheet sheet) const;
     MessageTreeModel *messageTree(ResultsSheet sheet) const;
     LinkListModel *linkList() const { return m_links.get(); }
@@ -146,10 +151,17 @@ public:
 
 signals:
     void structureViewMade(EditorView *view);
+    void sheetViewMade(ResultsSheet sheet, QTreeView *view);
 
 private:
     void buildMessageSheets();
+    QTreeView *makeMessageListView(int slot);
     void buildTreeSheets();
+    QTreeView *makeMessageTreeView(int slot);
+    // What stands for the sheet's view until makeSheetView makes it.
+    QWidget *lazyViewHost(ResultsSheet sheet);
+    QTreeView *makeSheetView(ResultsSheet sheet);
+    static bool treeSheetSlot(ResultsSheet sheet);
     void buildLinksSheet();
     void buildStructureSheet();
     void setTabImagesAndCaptions(fileinfoclass *document);
@@ -176,6 +188,8 @@ private:
     std::array<QPointer<QTreeView>, 4> m_listViews;           // in m_sheets
     std::array<std::unique_ptr<MessageTreeModel>, 3> m_trees; // Grouped, Accessibility, Styles
     std::array<QPointer<QTreeView>, 3> m_treeViews;           // in m_sheets
+    // By sheet: the host of a view not made yet.
+    std::array<QPointer<QWidget>, kResultsSheetCount> m_viewHosts;
     std::unique_ptr<LinkListModel> m_links;
     QPointer<QTreeView> m_linksView; // in m_sheets
     QPointer<QWidget> m_linksContent; // in m_sheets

@@ -16,13 +16,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -258,6 +261,27 @@ TEST(TempFolderClaim, LastClaimRemovesTheEmptyFolder)
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     first.release();
     EXPECT_TRUE(kept.exists()) << "a folder in use is never removed";
+}
+
+// A program that ends without its teardown (std::quick_exit) lets its claims go all the same.
+TEST(TempFolderClaim, AClaimHeldWhenTheProcessEndsQuicklyIsLetGo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EnvScope tmp("TMPDIR", dir.path().toUtf8());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto *claim = new TempFolderClaim; // never destroyed
+        StrStoreW folder;
+        const bool ok = claim->claim(folder) && QFileInfo(toQString(folder)).isDir();
+        std::quick_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST(GlobalConfigClass, AppDataFolderSettingNoneSwitchesThePerUserFolderOff)

@@ -31,6 +31,8 @@ public:
         secrets.erase(key);
         return true;
     }
+    // A store that runs answers through the session bus: the caller waits with events running.
+    bool waitsForTheStore() override { return running; }
 
     std::map<QString, QString> secrets;
     bool running = true;

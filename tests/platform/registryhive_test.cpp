@@ -352,26 +352,33 @@ TEST_F(RegistryHiveTest, ChangesThatLeaveTheFileAsItWasAreNotWritten)
 // A process that exits while a batch is open (nothing closes it any more) still saves.
 TEST_F(RegistryHiveTest, ABatchOpenAtExitIsWrittenAtExit)
 {
-    const std::string file = path("atexit.reg");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::shared_ptr<RegistryHive> shared =
-            RegistryHive::shared(file, kRoot, RegistryHive::Access::ReadWrite);
-        // Never closed, and no leak for the leak checker to report.
-        alignas(RegistryHive::SaveBatch) static unsigned char place[sizeof(RegistryHive::SaveBatch)];
-        new (place) RegistryHive::SaveBatch;
-        std::u16string error;
-        bool ok = shared->createKey(u"A") &&
-                  shared->setValue(u"A", u"x", RegistryValue::fromDword(3)) &&
-                  shared->flush(error) && !std::filesystem::exists(file);
-        std::exit(ok ? 0 : 1);
+    // The program's end without its teardown (std::quick_exit) writes it as exit() does.
+    for (const bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "quick_exit" : "exit");
+        const std::string file = path(quick ? "quickexit.reg" : "atexit.reg");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::shared_ptr<RegistryHive> shared =
+                RegistryHive::shared(file, kRoot, RegistryHive::Access::ReadWrite);
+            // Never closed, and no leak for the leak checker to report.
+            alignas(RegistryHive::SaveBatch) static unsigned char
+                place[sizeof(RegistryHive::SaveBatch)];
+            new (place) RegistryHive::SaveBatch;
+            std::u16string error;
+            bool ok = shared->createKey(u"A") &&
+                      shared->setValue(u"A", u"x", RegistryValue::fromDword(3)) &&
+                      shared->flush(error) && !std::filesystem::exists(file);
+            if (quick)
+                std::quick_exit(ok ? 0 : 1);
+            std::exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        RegistryHive reader(file, kRoot, RegistryHive::Access::ReadOnly);
+        EXPECT_EQ(dword(reader, u"A", u"x"), 3u);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    RegistryHive reader(file, kRoot, RegistryHive::Access::ReadOnly);
-    EXPECT_EQ(dword(reader, u"A", u"x"), 3u);
 }
 
 TEST_F(RegistryHiveTest, TwoProcessesWritingAtOnceLoseNothing)

@@ -237,6 +237,27 @@ TEST_F(ResultsNavigationTest, TheStructurePanelsViewMadeOnFirstShowShowsTheStruc
     EXPECT_EQ(view->editDocument(), form->structurePlaceholder.get());
 }
 
+// A hidden sheet's list is made as the sheet first shows: it has the results menu, and a row
+// chosen in it takes the caret to the message like the lists made at start.
+TEST_F(ResultsNavigationTest, AListMadeAsItsSheetFirstShowsHasTheMenuAndShowsTheChosenMessage)
+{
+    fileinfoclass *document = openPage("<!DOCTYPE html>\n<p>a &nosuch;\n<p>b\n<p>c &other;\n");
+    nextMessage(); // validates
+    results->pane().setActiveSheet(ResultsSheet::Warnings);
+    QCoreApplication::processEvents();
+    results->updateResultTabs(document, ResultTabs::kForce);
+    QTreeView *warnings = results->resultTabs().madeView(ResultsSheet::Warnings);
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_TRUE(warnings->isVisible());
+    EXPECT_EQ(warnings->contextMenuPolicy(), Qt::CustomContextMenu);
+    const MessageListModel &list = *results->resultTabs().messageList(ResultsSheet::Warnings);
+    ASSERT_GE(list.rowCount(), 2);
+    const msginfoclass *last = list.messageAt(list.rowCount() - 1);
+    ASSERT_NE(last, nullptr);
+    warnings->setCurrentIndex(list.index(list.rowCount() - 1, 0));
+    EXPECT_EQ(GetCursorColumnLine(form->editView(0)).line, last->line - 1);
+}
+
 TEST_F(ResultsNavigationTest, CopyPutsTheSelectedMessageOnTheClipboard)
 {
     openPage("<!DOCTYPE html>\n<p>a &nosuch;\n");

@@ -64,8 +64,14 @@ TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
         {ResultsSheet::Styles, "StyleMessagesTreeView"},
         {ResultsSheet::Links, "LinksListView"},
         {ResultsSheet::Structure, "TagCountListView"}};
-    for (const auto &[sheet, view] : views)
+    // Those of hidden sheets are made when first shown, or when asked for.
+    ResultTabs &tabs = results->resultTabs();
+    EXPECT_EQ(tabs.madeView(ResultsSheet::Errors), nullptr);
+    for (const auto &[sheet, view] : views) {
+        if (tabs.listView(sheet) == nullptr)
+            tabs.treeView(sheet);
         EXPECT_NE(results->pane().sheet(sheet)->findChild<QWidget *>(view), nullptr) << view;
+    }
     EXPECT_EQ(form->findChild<QDockWidget *>("MessagePanelSPX")->widget()->objectName(),
               QStringLiteral("LMDResultsMessageEdit"));
     // The structure panel's view is made when the panel first shows, or when asked for.

@@ -185,6 +185,41 @@ TEST_F(ResultTabsTest, TreesGroupByCategoryWithTheWorstClass)
     EXPECT_EQ(tabs.buildMessageHtml(&document, 3, 0), -7);
 }
 
+// The hidden sheets' views are made when first shown or asked for; a view made after a fill
+// shows it as the fill left its view, and is announced for its handlers.
+TEST_F(ResultTabsTest, AHiddenSheetsViewIsMadeWhenFirstShownAndShowsWhatItsModelHolds)
+{
+    std::vector<ResultsSheet> made;
+    QObject::connect(&tabs, &ResultTabs::sheetViewMade,
+                     [&made](ResultsSheet sheet, QTreeView *) { made.push_back(sheet); });
+    for (ResultsSheet sheet : {ResultsSheet::Errors, ResultsSheet::Warnings, ResultsSheet::Line,
+                               ResultsSheet::Grouped, ResultsSheet::Accessibility,
+                               ResultsSheet::Styles})
+        EXPECT_EQ(tabs.madeView(sheet), nullptr) << sheetIndex(sheet);
+    EXPECT_NE(tabs.madeView(ResultsSheet::Main), nullptr);
+
+    bind({Message::make(2, u"w", u"Tables"), Message::make(1, u"e", u"Tables")});
+    EXPECT_EQ(tabs.buildMessageHtml(&document, 0, 0), 0);
+    QWidget *sheet = tabs.sheetWidget(ResultsSheet::Grouped);
+    sheet->show();
+    QTreeView *grouped = tabs.madeView(ResultsSheet::Grouped);
+    ASSERT_NE(grouped, nullptr);
+    EXPECT_TRUE(grouped->isVisible());
+    EXPECT_TRUE(sheet->isAncestorOf(grouped));
+    EXPECT_EQ(grouped->model(), tabs.messageTree(ResultsSheet::Grouped));
+    EXPECT_TRUE(grouped->isExpanded(grouped->model()->index(0, 0))) << "as a fill leaves it";
+    EXPECT_EQ(tabs.treeView(ResultsSheet::Grouped), grouped);
+    sheet->hide();
+
+    QTreeView *errors = tabs.listView(ResultsSheet::Errors);
+    ASSERT_NE(errors, nullptr);
+    EXPECT_EQ(errors->model(), tabs.messageList(ResultsSheet::Errors));
+    EXPECT_TRUE(tabs.sheetWidget(ResultsSheet::Errors)->isAncestorOf(errors));
+    EXPECT_EQ(made, (std::vector<ResultsSheet>{ResultsSheet::Grouped, ResultsSheet::Errors}));
+    EXPECT_EQ(tabs.treeView(ResultsSheet::Errors), nullptr);
+    EXPECT_EQ(tabs.madeView(ResultsSheet::Warnings), nullptr);
+}
+
 TEST_F(ResultTabsTest, TypeMarkers)
 {
     EXPECT_EQ(messageTypeMarker(0, true), u"<font color=\"#e60000\">\u25A0</font> ");

@@ -24,8 +24,9 @@ public:
     virtual void deleteTimers() {}
     // The find-and-replace state into the settings.
     virtual void storeSearchState() {}
-    // The main window and its main menu toolbar take no input, and the editor views no
-    // longer colour lines from the state being torn down; the tab bars report no changes.
+    // The editor views no longer colour lines from the state being torn down; the tab bars
+    // report no changes. (The shutdown disables the window itself where events can still
+    // reach it.)
     virtual void disableForShutdown() {}
     virtual void deleteEditorOptionsDialog() {}
     // Column widths of the two file-browser lists into the settings.

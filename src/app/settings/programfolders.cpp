@@ -6,14 +6,60 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The claims held now: a program that ends without its teardown (std::quick_exit) lets them
+// go as their owners' destructors would have.
+struct LiveClaims
+{
+    std::mutex mutex;
+    std::vector<TempFolderClaim *> claims;
+};
+
+LiveClaims &liveClaims()
+{
+    static LiveClaims *live = new LiveClaims; // outlives every claim, static or not
+    return *live;
+}
+
+void releaseLiveClaims()
+{
+    std::vector<TempFolderClaim *> claims;
+    {
+        std::scoped_lock lock(liveClaims().mutex);
+        claims = liveClaims().claims;
+    }
+    for (TempFolderClaim *claim : claims)
+        claim->release();
+}
+
+void addLiveClaim(TempFolderClaim *claim)
+{
+    LiveClaims &live = liveClaims();
+    std::scoped_lock lock(live.mutex);
+    static const bool registered = std::at_quick_exit(releaseLiveClaims) == 0;
+    (void)registered;
+    live.claims.push_back(claim);
+}
+
+void removeLiveClaim(TempFolderClaim *claim)
+{
+    LiveClaims &live = liveClaims();
+    std::scoped_lock lock(live.mutex);
+    live.claims.erase(std::remove(live.claims.begin(), live.claims.end(), claim),
+                      live.claims.end());
+}
 
 // A folder this user owns alone: a real folder (no link), owned by us, mode 0700.
 bool isPrivateFolder(const std::string &path)
@@ -122,6 +168,7 @@ bool TempFolderClaim::claim(StrStoreW &folder, StrStoreW *folderTried)
             held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
             m_path = path;
             m_fd = fd;
+            addLiveClaim(this);
             return true;
         }
         ::close(fd);
@@ -133,6 +180,7 @@ void TempFolderClaim::release()
 {
     if (m_fd < 0)
         return;
+    removeLiveClaim(this);
     // Only the last claim gets the folder to itself.
     if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
         ::rmdir(m_path.c_str());

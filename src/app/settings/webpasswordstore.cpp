@@ -80,6 +80,7 @@ public:
         return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound ||
                job.error() == QKeychain::NoBackendAvailable;
     }
+    bool waitsForTheStore() override { return sessionBusKnown(); }
 };
 
 WebPasswordStore::Backend *s_backend = nullptr; // not owned
@@ -119,6 +120,11 @@ bool WebPasswordStore::savePasswords(const StringArrayStoreW &passwords)
 bool WebPasswordStore::deletePasswords()
 {
     return backend().remove(QString::fromLatin1(kPasswordsKey));
+}
+
+bool WebPasswordStore::waitsForTheStore()
+{
+    return backend().waitsForTheStore();
 }
 
 void WebPasswordStore::setBackend(Backend *replacement)

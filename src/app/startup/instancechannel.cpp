@@ -14,8 +14,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +26,22 @@
 #include <unistd.h>
 
 namespace {
+
+// The channels listening now. A program that ends without its teardown (std::quick_exit)
+// closes them, and with them their socket paths, as their destructors would have; the user
+// interface thread makes, closes and ends them.
+std::vector<TVYXEditorMessageWindow *> &listeningWindows()
+{
+    static auto *windows = new std::vector<TVYXEditorMessageWindow *>; // outlives them all
+    return *windows;
+}
+
+void closeListeningWindows()
+{
+    const std::vector<TVYXEditorMessageWindow *> windows = listeningWindows();
+    for (TVYXEditorMessageWindow *window : windows)
+        window->closeServer();
+}
 
 // Editors of one user that keep their settings in different folders are strangers:
 // each folder has its own single instance.
@@ -273,6 +291,8 @@ void TVYXEditorMessageWindow::closeServer()
 {
     if (m_serverFd < 0)
         return;
+    std::vector<TVYXEditorMessageWindow *> &windows = listeningWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     delete m_serverNotifier;
     m_serverNotifier = nullptr;
     // The path goes first: once the socket is closed, a start would find it refused, take it
@@ -351,6 +371,9 @@ bool TVYXEditorMessageWindow::listen()
     }
     m_errorString.clear();
     m_serverFd = server.release();
+    static const bool closedAtQuickExit = std::at_quick_exit(closeListeningWindows) == 0;
+    (void)closedAtQuickExit;
+    listeningWindows().push_back(this);
     m_serverNotifier = new QSocketNotifier(m_serverFd, QSocketNotifier::Read, this);
     connect(m_serverNotifier, &QSocketNotifier::activated, this,
             &TVYXEditorMessageWindow::acceptConnections);

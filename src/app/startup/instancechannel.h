@@ -75,6 +75,9 @@ public:
     QString errorString() const { return m_errorString; }
     QString socketPath() const { return m_path; }
     void setDelivery(Delivery delivery) { m_delivery = std::move(delivery); }
+    // Stops listening: the socket path goes, then the socket. Also done for every channel
+    // still listening when the program ends without its teardown (std::quick_exit).
+    void closeServer();
 
 private:
     struct Client;
@@ -82,7 +85,6 @@ private:
     void acceptConnections();
     void readFrom(Client *client);
     void dropClient(Client *client);
-    void closeServer();
 
     QString m_caption;
     QString m_path;

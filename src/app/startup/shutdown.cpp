@@ -9,6 +9,7 @@
 #include "app/services/shutdownhost.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
+#include "app/settings/webpasswordstore.h"
 #include "app/spelling/spellservice.h"
 #include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
@@ -17,17 +18,22 @@
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/addresssanitizer.h"
 #include "platform/registryhive.h"
+#include "platform/teardownhold.h"
 #include "platform/utf.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +74,15 @@ QWidget *mainWindow()
 {
     MainWindowServices *services = mainWindowServices();
     return services != nullptr ? services->window() : nullptr;
+}
+
+// From here to the end the main window takes no input, and shows it. Only needed where events
+// can still reach it: without an event loop running nothing can, and a box shown meanwhile
+// blocks it by itself.
+void disableMainWindow()
+{
+    if (QWidget *window = mainWindow())
+        window->setEnabled(false);
 }
 
 void showStatus(const char16_t *text, uint32_t flags)
@@ -221,6 +236,11 @@ void tearDown(volatileclass &state)
     if (window != nullptr)
         window->setWindowTitle(QStringLiteral("Tessaline - Exiting..."));
     host().disableForShutdown();
+    // A browser engine, a transfer or the Batch Wizard may run events of their own while they
+    // end; everything else that does (the link-check wait, the password store) has the window
+    // disabled first. Disabling every widget of the window costs a millisecond or two.
+    if (TeardownHold::isHeld() || batchWizardServices() != nullptr)
+        disableMainWindow();
     if (BatchWizardServices *wizard = batchWizardServices())
         if (QWidget *wizardWindow = wizard->window())
             wizardWindow->setEnabled(false);
@@ -234,8 +254,11 @@ void tearDown(volatileclass &state)
     host().freeSnapshotsAndSaveScratchPads();
     host().storeResultsPanelHeight();
     if (prg->interfaceSettings != nullptr &&
-        (prg->interfaceSettings->Flags3 & kFlags3ForgetWebPasswords))
+        (prg->interfaceSettings->Flags3 & kFlags3ForgetWebPasswords)) {
+        if (WebPasswordStore::waitsForTheStore())
+            disableMainWindow();
         DeleteStoredWebCredentials(window, 2, 0);
+    }
     host().storeEditorFont();
     if (services != nullptr)
         services->RememberWindowPosition();
@@ -255,6 +278,7 @@ void tearDown(volatileclass &state)
     SpellServiceCallback(nullptr, kSpellEndIteration);
     if (!host().freesDocumentsItself())
         state.deleteAllDocuments();
+    state.shutdownSaved = true;
 }
 
 int quitSignalPipe[2] = {-1, -1};
@@ -272,6 +296,7 @@ int WaitForLinkChecks(const std::function<void()> &pause)
 {
     if (linkCheckThreads() <= 0)
         return 0;
+    disableMainWindow(); // the wait lets events through
     showStatus(u"<blink><b>Stopping link check</b> before exiting...</blink>",
                MainWindowServices::kStatusNotice | MainWindowServices::kStatusStripTags);
     int passes = 0;
@@ -306,6 +331,39 @@ bool RunShutdownSequence()
         return false;
     tearDown(*state);
     return true;
+}
+
+bool MayEndWithoutTeardown()
+{
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
+    // The sanitizers check the teardown itself.
+    return false;
+#else
+    volatileclass *state = prg != nullptr ? prg->runtime : nullptr;
+    if (state == nullptr || !state->shutdownSaved || TeardownHold::isHeld() ||
+        linkCheckThreads() > 0 || batchWizardServices() != nullptr || state->printer ||
+        state->printTask || state->httpPool)
+        return false;
+    const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (application == nullptr)
+        return false;
+    // As the application object goes, Qt hands what the program put on the clipboard to a
+    // clipboard manager and leaves the session manager.
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return !clipboard->ownsClipboard() && !clipboard->ownsSelection() &&
+           application->sessionId().isEmpty();
+#endif
+}
+
+void EndWithoutTeardown(int status)
+{
+    // The documents' own ends remove their temporary copies.
+    if (prg != nullptr && prg->runtime != nullptr)
+        prg->runtime->deleteAllDocuments();
+    std::fflush(nullptr);
+    // Its handlers write the settings batches still open, close the instance channels still
+    // listening (their socket paths go) and let the temporary-folder claims go.
+    std::quick_exit(status);
 }
 
 bool CanExitProgram()

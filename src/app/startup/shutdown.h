@@ -11,6 +11,16 @@ bool CanExitProgram();
 // refused or must wait; after the questions nothing refuses any more.
 bool RunShutdownSequence();
 
+// After a shutdown sequence that went to its end, whether nothing left alive would reach
+// beyond the process as it is taken apart (no transfer, browser engine, Batch Wizard,
+// printer or link check; nothing of the program's on the clipboard; no session manager), and
+// the build is not one whose sanitizers check the teardown.
+bool MayEndWithoutTeardown();
+// Ends the process at once: the open documents go (with their temporary copies), output is
+// flushed, open settings batches are written and temporary-folder claims let go; the windows,
+// the application object and the static objects are not taken apart.
+[[noreturn]] void EndWithoutTeardown(int status);
+
 // Waits while the library's link-check threads run, a pass at a time (pause: one pass; by
 // default 200 ms of event processing). After 25 passes and again after 300 the user may
 // force the shutdown. Returns the passes waited.

@@ -404,6 +404,10 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
     }
     CloseSplashWindow();
     takeMessageWindow().reset();
+    // Everything is saved: when what is left reaches nothing beyond the process, the process
+    // ends without taking its objects apart one by one.
+    if (loopRan && MayEndWithoutTeardown())
+        EndWithoutTeardown(status);
     if (!loopRan) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

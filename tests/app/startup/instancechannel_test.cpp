@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -150,6 +152,24 @@ TEST_F(InstanceChannelTest, ListeningLeavesOnlyItsSocketInTheFolder)
                   InstanceChannel::FindResult::Found);
     }
     EXPECT_EQ(entries(), QStringList());
+}
+
+// A program that ends without its teardown (std::quick_exit) still gives its path up.
+TEST_F(InstanceChannelTest, AChannelListeningWhenTheProcessEndsQuicklyLeavesNoSocket)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto *window = new TVYXEditorMessageWindow(QStringLiteral("Quick")); // never destroyed
+        const bool ok = window->listen() && QFileInfo::exists(window->socketPath());
+        std::quick_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(QDir(m_runtime.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(InstanceChannelTest, FailedHandOverIsReported)

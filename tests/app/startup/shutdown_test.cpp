@@ -4,10 +4,13 @@
 #include "app/services/shutdownhost.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
+#include "appfakes/memorysecrets.h"
 #include "appfakes/recordingservices.h"
 #include "appfakes/scriptedpresenter.h"
 #include "fakevalidator/fakevalidatorlibrary.h"
 #include "foundation/qvregistryexw.h"
+
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +215,48 @@ TEST_F(Shutdown, LinkCheckWaitAsksAtPasses25And300)
     }
     fake->globalIntegers[16002] = 0;
     EXPECT_EQ(WaitForLinkChecks([] { FAIL() << "no wait without threads"; }), 0);
+}
+
+// The window takes no input while the shutdown lets events through; when nothing can reach
+// it before the end, it is left as it is (disabling every widget costs time at every exit).
+TEST_F(Shutdown, TheWindowIsDisabledWhereEventsCanStillReachIt)
+{
+    QWidget waited;
+    mainWindow.mainWindow = &waited;
+    fake->globalIntegers[16002] = 2;
+    WaitForLinkChecks([&] { fake->globalIntegers[16002] = 0; });
+    EXPECT_FALSE(waited.isEnabled()) << "the link-check wait runs events";
+
+    struct Case
+    {
+        const char *name;
+        bool forgetPasswords;
+        bool storeRuns; // asking it runs events
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {"nothing runs events any more", false, true, true},
+        {"passwords forgotten, no secret store to wait for", true, false, true},
+        {"passwords forgotten in a secret store", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySecrets secrets;
+        secrets.running = c.storeRuns;
+        WebPasswordStore::setBackend(&secrets);
+        if (c.forgetPasswords)
+            prg->interfaceSettings->Flags3 |= 0x40u;
+        else
+            prg->interfaceSettings->Flags3 &= ~0x40u;
+        prg->runtime->shutdownSaved = false;
+        QWidget window;
+        mainWindow.mainWindow = &window;
+        prg->runtime->runState |= volatileclass::kQuitAtIdle;
+        EXPECT_TRUE(CanExitProgram());
+        EXPECT_EQ(window.isEnabled(), c.enabledAfter);
+        EXPECT_TRUE(prg->runtime->shutdownSaved);
+        mainWindow.mainWindow = nullptr;
+        WebPasswordStore::setBackend(nullptr);
+    }
+    prg->interfaceSettings->Flags3 &= ~0x40u;
 }
