@@ -45,7 +45,7 @@ int digitsOf(long count)
 } // namespace
 
 EditorView::EditorView(QWidget *parent)
-    : QsciScintilla(parent), m_font(resolveEditorFont(QString(), 10, 0))
+    : QsciScintilla(parent)
 {
     setUtf8(true);
     // A document takes the line-end mode of each view it is shown in: keep LF throughout.
@@ -181,6 +181,13 @@ void EditorView::setEditorFont(const QFont &font)
 {
     m_font = font;
     applyLook();
+}
+
+const QFont &EditorView::editorFont() const
+{
+    if (!m_font)
+        m_font = resolveEditorFont(QString(), 10, 0);
+    return *m_font;
 }
 
 void EditorView::setTextColours(const QColor &text, const QColor &paper)
@@ -398,8 +405,8 @@ void EditorView::applyScheme()
 void EditorView::applyLook()
 {
     if (m_lexer) {
-        m_lexer->setDefaultFont(m_font);
-        m_lexer->setFont(m_font);
+        m_lexer->setDefaultFont(editorFont());
+        m_lexer->setFont(editorFont());
         if (m_paper.isValid()) {
             m_lexer->setDefaultPaper(m_paper);
             m_lexer->setPaper(m_paper);
@@ -407,13 +414,13 @@ void EditorView::applyLook()
         if (m_textColour.isValid())
             m_lexer->setColor(m_textColour, m_lexer->defaultStyle());
     } else {
-        setFont(m_font);
+        setFont(editorFont());
         if (m_paper.isValid())
             setPaper(m_paper);
         if (m_textColour.isValid())
             setColor(m_textColour);
     }
-    setMarginsFont(m_font);
+    setMarginsFont(editorFont());
     updateLineNumberWidth(true);
 }
 

@@ -39,7 +39,8 @@ public:
 
     // The text font of every style, the line numbers included.
     void setEditorFont(const QFont &font);
-    const QFont &editorFont() const { return m_font; }
+    // A fixed-pitch one until the settings give theirs.
+    const QFont &editorFont() const;
     // The plain text's colour and the background of every style; invalid colours leave the
     // lexer's own.
     void setTextColours(const QColor &text, const QColor &paper);
@@ -153,7 +154,9 @@ private:
     std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
     DocumentNotices m_notices{*this};
     std::unique_ptr<QsciLexer> m_lexer; // null: plain text
-    QFont m_font;                       // a fixed-pitch one until the settings give theirs
+    // Unset until set or first asked for: the views of the window get the settings' font before
+    // they use one, and finding the default measures fonts.
+    mutable std::optional<QFont> m_font;
     QColor m_textColour;                // invalid: the lexer's own
     QColor m_paper;                     // invalid: the lexer's own
     int m_lineNumberDigits = 0;

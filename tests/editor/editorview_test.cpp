@@ -282,17 +282,27 @@ TEST(EditorFont, GenericFamiliesGiveAFixedPitchFont)
     EXPECT_TRUE(resolveEditorFont(QStringLiteral("monospace"), 0, 1).bold());
 }
 
+// A view given no font (the default is found only when first needed) draws in the fixed-pitch
+// default just as one given a font draws in that.
 TEST(EditorFont, EveryStyleOfAColouredViewUsesIt)
 {
-    auto document = documentWith("<p class=\"x\">text</p>");
-    document->setSyntaxSchemeName(u"HTML");
-    EditorView view;
-    view.setEditDocument(document);
-    view.setEditorFont(resolveEditorFont(QStringLiteral("monospace"), 10, 0));
-    for (unsigned long style : {0UL, 1UL, 3UL, 6UL}) {
-        SCOPED_TRACE(style);
-        EXPECT_EQ(view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "iiii"),
-                  view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "MMMM"));
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given);
+        auto document = documentWith("<p class=\"x\">text</p>");
+        document->setSyntaxSchemeName(u"HTML");
+        EditorView view;
+        view.setEditDocument(document);
+        if (given)
+            view.setEditorFont(resolveEditorFont(QStringLiteral("monospace"), 12, 0));
+        const QFont expected = resolveEditorFont(given ? QStringLiteral("monospace") : QString(),
+                                                 given ? 12 : 10, 0);
+        EXPECT_EQ(view.editorFont(), expected);
+        EXPECT_EQ(view.lexer()->defaultFont(), expected);
+        for (unsigned long style : {0UL, 1UL, 3UL, 6UL}) {
+            SCOPED_TRACE(style);
+            EXPECT_EQ(view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "iiii"),
+                      view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "MMMM"));
+        }
     }
 }
 
