@@ -157,6 +157,8 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     buildDockablePanels();
     setUpDocks();
     m_shellPanels = new ShellPanels(*this);
+    // Once every part of the window has bound its commands: each pass that turns an action off
+    // or on again tells the widgets showing it.
     m_actions->enableRoutedActions();
     activeEditView = LMDEdit1;
     installSpelling();
@@ -312,7 +314,6 @@ void TVYXQEForm::buildCommands()
     bindFrameCommands();
     bindViewCommands();
     m_actions = std::make_unique<ActionRegistry>(*this, m_router);
-    m_actions->enableRoutedActions();
     connectViewMenus();
     connectPopups();
     m_editCommands = std::make_unique<EditCommands>(*this);
@@ -322,10 +323,8 @@ void TVYXQEForm::buildCommands()
     m_searchCommands = std::make_unique<SearchCommands>(*this);
     m_searchCommands->bind();
     m_searchCommands->loadDialogOptions();
-    m_actions->enableRoutedActions();
     setUpInserterBars();
     bindInsertionCommands();
-    m_actions->enableRoutedActions();
 }
 
 void TVYXQEForm::buildEditors()

@@ -27,7 +27,6 @@ void TVYXQEForm::setUpInserterBars()
     for (ActionId id : inserterToggleCommands())
         m_router.route(id, [this, id] { ViewInserterClick(id); });
     bindInserterOptionCommands();
-    m_actions->enableRoutedActions();
     connect(m_actions->menuObject(MenuId::ViewInserters), &QMenu::aboutToShow, this,
             &TVYXQEForm::ViewInsertersPopup);
 }

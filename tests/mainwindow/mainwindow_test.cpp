@@ -116,6 +116,28 @@ TEST_F(MainWindowTest, EveryCommandIsAnActionOfTheWindowAndHiddenOnesStayOutOfMe
     EXPECT_TRUE(form->commands().menu(MenuId::Edit)->actions().contains(fold->menuAction()));
 }
 
+// The window turns its commands on and off once all its parts have bound theirs: a command
+// with a handler is on, one without is off, whichever part bound it.
+TEST_F(MainWindowTest, OnceBuiltEveryCommandWithAHandlerIsOnAndEveryOtherOff)
+{
+    int on = 0;
+    for (const ActionRow &row : actionTable()) {
+        SCOPED_TRACE(row.objectName);
+        const bool routed = form->router().hasRoute(row.id);
+        // The view options turn this one off while the views are not split.
+        if (row.id == ActionId::ViewHorzSplit)
+            continue;
+        EXPECT_EQ(form->commands().action(row.id)->isEnabled(),
+                  routed && !(row.flags & ActionRow::kDisabled));
+        on += routed;
+    }
+    // Bound by the commands' own classes, the inserter bars and the insertion commands.
+    for (ActionId id : {ActionId::EditCopy, ActionId::FilePrint, ActionId::SearchFind,
+                        ActionId::OptionsTagInserterEdit, ActionId::TagsColor})
+        EXPECT_TRUE(form->commands().action(id)->isEnabled());
+    EXPECT_GT(on, 150);
+}
+
 TEST_F(MainWindowTest, TitleAndStatusFollowANewAModifiedAndAReadOnlyDocument)
 {
     fileinfoclass *untitled = openDocument(*form);
