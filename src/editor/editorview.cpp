@@ -421,6 +421,7 @@ void EditorView::applyLook()
             setColor(m_textColour);
     }
     setMarginsFont(editorFont());
+    m_marginsFont = editorFont();
     updateLineNumberWidth(true);
 }
 
@@ -453,9 +454,21 @@ void EditorView::updateLineNumberWidth(bool force)
         SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin, 0L);
         return;
     }
-    const QByteArray widest(digits, '9');
-    const long width = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER),
-                                     widest.constData());
+    std::optional<LineNumberMeasure> measure;
+    if (m_marginsFont)
+        measure = LineNumberMeasure{*m_marginsFont, digits, SendScintilla(SCI_GETZOOM),
+                                    logicalDpiY()};
+    long width = 0;
+    if (measure && m_lineNumberMeasure && *measure == *m_lineNumberMeasure) {
+        width = m_lineNumberMeasure->width;
+    } else {
+        const QByteArray widest(digits, '9');
+        width = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER),
+                              widest.constData());
+        if (measure)
+            measure->width = width;
+        m_lineNumberMeasure = measure;
+    }
     SendScintilla(SCI_SETMARGINWIDTHN, kLineNumberMargin,
                   width + m_lineNumberPaddingLeft + m_lineNumberPaddingRight);
 }

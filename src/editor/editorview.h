@@ -160,6 +160,23 @@ private:
     QColor m_textColour;                // invalid: the lexer's own
     QColor m_paper;                     // invalid: the lexer's own
     int m_lineNumberDigits = 0;
+    // What the line numbers' width was last measured for. Measuring makes the control set up
+    // every style's font again, and most changes of look leave the margin's font as it was.
+    struct LineNumberMeasure
+    {
+        QFont font; // the margin's, as applyLook set it
+        int digits = 0;
+        long zoom = 0;
+        int dpi = 0;
+        long width = 0;
+        bool operator==(const LineNumberMeasure &other) const
+        {
+            return digits == other.digits && zoom == other.zoom && dpi == other.dpi &&
+                   font == other.font;
+        }
+    };
+    std::optional<QFont> m_marginsFont; // unset: the control's own
+    std::optional<LineNumberMeasure> m_lineNumberMeasure;
     int m_lexerSetsOnText = 0;
     int m_lineNumberPaddingLeft = 4;  // pixels
     int m_lineNumberPaddingRight = 4; // pixels

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,50 @@ TEST(EditorView, LineNumberMarginWidensWithTheLineCount)
     for (int i = 0; i < 1000; ++i)
         view.SendScintilla(Sci::SCI_NEWLINE);
     EXPECT_GT(view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL), twoDigits);
+}
+
+// The margin fits the widest number in the font, size and zoom it is drawn with, each time
+// one of them changes, whatever changed in between.
+TEST(EditorView, LineNumberMarginFollowsTheFontAndTheZoom)
+{
+    auto document = documentWith("<p>one</p>\ntwo");
+    document->setSyntaxSchemeName(u"HTML");
+    EditorView view;
+    view.setEditDocument(document);
+    const auto fits = [&view] {
+        const long needed = view.SendScintilla(
+            Sci::SCI_TEXTWIDTH, static_cast<unsigned long>(Sci::STYLE_LINENUMBER), "999");
+        return view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL) - needed;
+    };
+    const QFont small = resolveEditorFont(QStringLiteral("monospace"), 9, 0);
+    const QFont large = resolveEditorFont(QStringLiteral("monospace"), 20, 0);
+    view.setEditorFont(small);
+    const long padding = fits();
+    const long narrow = view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL);
+    const std::function<void()> steps[] = {
+        [&] { view.setEditorFont(large); },
+        [&] { view.setTextColours(Qt::blue, Qt::white); },
+        [&] { view.setColouringEnabled(false); },
+        [&] { view.setEditorFont(small); },
+        [&] { view.setColouringEnabled(true); },
+        [&] {
+            view.SendScintilla(Sci::SCI_SETZOOM, 6L);
+            view.setTextColours(Qt::black, Qt::white);
+        },
+        [&] { view.setLineNumberPadding(4, 4); },
+        [&] {
+            view.SendScintilla(Sci::SCI_SETZOOM, 0L);
+            view.setLineNumbersVisible(true);
+        },
+    };
+    for (size_t step = 0; step < std::size(steps); ++step) {
+        SCOPED_TRACE(step);
+        steps[step]();
+        EXPECT_EQ(fits(), padding);
+    }
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL), narrow);
+    view.setEditorFont(large);
+    EXPECT_GT(view.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL), narrow);
 }
 
 // The font is judged by the widths it draws: fontconfig's fixed-pitch flag is off for some
