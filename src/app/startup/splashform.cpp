@@ -4,12 +4,14 @@
 #include "app/qstringadapter.h"
 #include "app/windows/screendensity.h"
 
+#include <QBackingStore>
 #include <QColor>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -84,6 +86,14 @@ void TSplashForm::setCopyrightText(const QString &text)
     Copyright->setToolTip(text);
     Copyright->setText(
         Copyright->fontMetrics().elidedText(text, Qt::ElideRight, ScaleForDpi(kLabelWidth)));
+}
+
+void TSplashForm::showStatusNow()
+{
+    // Only the status line changed: the rest of the window is already in the backing store.
+    StatusLabel->repaint();
+    if (QBackingStore *store = backingStore(); store != nullptr && windowHandle() != nullptr)
+        store->flush(QRegion(rect()), windowHandle());
 }
 
 void TSplashForm::FormMouseMove(Qt::MouseButtons buttons)

@@ -18,6 +18,9 @@ public:
 
     // The maker's notice, cut with an ellipsis when it does not fit.
     void setCopyrightText(const QString &text);
+    // Paints the new status text at once (the start keeps the event loop waiting) and hands the
+    // whole window to the screen again, in case its first showing came before it was mapped.
+    void showStatusNow();
     // While the left button is down, the window manager moves the window with the mouse.
     void FormMouseMove(Qt::MouseButtons buttons);
 
