@@ -84,8 +84,7 @@ void ShowStartupStatus(const char16_t *text, uint32_t flags)
         if (s_splash->isVisible()) {
             s_splash->showStatusNow();
         } else {
-            s_splash->show();
-            s_splash->repaint();
+            s_splash->showWhole();
         }
     }
     MainWindowServices *window = mainWindowServices();
