@@ -267,14 +267,12 @@ void ResultTabs::buildStructureSheet()
     QWidget *place = m_host.sheetPlace(ResultsSheet::Structure);
     auto *splitter = new QSplitter(Qt::Horizontal, place);
     splitter->setObjectName(QStringLiteral("StructureSplitter"));
-    QTreeView *list = makeListView("TagCountListView", splitter);
-    list->setModel(m_tagCounts.get());
-    m_tagCountView = list;
-    connect(list->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { TagCountListViewColumnClick(column); });
+    // The tag counts' list is made when the sheet first shows, like the structure view.
+    m_tagCountHost = new LazyViewHost(splitter);
+    m_tagCountHost->installEventFilter(this);
     m_structureHost = new LazyViewHost(splitter);
     m_structureHost->installEventFilter(this);
-    splitter->addWidget(list);
+    splitter->addWidget(m_tagCountHost);
     splitter->addWidget(m_structureHost);
     splitter->setStretchFactor(1, 1);
     m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter, place);
@@ -336,6 +334,8 @@ bool ResultTabs::eventFilter(QObject *watched, QEvent *event)
         for (int i = 0; i < kResultsSheetCount; ++i)
             if (watched == m_viewHosts[size_t(i)])
                 makeSheetView(static_cast<ResultsSheet>(i));
+        if (watched == m_tagCountHost)
+            tagCountView();
         if (watched == m_structureHost)
             structureView();
         else if (watched == m_structurePanel)
@@ -357,8 +357,21 @@ void ResultTabs::showInStructureViews(const std::shared_ptr<SciEditDocument> &do
     }
 }
 
-QTreeView *ResultTabs::tagCountView() const
+QTreeView *ResultTabs::tagCountView()
 {
+    QWidget *host = m_tagCountHost;
+    if (m_tagCountView || host == nullptr)
+        return m_tagCountView;
+    host->removeEventFilter(this);
+    QTreeView *list = makeListView("TagCountListView", host);
+    list->setModel(m_tagCounts.get());
+    m_tagCountView = list;
+    connect(list->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { TagCountListViewColumnClick(column); });
+    host->layout()->addWidget(list);
+    host->setFocusProxy(list);
+    if (host->isVisible())
+        list->show();
     return m_tagCountView;
 }
 

@@ -110,7 +110,8 @@ public:
     // The Comment column was hidden by the last fill because no link had a comment.
     bool isCommentColumnEmpty() const { return m_commentColumnEmpty; }
     QLabel *absoluteLabel() const;
-    QTreeView *tagCountView() const;
+    // Made when the Structure sheet first shows or when asked for.
+    QTreeView *tagCountView();
 
     // Fills the tabs from the document's results (the options above). 3 while the program
     // is ending, else the result of the first failing fill, or 0.
@@ -200,7 +201,8 @@ private:
     QPointer<QLabel> m_linkLabel;
     QPointer<QLabel> m_absoluteLabel;
     std::unique_ptr<TagCountModel> m_tagCounts;
-    QPointer<QTreeView> m_tagCountView;           // in m_sheets
+    QPointer<QTreeView> m_tagCountView;           // in m_tagCountHost once made
+    QPointer<QWidget> m_tagCountHost;             // in m_sheets
     QPointer<QWidget> m_structureHost;            // in m_sheets; holds m_structureView
     QPointer<EditorView> m_structureView;         // null until first shown or asked for
     fileinfoclass *m_structureDocument = nullptr; // the document the Structure tab shows
