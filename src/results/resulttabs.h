@@ -46,6 +46,9 @@ public:
     virtual void updateLinkCheckButtons() = 0;
     // The placeholder was clicked: validate the current document.
     virtual void validateRequested() = 0;
+    // Where the sheet's contents will live, if the pane already has it. Made there, they take
+    // its font at once rather than changing fonts (and measuring again) when moved into it.
+    virtual QWidget *sheetPlace(ResultsSheet) { return nullptr; }
 };
 
 // The contents of the results tabs and of the Message Window, filled from one document's
@@ -107,7 +110,8 @@ public:
     // The Comment column was hidden by the last fill because no link had a comment.
     bool isCommentColumnEmpty() const { return m_commentColumnEmpty; }
     QLabel *absoluteLabel() const;
-    QTreeView *tagCountView() const;
+    // Made when the Structure sheet first shows or when asked for.
+    QTreeView *tagCountView();
 
     // Fills the tabs from the document's results (the options above). 3 while the program
     // is ending, else the result of the first failing fill, or 0.
@@ -155,11 +159,11 @@ signals:
 
 private:
     void buildMessageSheets();
-    QTreeView *makeMessageListView(int slot);
+    QTreeView *makeMessageListView(int slot, QWidget *parent = nullptr);
     void buildTreeSheets();
-    QTreeView *makeMessageTreeView(int slot);
+    QTreeView *makeMessageTreeView(int slot, QWidget *parent);
     // What stands for the sheet's view until makeSheetView makes it.
-    QWidget *lazyViewHost(ResultsSheet sheet);
+    QWidget *lazyViewHost(ResultsSheet sheet, QWidget *parent);
     QTreeView *makeSheetView(ResultsSheet sheet);
     static bool treeSheetSlot(ResultsSheet sheet);
     void buildLinksSheet();
@@ -197,7 +201,8 @@ private:
     QPointer<QLabel> m_linkLabel;
     QPointer<QLabel> m_absoluteLabel;
     std::unique_ptr<TagCountModel> m_tagCounts;
-    QPointer<QTreeView> m_tagCountView;           // in m_sheets
+    QPointer<QTreeView> m_tagCountView;           // in m_tagCountHost once made
+    QPointer<QWidget> m_tagCountHost;             // in m_sheets
     QPointer<QWidget> m_structureHost;            // in m_sheets; holds m_structureView
     QPointer<EditorView> m_structureView;         // null until first shown or asked for
     fileinfoclass *m_structureDocument = nullptr; // the document the Structure tab shows

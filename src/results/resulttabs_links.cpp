@@ -196,7 +196,7 @@ int ResultTabs::sortLinkList(fileinfoclass *document, int column, uint32_t optio
 
 int ResultTabs::updateStructureTab(fileinfoclass *document, uint32_t options)
 {
-    if (!m_tagCountView)
+    if (!m_tagCounts)
         return -1;
     if (options & kForce)
         m_structureDocument = nullptr;

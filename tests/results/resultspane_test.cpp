@@ -67,8 +67,12 @@ TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
     // Those of hidden sheets are made when first shown, or when asked for.
     ResultTabs &tabs = results->resultTabs();
     EXPECT_EQ(tabs.madeView(ResultsSheet::Errors), nullptr);
+    EXPECT_EQ(results->pane().sheet(ResultsSheet::Structure)->findChild<QWidget *>("TagCountListView"),
+              nullptr);
     for (const auto &[sheet, view] : views) {
-        if (tabs.listView(sheet) == nullptr)
+        if (sheet == ResultsSheet::Structure)
+            EXPECT_NE(tabs.tagCountView(), nullptr);
+        else if (tabs.listView(sheet) == nullptr)
             tabs.treeView(sheet);
         EXPECT_NE(results->pane().sheet(sheet)->findChild<QWidget *>(view), nullptr) << view;
     }

@@ -6,6 +6,7 @@
 #include "results/messagebookmarks.h"
 #include "results/tagcountmodel.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeView>
 
@@ -137,6 +138,21 @@ TEST_F(ResultLinksTest, TheStructureTabListsTheTagCounts)
     tabs.TagCountListViewColumnClick(1); // Used: descending first
     EXPECT_EQ(document.tagCountSort, 0x20);
     EXPECT_EQ(rowsOf(tags, 0), "p|br|div");
+
+    // The list is made when its sheet first shows, with the rows a fill left and the sorting
+    // header; the fills above worked without it.
+    QWidget *sheet = tabs.sheetWidget(ResultsSheet::Structure);
+    EXPECT_EQ(sheet->findChild<QTreeView *>("TagCountListView"), nullptr);
+    sheet->show();
+    auto *list = sheet->findChild<QTreeView *>("TagCountListView");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(tabs.tagCountView(), list);
+    EXPECT_EQ(list->model(), tabs.tagCounts());
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    emit list->header()->sectionClicked(1); // Used again: ascending
+    EXPECT_EQ(rowsOf(tags, 0), "div|br|p");
+    sheet->hide();
 }
 
 TEST_F(ResultTabsTest, BookmarksSitWhereTheMessagesAre)

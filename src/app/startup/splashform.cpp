@@ -4,12 +4,15 @@
 #include "app/qstringadapter.h"
 #include "app/windows/screendensity.h"
 
+#include <QBackingStore>
 #include <QColor>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPalette>
+#include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -84,6 +87,32 @@ void TSplashForm::setCopyrightText(const QString &text)
     Copyright->setToolTip(text);
     Copyright->setText(
         Copyright->fontMetrics().elidedText(text, Qt::ElideRight, ScaleForDpi(kLabelWidth)));
+}
+
+void TSplashForm::showWhole()
+{
+    m_paintedWhole = false;
+    show();
+    // Where the window system exposes a new window at once (the offscreen platform) the show
+    // has painted all of it; elsewhere the exposure waits for the event loop, which the start
+    // keeps waiting, so it is painted here.
+    if (!m_paintedWhole)
+        repaint();
+}
+
+void TSplashForm::paintEvent(QPaintEvent *event)
+{
+    if ((QRegion(rect()) - event->region()).isEmpty())
+        m_paintedWhole = true;
+    QWidget::paintEvent(event);
+}
+
+void TSplashForm::showStatusNow()
+{
+    // Only the status line changed: the rest of the window is already in the backing store.
+    StatusLabel->repaint();
+    if (QBackingStore *store = backingStore(); store != nullptr && windowHandle() != nullptr)
+        store->flush(QRegion(rect()), windowHandle());
 }
 
 void TSplashForm::FormMouseMove(Qt::MouseButtons buttons)

@@ -5,6 +5,7 @@
 class QFrame;
 class QLabel;
 class QMouseEvent;
+class QPaintEvent;
 
 // The start-up window in the middle of the screen: what is being loaded, the step that runs,
 // the maker's notice and a link to its web site. It has no title bar; the user drags it by any
@@ -18,6 +19,11 @@ public:
 
     // The maker's notice, cut with an ellipsis when it does not fit.
     void setCopyrightText(const QString &text);
+    // Shows the window with all of it painted and handed to the screen.
+    void showWhole();
+    // Paints the new status text at once (the start keeps the event loop waiting) and hands the
+    // whole window to the screen again, in case its first showing came before it was mapped.
+    void showStatusNow();
     // While the left button is down, the window manager moves the window with the mouse.
     void FormMouseMove(Qt::MouseButtons buttons);
 
@@ -29,4 +35,8 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_paintedWhole = false;
 };

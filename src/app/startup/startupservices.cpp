@@ -60,9 +60,7 @@ void ShowSplashWindow()
     s_splash->setWindowTitle(QStringLiteral("Tessaline Professional v15.0401"));
     s_splash->setCopyrightText(
         QStringLiteral("Copyright (C) Brindlecote. HTML, XHTML and CSS checking for Linux."));
-    ShowStartupStatus(u"Loading...", 0);
-    s_splash->show();
-    s_splash->repaint();
+    ShowStartupStatus(u"Loading...", 0); // shows and paints the whole window
 }
 
 void CloseSplashWindow()
@@ -83,8 +81,11 @@ void ShowStartupStatus(const char16_t *text, uint32_t flags)
         return;
     if (s_splash) {
         s_splash->StatusLabel->setText(toQString(text));
-        s_splash->show();
-        s_splash->repaint();
+        if (s_splash->isVisible()) {
+            s_splash->showStatusNow();
+        } else {
+            s_splash->showWhole();
+        }
     }
     MainWindowServices *window = mainWindowServices();
     if (window != nullptr && prg && prg->runtime && prg->runtime->startupCompleted)

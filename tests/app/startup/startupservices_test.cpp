@@ -4,7 +4,10 @@
 #include "app/settings/interfaceclass.h"
 #include "app/startup/splashform.h"
 
+#include <QBackingStore>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +63,41 @@ TEST(StartupServices, SplashWindowFollowsItsOptionAndShowsEachStep)
     splash->FormMouseMove(Qt::NoButton); // no button held: nothing to drag
     CloseSplashWindow();
     EXPECT_EQ(splashWindow(), nullptr);
+}
+
+// Each step paints only the status line into the window's store; what the store holds must still
+// be the whole window as it looks now, whatever the text before it was.
+TEST(StartupServices, SplashHoldsTheWholeWindowAfterEachStatusStep)
+{
+    prgclass root;
+    root.interfaceSettings->Flags5 |= 0x100u;
+    ShowSplashWindow();
+    TSplashForm *splash = splashWindow();
+    ASSERT_NE(splash, nullptr);
+    const auto stored = [splash] {
+        auto *image = dynamic_cast<QImage *>(splash->backingStore()->paintDevice());
+        return image != nullptr ? image->copy(splash->rect()).convertToFormat(QImage::Format_RGB32)
+                                : QImage();
+    };
+    const auto drawnAfresh = [splash] {
+        return splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_FALSE(stored().isNull());
+    EXPECT_TRUE(stored() == drawnAfresh()) << "first showing";
+    const char16_t *const steps[] = {
+        u"Initializing editors and other controls, a status line longer than most...",
+        u"OK",
+        u"Initializing syntax parsers...",
+        u"",
+    };
+    for (const char16_t *text : steps) {
+        ShowStartupStatus(text, 0);
+        EXPECT_EQ(splash->StatusLabel->text(), QString::fromUtf16(text));
+        EXPECT_TRUE(stored() == drawnAfresh()) << QString::fromUtf16(text).toStdString();
+    }
+    splash->hide(); // a hidden splash comes back whole with the next step
+    ShowStartupStatus(u"Updating menus...", 0);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_TRUE(stored() == drawnAfresh()) << "shown again";
+    CloseSplashWindow();
 }
