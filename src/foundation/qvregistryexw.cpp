@@ -211,10 +211,21 @@ bool QvRegistryExW::readDword(std::u16string_view name, uint32_t &value, int fla
 
 bool QvRegistryExW::readString(std::u16string_view name, StrStoreW &value, int flags)
 {
-    if (readEither(name, [&](const Registry &registry) {
-            std::u16string text = registry.readString(name);
-            value.setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
-        }))
+    return readString(name, value, flags, nullptr);
+}
+
+bool QvRegistryExW::readString(std::u16string_view name, StrStoreW &value, int flags,
+                               const std::function<void(StrStoreW &)> &makeDefault)
+{
+    bool read = false;
+    const bool stored = readEither(name, [&](const Registry &registry) {
+        std::u16string text = registry.readString(name);
+        value.setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
+        read = true;
+    });
+    if (!read && makeDefault)
+        makeDefault(value);
+    if (stored)
         return true;
     if (!(flags & kWriteBack) || ((flags & kNoEmptyWriteBack) && value.isEmpty()))
         return true;

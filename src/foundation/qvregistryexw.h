@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -55,6 +56,10 @@ public:
     bool readInt64(std::u16string_view name, int64_t &value, int flags);
     bool readDword(std::u16string_view name, uint32_t &value, int flags);
     bool readString(std::u16string_view name, StrStoreW &value, int flags);
+    // As readString, with the default made only when no stored text replaces it: for a
+    // default that is dear to find (one that asks the font database).
+    bool readString(std::u16string_view name, StrStoreW &value, int flags,
+                    const std::function<void(StrStoreW &)> &makeDefault);
     // At most size - 1 characters and a terminating 0; the buffer's text is the default.
     bool readStringBuffer(std::u16string_view name, char16_t *buffer, int size, int flags);
 

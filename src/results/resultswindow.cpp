@@ -400,6 +400,11 @@ void ResultsWindow::validateRequested()
     m_form.router().run(ActionId::ToolsValidate);
 }
 
+QWidget *ResultsWindow::sheetPlace(ResultsSheet sheet)
+{
+    return m_pane != nullptr ? m_pane->sheet(sheet) : nullptr;
+}
+
 void ResultsWindow::CheckForUpdates(uint32_t flags)
 {
     m_updateCheck->CheckForUpdates(UpdateCheckSender::None, flags);

@@ -109,6 +109,7 @@ public:
     void messageItemSelected(ResultsSheet sheet) override;
     void updateLinkCheckButtons() override;
     void validateRequested() override;
+    QWidget *sheetPlace(ResultsSheet sheet) override;
 
 private:
     // Puts the tabs' contents into the sheets and the Message Window and structure panels.

@@ -33,9 +33,9 @@ constexpr ResultsSheet kListSheets[] = {ResultsSheet::Main, ResultsSheet::Errors
 constexpr ResultsSheet kTreeSheets[] = {ResultsSheet::Grouped, ResultsSheet::Accessibility,
                                         ResultsSheet::Styles};
 
-QTreeView *makeListView(const char *name)
+QTreeView *makeListView(const char *name, QWidget *parent)
 {
-    auto *view = new QTreeView();
+    auto *view = new QTreeView(parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setRootIsDecorated(false);
     view->setUniformRowHeights(true);
@@ -52,7 +52,7 @@ QTreeView *makeListView(const char *name)
 class LazyViewHost final : public QWidget
 {
 public:
-    LazyViewHost()
+    explicit LazyViewHost(QWidget *parent = nullptr) : QWidget(parent)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -138,16 +138,19 @@ void ResultTabs::buildMessageSheets()
         m_lists[size_t(i)] = std::make_unique<MessageListModel>(kKinds[i]);
         const ResultsSheet sheet = kListSheets[i];
         // The Main list shows at start; the others are made when first shown.
+        QWidget *place = m_host.sheetPlace(sheet);
         m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(
-            sheet == ResultsSheet::Main ? makeMessageListView(i) : lazyViewHost(sheet));
+            sheet == ResultsSheet::Main ? makeMessageListView(i, place)
+                                        : lazyViewHost(sheet, place),
+            place);
     }
 }
 
-QTreeView *ResultTabs::makeMessageListView(int slot)
+QTreeView *ResultTabs::makeMessageListView(int slot, QWidget *parent)
 {
     static const char *const kNames[] = {"ResultsListView", "ResultsErrorsListView",
                                          "ResultsWarningsListView", "ResultsLineListView"};
-    QTreeView *view = makeListView(kNames[slot]);
+    QTreeView *view = makeListView(kNames[slot], parent);
     view->setModel(m_lists[size_t(slot)].get());
     view->setColumnWidth(0, 90);
     view->setColumnWidth(1, 60);
@@ -164,16 +167,17 @@ void ResultTabs::buildTreeSheets()
     for (int i = 0; i < 3; ++i) {
         m_trees[size_t(i)] =
             std::make_unique<MessageTreeModel>(static_cast<MessageTreeModel::Which>(i));
+        QWidget *place = m_host.sheetPlace(kTreeSheets[i]);
         m_sheets[size_t(sheetIndex(kTreeSheets[i]))] =
-            new ResultSheetStack(lazyViewHost(kTreeSheets[i]));
+            new ResultSheetStack(lazyViewHost(kTreeSheets[i], place), place);
     }
 }
 
-QTreeView *ResultTabs::makeMessageTreeView(int slot)
+QTreeView *ResultTabs::makeMessageTreeView(int slot, QWidget *parent)
 {
     static const char *const kNames[] = {"ResultsTreeViewNew", "AccessibilityTreeView",
                                          "StyleMessagesTreeView"};
-    auto *view = new QTreeView();
+    auto *view = new QTreeView(parent);
     view->setObjectName(QString::fromLatin1(kNames[slot]));
     view->setHeaderHidden(true);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -187,9 +191,9 @@ QTreeView *ResultTabs::makeMessageTreeView(int slot)
     return view;
 }
 
-QWidget *ResultTabs::lazyViewHost(ResultsSheet sheet)
+QWidget *ResultTabs::lazyViewHost(ResultsSheet sheet, QWidget *parent)
 {
-    auto *host = new LazyViewHost();
+    auto *host = new LazyViewHost(parent);
     host->installEventFilter(this);
     m_viewHosts[size_t(sheetIndex(sheet))] = host;
     return host;
@@ -204,7 +208,8 @@ QTreeView *ResultTabs::makeSheetView(ResultsSheet sheet)
     m_viewHosts[size_t(index)] = nullptr;
     host->removeEventFilter(this);
     const int slot = sheetSlot(sheet);
-    QTreeView *view = treeSheetSlot(sheet) ? makeMessageTreeView(slot) : makeMessageListView(slot);
+    QTreeView *view = treeSheetSlot(sheet) ? makeMessageTreeView(slot, host)
+                                           : makeMessageListView(slot, host);
     host->layout()->addWidget(view);
     host->setFocusProxy(view);
     if (host->isVisible())
@@ -222,7 +227,8 @@ bool ResultTabs::treeSheetSlot(ResultsSheet sheet)
 void ResultTabs::buildLinksSheet()
 {
     m_links = std::make_unique<LinkListModel>();
-    auto *content = new QWidget();
+    QWidget *place = m_host.sheetPlace(ResultsSheet::Links);
+    auto *content = new QWidget(place);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new QWidget(content);
@@ -237,13 +243,13 @@ void ResultTabs::buildLinksSheet()
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     labels->addWidget(m_linkLabel);
     labels->addWidget(m_absoluteLabel);
-    QTreeView *view = makeListView("LinksListView");
+    QTreeView *view = makeListView("LinksListView", content);
     view->setModel(m_links.get());
     m_linksView = view;
     layout->addWidget(view, 1);
     layout->addWidget(panel);
     m_linksContent = content;
-    m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content);
+    m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content, place);
 }
 
 void ResultTabs::setLinksToolbar(QWidget *toolbar)
@@ -258,19 +264,20 @@ void ResultTabs::setLinksToolbar(QWidget *toolbar)
 void ResultTabs::buildStructureSheet()
 {
     m_tagCounts = std::make_unique<TagCountModel>();
-    auto *splitter = new QSplitter(Qt::Horizontal);
+    QWidget *place = m_host.sheetPlace(ResultsSheet::Structure);
+    auto *splitter = new QSplitter(Qt::Horizontal, place);
     splitter->setObjectName(QStringLiteral("StructureSplitter"));
-    QTreeView *list = makeListView("TagCountListView");
+    QTreeView *list = makeListView("TagCountListView", splitter);
     list->setModel(m_tagCounts.get());
     m_tagCountView = list;
     connect(list->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { TagCountListViewColumnClick(column); });
-    m_structureHost = new LazyViewHost();
+    m_structureHost = new LazyViewHost(splitter);
     m_structureHost->installEventFilter(this);
     splitter->addWidget(list);
     splitter->addWidget(m_structureHost);
     splitter->setStretchFactor(1, 1);
-    m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter);
+    m_sheets[size_t(sheetIndex(ResultsSheet::Structure))] = new ResultSheetStack(splitter, place);
 }
 
 QPlainTextEdit *ResultTabs::messageWindow() const

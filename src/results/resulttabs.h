@@ -46,6 +46,9 @@ public:
     virtual void updateLinkCheckButtons() = 0;
     // The placeholder was clicked: validate the current document.
     virtual void validateRequested() = 0;
+    // Where the sheet's contents will live, if the pane already has it. Made there, they take
+    // its font at once rather than changing fonts (and measuring again) when moved into it.
+    virtual QWidget *sheetPlace(ResultsSheet) { return nullptr; }
 };
 
 // The contents of the results tabs and of the Message Window, filled from one document's
@@ -155,11 +158,11 @@ signals:
 
 private:
     void buildMessageSheets();
-    QTreeView *makeMessageListView(int slot);
+    QTreeView *makeMessageListView(int slot, QWidget *parent = nullptr);
     void buildTreeSheets();
-    QTreeView *makeMessageTreeView(int slot);
+    QTreeView *makeMessageTreeView(int slot, QWidget *parent);
     // What stands for the sheet's view until makeSheetView makes it.
-    QWidget *lazyViewHost(ResultsSheet sheet);
+    QWidget *lazyViewHost(ResultsSheet sheet, QWidget *parent);
     QTreeView *makeSheetView(ResultsSheet sheet);
     static bool treeSheetSlot(ResultsSheet sheet);
     void buildLinksSheet();

@@ -11,7 +11,11 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QPointer>
 #include <QTreeView>
+
+#include <array>
+#include <memory>
 
 namespace {
 
@@ -301,4 +305,56 @@ TEST_F(ResultTabsTest, TheMessageWindow)
     tabs.showMessageDetails(&document, other);
     EXPECT_EQ(tabs.messageWindow()->toPlainText().toStdString(),
               "other\n---\n1 message for line 3");
+}
+
+// A pane that already has its sheets: the contents are made in them, so they carry the
+// sheets' font from the start, and the pane owns them whichever of the two goes first.
+TEST_F(ResultTabsTest, ContentsAreMadeInThePlacesThePaneGives)
+{
+    class PlacingPane : public FakeResultsPane
+    {
+    public:
+        QWidget *sheetPlace(ResultsSheet sheet) override
+        {
+            return places.at(size_t(sheetIndex(sheet))).get();
+        }
+        std::array<std::unique_ptr<QWidget>, kResultsSheetCount> places;
+    };
+    QFont resultsFont;
+    resultsFont.setPointSize(resultsFont.pointSize() + 3);
+    for (const bool tabsGoFirst : {true, false}) {
+        SCOPED_TRACE(tabsGoFirst ? "tabs deleted first" : "places deleted first");
+        PlacingPane placing;
+        for (auto &place : placing.places) {
+            place = std::make_unique<QWidget>();
+            place->setFont(resultsFont);
+        }
+        auto placed = std::make_unique<ResultTabs>(placing, nullptr);
+        for (ResultsSheet sheet : kEverySheet) {
+            QWidget *content = placed->sheetWidget(sheet);
+            ASSERT_NE(content, nullptr) << sheetIndex(sheet);
+            EXPECT_EQ(content->parentWidget(), placing.sheetPlace(sheet)) << sheetIndex(sheet);
+            EXPECT_EQ(content->font(), resultsFont) << sheetIndex(sheet);
+        }
+        QTreeView *links = placed->listView(ResultsSheet::Links);
+        ASSERT_NE(links, nullptr);
+        EXPECT_EQ(links->font(), resultsFont);
+        QTreeView *errors = placed->listView(ResultsSheet::Errors);
+        ASSERT_NE(errors, nullptr) << "made when asked for, inside its sheet";
+        EXPECT_TRUE(placed->sheetWidget(ResultsSheet::Errors)->isAncestorOf(errors));
+        EXPECT_EQ(errors->font(), resultsFont);
+        QPointer<QWidget> main = placed->sheetWidget(ResultsSheet::Main);
+        if (tabsGoFirst) {
+            placed.reset();
+            EXPECT_FALSE(main.isNull()) << "the pane's sheet owns it";
+            for (auto &place : placing.places)
+                place.reset();
+            EXPECT_TRUE(main.isNull());
+        } else {
+            for (auto &place : placing.places)
+                place.reset();
+            EXPECT_TRUE(main.isNull());
+            placed.reset();
+        }
+    }
 }

@@ -299,10 +299,16 @@ void defaultScratchPads()
 bool readEditorFont(QvRegistryExW &registry)
 {
     EditorFontSettings &font = prg->preferences->editorFont;
-    StrStoreW name = font.name.isEmpty() ? defaultEditorFontName() : font.name;
+    StrStoreW name = font.name;
     int32_t size = 10;
     int32_t style = 0;
-    bool ok = registry.readString(u"EditorFontName", name, QvRegistryExW::kWriteBack);
+    // The default asks the font database (fontconfig's first look-up): only when the
+    // settings name no font, as on the first start.
+    bool ok = registry.readString(u"EditorFontName", name, QvRegistryExW::kWriteBack,
+                                  [](StrStoreW &value) {
+                                      if (value.isEmpty())
+                                          value = defaultEditorFontName();
+                                  });
     ok = registry.readInt(u"EditorFontSize", size, QvRegistryExW::kWriteBack) && ok;
     ok = registry.readInt(u"EditorFontStyle", style, QvRegistryExW::kWriteBack) && ok;
     font.name = name;

@@ -6,6 +6,7 @@
 #include "app/settings/toolsclass.h"
 #include "app/volatileclass.h"
 #include "app/settings/webpasswordstore.h"
+#include "app/ui/windowsystemservices.h"
 #include "appfakes/memorysecrets.h"
 #include "appfakes/scriptedpresenter.h"
 #include "foundation/qvregistryexw.h"
@@ -315,4 +316,73 @@ TEST(WebPasswordStore, KeepsPasswordsOutOfTheSettings)
     EXPECT_FALSE(WebPasswordStore::loadPasswords(loaded));
     EXPECT_EQ(loaded.getInArray(), 0u);
     WebPasswordStore::setBackend(nullptr);
+}
+
+// The editor's default font asks the font database, which is dear on a start: it is asked only
+// when the settings hold no usable font name, and then its answer is what is read and written.
+TEST_F(SettingsRegistryTest, TheDefaultEditorFontIsAskedForOnlyWhenNoNameIsStored)
+{
+    class CountingWindowSystem : public WindowSystemServices
+    {
+    public:
+        ScreenGeometry primaryScreen() override { return {}; }
+        QString editorFontFamily() override
+        {
+            ++asked;
+            return QStringLiteral("Family From Fonts");
+        }
+        QWidget *activeWindow() override { return nullptr; }
+        QWidget *widgetOfHandle(intptr_t) override { return nullptr; }
+        std::unique_ptr<SavedWindowState> saveWindowState(uint32_t, QWidget *) override
+        {
+            return nullptr;
+        }
+        int asked = 0;
+    };
+    CountingWindowSystem windows;
+    ScopedServiceRegistration<WindowSystemServices> registered(&windows);
+    const auto storedName = [this] {
+        QvRegistryExW registry(false);
+        StrStoreW name;
+        EXPECT_TRUE(registry.openKeyReadOnly(kInterfaceKey));
+        registry.readString(u"EditorFontName", name, 0);
+        registry.close();
+        return std::u16string(name.view());
+    };
+
+    ASSERT_TRUE(LoadSettingsFromRegistry()); // first start: nothing stored
+    EXPECT_EQ(windows.asked, 1);
+    EXPECT_EQ(prg->preferences->editorFont.name.view(), u"Family From Fonts");
+    EXPECT_EQ(storedName(), u"Family From Fonts");
+
+    restart();
+    ASSERT_TRUE(LoadSettingsFromRegistry());
+    EXPECT_EQ(windows.asked, 1) << "a stored name needs no default";
+    EXPECT_EQ(prg->preferences->editorFont.name.view(), u"Family From Fonts");
+
+    // A value of the wrong type leaves the default, which must then be found.
+    {
+        QvRegistryExW registry(false);
+        ASSERT_TRUE(registry.openKey(kInterfaceKey, false));
+        ASSERT_TRUE(registry.writeInt(u"EditorFontName", 7));
+        registry.close();
+    }
+    restart();
+    ASSERT_TRUE(LoadSettingsFromRegistry());
+    EXPECT_EQ(windows.asked, 2);
+    EXPECT_EQ(prg->preferences->editorFont.name.view(), u"Family From Fonts");
+
+    // A name the program already holds is the default; the font database is not asked.
+    {
+        QvRegistryExW registry(false);
+        ASSERT_TRUE(registry.openKey(kInterfaceKey, false));
+        ASSERT_TRUE(registry.deleteValue(u"EditorFontName"));
+        registry.close();
+    }
+    restart();
+    prg->preferences->editorFont.name.setString(u"Held Font");
+    ASSERT_TRUE(LoadSettingsFromRegistry());
+    EXPECT_EQ(windows.asked, 2);
+    EXPECT_EQ(prg->preferences->editorFont.name.view(), u"Held Font");
+    EXPECT_EQ(storedName(), u"Held Font");
 }
