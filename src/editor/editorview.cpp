@@ -197,6 +197,14 @@ void EditorView::setTextColours(const QColor &text, const QColor &paper)
     applyLook();
 }
 
+void EditorView::setEditorLook(const QFont &font, const QColor &text, const QColor &paper)
+{
+    m_font = font;
+    m_textColour = text;
+    m_paper = paper;
+    applyLook();
+}
+
 void EditorView::setColouringEnabled(bool enabled)
 {
     m_colouringEnabled = enabled;

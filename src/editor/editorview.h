@@ -44,6 +44,8 @@ public:
     // The plain text's colour and the background of every style; invalid colours leave the
     // lexer's own.
     void setTextColours(const QColor &text, const QColor &paper);
+    // Both at once: the styles and the line numbers' width are set up once, not twice.
+    void setEditorLook(const QFont &font, const QColor &text, const QColor &paper);
     // Off: plain text whatever the document's scheme.
     void setColouringEnabled(bool enabled);
     void setLineNumbersVisible(bool visible);

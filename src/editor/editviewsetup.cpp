@@ -80,9 +80,9 @@ void applyEditorLook(EditorView &view)
 {
     const prgconfigclass &preferences = *prg->preferences;
     const EditorFontSettings &font = preferences.editorFont;
-    view.setEditorFont(resolveEditorFont(toQString(font.name), font.size, font.style));
-    view.setTextColours(colourFromBgr(preferences.EditorFontColor),
-                        colourFromBgr(preferences.EditorBackgroundColor));
+    view.setEditorLook(resolveEditorFont(toQString(font.name), font.size, font.style),
+                       colourFromBgr(preferences.EditorFontColor),
+                       colourFromBgr(preferences.EditorBackgroundColor));
     view.setMarginsForegroundColor(colourFromBgr(preferences.EditorLineNumberColor));
     drawFoldLinesInBlack(view);
 }
@@ -207,8 +207,7 @@ void ApplyViewFonts(EditorView *view, uint32_t flags, const EditViewContext &con
     if (flags & kFontsResultViewer) {
         QFont font = context.resultsFont;
         font.setPointSize(std::max(font.pointSize(), 1) + 1);
-        view->setEditorFont(font);
-        view->setTextColours(text, paper);
+        view->setEditorLook(font, text, paper);
     }
     if (flags & kFontsEditor) {
         applyEditorLook(*view);

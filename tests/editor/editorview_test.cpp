@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,49 @@ TEST(EditorFont, EveryStyleOfAColouredViewUsesIt)
             SCOPED_TRACE(style);
             EXPECT_EQ(view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "iiii"),
                       view.SendScintilla(Sci::SCI_TEXTWIDTH, style, "MMMM"));
+        }
+    }
+}
+
+// Setting the font and the colours at once leaves a view as setting them one after the other
+// does: the styles' faces and colours, the line numbers' width.
+TEST(EditorFont, TheLookSetAtOnceEqualsItSetInSteps)
+{
+    const QFont font = resolveEditorFont(QStringLiteral("monospace"), 13, 1);
+    const QColor text(0x20, 0x40, 0x60);
+    const QColor paper(0xf0, 0xe8, 0xd0);
+    for (const bool coloured : {false, true}) {
+        SCOPED_TRACE(coloured ? "coloured" : "plain");
+        std::vector<std::unique_ptr<EditorView>> views;
+        for (int way = 0; way < 2; ++way) {
+            auto document = documentWith("<p class=\"x\">text</p>\n");
+            if (coloured)
+                document->setSyntaxSchemeName(u"HTML");
+            auto view = std::make_unique<EditorView>();
+            view->setEditDocument(document);
+            if (way == 0) {
+                view->setEditorFont(font);
+                view->setTextColours(text, paper);
+            } else {
+                view->setEditorLook(font, text, paper);
+            }
+            views.push_back(std::move(view));
+        }
+        EditorView &steps = *views[0];
+        EditorView &atOnce = *views[1];
+        EXPECT_EQ(atOnce.editorFont(), steps.editorFont());
+        EXPECT_EQ(atOnce.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL),
+                  steps.SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0UL));
+        for (unsigned long style : {0UL, 1UL, 3UL, 6UL, 32UL, 33UL}) {
+            SCOPED_TRACE(style);
+            EXPECT_EQ(atOnce.SendScintilla(Sci::SCI_TEXTWIDTH, style, "Wi9"),
+                      steps.SendScintilla(Sci::SCI_TEXTWIDTH, style, "Wi9"));
+            EXPECT_EQ(atOnce.SendScintilla(Sci::SCI_STYLEGETBOLD, style),
+                      steps.SendScintilla(Sci::SCI_STYLEGETBOLD, style));
+            EXPECT_EQ(atOnce.SendScintilla(Sci::SCI_STYLEGETFORE, style),
+                      steps.SendScintilla(Sci::SCI_STYLEGETFORE, style));
+            EXPECT_EQ(atOnce.SendScintilla(Sci::SCI_STYLEGETBACK, style),
+                      steps.SendScintilla(Sci::SCI_STYLEGETBACK, style));
         }
     }
 }
