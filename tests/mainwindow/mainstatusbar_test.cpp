@@ -1,4 +1,5 @@
 #include "mainwindow/mainstatusbar.h"
+#include "support/paintcounter.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -6,25 +7,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 // A status text is painted at once while the window is on the screen (its caller may keep the
 // event loop waiting); before the window's first exposure it waits for the first paint.

@@ -1,5 +1,6 @@
 #include "app/windows/backingstorewarmup.h"
 #include "support/eventwait.h"
+#include "support/paintcounter.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -13,21 +14,6 @@
 #include <memory>
 
 namespace {
-
-// Counts the paints a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // A large window, so that the helper is still at work when the test acts.
 std::unique_ptr<QWidget> bigWindow(QLabel *&label)
