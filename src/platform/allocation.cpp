@@ -1,5 +1,8 @@
 #include "platform/allocation.h"
 
+#include "platform/addresssanitizer.h"
+#include "platform/largeblocks.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +69,22 @@ void prefaultForWriting(void *block, size_t bytes)
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(pageSize - 1);
     if (end > start)
         (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+}
+
+void reserveHugePageHeap(size_t bytes)
+{
+#if !defined(TESSALINE_ADDRESS_SANITIZER) && !defined(TESSALINE_THREAD_SANITIZER)
+    // Blocks of this size come from the heap, which grows for one in a single step, and given
+    // back it stays there as free room on top (the thresholds above).
+    char *const before = static_cast<char *>(sbrk(0));
+    void *volatile room = std::malloc(bytes);
+    char *const after = static_cast<char *>(sbrk(0));
+    if (before != reinterpret_cast<char *>(-1) && after > before)
+        adviseHugePages(before, static_cast<size_t>(after - before));
+    std::free(room);
+#else
+    (void)bytes; // the sanitizers keep their own allocator
+#endif
 }
 
 void failNextAllocations(int count, int skip)

@@ -30,6 +30,13 @@ public:
     MappedLargeBlocks &operator=(const MappedLargeBlocks &) = delete;
 };
 
+// Gives the allocator's heap free room of about bytes at its top, asked to be backed by huge
+// pages, for what a start allocates next: building the window makes tens of thousands of small
+// allocations over some megabytes, and each new 4 KB page among them costs a fault of its
+// own, on a virtual machine several microseconds each. Call it first in main, before any
+// thread is started.
+void reserveHugePageHeap(size_t bytes);
+
 // Makes the next `count` calls of qvMalloc/qvRealloc on this thread fail,
 // after `skip` successful ones. For tests of out-of-memory paths.
 void failNextAllocations(int count, int skip = 0);

@@ -3,6 +3,7 @@
 #include "app/startup/displaycheck.h"
 #include "app/startup/startup.h"
 #include "app/ui/taskdialog.h"
+#include "app/windows/fontconfigwarmup.h"
 #include "app/windows/icontheme.h"
 #include "app/startup/qtwindowsystemservices.h"
 #include "batchwizard/tbatchwizardform.h"
@@ -62,6 +63,8 @@ extern "C" int TessalineRunWindow(int argc, char **argv)
     // The browser engine sets what it needs before the application object exists; its
     // module is loaded when the first browser is made.
     installBrowserEngineModule();
+    // Read while the application object is built.
+    FontConfigWarmUp fontConfiguration;
     QApplication application(argc, argv);
     qInstallMessageHandler(s_qtMessages);
     s_runtimeFolder = nullptr;

@@ -1,10 +1,12 @@
 #include "platform/addresssanitizer.h"
+#include "platform/allocation.h"
 #include "platform/largeblocks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -89,5 +91,31 @@ TEST(LargeBlocks, AdviceCoversOnlyWholePagesWithin)
     small[0] = 1;
     EXPECT_EQ(small[0], 1);
     EXPECT_FALSE(hugePagesAsked(small));
+#endif
+}
+
+TEST(LargeBlocks, StartHeapRoomAsksForHugePagesAndServesWhatComesNext)
+{
+#if defined(TESSALINE_SANITIZED_ALLOCATOR)
+    GTEST_SKIP() << "the sanitizers keep their own allocator";
+#else
+    if (!kernelOffersHugePages())
+        GTEST_SKIP() << "this kernel offers no huge pages";
+    // A process of its own, as a start is: here earlier tests may have left free room behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr size_t kRoom = size_t(16) << 20;
+            reserveHugePageHeap(kRoom);
+            // Blocks made after it, small and large, come out of the room.
+            constexpr size_t kBlock = kRoom / 4;
+            auto block = std::make_unique<char[]>(kBlock);
+            std::string text(1000, 'x');
+            block[kBlock - 1] = 'z';
+            const bool inRoom =
+                hugePagesAsked(block.get() + kBlock - 1) && hugePagesAsked(text.data());
+            std::_Exit(inRoom && block[kBlock - 1] == 'z' ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 #endif
 }
