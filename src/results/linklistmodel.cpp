@@ -26,11 +26,7 @@ std::u16string textOr(const StrStoreW *text, const char16_t *absent)
 
 } // namespace
 
-LinkListModel::LinkListModel(QObject *parent) : SortableTableModel(parent)
-{
-    for (int i = 0; i < 4; ++i)
-        m_icons[i] = resultIcon(i);
-}
+LinkListModel::LinkListModel(QObject *parent) : SortableTableModel(parent) {}
 
 void LinkListModel::clear()
 {
@@ -212,7 +208,8 @@ QVariant LinkListModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (index.column() != 0)
             return {};
-        return m_icons[statusImage(row.link && row.link->link ? row.link->link->status : -1)];
+        return m_icons.icon(
+            statusImage(row.link && row.link->link ? row.link->link->status : -1));
     case kLinkRole:
         return QVariant::fromValue(static_cast<void *>(row.link));
     default:

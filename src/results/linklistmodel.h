@@ -1,8 +1,8 @@
 #pragma once
 
+#include "results/resultimages.h"
 #include "results/sortabletablemodel.h"
 
-#include <QIcon>
 
 #include <cstdint>
 #include <vector>
@@ -55,5 +55,5 @@ private:
 
     fileinfoclass *m_document = nullptr; // not owned
     std::vector<Row> m_rows;
-    QIcon m_icons[4];
+    ResultIcons m_icons;
 };

@@ -15,9 +15,6 @@ constexpr int kColumnCount = 3;
 MessageListModel::MessageListModel(Kind kind, QObject *parent)
     : SortableTableModel(parent), m_kind(kind)
 {
-    if (kind != Kind::Line)
-        for (int i = 0; i < kResultImageCount; ++i)
-            m_icons[i] = resultIcon(i);
 }
 
 void MessageListModel::clear()
@@ -140,7 +137,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         const int image = imageOf(index.row());
         if (index.column() != 0 || m_kind == Kind::Line || image < 0 || image >= 5)
             return {};
-        return m_icons[image];
+        return m_icons.icon(image);
     }
     case kMessageRole:
         return QVariant::fromValue(static_cast<void *>(m_rows[size_t(index.row())]));

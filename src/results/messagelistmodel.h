@@ -1,8 +1,8 @@
 #pragma once
 
+#include "results/resultimages.h"
 #include "results/sortabletablemodel.h"
 
-#include <QIcon>
 
 #include <cstdint>
 #include <vector>
@@ -61,5 +61,5 @@ private:
     int32_t m_lineCount = -1;
     int32_t m_line = -1;
     std::vector<msginfoclass *> m_rows; // not owned; null: the "no messages" row
-    QIcon m_icons[5];
+    ResultIcons m_icons;
 };

@@ -35,3 +35,15 @@ QIcon resultIcon(int index)
     const QPixmap pixmap = resultImage(index);
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
+
+QIcon ResultIcons::icon(int index) const
+{
+    if (index < 0 || index >= kResultImageCount)
+        return {};
+    const auto slot = size_t(index);
+    if (!m_painted[slot]) {
+        m_icons[slot] = resultIcon(index);
+        m_painted[slot] = true;
+    }
+    return m_icons[slot];
+}

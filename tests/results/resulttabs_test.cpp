@@ -2,6 +2,7 @@
 
 #include "results/messagelistmodel.h"
 #include "results/messagetree.h"
+#include "results/resultimages.h"
 #include "results/resultsheetstack.h"
 #include "results/resultsort.h"
 
@@ -15,6 +16,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <utility>
 #include <memory>
 
 namespace {
@@ -112,7 +114,11 @@ TEST_F(ResultTabsTest, MessageListsFillOnceUntilTheTextChanges)
     EXPECT_EQ(rowsOf(main, 0), "Warning|Error|Comment");
     EXPECT_EQ(rowsOf(main, 1), "2|3|");
     EXPECT_EQ(rowsOf(main, 2), "w|e|c");
-    EXPECT_EQ(main.index(0, 0).data(Qt::DecorationRole).isNull(), false);
+    // Each row shows the image of its class: warning 1, error 0.
+    for (const auto &[row, image] : {std::pair{0, 1}, std::pair{1, 0}})
+        EXPECT_EQ(main.index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage(),
+                  resultImage(image).toImage())
+            << "row " << row;
     EXPECT_EQ(tabs.resultsListDocument(), &document);
 
     MessageListModel &errors = *tabs.messageList(ResultsSheet::Errors);
