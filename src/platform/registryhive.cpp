@@ -17,6 +17,7 @@
 
 using registryfile::findNode;
 using registryfile::foldName;
+using registryfile::foldNameInto;
 using registryfile::makeNode;
 using registryfile::splitPath;
 
@@ -349,6 +350,7 @@ void RegistryHive::loadLocked()
         }
     }
     m_root = std::move(root);
+    m_foundNode = nullptr;
     m_stamp = stamp;
     m_fileBytes = std::move(bytes);
     for (const Change &change : m_journal)
@@ -407,6 +409,7 @@ void RegistryHive::applyLocked(const Change &change)
         if (change.deletion == KeyDeletion::LeafOnly && !found->second->keys.empty())
             break;
         parent->keys.erase(found);
+        m_foundNode = nullptr;
         break;
     }
     case Change::Kind::SetValue:
@@ -417,6 +420,20 @@ void RegistryHive::applyLocked(const Change &change)
             node->values.erase(foldName(change.name));
         break;
     }
+}
+
+RegistryHive::Node *RegistryHive::nodeLocked(std::u16string_view path)
+{
+    if (!m_loaded)
+        loadLocked();
+    if (m_foundNode != nullptr && path == m_foundPath)
+        return m_foundNode;
+    Node *node = findNode(*m_root, path);
+    if (node != nullptr) {
+        m_foundPath.assign(path);
+        m_foundNode = node;
+    }
+    return node;
 }
 
 void RegistryHive::recordLocked(Change change)
@@ -435,9 +452,7 @@ void RegistryHive::refresh()
 bool RegistryHive::keyExists(std::u16string_view path)
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded)
-        loadLocked();
-    return findNode(*m_root, splitPath(path)) != nullptr;
+    return nodeLocked(path) != nullptr;
 }
 
 bool RegistryHive::createKey(std::u16string_view path)
@@ -531,12 +546,11 @@ bool RegistryHive::copyKey(std::u16string_view from, std::u16string_view to)
 std::optional<RegistryValue> RegistryHive::value(std::u16string_view path, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded)
-        loadLocked();
-    const Node *node = findNode(*m_root, splitPath(path));
+    const Node *node = nodeLocked(path);
     if (!node)
         return std::nullopt;
-    auto found = node->values.find(foldName(name));
+    std::u16string folded;
+    auto found = node->values.find(foldNameInto(folded, name));
     if (found == node->values.end())
         return std::nullopt;
     return found->second.value;
@@ -582,9 +596,7 @@ bool RegistryHive::deleteValue(std::u16string_view path, std::u16string_view nam
 std::optional<std::vector<std::u16string>> RegistryHive::valueNames(std::u16string_view path)
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded)
-        loadLocked();
-    const Node *node = findNode(*m_root, splitPath(path));
+    const Node *node = nodeLocked(path);
     if (!node)
         return std::nullopt;
     std::vector<std::u16string> names;
@@ -596,9 +608,7 @@ std::optional<std::vector<std::u16string>> RegistryHive::valueNames(std::u16stri
 std::optional<std::vector<std::u16string>> RegistryHive::keyNames(std::u16string_view path)
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded)
-        loadLocked();
-    const Node *node = findNode(*m_root, splitPath(path));
+    const Node *node = nodeLocked(path);
     if (!node)
         return std::nullopt;
     std::vector<std::u16string> names;

@@ -155,6 +155,8 @@ private:
     void removeStaleTemporariesLocked();
     void applyLocked(const Change &change);
     void recordLocked(Change change);
+    // The key at path, or null; loads the file first when it was not read yet.
+    Node *nodeLocked(std::u16string_view path);
     bool backUpDamagedLocked(const std::string &bytes, std::u16string &error);
     // True, with the journal cleared, when bytes are what the file holds as last read or written.
     bool unchangedContentsLocked(const std::string &bytes);
@@ -172,5 +174,9 @@ private:
     std::u16string m_readFailure;  // guarded by m_mutex
     std::string m_damagedBytes;    // a damaged file not yet copied aside; guarded by m_mutex
     bool m_loaded = false;         // guarded by m_mutex
+    // The key found last and its path as asked: settings are read a value at a time from one
+    // key. Cleared whenever a key may go (a reload, a key deleted); guarded by m_mutex.
+    std::u16string m_foundPath;
+    Node *m_foundNode = nullptr;
     bool m_shared = false;         // one of the process-wide hives; set before it is handed out
 };

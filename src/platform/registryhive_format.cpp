@@ -205,6 +205,14 @@ std::u16string foldName(std::u16string_view name)
     return out;
 }
 
+std::u16string_view foldNameInto(std::u16string &buffer, std::u16string_view name)
+{
+    buffer.assign(name);
+    for (char16_t &c : buffer)
+        c = foldCase(c);
+    return buffer;
+}
+
 std::vector<std::u16string> splitPath(std::u16string_view path)
 {
     std::vector<std::u16string> parts;
@@ -232,8 +240,27 @@ bool isStorableKeyName(std::u16string_view name)
 Node *findNode(Node &root, const std::vector<std::u16string> &path)
 {
     Node *node = &root;
+    std::u16string folded;
     for (const std::u16string &part : path) {
-        auto found = node->keys.find(foldName(part));
+        auto found = node->keys.find(foldNameInto(folded, part));
+        if (found == node->keys.end())
+            return nullptr;
+        node = found->second.get();
+    }
+    return node;
+}
+
+Node *findNode(Node &root, std::u16string_view path)
+{
+    Node *node = &root;
+    std::u16string folded;
+    while (!path.empty()) {
+        const size_t slash = path.find(u'\\');
+        const std::u16string_view part = path.substr(0, slash);
+        path.remove_prefix(slash == std::u16string_view::npos ? path.size() : slash + 1);
+        if (part.empty())
+            continue;
+        auto found = node->keys.find(foldNameInto(folded, part));
         if (found == node->keys.end())
             return nullptr;
         node = found->second.get();

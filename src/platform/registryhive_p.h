@@ -19,8 +19,9 @@ struct RegistryHive::Node
     };
 
     std::u16string name;                                  // stored spelling
-    std::map<std::u16string, NamedValue> values;          // by case-folded name
-    std::map<std::u16string, std::unique_ptr<Node>> keys; // by case-folded name
+    // By case-folded name; found by a view too, so a lookup builds no key of its own.
+    std::map<std::u16string, NamedValue, std::less<>> values;
+    std::map<std::u16string, std::unique_ptr<Node>, std::less<>> keys;
 };
 
 struct RegistryHive::Change
@@ -37,12 +38,17 @@ struct RegistryHive::Change
 namespace registryfile {
 
 std::u16string foldName(std::u16string_view name);
+// The name case-folded into buffer (whose storage is reused from call to call).
+std::u16string_view foldNameInto(std::u16string &buffer, std::u16string_view name);
 std::vector<std::u16string> splitPath(std::u16string_view path);
 // Key names cannot hold line breaks or other control characters; the file could not keep them.
 bool isStorableKeyName(std::u16string_view name);
 
 // The node at path, or null.
 RegistryHive::Node *findNode(RegistryHive::Node &root, const std::vector<std::u16string> &path);
+// The same for a path of names separated by backslashes (empty names skipped, as splitPath
+// does), without splitting it into strings: settings are read a value at a time.
+RegistryHive::Node *findNode(RegistryHive::Node &root, std::u16string_view path);
 // Creates missing nodes along path and returns the last.
 RegistryHive::Node &makeNode(RegistryHive::Node &root, const std::vector<std::u16string> &path);
 

@@ -149,6 +149,18 @@ TEST_F(RegistryHiveTest, NamesIgnoreCaseAndKeepTheirSpelling)
                             RegistryValue::fromText(RegistryType::String, u"b")));
     EXPECT_EQ(h->valueNames(u"Software\\MixedCase"), (std::vector<std::u16string>{u"RECENTFILE"}));
     EXPECT_FALSE(h->keyNames(u"Software\\Missing").has_value());
+    // A path is read name by name: stray and doubled separators name the same keys.
+    for (std::u16string_view path : {u"\\Software\\MixedCase", u"Software\\\\mixedCASE\\",
+                                     u"\\\\SOFTWARE\\MixedCase\\\\"}) {
+        EXPECT_EQ(text(*h, path, u"RecentFile"), u"b");
+        EXPECT_TRUE(h->keyExists(path));
+        EXPECT_EQ(h->valueNames(path), (std::vector<std::u16string>{u"RECENTFILE"}));
+    }
+    EXPECT_TRUE(h->keyExists(u""));
+    EXPECT_TRUE(h->keyExists(u"\\"));
+    EXPECT_EQ(h->keyNames(u"\\"), (std::vector<std::u16string>{u"Software"}));
+    EXPECT_FALSE(h->keyExists(u"Software\\MixedCase\\Child\\Missing"));
+    EXPECT_EQ(text(*h, u"Software\\MixedCaseX", u"RecentFile"), u"<missing>");
 }
 
 TEST_F(RegistryHiveTest, KeyChangesFollowTheirRules)
@@ -161,6 +173,15 @@ TEST_F(RegistryHiveTest, KeyChangesFollowTheirRules)
     EXPECT_TRUE(h->deleteKey(u"A", KeyDeletion::Tree));
     EXPECT_FALSE(h->keyExists(u"A\\B"));
     EXPECT_FALSE(h->deleteKey(u"", KeyDeletion::Tree)) << "the root stays";
+    // A key read from just before it goes, and the key made anew in its place.
+    ASSERT_TRUE(h->createKey(u"Gone\\Soon"));
+    ASSERT_TRUE(h->setValue(u"Gone\\Soon", u"x", RegistryValue::fromDword(7)));
+    EXPECT_EQ(dword(*h, u"Gone\\Soon", u"x"), 7u);
+    EXPECT_TRUE(h->deleteKey(u"Gone", KeyDeletion::Tree));
+    EXPECT_EQ(dword(*h, u"Gone\\Soon", u"x"), 0xDEADBEEF);
+    EXPECT_FALSE(h->keyExists(u"Gone\\Soon"));
+    ASSERT_TRUE(h->createKey(u"Gone\\Soon"));
+    EXPECT_EQ(dword(*h, u"Gone\\Soon", u"x"), 0xDEADBEEF);
     EXPECT_FALSE(h->createKey(u"Bad\nName")) << "the file could not keep it";
     EXPECT_FALSE(h->setValue(u"Missing", u"x", RegistryValue::fromDword(1)));
     EXPECT_FALSE(h->deleteValue(u"Missing", u"x"));
@@ -236,6 +257,14 @@ TEST_F(RegistryHiveTest, TwoInstancesKeepEachOthersValues)
     EXPECT_FALSE(third->value(u"Software\\App", u"Doomed").has_value());
     second->refresh();
     EXPECT_EQ(dword(*second, u"Software\\App", u"FromFirst"), 10u);
+
+    // A key the other one deleted is gone here too once the file is read again.
+    EXPECT_EQ(dword(*second, u"Software\\App", u"Shared"), 2u);
+    ASSERT_TRUE(first->deleteKey(u"Software\\App", KeyDeletion::Tree));
+    flushOrFail(*first);
+    second->refresh();
+    EXPECT_FALSE(second->keyExists(u"Software\\App"));
+    EXPECT_FALSE(second->value(u"Software\\App", u"Shared").has_value());
 }
 
 TEST_F(RegistryHiveTest, SaveBatchWritesEachSharedFileOnceWhenTheLastBatchCloses)
