@@ -97,8 +97,9 @@ void OptionsCommands::bind()
         {MenuId::OptionsValidatorEngine, &O::OptionsValidatorEngineOptionsPopup},
         {MenuId::OptionsConfigurationEditor, &O::OptionsHTMLConfigurationEditorPopup},
         {MenuId::OptionsLogging, &O::OptionsLoggingPopup}};
+    // The menus make their items as they first open.
     for (const auto &[id, popup] : popups)
-        if (QMenu *menu = commands.menu(id))
+        if (QMenu *menu = commands.menuObject(id))
             QObject::connect(menu, &QMenu::aboutToShow, &m_form,
                              [this, handler = popup] { (this->*handler)(); });
 }

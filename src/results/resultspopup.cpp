@@ -95,7 +95,8 @@ ResultsPopup::ResultsPopup(TVYXQEForm &form, ResultsPane &pane, ResultTabs &tabs
 
 void ResultsPopup::connectViews()
 {
-    QMenu *popup = m_form.commands().menu(MenuId::ResultsPopup);
+    // The popup makes its items as it first opens.
+    QMenu *popup = m_form.commands().menuObject(MenuId::ResultsPopup);
     if (popup == nullptr)
         return;
     const auto connectView = [this, popup](QTreeView *view) {
@@ -170,11 +171,11 @@ void ResultsPopup::bindCommands()
         });
     // More Options stays without a route until the editor options dialog can show its page.
     ActionRegistry &commands = m_form.commands();
-    if (QMenu *popup = commands.menu(MenuId::ResultsPopup))
+    if (QMenu *popup = commands.menuObject(MenuId::ResultsPopup))
         connect(popup, &QMenu::aboutToShow, this, [this] { ResultsPopupMenuPopup(); });
-    if (QMenu *options = commands.menu(MenuId::ResultsPopupMessageOptions))
+    if (QMenu *options = commands.menuObject(MenuId::ResultsPopupMessageOptions))
         connect(options, &QMenu::aboutToShow, this, [this] { ResultsPopupMessageOptionsPopup(); });
-    if (QMenu *options = commands.menu(MenuId::ResultsPopupOptions))
+    if (QMenu *options = commands.menuObject(MenuId::ResultsPopupOptions))
         connect(options, &QMenu::aboutToShow, this, [this] { ResultsPopupOptionsPopup(); });
 }
 
