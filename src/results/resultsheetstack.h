@@ -15,6 +15,7 @@ public:
     explicit ResultSheetStack(QWidget *view, QWidget *parent = nullptr);
 
     QWidget *view() const { return m_view; }
+    // Made when first shown; null until then.
     QLabel *placeholder() const { return m_placeholder; }
     bool isPlaceholderShown() const { return currentWidget() != m_view; }
     void setPlaceholderShown(bool shown);
@@ -26,8 +27,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *m_view;       // child
-    QLabel *m_placeholder; // child
+    QWidget *m_view;                 // child
+    QLabel *m_placeholder = nullptr; // child once made
 };
 
 // The placeholder's text, the same on every sheet.

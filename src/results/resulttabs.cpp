@@ -137,12 +137,10 @@ void ResultTabs::buildMessageSheets()
     for (int i = 0; i < 4; ++i) {
         m_lists[size_t(i)] = std::make_unique<MessageListModel>(kKinds[i]);
         const ResultsSheet sheet = kListSheets[i];
-        // The Main list shows at start; the others are made when first shown.
+        // Each list is made when its sheet first shows (the Main one with the results pane).
         QWidget *place = m_host.sheetPlace(sheet);
-        m_sheets[size_t(sheetIndex(sheet))] = new ResultSheetStack(
-            sheet == ResultsSheet::Main ? makeMessageListView(i, place)
-                                        : lazyViewHost(sheet, place),
-            place);
+        m_sheets[size_t(sheetIndex(sheet))] =
+            new ResultSheetStack(lazyViewHost(sheet, place), place);
     }
 }
 

@@ -50,9 +50,11 @@ TEST_F(ResultsWindowTest, BuildsOneSheetPerTabInOrder)
         EXPECT_EQ(pages->widget(i), results->pane().sheet(sheet));
         EXPECT_EQ(pages->widget(i)->objectName(), QString::fromLatin1(resultsSheetName(sheet)));
     }
-    // The Main sheet is the frame's, with its placeholder panel.
-    EXPECT_NE(results->pane().sheet(ResultsSheet::Main)->findChild<QWidget *>("MessagesPanel"),
-              nullptr);
+    // The Main sheet is the frame's; its placeholder panel comes when a fill first shows it.
+    QWidget *main = results->pane().sheet(ResultsSheet::Main);
+    EXPECT_EQ(main->findChild<QWidget *>("MessagesPanel"), nullptr);
+    results->resultTabs().updateResultTabs(nullptr, 0);
+    EXPECT_NE(main->findChild<QWidget *>("MessagesPanel"), nullptr);
     // Each sheet holds its view; the Message Window and the structure panel have theirs.
     const std::pair<ResultsSheet, const char *> views[] = {
         {ResultsSheet::Main, "ResultsListView"},

@@ -202,11 +202,10 @@ TEST_F(ResultTabsTest, AHiddenSheetsViewIsMadeWhenFirstShownAndShowsWhatItsModel
     std::vector<ResultsSheet> made;
     QObject::connect(&tabs, &ResultTabs::sheetViewMade,
                      [&made](ResultsSheet sheet, QTreeView *) { made.push_back(sheet); });
-    for (ResultsSheet sheet : {ResultsSheet::Errors, ResultsSheet::Warnings, ResultsSheet::Line,
-                               ResultsSheet::Grouped, ResultsSheet::Accessibility,
-                               ResultsSheet::Styles})
+    for (ResultsSheet sheet : {ResultsSheet::Main, ResultsSheet::Errors, ResultsSheet::Warnings,
+                               ResultsSheet::Line, ResultsSheet::Grouped,
+                               ResultsSheet::Accessibility, ResultsSheet::Styles})
         EXPECT_EQ(tabs.madeView(sheet), nullptr) << sheetIndex(sheet);
-    EXPECT_NE(tabs.madeView(ResultsSheet::Main), nullptr);
 
     bind({Message::make(2, u"w", u"Tables"), Message::make(1, u"e", u"Tables")});
     EXPECT_EQ(tabs.buildMessageHtml(&document, 0, 0), 0);

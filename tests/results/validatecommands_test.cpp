@@ -69,6 +69,12 @@ protected:
         });
     }
     ValidateCommands &commands() { return results->validateCommands(); }
+    // The Main sheet's placeholder, made by a fill of the unvalidated document as it shows.
+    QLabel *mainPlaceholder(fileinfoclass *document)
+    {
+        results->resultTabs().updateResultTabs(document, ResultTabs::kForce);
+        return results->pane().sheet(ResultsSheet::Main)->findChild<QLabel *>("MessagesPanel");
+    }
     // The validation-mode items on top of the Validate drop-down, as it opens.
     QList<QAction *> modeItems()
     {
@@ -279,7 +285,7 @@ TEST_F(ValidateCommandsTest, ValidateShowsTheHiddenPaneOrTellsOfAProblem)
     form->ApplyViewOptions(0);
     ASSERT_FALSE(results->pane().isPaneShown());
     fileinfoclass *document = open({u"<!DOCTYPE html>", u"<p>x &nosuch;"});
-    auto *panel = results->pane().sheet(ResultsSheet::Main)->findChild<QLabel *>("MessagesPanel");
+    QLabel *panel = mainPlaceholder(document);
     ASSERT_NE(panel, nullptr);
 
     recordChecks(-3);
@@ -387,9 +393,9 @@ TEST_F(ValidateCommandsTest, PlaceholderClickValidates)
     open({u"<p>"});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    auto *panel = results->pane().sheet(ResultsSheet::Main)->findChild<QLabel *>("MessagesPanel");
-    ASSERT_NE(panel, nullptr);
     results->pane().setActiveSheet(ResultsSheet::Main);
+    QLabel *panel = mainPlaceholder(form->GetCurrentFileInfo());
+    ASSERT_NE(panel, nullptr);
     QTest::mouseClick(panel, Qt::LeftButton);
     EXPECT_EQ(checks.size(), 1u);
 }
