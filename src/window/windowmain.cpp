@@ -5,6 +5,7 @@
 #include "app/ui/taskdialog.h"
 #include "app/windows/fontconfigwarmup.h"
 #include "app/windows/icontheme.h"
+#include "app/windows/standardiconstyle.h"
 #include "app/startup/qtwindowsystemservices.h"
 #include "batchwizard/tbatchwizardform.h"
 #include "editor/editorinstallation.h"
@@ -73,6 +74,7 @@ extern "C" int TessalineRunWindow(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("tessaline"));
     QApplication::setOrganizationName(QStringLiteral("Brindlecote"));
     chooseIconTheme();
+    installStandardIconStyle();
     // The core's boxes, screens, fonts and cursors are those of Qt's windows here.
     QtTaskDialogPresenter dialogs;
     ScopedServiceRegistration<TaskDialogPresenter> dialogsRegistered(&dialogs);
