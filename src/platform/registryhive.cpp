@@ -661,9 +661,12 @@ bool RegistryHive::flush(std::u16string &error)
         return true;
     // Settings saved as they were read: no lock, no write and no wait for the disk. Should
     // another process replace the file meanwhile, it starts from these very contents.
-    if (m_access == Access::ReadWrite && stampOfPath(m_filePath) == m_stamp &&
-        unchangedContentsLocked(registryfile::serialize(*m_root, m_rootName)))
-        return true;
+    std::string bytes;
+    if (m_access == Access::ReadWrite && stampOfPath(m_filePath) == m_stamp) {
+        bytes = registryfile::serialize(*m_root, m_rootName);
+        if (unchangedContentsLocked(bytes))
+            return true;
+    }
     if (m_access != Access::ReadWrite) {
         error = u"the registry file " + pathText(m_filePath) + u" is read-only";
         return false;
@@ -677,8 +680,10 @@ bool RegistryHive::flush(std::u16string &error)
         return false;
     }
     // Another instance may have written since we read: take its values, then ours on top.
-    if (stampOfPath(m_filePath) != m_stamp)
+    if (stampOfPath(m_filePath) != m_stamp) {
         loadLocked();
+        bytes.clear();
+    }
     if (m_stamp.exists && m_stamp.size < 0) {
         error = u"the registry file " + pathText(m_filePath) +
                 u" cannot be read, so it is not replaced";
@@ -686,7 +691,9 @@ bool RegistryHive::flush(std::u16string &error)
     }
     if (!m_damagedBytes.empty() && !backUpDamagedLocked(m_damagedBytes, error))
         return false;
-    std::string bytes = registryfile::serialize(*m_root, m_rootName);
+    // Serialized contents start with the header: empty means not serialized since the read.
+    if (bytes.empty())
+        bytes = registryfile::serialize(*m_root, m_rootName);
     if (unchangedContentsLocked(bytes))
         return true;
     AtomicFile file;

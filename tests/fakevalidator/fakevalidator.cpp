@@ -528,6 +528,8 @@ int32_t VyxSpellCheck3W(intptr_t owner, int32_t code, const char16_t *t, int32_t
 int32_t VyxWriteToRegistry(intptr_t owner, int32_t configHandle, int32_t flags)
 {
     log("VyxWriteToRegistry", owner, configHandle, flags);
+    if (state().onWriteToRegistry)
+        state().onWriteToRegistry();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -102,6 +103,8 @@ struct FakeValidatorState
     int32_t nextHandle = 1;
     int32_t runJobResult = 500;
     int32_t optionsResult = 1;
+    // Runs in VyxWriteToRegistry, where the real library writes the settings file.
+    std::function<void()> onWriteToRegistry;
 
     // The helpers are inline: the test and the library each have them, working on the one
     // state inside the library.

@@ -269,12 +269,14 @@ void tearDown(volatileclass &state)
     host().storeSplitShares();
     host().deleteInserters();
     const bool saved = SaveSettingsToRegistry();
+    // The library keeps its settings in the same file, read through a store of its own: it
+    // writes them before the file changes under it, so it need not read the file again.
+    if (state.configHandle >= 0 && vyxFn.VyxWriteToRegistry != nullptr)
+        vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(window), state.configHandle, 0);
     std::u16string writeError;
     if (!settingsWrite.finish(writeError) || !saved)
         std::fprintf(stderr, "tessaline: the settings could not be saved%s%s\n",
                      writeError.empty() ? "" : ": ", utf16ToUtf8(writeError).c_str());
-    if (state.configHandle >= 0 && vyxFn.VyxWriteToRegistry != nullptr)
-        vyxFn.VyxWriteToRegistry(reinterpret_cast<intptr_t>(window), state.configHandle, 0);
     SpellServiceCallback(nullptr, kSpellEndIteration);
     if (!host().freesDocumentsItself())
         state.deleteAllDocuments();

@@ -9,6 +9,8 @@
 #include "appfakes/scriptedpresenter.h"
 #include "fakevalidator/fakevalidatorlibrary.h"
 #include "foundation/qvregistryexw.h"
+#include "platform/registry.h"
+#include "platform/registryhive.h"
 
 #include <QWidget>
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,23 @@ TEST_F(Shutdown, AnInteractiveExitAsksSavesAndTearsDown)
     StrStoreW stored;
     EXPECT_TRUE(registry.readString(u"String0", stored, 0));
     EXPECT_EQ(stored.view(), u"/w/recent.html");
+}
+
+TEST_F(Shutdown, TheLibraryWritesItsSettingsBeforeTheProgramsReachTheFile)
+{
+    // The library reads the file through a store of its own: once the program's settings
+    // replaced the file, the library would read all of it again to write its own.
+    prg->interfaceSettings->recentFiles.addStringEx2(u"/w/recent.html", StringArrayStoreW::kPtrText,
+                                                     nullptr, 0);
+    std::u16string hivePath;
+    const std::shared_ptr<RegistryHive> hive =
+        hiveForKey(RegistryRoot::CurrentUser, u"Software", hivePath);
+    ASSERT_NE(hive, nullptr);
+    std::optional<bool> pendingAtLibraryWrite;
+    fake->onWriteToRegistry = [&] { pendingAtLibraryWrite = hive->hasPendingChanges(); };
+    EXPECT_TRUE(CanExitProgram());
+    EXPECT_EQ(pendingAtLibraryWrite, std::optional<bool>(true));
+    EXPECT_FALSE(hive->hasPendingChanges());
 }
 
 TEST_F(Shutdown, RefusalsKeepTheProgramRunning)
