@@ -30,6 +30,7 @@
 #include "platform/registryhive.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLabel>
 #include <QApplication>
 #include <QIcon>
@@ -76,22 +77,33 @@ void TVYXQEForm::FinishStartup()
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();
     const QIcon helpIcon = lazyThemeIcon(QStringLiteral("help-contents"));
+    // Each item is made whole before it joins the bar: the shown bar lays itself out again
+    // for every change of an item on it.
+    const auto separator = [menuBar] {
+        auto *line = new QAction(menuBar);
+        line->setSeparator(true);
+        return line;
+    };
     if (m_dynamicHelpItem == nullptr) {
-        m_dynamicHelpSeparator = menuBar->addSeparator();
-        m_dynamicHelpItem = menuBar->addAction(helpIcon, QStringLiteral("Help"));
+        m_dynamicHelpSeparator = separator();
+        m_dynamicHelpItem = new QAction(helpIcon, QStringLiteral("Help"), menuBar);
         m_dynamicHelpItem->setObjectName(QStringLiteral("DynamicHelpItem"));
         m_dynamicHelpItem->setStatusTip(QStringLiteral("Go to online help page."));
         m_dynamicHelpItem->setShortcut(QKeySequence(Qt::Key_F1));
         m_dynamicHelpItem->setEnabled(false);
         UpdateDynamicHelpBar();
+        menuBar->addAction(m_dynamicHelpSeparator);
+        menuBar->addAction(m_dynamicHelpItem);
     }
     if (m_askQuestionItem == nullptr) {
-        menuBar->addSeparator();
-        m_askQuestionItem = menuBar->addAction(helpIcon, QStringLiteral("Ask Question"));
+        QAction *line = separator();
+        m_askQuestionItem = new QAction(helpIcon, QStringLiteral("Ask Question"), menuBar);
         m_askQuestionItem->setObjectName(QStringLiteral("AskQuestionItem"));
         m_askQuestionItem->setStatusTip(
             QStringLiteral("Opens a web page to ask a question or give feedback."));
         m_askQuestionItem->setEnabled(false);
+        menuBar->addAction(line);
+        menuBar->addAction(m_askQuestionItem);
     }
     if (ResultsServices *results = resultsServices())
         results->UpdateDynamicHelpTimer();
@@ -164,8 +176,20 @@ void TVYXQEForm::reopenLastDocuments()
 
 void TVYXQEForm::setStartupHints()
 {
+    // The commands are the window's own children: found by name in one pass over them, not
+    // by a search of the whole window for each (a name found nowhere there is searched for
+    // as before).
+    QHash<QString, QAction *> ownActions;
+    for (QAction *action : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+        if (!ownActions.contains(action->objectName()))
+            ownActions.insert(action->objectName(), action); // the first of a name, as found
+    }
     for (const CommandHint &row : startupCommandHints()) {
-        if (auto *action = findChild<QAction *>(QString::fromLatin1(row.objectName))) {
+        const QString name = QString::fromLatin1(row.objectName);
+        QAction *action = ownActions.value(name);
+        if (action == nullptr)
+            action = findChild<QAction *>(name);
+        if (action != nullptr) {
             action->setStatusTip(toQString(row.hint));
             action->setToolTip(toQString(row.hint));
         }
