@@ -3,6 +3,7 @@
 #include "platform/charclass.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace registryfile {
@@ -31,6 +32,16 @@ std::optional<std::u16string> readQuoted(std::u16string_view text, size_t &pos)
 {
     std::u16string out;
     for (++pos; pos < text.size(); ++pos) {
+        // The plain run up to the next quote or backslash in one go.
+        const size_t special = text.find_first_of(u"\"\\", pos);
+        if (special != pos) {
+            out.append(text.substr(pos, special - pos));
+            if (special == std::u16string_view::npos) {
+                pos = text.size();
+                break;
+            }
+            pos = special;
+        }
         char16_t c = text[pos];
         if (c == u'"') {
             ++pos;
@@ -186,8 +197,17 @@ std::vector<std::optional<std::u16string>> decodeLines(std::string_view bytes)
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (line.find('\0') != std::string_view::npos) {
+            lines.emplace_back(std::nullopt);
+            continue;
+        }
+        // Most lines are ASCII, which decodes unit for unit and needs no check.
+        if (std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; })) {
+            lines.emplace_back(std::u16string(line.begin(), line.end()));
+            continue;
+        }
         std::u16string decoded = utf8ToUtf16(line);
-        if (line.find('\0') != std::string_view::npos || utf16ToUtf8(decoded) != line)
+        if (utf16ToUtf8(decoded) != line)
             lines.emplace_back(std::nullopt);
         else
             lines.emplace_back(std::move(decoded));
