@@ -137,8 +137,10 @@ void LinksCommands::buildPanelMenu()
             [this] { m_form.router().run(ActionId::ViewLinkInfoPanel); });
     panel->addAction(hide);
     panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-    if (isProgramRunning() && prg->interfaceSettings != nullptr)
-        panel->setVisible(prg->interfaceSettings->Flags2V45 & kFlags2LinkInfoPanel);
+    // A panel to be shown shows with its sheet; showing it now would lay it out while hidden.
+    if (isProgramRunning() && prg->interfaceSettings != nullptr &&
+        !(prg->interfaceSettings->Flags2V45 & kFlags2LinkInfoPanel))
+        panel->hide();
 }
 
 void LinksCommands::bindCommands()

@@ -229,6 +229,9 @@ void ResultTabs::buildLinksSheet()
     auto *content = new QWidget(place);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The stack shows its first page at once, which lays that page out: it takes the content
+    // while still empty, and the content is laid out when the sheet first shows.
+    m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content, place);
     auto *panel = new QWidget(content);
     panel->setObjectName(QStringLiteral("LinksPanel"));
     auto *labels = new QVBoxLayout(panel);
@@ -247,7 +250,6 @@ void ResultTabs::buildLinksSheet()
     layout->addWidget(view, 1);
     layout->addWidget(panel);
     m_linksContent = content;
-    m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content, place);
 }
 
 void ResultTabs::setLinksToolbar(QWidget *toolbar)

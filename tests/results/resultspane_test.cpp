@@ -7,6 +7,7 @@
 #include "model/fileinfoclass.h"
 #include "support/tempfolder.h"
 #include "mainwindow/actionregistry.h"
+#include "results/resultsheetstack.h"
 #include "results/resultspane.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr uint32_t kResultsShown = 0x400;
+constexpr uint32_t kLinkInfoPanel = 0x10000; // Flags2V45
 
 std::vector<std::u16string> queuedCommands()
 {
@@ -272,5 +274,55 @@ TEST_F(ResultsWindowTest, TabCaptionRefreshShowsTheDocumentsName)
         ASSERT_GT(tabs->count(), 0);
         EXPECT_TRUE(tabs->tabText(tabs->count() - 1).contains(QStringLiteral("renamed.html")))
             << tabs->tabText(tabs->count() - 1).toStdString();
+    }
+}
+
+// The Links sheet is laid out when it first shows: its toolbar on top, the list, and the
+// information panel below as the setting has it.
+TEST_F(ResultsWindowTest, TheLinksSheetShowsToolbarListAndPanelInOrder)
+{
+    prg->interfaceSettings->Flags40 |= kResultsShown;
+    form->ApplyViewOptions(0);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    results->pane().setActiveSheet(ResultsSheet::Links);
+    // As a validated document leaves it: the links, not the placeholder.
+    static_cast<ResultSheetStack *>(results->resultTabs().sheetWidget(ResultsSheet::Links))
+        ->setPlaceholderShown(false);
+    QWidget *sheet = results->pane().sheet(ResultsSheet::Links);
+    auto *toolbar = sheet->findChild<QWidget *>("LinksToolbar");
+    auto *list = sheet->findChild<QWidget *>("LinksListView");
+    auto *panel = sheet->findChild<QWidget *>("LinksPanel");
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(panel, nullptr);
+    const auto inOrder = [&] {
+        QApplication::processEvents();
+        EXPECT_TRUE(toolbar->isVisible());
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(toolbar->y(), 0);
+        EXPECT_GT(toolbar->height(), 0);
+        EXPECT_GE(list->y(), toolbar->geometry().bottom());
+        EXPECT_GT(list->height(), 0);
+    };
+    inOrder();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GE(panel->y(), list->geometry().bottom());
+    EXPECT_GT(panel->height(), 0);
+
+    // Turned off, the panel hides and the list takes its place; turned on, it comes back.
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        if (shown)
+            prg->interfaceSettings->Flags2V45 |= kLinkInfoPanel;
+        else
+            prg->interfaceSettings->Flags2V45 &= ~kLinkInfoPanel;
+        form->ApplyViewOptions(0);
+        inOrder();
+        EXPECT_EQ(panel->isVisible(), shown);
+        if (shown)
+            EXPECT_GE(panel->y(), list->geometry().bottom());
+        else
+            EXPECT_EQ(list->geometry().bottom(), list->parentWidget()->rect().bottom());
     }
 }
