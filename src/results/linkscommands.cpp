@@ -116,13 +116,15 @@ void LinksCommands::connectList()
 
 void LinksCommands::buildToolbar()
 {
-    auto *toolbar = new QToolBar(QStringLiteral("Links"));
-    toolbar->setObjectName(QStringLiteral("LinksToolbar"));
-    toolbar->setIconSize(QSize(16, 16));
-    for (ActionId id : {A::ResultsPopupCheckLinks, A::ResultsPopupStopCheckingLinks,
-                        A::LinksNetworkOptions, A::LinksHelp})
-        toolbar->addAction(m_form.commands().action(id));
-    m_tabs.setLinksToolbar(toolbar);
+    m_tabs.setLinksToolbarMaker([&commands = m_form.commands()]() -> QWidget * {
+        auto *toolbar = new QToolBar(QStringLiteral("Links"));
+        toolbar->setObjectName(QStringLiteral("LinksToolbar"));
+        toolbar->setIconSize(QSize(16, 16));
+        for (ActionId id : {A::ResultsPopupCheckLinks, A::ResultsPopupStopCheckingLinks,
+                            A::LinksNetworkOptions, A::LinksHelp})
+            toolbar->addAction(commands.action(id));
+        return toolbar;
+    });
 }
 
 void LinksCommands::buildPanelMenu()

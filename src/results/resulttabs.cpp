@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -252,13 +253,28 @@ void ResultTabs::buildLinksSheet()
     m_linksContent = content;
 }
 
-void ResultTabs::setLinksToolbar(QWidget *toolbar)
+void ResultTabs::setLinksToolbarMaker(std::function<QWidget *()> makeToolbar)
 {
-    if (!m_linksContent || toolbar == nullptr)
+    if (!m_linksContent || !makeToolbar)
         return;
-    static_cast<QVBoxLayout *>(m_linksContent->layout())->insertWidget(0, toolbar);
     // The toolbar must not make the results pane taller than its smallest height.
     m_linksContent->setMinimumSize(1, 1);
+    m_makeLinksToolbar = std::move(makeToolbar);
+    if (m_linksContent->isVisible())
+        insertLinksToolbar();
+    else
+        m_linksContent->installEventFilter(this);
+}
+
+void ResultTabs::insertLinksToolbar()
+{
+    if (!m_makeLinksToolbar)
+        return;
+    m_linksContent->removeEventFilter(this);
+    QWidget *toolbar = std::exchange(m_makeLinksToolbar, {})();
+    static_cast<QVBoxLayout *>(m_linksContent->layout())->insertWidget(0, toolbar);
+    if (m_linksContent->isVisible())
+        toolbar->show();
 }
 
 void ResultTabs::buildStructureSheet()
@@ -336,6 +352,8 @@ bool ResultTabs::eventFilter(QObject *watched, QEvent *event)
                 makeSheetView(static_cast<ResultsSheet>(i));
         if (watched == m_tagCountHost)
             tagCountView();
+        if (watched == m_linksContent)
+            insertLinksToolbar();
         if (watched == m_structureHost)
             structureView();
         else if (watched == m_structurePanel)

@@ -105,8 +105,9 @@ public:
     LinkListModel *linkList() const { return m_links.get(); }
     TagCountModel *tagCounts() const { return m_tagCounts.get(); }
     QLabel *linkLabel() const;
-    // Puts the toolbar above the Links list (the sheet owns it from then on).
-    void setLinksToolbar(QWidget *toolbar);
+    // The toolbar above the Links list is made when the list first shows (at once if it
+    // shows now); the sheet owns it.
+    void setLinksToolbarMaker(std::function<QWidget *()> makeToolbar);
     // The Comment column was hidden by the last fill because no link had a comment.
     bool isCommentColumnEmpty() const { return m_commentColumnEmpty; }
     QLabel *absoluteLabel() const;
@@ -167,6 +168,7 @@ private:
     QTreeView *makeSheetView(ResultsSheet sheet);
     static bool treeSheetSlot(ResultsSheet sheet);
     void buildLinksSheet();
+    void insertLinksToolbar();
     void buildStructureSheet();
     void setTabImagesAndCaptions(fileinfoclass *document);
     // Shows the placeholder over the sheet when the document has no result; true then.
@@ -197,6 +199,7 @@ private:
     std::unique_ptr<LinkListModel> m_links;
     QPointer<QTreeView> m_linksView; // in m_sheets
     QPointer<QWidget> m_linksContent; // in m_sheets
+    std::function<QWidget *()> m_makeLinksToolbar; // until the toolbar is made
     bool m_commentColumnEmpty = false;
     QPointer<QLabel> m_linkLabel;
     QPointer<QLabel> m_absoluteLabel;

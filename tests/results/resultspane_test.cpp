@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,9 @@ TEST_F(ResultsWindowTest, TabCaptionRefreshShowsTheDocumentsName)
 // information panel below as the setting has it.
 TEST_F(ResultsWindowTest, TheLinksSheetShowsToolbarListAndPanelInOrder)
 {
+    QWidget *sheet = results->pane().sheet(ResultsSheet::Links);
+    // The toolbar is made as the list first shows.
+    EXPECT_EQ(sheet->findChild<QWidget *>("LinksToolbar"), nullptr);
     prg->interfaceSettings->Flags40 |= kResultsShown;
     form->ApplyViewOptions(0);
     form->show();
@@ -289,13 +293,19 @@ TEST_F(ResultsWindowTest, TheLinksSheetShowsToolbarListAndPanelInOrder)
     // As a validated document leaves it: the links, not the placeholder.
     static_cast<ResultSheetStack *>(results->resultTabs().sheetWidget(ResultsSheet::Links))
         ->setPlaceholderShown(false);
-    QWidget *sheet = results->pane().sheet(ResultsSheet::Links);
     auto *toolbar = sheet->findChild<QWidget *>("LinksToolbar");
     auto *list = sheet->findChild<QWidget *>("LinksListView");
     auto *panel = sheet->findChild<QWidget *>("LinksPanel");
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(panel, nullptr);
+    constexpr std::array kToolbarCommands{ActionId::ResultsPopupCheckLinks,
+                                          ActionId::ResultsPopupStopCheckingLinks,
+                                          ActionId::LinksNetworkOptions, ActionId::LinksHelp};
+    const QList<QAction *> commands = toolbar->actions();
+    ASSERT_EQ(commands.size(), qsizetype(kToolbarCommands.size()));
+    for (size_t i = 0; i < kToolbarCommands.size(); ++i)
+        EXPECT_EQ(commands[qsizetype(i)], form->commands().action(kToolbarCommands[i])) << i;
     const auto inOrder = [&] {
         QApplication::processEvents();
         EXPECT_TRUE(toolbar->isVisible());
