@@ -41,6 +41,7 @@
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/shellpanels.h"
 #include "app/windows/backingstorewarmup.h"
+#include "app/windows/firstpaintlayout.h"
 #include "app/windows/cachedtabbar.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/filedialogs.h"
@@ -531,6 +532,9 @@ void TVYXQEForm::showAtStart()
         // The first idle pass runs before the first paint; meanwhile the paint's memory is
         // mapped in on the paint helper thread.
         m_backingStoreWarmUp = std::make_unique<BackingStoreWarmUp>(*this);
+        // The first idle pass and the activation change the layout before that paint: applied
+        // first, the new layout is painted once.
+        m_firstPaintLayout = std::make_unique<FirstPaintLayout>(*this);
     }
     IdleScheduler *idle = m_idle.get();
     m_inputTrigger = std::make_unique<InputIdleTrigger>([idle] { idle->request(); });

@@ -34,6 +34,7 @@ class EditorInstallation;
 class EditorView;
 class IdleScheduler;
 class BackingStoreWarmUp;
+class FirstPaintLayout;
 class InputIdleTrigger;
 class MainStatusBar;
 class PrintCommands;
@@ -551,6 +552,7 @@ private:
     bool m_userWordsWarned = false; // the user's words could not be kept; said once a run
     std::unique_ptr<InputIdleTrigger> m_inputTrigger; // while the idle pass runs
     std::unique_ptr<BackingStoreWarmUp> m_backingStoreWarmUp; // from show to the first paint
+    std::unique_ptr<FirstPaintLayout> m_firstPaintLayout;     // from show to the first paint
     std::unique_ptr<QObject> m_applicationHook;       // the application's event filter
     std::vector<std::pair<QPointer<QAction>, bool>> m_popupMenuStates;
     std::shared_ptr<SciEditDocument> m_scratchPad1;
