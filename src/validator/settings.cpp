@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace validator {
 
@@ -87,9 +89,12 @@ bool isSavedText(int32_t id)
 
 } // namespace
 
+// Each calling program's settings are a key of their own below this one.
+constexpr char16_t kSettingsParentKey[] = u"Software\\Brindlecote\\Tessaline v4\\Validator";
+
 std::u16string settingsKeyPath(const std::u16string &callerName)
 {
-    return u"Software\\Brindlecote\\Tessaline v4\\Validator\\" + callerName;
+    return kSettingsParentKey + (u"\\" + callerName);
 }
 
 void applyDefaultSettings(ValueStore &values)
@@ -198,8 +203,8 @@ int32_t readSettings(ConfigurationObject &config)
             int32_t index = 0;
             bool indexed = false;
             std::u16string_view view(name);
-            if (number && startsWith(view, u"Flags") && parseIds(view.substr(5), id, index, indexed) &&
-                !indexed) {
+            if (number && startsWith(view, u"Flags") &&
+                parseIds(view.substr(5), id, index, indexed) && !indexed) {
                 config.values.setFlag(id, 0xFFFFFFFFu, false);
                 config.values.setFlag(id, static_cast<uint32_t>(registry.readInteger(name)), true);
             } else if (number && startsWith(view, u"Integer") &&
@@ -209,7 +214,8 @@ int32_t readSettings(ConfigurationObject &config)
                 else
                     config.values.setInteger(id, registry.readInteger(name));
             } else if (text && startsWith(view, u"Text") &&
-                       parseIds(view.substr(4), id, index, indexed) && !indexed && isSavedText(id)) {
+                       parseIds(view.substr(4), id, index, indexed) && !indexed &&
+                       isSavedText(id)) {
                 config.values.setText(id, registry.readString(name));
             } else if (text && startsWith(view, u"Named") &&
                        parseIds(view.substr(5), id, index, indexed) && indexed) {
@@ -239,6 +245,69 @@ int32_t readSettings(ConfigurationObject &config)
     }
 }
 
+namespace {
+
+// One value of the settings key, as writeSettings stores it.
+struct NamedSetting
+{
+    std::u16string name;
+    RegistryValue value;
+};
+
+std::vector<NamedSetting> storedValues(const ConfigurationObject &config)
+{
+    std::vector<NamedSetting> values;
+    const auto integer = [&values](std::u16string name, int32_t value) {
+        values.push_back({std::move(name), RegistryValue::fromDword(static_cast<uint32_t>(value))});
+    };
+    const auto text = [&values](std::u16string name, std::u16string_view value) {
+        values.push_back({std::move(name), RegistryValue::fromText(RegistryType::String, value)});
+    };
+    for (const auto &[id, word] : config.values.flags())
+        integer(valueName(u"Flags", id), static_cast<int32_t>(word));
+    for (const auto &[id, value] : config.values.integers())
+        integer(valueName(u"Integer", id), value);
+    for (const auto &[key, value] : config.values.integers2())
+        integer(valueName(u"Integer", key.first) + u"_" + utf8ToUtf16(std::to_string(key.second)),
+                value);
+    for (const auto &[id, value] : config.values.texts()) {
+        if (isSavedText(id) && value)
+            text(valueName(u"Text", id), *value);
+    }
+    std::map<int32_t, int32_t> counts;
+    for (const auto &[key, value] : config.values.namedValues()) {
+        std::u16string suffix = utf8ToUtf16(std::to_string(key.first)) + u"_" +
+                                utf8ToUtf16(std::to_string(counts[key.first]++));
+        text(u"Named" + suffix, key.second);
+        integer(u"NamedValue" + suffix, value);
+    }
+    return values;
+}
+
+// Whether the caller's key holds these values and nothing else, under these very names (a
+// name differing in case only would be written anew).
+bool keyHoldsExactly(const std::u16string &caller, const std::vector<NamedSetting> &values)
+{
+    Registry registry; // a read-only open key leaves its object reading only
+    registry.setRootKey(RegistryRoot::CurrentUser);
+    if (!registry.openKeyReadOnly(kSettingsParentKey))
+        return false;
+    const std::vector<std::u16string> keys = registry.getKeyNames();
+    registry.closeKey();
+    if (std::find(keys.begin(), keys.end(), caller) == keys.end() ||
+        !registry.openKeyReadOnly(settingsKeyPath(caller)))
+        return false;
+    const std::vector<std::u16string> names = registry.getValueNames();
+    bool same = !registry.hasSubKeys() && names.size() == values.size();
+    for (size_t i = 0; same && i < values.size(); ++i)
+        same = std::find(names.begin(), names.end(), values[i].name) != names.end() &&
+               registry.readValue(values[i].name) == values[i].value;
+    registry.closeKey();
+    return same;
+}
+
+} // namespace
+
 int32_t writeSettings(ConfigurationObject &config)
 {
     std::u16string caller = callerName(config);
@@ -248,30 +317,17 @@ int32_t writeSettings(ConfigurationObject &config)
         RegistryHive::SaveBatch batch;
         Registry registry;
         registry.setRootKey(RegistryRoot::CurrentUser);
+        const std::vector<NamedSetting> values = storedValues(config);
+        // Nothing to change: the settings file need not even be compared.
+        if (keyHoldsExactly(caller, values))
+            return 0;
         std::u16string path = settingsKeyPath(caller);
         if (registry.keyExists(path) && !registry.deleteKey(path))
             return -1;
         if (!registry.openKey(path, true))
             return -1;
-        for (const auto &[id, word] : config.values.flags())
-            registry.writeInteger(valueName(u"Flags", id), static_cast<int32_t>(word));
-        for (const auto &[id, value] : config.values.integers())
-            registry.writeInteger(valueName(u"Integer", id), value);
-        for (const auto &[key, value] : config.values.integers2())
-            registry.writeInteger(valueName(u"Integer", key.first) + u"_" +
-                                      utf8ToUtf16(std::to_string(key.second)),
-                                  value);
-        for (const auto &[id, text] : config.values.texts()) {
-            if (isSavedText(id) && text)
-                registry.writeString(valueName(u"Text", id), *text);
-        }
-        std::map<int32_t, int32_t> counts;
-        for (const auto &[key, value] : config.values.namedValues()) {
-            std::u16string suffix = utf8ToUtf16(std::to_string(key.first)) + u"_" +
-                                    utf8ToUtf16(std::to_string(counts[key.first]++));
-            registry.writeString(u"Named" + suffix, key.second);
-            registry.writeInteger(u"NamedValue" + suffix, value);
-        }
+        for (const NamedSetting &setting : values)
+            registry.writeValue(setting.name, setting.value);
         std::u16string error;
         return registry.closeKey() && batch.finish(error) ? 0 : -1;
     } catch (const std::exception &) {

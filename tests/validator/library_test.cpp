@@ -190,6 +190,44 @@ TEST(ValidatorLibrary, SettingsSurviveWriteAndRead)
         EXPECT_EQ(lib.VyxFreeHandle(handle, 0), 0);
 }
 
+// Settings written again leave the key as a fresh write would: a value that is not one of them
+// goes, a name whose case differs is written anew, and what is unchanged leaves the file alone.
+TEST(ValidatorLibrary, SettingsWrittenAgainLeaveTheKeyAsAFreshWrite)
+{
+    VyxLibrary &lib = vyxLib();
+    const std::string path = g_registry->folder() + "/registry.reg";
+    const auto readFile = [&path] {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    };
+    int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    lib.VyxSetStringW(config, vyx::kCfgCallerName, u"RewriteTest");
+    ASSERT_EQ(lib.VyxReadFromRegistry(config, 0), 0);
+    lib.VyxSetFlag(config, vyx::kCfgFlagsOffline, vyx::kOfflineBit, 1);
+    ASSERT_EQ(lib.VyxWriteToRegistry(0, config, 0), 0);
+    const std::string written = readFile();
+    const std::string section = "[HKEY_CURRENT_USER\\Software\\Brindlecote\\Tessaline v4\\"
+                                "Validator\\RewriteTest]\n";
+    const size_t at = written.find(section);
+    ASSERT_NE(at, std::string::npos) << written;
+    const size_t flag = written.find("\"Flags", at);
+    ASSERT_NE(flag, std::string::npos);
+
+    std::string edited = written;
+    edited[flag + 1] = 'f';
+    edited.insert(at + section.size(), "\"Stray\"=dword:00000001\n");
+    {
+        std::ofstream file(path, std::ios::trunc);
+        file << edited;
+    }
+    ASSERT_EQ(lib.VyxWriteToRegistry(0, config, 0), 0);
+    EXPECT_EQ(readFile(), written);
+
+    ASSERT_EQ(lib.VyxWriteToRegistry(0, config, 0), 0);
+    EXPECT_EQ(readFile(), written);
+    EXPECT_EQ(lib.VyxFreeHandle(config, 0), 0);
+}
+
 TEST(ValidatorLibrary, CookieJar)
 {
     VyxLibrary &lib = vyxLib();
