@@ -3,7 +3,6 @@
 #include "app/startup/displaycheck.h"
 #include "app/startup/startup.h"
 #include "app/ui/taskdialog.h"
-#include "app/windows/fontconfigwarmup.h"
 #include "app/windows/icontheme.h"
 #include "app/windows/standardiconstyle.h"
 #include "app/startup/qtwindowsystemservices.h"
@@ -64,8 +63,6 @@ extern "C" int TessalineRunWindow(int argc, char **argv)
     // The browser engine sets what it needs before the application object exists; its
     // module is loaded when the first browser is made.
     installBrowserEngineModule();
-    // Read while the application object is built.
-    FontConfigWarmUp fontConfiguration;
     QApplication application(argc, argv);
     qInstallMessageHandler(s_qtMessages);
     s_runtimeFolder = nullptr;
