@@ -233,16 +233,29 @@ std::u16string_view foldNameInto(std::u16string &buffer, std::u16string_view nam
     return buffer;
 }
 
+namespace {
+
+// The path's next name, taken off its front; empty names (stray separators) are skipped, and
+// an empty result means the path is used up.
+std::u16string_view takePathPart(std::u16string_view &path)
+{
+    while (!path.empty()) {
+        const size_t slash = path.find(u'\\');
+        const std::u16string_view part = path.substr(0, slash);
+        path.remove_prefix(slash == std::u16string_view::npos ? path.size() : slash + 1);
+        if (!part.empty())
+            return part;
+    }
+    return {};
+}
+
+} // namespace
+
 std::vector<std::u16string> splitPath(std::u16string_view path)
 {
     std::vector<std::u16string> parts;
-    while (!path.empty()) {
-        size_t slash = path.find(u'\\');
-        std::u16string_view part = path.substr(0, slash);
-        if (!part.empty())
-            parts.emplace_back(part);
-        path.remove_prefix(slash == std::u16string_view::npos ? path.size() : slash + 1);
-    }
+    for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path))
+        parts.emplace_back(part);
     return parts;
 }
 
@@ -274,12 +287,7 @@ Node *findNode(Node &root, std::u16string_view path)
 {
     Node *node = &root;
     std::u16string folded;
-    while (!path.empty()) {
-        const size_t slash = path.find(u'\\');
-        const std::u16string_view part = path.substr(0, slash);
-        path.remove_prefix(slash == std::u16string_view::npos ? path.size() : slash + 1);
-        if (part.empty())
-            continue;
+    for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path)) {
         auto found = node->keys.find(foldNameInto(folded, part));
         if (found == node->keys.end())
             return nullptr;

@@ -315,12 +315,12 @@ int32_t writeSettings(ConfigurationObject &config)
         // The key is emptied and filled again: one write of the file at the end, and none
         // when the settings are what it holds already.
         RegistryHive::SaveBatch batch;
-        Registry registry;
-        registry.setRootKey(RegistryRoot::CurrentUser);
         const std::vector<NamedSetting> values = storedValues(config);
         // Nothing to change: the settings file need not even be compared.
         if (keyHoldsExactly(caller, values))
             return 0;
+        Registry registry;
+        registry.setRootKey(RegistryRoot::CurrentUser);
         std::u16string path = settingsKeyPath(caller);
         if (registry.keyExists(path) && !registry.deleteKey(path))
             return -1;
