@@ -548,6 +548,8 @@ void BatchWizTargetClass::processValResults()
         }
         freeHandle(target->jobHandle);
         if (!(target->flags & kRedirected) && target->webRequest != nullptr) {
+            // Workers following links compare the run's requests under this lock.
+            std::lock_guard lock(job->targetPassLock);
             target->typeFlags.fetch_or(kTypeRequestReleased);
             delete target->webRequest;
             target->webRequest = nullptr;
