@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -163,6 +164,33 @@ void removeSocketFile(const QString &path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
+// The sockets (and other special files, as another instance may have left) in the folder whose
+// names begin with the prefix, in name order. Read directly: a name filter would compile a
+// pattern for one prefix test at every start.
+QStringList specialFilesStartingWith(const QString &folder, const QString &prefix)
+{
+    QStringList paths;
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    DIR *listing = ::opendir(encodedFolder.constData());
+    if (listing == nullptr)
+        return paths;
+    const QByteArray encodedPrefix = QFile::encodeName(prefix);
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(encodedPrefix))
+            continue;
+        const QByteArray path = encodedFolder + '/' + name;
+        struct stat status = {};
+        if (::stat(path.constData(), &status) != 0 || S_ISREG(status.st_mode) ||
+            S_ISDIR(status.st_mode))
+            continue;
+        paths.append(QFile::decodeName(path));
+    }
+    ::closedir(listing);
+    paths.sort();
+    return paths;
+}
+
 } // namespace
 
 namespace InstanceChannel {
@@ -191,9 +219,9 @@ FindResult findInstance(const QString &caption, bool captionGiven, QString &path
     QStringList candidates{
         socketPathFor(captionGiven ? caption : QString::fromUtf16(kDefaultCaption))};
     if (!captionGiven) {
-        const QDir folder(socketFolder());
-        for (const QString &name : folder.entryList({socketPrefix() + u'*'}, QDir::System))
-            candidates.append(folder.filePath(name));
+        const QString folder = socketFolder();
+        if (!folder.isEmpty())
+            candidates.append(specialFilesStartingWith(folder, socketPrefix()));
         candidates.removeDuplicates();
     }
     for (const QString &candidate : candidates) {

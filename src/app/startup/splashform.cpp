@@ -2,10 +2,12 @@
 
 #include "app/productinfo.h"
 #include "app/qstringadapter.h"
+#include "app/services/desktoplauncher.h"
 #include "app/windows/screendensity.h"
 
 #include <QBackingStore>
 #include <QColor>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,8 +16,11 @@
 #include <QPalette>
 #include <QRegion>
 #include <QScreen>
-#include <QVBoxLayout>
+#include <QSizePolicy>
+#include <QStyle>
+#include <QUrl>
 #include <QWindow>
+#include <QtMath>
 
 namespace {
 
@@ -23,12 +28,19 @@ constexpr int kClientWidth = 568; // at 96 pixels per inch
 constexpr int kLabelWidth = 540;
 constexpr int kLargeTextHeight = 13; // character height in pixels
 
-QLabel *addLabel(QWidget *parent, QVBoxLayout *layout, const char *name, const QString &text)
+QLabel *addLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    layout->addWidget(label);
+    label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QFont largeFont(const QLabel *label)
+{
+    QFont large = label->font();
+    large.setPixelSize(ScaleForDpi(kLargeTextHeight));
+    return large;
 }
 
 } // namespace
@@ -38,48 +50,67 @@ TSplashForm::TSplashForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("SplashForm"));
     setWindowTitle(QStringLiteral("Tessaline"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
-    outer->addWidget(Panel1);
-    auto *layout = new QVBoxLayout(Panel1);
 
-    LoadingLabel = addLabel(Panel1, layout, "LoadingLabel", QStringLiteral("Loading Tessaline..."));
-    QFont large = LoadingLabel->font();
-    large.setPixelSize(ScaleForDpi(kLargeTextHeight));
-    large.setBold(true);
-    LoadingLabel->setFont(large);
-    // A palette rather than a style sheet: a sheet gives the label a style of its own, made
-    // and polished while every start waits for its splash.
-    QPalette navy = LoadingLabel->palette();
+    // A palette rather than a style sheet: a sheet gives a label a style of its own, made and
+    // polished while every start waits for its splash.
+    QPalette navy = palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    LoadingLabel->setPalette(navy);
-    LoadingLabel->setFixedWidth(ScaleForDpi(kLabelWidth));
 
-    Copyright = addLabel(Panel1, layout, "Copyright", QString());
-    VyxHomeLinkLabel = addLabel(Panel1, layout, "VyxHomeLinkLabel", QString());
+    LoadingLabel = addLabel(Panel1, "LoadingLabel", QStringLiteral("Loading Tessaline..."));
+    QFont loading = largeFont(LoadingLabel);
+    loading.setBold(true);
+    LoadingLabel->setFont(loading);
+    LoadingLabel->setPalette(navy);
+
+    Copyright = addLabel(Panel1, "Copyright", QString());
+
+    // The address drawn as a link in plain text: a rich-text label builds a text document
+    // and its layout for one line.
     const QString site = toQString(kMakerWebServer);
-    VyxHomeLinkLabel->setText(
-        QStringLiteral("<a href=\"%1\" style=\"color: navy\">%1</a>").arg(site));
-    VyxHomeLinkLabel->setOpenExternalLinks(true);
-    QFont link = VyxHomeLinkLabel->font();
-    link.setPixelSize(ScaleForDpi(kLargeTextHeight));
+    VyxHomeLinkLabel = addLabel(Panel1, "VyxHomeLinkLabel", site);
+    QFont link = largeFont(VyxHomeLinkLabel);
     link.setUnderline(true);
     VyxHomeLinkLabel->setFont(link);
+    VyxHomeLinkLabel->setPalette(navy);
+    VyxHomeLinkLabel->setCursor(Qt::PointingHandCursor);
+    VyxHomeLinkLabel->installEventFilter(this);
 
-    StatusLabel = addLabel(Panel1, layout, "StatusLabel", QStringLiteral("Status"));
+    StatusLabel = addLabel(Panel1, "StatusLabel", QStringLiteral("Status"));
     QFont bold = StatusLabel->font();
     bold.setBold(true);
     StatusLabel->setFont(bold);
     StatusLabel->setAlignment(Qt::AlignCenter);
 
-    setFixedWidth(ScaleForDpi(kClientWidth));
-    adjustSize();
+    placeLabels();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TSplashForm::placeLabels()
+{
+    // One line each, top to bottom, as a column layout would place them, but from the fonts'
+    // line heights alone: a layout measures every text (shaping it) to learn those heights.
+    QStyle *look = style();
+    const int margin = Panel1->frameWidth() + look->pixelMetric(QStyle::PM_LayoutTopMargin);
+    int spacing = look->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+    if (spacing < 0)
+        spacing = look->combinedLayoutSpacing(QSizePolicy::Label, QSizePolicy::Label, Qt::Vertical,
+                                              nullptr, Panel1);
+    const int width = ScaleForDpi(kClientWidth);
+    int top = margin;
+    for (QLabel *label : {LoadingLabel, Copyright, VyxHomeLinkLabel, StatusLabel}) {
+        const int height = qCeil(QFontMetricsF(label->font()).height());
+        const int labelWidth =
+            label == LoadingLabel ? ScaleForDpi(kLabelWidth) : width - 2 * margin;
+        label->setGeometry(margin, top, labelWidth, height);
+        top += height + spacing;
+    }
+    setFixedSize(width, top - spacing + margin);
+    Panel1->setGeometry(rect());
 }
 
 void TSplashForm::setCopyrightText(const QString &text)
@@ -119,6 +150,17 @@ void TSplashForm::FormMouseMove(Qt::MouseButtons buttons)
 {
     if ((buttons & Qt::LeftButton) && windowHandle() != nullptr)
         windowHandle()->startSystemMove();
+}
+
+bool TSplashForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == VyxHomeLinkLabel && event->type() == QEvent::MouseButtonRelease) {
+        auto *release = static_cast<QMouseEvent *>(event);
+        if (release->button() == Qt::LeftButton &&
+            VyxHomeLinkLabel->rect().contains(release->position().toPoint()))
+            (void)desktopLauncher().openUrl(QUrl(VyxHomeLinkLabel->text()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSplashForm::mouseMoveEvent(QMouseEvent *event)

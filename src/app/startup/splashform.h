@@ -34,9 +34,12 @@ public:
     QLabel *StatusLabel = nullptr;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void placeLabels();
+
     bool m_paintedWhole = false;
 };

@@ -3,11 +3,17 @@
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/startup/splashform.h"
+#include "app/productinfo.h"
+#include "app/qstringadapter.h"
+#include "appfakes/recordinglauncher.h"
 
 #include <QBackingStore>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -99,5 +105,45 @@ TEST(StartupServices, SplashHoldsTheWholeWindowAfterEachStatusStep)
     ShowStartupStatus(u"Updating menus...", 0);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_TRUE(stored() == drawnAfresh()) << "shown again";
+    CloseSplashWindow();
+}
+
+// The lines are placed without a layout: each must still show whole, one under the other,
+// in its own font; and the address is a live link.
+TEST(StartupServices, SplashShowsEveryLineWholeAndOpensTheMakersSite)
+{
+    prgclass root;
+    root.interfaceSettings->Flags5 |= 0x100u;
+    ShowSplashWindow();
+    TSplashForm *splash = splashWindow();
+    ASSERT_NE(splash, nullptr);
+    int below = 0;
+    for (QLabel *label :
+         {splash->LoadingLabel, splash->Copyright, splash->VyxHomeLinkLabel, splash->StatusLabel}) {
+        const QRect place = label->geometry();
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(splash->rect().contains(place));
+        EXPECT_GE(place.top(), below);
+        EXPECT_GE(place.height(), QFontMetricsF(label->font()).height());
+        EXPECT_GE(place.width(), label->sizeHint().width()) << "a line cut short";
+        below = place.bottom() + 1;
+    }
+    EXPECT_TRUE(splash->LoadingLabel->font().bold());
+    EXPECT_TRUE(splash->VyxHomeLinkLabel->font().underline());
+
+    RecordingLauncher launcher;
+    QLabel *link = splash->VyxHomeLinkLabel;
+    const auto click = [link](Qt::MouseButton button) {
+        const QPointF at(4, 4);
+        QMouseEvent press(QEvent::MouseButtonPress, at, link->mapToGlobal(at), button, button, {});
+        QApplication::sendEvent(link, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, link->mapToGlobal(at), button, {}, {});
+        QApplication::sendEvent(link, &release);
+    };
+    click(Qt::RightButton);
+    EXPECT_TRUE(launcher.opened.empty()) << "only the left button follows the link";
+    click(Qt::LeftButton);
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened.front(), QUrl(toQString(kMakerWebServer)));
     CloseSplashWindow();
 }
