@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 ActionRegistry::ActionRegistry(QMainWindow &window, const CommandRouter &router)
     : m_window(window), m_router(router)
 {
@@ -52,7 +54,39 @@ QMenu *ActionRegistry::makeMenu(MenuId id) const
     menu->menuAction()->setObjectName(QString::fromLatin1(row->objectName));
     // First of the menu's connections: its items are there for every other handler.
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, id] { fillMenu(id); });
+    for (const MenuHandler &handler : std::exchange(m_waitingHandlers[size_t(id)], {}))
+        connectMenu(menu, handler);
     return menu;
+}
+
+void ActionRegistry::connectMenu(QMenu *menu, const MenuHandler &handler) const
+{
+    if (handler.context == nullptr)
+        return;
+    if (handler.signal == MenuSignal::AboutToShow)
+        QObject::connect(menu, &QMenu::aboutToShow, handler.context, handler.handler);
+    else
+        QObject::connect(menu, &QMenu::aboutToHide, handler.context, handler.handler);
+}
+
+void ActionRegistry::addMenuHandler(MenuId id, MenuHandler handler) const
+{
+    if (id == MenuId::MenuBar || size_t(id) >= m_menus.size())
+        return;
+    if (QMenu *menu = m_menus[size_t(id)])
+        connectMenu(menu, handler);
+    else
+        m_waitingHandlers[size_t(id)].push_back(std::move(handler));
+}
+
+void ActionRegistry::onAboutToShow(MenuId id, QObject *context, std::function<void()> handler) const
+{
+    addMenuHandler(id, {MenuSignal::AboutToShow, context, std::move(handler)});
+}
+
+void ActionRegistry::onAboutToHide(MenuId id, QObject *context, std::function<void()> handler) const
+{
+    addMenuHandler(id, {MenuSignal::AboutToHide, context, std::move(handler)});
 }
 
 void ActionRegistry::fillMenu(MenuId id) const

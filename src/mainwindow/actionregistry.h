@@ -5,14 +5,18 @@
 
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class CommandRouter;
 class QAction;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
+class QObject;
 class QToolBar;
 
 // The window's actions, menus and toolbars, made from the tables. Every action is also an
@@ -42,6 +46,11 @@ public:
     // The menu, its items perhaps not made yet: for its signals, or to show it (it makes them
     // as it opens, before any other aboutToShow handler runs).
     QMenu *menuObject(MenuId id) const;
+    // Runs handler, context being the receiver, each time the menu is about to show (its items
+    // made) or to hide, in the order the handlers were given. The menu is not made for it: the
+    // connections wait until something makes the menu.
+    void onAboutToShow(MenuId id, QObject *context, std::function<void()> handler) const;
+    void onAboutToHide(MenuId id, QObject *context, std::function<void()> handler) const;
     QToolBar *toolbar(ToolbarId id) const;
     // The menu bar, inside the toolbar that carries it (menuBarToolbar).
     QMenuBar *menuBar() const { return m_menuBar; }
@@ -54,10 +63,20 @@ public:
     QList<QKeySequence> windowKeys() const;
 
 private:
+    enum class MenuSignal { AboutToShow, AboutToHide };
+    struct MenuHandler
+    {
+        MenuSignal signal;
+        QPointer<QObject> context;
+        std::function<void()> handler;
+    };
+
     void makeActions(QMainWindow &window, const CommandRouter &router);
     QMenu *makeMenu(MenuId id) const;
     // Puts the table's items into the menu, once.
     void fillMenu(MenuId id) const;
+    void connectMenu(QMenu *menu, const MenuHandler &handler) const;
+    void addMenuHandler(MenuId id, MenuHandler handler) const;
     void makeMenuBar(QMainWindow &window);
     void makeToolbars(QMainWindow &window);
 
@@ -69,6 +88,8 @@ private:
     mutable std::array<QMenu *, kMenuCount> m_menus{};
     std::array<QToolBar *, size_t(ToolbarId::Count)> m_toolbars{}; // owned by the window
     mutable std::array<bool, kMenuCount> m_filled{};
+    // Handlers of menus not made yet, connected as the menu is made.
+    mutable std::array<std::vector<MenuHandler>, kMenuCount> m_waitingHandlers{};
     mutable std::array<SlotPlace, size_t(DynamicSlot::Count)> m_slots{};
     QMenuBar *m_menuBar = nullptr;        // owned by m_menuBarToolbar
     QToolBar *m_menuBarToolbar = nullptr; // owned by the window

@@ -62,13 +62,12 @@ void EditCommands::bind()
         router.route(gotoBookmarkAction(digit), [this, digit] { GotoBookmarkClick(digit); });
         commands.action(toggleBookmarkAction(digit))->setCheckable(true);
     }
-    QMenu *toggle = commands.menuObject(MenuId::EditToggleBookmark);
-    QMenu *go = commands.menuObject(MenuId::EditGotoBookmark);
-    QObject::connect(toggle, &QMenu::aboutToShow, &m_form, [this] { EditToggleBookmarkPopup(); });
-    QObject::connect(go, &QMenu::aboutToShow, &m_form, [this] { EditGotoBookmarkPopup(); });
+    commands.onAboutToShow(MenuId::EditToggleBookmark, &m_form,
+                           [this] { EditToggleBookmarkPopup(); });
+    commands.onAboutToShow(MenuId::EditGotoBookmark, &m_form, [this] { EditGotoBookmarkPopup(); });
     // The items' keys work whatever the menu showed last: a bookmark set from the keyboard can
     // be gone to at once.
-    QObject::connect(go, &QMenu::aboutToHide, &m_form, [&commands] {
+    commands.onAboutToHide(MenuId::EditGotoBookmark, &m_form, [&commands] {
         for (int digit = 0; digit <= 9; ++digit)
             commands.action(gotoBookmarkAction(digit))->setEnabled(true);
     });

@@ -155,8 +155,8 @@ void PrintCommands::bind()
     router.route(ActionId::FilePrintHiddenText, [this] { togglePrintFlag(kPrintHiddenText); });
     router.route(ActionId::FilePrintSpecialChars,
                  [this] { togglePrintFlag(kPrintSpecialChars); });
-    QObject::connect(m_form.commands().menuObject(MenuId::FilePrintOptions), &QMenu::aboutToShow,
-                     &m_form, [this] { FilePrintOptionsSubmenuPopup(); });
+    m_form.commands().onAboutToShow(MenuId::FilePrintOptions, &m_form,
+                                    [this] { FilePrintOptionsSubmenuPopup(); });
 }
 
 EditorView *PrintCommands::focusedView() const

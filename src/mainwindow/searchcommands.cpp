@@ -117,9 +117,8 @@ void SearchCommands::bind()
     router.route(ActionId::SearchExcludeWBSource, [this] { SearchExcludeWBSourceClick(); });
     router.route(ActionId::ViewLastReplaceAllOpenResults,
                  [this] { ViewLastReplaceAllOpenResultsClick(); });
-    if (QMenu *options = m_form.commands().menuObject(MenuId::SearchReplaceInAllOptions))
-        QObject::connect(options, &QMenu::aboutToShow, &m_form,
-                         [this] { SearchReplaceIInAllOptionsPopup(); });
+    m_form.commands().onAboutToShow(MenuId::SearchReplaceInAllOptions, &m_form,
+                                    [this] { SearchReplaceIInAllOptionsPopup(); });
     runDialog = [](FindReplaceDialog &dialog) { return RunModalDialog(dialog); };
 }
 

@@ -83,8 +83,7 @@ void TVYXQEForm::setUpDocks()
     m_router.route(ActionId::ViewStructure, [this] { ViewPanelClick(ActionId::ViewStructure); });
     for (ActionId id : {ActionId::ViewOpenDocuments, ActionId::ViewShell1, ActionId::ViewShell2})
         m_router.route(id, [this, id] { ViewPanelClick(id); });
-    connect(m_actions->menuObject(MenuId::ViewWindows), &QMenu::aboutToShow, this,
-            &TVYXQEForm::ViewWindowsPopup);
+    m_actions->onAboutToShow(MenuId::ViewWindows, this, [this] { ViewWindowsPopup(); });
 }
 
 void TVYXQEForm::DockRequestDock(QDockWidget &dock, Qt::DockWidgetArea area)

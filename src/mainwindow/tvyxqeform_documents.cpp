@@ -63,12 +63,11 @@ void TVYXQEForm::bindDocumentCommands()
     m_actions->enableRoutedActions();
     openTemplate = [tabs](const QString &file, bool) { tabs->NewFromTemplate(file); };
     templateHelp = [tabs] { tabs->ShowTemplateHelp(); };
-    connect(m_actions->menuObject(MenuId::File), &QMenu::aboutToShow, this,
-            [tabs] { tabs->MainFileSubmenuPopup(); });
-    connect(m_actions->menuObject(MenuId::FileOpenFromRecentFolder), &QMenu::aboutToShow, this,
-            [tabs] { tabs->BuildRecentFoldersMenu(false); });
-    connect(m_actions->menuObject(MenuId::FileSaveAsToRecentFolder), &QMenu::aboutToShow, this,
-            [tabs] { tabs->BuildRecentFoldersMenu(true); });
+    m_actions->onAboutToShow(MenuId::File, this, [tabs] { tabs->MainFileSubmenuPopup(); });
+    m_actions->onAboutToShow(MenuId::FileOpenFromRecentFolder, this,
+                             [tabs] { tabs->BuildRecentFoldersMenu(false); });
+    m_actions->onAboutToShow(MenuId::FileSaveAsToRecentFolder, this,
+                             [tabs] { tabs->BuildRecentFoldersMenu(true); });
 }
 
 void TVYXQEForm::OpenDownloadedDocument(fileinfoextraclass *request)

@@ -27,8 +27,7 @@ void TVYXQEForm::setUpInserterBars()
     for (ActionId id : inserterToggleCommands())
         m_router.route(id, [this, id] { ViewInserterClick(id); });
     bindInserterOptionCommands();
-    connect(m_actions->menuObject(MenuId::ViewInserters), &QMenu::aboutToShow, this,
-            &TVYXQEForm::ViewInsertersPopup);
+    m_actions->onAboutToShow(MenuId::ViewInserters, this, [this] { ViewInsertersPopup(); });
 }
 
 void TVYXQEForm::bindInserterOptionCommands()

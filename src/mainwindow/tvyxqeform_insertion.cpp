@@ -64,8 +64,8 @@ void TVYXQEForm::bindInsertionCommands()
     m_router.route(ActionId::TagsDateTimeSetFormat, [this] { TagsDateTimeSetFormatClick(); });
     m_router.route(ActionId::TagsRepeatLast, [this] { TagsRepeatLastClick(); });
     m_router.route(ActionId::TagsColor, [this] { TagsColorClick(); });
-    connect(m_actions->menuObject(MenuId::TagsInsertTimeDate), &QMenu::aboutToShow, this,
-            &TVYXQEForm::TagsInsertTimeDateSubmenuPopup);
+    m_actions->onAboutToShow(MenuId::TagsInsertTimeDate, this,
+                             [this] { TagsInsertTimeDateSubmenuPopup(); });
 }
 
 bool TVYXQEForm::isCurrentDocumentXhtml()

@@ -33,7 +33,7 @@ bool documentNotBlank(const EditDocument *document)
 
 void TVYXQEForm::connectPopups()
 {
-    connect(m_actions->menuObject(MenuId::Edit), &QMenu::aboutToShow, this, &TVYXQEForm::Edit1Popup);
+    m_actions->onAboutToShow(MenuId::Edit, this, [this] { Edit1Popup(); });
     QMenu *editorPopup = m_actions->menuObject(MenuId::EditorPopup);
     connect(editorPopup, &QMenu::aboutToShow, this, &TVYXQEForm::EditorPopupMenuPopup);
     // The popup's submenus are shown elsewhere too: there they keep the state they had.
@@ -44,7 +44,7 @@ void TVYXQEForm::connectPopups()
         }
         m_popupMenuStates.clear();
     });
-    connect(m_actions->menuObject(MenuId::Tools), &QMenu::aboutToShow, this, &TVYXQEForm::Tools1Popup);
+    m_actions->onAboutToShow(MenuId::Tools, this, [this] { Tools1Popup(); });
     connect(m_actions->menuObject(MenuId::GenericEditViewPopup), &QMenu::aboutToShow, this,
             &TVYXQEForm::GenericEditViewPopupPopup);
     m_statusBar->setContextMenuPolicy(Qt::CustomContextMenu);

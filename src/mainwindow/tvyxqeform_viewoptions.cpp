@@ -118,17 +118,13 @@ void TVYXQEForm::EditorStatusBarLabelClick(QObject *label)
 
 void TVYXQEForm::connectViewMenus()
 {
-    connect(m_actions->menuObject(MenuId::View), &QMenu::aboutToShow, this,
-            &TVYXQEForm::MainViewSubmenuPopup);
+    m_actions->onAboutToShow(MenuId::View, this, [this] { MainViewSubmenuPopup(); });
     for (QLabel *label :
          {m_statusBar->DocLocationStatusBarLabel, m_statusBar->EditorStatusBarInsOvrLabel})
         label->installEventFilter(this);
-    connect(m_actions->menuObject(MenuId::ViewEditor), &QMenu::aboutToShow, this,
-            &TVYXQEForm::ViewEditorSubmenuPopup);
-    connect(m_actions->menuObject(MenuId::ViewMenus), &QMenu::aboutToShow, this,
-            &TVYXQEForm::ViewMenusPopup);
-    connect(m_actions->menuObject(MenuId::ViewToolbars), &QMenu::aboutToShow, this,
-            &TVYXQEForm::ViewToolbarsPopup);
+    m_actions->onAboutToShow(MenuId::ViewEditor, this, [this] { ViewEditorSubmenuPopup(); });
+    m_actions->onAboutToShow(MenuId::ViewMenus, this, [this] { ViewMenusPopup(); });
+    m_actions->onAboutToShow(MenuId::ViewToolbars, this, [this] { ViewToolbarsPopup(); });
     // A toolbar the user hides or shows from the toolbar area's own menu or its close button
     // writes its setting back; ApplyViewOptions' own changes do not trigger these.
     struct ToolbarSetting
@@ -154,8 +150,9 @@ void TVYXQEForm::connectViewMenus()
                 });
     }
     // Built when the start-up finishes, or when first opened before that.
-    connect(m_actions->menuObject(MenuId::FileNewFromTemplate), &QMenu::aboutToShow, this,
-            [this] { UpdateInterface(static_cast<uint32_t>(InterfaceStep::TemplateMenu)); });
+    m_actions->onAboutToShow(MenuId::FileNewFromTemplate, this, [this] {
+        UpdateInterface(static_cast<uint32_t>(InterfaceStep::TemplateMenu));
+    });
 }
 
 int TVYXQEForm::ApplyViewOptions(uint32_t flags)

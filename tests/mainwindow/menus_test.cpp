@@ -6,6 +6,7 @@
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/actiontable.h"
+#include "mainwindow/commandrouter.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/interfacerefreshplan.h"
 #include "mainwindow/popupenablement.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -22,6 +24,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -437,4 +441,37 @@ TEST(PopupEnablement, MajorChangeCaptionsComeFromTheSnapshots)
     const EditMenuState left = editMenuState(nothing);
     EXPECT_FALSE(left.undoCaption);
     EXPECT_EQ(left.items.size(), 2u) << "only Fold and Selection";
+}
+
+// A handler given for a menu nobody has made yet waits for it: the menu is not made for the
+// handler, and once made it runs each handler after the menu has its items, in the order they
+// were given; a handler whose receiver went first never runs.
+TEST(ActionRegistry, HandlersWaitForTheirMenuAndKeepTheirOrder)
+{
+    QMainWindow window;
+    CommandRouter router;
+    const ActionRegistry registry(window, router);
+    const QString menuName = QStringLiteral("OptionsLoggingMenu");
+    ASSERT_EQ(window.findChild<QMenu *>(menuName), nullptr);
+
+    QStringList seen;
+    QObject receiver;
+    auto gone = std::make_unique<QObject>();
+    registry.onAboutToShow(MenuId::OptionsLogging, &receiver, [&] {
+        const QMenu *menu = window.findChild<QMenu *>(menuName);
+        seen.append(QStringLiteral("first %1").arg(menu->actions().size()));
+    });
+    registry.onAboutToShow(MenuId::OptionsLogging, gone.get(), [&] { seen.append("gone"); });
+    registry.onAboutToHide(MenuId::OptionsLogging, &receiver, [&] { seen.append("hidden"); });
+    registry.onAboutToShow(MenuId::OptionsLogging, &receiver, [&] { seen.append("second"); });
+    EXPECT_EQ(window.findChild<QMenu *>(menuName), nullptr) << "made for its handlers";
+    gone.reset();
+
+    QMenu *logging = registry.menuObject(MenuId::OptionsLogging);
+    ASSERT_NE(logging, nullptr);
+    // Given once the menu exists: connected at once, after the others.
+    registry.onAboutToShow(MenuId::OptionsLogging, &receiver, [&] { seen.append("late"); });
+    emit logging->aboutToShow();
+    emit logging->aboutToHide();
+    EXPECT_EQ(seen.join(u';'), QStringLiteral("first 3;second;late;hidden"));
 }
