@@ -560,17 +560,18 @@ bool RegistryHive::setValue(std::u16string_view path, std::u16string_view name,
                             const RegistryValue &value)
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded)
-        loadLocked();
-    std::vector<std::u16string> parts = splitPath(path);
-    if (m_access != Access::ReadWrite || !findNode(*m_root, parts))
+    // A save writes hundreds of values into a few keys: the key found last serves them all.
+    Node *node = nodeLocked(path);
+    if (m_access != Access::ReadWrite || node == nullptr)
         return false;
     Change change;
     change.kind = Change::Kind::SetValue;
-    change.path = std::move(parts);
+    change.path = splitPath(path);
     change.name = std::u16string(name);
     change.value = value;
-    recordLocked(std::move(change));
+    // What applying the change does, on the node already found.
+    node->values[foldName(change.name)] = {change.name, change.value};
+    m_journal.push_back(std::move(change));
     return true;
 }
 

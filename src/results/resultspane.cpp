@@ -93,11 +93,18 @@ void ResultsPane::buildSheets()
     QWidget *main =
         m_pages->findChild<QWidget *>(QString::fromLatin1(resultsSheetName(ResultsSheet::Main)));
     m_sheets[0] = main;
+    // The tabs get their captions once all are in: each insertion makes the bar lay out all
+    // its tabs again (to find the one under the mouse), measuring every caption.
     for (int i = 1; i < kResultsSheetCount; ++i) {
         const auto which = static_cast<ResultsSheet>(i);
         QWidget *sheet = makeSheet(m_pages, which);
-        m_pages->addTab(sheet, toQString(resultsSheetCaption(which)));
+        m_pages->addTab(sheet, QString());
         m_sheets[static_cast<size_t>(i)] = sheet;
+    }
+    for (int i = 1; i < kResultsSheetCount; ++i) {
+        QWidget *sheet = m_sheets[static_cast<size_t>(i)];
+        m_pages->setTabText(m_pages->indexOf(sheet),
+                            toQString(resultsSheetCaption(static_cast<ResultsSheet>(i))));
     }
     m_sheets[sheetIndex(ResultsSheet::Scratch)]->installEventFilter(this);
 }
