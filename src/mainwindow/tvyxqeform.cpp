@@ -348,7 +348,9 @@ void TVYXQEForm::buildEditors()
     LMDEditsSplitter->installEventFilter(this);
     connect(LMDEditsSplitter, &QSplitter::splitterMoved, this, [this] { keepSplitRatio(); });
     MainPageControl->addTab(LMDEditorsSheet, QStringLiteral("Editor"));
-    // The browser pages are empty until the browser preview fills them.
+    // The browser pages are empty until the browser preview fills them. Each gets its caption
+    // once hidden: a tab bar measures the caption of every tab it shows as a tab joins, and
+    // these show only with the browser.
     const char *pages[][2] = {{"PreviewSheet", "Preview"},
                               {"BrowserSheet", "Browser"},
                               {"VertPreviewSheet", "Vertical Split"},
@@ -356,8 +358,9 @@ void TVYXQEForm::buildEditors()
     for (const auto &page : pages) {
         auto *sheet = new QWidget(MainPageControl);
         sheet->setObjectName(QString::fromLatin1(page[0]));
-        const int index = MainPageControl->addTab(sheet, QString::fromLatin1(page[1]));
+        const int index = MainPageControl->addTab(sheet, QString());
         MainPageControl->setTabVisible(index, false);
+        MainPageControl->setTabText(index, QString::fromLatin1(page[1]));
     }
     setCentralWidget(MainPageControl);
 }
