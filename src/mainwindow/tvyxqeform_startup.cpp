@@ -35,9 +35,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenuBar>
+#include <QSet>
 #include <QTabBar>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -177,22 +179,42 @@ void TVYXQEForm::reopenLastDocuments()
 void TVYXQEForm::setStartupHints()
 {
     // The commands are the window's own children: found by name in one pass over them, not
-    // by a search of the whole window for each (a name found nowhere there is searched for
-    // as before).
+    // by a search of the whole window for each.
     QHash<QString, QAction *> ownActions;
     for (QAction *action : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
         if (!ownActions.contains(action->objectName()))
             ownActions.insert(action->objectName(), action); // the first of a name, as found
     }
+    const auto giveHint = [](QAction *action, const CommandHint &row) {
+        action->setStatusTip(toQString(row.hint));
+        action->setToolTip(toQString(row.hint));
+    };
+    std::vector<const CommandHint *> elsewhere;
+    QSet<QString> elsewhereNames;
     for (const CommandHint &row : startupCommandHints()) {
         const QString name = QString::fromLatin1(row.objectName);
-        QAction *action = ownActions.value(name);
-        if (action == nullptr)
-            action = findChild<QAction *>(name);
-        if (action != nullptr) {
-            action->setStatusTip(toQString(row.hint));
-            action->setToolTip(toQString(row.hint));
+        if (QAction *action = ownActions.value(name)) {
+            giveHint(action, row);
+        } else {
+            elsewhere.push_back(&row);
+            elsewhereNames.insert(name);
         }
+    }
+    if (elsewhere.empty())
+        return;
+    // A name found nowhere among them is searched for in the whole window as before, once one
+    // pass over it shows an action of that name is there at all (mostly none is).
+    QSet<QString> present;
+    for (const QAction *action : findChildren<QAction *>()) {
+        if (elsewhereNames.contains(action->objectName()))
+            present.insert(action->objectName());
+    }
+    for (const CommandHint *row : elsewhere) {
+        const QString name = QString::fromLatin1(row->objectName);
+        if (!present.contains(name))
+            continue;
+        if (QAction *action = findChild<QAction *>(name))
+            giveHint(action, *row);
     }
 }
 

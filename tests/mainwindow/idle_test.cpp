@@ -466,3 +466,26 @@ TEST_F(IdlePassTest, LinksAreCheckedAutomaticallyWhenAsked)
     EXPECT_EQ(results.calls,
               (std::vector<std::string>{"UpdateLinkCheckButtons()", "StartLinkCheck(6)"}));
 }
+
+// The start-up gives the commands their hints: the window's own ones, and an action of a hinted
+// name elsewhere in the window, the one a search of the window by name finds first.
+TEST_F(IdlePassTest, TheStartUpGivesTheCommandsTheirHints)
+{
+    auto *outer = new QWidget(form.get());
+    auto *inner = new QWidget(outer);
+    auto *deeper = new QAction(inner);
+    deeper->setObjectName(QStringLiteral("ValidateBtn"));
+    auto *first = new QAction(outer); // outer's own children are searched before inner's
+    first->setObjectName(QStringLiteral("ValidateBtn"));
+    pass();
+
+    const QAction *anchor = form->findChild<QAction *>(QStringLiteral("TagsA"),
+                                                      Qt::FindDirectChildrenOnly);
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->statusTip(), QStringLiteral("Anchor."));
+    EXPECT_EQ(anchor->toolTip(), QStringLiteral("Anchor."));
+    const QString validate = QStringLiteral("Validate (check syntax) current document.");
+    EXPECT_EQ(first->statusTip(), validate);
+    EXPECT_EQ(first->toolTip(), validate);
+    EXPECT_EQ(deeper->statusTip(), QString());
+}
