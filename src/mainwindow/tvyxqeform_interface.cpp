@@ -199,17 +199,26 @@ void TVYXQEForm::swapBoldAndItalicKeys(bool strongAndEm)
         {strongAndEm ? "TagsBold" : "TagsTextSTRONG", nullptr},
         {strongAndEm ? "TagsItalic" : "TagsTextEM", nullptr},
     };
-    bool changed = false;
+    // The views only lose their bindings of the window's keys: moving a key from one of these
+    // items to another leaves the views as they are.
+    QList<QKeySequence> had;
+    std::vector<std::pair<QAction *, QKeySequence>> changes;
     for (const auto &[name, key] : keys) {
         QAction *item = findChild<QAction *>(QLatin1String(name));
+        if (item == nullptr)
+            continue;
+        had.append(item->shortcut());
         const QKeySequence wanted =
             key != nullptr ? QKeySequence(QLatin1String(key)) : QKeySequence();
-        if (item != nullptr && item->shortcut() != wanted) {
-            item->setShortcut(wanted);
-            changed = true;
-        }
+        if (item->shortcut() != wanted)
+            changes.emplace_back(item, wanted);
     }
-    if (changed)
+    bool newKey = false;
+    for (const auto &[item, wanted] : changes) {
+        item->setShortcut(wanted);
+        newKey = newKey || (!wanted.isEmpty() && !had.contains(wanted));
+    }
+    if (newKey)
         clearViewKeyBindings();
 }
 
