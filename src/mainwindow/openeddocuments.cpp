@@ -4,6 +4,7 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
+#include "mainwindow/paneldock.h"
 #include "model/fileinfoclass.h"
 
 #include <QCollator>
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -48,6 +51,43 @@ PointerArrayManagerT<fileinfoclass> *openDocuments()
 OpenedDocumentsPanel::OpenedDocumentsPanel(QDockWidget *dock, Handlers handlers)
     : QObject(dock), m_handlers(std::move(handlers)), m_dock(dock)
 {
+    auto *panel = dynamic_cast<PanelDock *>(dock);
+    if (panel == nullptr) {
+        makeList();
+        return;
+    }
+    panel->setContentMaker([this] { makeList(); });
+    // A hidden panel is measured too (the saved layout records its smallest size): until the
+    // list is made, a bare view of the list's kind stands in for it, with its sizes.
+    m_standIn = new QTreeView(panel);
+    panel->setWidget(m_standIn);
+}
+
+OpenedDocumentsPanel::~OpenedDocumentsPanel()
+{
+    if (auto *panel = dynamic_cast<PanelDock *>(m_dock.data()))
+        panel->setContentMaker(nullptr);
+}
+
+QTreeWidget *OpenedDocumentsPanel::list()
+{
+    makeList();
+    return m_list;
+}
+
+QMenu *OpenedDocumentsPanel::popup()
+{
+    makeList();
+    return m_popup;
+}
+
+void OpenedDocumentsPanel::makeList()
+{
+    if (m_list != nullptr || m_dock == nullptr)
+        return;
+    if (auto *panel = dynamic_cast<PanelDock *>(m_dock.data()))
+        panel->setContentMaker(nullptr);
+    QDockWidget *dock = m_dock;
     m_list = new QTreeWidget(dock);
     m_list->setObjectName(QStringLiteral("OpenedListView"));
     m_list->setRootIsDecorated(false);
@@ -92,6 +132,124 @@ OpenedDocumentsPanel::OpenedDocumentsPanel(QDockWidget *dock, Handlers handlers)
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { m_popup->popup(m_list->viewport()->mapToGlobal(at)); });
     dock->setWidget(m_list);
+    delete std::exchange(m_standIn, nullptr);
+    m_list->addTopLevelItems(m_keptRows.takeChildren());
+    if (QTreeWidgetItem *current = std::exchange(m_keptCurrent, nullptr))
+        m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem *selected : std::exchange(m_keptSelection, {}))
+        selected->setSelected(true);
+}
+
+int OpenedDocumentsPanel::rowCount() const
+{
+    return m_list != nullptr ? m_list->topLevelItemCount() : m_keptRows.childCount();
+}
+
+QTreeWidgetItem *OpenedDocumentsPanel::rowAt(int index) const
+{
+    return m_list != nullptr ? m_list->topLevelItem(index) : m_keptRows.child(index);
+}
+
+int OpenedDocumentsPanel::rowIndex(QTreeWidgetItem *item) const
+{
+    return m_list != nullptr ? m_list->indexOfTopLevelItem(item) : m_keptRows.indexOfChild(item);
+}
+
+void OpenedDocumentsPanel::forgetKeptRow(QTreeWidgetItem *item)
+{
+    m_keptSelection.removeAll(item);
+    if (item != m_keptCurrent)
+        return;
+    // The row after it becomes current and selected, else the one before; none when it was
+    // the last row.
+    const int index = m_keptRows.indexOfChild(item);
+    const int count = m_keptRows.childCount();
+    m_keptCurrent = nullptr;
+    if (count > 1)
+        makeCurrent(m_keptRows.child(index + 1 < count ? index + 1 : index - 1));
+}
+
+QTreeWidgetItem *OpenedDocumentsPanel::takeRow(int index)
+{
+    if (m_list != nullptr)
+        return m_list->takeTopLevelItem(index);
+    forgetKeptRow(m_keptRows.child(index));
+    return m_keptRows.takeChild(index);
+}
+
+void OpenedDocumentsPanel::insertRow(int index, QTreeWidgetItem *item)
+{
+    if (m_list != nullptr)
+        m_list->insertTopLevelItem(index, item);
+    else
+        m_keptRows.insertChild(index, item);
+}
+
+void OpenedDocumentsPanel::appendRows(const QList<QTreeWidgetItem *> &items)
+{
+    if (m_list != nullptr)
+        m_list->addTopLevelItems(items);
+    else
+        m_keptRows.addChildren(items);
+}
+
+void OpenedDocumentsPanel::deleteRow(QTreeWidgetItem *item)
+{
+    if (m_list == nullptr)
+        forgetKeptRow(item);
+    delete item; // leaves the list, or the kept rows
+}
+
+void OpenedDocumentsPanel::clearRows()
+{
+    if (m_list != nullptr) {
+        m_list->clear();
+        return;
+    }
+    m_keptCurrent = nullptr;
+    m_keptSelection.clear();
+    qDeleteAll(m_keptRows.takeChildren());
+}
+
+QTreeWidgetItem *OpenedDocumentsPanel::selectedRow() const
+{
+    if (m_list == nullptr)
+        return m_keptSelection.value(0);
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+bool OpenedDocumentsPanel::isSelectedRow(QTreeWidgetItem *item) const
+{
+    return m_list != nullptr ? item->isSelected() : m_keptSelection.contains(item);
+}
+
+void OpenedDocumentsPanel::setRowSelected(QTreeWidgetItem *item, bool selected)
+{
+    if (m_list != nullptr)
+        item->setSelected(selected);
+    else if (!selected)
+        m_keptSelection.removeAll(item);
+    else if (!m_keptSelection.contains(item))
+        m_keptSelection.append(item);
+}
+
+void OpenedDocumentsPanel::makeCurrent(QTreeWidgetItem *item)
+{
+    if (m_list != nullptr) {
+        m_list->setCurrentItem(item);
+        return;
+    }
+    m_keptCurrent = item;
+    m_keptSelection = {item};
+}
+
+void OpenedDocumentsPanel::clearSelection()
+{
+    if (m_list != nullptr)
+        m_list->clearSelection();
+    else
+        m_keptSelection.clear();
 }
 
 uint32_t OpenedDocumentsPanel::sortState() const
@@ -162,10 +320,10 @@ int OpenedDocumentsPanel::sortedPosition(const QTreeWidgetItem *item) const
     const OpenedRowTexts texts = rowTexts(item);
     // After the rows it does not sort before: equal rows keep their order of arrival.
     int low = 0;
-    int high = m_list->topLevelItemCount();
+    int high = rowCount();
     while (low < high) {
         const int middle = (low + high) / 2;
-        const QTreeWidgetItem *row = m_list->topLevelItem(middle);
+        const QTreeWidgetItem *row = rowAt(middle);
         if (row != item && compareOpenedRows(texts, rowTexts(row), state, collator) < 0)
             high = middle;
         else
@@ -178,7 +336,7 @@ void OpenedDocumentsPanel::addOpenedListDocument(fileinfoclass *document, uint32
 {
     if (document == nullptr)
         return;
-    m_list->addTopLevelItem(makeRow(document));
+    appendRows({makeRow(document)});
     if (flags & kSort)
         sortOpenedListView(-1, 0);
 }
@@ -189,7 +347,7 @@ void OpenedDocumentsPanel::removeRows(fileinfoclass *document)
     m_rows.remove(document);
     for (QTreeWidgetItem *item : rows) {
         m_documentOfRow.remove(item);
-        delete item;
+        deleteRow(item);
     }
 }
 
@@ -197,7 +355,8 @@ void OpenedDocumentsPanel::updateOpenedListDocument(fileinfoclass *document, uin
 {
     if (document == nullptr)
         return;
-    m_list->setUpdatesEnabled(false);
+    if (m_list != nullptr)
+        m_list->setUpdatesEnabled(false);
     if (flags & kAdd)
         addOpenedListDocument(document, 0);
     if (flags & kRemove)
@@ -209,22 +368,23 @@ void OpenedDocumentsPanel::updateOpenedListDocument(fileinfoclass *document, uin
             fillRow(item, document);
             // The other rows are in order: moving the changed ones sorts the list.
             if ((flags & kSort) && !(flags & kAdd)) {
-                const int row = m_list->indexOfTopLevelItem(item);
-                const bool selected = item->isSelected();
-                m_list->takeTopLevelItem(row);
-                m_list->insertTopLevelItem(sortedPosition(item), item);
-                item->setSelected(selected);
+                const int row = rowIndex(item);
+                const bool selected = isSelectedRow(item);
+                takeRow(row);
+                insertRow(sortedPosition(item), item);
+                setRowSelected(item, selected);
                 sorted = true;
             }
         }
         if (rows.isEmpty()) {
             QTreeWidgetItem *item = makeRow(document);
-            m_list->insertTopLevelItem(sortedPosition(item), item);
+            insertRow(sortedPosition(item), item);
         }
     }
     if ((flags & kSort) && !sorted)
         sortOpenedListView(-1, 0);
-    m_list->setUpdatesEnabled(true);
+    if (m_list != nullptr)
+        m_list->setUpdatesEnabled(true);
 }
 
 void OpenedDocumentsPanel::replaceOpenedListDocument(fileinfoclass *oldDocument,
@@ -246,8 +406,9 @@ int OpenedDocumentsPanel::rebuildOpenedListView(uint32_t flags)
 {
     if (!(flags & 1) && (m_dock == nullptr || !m_dock->isVisible()))
         return 0;
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
+    if (m_list != nullptr)
+        m_list->setUpdatesEnabled(false);
+    clearRows();
     m_rows.clear();
     m_documentOfRow.clear();
     if (const PointerArrayManagerT<fileinfoclass> *documents = openDocuments()) {
@@ -255,10 +416,11 @@ int OpenedDocumentsPanel::rebuildOpenedListView(uint32_t flags)
         for (uint32_t i = 0; i < documents->getCount(); ++i)
             if (fileinfoclass *document = documents->getAt(i))
                 rows.append(makeRow(document));
-        m_list->addTopLevelItems(rows);
+        appendRows(rows);
     }
     sortOpenedListView(-1, 0);
-    m_list->setUpdatesEnabled(true);
+    if (m_list != nullptr)
+        m_list->setUpdatesEnabled(true);
     return 0;
 }
 
@@ -273,17 +435,17 @@ int OpenedDocumentsPanel::sortOpenedListView(int column, uint32_t flags)
     const QCollator collator = localeCollator();
     fileinfoclass *selected = selectedDocument();
     QList<QTreeWidgetItem *> rows;
-    while (m_list->topLevelItemCount() > 0)
-        rows.append(m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1));
+    while (rowCount() > 0)
+        rows.append(takeRow(rowCount() - 1));
     std::reverse(rows.begin(), rows.end());
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
                          return compareOpenedRows(rowTexts(a), rowTexts(b), state, collator) < 0;
                      });
-    m_list->addTopLevelItems(rows);
+    appendRows(rows);
     if (selected != nullptr)
         if (QTreeWidgetItem *item = m_rows.value(selected))
-            m_list->setCurrentItem(item);
+            makeCurrent(item);
     return 0;
 }
 
@@ -291,21 +453,21 @@ void OpenedDocumentsPanel::selectRowOf(fileinfoclass *document)
 {
     QTreeWidgetItem *item = m_rows.value(document);
     if (item == nullptr) {
-        m_list->clearSelection();
+        clearSelection();
         return;
     }
-    m_list->setCurrentItem(item);
+    makeCurrent(item);
     // Scrolling lays every row out: only for a list that is seen.
-    if (m_list->isVisible())
+    if (m_list != nullptr && m_list->isVisible())
         m_list->scrollToItem(item);
 }
 
 fileinfoclass *OpenedDocumentsPanel::selectedDocument() const
 {
-    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
-    if (selected.isEmpty())
+    const QTreeWidgetItem *selected = selectedRow();
+    if (selected == nullptr)
         return nullptr;
-    fileinfoclass *document = m_documentOfRow.value(selected.first());
+    fileinfoclass *document = m_documentOfRow.value(selected);
     // A row outlives its document only through a missed removal: never hand such a one on.
     const PointerArrayManagerT<fileinfoclass> *documents = openDocuments();
     return (documents != nullptr && documents->containsPointer(document)) ? document : nullptr;
@@ -314,8 +476,8 @@ fileinfoclass *OpenedDocumentsPanel::selectedDocument() const
 QList<fileinfoclass *> OpenedDocumentsPanel::rowDocuments() const
 {
     QList<fileinfoclass *> documents;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        documents.append(m_documentOfRow.value(m_list->topLevelItem(i)));
+    for (int i = 0; i < rowCount(); ++i)
+        documents.append(m_documentOfRow.value(rowAt(i)));
     return documents;
 }
 
@@ -340,6 +502,7 @@ void OpenedDocumentsPanel::OpenedRefreshClick()
 void OpenedDocumentsPanel::OpenedAutoSizeClick()
 {
     // Fit every column to its contents, then hold that width so later rows do not move it.
+    makeList();
     for (int column = 0; column < kColumnCount; ++column)
         m_list->resizeColumnToContents(column);
     for (int column = 0; column < kColumnCount; ++column)

@@ -7,14 +7,15 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QTreeWidgetItem>
 
 #include <cstdint>
 #include <functional>
 
 class QDockWidget;
 class QMenu;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 class fileinfoclass;
 
 // The Open Documents panel: one row per open document with its icon, name, file type, result
@@ -45,9 +46,11 @@ public:
 
     // Fills the dock with the list (OpenedListView) and its popup (OpenDocsPopup).
     OpenedDocumentsPanel(QDockWidget *dock, Handlers handlers);
+    ~OpenedDocumentsPanel() override;
 
-    QTreeWidget *list() const { return m_list; }
-    QMenu *popup() const { return m_popup; }
+    // Both made when first asked for, if not before.
+    QTreeWidget *list();
+    QMenu *popup();
 
     // kAdd a row; kRemove every row of the document; kUpdate the rows of the document (a row
     // added, in sorted place, when it has none); kSort afterwards.
@@ -79,6 +82,24 @@ public:
     QList<fileinfoclass *> rowDocuments() const;
 
 private:
+    void makeList();
+    // The rows, in the list or kept until it is made.
+    int rowCount() const;
+    QTreeWidgetItem *rowAt(int index) const;
+    int rowIndex(QTreeWidgetItem *item) const;
+    QTreeWidgetItem *takeRow(int index);
+    void insertRow(int index, QTreeWidgetItem *item);
+    void appendRows(const QList<QTreeWidgetItem *> &items);
+    void deleteRow(QTreeWidgetItem *item);
+    void clearRows();
+    // The selection and the current row, kept as the list keeps them (a single-selection list
+    // moves the current row, and the selection with it, to a neighbour of a removed current row).
+    void forgetKeptRow(QTreeWidgetItem *item);
+    QTreeWidgetItem *selectedRow() const;
+    bool isSelectedRow(QTreeWidgetItem *item) const;
+    void setRowSelected(QTreeWidgetItem *item, bool selected);
+    void makeCurrent(QTreeWidgetItem *item);
+    void clearSelection();
     uint32_t sortState() const;
     void setSortState(uint32_t state);
     OpenedRowTexts rowTexts(const QTreeWidgetItem *item) const;
@@ -91,8 +112,12 @@ private:
 
     Handlers m_handlers;
     QPointer<QDockWidget> m_dock;
-    QTreeWidget *m_list = nullptr; // owned by the dock
-    QMenu *m_popup = nullptr;      // owned by the list
+    QTreeWidget *m_list = nullptr;             // owned by the dock; null until made
+    QTreeView *m_standIn = nullptr;            // the dock's until the list is made
+    QMenu *m_popup = nullptr;                  // owned by the list
+    QTreeWidgetItem m_keptRows;                // the rows as its children until the list is made
+    QTreeWidgetItem *m_keptCurrent = nullptr;  // of m_keptRows' children
+    QList<QTreeWidgetItem *> m_keptSelection;  // of them too, in the order they were selected
     QMultiHash<fileinfoclass *, QTreeWidgetItem *> m_rows;
     QHash<const QTreeWidgetItem *, fileinfoclass *> m_documentOfRow;
     QFileIconProvider m_icons;

@@ -37,6 +37,7 @@
 #include "mainwindow/inputidletrigger.h"
 #include "mainwindow/keybindings.h"
 #include "mainwindow/mainstatusbar.h"
+#include "mainwindow/paneldock.h"
 #include "mainwindow/printcommands.h"
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/shellpanels.h"
@@ -91,7 +92,7 @@ interfaceclass *interfaceSettings()
 QDockWidget *addPanel(QMainWindow &window, const char *name, const QString &title,
                       Qt::DockWidgetArea area)
 {
-    auto *panel = new QDockWidget(title, &window);
+    auto *panel = new PanelDock(title, &window);
     panel->setObjectName(QString::fromLatin1(name));
     window.addDockWidget(area, panel);
     panel->hide();

@@ -6,11 +6,13 @@
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/docksizing.h"
 #include "mainwindow/mousebuttons.h"
+#include "mainwindow/paneldock.h"
 #include "mainwindow/splittershare.h"
 #include "mainwindow/windowlayout.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QTest>
@@ -266,4 +268,37 @@ TEST_F(MainWindowTest, TheScratchSplitterKeepsItsShareAsTheTabResizes)
     splitter->resize(600, 100);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(splitter->sizes().value(0), 300);
+}
+
+// A panel's content waiting for its first show is there before the panel shows (and so before
+// anything lays it out), made once; a panel never shown never makes it.
+TEST(PanelDock, MakesItsContentOnceJustBeforeItFirstShows)
+{
+    QMainWindow window;
+    auto *panel = new PanelDock(QStringLiteral("Panel"), &window);
+    window.addDockWidget(Qt::RightDockWidgetArea, panel);
+    panel->hide();
+    int made = 0;
+    bool hiddenWhileMade = false;
+    panel->setContentMaker([&] {
+        ++made;
+        hiddenWhileMade = panel->isHidden();
+        panel->setWidget(new QWidget(panel));
+    });
+    window.show();
+    EXPECT_EQ(made, 0);
+    panel->show();
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(hiddenWhileMade);
+    panel->hide();
+    panel->show();
+    panel->makeContent();
+    EXPECT_EQ(made, 1);
+
+    auto *never = new PanelDock(QStringLiteral("Never"), &window);
+    never->hide();
+    never->setContentMaker([&] { ++made; });
+    never->setContentMaker(nullptr);
+    never->show();
+    EXPECT_EQ(made, 1) << "a maker taken back";
 }

@@ -7,6 +7,7 @@
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/openeddocuments.h"
 #include "mainwindow/openedlistsort.h"
+#include "mainwindow/paneldock.h"
 #include "model/fileinfoclass.h"
 #include "support/tempfolder.h"
 
@@ -14,6 +15,7 @@
 #include <QCollator>
 #include <QDockWidget>
 #include <QMenu>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -181,4 +183,78 @@ TEST_F(OpenedDocumentsTest, TheViewItemShowsAndHidesThePanel)
     form->commands().menu(MenuId::ViewWindows)->aboutToShow();
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(prg->interfaceSettings->Flags3 & 0x08000000);
+}
+
+namespace {
+
+// The documents of the panel's rows, top to bottom, with the selected one marked "*".
+QStringList rowNames(const OpenedDocumentsPanel &panel)
+{
+    QStringList names;
+    for (fileinfoclass *document : panel.rowDocuments()) {
+        StrStoreW name;
+        document->getFileName(name, fileinfoclass::kNameTabCaption);
+        names.append(toQString(name) + (document == panel.selectedDocument() ? "*" : ""));
+    }
+    return names;
+}
+
+} // namespace
+
+// A panel of the window makes its list as it first shows. Until then it keeps the rows as the
+// list would have them: rows that sort alike in the order they came, a changed row after the
+// rows it does not sort before, the selection through it all. Meanwhile the panel measures as
+// it would with the list (the saved layout records a hidden panel's smallest size).
+TEST_F(OpenedDocumentsTest, AHiddenPanelKeepsItsRowsAsTheListWould)
+{
+    prg->interfaceSettings->OpenedFilesSortBy = static_cast<int32_t>(kParser | kAscending);
+    auto *lazyDock = new PanelDock(QStringLiteral("Lazy"), form.get());
+    lazyDock->hide();
+    auto *eagerDock = new QDockWidget(QStringLiteral("Eager"), form.get());
+    OpenedDocumentsPanel lazy(lazyDock, {});
+    OpenedDocumentsPanel eager(eagerDock, {});
+    EXPECT_EQ(lazyDock->findChild<QTreeWidget *>(), nullptr);
+    EXPECT_EQ(lazyDock->minimumSizeHint(), eagerDock->minimumSizeHint());
+    EXPECT_EQ(lazyDock->sizeHint(), eagerDock->sizeHint());
+
+    fileinfoclass *c = open("c.html", "<p>c</p>\n");
+    fileinfoclass *style = open("s.css", "p { color: red }\n");
+    fileinfoclass *a = open("a.html", "<p>a</p>\n");
+    fileinfoclass *b = open("b.html", "<p>b</p>\n");
+    const auto both = [&](auto step) {
+        step(lazy);
+        step(eager);
+        EXPECT_EQ(rowNames(lazy), rowNames(eager));
+    };
+    for (fileinfoclass *document : {c, style, a, b})
+        both([&](OpenedDocumentsPanel &panel) {
+            panel.updateOpenedListDocument(document, OpenedDocumentsPanel::kUpdate |
+                                                         OpenedDocumentsPanel::kSort);
+        });
+    both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(c); });
+    both([&](OpenedDocumentsPanel &panel) {
+        panel.updateOpenedListDocument(c, OpenedDocumentsPanel::kUpdate |
+                                              OpenedDocumentsPanel::kSort);
+    });
+    both([&](OpenedDocumentsPanel &panel) {
+        panel.updateOpenedListDocument(a, OpenedDocumentsPanel::kRemove);
+    });
+    EXPECT_EQ(lazy.rowDocuments(), (QList<fileinfoclass *>{style, b, c}));
+    // Without a selection a sort leaves none, whichever row was current.
+    both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(a); });
+    both([&](OpenedDocumentsPanel &panel) { panel.sortOpenedListView(-1, 0); });
+    both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(style); });
+    EXPECT_EQ(lazyDock->findChild<QTreeWidget *>(), nullptr);
+
+    lazyDock->setVisible(true);
+    QWidget *list = lazyDock->widget();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->objectName(), QStringLiteral("OpenedListView"));
+    EXPECT_EQ(lazyDock->findChildren<QTreeView *>().size(), 1) << "the stand-in went";
+    EXPECT_EQ(rowNames(lazy), rowNames(eager));
+    both([&](OpenedDocumentsPanel &panel) {
+        panel.updateOpenedListDocument(style, OpenedDocumentsPanel::kRemove);
+    });
+    EXPECT_EQ(lazy.list()->currentItem()->text(0), eager.list()->currentItem()->text(0));
+    both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(b); });
 }
