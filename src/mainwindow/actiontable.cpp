@@ -1,5 +1,7 @@
 #include "mainwindow/actiontable.h"
 
+#include <unordered_map>
+
 namespace {
 
 using A = ActionId;
@@ -453,6 +455,18 @@ const ActionRow *findAction(ActionId id)
     // Rows are in ActionId order; the table test keeps them so.
     const ActionRow &row = kActions[index];
     return row.id == id ? &row : nullptr;
+}
+
+ActionId findActionNamed(std::string_view objectName)
+{
+    static const std::unordered_map<std::string_view, ActionId> byName = [] {
+        std::unordered_map<std::string_view, ActionId> names;
+        for (const ActionRow &row : kActions)
+            names.emplace(row.objectName, row.id);
+        return names;
+    }();
+    const auto found = byName.find(objectName);
+    return found != byName.end() ? found->second : ActionId::Count;
 }
 
 std::u16string actionHintText(const ActionRow &row)

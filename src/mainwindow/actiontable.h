@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // One command as the window shows it. Menus, toolbars and popups that show a command share
 // one action built from its row, so captions, hints and keys cannot drift apart.
@@ -28,6 +29,8 @@ struct ActionRow
 std::span<const ActionRow> actionTable();
 // The row of a command; null for ActionId::Count.
 const ActionRow *findAction(ActionId id);
+// The command of that object name; ActionId::Count when none has it.
+ActionId findActionNamed(std::string_view objectName);
 // The hint with the key in parentheses after it ("Create a new, blank document in the
 // editor. (Ctrl+N)"), or the hint alone for a command without a key.
 std::u16string actionHintText(const ActionRow &row);

@@ -16,6 +16,7 @@
 #include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
+#include "mainwindow/actiontable.h"
 #include "mainwindow/browserpreviewport.h"
 #include "mainwindow/commandhints.h"
 #include "mainwindow/documenttabscontroller.h"
@@ -30,7 +31,6 @@
 #include "platform/registryhive.h"
 
 #include <QAction>
-#include <QHash>
 #include <QLabel>
 #include <QApplication>
 #include <QIcon>
@@ -178,13 +178,8 @@ void TVYXQEForm::reopenLastDocuments()
 
 void TVYXQEForm::setStartupHints()
 {
-    // The commands are the window's own children: found by name in one pass over them, not
-    // by a search of the whole window for each.
-    QHash<QString, QAction *> ownActions;
-    for (QAction *action : findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
-        if (!ownActions.contains(action->objectName()))
-            ownActions.insert(action->objectName(), action); // the first of a name, as found
-    }
+    // Nearly all are the window's commands, each the first of the window's children with its
+    // name (they are made before its other actions): found through the table, not by a search.
     const auto giveHint = [](QAction *action, const CommandHint &row) {
         action->setStatusTip(toQString(row.hint));
         action->setToolTip(toQString(row.hint));
@@ -192,18 +187,17 @@ void TVYXQEForm::setStartupHints()
     std::vector<const CommandHint *> elsewhere;
     QSet<QString> elsewhereNames;
     for (const CommandHint &row : startupCommandHints()) {
-        const QString name = QString::fromLatin1(row.objectName);
-        if (QAction *action = ownActions.value(name)) {
+        if (QAction *action = m_actions->action(findActionNamed(row.objectName))) {
             giveHint(action, row);
         } else {
             elsewhere.push_back(&row);
-            elsewhereNames.insert(name);
+            elsewhereNames.insert(QString::fromLatin1(row.objectName));
         }
     }
     if (elsewhere.empty())
         return;
-    // A name found nowhere among them is searched for in the whole window as before, once one
-    // pass over it shows an action of that name is there at all (mostly none is).
+    // Any other name is searched for in the whole window, once one pass over it shows an
+    // action of that name is there at all (mostly none is).
     QSet<QString> present;
     for (const QAction *action : findChildren<QAction *>()) {
         if (elsewhereNames.contains(action->objectName()))

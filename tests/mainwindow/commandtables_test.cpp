@@ -34,11 +34,14 @@ TEST(ActionTable, NamesAndCaptionsAreThere)
     for (const ActionRow &row : actionTable()) {
         SCOPED_TRACE(row.objectName);
         EXPECT_TRUE(names.insert(row.objectName).second) << "name used twice";
+        EXPECT_EQ(findActionNamed(row.objectName), row.id);
         ASSERT_NE(row.caption, nullptr);
         EXPECT_NE(*row.caption, u'\0');
         ASSERT_NE(row.hint, nullptr);
         EXPECT_NE(*row.hint, u'\0');
     }
+    EXPECT_EQ(findActionNamed("ValidateBtn"), ActionId::Count);
+    EXPECT_EQ(findActionNamed(""), ActionId::Count);
 }
 
 TEST(ActionTable, NoTwoCommandsShareAKey)
