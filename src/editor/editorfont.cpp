@@ -82,8 +82,13 @@ QFont resolveUncached(const QString &family, int pointSize, uint8_t styleBits)
     font.setUnderline(styleBits & EditorFontSettings::kUnderline);
     font.setStrikeOut(styleBits & EditorFontSettings::kStrikeOut);
     // A name the font database does not know stands for a fixed-width font; so does a generic
-    // name whose font turns out proportional.
-    if (!QFontDatabase::hasFamily(font.family()) && !drawsFixedWidth(font)) {
+    // name whose font turns out proportional. Asking the database costs a search of
+    // fontconfig's aliases, measuring the font loads it: "monospace", the default, is measured
+    // first, as its font mostly draws fixed-width and the question is moot.
+    const auto unknown = [&font] { return !QFontDatabase::hasFamily(font.family()); };
+    const auto proportional = [&font] { return !drawsFixedWidth(font); };
+    const bool generic = font.family().compare(u"monospace", Qt::CaseInsensitive) == 0;
+    if (generic ? proportional() && unknown() : unknown() && proportional()) {
         const QString fixed = firstFixedWidthFamily(font);
         if (!fixed.isEmpty())
             font.setFamily(fixed);
