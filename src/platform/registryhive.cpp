@@ -355,6 +355,7 @@ void RegistryHive::loadLocked()
     m_fileBytes = std::move(bytes);
     for (const Change &change : m_journal)
         applyLocked(change);
+    m_journalChangedTree = !m_journal.empty();
 }
 
 bool RegistryHive::backUpDamagedLocked(const std::string &bytes, std::u16string &error)
@@ -440,6 +441,7 @@ void RegistryHive::recordLocked(Change change)
 {
     applyLocked(change);
     m_journal.push_back(std::move(change));
+    m_journalChangedTree = true;
 }
 
 void RegistryHive::refresh()
@@ -570,7 +572,13 @@ bool RegistryHive::setValue(std::u16string_view path, std::u16string_view name,
     change.name = std::u16string(name);
     change.value = value;
     // What applying the change does, on the node already found.
-    node->values[foldName(change.name)] = {change.name, change.value};
+    Node::NamedValue &stored = node->values[foldName(change.name)];
+    if (stored.name != change.name || !(stored.value == change.value)) {
+        stored = {change.name, change.value};
+        m_journalChangedTree = true;
+    }
+    // Kept even when it changed nothing: replayed on a file another process wrote meanwhile,
+    // it writes this value over theirs, as any write does.
     m_journal.push_back(std::move(change));
     return true;
 }
@@ -652,6 +660,7 @@ bool RegistryHive::unchangedContentsLocked(const std::string &bytes)
     if (!m_stamp.exists || m_stamp.size < 0 || !m_damagedBytes.empty() || bytes != m_fileBytes)
         return false;
     m_journal.clear();
+    m_journalChangedTree = false;
     return true;
 }
 
@@ -664,6 +673,13 @@ bool RegistryHive::flush(std::u16string &error)
     // another process replace the file meanwhile, it starts from these very contents.
     std::string bytes;
     if (m_access == Access::ReadWrite && stampOfPath(m_filePath) == m_stamp) {
+        // Only values written again as they were (every start saves some lists back): the
+        // file, read whole and undamaged, holds them all.
+        if (!m_journalChangedTree && m_stamp.exists && m_stamp.size >= 0 &&
+            m_damagedBytes.empty()) {
+            m_journal.clear();
+            return true;
+        }
         bytes = registryfile::serialize(*m_root, m_rootName);
         if (unchangedContentsLocked(bytes))
             return true;
@@ -709,5 +725,6 @@ bool RegistryHive::flush(std::u16string &error)
     m_stamp = stampOfPath(m_filePath);
     m_fileBytes = std::move(bytes);
     m_journal.clear();
+    m_journalChangedTree = false;
     return true;
 }

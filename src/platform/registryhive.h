@@ -168,6 +168,9 @@ private:
     std::mutex m_mutex;
     std::unique_ptr<Node> m_root;  // guarded by m_mutex
     std::vector<Change> m_journal; // changes not yet in the file; guarded by m_mutex
+    // Whether the journal changed anything in memory since the file was read or written: a
+    // value written again as it was leaves the file holding all of it.
+    bool m_journalChangedTree = false;
     FileStamp m_stamp;             // the file as last read or written; guarded by m_mutex
     std::string m_fileBytes;       // its contents then (empty when missing); guarded by m_mutex
     std::u16string m_damage;       // guarded by m_mutex

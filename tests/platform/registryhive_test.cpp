@@ -378,6 +378,36 @@ TEST_F(RegistryHiveTest, ChangesThatLeaveTheFileAsItWasAreNotWritten)
     EXPECT_EQ(hive()->value(key, u"Count"), RegistryValue::fromQword(1));
 }
 
+// A file in another form than this program writes (by hand, by an older version) is read as
+// it stands; values written back as they were leave it so, and the first real change writes
+// it in this program's form.
+TEST_F(RegistryHiveTest, AFileOfAnotherFormStaysAsItIsUntilAValueChanges)
+{
+    const std::string handWritten = "Windows Registry Editor Version 5.00\r\n"
+                                    "[HKEY_CURRENT_USER\\Software\\App]\r\n"
+                                    "\"Count\" = dword:1\r\n"
+                                    "\"Name\"=\"x\"\r\n";
+    const std::u16string key = u"Software\\App";
+    writeFile("registry.reg", handWritten);
+    {
+        auto h = hive();
+        ASSERT_TRUE(h->setValue(key, u"Count", RegistryValue::fromDword(1)));
+        ASSERT_TRUE(h->setValue(key, u"Name", RegistryValue::fromText(RegistryType::String, u"x")));
+        flushOrFail(*h);
+        EXPECT_FALSE(h->hasPendingChanges());
+    }
+    EXPECT_EQ(readFile("registry.reg"), handWritten);
+    {
+        auto h = hive(); // the same value under another spelling of its name is a change
+        ASSERT_TRUE(h->setValue(key, u"COUNT", RegistryValue::fromDword(1)));
+        flushOrFail(*h);
+    }
+    EXPECT_NE(readFile("registry.reg"), handWritten);
+    auto reader = hive();
+    EXPECT_EQ(dword(*reader, key, u"count"), 1u);
+    EXPECT_EQ(reader->valueNames(key), (std::vector<std::u16string>{u"COUNT", u"Name"}));
+}
+
 // A process that exits while a batch is open (nothing closes it any more) still saves.
 TEST_F(RegistryHiveTest, ABatchOpenAtExitIsWrittenAtExit)
 {
