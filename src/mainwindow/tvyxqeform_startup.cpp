@@ -79,13 +79,14 @@ void TVYXQEForm::FinishStartup()
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();
     const QIcon helpIcon = lazyThemeIcon(QStringLiteral("help-contents"));
-    // Each item is made whole before it joins the bar: the shown bar lays itself out again
-    // for every change of an item on it.
+    // Each item is made whole, enabled by the help commands included, before it joins the bar:
+    // the shown bar lays itself out again for every change of an item on it.
     const auto separator = [menuBar] {
         auto *line = new QAction(menuBar);
         line->setSeparator(true);
         return line;
     };
+    QList<QAction *> joining;
     if (m_dynamicHelpItem == nullptr) {
         m_dynamicHelpSeparator = separator();
         m_dynamicHelpItem = new QAction(helpIcon, QStringLiteral("Help"), menuBar);
@@ -94,8 +95,7 @@ void TVYXQEForm::FinishStartup()
         m_dynamicHelpItem->setShortcut(QKeySequence(Qt::Key_F1));
         m_dynamicHelpItem->setEnabled(false);
         UpdateDynamicHelpBar();
-        menuBar->addAction(m_dynamicHelpSeparator);
-        menuBar->addAction(m_dynamicHelpItem);
+        joining << m_dynamicHelpSeparator << m_dynamicHelpItem;
     }
     if (m_askQuestionItem == nullptr) {
         QAction *line = separator();
@@ -104,11 +104,12 @@ void TVYXQEForm::FinishStartup()
         m_askQuestionItem->setStatusTip(
             QStringLiteral("Opens a web page to ask a question or give feedback."));
         m_askQuestionItem->setEnabled(false);
-        menuBar->addAction(line);
-        menuBar->addAction(m_askQuestionItem);
+        joining << line << m_askQuestionItem;
     }
     if (ResultsServices *results = resultsServices())
         results->UpdateDynamicHelpTimer();
+    for (QAction *item : std::as_const(joining))
+        menuBar->addAction(item);
 
     if (prg->preferences->Flags40 & kOptionsReopenDocuments)
         reopenLastDocuments();

@@ -5,6 +5,7 @@
 #include "app/settings/interfaceclass.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionid.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/browserpreviewport.h"
 #include "mainwindow/commandrouter.h"
 #include "mainwindow/mainstatusbar.h"
@@ -18,9 +19,11 @@
 #include "validator/vyx_api.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -191,4 +194,39 @@ TEST_F(HelpRun, WelcomeWaitsForAnEditor)
     EXPECT_EQ(prg->interfaceSettings->Flags5 & 0x40000u, 0u) << "the box was unticked";
     EXPECT_TRUE(form->browserPreview->IsWebBrowserShowing());
     setBrowserEngineFactory(nullptr);
+}
+
+// The help items join the shown menu bar ready, their clicks given: the bar lays itself out
+// again for every item that joins or changes, so none changes once on it.
+TEST_F(HelpRun, TheHelpItemsJoinTheMenuBarReady)
+{
+    // What the bar is told of its items: "+" joined, "~" changed.
+    class ItemNotes : public QObject
+    {
+    public:
+        QStringList notes;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged) {
+                const QAction *item = static_cast<QActionEvent *>(event)->action();
+                notes.append((event->type() == QEvent::ActionAdded ? u'+' : u'~') +
+                             (item->isSeparator() ? QStringLiteral("/") : item->text()) +
+                             (item->isEnabled() ? QString() : QStringLiteral(" (off)")));
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    };
+    QMenuBar *bar = form->commands().menuBar();
+    form->show();
+    ItemNotes notes;
+    bar->installEventFilter(&notes);
+    form->FinishStartup();
+    bar->removeEventFilter(&notes);
+    EXPECT_EQ(notes.notes.join(u' '), QStringLiteral("+/ +Help +/ +Ask Question"));
+    const QList<QAction *> items = bar->actions();
+    ASSERT_GE(items.size(), 3);
+    EXPECT_EQ(items.last(), form->askQuestionItem());
+    EXPECT_EQ(items[items.size() - 3], form->dynamicHelpItem());
 }
