@@ -170,11 +170,9 @@ void LinksCommands::bindCommands()
     router.route(*this, kRoutes);
     for (const ColumnSetting &setting : kColumns)
         router.route(setting.command, [this, column = setting.column] { LinksColumnClick(column); });
-    ActionRegistry &commands = m_form.commands();
-    if (QMenu *columns = commands.menuObject(MenuId::ViewLinksTabColumns))
-        connect(columns, &QMenu::aboutToShow, this, [this] { LinksColumnsPopup(); });
-    if (QMenu *links = commands.menuObject(MenuId::ResultsPopupLinks))
-        connect(links, &QMenu::aboutToShow, this, [this] { ResultsPopupLinksPopup(); });
+    const ActionRegistry &commands = m_form.commands();
+    commands.onAboutToShow(MenuId::ViewLinksTabColumns, this, [this] { LinksColumnsPopup(); });
+    commands.onAboutToShow(MenuId::ResultsPopupLinks, this, [this] { ResultsPopupLinksPopup(); });
 }
 
 bool LinksCommands::hasStarted() const

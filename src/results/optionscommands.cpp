@@ -99,9 +99,7 @@ void OptionsCommands::bind()
         {MenuId::OptionsLogging, &O::OptionsLoggingPopup}};
     // The menus make their items as they first open.
     for (const auto &[id, popup] : popups)
-        if (QMenu *menu = commands.menuObject(id))
-            QObject::connect(menu, &QMenu::aboutToShow, &m_form,
-                             [this, handler = popup] { (this->*handler)(); });
+        commands.onAboutToShow(id, &m_form, [this, handler = popup] { (this->*handler)(); });
 }
 
 bool OptionsCommands::hasStarted() const

@@ -84,10 +84,9 @@ ProfileMenus::ProfileMenus(TVYXQEForm &form) : QObject(&form), m_form(form)
 
 void ProfileMenus::bind()
 {
-    ActionRegistry &commands = m_form.commands();
+    const ActionRegistry &commands = m_form.commands();
     for (MenuId id : {MenuId::ToolsTidyProfiles, MenuId::TidyDropDown})
-        if (QMenu *menu = commands.menu(id))
-            connect(menu, &QMenu::aboutToShow, this, [this] { ToolsTidyProfilesSubmenuPopup(); });
+        commands.onAboutToShow(id, this, [this] { ToolsTidyProfilesSubmenuPopup(); });
 }
 
 void ProfileMenus::ToolsTidyProfilesSubmenuPopup()

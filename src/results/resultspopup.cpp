@@ -170,13 +170,12 @@ void ResultsPopup::bindCommands()
                              option.bit);
         });
     // More Options stays without a route until the editor options dialog can show its page.
-    ActionRegistry &commands = m_form.commands();
-    if (QMenu *popup = commands.menuObject(MenuId::ResultsPopup))
-        connect(popup, &QMenu::aboutToShow, this, [this] { ResultsPopupMenuPopup(); });
-    if (QMenu *options = commands.menuObject(MenuId::ResultsPopupMessageOptions))
-        connect(options, &QMenu::aboutToShow, this, [this] { ResultsPopupMessageOptionsPopup(); });
-    if (QMenu *options = commands.menuObject(MenuId::ResultsPopupOptions))
-        connect(options, &QMenu::aboutToShow, this, [this] { ResultsPopupOptionsPopup(); });
+    const ActionRegistry &commands = m_form.commands();
+    commands.onAboutToShow(MenuId::ResultsPopup, this, [this] { ResultsPopupMenuPopup(); });
+    commands.onAboutToShow(MenuId::ResultsPopupMessageOptions, this,
+                           [this] { ResultsPopupMessageOptionsPopup(); });
+    commands.onAboutToShow(MenuId::ResultsPopupOptions, this,
+                           [this] { ResultsPopupOptionsPopup(); });
 }
 
 bool ResultsPopup::hasStarted() const

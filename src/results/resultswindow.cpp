@@ -186,9 +186,8 @@ void ResultsWindow::bindCommands()
         connect(validate, &QMenu::aboutToShow, this, [this] { m_form.UpdateInterface(0x20); });
     }
     m_form.UpdateInterface(0x20);
-    if (QMenu *tabs = m_form.commands().menuObject(MenuId::ViewResultsWindowTabs))
-        connect(tabs, &QMenu::aboutToShow, this,
-                [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
+    m_form.commands().onAboutToShow(MenuId::ViewResultsWindowTabs, this,
+                                    [&pane] { pane.ViewWindowsResultsWindowTabsPopup(); });
     m_form.commands().enableRoutedActions();
 }
 
