@@ -2,6 +2,7 @@
 #include "foundation/qvnodeclassw.h"
 #include "foundation/qvnodereadcursor.h"
 #include "nodetree_testutil.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -308,7 +309,8 @@ TEST(QvNodeReader, NestingDepthIsCapped)
 
 TEST(QvNodeReader, FromFileDecodesAndReportsMissingFile)
 {
-    const std::string path = ::testing::TempDir() + "nodetree_reader_test.xml";
+    const TempFolder temp; // the test binaries run side by side
+    const std::string path = temp.file("nodetree_reader_test.xml");
     {
         std::ofstream out(path, std::ios::binary);
         out << "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r v=\"\xC3\xA9\">"

@@ -1,5 +1,6 @@
 #include "foundation/qvnodeclassw.h"
 #include "nodetree_testutil.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,8 @@ TEST(QvNodeRoundTrip, IndentedLayoutOnlyAddsWhitespace)
 
 TEST(QvNodeRoundTrip, ThroughAFile)
 {
-    const std::string path = ::testing::TempDir() + "nodetree_roundtrip.xml";
+    const TempFolder temp; // the test binaries run side by side
+    const std::string path = temp.file("nodetree_roundtrip.xml");
     const StrStoreW name(utf8ToUtf16(path));
     const QvNodeClassW tree = richTree();
     for (int codePage : {65001, 1200, 1201}) {

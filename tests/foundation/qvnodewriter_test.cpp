@@ -1,6 +1,7 @@
 #include "foundation/filestorew.h"
 #include "foundation/qvnodeclassw.h"
 #include "nodetree_testutil.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ TEST(QvNodeWriter, Declarations)
 
 TEST(QvNodeWriter, SavesLinesInTheCodePage)
 {
-    const std::string path = ::testing::TempDir() + "nodetree_writer_test.xml";
+    const TempFolder temp; // the test binaries run side by side
+    const std::string path = temp.file("nodetree_writer_test.xml");
     QvNodeClassW root = smallTree();
     root.setAttributeValue(u"v", u"\u00e9", 0);
     ASSERT_EQ(root.saveNodeTree(StrStoreW(utf8ToUtf16(path)), 65001, 0, 0, 1), 0);
@@ -73,7 +75,8 @@ TEST(QvNodeWriter, FailedSaveLeavesTreeAndFile)
     EXPECT_EQ(written(root), "<r v=\"1\">\n <c />\n</r>");
 
     // A folder in place of the file cannot be replaced: nothing is left behind.
-    const std::string folder = ::testing::TempDir() + "nodetree_writer_folder";
+    const TempFolder temp; // the test binaries run side by side
+    const std::string folder = temp.file("nodetree_writer_folder");
     ::mkdir(folder.c_str(), 0700);
     EXPECT_EQ(root.saveNodeTree(StrStoreW(utf8ToUtf16(folder)), 65001, 0, 0, 1), -100);
     struct stat info;
