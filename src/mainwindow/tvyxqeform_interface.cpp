@@ -192,19 +192,19 @@ void TVYXQEForm::runInterfaceStep(InterfaceStep step, uint32_t mask)
 
 void TVYXQEForm::swapBoldAndItalicKeys(bool strongAndEm)
 {
-    // The Tags menu's items, when it has them.
-    const std::pair<const char *, const char *> keys[] = {
-        {strongAndEm ? "TagsTextSTRONG" : "TagsBold", "Ctrl+B"},
-        {strongAndEm ? "TagsTextEM" : "TagsItalic", "Ctrl+I"},
-        {strongAndEm ? "TagsBold" : "TagsTextSTRONG", nullptr},
-        {strongAndEm ? "TagsItalic" : "TagsTextEM", nullptr},
+    // The Tags menu's items: the window's commands, the first of its actions of their names.
+    const std::pair<ActionId, const char *> keys[] = {
+        {strongAndEm ? ActionId::TagsTextSTRONG : ActionId::TagsBold, "Ctrl+B"},
+        {strongAndEm ? ActionId::TagsTextEM : ActionId::TagsItalic, "Ctrl+I"},
+        {strongAndEm ? ActionId::TagsBold : ActionId::TagsTextSTRONG, nullptr},
+        {strongAndEm ? ActionId::TagsItalic : ActionId::TagsTextEM, nullptr},
     };
     // The views only lose their bindings of the window's keys: moving a key from one of these
     // items to another leaves the views as they are.
     QList<QKeySequence> had;
     std::vector<std::pair<QAction *, QKeySequence>> changes;
-    for (const auto &[name, key] : keys) {
-        QAction *item = findChild<QAction *>(QLatin1String(name));
+    for (const auto &[id, key] : keys) {
+        QAction *item = m_actions->action(id);
         if (item == nullptr)
             continue;
         had.append(item->shortcut());
