@@ -32,6 +32,9 @@ int DocumentTabsController::BuildRecentFilesMenu()
     const StringArrayStoreW *files = recentFilesList();
     if (files == nullptr)
         return 0;
+    // Without a file the menus are left to make their items as they first open.
+    if (files->getInArray() == 0)
+        return 1;
     // The same items in "Open Recent File" and in the Open button's drop-down.
     for (DynamicSlot slot : {DynamicSlot::RecentFiles, DynamicSlot::RecentFilesDropDown}) {
         const ActionRegistry::SlotPlace place = m_form.commands().dynamicSlot(slot);
