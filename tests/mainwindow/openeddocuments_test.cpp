@@ -244,6 +244,9 @@ TEST_F(OpenedDocumentsTest, AHiddenPanelKeepsItsRowsAsTheListWould)
     both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(a); });
     both([&](OpenedDocumentsPanel &panel) { panel.sortOpenedListView(-1, 0); });
     both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(style); });
+    // Refresh makes the rows again from the open documents, shown or not.
+    both([&](OpenedDocumentsPanel &panel) { panel.rebuildOpenedListView(1); });
+    both([&](OpenedDocumentsPanel &panel) { panel.selectRowOf(style); });
     EXPECT_EQ(lazyDock->findChild<QTreeWidget *>(), nullptr);
 
     lazyDock->setVisible(true);
