@@ -56,18 +56,19 @@ OpenedDocumentsPanel::OpenedDocumentsPanel(QDockWidget *dock, Handlers handlers)
         makeList();
         return;
     }
-    panel->setContentMaker([this] { makeList(); });
+    // Guarded, so that the panel may go first and its dock never calls it then.
+    panel->setContentMaker([self = QPointer<OpenedDocumentsPanel>(this)] {
+        if (self != nullptr)
+            self->makeList();
+    });
     // A hidden panel is measured too (the saved layout records its smallest size): until the
     // list is made, a bare view of the list's kind stands in for it, with its sizes.
     m_standIn = new QTreeView(panel);
     panel->setWidget(m_standIn);
 }
 
-OpenedDocumentsPanel::~OpenedDocumentsPanel()
-{
-    if (auto *panel = dynamic_cast<PanelDock *>(m_dock.data()))
-        panel->setContentMaker(nullptr);
-}
+// Deleted with its dock (its parent), the dock is no dock any more by now: it is not touched.
+OpenedDocumentsPanel::~OpenedDocumentsPanel() = default;
 
 QTreeWidget *OpenedDocumentsPanel::list()
 {
