@@ -1,5 +1,6 @@
 #include "validator/settings.h"
 
+#include "platform/charclass.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 #include "validator/texttools.h"
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,12 +91,9 @@ bool isSavedText(int32_t id)
 
 } // namespace
 
-// Each calling program's settings are a key of their own below this one.
-constexpr char16_t kSettingsParentKey[] = u"Software\\Brindlecote\\Tessaline v4\\Validator";
-
 std::u16string settingsKeyPath(const std::u16string &callerName)
 {
-    return kSettingsParentKey + (u"\\" + callerName);
+    return u"Software\\Brindlecote\\Tessaline v4\\Validator\\" + callerName;
 }
 
 void applyDefaultSettings(ValueStore &values)
@@ -284,27 +283,14 @@ std::vector<NamedSetting> storedValues(const ConfigurationObject &config)
     return values;
 }
 
-// Whether the caller's key holds these values and nothing else, under these very names (a
-// name differing in case only would be written anew).
-bool keyHoldsExactly(const std::u16string &caller, const std::vector<NamedSetting> &values)
+// Value names compare without case, as the settings store compares them.
+struct NameLess
 {
-    Registry registry; // a read-only open key leaves its object reading only
-    registry.setRootKey(RegistryRoot::CurrentUser);
-    if (!registry.openKeyReadOnly(kSettingsParentKey))
-        return false;
-    const std::vector<std::u16string> keys = registry.getKeyNames();
-    registry.closeKey();
-    if (std::find(keys.begin(), keys.end(), caller) == keys.end() ||
-        !registry.openKeyReadOnly(settingsKeyPath(caller)))
-        return false;
-    const std::vector<std::u16string> names = registry.getValueNames();
-    bool same = !registry.hasSubKeys() && names.size() == values.size();
-    for (size_t i = 0; same && i < values.size(); ++i)
-        same = std::find(names.begin(), names.end(), values[i].name) != names.end() &&
-               registry.readValue(values[i].name) == values[i].value;
-    registry.closeKey();
-    return same;
-}
+    bool operator()(const std::u16string &a, const std::u16string &b) const
+    {
+        return compareNoCase(a.c_str(), b.c_str()) < 0;
+    }
+};
 
 } // namespace
 
@@ -312,20 +298,26 @@ int32_t writeSettings(ConfigurationObject &config)
 {
     std::u16string caller = callerName(config);
     try {
-        // The key is emptied and filled again: one write of the file at the end, and none
-        // when the settings are what it holds already.
+        // The key ends holding these values and nothing else: what it holds beside them goes
+        // and the rest is written over. Values written as they were change nothing, and the
+        // store then leaves the settings file alone; otherwise it is written once, at the end.
         RegistryHive::SaveBatch batch;
         const std::vector<NamedSetting> values = storedValues(config);
-        // Nothing to change: the settings file need not even be compared.
-        if (keyHoldsExactly(caller, values))
-            return 0;
         Registry registry;
         registry.setRootKey(RegistryRoot::CurrentUser);
-        std::u16string path = settingsKeyPath(caller);
-        if (registry.keyExists(path) && !registry.deleteKey(path))
+        if (!registry.openKey(settingsKeyPath(caller), true))
             return -1;
-        if (!registry.openKey(path, true))
-            return -1;
+        for (const std::u16string &key : registry.getKeyNames()) {
+            if (!registry.deleteKey(key))
+                return -1;
+        }
+        std::set<std::u16string, NameLess> kept;
+        for (const NamedSetting &setting : values)
+            kept.insert(setting.name);
+        for (const std::u16string &name : registry.getValueNames()) {
+            if (!kept.contains(name) && !registry.deleteValue(name))
+                return -1;
+        }
         for (const NamedSetting &setting : values)
             registry.writeValue(setting.name, setting.value);
         std::u16string error;

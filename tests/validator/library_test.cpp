@@ -190,8 +190,9 @@ TEST(ValidatorLibrary, SettingsSurviveWriteAndRead)
         EXPECT_EQ(lib.VyxFreeHandle(handle, 0), 0);
 }
 
-// Settings written again leave the key as a fresh write would: a value that is not one of them
-// goes, a name whose case differs is written anew, and what is unchanged leaves the file alone.
+// Settings written again leave the key as a fresh write would: a value or a key that is not one
+// of them goes, a name whose case differs is written anew, and what is unchanged leaves the
+// file alone.
 TEST(ValidatorLibrary, SettingsWrittenAgainLeaveTheKeyAsAFreshWrite)
 {
     VyxLibrary &lib = vyxLib();
@@ -216,6 +217,8 @@ TEST(ValidatorLibrary, SettingsWrittenAgainLeaveTheKeyAsAFreshWrite)
     std::string edited = written;
     edited[flag + 1] = 'f';
     edited.insert(at + section.size(), "\"Stray\"=dword:00000001\n");
+    edited += "\n[HKEY_CURRENT_USER\\Software\\Brindlecote\\Tessaline v4\\Validator\\RewriteTest"
+              "\\Stray]\n\"Inside\"=\"x\"\n";
     {
         std::ofstream file(path, std::ios::trunc);
         file << edited;
