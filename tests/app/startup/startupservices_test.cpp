@@ -24,6 +24,15 @@ int32_t answerNoHttps(int32_t)
     ++g_asked;
     return 0;
 }
+
+// The splash window a start shows, with its option on; null when none is shown.
+TSplashForm *shownSplash(prgclass &root)
+{
+    root.interfaceSettings->Flags5 |= 0x100u;
+    ShowSplashWindow();
+    return splashWindow();
+}
+
 } // namespace
 
 TEST(StartupServices, HttpsAnswerIsAskedOnceAndOnlyOfALoadedLibrary)
@@ -54,9 +63,7 @@ TEST(StartupServices, SplashWindowFollowsItsOptionAndShowsEachStep)
     ShowSplashWindow();
     EXPECT_EQ(splashWindow(), nullptr) << "the option is off";
 
-    root.interfaceSettings->Flags5 |= 0x100u;
-    ShowSplashWindow();
-    TSplashForm *splash = splashWindow();
+    TSplashForm *splash = shownSplash(root);
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->windowTitle(), QStringLiteral("Tessaline Professional v15.0401"));
@@ -76,9 +83,7 @@ TEST(StartupServices, SplashWindowFollowsItsOptionAndShowsEachStep)
 TEST(StartupServices, SplashHoldsTheWholeWindowAfterEachStatusStep)
 {
     prgclass root;
-    root.interfaceSettings->Flags5 |= 0x100u;
-    ShowSplashWindow();
-    TSplashForm *splash = splashWindow();
+    TSplashForm *splash = shownSplash(root);
     ASSERT_NE(splash, nullptr);
     const auto stored = [splash] {
         auto *image = dynamic_cast<QImage *>(splash->backingStore()->paintDevice());
@@ -113,9 +118,7 @@ TEST(StartupServices, SplashHoldsTheWholeWindowAfterEachStatusStep)
 TEST(StartupServices, SplashShowsEveryLineWholeAndOpensTheMakersSite)
 {
     prgclass root;
-    root.interfaceSettings->Flags5 |= 0x100u;
-    ShowSplashWindow();
-    TSplashForm *splash = splashWindow();
+    TSplashForm *splash = shownSplash(root);
     ASSERT_NE(splash, nullptr);
     int below = 0;
     for (QLabel *label :
