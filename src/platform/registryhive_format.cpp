@@ -219,9 +219,8 @@ std::vector<std::optional<std::u16string>> decodeLines(std::string_view bytes)
 
 std::u16string foldName(std::u16string_view name)
 {
-    std::u16string out(name);
-    for (char16_t &c : out)
-        c = foldCase(c);
+    std::u16string out;
+    foldNameInto(out, name);
     return out;
 }
 
@@ -270,16 +269,23 @@ bool isStorableKeyName(std::u16string_view name)
     return true;
 }
 
+namespace {
+
+// The node's key of that name; null when it has none. folded is room for the folded name.
+Node *childNamed(Node &node, std::u16string_view name, std::u16string &folded)
+{
+    auto found = node.keys.find(foldNameInto(folded, name));
+    return found == node.keys.end() ? nullptr : found->second.get();
+}
+
+} // namespace
+
 Node *findNode(Node &root, const std::vector<std::u16string> &path)
 {
     Node *node = &root;
     std::u16string folded;
-    for (const std::u16string &part : path) {
-        auto found = node->keys.find(foldNameInto(folded, part));
-        if (found == node->keys.end())
-            return nullptr;
-        node = found->second.get();
-    }
+    for (auto part = path.begin(); node != nullptr && part != path.end(); ++part)
+        node = childNamed(*node, *part, folded);
     return node;
 }
 
@@ -287,12 +293,9 @@ Node *findNode(Node &root, std::u16string_view path)
 {
     Node *node = &root;
     std::u16string folded;
-    for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path)) {
-        auto found = node->keys.find(foldNameInto(folded, part));
-        if (found == node->keys.end())
-            return nullptr;
-        node = found->second.get();
-    }
+    for (std::u16string_view part = takePathPart(path); node != nullptr && !part.empty();
+         part = takePathPart(path))
+        node = childNamed(*node, part, folded);
     return node;
 }
 
