@@ -40,10 +40,8 @@ QIcon ResultIcons::icon(int index) const
 {
     if (index < 0 || index >= kResultImageCount)
         return {};
-    const auto slot = size_t(index);
-    if (!m_painted[slot]) {
-        m_icons[slot] = resultIcon(index);
-        m_painted[slot] = true;
-    }
-    return m_icons[slot];
+    QIcon &icon = m_icons[size_t(index)];
+    if (icon.isNull())
+        icon = resultIcon(index);
+    return icon;
 }

@@ -26,6 +26,5 @@ public:
     QIcon icon(int index) const;
 
 private:
-    mutable std::array<QIcon, kResultImageCount> m_icons;
-    mutable std::array<bool, kResultImageCount> m_painted{};
+    mutable std::array<QIcon, kResultImageCount> m_icons; // null until first asked for
 };
