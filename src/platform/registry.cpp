@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using registryfile::appendNormalPath;
 using registryfile::foldName;
-using registryfile::splitPath;
 
 namespace {
 
@@ -61,17 +61,6 @@ std::string systemConfigFile(const char *name)
     return first.empty() ? std::string("/etc/xdg/tessaline/") + name : first;
 }
 
-std::u16string joinPath(const std::vector<std::u16string> &parts, size_t from = 0)
-{
-    std::u16string path;
-    for (size_t i = from; i < parts.size(); ++i) {
-        if (i > from)
-            path += u'\\';
-        path += parts[i];
-    }
-    return path;
-}
-
 [[noreturn]] void raise(const char16_t *what, std::u16string_view name)
 {
     throw ERegistryException(std::u16string(what) + u" '" + std::u16string(name) + u"'");
@@ -98,20 +87,25 @@ std::string registryFolder()
 std::shared_ptr<RegistryHive> hiveForKey(RegistryRoot root, std::u16string_view path,
                                          std::u16string &hivePath)
 {
-    std::vector<std::u16string> parts = splitPath(path);
     switch (root) {
     case RegistryRoot::CurrentUser:
-        hivePath = joinPath(parts);
+        hivePath.clear();
+        appendNormalPath(hivePath, path);
         return RegistryHive::shared(registryFolder() + "/" + kUserFile, u"HKEY_CURRENT_USER",
                                     RegistryHive::Access::ReadWrite);
-    case RegistryRoot::Users:
-        if (parts.empty() || foldName(parts[0]) != foldName(u".DEFAULT"))
+    case RegistryRoot::Users: {
+        std::u16string_view below = path;
+        const std::u16string_view user = registryfile::takePathPart(below);
+        if (user.empty() || foldName(user) != foldName(u".DEFAULT"))
             return nullptr;
-        hivePath = joinPath(parts, 1);
+        hivePath.clear();
+        appendNormalPath(hivePath, below);
         return RegistryHive::shared(systemConfigFile(kDefaultUserFile), u"HKEY_USERS\\.DEFAULT",
                                     RegistryHive::Access::ReadOnly);
+    }
     case RegistryRoot::LocalMachine:
-        hivePath = joinPath(parts);
+        hivePath.clear();
+        appendNormalPath(hivePath, path);
         return RegistryHive::shared(systemConfigFile(kMachineFile), u"HKEY_LOCAL_MACHINE",
                                     RegistryHive::Access::ReadWrite);
     default:
@@ -136,10 +130,10 @@ void Registry::setRootKey(RegistryRoot root)
 
 std::u16string Registry::resolve(std::u16string_view path) const
 {
-    bool absolute = !path.empty() && path[0] == u'\\';
-    std::u16string full =
-        absolute || !m_hive ? std::u16string() : m_path + u'\\' + std::u16string(path);
-    return joinPath(splitPath(full.empty() ? path : std::u16string_view(full)));
+    const bool absolute = !path.empty() && path[0] == u'\\';
+    std::u16string full = absolute || !m_hive ? std::u16string() : m_path;
+    appendNormalPath(full, path);
+    return full;
 }
 
 bool Registry::openKey(std::u16string_view path, bool canCreate)
@@ -152,12 +146,13 @@ bool Registry::openKey(std::u16string_view path, bool canCreate)
     hive->refresh();
     if ((m_access & (kKeySetValue | kKeyCreateSubKey)) && !hive->isWritable())
         return false;
-    if (!hive->keyExists(hivePath) && (!canCreate || !hive->createKey(hivePath)))
+    RegistryHive::Key key(std::move(hivePath));
+    if (!hive->keyExists(key) && (!canCreate || !hive->createKey(key.path())))
         return false;
     closeKey();
     m_hive = std::move(hive);
     m_path = std::move(full);
-    m_hivePath = std::move(hivePath);
+    m_key = std::move(key);
     m_keyAccess = m_access;
     return true;
 }
@@ -170,12 +165,13 @@ bool Registry::openKeyReadOnly(std::u16string_view path)
     if (!hive)
         return false;
     hive->refresh();
-    if (!hive->keyExists(hivePath))
+    RegistryHive::Key key(std::move(hivePath));
+    if (!hive->keyExists(key))
         return false;
     closeKey();
     m_hive = std::move(hive);
     m_path = std::move(full);
-    m_hivePath = std::move(hivePath);
+    m_key = std::move(key);
     m_access = kKeyRead;
     m_keyAccess = kKeyRead;
     return true;
@@ -209,7 +205,7 @@ bool Registry::closeKey()
     }
     m_hive.reset();
     m_path.clear();
-    m_hivePath.clear();
+    m_key = RegistryHive::Key();
     m_keyAccess = 0;
     return saved;
 }
@@ -238,36 +234,35 @@ bool Registry::keyExists(std::u16string_view path)
 
 bool Registry::valueExists(std::u16string_view name) const
 {
-    return readValue(name).has_value();
+    return canRead() && m_hive->hasValue(m_key, name);
 }
 
 std::optional<RegistryType> Registry::getDataType(std::u16string_view name) const
 {
-    std::optional<RegistryValue> value = readValue(name);
-    if (!value)
+    if (!canRead())
         return std::nullopt;
-    return value->type;
+    return m_hive->valueType(m_key, name);
 }
 
 std::optional<RegistryValue> Registry::readValue(std::u16string_view name) const
 {
     if (!canRead())
         return std::nullopt;
-    return m_hive->value(m_hivePath, name);
+    return m_hive->value(m_key, name);
 }
 
 std::vector<std::u16string> Registry::getValueNames() const
 {
     if (!canRead())
         return {};
-    return m_hive->valueNames(m_hivePath).value_or(std::vector<std::u16string>());
+    return m_hive->valueNames(m_key.path()).value_or(std::vector<std::u16string>());
 }
 
 std::vector<std::u16string> Registry::getKeyNames() const
 {
     if (!m_hive || !(m_keyAccess & kKeyEnumerateSubKeys))
         return {};
-    return m_hive->keyNames(m_hivePath).value_or(std::vector<std::u16string>());
+    return m_hive->keyNames(m_key.path()).value_or(std::vector<std::u16string>());
 }
 
 bool Registry::hasSubKeys() const
@@ -339,7 +334,7 @@ std::vector<uint8_t> Registry::readBinaryData(std::u16string_view name) const
 
 void Registry::writeValue(std::u16string_view name, const RegistryValue &value)
 {
-    if (!canWrite() || !m_hive->setValue(m_hivePath, name, value))
+    if (!canWrite() || !m_hive->setValue(m_key, name, value))
         raise(u"Failed to set data for", name);
 }
 
@@ -375,7 +370,7 @@ void Registry::writeBinaryData(std::u16string_view name, const void *bytes, size
 
 bool Registry::deleteValue(std::u16string_view name)
 {
-    return canWrite() && m_hive->deleteValue(m_hivePath, name);
+    return canWrite() && m_hive->deleteValue(m_key.path(), name);
 }
 
 bool Registry::deleteKey(std::u16string_view path, KeyDeletion mode)
@@ -396,9 +391,9 @@ bool Registry::renameValue(std::u16string_view oldName, std::u16string_view newN
     bool sameName = foldName(oldName) == foldName(newName);
     if (!sameName && valueExists(newName))
         return false;
-    if (!m_hive->setValue(m_hivePath, newName, *value))
+    if (!m_hive->setValue(m_key, newName, *value))
         return false;
-    return sameName || m_hive->deleteValue(m_hivePath, oldName);
+    return sameName || m_hive->deleteValue(m_key.path(), oldName);
 }
 
 bool Registry::moveKey(std::u16string_view oldPath, std::u16string_view newPath, bool deleteOld)

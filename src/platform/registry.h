@@ -147,6 +147,8 @@ private:
     uint32_t m_keyAccess = 0;             // access the open key was opened with
     std::shared_ptr<RegistryHive> m_hive; // the open key's hive; null when no key is open
     std::u16string m_path;                // open key from the root
-    std::u16string m_hivePath;            // open key inside its hive
+    // The open key inside its hive; finding it there again is the hive's business (a cache,
+    // hence mutable).
+    mutable RegistryHive::Key m_key;
     std::u16string m_lastError;
 };

@@ -16,22 +16,19 @@
 #include <unistd.h>
 
 using registryfile::findNode;
-using registryfile::foldName;
-using registryfile::foldNameInto;
 using registryfile::makeNode;
-using registryfile::splitPath;
+using registryfile::UnfoldedName;
 
 RegistryValue RegistryValue::fromText(RegistryType type, std::u16string_view text)
 {
     RegistryValue value;
     value.type = type;
-    value.data.reserve((text.size() + 1) * 2);
+    value.data.resize((text.size() + 1) * 2); // the terminating 0 included
+    uint8_t *out = value.data.data();
     for (char16_t c : text) {
-        value.data.push_back(static_cast<uint8_t>(c & 0xFF));
-        value.data.push_back(static_cast<uint8_t>(c >> 8));
+        *out++ = static_cast<uint8_t>(c & 0xFF);
+        *out++ = static_cast<uint8_t>(c >> 8);
     }
-    value.data.push_back(0);
-    value.data.push_back(0);
     return value;
 }
 
@@ -39,8 +36,9 @@ RegistryValue RegistryValue::fromDword(uint32_t number)
 {
     RegistryValue value;
     value.type = RegistryType::Dword;
-    for (int i = 0; i < 4; ++i)
-        value.data.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    value.data.resize(4);
+    for (size_t i = 0; i < 4; ++i)
+        value.data[i] = static_cast<uint8_t>(number >> (8 * i));
     return value;
 }
 
@@ -48,8 +46,9 @@ RegistryValue RegistryValue::fromQword(uint64_t number)
 {
     RegistryValue value;
     value.type = RegistryType::Qword;
-    for (int i = 0; i < 8; ++i)
-        value.data.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    value.data.resize(8);
+    for (size_t i = 0; i < 8; ++i)
+        value.data[i] = static_cast<uint8_t>(number >> (8 * i));
     return value;
 }
 
@@ -65,6 +64,7 @@ RegistryValue RegistryValue::fromBytes(RegistryType type, const void *bytes, siz
 std::u16string RegistryValue::text() const
 {
     std::u16string out;
+    out.reserve(data.size() / 2);
     for (size_t i = 0; i + 1 < data.size(); i += 2) {
         char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
         if (c == 0)
@@ -187,6 +187,18 @@ SharedHives &sharedHives()
 {
     static SharedHives shared;
     return shared;
+}
+
+// Source of hive generations: unique in the process.
+std::atomic<uint64_t> s_generations{0};
+
+// The named value of the key, or null when the key or the value is missing.
+const RegistryHive::Node::NamedValue *namedValue(const Node *node, std::u16string_view name)
+{
+    if (node == nullptr)
+        return nullptr;
+    auto found = node->values.find(UnfoldedName{name});
+    return found == node->values.end() ? nullptr : &found->second;
 }
 
 // Open save batches of the process.
@@ -350,7 +362,7 @@ void RegistryHive::loadLocked()
         }
     }
     m_root = std::move(root);
-    m_foundNode = nullptr;
+    forgetNodesLocked();
     m_stamp = stamp;
     m_fileBytes = std::move(bytes);
     for (const Change &change : m_journal)
@@ -399,26 +411,28 @@ void RegistryHive::applyLocked(const Change &change)
         makeNode(*m_root, change.path);
         break;
     case Change::Kind::DeleteKey: {
-        if (change.path.empty())
-            break;
-        Node *parent = findNode(*m_root, {change.path.begin(), change.path.end() - 1});
+        std::u16string_view last;
+        Node *parent = registryfile::parentNode(*m_root, change.path, last);
         if (!parent)
             break;
-        auto found = parent->keys.find(foldName(change.path.back()));
+        auto found = parent->keys.find(UnfoldedName{last});
         if (found == parent->keys.end())
             break;
         if (change.deletion == KeyDeletion::LeafOnly && !found->second->keys.empty())
             break;
         parent->keys.erase(found);
-        m_foundNode = nullptr;
+        forgetNodesLocked();
         break;
     }
     case Change::Kind::SetValue:
-        makeNode(*m_root, change.path).values[foldName(change.name)] = {change.name, change.value};
+        registryfile::storeValue(makeNode(*m_root, change.path), change.name, change.value);
         break;
     case Change::Kind::DeleteValue:
-        if (Node *node = findNode(*m_root, change.path))
-            node->values.erase(foldName(change.name));
+        if (Node *node = findNode(*m_root, change.path)) {
+            auto found = node->values.find(UnfoldedName{change.name});
+            if (found != node->values.end())
+                node->values.erase(found);
+        }
         break;
     }
 }
@@ -427,14 +441,23 @@ RegistryHive::Node *RegistryHive::nodeLocked(std::u16string_view path)
 {
     if (!m_loaded)
         loadLocked();
-    if (m_foundNode != nullptr && path == m_foundPath)
-        return m_foundNode;
-    Node *node = findNode(*m_root, path);
-    if (node != nullptr) {
-        m_foundPath.assign(path);
-        m_foundNode = node;
+    return findNode(*m_root, path);
+}
+
+RegistryHive::Node *RegistryHive::nodeLocked(Key &key)
+{
+    if (!m_loaded)
+        loadLocked();
+    if (key.m_node == nullptr || key.m_generation != m_generation) {
+        key.m_node = findNode(*m_root, key.m_path);
+        key.m_generation = m_generation;
     }
-    return node;
+    return key.m_node;
+}
+
+void RegistryHive::forgetNodesLocked()
+{
+    m_generation = ++s_generations;
 }
 
 void RegistryHive::recordLocked(Change change)
@@ -457,23 +480,24 @@ bool RegistryHive::keyExists(std::u16string_view path)
     return nodeLocked(path) != nullptr;
 }
 
+bool RegistryHive::keyExists(Key &key)
+{
+    std::scoped_lock lock(m_mutex);
+    return nodeLocked(key) != nullptr;
+}
+
 bool RegistryHive::createKey(std::u16string_view path)
 {
     std::scoped_lock lock(m_mutex);
     if (!m_loaded)
         loadLocked();
-    std::vector<std::u16string> parts = splitPath(path);
-    if (findNode(*m_root, parts))
+    if (findNode(*m_root, path))
         return true;
-    if (m_access != Access::ReadWrite)
+    if (m_access != Access::ReadWrite || !registryfile::isStorableKeyPath(path))
         return false;
-    for (const std::u16string &part : parts) {
-        if (!registryfile::isStorableKeyName(part))
-            return false;
-    }
     Change change;
     change.kind = Change::Kind::CreateKey;
-    change.path = std::move(parts);
+    change.path = path;
     recordLocked(std::move(change));
     return true;
 }
@@ -483,17 +507,17 @@ bool RegistryHive::deleteKey(std::u16string_view path, KeyDeletion mode)
     std::scoped_lock lock(m_mutex);
     if (!m_loaded)
         loadLocked();
-    std::vector<std::u16string> parts = splitPath(path);
-    if (parts.empty() || m_access != Access::ReadWrite)
+    std::u16string_view names = path;
+    if (registryfile::takePathPart(names).empty() || m_access != Access::ReadWrite)
         return false;
-    Node *node = findNode(*m_root, parts);
+    Node *node = findNode(*m_root, path);
     if (!node)
         return true;
     if (mode == KeyDeletion::LeafOnly && !node->keys.empty())
         return false;
     Change change;
     change.kind = Change::Kind::DeleteKey;
-    change.path = std::move(parts);
+    change.path = path;
     change.deletion = mode;
     recordLocked(std::move(change));
     return true;
@@ -501,8 +525,7 @@ bool RegistryHive::deleteKey(std::u16string_view path, KeyDeletion mode)
 
 namespace {
 
-void collectCopy(const Node &source, const std::vector<std::u16string> &to,
-                 std::vector<Change> &changes)
+void collectCopy(const Node &source, const std::u16string &to, std::vector<Change> &changes)
 {
     Change create;
     create.kind = Change::Kind::CreateKey;
@@ -517,9 +540,7 @@ void collectCopy(const Node &source, const std::vector<std::u16string> &to,
         changes.push_back(std::move(set));
     }
     for (const auto &[folded, child] : source.keys) {
-        std::vector<std::u16string> below = to;
-        below.push_back(child->name);
-        collectCopy(*child, below, changes);
+        collectCopy(*child, to + u'\\' + child->name, changes);
     }
 }
 
@@ -530,16 +551,11 @@ bool RegistryHive::copyKey(std::u16string_view from, std::u16string_view to)
     std::scoped_lock lock(m_mutex);
     if (!m_loaded)
         loadLocked();
-    std::vector<std::u16string> target = splitPath(to);
-    const Node *source = findNode(*m_root, splitPath(from));
-    if (!source || m_access != Access::ReadWrite)
+    const Node *source = findNode(*m_root, from);
+    if (!source || m_access != Access::ReadWrite || !registryfile::isStorableKeyPath(to))
         return false;
-    for (const std::u16string &part : target) {
-        if (!registryfile::isStorableKeyName(part))
-            return false;
-    }
     std::vector<Change> changes;
-    collectCopy(*source, target, changes);
+    collectCopy(*source, std::u16string(to), changes);
     for (Change &change : changes)
         recordLocked(std::move(change));
     return true;
@@ -548,35 +564,60 @@ bool RegistryHive::copyKey(std::u16string_view from, std::u16string_view to)
 std::optional<RegistryValue> RegistryHive::value(std::u16string_view path, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
-    const Node *node = nodeLocked(path);
-    if (!node)
-        return std::nullopt;
-    std::u16string folded;
-    auto found = node->values.find(foldNameInto(folded, name));
-    if (found == node->values.end())
-        return std::nullopt;
-    return found->second.value;
+    if (const Node::NamedValue *named = namedValue(nodeLocked(path), name))
+        return named->value;
+    return std::nullopt;
+}
+
+std::optional<RegistryValue> RegistryHive::value(Key &key, std::u16string_view name)
+{
+    std::scoped_lock lock(m_mutex);
+    if (const Node::NamedValue *named = namedValue(nodeLocked(key), name))
+        return named->value;
+    return std::nullopt;
+}
+
+bool RegistryHive::hasValue(Key &key, std::u16string_view name)
+{
+    std::scoped_lock lock(m_mutex);
+    return namedValue(nodeLocked(key), name) != nullptr;
+}
+
+std::optional<RegistryType> RegistryHive::valueType(Key &key, std::u16string_view name)
+{
+    std::scoped_lock lock(m_mutex);
+    if (const Node::NamedValue *named = namedValue(nodeLocked(key), name))
+        return named->value.type;
+    return std::nullopt;
 }
 
 bool RegistryHive::setValue(std::u16string_view path, std::u16string_view name,
                             const RegistryValue &value)
 {
     std::scoped_lock lock(m_mutex);
-    // A save writes hundreds of values into a few keys: the key found last serves them all.
-    Node *node = nodeLocked(path);
+    return setValueLocked(nodeLocked(path), path, name, value);
+}
+
+bool RegistryHive::setValue(Key &key, std::u16string_view name, const RegistryValue &value)
+{
+    std::scoped_lock lock(m_mutex);
+    // A save writes hundreds of values into a few keys: the key is found once for them all.
+    return setValueLocked(nodeLocked(key), key.m_path, name, value);
+}
+
+bool RegistryHive::setValueLocked(Node *node, std::u16string_view path, std::u16string_view name,
+                                  const RegistryValue &value)
+{
     if (m_access != Access::ReadWrite || node == nullptr)
         return false;
+    // What applying the change does, on the node already found.
+    if (registryfile::storeValue(*node, name, value))
+        m_journalChangedTree = true;
     Change change;
     change.kind = Change::Kind::SetValue;
-    change.path = splitPath(path);
-    change.name = std::u16string(name);
+    change.path = path;
+    change.name = name;
     change.value = value;
-    // What applying the change does, on the node already found.
-    Node::NamedValue &stored = node->values[foldName(change.name)];
-    if (stored.name != change.name || !(stored.value == change.value)) {
-        stored = {change.name, change.value};
-        m_journalChangedTree = true;
-    }
     // Kept even when it changed nothing: replayed on a file another process wrote meanwhile,
     // it writes this value over theirs, as any write does.
     m_journal.push_back(std::move(change));
@@ -586,18 +627,15 @@ bool RegistryHive::setValue(std::u16string_view path, std::u16string_view name,
 bool RegistryHive::deleteValue(std::u16string_view path, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded)
-        loadLocked();
-    std::vector<std::u16string> parts = splitPath(path);
-    Node *node = findNode(*m_root, parts);
+    Node *node = nodeLocked(path);
     if (m_access != Access::ReadWrite || !node)
         return false;
-    if (node->values.find(foldName(name)) == node->values.end())
+    if (namedValue(node, name) == nullptr)
         return true;
     Change change;
     change.kind = Change::Kind::DeleteValue;
-    change.path = std::move(parts);
-    change.name = std::u16string(name);
+    change.path = path;
+    change.name = name;
     recordLocked(std::move(change));
     return true;
 }

@@ -57,6 +57,24 @@ class RegistryHive
 {
 public:
     enum class Access { ReadOnly, ReadWrite };
+    struct Node;
+    struct Change;
+
+    // A key path kept by its reader with the key found there: reads and writes through it look
+    // the path up again only after the hive's keys may have gone (a reload, a key deleted).
+    class Key
+    {
+    public:
+        Key() = default;
+        explicit Key(std::u16string path) : m_path(std::move(path)) {}
+        const std::u16string &path() const { return m_path; }
+
+    private:
+        friend class RegistryHive;
+        std::u16string m_path;
+        Node *m_node = nullptr;    // not owned; stands while m_generation is the hive's
+        uint64_t m_generation = 0; // 0: never found
+    };
 
     // rootName heads the key sections in the file ("HKEY_CURRENT_USER").
     RegistryHive(std::string filePath, std::u16string rootName, Access access);
@@ -102,6 +120,7 @@ public:
     void refresh();
 
     bool keyExists(std::u16string_view path);
+    bool keyExists(Key &key);
     // Creates the key and its missing parents; false in a read-only hive or for
     // a name that cannot be stored (empty after the root, or with a line break).
     [[nodiscard]] bool createKey(std::u16string_view path);
@@ -112,9 +131,14 @@ public:
     [[nodiscard]] bool copyKey(std::u16string_view from, std::u16string_view to);
 
     std::optional<RegistryValue> value(std::u16string_view path, std::u16string_view name);
+    std::optional<RegistryValue> value(Key &key, std::u16string_view name);
+    // What value() would give, without copying the data.
+    bool hasValue(Key &key, std::u16string_view name);
+    std::optional<RegistryType> valueType(Key &key, std::u16string_view name);
     // The key must exist; false otherwise or in a read-only hive.
     [[nodiscard]] bool setValue(std::u16string_view path, std::u16string_view name,
                                 const RegistryValue &value);
+    [[nodiscard]] bool setValue(Key &key, std::u16string_view name, const RegistryValue &value);
     // True when the value no longer exists afterwards; false when the key is
     // missing or the hive is read-only.
     [[nodiscard]] bool deleteValue(std::u16string_view path, std::u16string_view name);
@@ -136,8 +160,6 @@ public:
     // file); empty when it was read or does not exist yet.
     std::u16string readFailure();
 
-    struct Node;
-    struct Change;
     struct FileStamp
     {
         bool exists = false;
@@ -157,6 +179,11 @@ private:
     void recordLocked(Change change);
     // The key at path, or null; loads the file first when it was not read yet.
     Node *nodeLocked(std::u16string_view path);
+    Node *nodeLocked(Key &key);
+    // Keys found before may be gone: every Key looks its path up again.
+    void forgetNodesLocked();
+    bool setValueLocked(Node *node, std::u16string_view path, std::u16string_view name,
+                        const RegistryValue &value);
     bool backUpDamagedLocked(const std::string &bytes, std::u16string &error);
     // True, with the journal cleared, when bytes are what the file holds as last read or written.
     bool unchangedContentsLocked(const std::string &bytes);
@@ -177,9 +204,8 @@ private:
     std::u16string m_readFailure;  // guarded by m_mutex
     std::string m_damagedBytes;    // a damaged file not yet copied aside; guarded by m_mutex
     bool m_loaded = false;         // guarded by m_mutex
-    // The key found last and its path as asked: settings are read a value at a time from one
-    // key. Cleared whenever a key may go (a reload, a key deleted); guarded by m_mutex.
-    std::u16string m_foundPath;
-    Node *m_foundNode = nullptr;
+    // Changes whenever a key may go (a reload, a key deleted); unique in the process, so no
+    // Key of another hive matches it. Guarded by m_mutex.
+    uint64_t m_generation = 0;
     bool m_shared = false;         // one of the process-wide hives; set before it is handed out
 };

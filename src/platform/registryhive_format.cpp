@@ -16,21 +16,47 @@ constexpr size_t kWrapColumn = 77;
 
 using Node = RegistryHive::Node;
 
-std::u16string trimmed(std::u16string_view text)
+bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+std::u16string_view trimmed(std::u16string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+    while (begin < end && isBlank(text[begin]))
         ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+    while (end > begin && isBlank(text[end - 1]))
         --end;
-    return std::u16string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
-// Reads a quoted text starting at text[pos] == '"'; pos ends after the closing quote.
-std::optional<std::u16string> readQuoted(std::u16string_view text, size_t &pos)
+// Case folding with the ASCII letters done here: names are almost always ASCII.
+char16_t folded(char16_t c)
 {
-    std::u16string out;
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return foldCase(c);
+}
+
+// <0, 0 or >0 as the folded name compares with the name folded.
+int compareFolded(std::u16string_view foldedName, std::u16string_view name)
+{
+    const size_t common = std::min(foldedName.size(), name.size());
+    for (size_t i = 0; i < common; ++i) {
+        const char16_t c = folded(name[i]);
+        if (foldedName[i] != c)
+            return foldedName[i] < c ? -1 : 1;
+    }
+    return foldedName.size() < name.size() ? -1 : foldedName.size() > name.size() ? 1 : 0;
+}
+
+// Reads a quoted text starting at text[pos] == '"' into out; pos ends after the closing
+// quote. False when the text has no closing quote.
+bool readQuoted(std::u16string_view text, size_t &pos, std::u16string &out)
+{
+    out.clear();
     for (++pos; pos < text.size(); ++pos) {
         // The plain run up to the next quote or backslash in one go.
         const size_t special = text.find_first_of(u"\"\\", pos);
@@ -45,7 +71,7 @@ std::optional<std::u16string> readQuoted(std::u16string_view text, size_t &pos)
         char16_t c = text[pos];
         if (c == u'"') {
             ++pos;
-            return out;
+            return true;
         }
         if (c == u'\\' && pos + 1 < text.size()) {
             char16_t next = text[++pos];
@@ -64,7 +90,7 @@ std::optional<std::u16string> readQuoted(std::u16string_view text, size_t &pos)
         }
         out += c;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::optional<std::vector<uint8_t>> readHexBytes(std::u16string_view text)
@@ -72,12 +98,13 @@ std::optional<std::vector<uint8_t>> readHexBytes(std::u16string_view text)
     std::vector<uint8_t> bytes;
     size_t pos = 0;
     auto skipBlanks = [&] {
-        while (pos < text.size() && (text[pos] == u' ' || text[pos] == u'\t'))
+        while (pos < text.size() && isBlank(text[pos]))
             ++pos;
     };
     skipBlanks();
     if (pos == text.size())
         return bytes;
+    bytes.reserve(text.size() / 3 + 1);
     for (;;) {
         skipBlanks();
         int high = pos < text.size() ? hexDigitValue(text[pos]) : -1;
@@ -101,61 +128,64 @@ struct ParsedData
     RegistryValue value;
 };
 
-std::optional<ParsedData> readData(std::u16string_view text, std::u16string &problem)
+// Reads "-", a quoted text, dword: or hex data into parsed; false with problem set otherwise.
+// quoted is room for a text's unescaped form.
+bool readData(std::u16string_view text, ParsedData &parsed, std::u16string &quoted,
+              std::u16string_view &problem)
 {
-    ParsedData parsed;
-    std::u16string data = trimmed(text);
+    const std::u16string_view data = trimmed(text);
     if (data == u"-") {
         parsed.deletion = true;
-        return parsed;
+        return true;
     }
     if (!data.empty() && data[0] == u'"') {
         size_t pos = 0;
-        std::optional<std::u16string> quoted = readQuoted(data, pos);
-        if (!quoted) {
+        if (!readQuoted(data, pos, quoted)) {
             problem = u"text without its closing quote";
-            return std::nullopt;
+            return false;
         }
-        if (!trimmed(std::u16string_view(data).substr(pos)).empty()) {
+        if (!trimmed(data.substr(pos)).empty()) {
             problem = u"unexpected characters after the text";
-            return std::nullopt;
+            return false;
         }
-        parsed.value = RegistryValue::fromText(RegistryType::String, *quoted);
-        return parsed;
+        parsed.value = RegistryValue::fromText(RegistryType::String, quoted);
+        return true;
     }
     if (startsWithNoCase(data, u"dword:")) {
-        std::u16string_view digits = std::u16string_view(data).substr(6);
+        std::u16string_view digits = data.substr(6);
+        constexpr std::u16string_view kBadDword = u"a dword needs 1 to 8 hex digits";
         uint32_t number = 0;
         if (digits.empty() || digits.size() > 8) {
-            problem = u"a dword needs 1 to 8 hex digits";
-            return std::nullopt;
+            problem = kBadDword;
+            return false;
         }
         for (char16_t c : digits) {
             int digit = hexDigitValue(c);
             if (digit < 0) {
-                problem = u"a dword needs 1 to 8 hex digits";
-                return std::nullopt;
+                problem = kBadDword;
+                return false;
             }
             number = number * 16 + static_cast<uint32_t>(digit);
         }
         parsed.value = RegistryValue::fromDword(number);
-        return parsed;
+        return true;
     }
     if (startsWithNoCase(data, u"hex")) {
         size_t pos = 3;
         uint32_t type = static_cast<uint32_t>(RegistryType::Binary);
         if (pos < data.size() && data[pos] == u'(') {
+            constexpr std::u16string_view kBadType = u"bad hex type";
             size_t close = data.find(u')', pos);
-            if (close == std::u16string::npos || close == pos + 1 || close > pos + 9) {
-                problem = u"bad hex type";
-                return std::nullopt;
+            if (close == std::u16string_view::npos || close == pos + 1 || close > pos + 9) {
+                problem = kBadType;
+                return false;
             }
             type = 0;
             for (size_t i = pos + 1; i < close; ++i) {
                 int digit = hexDigitValue(data[i]);
                 if (digit < 0) {
-                    problem = u"bad hex type";
-                    return std::nullopt;
+                    problem = kBadType;
+                    return false;
                 }
                 type = type * 16 + static_cast<uint32_t>(digit);
             }
@@ -163,20 +193,19 @@ std::optional<ParsedData> readData(std::u16string_view text, std::u16string &pro
         }
         if (pos >= data.size() || data[pos] != u':') {
             problem = u"unknown value data";
-            return std::nullopt;
+            return false;
         }
-        std::optional<std::vector<uint8_t>> bytes =
-            readHexBytes(std::u16string_view(data).substr(pos + 1));
+        std::optional<std::vector<uint8_t>> bytes = readHexBytes(data.substr(pos + 1));
         if (!bytes) {
             problem = u"bad hex bytes";
-            return std::nullopt;
+            return false;
         }
         parsed.value.type = static_cast<RegistryType>(type);
         parsed.value.data = std::move(*bytes);
-        return parsed;
+        return true;
     }
     problem = u"unknown value data";
-    return std::nullopt;
+    return false;
 }
 
 std::u16string lineProblem(size_t line, std::u16string_view problem)
@@ -184,58 +213,79 @@ std::u16string lineProblem(size_t line, std::u16string_view problem)
     return u"line " + utf8ToUtf16(std::to_string(line)) + u": " + std::u16string(problem);
 }
 
-// Splits the bytes into lines, decoding UTF-8; a line that is not valid UTF-8
-// or holds a 0 byte is reported and given as nullopt.
-std::vector<std::optional<std::u16string>> decodeLines(std::string_view bytes)
+// One line of the file, decoded; a line that is not valid UTF-8 or holds a 0 byte is not text.
+struct Line
+{
+    std::u16string_view text; // into the decoded file
+    bool isText = true;
+};
+
+// Calls onLine with each line of text, without its LF or CRLF.
+template <class View, class OnLine> void forEachLine(View text, OnLine onLine)
+{
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        View line = text.substr(0, end);
+        text.remove_prefix(end == View::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        onLine(line);
+    }
+}
+
+// Splits the bytes into lines and decodes them into text, which the lines view.
+std::vector<Line> decodeLines(std::string_view bytes, std::u16string &text)
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    std::vector<std::optional<std::u16string>> lines;
-    while (!bytes.empty()) {
-        size_t end = bytes.find('\n');
-        std::string_view line = bytes.substr(0, end);
-        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.find('\0') != std::string_view::npos) {
-            lines.emplace_back(std::nullopt);
-            continue;
+    std::vector<Line> lines;
+    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    text.resize(bytes.size());
+    // UTF-8 holds no line break inside a character: a file that decodes cleanly as a whole
+    // is lines that do, and its breaks are where the bytes have them.
+    CodecFaults faults;
+    if (bytes.find('\0') == std::string_view::npos) {
+        const size_t units = utf8ToUtf16(bytes, text.data(), &faults);
+        if (faults.count == 0) {
+            forEachLine(std::u16string_view(text.data(), units),
+                        [&](std::u16string_view line) { lines.push_back({line, true}); });
+            return lines;
         }
-        // Most lines are ASCII, which decodes unit for unit and needs no check.
-        if (std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; })) {
-            lines.emplace_back(std::u16string(line.begin(), line.end()));
-            continue;
-        }
-        std::u16string decoded = utf8ToUtf16(line);
-        if (utf16ToUtf8(decoded) != line)
-            lines.emplace_back(std::nullopt);
-        else
-            lines.emplace_back(std::move(decoded));
     }
+    size_t used = 0;
+    forEachLine(bytes, [&](std::string_view line) {
+        if (line.find('\0') != std::string_view::npos) {
+            lines.push_back({{}, false});
+            return;
+        }
+        CodecFaults lineFaults;
+        const size_t units = utf8ToUtf16(line, text.data() + used, &lineFaults);
+        lines.push_back({std::u16string_view(text.data() + used, units), lineFaults.count == 0});
+        used += units;
+    });
     return lines;
 }
 
 } // namespace
 
+bool FoldedNameLess::operator()(const std::u16string &foldedName, UnfoldedName name) const
+{
+    return compareFolded(foldedName, name.name) < 0;
+}
+
+bool FoldedNameLess::operator()(UnfoldedName name, const std::u16string &foldedName) const
+{
+    return compareFolded(foldedName, name.name) > 0;
+}
+
 std::u16string foldName(std::u16string_view name)
 {
-    std::u16string out;
-    foldNameInto(out, name);
+    std::u16string out(name);
+    for (char16_t &c : out)
+        c = folded(c);
     return out;
 }
 
-std::u16string_view foldNameInto(std::u16string &buffer, std::u16string_view name)
-{
-    buffer.assign(name);
-    for (char16_t &c : buffer)
-        c = foldCase(c);
-    return buffer;
-}
-
-namespace {
-
-// The path's next name, taken off its front; empty names (stray separators) are skipped, and
-// an empty result means the path is used up.
 std::u16string_view takePathPart(std::u16string_view &path)
 {
     while (!path.empty()) {
@@ -248,185 +298,253 @@ std::u16string_view takePathPart(std::u16string_view &path)
     return {};
 }
 
-} // namespace
-
-std::vector<std::u16string> splitPath(std::u16string_view path)
+void appendNormalPath(std::u16string &out, std::u16string_view path)
 {
-    std::vector<std::u16string> parts;
-    for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path))
-        parts.emplace_back(part);
-    return parts;
+    for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path)) {
+        if (!out.empty())
+            out += u'\\';
+        out += part;
+    }
 }
 
 bool isStorableKeyName(std::u16string_view name)
 {
-    if (name.empty())
-        return false;
-    for (char16_t c : name) {
-        if (c < 0x20 || c == 0x7F)
-            return false;
-    }
-    return true;
+    return !name.empty() && isStorableKeyPath(name);
 }
 
-namespace {
-
-// The node's key of that name; null when it has none. folded is room for the folded name.
-Node *childNamed(Node &node, std::u16string_view name, std::u16string &folded)
+bool isStorableKeyPath(std::u16string_view path)
 {
-    auto found = node.keys.find(foldNameInto(folded, name));
+    return std::none_of(path.begin(), path.end(),
+                        [](char16_t c) { return c < 0x20 || c == 0x7F; });
+}
+
+Node *findChild(Node &node, std::u16string_view name)
+{
+    auto found = node.keys.find(UnfoldedName{name});
     return found == node.keys.end() ? nullptr : found->second.get();
-}
-
-} // namespace
-
-Node *findNode(Node &root, const std::vector<std::u16string> &path)
-{
-    Node *node = &root;
-    std::u16string folded;
-    for (auto part = path.begin(); node != nullptr && part != path.end(); ++part)
-        node = childNamed(*node, *part, folded);
-    return node;
 }
 
 Node *findNode(Node &root, std::u16string_view path)
 {
     Node *node = &root;
-    std::u16string folded;
     for (std::u16string_view part = takePathPart(path); node != nullptr && !part.empty();
          part = takePathPart(path))
-        node = childNamed(*node, part, folded);
+        node = findChild(*node, part);
     return node;
 }
 
-Node &makeNode(Node &root, const std::vector<std::u16string> &path)
+Node *parentNode(Node &root, std::u16string_view path, std::u16string_view &last)
 {
     Node *node = &root;
-    for (const std::u16string &part : path) {
-        std::unique_ptr<Node> &child = node->keys[foldName(part)];
-        if (!child) {
-            child = std::make_unique<Node>();
-            child->name = part;
-        }
-        node = child.get();
+    last = takePathPart(path);
+    for (std::u16string_view next = takePathPart(path); node != nullptr && !next.empty();
+         next = takePathPart(path)) {
+        node = findChild(*node, last);
+        last = next;
     }
+    return last.empty() ? nullptr : node;
+}
+
+Node &childNode(Node &node, std::u16string_view name)
+{
+    auto found = node.keys.find(UnfoldedName{name});
+    if (found != node.keys.end())
+        return *found->second;
+    auto child = std::make_unique<Node>();
+    child->name = name;
+    return *node.keys.emplace(foldName(name), std::move(child)).first->second;
+}
+
+Node &makeNode(Node &root, std::u16string_view path)
+{
+    Node *node = &root;
+    for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path))
+        node = &childNode(*node, part);
     return *node;
 }
 
-std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view rootName, Node &root)
+bool storeValue(Node &node, std::u16string_view name, const RegistryValue &value)
 {
-    std::vector<std::u16string> problems;
-    std::vector<std::optional<std::u16string>> lines = decodeLines(bytes);
-    Node *current = nullptr;
-    bool inDeletedKey = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        size_t lineNumber = i + 1;
-        if (!lines[i]) {
-            problems.push_back(lineProblem(lineNumber, u"not UTF-8 text"));
+    auto found = node.values.find(UnfoldedName{name});
+    if (found == node.values.end())
+        found = node.values.emplace(foldName(name), Node::NamedValue()).first;
+    Node::NamedValue &stored = found->second;
+    if (stored.name == name && stored.value == value)
+        return false;
+    stored.name = name;
+    stored.value = value;
+    return true;
+}
+
+bool eraseChild(Node &parent, std::u16string_view name)
+{
+    auto found = parent.keys.find(UnfoldedName{name});
+    if (found == parent.keys.end())
+        return false;
+    parent.keys.erase(found);
+    return true;
+}
+
+namespace {
+
+// Reads a file's lines into a tree, noting each problem with its line number.
+class FileReader
+{
+public:
+    FileReader(std::string_view bytes, std::u16string_view rootName, Node &root)
+        : m_rootName(rootName), m_root(root), m_lines(decodeLines(bytes, m_text))
+    {
+    }
+    std::vector<std::u16string> read();
+
+private:
+    void report(std::u16string_view problem)
+    {
+        m_problems.push_back(lineProblem(m_lineNumber, problem));
+    }
+    void readKeyLine(std::u16string_view line);
+    void readValueLine(std::u16string_view line);
+    // The value's data, with hex data that goes on over lines ending in '\' joined; false
+    // when the data is cut off.
+    bool joinHexData(std::u16string_view &data);
+
+    const std::u16string_view m_rootName;
+    Node &m_root;
+    std::u16string m_text; // the decoded file; the lines view it
+    const std::vector<Line> m_lines;
+    size_t m_index = 0;           // of the line being read
+    size_t m_lineNumber = 0;      // 1-based, of the line a key or value starts on
+    Node *m_current = nullptr;    // the key values go to; null after a deletion or a bad key
+    bool m_inDeletedKey = false;  // values after a key deletion are dropped without a word
+    std::u16string m_name;        // the value name being read
+    std::u16string m_quoted;      // a quoted text unescaped
+    std::u16string m_joined;      // hex data joined from its lines
+    std::vector<std::u16string> m_problems;
+};
+
+std::vector<std::u16string> FileReader::read()
+{
+    for (m_index = 0; m_index < m_lines.size(); ++m_index) {
+        m_lineNumber = m_index + 1;
+        if (!m_lines[m_index].isText) {
+            report(u"not UTF-8 text");
             continue;
         }
-        std::u16string line = trimmed(*lines[i]);
+        const std::u16string_view line = trimmed(m_lines[m_index].text);
         if (line.empty() || line[0] == u';' || line == kHeader || line == kOldHeader)
             continue;
-        if (line[0] == u'[') {
-            size_t close = line.rfind(u']');
-            if (close == std::u16string::npos || close + 1 != line.size()) {
-                problems.push_back(lineProblem(lineNumber, u"key line without its closing ']'"));
-                current = nullptr;
-                inDeletedKey = false;
-                continue;
-            }
-            std::u16string_view path = std::u16string_view(line).substr(1, close - 1);
-            bool deletion = !path.empty() && path[0] == u'-';
-            if (deletion)
-                path.remove_prefix(1);
-            bool underRoot = startsWithNoCase(path, rootName) &&
-                             (path.size() == rootName.size() || path[rootName.size()] == u'\\');
-            std::vector<std::u16string> parts =
-                underRoot ? splitPath(path.substr(rootName.size())) : std::vector<std::u16string>();
-            bool storable = underRoot;
-            for (const std::u16string &part : parts)
-                storable = storable && isStorableKeyName(part);
-            if (!storable) {
-                problems.push_back(
-                    lineProblem(lineNumber, u"key outside " + std::u16string(rootName)));
-                current = nullptr;
-                inDeletedKey = false;
-                continue;
-            }
-            if (deletion) {
-                if (parts.empty()) {
-                    root.keys.clear();
-                    root.values.clear();
-                } else if (Node *parent = findNode(root, {parts.begin(), parts.end() - 1})) {
-                    parent->keys.erase(foldName(parts.back()));
-                }
-                current = nullptr;
-                inDeletedKey = true;
-                continue;
-            }
-            current = &makeNode(root, parts);
-            inDeletedKey = false;
-            continue;
-        }
-        // A value line: "name"=data or @=data; hex data may go on over lines ending in '\'.
-        std::u16string name;
-        size_t pos = 0;
-        if (line[0] == u'@') {
-            pos = 1;
-        } else if (line[0] == u'"') {
-            std::optional<std::u16string> quoted = readQuoted(line, pos);
-            if (!quoted) {
-                problems.push_back(
-                    lineProblem(lineNumber, u"value name without its closing quote"));
-                continue;
-            }
-            name = std::move(*quoted);
-        } else {
-            problems.push_back(lineProblem(lineNumber, u"neither a key nor a value"));
-            continue;
-        }
-        while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t'))
-            ++pos;
-        if (pos >= line.size() || line[pos] != u'=') {
-            problems.push_back(lineProblem(lineNumber, u"value without '='"));
-            continue;
-        }
-        std::u16string data = line.substr(pos + 1);
-        bool continued = false;
-        std::u16string lead = trimmed(data);
-        if (startsWithNoCase(lead, u"hex")) {
-            while (!data.empty() && data.back() == u'\\') {
-                data.pop_back();
-                if (i + 1 >= lines.size() || !lines[i + 1]) {
-                    continued = true;
-                    break;
-                }
-                data += trimmed(*lines[++i]);
-            }
-        }
-        if (continued) {
-            problems.push_back(lineProblem(lineNumber, u"hex data cut off"));
-            continue;
-        }
-        std::u16string problem;
-        std::optional<ParsedData> parsed = readData(data, problem);
-        if (!parsed) {
-            problems.push_back(lineProblem(lineNumber, problem));
-            continue;
-        }
-        if (!current) {
-            if (!inDeletedKey)
-                problems.push_back(lineProblem(lineNumber, u"value before any key"));
-            continue;
-        }
-        std::u16string folded = foldName(name);
-        if (parsed->deletion)
-            current->values.erase(folded);
+        if (line[0] == u'[')
+            readKeyLine(line);
         else
-            current->values[folded] = {name, std::move(parsed->value)};
+            readValueLine(line);
     }
-    return problems;
+    return std::move(m_problems);
+}
+
+void FileReader::readKeyLine(std::u16string_view line)
+{
+    m_current = nullptr;
+    m_inDeletedKey = false;
+    const size_t close = line.rfind(u']');
+    if (close == std::u16string_view::npos || close + 1 != line.size()) {
+        report(u"key line without its closing ']'");
+        return;
+    }
+    std::u16string_view path = line.substr(1, close - 1);
+    const bool deletion = !path.empty() && path[0] == u'-';
+    if (deletion)
+        path.remove_prefix(1);
+    const bool underRoot =
+        startsWithNoCase(path, m_rootName) &&
+        (path.size() == m_rootName.size() || path[m_rootName.size()] == u'\\');
+    if (!underRoot || !isStorableKeyPath(path.substr(m_rootName.size()))) {
+        report(u"key outside " + std::u16string(m_rootName));
+        return;
+    }
+    path.remove_prefix(m_rootName.size());
+    if (!deletion) {
+        m_current = &makeNode(m_root, path);
+        return;
+    }
+    m_inDeletedKey = true;
+    std::u16string_view last;
+    Node *parent = parentNode(m_root, path, last);
+    if (last.empty()) {
+        m_root.keys.clear();
+        m_root.values.clear();
+    } else if (parent != nullptr) {
+        eraseChild(*parent, last);
+    }
+}
+
+bool FileReader::joinHexData(std::u16string_view &data)
+{
+    if (data.empty() || data.back() != u'\\' || !startsWithNoCase(trimmed(data), u"hex"))
+        return true;
+    m_joined.assign(data);
+    while (!m_joined.empty() && m_joined.back() == u'\\') {
+        m_joined.pop_back();
+        if (m_index + 1 >= m_lines.size() || !m_lines[m_index + 1].isText)
+            return false;
+        m_joined += trimmed(m_lines[++m_index].text);
+    }
+    data = m_joined;
+    return true;
+}
+
+// "name"=data or @=data.
+void FileReader::readValueLine(std::u16string_view line)
+{
+    size_t pos = 0;
+    m_name.clear();
+    if (line[0] == u'@') {
+        pos = 1;
+    } else if (line[0] != u'"') {
+        report(u"neither a key nor a value");
+        return;
+    } else if (!readQuoted(line, pos, m_name)) {
+        report(u"value name without its closing quote");
+        return;
+    }
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    if (pos >= line.size() || line[pos] != u'=') {
+        report(u"value without '='");
+        return;
+    }
+    std::u16string_view data = line.substr(pos + 1);
+    ParsedData parsed;
+    std::u16string_view problem;
+    if (!joinHexData(data)) {
+        report(u"hex data cut off");
+        return;
+    }
+    if (!readData(data, parsed, m_quoted, problem)) {
+        report(problem);
+        return;
+    }
+    if (m_current == nullptr) {
+        if (!m_inDeletedKey)
+            report(u"value before any key");
+        return;
+    }
+    auto found = m_current->values.find(UnfoldedName{m_name});
+    if (parsed.deletion) {
+        if (found != m_current->values.end())
+            m_current->values.erase(found);
+    } else if (found != m_current->values.end()) {
+        found->second = {m_name, std::move(parsed.value)};
+    } else {
+        m_current->values.emplace(foldName(m_name),
+                                  Node::NamedValue{m_name, std::move(parsed.value)});
+    }
+}
+
+} // namespace
+
+std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view rootName, Node &root)
+{
+    return FileReader(bytes, rootName, root).read();
 }
 
 namespace {

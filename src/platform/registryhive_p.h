@@ -10,6 +10,25 @@
 #include <string_view>
 #include <vector>
 
+namespace registryfile {
+
+// A name looked up in a map of case-folded names without being folded into a string first.
+struct UnfoldedName
+{
+    std::u16string_view name;
+};
+
+// Orders case-folded names by their units; an UnfoldedName is compared as if folded.
+struct FoldedNameLess
+{
+    using is_transparent = void;
+    bool operator()(const std::u16string &a, const std::u16string &b) const { return a < b; }
+    bool operator()(const std::u16string &folded, UnfoldedName name) const;
+    bool operator()(UnfoldedName name, const std::u16string &folded) const;
+};
+
+} // namespace registryfile
+
 struct RegistryHive::Node
 {
     struct NamedValue
@@ -18,10 +37,10 @@ struct RegistryHive::Node
         RegistryValue value;
     };
 
-    std::u16string name;                                  // stored spelling
-    // By case-folded name; found by a view too, so a lookup builds no key of its own.
-    std::map<std::u16string, NamedValue, std::less<>> values;
-    std::map<std::u16string, std::unique_ptr<Node>, std::less<>> keys;
+    std::u16string name; // stored spelling
+    // By case-folded name; found by the name as given too, so a lookup builds no key of its own.
+    std::map<std::u16string, NamedValue, registryfile::FoldedNameLess> values;
+    std::map<std::u16string, std::unique_ptr<Node>, registryfile::FoldedNameLess> keys;
 };
 
 struct RegistryHive::Change
@@ -29,7 +48,7 @@ struct RegistryHive::Change
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
 
     Kind kind = Kind::CreateKey;
-    std::vector<std::u16string> path;
+    std::u16string path; // names separated by '\'
     std::u16string name; // value name
     RegistryValue value; // SetValue only
     KeyDeletion deletion = KeyDeletion::Tree;
@@ -38,19 +57,34 @@ struct RegistryHive::Change
 namespace registryfile {
 
 std::u16string foldName(std::u16string_view name);
-// The name case-folded into buffer (whose storage is reused from call to call).
-std::u16string_view foldNameInto(std::u16string &buffer, std::u16string_view name);
-std::vector<std::u16string> splitPath(std::u16string_view path);
+// The path's next name, taken off its front; empty names (stray separators) are skipped, and
+// an empty result means the path is used up.
+std::u16string_view takePathPart(std::u16string_view &path);
+// Appends the path's names to out, each after a backslash unless out is empty: stray and
+// doubled separators go.
+void appendNormalPath(std::u16string &out, std::u16string_view path);
 // Key names cannot hold line breaks or other control characters; the file could not keep them.
 bool isStorableKeyName(std::u16string_view name);
+// Every name of the path is storable (the empty path is).
+bool isStorableKeyPath(std::u16string_view path);
 
-// The node at path, or null.
-RegistryHive::Node *findNode(RegistryHive::Node &root, const std::vector<std::u16string> &path);
-// The same for a path of names separated by backslashes (empty names skipped, as splitPath
-// does), without splitting it into strings: settings are read a value at a time.
+// The node's key of that name, or null.
+RegistryHive::Node *findChild(RegistryHive::Node &node, std::u16string_view name);
+// The node at path (names separated by backslashes, empty names skipped), or null.
 RegistryHive::Node *findNode(RegistryHive::Node &root, std::u16string_view path);
+// The node holding the path's last name, which goes to last; null when it is missing or the
+// path names nothing (last is empty then).
+RegistryHive::Node *parentNode(RegistryHive::Node &root, std::u16string_view path,
+                               std::u16string_view &last);
+// The node's key of that name, made when missing.
+RegistryHive::Node &childNode(RegistryHive::Node &node, std::u16string_view name);
 // Creates missing nodes along path and returns the last.
-RegistryHive::Node &makeNode(RegistryHive::Node &root, const std::vector<std::u16string> &path);
+RegistryHive::Node &makeNode(RegistryHive::Node &root, std::u16string_view path);
+// Sets the named value, keeping the map's key when the name is there already; true when
+// that changed the value or the spelling of its name.
+bool storeValue(RegistryHive::Node &node, std::u16string_view name, const RegistryValue &value);
+// Removes the key of that name below parent; false when there is none.
+bool eraseChild(RegistryHive::Node &parent, std::u16string_view name);
 
 // Reads the file's bytes into root (which starts empty); returns one line per
 // problem found, reading on after each.

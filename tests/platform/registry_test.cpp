@@ -176,6 +176,36 @@ TEST_F(RegistryObject, CloseReportsAFailedSave)
     EXPECT_NE(readFile("registry.reg").find("\"Lost\"=dword:00000001"), std::string::npos);
 }
 
+// An open key keeps what it found in the tree: reads through it must find the key anew when
+// the file was read again or the key was deleted meanwhile.
+TEST_F(RegistryObject, AnOpenKeyReadsTheTreeAsItIsNow)
+{
+    Registry reader;
+    ASSERT_TRUE(reader.openKey(u"\\Software\\App", true));
+    reader.writeInteger(u"Count", 1);
+    ASSERT_TRUE(reader.closeKey());
+    ASSERT_TRUE(reader.openKeyReadOnly(u"\\Software\\App"));
+    EXPECT_EQ(reader.readInteger(u"Count"), 1);
+
+    // Another process writes the file; an open of any key here reads it again.
+    RegistryHive other(path("registry.reg"), u"HKEY_CURRENT_USER", RegistryHive::Access::ReadWrite);
+    ASSERT_TRUE(other.setValue(u"Software\\App", u"Count", RegistryValue::fromDword(2)));
+    std::u16string error;
+    ASSERT_TRUE(other.flush(error));
+    Registry opener;
+    ASSERT_TRUE(opener.openKeyReadOnly(u"\\Software"));
+    EXPECT_EQ(reader.readInteger(u"Count"), 2);
+
+    Registry writer;
+    ASSERT_TRUE(writer.openKey(u"\\Software\\App", false));
+    ASSERT_TRUE(writer.deleteKey(u"\\Software\\App"));
+    EXPECT_FALSE(reader.valueExists(u"Count"));
+    EXPECT_THROW(writer.writeInteger(u"Count", 3), ERegistryException) << "the key is gone";
+    ASSERT_TRUE(writer.createKey(u"\\Software\\App"));
+    writer.writeInteger(u"Count", 4);
+    EXPECT_EQ(reader.readInteger(u"Count"), 4) << "the key made anew in its place";
+}
+
 TEST_F(RegistryObject, DamageOfTheUserFileIsReported)
 {
     writeFile("registry.reg",
