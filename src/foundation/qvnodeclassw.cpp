@@ -117,6 +117,18 @@ const StrStoreW *QvNodeAttributeStoreW::getValue()
     return rawValue();
 }
 
+std::unique_ptr<StrStoreW> QvNodeAttributeStoreW::copyValue() const
+{
+    if (m_decodedValue && !m_rawIsFinal)
+        return std::make_unique<StrStoreW>(*m_decodedValue);
+    if (!m_rawValue)
+        return nullptr;
+    auto value = std::make_unique<StrStoreW>(m_rawValue->text);
+    if (!m_rawIsFinal && value->view().find(u'&') != std::u16string_view::npos)
+        value->decodeEntities(nullptr, nullptr, 1);
+    return value;
+}
+
 // ---- QvNodeClassW ----
 
 QvNodeClassW::QvNodeClassW(const QvNodeClassW &source)

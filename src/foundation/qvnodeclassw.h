@@ -77,6 +77,10 @@ public:
     // The value: raw when it holds no character reference, else a decoded copy
     // made once; null for an attribute without value.
     const StrStoreW *getValue();
+    // The value getValue gives, as a string of the caller's own; null for an attribute
+    // without value. A value not decoded yet is decoded into the copy and not kept, for a
+    // reader that asks once.
+    std::unique_ptr<StrStoreW> copyValue() const;
 
     const StrStoreW *decodedValue() const { return m_decodedValue.get(); }
     const StrStoreExW *rawValue() const { return m_rawValue ? &m_rawValue->text : nullptr; }

@@ -14,6 +14,9 @@ namespace {
 // end a known name.
 constexpr int kMaxReferenceNameLength = 40;
 
+// Texts shorter than this, assigned to a string, let a large buffer shrink.
+constexpr size_t kShortAssignment = 127;
+
 struct XmlName
 {
     const char16_t *name;
@@ -89,6 +92,21 @@ char16_t numericReference(const char16_t *text, int *consumed)
     return static_cast<char16_t>(value);
 }
 
+// Whether a '&' is followed by what could start a reference.
+bool holdsReferenceCandidate(const char16_t *text, uint32_t length)
+{
+    for (uint32_t i = 0; i + 1 < length;) {
+        const char16_t *amp = std::char_traits<char16_t>::find(text + i, length - i - 1, u'&');
+        if (amp == nullptr)
+            return false;
+        const char16_t next = amp[1];
+        if (isAsciiLetter(next) || isDigitChar(next) || next == u'#')
+            return true;
+        i = static_cast<uint32_t>(amp - text) + 1;
+    }
+    return false;
+}
+
 bool isBadPercent(const char16_t *p)
 {
     return hexDigitValue(p[1]) < 0 || hexDigitValue(p[2]) < 0;
@@ -100,30 +118,35 @@ int StrStoreW::decodeEntities(EntityNameCallback callback, void *userData, uint3
 {
     const bool counting = (flags & 0x12) != 0;
     const char16_t *text = getString();
-    bool candidate = false;
-    for (uint32_t i = 0; i + 1 < m_length && !candidate; ++i) {
-        const char16_t next = text[i + 1];
-        candidate = text[i] == u'&' && (isAsciiLetter(next) || isDigitChar(next) || next == u'#');
-    }
-    if (!candidate)
+    if (!holdsReferenceCandidate(text, m_length))
         return counting ? 0 : 1;
 
-    std::u16string out;
-    out.reserve(m_length);
+    // A reference never decodes to more units than it takes, so a buffer of our own is
+    // decoded in place: each unit is written at or before the one being read.
+    std::u16string scratch;
+    const bool inPlace = m_string != nullptr && !isArenaBuffer();
+    if (!inPlace)
+        scratch.resize(m_length);
+    char16_t *out = inPlace ? m_string : scratch.data();
+    size_t written = 0;
     int decoded = 0;
     int unrecognised = 0;
     uint32_t semicolon = 0; // position of the next ';' at or after the scan, or m_length
     for (uint32_t i = 0; i < m_length;) {
-        if (text[i] != u'&') {
-            out.push_back(text[i++]);
-            continue;
-        }
+        const char16_t *amp = std::char_traits<char16_t>::find(text + i, m_length - i, u'&');
+        const uint32_t run = (amp != nullptr ? static_cast<uint32_t>(amp - text) : m_length) - i;
+        if (out + written != text + i)
+            std::char_traits<char16_t>::move(out + written, text + i, run);
+        written += run;
+        i += run;
+        if (amp == nullptr)
+            break;
         int consumed = 0;
         char16_t value = decodeCharacterReference(text + i + 1, &consumed, (flags & 0x20) != 0);
         if (value != 0) {
             if (value == 0xA0 && (flags & 8))
                 value = u' ';
-            out.push_back(value);
+            out[written++] = value;
             i += 1 + static_cast<uint32_t>(consumed);
             ++decoded;
             continue;
@@ -140,11 +163,22 @@ int StrStoreW::decodeEntities(EntityNameCallback callback, void *userData, uint3
         }
         if (!known)
             ++unrecognised;
-        out.push_back(u'&');
+        out[written++] = u'&';
         ++i;
     }
-    if (decoded > 0)
-        setStringAndStringLength(out.data(), static_cast<int>(out.size()));
+    // Without a decoded reference every unit was written back where it stood. A short result
+    // is assigned as any short text, so that a large buffer gives its memory back.
+    if (decoded > 0 && inPlace && written >= kShortAssignment) {
+        m_length = static_cast<uint32_t>(written);
+        m_string[written] = 0;
+    } else if (decoded > 0) {
+        char16_t shortText[kShortAssignment];
+        if (inPlace) {
+            std::char_traits<char16_t>::copy(shortText, out, written);
+            out = shortText;
+        }
+        setStringAndStringLength(out, static_cast<int>(written));
+    }
     if (flags & 2)
         return unrecognised;
     if (flags & 0x10)

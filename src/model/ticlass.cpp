@@ -65,6 +65,30 @@ void setText(StrStoreW *&field, const StrStoreW &value)
         field->assignFrom(value);
 }
 
+// The attribute's value becomes the field's own string; an attribute without value gives an
+// empty text.
+void takeText(StrStoreW *&field, const QvNodeAttributeStoreW &attribute)
+{
+    std::unique_ptr<StrStoreW> value = attribute.copyValue();
+    if (value == nullptr)
+        value = std::make_unique<StrStoreW>();
+    if (field == nullptr)
+        field = value.release();
+    else
+        field->assignFrom(*value);
+}
+
+const StrStoreW &valueOf(QvNodeAttributeStoreW &attribute)
+{
+    const StrStoreW *value = attribute.getValue();
+    return value != nullptr ? *value : emptyStrStoreW();
+}
+
+int32_t numberOf(QvNodeAttributeStoreW &attribute)
+{
+    return StrStoreW::parseInt(valueOf(attribute).getString(), nullptr);
+}
+
 void deleteText(StrStoreW *&field)
 {
     delete field;
@@ -79,56 +103,56 @@ ticlass::tiextraclass &extraOf(ticlass &item)
 }
 
 // Applies one attribute; returns whether it was an image attribute.
-bool applyAttribute(ticlass &item, Attribute attribute, const StrStoreW &value, int32_t &image)
+bool applyAttribute(ticlass &item, Attribute attribute, QvNodeAttributeStoreW &source,
+                    int32_t &image)
 {
-    const int32_t number = StrStoreW::parseInt(value.getString(), nullptr);
     switch (attribute) {
     case Attribute::Caption:
-        setText(item.caption, value);
+        takeText(item.caption, source);
         break;
     case Attribute::Command:
-        item.command = number;
+        item.command = numberOf(source);
         break;
     case Attribute::Flags:
-        item.flags = static_cast<uint32_t>(number);
+        item.flags = static_cast<uint32_t>(numberOf(source));
         if (item.flags & ticlass::kAlwaysKeepCase)
             item.flags |= ticlass::kKeepCase;
         break;
     case Attribute::Hint:
-        setText(item.hint, value);
+        takeText(item.hint, source);
         break;
     case Attribute::InsertText:
-        setText(item.inserttext, value);
+        takeText(item.inserttext, source);
         break;
     case Attribute::Image:
-        image = number;
+        image = numberOf(source);
         return true;
     case Attribute::Menu:
-        setText(item.menu, value);
+        takeText(item.menu, source);
         break;
     case Attribute::Submenu:
-        setText(item.submenu, value);
+        takeText(item.submenu, source);
         break;
     case Attribute::ShiftPrependText:
-        if (value.isEmpty())
+        if (valueOf(source).isEmpty())
             deleteText(item.shiftprependtext);
         else
-            setText(item.shiftprependtext, value);
+            takeText(item.shiftprependtext, source);
         break;
     case Attribute::PrependEachLine:
-        extraOf(item).prependeachline.assignFrom(value);
+        extraOf(item).prependeachline.assignFrom(valueOf(source));
         break;
     case Attribute::AppendEachLine:
-        extraOf(item).appendeachline.assignFrom(value);
+        extraOf(item).appendeachline.assignFrom(valueOf(source));
         break;
     case Attribute::ShellExecute:
-        setText(extraOf(item).shellexecute, value);
+        takeText(extraOf(item).shellexecute, source);
         break;
     case Attribute::ShellParams:
-        setText(extraOf(item).shellparams, value);
+        takeText(extraOf(item).shellparams, source);
         break;
     case Attribute::ShellFlags:
-        extraOf(item).shellflags = number;
+        extraOf(item).shellflags = numberOf(source);
         break;
     }
     return false;
@@ -183,8 +207,7 @@ ticlass *ticlass::LoadFromTag(PointerArrayManagerT<ticlass> &items, QvNodeClassW
         const Attribute *known = findAttribute(attribute->view());
         if (known == nullptr)
             continue;
-        const StrStoreW *value = attribute->getValue();
-        hasImage |= applyAttribute(*item, *known, value ? *value : emptyStrStoreW(), image);
+        hasImage |= applyAttribute(*item, *known, *attribute, image);
     }
     if (hasImage)
         item->image = image;

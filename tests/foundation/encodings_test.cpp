@@ -1,4 +1,5 @@
 #include "foundation/entitytables.h"
+#include "foundation/stringarena.h"
 #include "foundation/strstorew.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,14 @@ std::string narrow(std::u16string_view text)
     std::string out;
     for (const char16_t c : text)
         out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::u16string repeated(std::u16string_view text, int times)
+{
+    std::u16string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
     return out;
 }
 
@@ -102,6 +111,40 @@ TEST(StrStoreW, DecodeEntitiesResultsAndSpecialCases)
         StrStoreW text(c.in);
         EXPECT_EQ(text.decodeEntities(nullptr, nullptr, c.flags), c.result);
         EXPECT_EQ(text.view(), c.out);
+    }
+}
+
+// The text is decoded where it stands unless an arena holds it; either way the result, and
+// the memory a large buffer gives back for a short result, are those of an assignment.
+TEST(StrStoreW, DecodeEntitiesGivesTheSameTextWhereverTheBufferLies)
+{
+    const std::u16string longRun(200, u'x');
+    struct Case { const char *what; std::u16string in; std::u16string out; };
+    const Case cases[] = {
+        {"short", u"&lt;p&gt; & &amp;", u"<p> & &"},
+        {"long result", longRun + u"&amp;&bogus;" + longRun, longRun + u"&&bogus;" + longRun},
+        {"long input, short result", repeated(u"&amp;", 30), std::u16string(30, u'&')},
+        {"nothing decoded", u"&bogus; " + longRun, u"&bogus; " + longRun},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StrStoreW own(std::u16string_view(c.in));
+        own.decodeEntities(nullptr, nullptr, 1);
+        EXPECT_EQ(own.view(), c.out);
+
+        StringArena arena;
+        StrStoreW inArena(std::u16string_view(c.in), arena);
+        inArena.decodeEntities(nullptr, nullptr, 1);
+        EXPECT_EQ(inArena.view(), c.out);
+
+        StrStoreW large(0, 4000);
+        large.setString(std::u16string(c.in).c_str());
+        const uint32_t allocated = large.getAllocated();
+        StrStoreW assigned(0, 4000);
+        assigned.setString(c.out.c_str());
+        large.decodeEntities(nullptr, nullptr, 1);
+        EXPECT_EQ(large.view(), c.out);
+        EXPECT_EQ(large.getAllocated(), c.in == c.out ? allocated : assigned.getAllocated());
     }
 }
 

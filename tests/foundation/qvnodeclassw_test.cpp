@@ -38,6 +38,32 @@ TEST(QvNodeAttribute, RawValueWithoutReferenceBecomesFinal)
     EXPECT_EQ(attribute->decodedValue(), nullptr);
 }
 
+TEST(QvNodeAttribute, CopyValueGivesWhatGetValueGivesWithoutKeepingADecodedCopy)
+{
+    struct Case { const char *what; const char16_t *raw; bool readFirst; };
+    const Case cases[] = {
+        {"plain", u"plain", false},
+        {"plain, read before", u"plain", true},
+        {"references", u"a&amp;b&lt;", false},
+        {"references, read before", u"a&amp;b&lt;", true},
+        {"unknown reference", u"a&bogus;", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QvNodeClassW node = tagWithRawValue(c.raw);
+        QvNodeClassW expected = tagWithRawValue(c.raw);
+        QvNodeAttributeStoreW *attribute = node.attribute(1);
+        if (c.readFirst)
+            (void)attribute->getValue();
+        const bool decodedBefore = attribute->decodedValue() != nullptr;
+        const std::unique_ptr<StrStoreW> copy = attribute->copyValue();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(u8(copy->view()), u8(expected.attribute(1)->getValue()->view()));
+        EXPECT_EQ(attribute->decodedValue() != nullptr, decodedBefore);
+        EXPECT_NE(copy.get(), attribute->getValue());
+    }
+}
+
 TEST(QvNodeAttribute, NoValueAndDecodedForms)
 {
     QvNodeClassW node;
@@ -55,6 +81,8 @@ TEST(QvNodeAttribute, NoValueAndDecodedForms)
     EXPECT_FALSE(node.attributeHasNoValue(7));
     // A decoded value is plain text: it is never decoded again.
     EXPECT_EQ(u8(node.attribute(2)->getValue()->view()), "x&amp;y");
+    EXPECT_EQ(node.attribute(1)->copyValue(), nullptr);
+    EXPECT_EQ(u8(node.attribute(2)->copyValue()->view()), "x&amp;y");
 }
 
 TEST(QvNodeClassW, FindAttributeSkipsTagNameOnlyWithFlag1)
