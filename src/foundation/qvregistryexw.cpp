@@ -20,18 +20,20 @@ std::u16string fallbackPath(std::u16string_view path)
 }
 
 // The class library's conversion of a REG_SZ read as a number; raises on a bad text.
-int32_t readIntegerText(const Registry &registry, std::u16string_view name)
+int32_t integerOfText(const RegistryValue &value, std::u16string_view name)
 {
-    std::u16string text = registry.readString(name);
+    std::u16string text = Registry::stringOf(value, name);
     std::optional<int32_t> number = strToInt(text);
     if (!number)
         throw Exception(u"'" + text + u"' is not a valid integer value");
     return *number;
 }
 
-bool holdsPlainText(const Registry &registry, std::u16string_view name)
+// A number stored as REG_SZ or as REG_DWORD.
+int32_t integerOfAny(const RegistryValue &value, std::u16string_view name)
 {
-    return registry.getDataType(name) == RegistryType::String;
+    return value.type == RegistryType::String ? integerOfText(value, name)
+                                              : Registry::integerOf(value, name);
 }
 
 } // namespace
@@ -144,18 +146,20 @@ bool QvRegistryExW::openKeyReadOnly(std::u16string_view path)
 
 template <class ReadOne> bool QvRegistryExW::readEither(std::u16string_view name, ReadOne readOne)
 {
-    if (m_registry.valueExists(name)) {
+    if (std::optional<RegistryValue> value = m_registry.readValue(name)) {
         try {
-            readOne(m_registry);
+            readOne(*value);
         } catch (const Exception &) {
             // A value of the wrong type leaves the caller's default.
         }
         return true;
     }
-    if ((m_flags & kFallbackKeyOpen) && m_fallback && m_fallback->m_registry.valueExists(name)) {
-        try {
-            readOne(m_fallback->m_registry);
-        } catch (const Exception &) {
+    if ((m_flags & kFallbackKeyOpen) && m_fallback) {
+        if (std::optional<RegistryValue> value = m_fallback->m_registry.readValue(name)) {
+            try {
+                readOne(*value);
+            } catch (const Exception &) {
+            }
         }
     }
     return false;
@@ -163,18 +167,16 @@ template <class ReadOne> bool QvRegistryExW::readEither(std::u16string_view name
 
 bool QvRegistryExW::readBool(std::u16string_view name, bool &value)
 {
-    if (readEither(name, [&](const Registry &registry) {
-            value = holdsPlainText(registry, name) ? readIntegerText(registry, name) != 0
-                                                   : registry.readBool(name);
-        }))
+    if (readEither(name,
+                   [&](const RegistryValue &stored) { value = integerOfAny(stored, name) != 0; }))
         return true;
     return writeBool(name, value);
 }
 
 bool QvRegistryExW::readFloat(std::u16string_view name, float &value)
 {
-    if (readEither(name, [&](const Registry &registry) {
-            value = static_cast<float>(registry.readFloat(name));
+    if (readEither(name, [&](const RegistryValue &stored) {
+            value = static_cast<float>(Registry::floatOf(stored, name));
         }))
         return true;
     return writeFloat(name, value);
@@ -182,20 +184,17 @@ bool QvRegistryExW::readFloat(std::u16string_view name, float &value)
 
 bool QvRegistryExW::readInt(std::u16string_view name, int &value, int flags)
 {
-    if (readEither(name, [&](const Registry &registry) {
-            value = holdsPlainText(registry, name) ? readIntegerText(registry, name)
-                                                   : registry.readInteger(name);
-        }))
+    if (readEither(name, [&](const RegistryValue &stored) { value = integerOfAny(stored, name); }))
         return true;
     return !(flags & kWriteBack) || writeInt(name, value);
 }
 
 bool QvRegistryExW::readInt64(std::u16string_view name, int64_t &value, int flags)
 {
-    if (readEither(name, [&](const Registry &registry) {
-            value = holdsPlainText(registry, name)
-                        ? int64_t(readIntegerText(registry, name))
-                        : int64_t(static_cast<uint32_t>(registry.readInteger(name)));
+    if (readEither(name, [&](const RegistryValue &stored) {
+            value = stored.type == RegistryType::String
+                        ? int64_t(integerOfText(stored, name))
+                        : int64_t(static_cast<uint32_t>(Registry::integerOf(stored, name)));
         }))
         return true;
     return !(flags & kWriteBack) || writeInt(name, static_cast<int32_t>(value));
@@ -218,8 +217,8 @@ bool QvRegistryExW::readString(std::u16string_view name, StrStoreW &value, int f
                                const std::function<void(StrStoreW &)> &makeDefault)
 {
     bool read = false;
-    const bool stored = readEither(name, [&](const Registry &registry) {
-        std::u16string text = registry.readString(name);
+    const bool stored = readEither(name, [&](const RegistryValue &storedValue) {
+        std::u16string text = Registry::stringOf(storedValue, name);
         value.setStringAndStringLength(text.c_str(), static_cast<int>(text.size()));
         read = true;
     });
@@ -237,8 +236,8 @@ bool QvRegistryExW::readStringBuffer(std::u16string_view name, char16_t *buffer,
 {
     if (!buffer || size <= 0)
         return false;
-    if (readEither(name, [&](const Registry &registry) {
-            std::u16string text = registry.readString(name);
+    if (readEither(name, [&](const RegistryValue &stored) {
+            std::u16string text = Registry::stringOf(stored, name);
             size_t count = std::min(text.size(), static_cast<size_t>(size - 1));
             text.copy(buffer, count);
             buffer[count] = 0;

@@ -270,43 +270,54 @@ bool Registry::hasSubKeys() const
     return !getKeyNames().empty();
 }
 
-const RegistryValue &Registry::valueOfType(std::u16string_view name, RegistryValue &holder,
-                                           std::initializer_list<RegistryType> types) const
+RegistryValue Registry::storedValue(std::u16string_view name) const
 {
     std::optional<RegistryValue> value = readValue(name);
     if (!value)
         raise(u"Failed to get data for", name);
+    return std::move(*value);
+}
+
+namespace {
+
+void requireType(const RegistryValue &value, std::u16string_view name,
+                 std::initializer_list<RegistryType> types)
+{
     for (RegistryType type : types) {
-        if (value->type == type) {
-            holder = std::move(*value);
-            return holder;
-        }
+        if (value.type == type)
+            return;
     }
     raise(u"Invalid data type for", name);
 }
 
-std::u16string Registry::readString(std::u16string_view name) const
+// The little-endian number of exactly size bytes.
+uint64_t numberOf(const RegistryValue &value, std::u16string_view name, size_t size)
 {
-    RegistryValue holder;
-    return valueOfType(name, holder, {RegistryType::String, RegistryType::ExpandString}).text();
-}
-
-int32_t Registry::readInteger(std::u16string_view name) const
-{
-    RegistryValue holder;
-    const RegistryValue &value = valueOfType(name, holder, {RegistryType::Dword});
-    if (value.data.size() != 4)
+    if (value.data.size() != size)
         raise(u"Invalid data type for", name);
-    uint32_t number = 0;
-    for (int i = 3; i >= 0; --i)
-        number = number << 8 | value.data[static_cast<size_t>(i)];
-    return static_cast<int32_t>(number);
+    uint64_t number = 0;
+    for (size_t i = size; i-- > 0;)
+        number = number << 8 | value.data[i];
+    return number;
 }
 
-double Registry::readFloat(std::u16string_view name) const
+} // namespace
+
+std::u16string Registry::stringOf(const RegistryValue &value, std::u16string_view name)
 {
-    RegistryValue holder;
-    const RegistryValue &value = valueOfType(name, holder, {RegistryType::Binary});
+    requireType(value, name, {RegistryType::String, RegistryType::ExpandString});
+    return value.text();
+}
+
+int32_t Registry::integerOf(const RegistryValue &value, std::u16string_view name)
+{
+    requireType(value, name, {RegistryType::Dword});
+    return static_cast<int32_t>(static_cast<uint32_t>(numberOf(value, name, 4)));
+}
+
+double Registry::floatOf(const RegistryValue &value, std::u16string_view name)
+{
+    requireType(value, name, {RegistryType::Binary});
     double number = 0;
     if (value.data.size() != sizeof number)
         raise(u"Invalid data type for", name);
@@ -314,22 +325,33 @@ double Registry::readFloat(std::u16string_view name) const
     return number;
 }
 
+std::u16string Registry::readString(std::u16string_view name) const
+{
+    return stringOf(storedValue(name), name);
+}
+
+int32_t Registry::readInteger(std::u16string_view name) const
+{
+    return integerOf(storedValue(name), name);
+}
+
+double Registry::readFloat(std::u16string_view name) const
+{
+    return floatOf(storedValue(name), name);
+}
+
 int64_t Registry::readInt64(std::u16string_view name) const
 {
-    RegistryValue holder;
-    const RegistryValue &value = valueOfType(name, holder, {RegistryType::Qword});
-    if (value.data.size() != 8)
-        raise(u"Invalid data type for", name);
-    uint64_t number = 0;
-    for (int i = 7; i >= 0; --i)
-        number = number << 8 | value.data[static_cast<size_t>(i)];
-    return static_cast<int64_t>(number);
+    const RegistryValue value = storedValue(name);
+    requireType(value, name, {RegistryType::Qword});
+    return static_cast<int64_t>(numberOf(value, name, 8));
 }
 
 std::vector<uint8_t> Registry::readBinaryData(std::u16string_view name) const
 {
-    RegistryValue holder;
-    return valueOfType(name, holder, {RegistryType::Binary}).data;
+    RegistryValue value = storedValue(name);
+    requireType(value, name, {RegistryType::Binary});
+    return std::move(value.data);
 }
 
 void Registry::writeValue(std::u16string_view name, const RegistryValue &value)

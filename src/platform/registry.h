@@ -112,6 +112,12 @@ public:
     // REG_BINARY.
     std::vector<uint8_t> readBinaryData(std::u16string_view name) const;
 
+    // The typed reads of a value already read; they raise as the reads by name do, and name
+    // only names the value in the message.
+    static std::u16string stringOf(const RegistryValue &value, std::u16string_view name);
+    static int32_t integerOf(const RegistryValue &value, std::u16string_view name);
+    static double floatOf(const RegistryValue &value, std::u16string_view name);
+
     void writeString(std::u16string_view name, std::u16string_view text);
     void writeExpandString(std::u16string_view name, std::u16string_view text);
     void writeInteger(std::u16string_view name, int32_t value);
@@ -135,8 +141,8 @@ public:
 private:
     // The full path from the root for a path relative to the open key or absolute.
     std::u16string resolve(std::u16string_view path) const;
-    const RegistryValue &valueOfType(std::u16string_view name, RegistryValue &holder,
-                                     std::initializer_list<RegistryType> types) const;
+    // The value; raises when there is none.
+    RegistryValue storedValue(std::u16string_view name) const;
     // Saves a change made in a hive without an open key there; false when that failed.
     bool saveUnlessOpen(RegistryHive &hive);
     bool canRead() const;

@@ -21,6 +21,18 @@ bool isBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
+// As startsWithNoCase, with the ASCII letters folded here.
+bool startsWithFolded(std::u16string_view text, std::u16string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (foldedUnit(text[i]) != foldedUnit(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
 std::u16string_view trimmed(std::u16string_view text)
 {
     size_t begin = 0;
@@ -32,26 +44,6 @@ std::u16string_view trimmed(std::u16string_view text)
     return text.substr(begin, end - begin);
 }
 
-// Case folding with the ASCII letters done here: names are almost always ASCII.
-char16_t folded(char16_t c)
-{
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-    return foldCase(c);
-}
-
-// <0, 0 or >0 as the folded name compares with the name folded.
-int compareFolded(std::u16string_view foldedName, std::u16string_view name)
-{
-    const size_t common = std::min(foldedName.size(), name.size());
-    for (size_t i = 0; i < common; ++i) {
-        const char16_t c = folded(name[i]);
-        if (foldedName[i] != c)
-            return foldedName[i] < c ? -1 : 1;
-    }
-    return foldedName.size() < name.size() ? -1 : foldedName.size() > name.size() ? 1 : 0;
-}
-
 // Reads a quoted text starting at text[pos] == '"' into out; pos ends after the closing
 // quote. False when the text has no closing quote.
 bool readQuoted(std::u16string_view text, size_t &pos, std::u16string &out)
@@ -59,10 +51,12 @@ bool readQuoted(std::u16string_view text, size_t &pos, std::u16string &out)
     out.clear();
     for (++pos; pos < text.size(); ++pos) {
         // The plain run up to the next quote or backslash in one go.
-        const size_t special = text.find_first_of(u"\"\\", pos);
+        size_t special = pos;
+        while (special < text.size() && text[special] != u'"' && text[special] != u'\\')
+            ++special;
         if (special != pos) {
             out.append(text.substr(pos, special - pos));
-            if (special == std::u16string_view::npos) {
+            if (special == text.size()) {
                 pos = text.size();
                 break;
             }
@@ -151,7 +145,7 @@ bool readData(std::u16string_view text, ParsedData &parsed, std::u16string &quot
         parsed.value = RegistryValue::fromText(RegistryType::String, quoted);
         return true;
     }
-    if (startsWithNoCase(data, u"dword:")) {
+    if (startsWithFolded(data, u"dword:")) {
         std::u16string_view digits = data.substr(6);
         constexpr std::u16string_view kBadDword = u"a dword needs 1 to 8 hex digits";
         uint32_t number = 0;
@@ -170,7 +164,7 @@ bool readData(std::u16string_view text, ParsedData &parsed, std::u16string &quot
         parsed.value = RegistryValue::fromDword(number);
         return true;
     }
-    if (startsWithNoCase(data, u"hex")) {
+    if (startsWithFolded(data, u"hex")) {
         size_t pos = 3;
         uint32_t type = static_cast<uint32_t>(RegistryType::Binary);
         if (pos < data.size() && data[pos] == u'(') {
@@ -220,69 +214,39 @@ struct Line
     bool isText = true;
 };
 
-// Calls onLine with each line of text, without its LF or CRLF.
-template <class View, class OnLine> void forEachLine(View text, OnLine onLine)
-{
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        View line = text.substr(0, end);
-        text.remove_prefix(end == View::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        onLine(line);
-    }
-}
-
-// Splits the bytes into lines and decodes them into text, which the lines view.
-std::vector<Line> decodeLines(std::string_view bytes, std::u16string &text)
+// Splits the bytes into lines (LF or CRLF) and decodes each into text, which the lines view
+// and which must hold a unit for each byte.
+std::vector<Line> decodeLines(std::string_view bytes, char16_t *text)
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     std::vector<Line> lines;
-    lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    text.resize(bytes.size());
-    // UTF-8 holds no line break inside a character: a file that decodes cleanly as a whole
-    // is lines that do, and its breaks are where the bytes have them.
-    CodecFaults faults;
-    if (bytes.find('\0') == std::string_view::npos) {
-        const size_t units = utf8ToUtf16(bytes, text.data(), &faults);
-        if (faults.count == 0) {
-            forEachLine(std::u16string_view(text.data(), units),
-                        [&](std::u16string_view line) { lines.push_back({line, true}); });
-            return lines;
-        }
-    }
-    size_t used = 0;
-    forEachLine(bytes, [&](std::string_view line) {
+    lines.reserve(bytes.size() / 32 + 1);
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (line.find('\0') != std::string_view::npos) {
             lines.push_back({{}, false});
-            return;
+            continue;
         }
-        CodecFaults lineFaults;
-        const size_t units = utf8ToUtf16(line, text.data() + used, &lineFaults);
-        lines.push_back({std::u16string_view(text.data() + used, units), lineFaults.count == 0});
-        used += units;
-    });
+        CodecFaults faults;
+        const size_t units = utf8ToUtf16(line, text, &faults);
+        lines.push_back({std::u16string_view(text, units), faults.count == 0});
+        text += units;
+    }
     return lines;
 }
 
 } // namespace
 
-bool FoldedNameLess::operator()(const std::u16string &foldedName, UnfoldedName name) const
-{
-    return compareFolded(foldedName, name.name) < 0;
-}
-
-bool FoldedNameLess::operator()(UnfoldedName name, const std::u16string &foldedName) const
-{
-    return compareFolded(foldedName, name.name) > 0;
-}
-
 std::u16string foldName(std::u16string_view name)
 {
     std::u16string out(name);
     for (char16_t &c : out)
-        c = folded(c);
+        c = foldedUnit(c);
     return out;
 }
 
@@ -300,6 +264,17 @@ std::u16string_view takePathPart(std::u16string_view &path)
 
 void appendNormalPath(std::u16string &out, std::u16string_view path)
 {
+    // Paths are mostly normal already: they go on whole.
+    bool normal = path.empty() || (path.front() != u'\\' && path.back() != u'\\');
+    for (size_t i = 1; normal && i < path.size(); ++i)
+        normal = path[i] != u'\\' || path[i - 1] != u'\\';
+    if (normal) {
+        if (!out.empty() && !path.empty())
+            out += u'\\';
+        out += path;
+        return;
+    }
+    out.reserve(out.size() + path.size());
     for (std::u16string_view part = takePathPart(path); !part.empty(); part = takePathPart(path)) {
         if (!out.empty())
             out += u'\\';
@@ -345,14 +320,35 @@ Node *parentNode(Node &root, std::u16string_view path, std::u16string_view &last
     return last.empty() ? nullptr : node;
 }
 
+namespace {
+
+// Where the name is or would go in the map: files list names in order, so a name after the
+// last one goes in without a search.
+template <class Map> typename Map::iterator placeOf(Map &map, std::u16string_view name)
+{
+    if (map.empty() || compareFolded(map.rbegin()->first, name) < 0)
+        return map.end();
+    return map.lower_bound(UnfoldedName{name});
+}
+
+} // namespace
+
 Node &childNode(Node &node, std::u16string_view name)
 {
-    auto found = node.keys.find(UnfoldedName{name});
-    if (found != node.keys.end())
-        return *found->second;
+    auto at = placeOf(node.keys, name);
+    if (at != node.keys.end() && compareFolded(at->first, name) == 0)
+        return *at->second;
     auto child = std::make_unique<Node>();
     child->name = name;
-    return *node.keys.emplace(foldName(name), std::move(child)).first->second;
+    return *node.keys.emplace_hint(at, foldName(name), std::move(child))->second;
+}
+
+Node::NamedValue &valueSlot(Node &node, std::u16string_view name)
+{
+    auto at = placeOf(node.values, name);
+    if (at != node.values.end() && compareFolded(at->first, name) == 0)
+        return at->second;
+    return node.values.emplace_hint(at, foldName(name), Node::NamedValue())->second;
 }
 
 Node &makeNode(Node &root, std::u16string_view path)
@@ -365,10 +361,7 @@ Node &makeNode(Node &root, std::u16string_view path)
 
 bool storeValue(Node &node, std::u16string_view name, const RegistryValue &value)
 {
-    auto found = node.values.find(UnfoldedName{name});
-    if (found == node.values.end())
-        found = node.values.emplace(foldName(name), Node::NamedValue()).first;
-    Node::NamedValue &stored = found->second;
+    Node::NamedValue &stored = valueSlot(node, name);
     if (stored.name == name && stored.value == value)
         return false;
     stored.name = name;
@@ -392,7 +385,9 @@ class FileReader
 {
 public:
     FileReader(std::string_view bytes, std::u16string_view rootName, Node &root)
-        : m_rootName(rootName), m_root(root), m_lines(decodeLines(bytes, m_text))
+        : m_rootName(rootName), m_root(root),
+          m_text(std::make_unique_for_overwrite<char16_t[]>(bytes.size())),
+          m_lines(decodeLines(bytes, m_text.get()))
     {
     }
     std::vector<std::u16string> read();
@@ -403,6 +398,8 @@ private:
         m_problems.push_back(lineProblem(m_lineNumber, problem));
     }
     void readKeyLine(std::u16string_view line);
+    // The key at path, made when missing.
+    Node &keyNode(std::u16string_view path);
     void readValueLine(std::u16string_view line);
     // The value's data, with hex data that goes on over lines ending in '\' joined; false
     // when the data is cut off.
@@ -410,11 +407,20 @@ private:
 
     const std::u16string_view m_rootName;
     Node &m_root;
-    std::u16string m_text; // the decoded file; the lines view it
+    std::unique_ptr<char16_t[]> m_text; // the decoded file; the lines view it
     const std::vector<Line> m_lines;
     size_t m_index = 0;           // of the line being read
     size_t m_lineNumber = 0;      // 1-based, of the line a key or value starts on
     Node *m_current = nullptr;    // the key values go to; null after a deletion or a bad key
+    // The keys along the last key line's path, by where their names end in it: keys come
+    // parent first, so the next path mostly goes on from one of them. Emptied by a deletion.
+    struct TrailStep
+    {
+        size_t end;
+        Node *node;
+    };
+    std::vector<TrailStep> m_trail;
+    std::u16string_view m_trailPath;
     bool m_inDeletedKey = false;  // values after a key deletion are dropped without a word
     std::u16string m_name;        // the value name being read
     std::u16string m_quoted;      // a quoted text unescaped
@@ -455,7 +461,7 @@ void FileReader::readKeyLine(std::u16string_view line)
     if (deletion)
         path.remove_prefix(1);
     const bool underRoot =
-        startsWithNoCase(path, m_rootName) &&
+        startsWithFolded(path, m_rootName) &&
         (path.size() == m_rootName.size() || path[m_rootName.size()] == u'\\');
     if (!underRoot || !isStorableKeyPath(path.substr(m_rootName.size()))) {
         report(u"key outside " + std::u16string(m_rootName));
@@ -463,10 +469,11 @@ void FileReader::readKeyLine(std::u16string_view line)
     }
     path.remove_prefix(m_rootName.size());
     if (!deletion) {
-        m_current = &makeNode(m_root, path);
+        m_current = &keyNode(path);
         return;
     }
     m_inDeletedKey = true;
+    m_trail.clear();
     std::u16string_view last;
     Node *parent = parentNode(m_root, path, last);
     if (last.empty()) {
@@ -477,9 +484,35 @@ void FileReader::readKeyLine(std::u16string_view line)
     }
 }
 
+Node &FileReader::keyNode(std::u16string_view path)
+{
+    // The same text up to the end of a name is the same key.
+    while (!m_trail.empty()) {
+        const size_t end = m_trail.back().end;
+        if (end <= path.size() && (end == path.size() || path[end] == u'\\') &&
+            path.substr(0, end) == m_trailPath.substr(0, end))
+            break;
+        m_trail.pop_back();
+    }
+    Node *node = m_trail.empty() ? &m_root : m_trail.back().node;
+    size_t pos = m_trail.empty() ? 0 : m_trail.back().end;
+    for (;;) {
+        while (pos < path.size() && path[pos] == u'\\')
+            ++pos;
+        if (pos == path.size())
+            break;
+        const size_t end = std::min(path.find(u'\\', pos), path.size());
+        node = &childNode(*node, path.substr(pos, end - pos));
+        m_trail.push_back({end, node});
+        pos = end;
+    }
+    m_trailPath = path;
+    return *node;
+}
+
 bool FileReader::joinHexData(std::u16string_view &data)
 {
-    if (data.empty() || data.back() != u'\\' || !startsWithNoCase(trimmed(data), u"hex"))
+    if (data.empty() || data.back() != u'\\' || !startsWithFolded(trimmed(data), u"hex"))
         return true;
     m_joined.assign(data);
     while (!m_joined.empty() && m_joined.back() == u'\\') {
@@ -528,16 +561,15 @@ void FileReader::readValueLine(std::u16string_view line)
             report(u"value before any key");
         return;
     }
-    auto found = m_current->values.find(UnfoldedName{m_name});
-    if (parsed.deletion) {
-        if (found != m_current->values.end())
-            m_current->values.erase(found);
-    } else if (found != m_current->values.end()) {
-        found->second = {m_name, std::move(parsed.value)};
-    } else {
-        m_current->values.emplace(foldName(m_name),
-                                  Node::NamedValue{m_name, std::move(parsed.value)});
+    if (!parsed.deletion) {
+        Node::NamedValue &stored = valueSlot(*m_current, m_name);
+        stored.name = m_name;
+        stored.value = std::move(parsed.value);
+        return;
     }
+    auto found = m_current->values.find(UnfoldedName{m_name});
+    if (found != m_current->values.end())
+        m_current->values.erase(found);
 }
 
 } // namespace
@@ -549,23 +581,45 @@ std::vector<std::u16string> parse(std::string_view bytes, std::u16string_view ro
 
 namespace {
 
-std::u16string quoted(std::u16string_view text)
+void appendUtf8(std::string &out, std::u16string_view text)
 {
-    std::u16string out = u"\"";
-    for (char16_t c : text) {
-        if (c == u'\\' || c == u'"') {
-            out += u'\\';
-            out += c;
-        } else if (c == u'\n') {
-            out += u"\\n";
-        } else if (c == u'\r') {
-            out += u"\\r";
-        } else {
-            out += c;
+    const size_t start = out.size();
+    out.resize(start + text.size() * 3);
+    out.resize(start + utf16ToUtf8(text, out.data() + start));
+}
+
+// The text in quotes with its quotes, backslashes and line breaks escaped, as UTF-8.
+void appendQuoted(std::string &out, std::u16string_view text)
+{
+    // Room for the worst case (three bytes a unit), written through a pointer and cut back.
+    const size_t start = out.size();
+    out.resize(start + text.size() * 3 + 2);
+    char *write = out.data() + start;
+    *write++ = '"';
+    for (size_t i = 0; i < text.size();) {
+        const char16_t c = text[i];
+        if (c >= 0x80) {
+            size_t end = i + 1;
+            while (end < text.size() && text[end] >= 0x80)
+                ++end;
+            write += utf16ToUtf8(text.substr(i, end - i), write);
+            i = end;
+            continue;
         }
+        const char escaped = c == u'\\' || c == u'"' ? static_cast<char>(c)
+                             : c == u'\n'            ? 'n'
+                             : c == u'\r'            ? 'r'
+                                                     : 0;
+        if (escaped != 0) {
+            *write++ = '\\';
+            *write++ = escaped;
+        } else {
+            *write++ = static_cast<char>(c);
+        }
+        ++i;
     }
-    out += u'"';
-    return out;
+    *write++ = '"';
+    out.resize(static_cast<size_t>(write - out.data()));
 }
 
 // True when the text survives quoting: no 0 or other control characters but
@@ -587,73 +641,92 @@ bool isQuotable(std::u16string_view text)
     return true;
 }
 
-// A REG_SZ whose data is exactly its text and one terminating 0.
-std::optional<std::u16string> plainText(const RegistryValue &value)
+// Into text, the text of a REG_SZ whose data is exactly its text and one terminating 0;
+// false for any other value.
+bool plainText(const RegistryValue &value, std::u16string &text)
 {
-    if (value.type != RegistryType::String || value.data.size() < 2 || value.data.size() % 2)
-        return std::nullopt;
-    std::u16string text = value.text();
-    if ((text.size() + 1) * 2 != value.data.size() || !isQuotable(text))
-        return std::nullopt;
-    return text;
+    const std::vector<uint8_t> &data = value.data;
+    if (value.type != RegistryType::String || data.size() < 2 || data.size() % 2 ||
+        data[data.size() - 2] != 0 || data[data.size() - 1] != 0)
+        return false;
+    text.resize(data.size() / 2 - 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        if (text[i] == 0)
+            return false;
+    }
+    return isQuotable(text);
 }
 
-std::string hexByte(uint8_t byte)
+void appendHexByte(std::string &out, uint8_t byte)
 {
     constexpr char kDigits[] = "0123456789abcdef";
-    return {kDigits[byte >> 4], kDigits[byte & 15]};
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
 }
 
-std::string valueLine(const Node::NamedValue &named)
+// Appends the value's line; text is room for a text value's characters.
+void appendValueLine(std::string &out, const Node::NamedValue &named, std::u16string &text)
 {
-    std::string line = named.name.empty() ? "@" : utf16ToUtf8(quoted(named.name));
-    line += '=';
+    const size_t lineStart = out.size();
+    if (named.name.empty())
+        out += '@';
+    else
+        appendQuoted(out, named.name);
+    out += '=';
     const RegistryValue &value = named.value;
-    if (std::optional<std::u16string> text = plainText(value))
-        return line + utf16ToUtf8(quoted(*text));
+    if (plainText(value, text)) {
+        appendQuoted(out, text);
+        return;
+    }
     if (value.type == RegistryType::Dword && value.data.size() == 4) {
-        line += "dword:";
+        out += "dword:";
         for (size_t i = 4; i-- > 0;)
-            line += hexByte(value.data[i]);
-        return line;
+            appendHexByte(out, value.data[i]);
+        return;
     }
     if (value.type == RegistryType::Binary) {
-        line += "hex:";
+        out += "hex:";
     } else {
         char type[16];
         snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
-        line += type;
+        out += type;
     }
-    size_t column = line.size();
+    size_t column = out.size() - lineStart;
     for (size_t i = 0; i < value.data.size(); ++i) {
         if (i > 0) {
-            line += ',';
+            out += ',';
             ++column;
             if (column + 3 > kWrapColumn) {
-                line += "\\\n  ";
+                out += "\\\n  ";
                 column = 2;
             }
         }
-        line += hexByte(value.data[i]);
+        appendHexByte(out, value.data[i]);
         column += 2;
     }
-    return line;
 }
 
-void serializeNode(const Node &node, const std::u16string &path, bool isRoot, std::string &out)
+void serializeNode(const Node &node, std::u16string &path, bool isRoot, std::string &out,
+                   std::u16string &text)
 {
     if (!isRoot || !node.values.empty()) {
         out += '[';
-        out += utf16ToUtf8(path);
+        appendUtf8(out, path);
         out += "]\n";
         for (const auto &[folded, named] : node.values) {
-            out += valueLine(named);
+            appendValueLine(out, named, text);
             out += '\n';
         }
         out += '\n';
     }
-    for (const auto &[folded, child] : node.keys)
-        serializeNode(*child, path + u'\\' + child->name, false, out);
+    const size_t pathLength = path.size();
+    for (const auto &[folded, child] : node.keys) {
+        path += u'\\';
+        path += child->name;
+        serializeNode(*child, path, false, out, text);
+        path.resize(pathLength);
+    }
 }
 
 } // namespace
@@ -662,7 +735,9 @@ std::string serialize(const Node &root, std::u16string_view rootName)
 {
     std::string out = utf16ToUtf8(kHeader);
     out += "\n\n";
-    serializeNode(root, std::u16string(rootName), true, out);
+    std::u16string path(rootName);
+    std::u16string text;
+    serializeNode(root, path, true, out, text);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 // Internals shared by the hive and its file format; not for other users.
 
+#include "platform/charclass.h"
 #include "platform/registryhive.h"
 
 #include <map>
@@ -18,13 +19,40 @@ struct UnfoldedName
     std::u16string_view name;
 };
 
+// Case folding with the ASCII letters done here: names are almost always ASCII. This and
+// the comparison are inline because every search of a key or value map runs them.
+inline char16_t foldedUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return foldCase(c);
+}
+
+// <0, 0 or >0 as the folded name compares with the name folded.
+inline int compareFolded(std::u16string_view foldedName, std::u16string_view name)
+{
+    const size_t common = foldedName.size() < name.size() ? foldedName.size() : name.size();
+    for (size_t i = 0; i < common; ++i) {
+        const char16_t c = foldedUnit(name[i]);
+        if (foldedName[i] != c)
+            return foldedName[i] < c ? -1 : 1;
+    }
+    return foldedName.size() < name.size() ? -1 : foldedName.size() > name.size() ? 1 : 0;
+}
+
 // Orders case-folded names by their units; an UnfoldedName is compared as if folded.
 struct FoldedNameLess
 {
     using is_transparent = void;
     bool operator()(const std::u16string &a, const std::u16string &b) const { return a < b; }
-    bool operator()(const std::u16string &folded, UnfoldedName name) const;
-    bool operator()(UnfoldedName name, const std::u16string &folded) const;
+    bool operator()(const std::u16string &foldedName, UnfoldedName name) const
+    {
+        return compareFolded(foldedName, name.name) < 0;
+    }
+    bool operator()(UnfoldedName name, const std::u16string &foldedName) const
+    {
+        return compareFolded(foldedName, name.name) > 0;
+    }
 };
 
 } // namespace registryfile
@@ -80,6 +108,8 @@ RegistryHive::Node *parentNode(RegistryHive::Node &root, std::u16string_view pat
 RegistryHive::Node &childNode(RegistryHive::Node &node, std::u16string_view name);
 // Creates missing nodes along path and returns the last.
 RegistryHive::Node &makeNode(RegistryHive::Node &root, std::u16string_view path);
+// The node's value of that name, made empty (with no name) when missing.
+RegistryHive::Node::NamedValue &valueSlot(RegistryHive::Node &node, std::u16string_view name);
 // Sets the named value, keeping the map's key when the name is there already; true when
 // that changed the value or the spelling of its name.
 bool storeValue(RegistryHive::Node &node, std::u16string_view name, const RegistryValue &value);
