@@ -19,6 +19,7 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
+#include "app/windows/standardiconstyle.h"
 #include "app/windows/controlsetup.h"
 #include "app/windows/documenttabcontrol.h"
 #include "app/windows/icontheme.h"
@@ -529,6 +530,8 @@ void TVYXQEForm::showAtStart()
 {
     keepPaintFillsOnOneHelperThread();
     if (m_libraryLoaded) {
+        // The first layout places every bar and panel; none is being dragged.
+        StandardIconStyle::NoAnimationScope placeAtOnce;
         if (prg && prg->runtime && (prg->runtime->runState & volatileclass::kStartMinimized))
             showMinimized();
         else

@@ -3,6 +3,7 @@
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
 #include "app/volatileclass.h"
+#include "app/windows/standardiconstyle.h"
 #include "app/windows/windowstate.h"
 #include "inserterbars/qtinserterbarhost.h"
 #include "mainwindow/actionregistry.h"
@@ -55,10 +56,13 @@ void TVYXQEForm::bindInserterOptionCommands()
 
 void TVYXQEForm::UpdateInserters()
 {
-    if (isProgramRunning() && prg->interfaceSettings != nullptr)
-        // An inserter without a file of its own (never read from the settings) gets its
-        // default one first.
-        updateInserters(&makeInserters(*prg->runtime), kInsertersDefaultFiles | kInsertersShow);
+    if (!isProgramRunning() || prg->interfaceSettings == nullptr)
+        return;
+    // A bar built here moves the window's other bars and panels, none of them dragged.
+    StandardIconStyle::NoAnimationScope placeAtOnce;
+    // An inserter without a file of its own (never read from the settings) gets its
+    // default one first.
+    updateInserters(&makeInserters(*prg->runtime), kInsertersDefaultFiles | kInsertersShow);
 }
 
 void TVYXQEForm::ViewInserterClick(ActionId id)

@@ -1,6 +1,7 @@
 #include "mainwindow/windowlayout.h"
 
 #include "app/qstringadapter.h"
+#include "app/windows/standardiconstyle.h"
 #include "foundation/qvregistryexw.h"
 #include "foundation/strstorew.h"
 
@@ -82,7 +83,11 @@ bool WindowLayoutStore::restore(QMainWindow &window, QvRegistryExW &registry)
         if (qobject_cast<QToolBar *>(child) != nullptr || qobject_cast<QDockWidget *>(child) != nullptr)
             hidden.emplace_back(child, child->isHidden());
     }
-    const bool restored = window.restoreState(*decoded, kVersion);
+    bool restored = false;
+    {
+        StandardIconStyle::NoAnimationScope placeAtOnce;
+        restored = window.restoreState(*decoded, kVersion);
+    }
     for (const auto &[child, wasHidden] : hidden) {
         if (child->isHidden() != wasHidden)
             child->setHidden(wasHidden);

@@ -37,6 +37,14 @@ QIcon StandardIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
     return icon;
 }
 
+int StandardIconStyle::styleHint(StyleHint hint, const QStyleOption *option,
+                                 const QWidget *widget, QStyleHintReturn *returnData) const
+{
+    if (hint == SH_Widget_Animation_Duration && s_noAnimationScopes > 0)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void installStandardIconStyle()
 {
     // Without a base the proxy makes the style Qt would have chosen.
