@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 using registryfile::appendNormalPath;
-using registryfile::foldName;
+using registryfile::compareNames;
 
 namespace {
 
@@ -96,7 +96,7 @@ std::shared_ptr<RegistryHive> hiveForKey(RegistryRoot root, std::u16string_view 
     case RegistryRoot::Users: {
         std::u16string_view below = path;
         const std::u16string_view user = registryfile::takePathPart(below);
-        if (user.empty() || foldName(user) != foldName(u".DEFAULT"))
+        if (user.empty() || compareNames(user, u".DEFAULT") != 0)
             return nullptr;
         hivePath.clear();
         appendNormalPath(hivePath, below);
@@ -410,7 +410,7 @@ bool Registry::renameValue(std::u16string_view oldName, std::u16string_view newN
     if (!canWrite() || !value)
         return false;
     // A change of case only rewrites the stored spelling.
-    bool sameName = foldName(oldName) == foldName(newName);
+    bool sameName = compareNames(oldName, newName) == 0;
     if (!sameName && valueExists(newName))
         return false;
     if (!m_hive->setValue(m_key, newName, *value))

@@ -17,7 +17,6 @@
 
 using registryfile::findNode;
 using registryfile::makeNode;
-using registryfile::UnfoldedName;
 
 RegistryValue RegistryValue::fromText(RegistryType type, std::u16string_view text)
 {
@@ -193,11 +192,11 @@ SharedHives &sharedHives()
 std::atomic<uint64_t> s_generations{0};
 
 // The named value of the key, or null when the key or the value is missing.
-const RegistryHive::Node::NamedValue *namedValue(const Node *node, std::u16string_view name)
+const RegistryValue *namedValue(const Node *node, std::u16string_view name)
 {
     if (node == nullptr)
         return nullptr;
-    auto found = node->values.find(UnfoldedName{name});
+    auto found = node->values.find(name);
     return found == node->values.end() ? nullptr : &found->second;
 }
 
@@ -415,7 +414,7 @@ void RegistryHive::applyLocked(const Change &change)
         Node *parent = registryfile::parentNode(*m_root, change.path, last);
         if (!parent)
             break;
-        auto found = parent->keys.find(UnfoldedName{last});
+        auto found = parent->keys.find(last);
         if (found == parent->keys.end())
             break;
         if (change.deletion == KeyDeletion::LeafOnly && !found->second->keys.empty())
@@ -429,7 +428,7 @@ void RegistryHive::applyLocked(const Change &change)
         break;
     case Change::Kind::DeleteValue:
         if (Node *node = findNode(*m_root, change.path)) {
-            auto found = node->values.find(UnfoldedName{change.name});
+            auto found = node->values.find(change.name);
             if (found != node->values.end())
                 node->values.erase(found);
         }
@@ -531,15 +530,15 @@ void collectCopy(const Node &source, const std::u16string &to, std::vector<Chang
     create.kind = Change::Kind::CreateKey;
     create.path = to;
     changes.push_back(create);
-    for (const auto &[folded, named] : source.values) {
+    for (const auto &[name, value] : source.values) {
         Change set;
         set.kind = Change::Kind::SetValue;
         set.path = to;
-        set.name = named.name;
-        set.value = named.value;
+        set.name = name;
+        set.value = value;
         changes.push_back(std::move(set));
     }
-    for (const auto &[folded, child] : source.keys) {
+    for (const auto &[name, child] : source.keys) {
         collectCopy(*child, to + u'\\' + child->name, changes);
     }
 }
@@ -564,16 +563,16 @@ bool RegistryHive::copyKey(std::u16string_view from, std::u16string_view to)
 std::optional<RegistryValue> RegistryHive::value(std::u16string_view path, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
-    if (const Node::NamedValue *named = namedValue(nodeLocked(path), name))
-        return named->value;
+    if (const RegistryValue *stored = namedValue(nodeLocked(path), name))
+        return *stored;
     return std::nullopt;
 }
 
 std::optional<RegistryValue> RegistryHive::value(Key &key, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
-    if (const Node::NamedValue *named = namedValue(nodeLocked(key), name))
-        return named->value;
+    if (const RegistryValue *stored = namedValue(nodeLocked(key), name))
+        return *stored;
     return std::nullopt;
 }
 
@@ -586,8 +585,8 @@ bool RegistryHive::hasValue(Key &key, std::u16string_view name)
 std::optional<RegistryType> RegistryHive::valueType(Key &key, std::u16string_view name)
 {
     std::scoped_lock lock(m_mutex);
-    if (const Node::NamedValue *named = namedValue(nodeLocked(key), name))
-        return named->value.type;
+    if (const RegistryValue *stored = namedValue(nodeLocked(key), name))
+        return stored->type;
     return std::nullopt;
 }
 
@@ -647,8 +646,8 @@ std::optional<std::vector<std::u16string>> RegistryHive::valueNames(std::u16stri
     if (!node)
         return std::nullopt;
     std::vector<std::u16string> names;
-    for (const auto &[folded, named] : node->values)
-        names.push_back(named.name);
+    for (const auto &[name, value] : node->values)
+        names.push_back(name);
     return names;
 }
 
@@ -659,7 +658,7 @@ std::optional<std::vector<std::u16string>> RegistryHive::keyNames(std::u16string
     if (!node)
         return std::nullopt;
     std::vector<std::u16string> names;
-    for (const auto &[folded, child] : node->keys)
+    for (const auto &[name, child] : node->keys)
         names.push_back(child->name);
     return names;
 }

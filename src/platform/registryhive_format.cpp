@@ -242,14 +242,6 @@ std::vector<Line> decodeLines(std::string_view bytes, char16_t *text)
 
 } // namespace
 
-std::u16string foldName(std::u16string_view name)
-{
-    std::u16string out(name);
-    for (char16_t &c : out)
-        c = foldedUnit(c);
-    return out;
-}
-
 std::u16string_view takePathPart(std::u16string_view &path)
 {
     while (!path.empty()) {
@@ -295,7 +287,7 @@ bool isStorableKeyPath(std::u16string_view path)
 
 Node *findChild(Node &node, std::u16string_view name)
 {
-    auto found = node.keys.find(UnfoldedName{name});
+    auto found = node.keys.find(name);
     return found == node.keys.end() ? nullptr : found->second.get();
 }
 
@@ -326,9 +318,28 @@ namespace {
 // last one goes in without a search.
 template <class Map> typename Map::iterator placeOf(Map &map, std::u16string_view name)
 {
-    if (map.empty() || compareFolded(map.rbegin()->first, name) < 0)
+    if (map.empty() || compareNames(map.rbegin()->first, name) < 0)
         return map.end();
-    return map.lower_bound(UnfoldedName{name});
+    return map.lower_bound(name);
+}
+
+// Whether at holds the name (in any spelling).
+template <class Map>
+bool holdsName(const Map &map, typename Map::const_iterator at, std::u16string_view name)
+{
+    return at != map.end() && compareNames(at->first, name) == 0;
+}
+
+using Values = decltype(Node::values);
+
+// The value at, with its name spelled as given.
+Values::iterator respelled(Values &values, Values::iterator at, std::u16string_view name)
+{
+    if (at->first == name)
+        return at;
+    auto handle = values.extract(at);
+    handle.key() = name;
+    return values.insert(std::move(handle)).position;
 }
 
 } // namespace
@@ -336,19 +347,11 @@ template <class Map> typename Map::iterator placeOf(Map &map, std::u16string_vie
 Node &childNode(Node &node, std::u16string_view name)
 {
     auto at = placeOf(node.keys, name);
-    if (at != node.keys.end() && compareFolded(at->first, name) == 0)
+    if (holdsName(node.keys, at, name))
         return *at->second;
     auto child = std::make_unique<Node>();
     child->name = name;
-    return *node.keys.emplace_hint(at, foldName(name), std::move(child))->second;
-}
-
-Node::NamedValue &valueSlot(Node &node, std::u16string_view name)
-{
-    auto at = placeOf(node.values, name);
-    if (at != node.values.end() && compareFolded(at->first, name) == 0)
-        return at->second;
-    return node.values.emplace_hint(at, foldName(name), Node::NamedValue())->second;
+    return *node.keys.emplace_hint(at, child->name, std::move(child))->second;
 }
 
 Node &makeNode(Node &root, std::u16string_view path)
@@ -361,17 +364,21 @@ Node &makeNode(Node &root, std::u16string_view path)
 
 bool storeValue(Node &node, std::u16string_view name, const RegistryValue &value)
 {
-    Node::NamedValue &stored = valueSlot(node, name);
-    if (stored.name == name && stored.value == value)
+    auto at = placeOf(node.values, name);
+    if (!holdsName(node.values, at, name)) {
+        node.values.emplace_hint(at, name, value);
+        // An unnamed value of no type and no data is what a missing one read as: no change.
+        return !name.empty() || !(value == RegistryValue());
+    }
+    if (at->first == name && at->second == value)
         return false;
-    stored.name = name;
-    stored.value = value;
+    respelled(node.values, at, name)->second = value;
     return true;
 }
 
 bool eraseChild(Node &parent, std::u16string_view name)
 {
-    auto found = parent.keys.find(UnfoldedName{name});
+    auto found = parent.keys.find(name);
     if (found == parent.keys.end())
         return false;
     parent.keys.erase(found);
@@ -561,15 +568,16 @@ void FileReader::readValueLine(std::u16string_view line)
             report(u"value before any key");
         return;
     }
-    if (!parsed.deletion) {
-        Node::NamedValue &stored = valueSlot(*m_current, m_name);
-        stored.name = m_name;
-        stored.value = std::move(parsed.value);
-        return;
+    Values &values = m_current->values;
+    auto at = placeOf(values, m_name);
+    if (parsed.deletion) {
+        if (holdsName(values, at, m_name))
+            values.erase(at);
+    } else if (holdsName(values, at, m_name)) {
+        respelled(values, at, m_name)->second = std::move(parsed.value);
+    } else {
+        values.emplace_hint(at, m_name, std::move(parsed.value));
     }
-    auto found = m_current->values.find(UnfoldedName{m_name});
-    if (found != m_current->values.end())
-        m_current->values.erase(found);
 }
 
 } // namespace
@@ -666,15 +674,15 @@ void appendHexByte(std::string &out, uint8_t byte)
 }
 
 // Appends the value's line; text is room for a text value's characters.
-void appendValueLine(std::string &out, const Node::NamedValue &named, std::u16string &text)
+void appendValueLine(std::string &out, std::u16string_view name, const RegistryValue &value,
+                     std::u16string &text)
 {
     const size_t lineStart = out.size();
-    if (named.name.empty())
+    if (name.empty())
         out += '@';
     else
-        appendQuoted(out, named.name);
+        appendQuoted(out, name);
     out += '=';
-    const RegistryValue &value = named.value;
     if (plainText(value, text)) {
         appendQuoted(out, text);
         return;
@@ -714,14 +722,14 @@ void serializeNode(const Node &node, std::u16string &path, bool isRoot, std::str
         out += '[';
         appendUtf8(out, path);
         out += "]\n";
-        for (const auto &[folded, named] : node.values) {
-            appendValueLine(out, named, text);
+        for (const auto &[name, value] : node.values) {
+            appendValueLine(out, name, value, text);
             out += '\n';
         }
         out += '\n';
     }
     const size_t pathLength = path.size();
-    for (const auto &[folded, child] : node.keys) {
+    for (const auto &[name, child] : node.keys) {
         path += u'\\';
         path += child->name;
         serializeNode(*child, path, false, out, text);

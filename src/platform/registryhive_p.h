@@ -13,12 +13,6 @@
 
 namespace registryfile {
 
-// A name looked up in a map of case-folded names without being folded into a string first.
-struct UnfoldedName
-{
-    std::u16string_view name;
-};
-
 // Case folding with the ASCII letters done here: names are almost always ASCII. This and
 // the comparison are inline because every search of a key or value map runs them.
 inline char16_t foldedUnit(char16_t c)
@@ -28,30 +22,29 @@ inline char16_t foldedUnit(char16_t c)
     return foldCase(c);
 }
 
-// <0, 0 or >0 as the folded name compares with the name folded.
-inline int compareFolded(std::u16string_view foldedName, std::u16string_view name)
+// <0, 0 or >0 as the names compare case-folded, unit by unit.
+inline int compareNames(std::u16string_view a, std::u16string_view b)
 {
-    const size_t common = foldedName.size() < name.size() ? foldedName.size() : name.size();
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < common; ++i) {
-        const char16_t c = foldedUnit(name[i]);
-        if (foldedName[i] != c)
-            return foldedName[i] < c ? -1 : 1;
+        // Names are mostly asked for as they are spelled: fold only where they differ.
+        if (a[i] == b[i])
+            continue;
+        const char16_t foldedA = foldedUnit(a[i]);
+        const char16_t foldedB = foldedUnit(b[i]);
+        if (foldedA != foldedB)
+            return foldedA < foldedB ? -1 : 1;
     }
-    return foldedName.size() < name.size() ? -1 : foldedName.size() > name.size() ? 1 : 0;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Orders case-folded names by their units; an UnfoldedName is compared as if folded.
-struct FoldedNameLess
+// Orders names without case; a map keyed by stored spellings is searched with any spelling.
+struct NameLess
 {
     using is_transparent = void;
-    bool operator()(const std::u16string &a, const std::u16string &b) const { return a < b; }
-    bool operator()(const std::u16string &foldedName, UnfoldedName name) const
+    bool operator()(std::u16string_view a, std::u16string_view b) const
     {
-        return compareFolded(foldedName, name.name) < 0;
-    }
-    bool operator()(UnfoldedName name, const std::u16string &foldedName) const
-    {
-        return compareFolded(foldedName, name.name) > 0;
+        return compareNames(a, b) < 0;
     }
 };
 
@@ -59,16 +52,11 @@ struct FoldedNameLess
 
 struct RegistryHive::Node
 {
-    struct NamedValue
-    {
-        std::u16string name; // stored spelling
-        RegistryValue value;
-    };
-
     std::u16string name; // stored spelling
-    // By case-folded name; found by the name as given too, so a lookup builds no key of its own.
-    std::map<std::u16string, NamedValue, registryfile::FoldedNameLess> values;
-    std::map<std::u16string, std::unique_ptr<Node>, registryfile::FoldedNameLess> keys;
+    // By name without case, keyed by the stored spelling: a lookup folds as it compares and
+    // builds no key of its own.
+    std::map<std::u16string, RegistryValue, registryfile::NameLess> values;
+    std::map<std::u16string, std::unique_ptr<Node>, registryfile::NameLess> keys;
 };
 
 struct RegistryHive::Change
@@ -84,7 +72,6 @@ struct RegistryHive::Change
 
 namespace registryfile {
 
-std::u16string foldName(std::u16string_view name);
 // The path's next name, taken off its front; empty names (stray separators) are skipped, and
 // an empty result means the path is used up.
 std::u16string_view takePathPart(std::u16string_view &path);
@@ -108,10 +95,8 @@ RegistryHive::Node *parentNode(RegistryHive::Node &root, std::u16string_view pat
 RegistryHive::Node &childNode(RegistryHive::Node &node, std::u16string_view name);
 // Creates missing nodes along path and returns the last.
 RegistryHive::Node &makeNode(RegistryHive::Node &root, std::u16string_view path);
-// The node's value of that name, made empty (with no name) when missing.
-RegistryHive::Node::NamedValue &valueSlot(RegistryHive::Node &node, std::u16string_view name);
-// Sets the named value, keeping the map's key when the name is there already; true when
-// that changed the value or the spelling of its name.
+// Sets the named value, spelled as given; true when that changed the value or the spelling
+// of its name.
 bool storeValue(RegistryHive::Node &node, std::u16string_view name, const RegistryValue &value);
 // Removes the key of that name below parent; false when there is none.
 bool eraseChild(RegistryHive::Node &parent, std::u16string_view name);
