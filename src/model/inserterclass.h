@@ -10,7 +10,9 @@
 
 class ErrorStoreW;
 class GlobalConfigClass;
+class InserterPrefetch;
 class volatileclass;
+struct InserterConfigurationRead;
 
 // One of the five inserters: a menu bar of ready-made texts, configured by a file of
 // items. The run-time state owns the list of them (makeInserters).
@@ -48,6 +50,12 @@ public:
     // to be left out (error then says which); kLoadNoList, kLoadUnreadable (a missing or
     // unreadable file, or one damaged before its root element), kLoadNoRoot. error may be null.
     int LoadConfiguration(ErrorStoreW *error);
+    // Starts reading the configuration file on a helper thread, for the menu bar's first build:
+    // LoadConfiguration takes what was read when the reading is done and the file has not
+    // changed since, and reads the file itself otherwise, never waiting for the helper.
+    void prefetchConfiguration();
+    // The reading started for the next load; null when there is none (for tests).
+    const InserterPrefetch *prefetch() const { return m_prefetch.get(); }
 
     // Loads and shows (kLoadAndShow), destroys (kDestroyBar) or hides (kHideBar) the menu
     // bar, in that order. A file that cannot be loaded switches the inserter off and is
@@ -69,11 +77,16 @@ public:
     StrStoreW shippedConfigurationFile;
 
 private:
+    // The user's file, or the shipped copy while the default file is missing.
+    const StrStoreW &fileToRead() const;
+    int takeItems(InserterConfigurationRead &read, ErrorStoreW *error);
     void loadAndShow(uint32_t flags);
     void reportLoadFailure(const ErrorStoreW &error);
     void reportPartialLoad(const ErrorStoreW &error);
     void buildBar(uint32_t flags);
     void destroyBar();
+
+    std::shared_ptr<InserterPrefetch> m_prefetch; // null when no reading was started
 };
 
 // The five inserters of the run-time state, made on first use from kInserterDefinitions.
@@ -89,3 +102,6 @@ constexpr uint32_t kInsertersStopAfterDefaults = 0x8;
 constexpr uint32_t kInsertersHide = 0x10;
 constexpr uint32_t kInsertersNoLayoutReload = 0x20;
 void updateInserters(PointerArrayManagerT<inserterclass> *list, uint32_t flags);
+// Starts reading the configuration files of the inserters whose bits are set in shown (the
+// TextInserterFlags word), so their menu bars' first build finds them read.
+void prefetchInserterConfigurations(PointerArrayManagerT<inserterclass> *list, uint32_t shown);

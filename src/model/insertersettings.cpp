@@ -1,6 +1,7 @@
 #include "model/insertersettings.h"
 
 #include "app/prgclass.h"
+#include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/volatileclass.h"
 #include "foundation/qvregistryexw.h"
@@ -67,7 +68,12 @@ void installInserterSettingsHooks()
     SettingsHooks::inserterPlacements = readWriteInserterPlacements;
     SettingsHooks::inserterConfigFiles = readInserterConfigFiles;
     SettingsHooks::updateInserters = [] {
-        if (prg != nullptr && prg->runtime != nullptr)
-            updateInserters(&makeInserters(*prg->runtime), kInsertersDefaultFiles);
+        if (prg == nullptr || prg->runtime == nullptr)
+            return;
+        PointerArrayManagerT<inserterclass> &inserters = makeInserters(*prg->runtime);
+        updateInserters(&inserters, kInsertersDefaultFiles);
+        // The files are known now; the window that shows the bars comes much later.
+        if (prg->interfaceSettings != nullptr)
+            prefetchInserterConfigurations(&inserters, prg->interfaceSettings->TextInserterFlags);
     };
 }

@@ -195,3 +195,15 @@ void updateInserters(PointerArrayManagerT<inserterclass> *list, uint32_t flags)
             inserter->Update2(inserterclass::kHideBar | noLayout);
     }
 }
+
+void prefetchInserterConfigurations(PointerArrayManagerT<inserterclass> *list, uint32_t shown)
+{
+    if (list == nullptr)
+        return;
+    for (uint32_t i = 0; i < list->getCount(); ++i) {
+        inserterclass *inserter = list->getAt(i);
+        if (inserter != nullptr && inserter->type > 0 &&
+            (shown & static_cast<uint32_t>(inserter->type)) != 0)
+            inserter->prefetchConfiguration();
+    }
+}

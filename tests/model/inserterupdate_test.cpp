@@ -291,6 +291,11 @@ TEST_F(InserterUpdate, SettingsHooksKeepPlacementsAndFiles)
     expected.append(u"/cssinsertercfg.txt");
     EXPECT_EQ(list->getAt(1)->configurationFile.view(), expected.view());
     EXPECT_EQ(list->getAt(4)->configurationFile.view(), u"/mine/php.txt");
+    // Once the files are known, those of the inserters switched on are read ahead.
+    prg->interfaceSettings->TextInserterFlags = 0x1000;
+    SettingsHooks::updateInserters();
+    for (uint32_t i = 0; i < list->getCount(); ++i)
+        EXPECT_EQ(list->getAt(i)->prefetch() != nullptr, list->getAt(i)->type == 0x1000) << i;
     SettingsHooks::inserterPlacements = nullptr;
     SettingsHooks::inserterConfigFiles = nullptr;
     SettingsHooks::updateInserters = nullptr;

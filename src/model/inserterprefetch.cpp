@@ -1,0 +1,81 @@
+#include "model/inserterprefetch.h"
+
+#include "model/inserterconfigread.h"
+#include "platform/utf.h"
+
+#include <sys/stat.h>
+
+#include <system_error>
+#include <thread>
+
+namespace {
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+InserterPrefetch::InserterPrefetch(const StrStoreW &path) : m_path(path) {}
+
+InserterPrefetch::~InserterPrefetch() = default;
+
+std::shared_ptr<InserterPrefetch> InserterPrefetch::start(const StrStoreW &path)
+{
+    auto prefetch = std::make_shared<InserterPrefetch>(path);
+    try {
+        // The helper keeps the reading alive until it is done, whoever still wants it.
+        std::thread([prefetch] { prefetch->run(); }).detach();
+    } catch (const std::system_error &) {
+        return nullptr; // no thread to spare: the build reads the file
+    }
+    return prefetch;
+}
+
+void InserterPrefetch::run()
+{
+    m_before = stampOf(m_path);
+    try {
+        auto read = std::make_unique<InserterConfigurationRead>();
+        readInserterConfiguration(m_path, *read);
+        m_read = std::move(read);
+    } catch (...) {
+        // Whatever went wrong here, the build reads the file itself and meets it there.
+    }
+    m_after = stampOf(m_path);
+    m_done.store(true, std::memory_order_release);
+}
+
+std::unique_ptr<InserterConfigurationRead> InserterPrefetch::take(const StrStoreW &path)
+{
+    if (!isDone() || m_read == nullptr || path.view() != m_path.view())
+        return nullptr;
+    if (!(m_before == m_after) || !(stampOf(path) == m_after))
+        return nullptr;
+    return std::move(m_read);
+}
+
+InserterPrefetch::FileStamp InserterPrefetch::stampOf(const StrStoreW &path)
+{
+    FileStamp stamp;
+    struct stat info
+    {
+    };
+    if (::stat(utf16ToUtf8(path.view()).c_str(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    stamp.changed = info.st_ctim;
+    return stamp;
+}
+
+bool InserterPrefetch::FileStamp::operator==(const FileStamp &other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && sameTime(modified, other.modified) &&
+           sameTime(changed, other.changed);
+}
