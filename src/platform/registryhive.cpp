@@ -7,6 +7,7 @@
 #include "platform/utf.h"
 
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,10 @@ RegistryValue RegistryValue::fromText(RegistryType type, std::u16string_view tex
     value.type = type;
     value.data.resize((text.size() + 1) * 2); // the terminating 0 included
     uint8_t *out = value.data.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, text.data(), text.size() * 2);
+        return value;
+    }
     for (char16_t c : text) {
         *out++ = static_cast<uint8_t>(c & 0xFF);
         *out++ = static_cast<uint8_t>(c >> 8);

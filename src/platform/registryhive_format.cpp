@@ -44,10 +44,21 @@ std::u16string_view trimmed(std::u16string_view text)
     return text.substr(begin, end - begin);
 }
 
-// Reads a quoted text starting at text[pos] == '"' into out; pos ends after the closing
-// quote. False when the text has no closing quote.
-bool readQuoted(std::u16string_view text, size_t &pos, std::u16string &out)
+// Reads a quoted text starting at text[pos] == '"'; pos ends after the closing quote. The
+// text is a view of the line when it has no escapes, else of room. False when the text has
+// no closing quote.
+bool readQuoted(std::u16string_view text, size_t &pos, std::u16string &room,
+                std::u16string_view &unquoted)
 {
+    size_t special = pos + 1;
+    while (special < text.size() && text[special] != u'"' && text[special] != u'\\')
+        ++special;
+    if (special < text.size() && text[special] == u'"') {
+        unquoted = text.substr(pos + 1, special - pos - 1);
+        pos = special + 1;
+        return true;
+    }
+    std::u16string &out = room;
     out.clear();
     for (++pos; pos < text.size(); ++pos) {
         // The plain run up to the next quote or backslash in one go.
@@ -65,6 +76,7 @@ bool readQuoted(std::u16string_view text, size_t &pos, std::u16string &out)
         char16_t c = text[pos];
         if (c == u'"') {
             ++pos;
+            unquoted = out;
             return true;
         }
         if (c == u'\\' && pos + 1 < text.size()) {
@@ -134,7 +146,8 @@ bool readData(std::u16string_view text, ParsedData &parsed, std::u16string &quot
     }
     if (!data.empty() && data[0] == u'"') {
         size_t pos = 0;
-        if (!readQuoted(data, pos, quoted)) {
+        std::u16string_view text;
+        if (!readQuoted(data, pos, quoted, text)) {
             problem = u"text without its closing quote";
             return false;
         }
@@ -142,7 +155,7 @@ bool readData(std::u16string_view text, ParsedData &parsed, std::u16string &quot
             problem = u"unexpected characters after the text";
             return false;
         }
-        parsed.value = RegistryValue::fromText(RegistryType::String, quoted);
+        parsed.value = RegistryValue::fromText(RegistryType::String, text);
         return true;
     }
     if (startsWithFolded(data, u"dword:")) {
@@ -429,7 +442,7 @@ private:
     std::vector<TrailStep> m_trail;
     std::u16string_view m_trailPath;
     bool m_inDeletedKey = false;  // values after a key deletion are dropped without a word
-    std::u16string m_name;        // the value name being read
+    std::u16string m_nameRoom;    // a value name unescaped
     std::u16string m_quoted;      // a quoted text unescaped
     std::u16string m_joined;      // hex data joined from its lines
     std::vector<std::u16string> m_problems;
@@ -536,13 +549,13 @@ bool FileReader::joinHexData(std::u16string_view &data)
 void FileReader::readValueLine(std::u16string_view line)
 {
     size_t pos = 0;
-    m_name.clear();
+    std::u16string_view name;
     if (line[0] == u'@') {
         pos = 1;
     } else if (line[0] != u'"') {
         report(u"neither a key nor a value");
         return;
-    } else if (!readQuoted(line, pos, m_name)) {
+    } else if (!readQuoted(line, pos, m_nameRoom, name)) {
         report(u"value name without its closing quote");
         return;
     }
@@ -569,14 +582,14 @@ void FileReader::readValueLine(std::u16string_view line)
         return;
     }
     Values &values = m_current->values;
-    auto at = placeOf(values, m_name);
+    auto at = placeOf(values, name);
     if (parsed.deletion) {
-        if (holdsName(values, at, m_name))
+        if (holdsName(values, at, name))
             values.erase(at);
-    } else if (holdsName(values, at, m_name)) {
-        respelled(values, at, m_name)->second = std::move(parsed.value);
+    } else if (holdsName(values, at, name)) {
+        respelled(values, at, name)->second = std::move(parsed.value);
     } else {
-        values.emplace_hint(at, m_name, std::move(parsed.value));
+        values.emplace_hint(at, name, std::move(parsed.value));
     }
 }
 
