@@ -21,16 +21,10 @@ bool isBlank(char16_t c)
     return c == u' ' || c == u'\t';
 }
 
-// As startsWithNoCase, with the ASCII letters folded here.
+// As startsWithNoCase, folding only where the texts differ.
 bool startsWithFolded(std::u16string_view text, std::u16string_view prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (foldedUnit(text[i]) != foldedUnit(prefix[i]))
-            return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && compareNames(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 std::u16string_view trimmed(std::u16string_view text)
