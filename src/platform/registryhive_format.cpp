@@ -374,7 +374,7 @@ bool storeValue(Node &node, std::u16string_view name, const RegistryValue &value
     auto at = placeOf(node.values, name);
     if (!holdsName(node.values, at, name)) {
         node.values.emplace_hint(at, name, value);
-        // An unnamed value of no type and no data is what a missing one read as: no change.
+        // A new unnamed value of no type and no data does not count as a change of the file.
         return !name.empty() || !(value == RegistryValue());
     }
     if (at->first == name && at->second == value)
@@ -612,6 +612,12 @@ void appendQuoted(std::string &out, std::u16string_view text)
     char *write = out.data() + start;
     *write++ = '"';
     for (size_t i = 0; i < text.size();) {
+        // Printable ASCII but quote and backslash, the most of any text, one byte a unit.
+        while (i < text.size() && text[i] >= 0x20 && text[i] < 0x80 && text[i] != u'"' &&
+               text[i] != u'\\')
+            *write++ = static_cast<char>(text[i++]);
+        if (i == text.size())
+            break;
         const char16_t c = text[i];
         if (c >= 0x80) {
             size_t end = i + 1;
