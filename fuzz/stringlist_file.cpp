@@ -1,6 +1,7 @@
 // The registry file a string list is kept in, read as the list reads it: the
 // file parsed into keys, then every "String<n>" value taken as a stored entry.
 #include "foundation/stringarraystorew.h"
+#include "platform/charclass.h"
 #include "platform/registryhive_p.h"
 
 #include <cstddef>
@@ -11,15 +12,15 @@ namespace {
 
 void readLists(const RegistryHive::Node &node)
 {
-    for (const auto &[folded, named] : node.values) {
-        if (!folded.starts_with(registryfile::foldName(u"String")))
+    for (const auto &[name, value] : node.values) {
+        if (!startsWithNoCase(name, u"String"))
             continue;
         StringArrayStoreObject entry;
-        (void)entry.setFromRegistryText(named.value.text().c_str());
+        (void)entry.setFromRegistryText(value.text().c_str());
         StrStoreW stored;
         entry.getRegistryText(stored);
     }
-    for (const auto &[folded, child] : node.keys)
+    for (const auto &[name, child] : node.keys)
         readLists(*child);
 }
 
