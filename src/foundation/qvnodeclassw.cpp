@@ -17,6 +17,19 @@ bool sameTextNoCase(const StrStoreW &a, std::u16string_view b)
     return a.getLength() == b.size() && compareNoCaseN(a.getString(), b.data(), b.size()) == 0;
 }
 
+// Whether a raw value may hold a character reference to decode.
+bool holdsReference(const StrStoreW &raw)
+{
+    return raw.view().find(u'&') != std::u16string_view::npos;
+}
+
+std::unique_ptr<StrStoreW> decodedCopy(const StrStoreW &raw)
+{
+    auto value = std::make_unique<StrStoreW>(raw);
+    value->decodeEntities(nullptr, nullptr, 1);
+    return value;
+}
+
 } // namespace
 
 #if !defined(TESSALINE_ADDRESS_SANITIZER)
@@ -108,9 +121,8 @@ const StrStoreW *QvNodeAttributeStoreW::getValue()
         return m_decodedValue.get();
     if (!m_rawValue)
         return nullptr;
-    if (m_rawValue->text.view().find(u'&') != std::u16string_view::npos) {
-        m_decodedValue = std::make_unique<StrStoreW>(m_rawValue->text);
-        m_decodedValue->decodeEntities(nullptr, nullptr, 1);
+    if (holdsReference(m_rawValue->text)) {
+        m_decodedValue = decodedCopy(m_rawValue->text);
         return m_decodedValue.get();
     }
     m_rawIsFinal = true;
@@ -123,10 +135,9 @@ std::unique_ptr<StrStoreW> QvNodeAttributeStoreW::copyValue() const
         return std::make_unique<StrStoreW>(*m_decodedValue);
     if (!m_rawValue)
         return nullptr;
-    auto value = std::make_unique<StrStoreW>(m_rawValue->text);
-    if (!m_rawIsFinal && value->view().find(u'&') != std::u16string_view::npos)
-        value->decodeEntities(nullptr, nullptr, 1);
-    return value;
+    if (!m_rawIsFinal && holdsReference(m_rawValue->text))
+        return decodedCopy(m_rawValue->text);
+    return std::make_unique<StrStoreW>(m_rawValue->text);
 }
 
 // ---- QvNodeClassW ----

@@ -3,19 +3,8 @@
 #include "model/inserterconfigread.h"
 #include "platform/utf.h"
 
-#include <sys/stat.h>
-
 #include <system_error>
 #include <thread>
-
-namespace {
-
-bool sameTime(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-} // namespace
 
 InserterPrefetch::InserterPrefetch(const StrStoreW &path) : m_path(path) {}
 
@@ -51,31 +40,12 @@ std::unique_ptr<InserterConfigurationRead> InserterPrefetch::take(const StrStore
 {
     if (!isDone() || m_read == nullptr || path.view() != m_path.view())
         return nullptr;
-    if (!(m_before == m_after) || !(stampOf(path) == m_after))
+    if (m_before != m_after || stampOf(path) != m_after)
         return nullptr;
     return std::move(m_read);
 }
 
-InserterPrefetch::FileStamp InserterPrefetch::stampOf(const StrStoreW &path)
+FileStamp InserterPrefetch::stampOf(const StrStoreW &path)
 {
-    FileStamp stamp;
-    struct stat info
-    {
-    };
-    if (::stat(utf16ToUtf8(path.view()).c_str(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modified = info.st_mtim;
-    stamp.changed = info.st_ctim;
-    return stamp;
-}
-
-bool InserterPrefetch::FileStamp::operator==(const FileStamp &other) const
-{
-    return exists == other.exists && device == other.device && inode == other.inode &&
-           size == other.size && sameTime(modified, other.modified) &&
-           sameTime(changed, other.changed);
+    return fileStampOf(utf16ToUtf8(path.view()));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/strstorew.h"
+#include "platform/filestamp.h"
 
 #include <atomic>
-#include <ctime>
 #include <memory>
 
 struct InserterConfigurationRead;
@@ -20,7 +20,7 @@ public:
     // Whether the helper is done; nothing waits for it.
     bool isDone() const { return m_done.load(std::memory_order_acquire); }
     // What was read from path, when the helper is done and the file has not changed since it
-    // began (same file, size and times); null otherwise. Given once.
+    // began (same file, size and time of writing); null otherwise. Given once.
     std::unique_ptr<InserterConfigurationRead> take(const StrStoreW &path);
 
     explicit InserterPrefetch(const StrStoreW &path);
@@ -29,17 +29,6 @@ public:
     ~InserterPrefetch();
 
 private:
-    struct FileStamp
-    {
-        bool exists = false;
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        long long size = 0;
-        timespec modified{};
-        timespec changed{};
-
-        bool operator==(const FileStamp &other) const;
-    };
     static FileStamp stampOf(const StrStoreW &path);
     void run();
 

@@ -72,10 +72,8 @@ void takeText(StrStoreW *&field, const QvNodeAttributeStoreW &attribute)
     std::unique_ptr<StrStoreW> value = attribute.copyValue();
     if (value == nullptr)
         value = std::make_unique<StrStoreW>();
-    if (field == nullptr)
-        field = value.release();
-    else
-        field->assignFrom(*value);
+    delete field;
+    field = value.release();
 }
 
 const StrStoreW &valueOf(QvNodeAttributeStoreW &attribute)

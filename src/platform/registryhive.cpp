@@ -82,7 +82,6 @@ namespace {
 
 using Node = RegistryHive::Node;
 using Change = RegistryHive::Change;
-using FileStamp = RegistryHive::FileStamp;
 
 constexpr size_t kProblemsReported = 5;
 constexpr int kBackupLimit = 100;
@@ -95,26 +94,6 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-FileStamp stampOf(const struct stat &info)
-{
-    FileStamp stamp;
-    stamp.exists = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modifiedSeconds = info.st_mtim.tv_sec;
-    stamp.modifiedNanoseconds = info.st_mtim.tv_nsec;
-    return stamp;
-}
-
-FileStamp stampOfPath(const std::string &path)
-{
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return {};
-    return stampOf(info);
-}
-
 // Reads the whole file; a missing file reads as empty with a stamp that says so.
 bool readHiveFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error,
                   ReadStep *failedStep = nullptr)
@@ -123,7 +102,7 @@ bool readHiveFile(const std::string &path, std::string &bytes, FileStamp &stamp,
     struct stat info;
     if (!readWholeFile(path, bytes, error, failedStep, &info))
         return error == ENOENT;
-    stamp = stampOf(info);
+    stamp = fileStampOf(info);
     return true;
 }
 
@@ -474,7 +453,7 @@ void RegistryHive::recordLocked(Change change)
 void RegistryHive::refresh()
 {
     std::scoped_lock lock(m_mutex);
-    if (!m_loaded || stampOfPath(m_filePath) != m_stamp)
+    if (!m_loaded || fileStampOf(m_filePath) != m_stamp)
         loadLocked();
 }
 
@@ -714,7 +693,7 @@ bool RegistryHive::flush(std::u16string &error)
     // Settings saved as they were read: no lock, no write and no wait for the disk. Should
     // another process replace the file meanwhile, it starts from these very contents.
     std::string bytes;
-    if (m_access == Access::ReadWrite && stampOfPath(m_filePath) == m_stamp) {
+    if (m_access == Access::ReadWrite && fileStampOf(m_filePath) == m_stamp) {
         // Only values written again as they were (every start saves some lists back): the
         // file, read whole and undamaged, holds them all.
         if (!m_journalChangedTree && m_stamp.exists && m_stamp.size >= 0 &&
@@ -739,7 +718,7 @@ bool RegistryHive::flush(std::u16string &error)
         return false;
     }
     // Another instance may have written since we read: take its values, then ours on top.
-    if (stampOfPath(m_filePath) != m_stamp) {
+    if (fileStampOf(m_filePath) != m_stamp) {
         loadLocked();
         bytes.clear();
     }
@@ -764,7 +743,7 @@ bool RegistryHive::flush(std::u16string &error)
                 errnoText(file.errorNumber() ? file.errorNumber() : EIO);
         return false;
     }
-    m_stamp = stampOfPath(m_filePath);
+    m_stamp = fileStampOf(m_filePath);
     m_fileBytes = std::move(bytes);
     m_journal.clear();
     m_journalChangedTree = false;

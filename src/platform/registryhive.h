@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -159,17 +161,6 @@ public:
     // Why the file could not be read at all (a folder, no permission, not a regular
     // file); empty when it was read or does not exist yet.
     std::u16string readFailure();
-
-    struct FileStamp
-    {
-        bool exists = false;
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int64_t size = 0;
-        int64_t modifiedSeconds = 0;
-        int64_t modifiedNanoseconds = 0;
-        bool operator==(const FileStamp &other) const = default;
-    };
 
 private:
     void loadLocked();
