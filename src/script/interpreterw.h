@@ -334,6 +334,10 @@ private:
         uint32_t bodyStart = 0;
         // The body's prepared statements when they cover the whole block, else null.
         const QvProgramStore::QvTokenClass::AuxDataClass *prepared = nullptr;
+        // Rounds start with runQuickRound: the body is quick (see blockQuick) and far
+        // enough from the nesting limits for all its statements.
+        bool quickRounds = false;
+        uint32_t afterBody = 0; // the cursor after a round without an error
     };
     void findLoopParts(LoopParts &parts, QvProgramStore &program, uint32_t step,
                        uint32_t condition);
@@ -345,6 +349,9 @@ private:
     // from the pool once for all rounds (each round finds it undefined, as a newly
     // taken one).
     void runLoopBody(const LoopParts &parts, QvProgramStore &program, VariableStore &scratch);
+    // runLoopBody's layers, from the statement `from` (null: from the body's start).
+    void runLayeredRound(const LoopParts &parts, QvProgramStore &program, VariableStore &scratch,
+                         const QvProgramStore::QvTokenClass::AuxDataClass::PreparedStatement *from);
     // The block at the cursor when it is a whole statement that can run directly; null
     // for anything else (also after an error or a return).
     static const QvProgramStore::QvTokenClass *plainBlockAt(const QvProgramStore &program);
@@ -377,6 +384,11 @@ private:
     // Its value as runIntegerSteps gives it; false, having changed nothing, when that
     // would give none.
     bool runQuickInteger(const QuickInteger &quick, int32_t &value);
+    // The same where the room for its levels was made sure of before.
+    bool quickIntegerValue(const QuickInteger &quick, int32_t &value);
+    // Whether the limits of the nesting were looked at already (a quick round's) or are
+    // still to be looked at.
+    enum class Room : uint8_t { Check, Known };
     // False, having read and changed nothing, when the general way has to run it.
     bool runPreparedStatement(VariableStore &result, QvProgramStore &program, Wanted statements,
                               const PreparedStatement &statement,
@@ -384,7 +396,28 @@ private:
     // The integer statement's quick forms; false, having changed nothing, when the
     // shortcut has to run it. result: set as a statement whose value is wanted sets it.
     bool runPreparedInteger(VariableStore *result, QvProgramStore &program,
-                            const PreparedStatement &statement);
+                            const PreparedStatement &statement, Room room = Room::Check);
+    // Loop rounds of a quick block (see blockQuick): each statement's quick forms, as
+    // runPreparedStatement would run them, without the catch sites, nesting counts and
+    // checks that nothing in them can reach. The levels the layered way would pass, at
+    // most (-1: the statement is not quick).
+    static int quickLevels(const PreparedStatement &statement,
+                           const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // Marks the block quick when all its statements are, to its "}" (close).
+    static void markQuickBlock(QvProgramStore::QvTokenClass::AuxDataClass &block, uint32_t close);
+    // Whether a round of the quick block can start here without reaching a limit the
+    // layered way would reach: evaluation levels and stack, with room for the frames
+    // the layered way passes.
+    bool quickRoundRoom(const QvProgramStore::QvTokenClass::AuxDataClass &block) const;
+    // Runs the block's statements from the first on, the cursor after each as the
+    // statement loop leaves it; the first that has to run the layered way (the cursor
+    // on it, nothing of it changed), or null when all ran.
+    const PreparedStatement *runQuickRound(QvProgramStore &program,
+                                           const QvProgramStore::QvTokenClass::AuxDataClass &block);
+    // runPreparedIf for a quick if; false, having changed nothing, when it has to run
+    // the layered way.
+    bool runQuickIf(QvProgramStore &program, const PreparedStatement &statement,
+                    const QvProgramStore::QvTokenClass::AuxDataClass &block);
     // "$n op= <integer call>;" (interpreterw_integercalls.cpp): a built-in with an
     // integer handler ("isDefined('v')") or a set's lookup ("$s.hasValue($k)") right
     // after the operator, up to the ")" closing its arguments, then ";". The end of

@@ -5,6 +5,8 @@
 #include "script/scriptguards.h"
 #include "script/tokentypes.h"
 
+#include <algorithm>
+
 using QvToken::QvTokenClass;
 using namespace TokenType;
 
@@ -334,7 +336,72 @@ const QvTokenClass::AuxDataClass *InterpreterW::preparedBlock(QvProgramStore &pr
     }
     if (whole)
         aux.blockPure = 2;
+    markQuickBlock(aux, close);
     return &aux;
+}
+
+int InterpreterW::quickLevels(const PreparedStatement &statement,
+                              const QvTokenClass::AuxDataClass &block)
+{
+    // Levels below the statement's own, as runPreparedStatement, runPreparedIf and
+    // runPreparedBranch count them and look at them: an if is checked for
+    // kPreparedLevels, and its condition and branch run one level deeper.
+    const auto integerLevels = [](const PreparedStatement &integer) {
+        if (integer.kind != kPreparedShortcut)
+            return -1;
+        if (integer.token->shortcut == kShortcutStep)
+            return 0; // runs without looking at the limits
+        return integer.quick.kind != 0 ? int(integer.quick.depth) : -1;
+    };
+    if (statement.kind != kPreparedIf)
+        return integerLevels(statement);
+    // The branches' ends as read once, so that the skipped one is known to end where the
+    // running one would leave the cursor; nothing after the if continues a value or is
+    // a ";" read with it.
+    if (statement.quick.kind == 0 || statement.endKind != 1 || statement.thenIndex < 0)
+        return -1;
+    const PreparedStatement &then = block.preparedBranches[size_t(statement.thenIndex)];
+    int levels = std::max(kPreparedLevels, 1 + int(statement.quick.depth));
+    const int thenLevels = integerLevels(then);
+    if (thenLevels < 0)
+        return -1;
+    levels = std::max(levels, 1 + thenLevels);
+    if (statement.elseAt == 0)
+        return then.next == statement.next ? levels : -1;
+    if (then.next + 1 != statement.elseAt || statement.elseIndex < 0)
+        return -1;
+    const PreparedStatement &other = block.preparedBranches[size_t(statement.elseIndex)];
+    const int elseLevels = integerLevels(other);
+    if (elseLevels < 0 || other.next != statement.next)
+        return -1;
+    return std::max(levels, 1 + elseLevels);
+}
+
+void InterpreterW::markQuickBlock(QvTokenClass::AuxDataClass &block, uint32_t close)
+{
+    const std::vector<PreparedStatement> &statements = block.preparedStatements;
+    if (statements.empty() || statements.back().next != close)
+        return;
+    int levels = 0;
+    for (const PreparedStatement &statement : statements) {
+        const int own = quickLevels(statement, block);
+        if (own < 0)
+            return;
+        levels = std::max(levels, own);
+    }
+    block.blockQuick = 1;
+    block.blockQuickLevels = uint32_t(levels);
+}
+
+bool InterpreterW::quickRoundRoom(const QvTokenClass::AuxDataClass &block) const
+{
+    // The layered way runs the statements one level below the loop's (a block is one
+    // evaluation), in frames a little deeper than this one: a reserve twice the
+    // prepared statements' own leaves room for those frames many times over.
+    if (m_depth + 1 + int(block.blockQuickLevels) >= ScriptGuards::kMaxEvaluationDepth)
+        return false;
+    return m_stackLimit == nullptr || static_cast<const char *>(__builtin_frame_address(0)) >=
+                                          m_stackLimit + 2 * kPreparedStackReserve;
 }
 
 bool InterpreterW::runPlannedCall(VariableStore &result, QvProgramStore &program,
@@ -462,6 +529,12 @@ inline __attribute__((always_inline)) bool InterpreterW::runQuickInteger(const Q
     if (m_stackLimit != nullptr && static_cast<const char *>(__builtin_frame_address(0)) <
                                        m_stackLimit + kPreparedStackReserve)
         return false;
+    return quickIntegerValue(quick, value);
+}
+
+inline __attribute__((always_inline)) bool
+InterpreterW::quickIntegerValue(const QuickInteger &quick, int32_t &value)
+{
     // The variables are read in the order the steps read them.
     int32_t left = 0;
     if (quick.kind == 4) {
@@ -495,7 +568,7 @@ inline __attribute__((always_inline)) bool InterpreterW::runQuickInteger(const Q
 
 inline __attribute__((always_inline)) bool
 InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
-                                 const PreparedStatement &statement)
+                                 const PreparedStatement &statement, Room room)
 {
     // As the statement loop runs the shortcut, the commonest forms read here.
     const QvTokenClass &first = *statement.token;
@@ -516,7 +589,8 @@ InterpreterW::runPreparedInteger(VariableStore *result, QvProgramStore &program,
     VariableStoreWithName &target =
         *m_globals.findOrCreateRemembered(*statement.target, statement.target->aux->variable);
     int32_t value = 0;
-    if (!runQuickInteger(statement.quick, value))
+    if (!(room == Room::Known ? quickIntegerValue(statement.quick, value)
+                              : runQuickInteger(statement.quick, value)))
         return false;
     target.setInt(value);
     if (result != nullptr)
@@ -591,6 +665,52 @@ bool InterpreterW::runPreparedStatement(VariableStore &result, QvProgramStore &p
         acceptSemicolonAfter(program, statement);
     });
     return true;
+}
+
+inline __attribute__((always_inline)) bool
+InterpreterW::runQuickIf(QvProgramStore &program, const PreparedStatement &statement,
+                         const QvTokenClass::AuxDataClass &block)
+{
+    int32_t value = 0;
+    if (!quickIntegerValue(statement.quick, value))
+        return false;
+    const bool condition = value != 0;
+    // The skipped branch goes where skipBodyResolved takes it, known once it was skipped
+    // the first time; it has to end where the if's other part starts or the if ends.
+    // Both branches are prepared, their tokens the ones at thenAt and elseAt.
+    const int32_t runs = condition ? statement.thenIndex : statement.elseIndex;
+    const int32_t skipped = condition ? statement.elseIndex : statement.thenIndex;
+    if (skipped >= 0) {
+        const QvTokenClass::AuxDataClass *first =
+            block.preparedBranches[size_t(skipped)].token->aux.get();
+        const uint32_t end =
+            condition || statement.elseAt == 0 ? statement.next : statement.elseAt - 1;
+        if (first == nullptr || first->skipEnd != end)
+            return false;
+    }
+    if (runs >= 0 &&
+        !runPreparedInteger(nullptr, program, block.preparedBranches[size_t(runs)], Room::Known))
+        return false;
+    program.setCursor(statement.next);
+    return true;
+}
+
+const InterpreterW::PreparedStatement *
+InterpreterW::runQuickRound(QvProgramStore &program, const QvTokenClass::AuxDataClass &block)
+{
+    // Nothing here records an error, throws or reads the stop word, so the catch sites
+    // and the statement loop's checks have nothing to do; the nesting limits were
+    // looked at for the whole round (quickRoundRoom).
+    const PreparedStatement *statement = block.preparedStatements.data();
+    const PreparedStatement *const end = statement + block.preparedStatements.size();
+    for (; statement != end; ++statement) {
+        const bool ran = statement->kind == kPreparedShortcut
+                             ? runPreparedInteger(nullptr, program, *statement, Room::Known)
+                             : runQuickIf(program, *statement, block);
+        if (!ran)
+            return statement;
+    }
+    return nullptr;
 }
 
 bool InterpreterW::runPreparedAppend(QvProgramStore &program, const PreparedStatement &statement)

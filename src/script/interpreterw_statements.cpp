@@ -234,6 +234,15 @@ void InterpreterW::findLoopParts(LoopParts &parts, QvProgramStore &program, uint
         const QvTokenClass::AuxDataClass *block = preparedBlock(program, parts.bodyStart);
         if (block != nullptr && block->preparedStatements.back().next == uint32_t(parts.body->value))
             parts.prepared = block;
+        // Every round starts at the loop's depth and frame, so the room is the same for all.
+        parts.quickRounds =
+            parts.prepared != nullptr && block->blockQuick != 0 && quickRoundRoom(*block);
+        // Where the layered way leaves the cursor after a round: past the "}" and a ";"
+        // after it (tokens only, nothing else is read there).
+        const uint32_t close = uint32_t(parts.body->value);
+        parts.afterBody = close + 1;
+        if (parts.afterBody < count && program.tokenAt(parts.afterBody)->type == kSemicolon)
+            ++parts.afterBody;
     }
     if (const QvTokenClass *first = planned(step); first != nullptr && first->shortcut == kShortcutStep) {
         parts.stepName = first->aux->shortcutName;
@@ -287,6 +296,23 @@ inline bool InterpreterW::runLoopCondition(const LoopParts &parts, QvProgramStor
 inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &program,
                                       VariableStore &scratch)
 {
+    // A quick round needs none of the layers. Where one of its statements cannot run
+    // quick, the layered way goes on from that statement: the ones before it raised
+    // nothing and left nothing in the scratch value, as they would have inside them.
+    if (!parts.quickRounds) {
+        runLayeredRound(parts, program, scratch, nullptr);
+        return;
+    }
+    const PreparedStatement *from = runQuickRound(program, *parts.prepared);
+    if (from == nullptr)
+        program.setCursor(parts.afterBody);
+    else
+        runLayeredRound(parts, program, scratch, from);
+}
+
+void InterpreterW::runLayeredRound(const LoopParts &parts, QvProgramStore &program,
+                                   VariableStore &scratch, const PreparedStatement *from)
+{
     // The layers of runLoopBody and runPlainBlock: the same catch sites, nesting count
     // and checks.
     scriptCatchSiteInline(u"2011041180", [&]() __attribute__((always_inline)) {
@@ -300,7 +326,7 @@ inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &pr
                 const CountedLevel level(m_depth);
                 try {
                     scriptCatchSiteInline(u"2012051807", [&]() __attribute__((always_inline)) {
-                        program.setCursor(parts.bodyStart + 1);
+                        program.setCursor(from != nullptr ? from->at : parts.bodyStart + 1);
                         if (parts.prepared == nullptr) {
                             runBlock(scratch, program, Wanted::Dropped, *parts.body);
                             return;
@@ -309,8 +335,9 @@ inline void InterpreterW::runLoopBody(const LoopParts &parts, QvProgramStore &pr
                         // general way, runBlock goes on from there.
                         const std::vector<PreparedStatement> &list =
                             parts.prepared->preparedStatements;
-                        const PreparedStatement *statement = list.data();
-                        const PreparedStatement *const end = statement + list.size();
+                        const PreparedStatement *statement =
+                            from != nullptr ? from : list.data();
+                        const PreparedStatement *const end = list.data() + list.size();
                         while (statement != end && program.getCursor() == statement->at &&
                                !program.hasError() && !program.returnExecuted() &&
                                runPreparedStatement(scratch, program, Wanted::Dropped,

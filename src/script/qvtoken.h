@@ -146,6 +146,12 @@ public:
         // statements without its layers. 2: all its statements are such and they are
         // the whole block.
         uint8_t blockPure = 0;
+        // Non-zero when every statement of the block, to its "}", is an integer step or
+        // assignment with a quick form, or an if of a quick condition whose branches are
+        // such: a loop runs a round of such a body without the statements' layers. The
+        // evaluation levels they would pass below the block's statements, at most.
+        uint8_t blockQuick = 0;
+        uint32_t blockQuickLevels = 0;
         // For a called name: the "{" of its one definition's body in functionProgram
         // when the call can enter the body directly (0: it cannot).
         uint32_t functionBody = 0;

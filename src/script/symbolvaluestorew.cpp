@@ -14,11 +14,11 @@ std::u16string_view nameView(const char16_t *name, uint32_t length)
     return std::u16string_view(name, length == 0 ? textLength(name) : length);
 }
 
-std::atomic<uint64_t> g_tableIds{0};
+std::atomic<uint64_t> g_generations{0};
 
 } // namespace
 
-SymbolValueStoreW::SymbolValueStoreW() : m_id(++g_tableIds)
+SymbolValueStoreW::SymbolValueStoreW() : m_generation(++g_generations)
 {
 }
 
@@ -92,7 +92,7 @@ bool SymbolValueStoreW::containsAndRemember(const StrStoreW &name, RememberedLoo
     bool found = false;
     const size_t position = search(bucket, view, found);
     if (found)
-        lookup = RememberedLookup{m_id, m_removals, bucket[position].get()};
+        lookup = RememberedLookup{m_generation, bucket[position].get()};
     return found;
 }
 
@@ -142,7 +142,7 @@ VariableStoreWithName *SymbolValueStoreW::findOrCreateAndRemember(const StrStore
                                                                   RememberedLookup &lookup)
 {
     VariableStoreWithName *variable = findOrCreateSymbol(name);
-    lookup = RememberedLookup{m_id, m_removals, variable};
+    lookup = RememberedLookup{m_generation, variable};
     return variable;
 }
 
@@ -151,7 +151,7 @@ VariableStoreWithName *SymbolValueStoreW::findAndRemember(const StrStoreW &name,
 {
     VariableStoreWithName *variable = findSymbol(name);
     if (variable != nullptr)
-        lookup = RememberedLookup{m_id, m_removals, variable};
+        lookup = RememberedLookup{m_generation, variable};
     return variable;
 }
 
@@ -176,7 +176,7 @@ bool SymbolValueStoreW::removeSymbol(const char16_t *name, uint32_t length)
             m_detached.push_back(bucket[position]);
         }
         bucket.erase(bucket.begin() + std::ptrdiff_t(position));
-        ++m_removals;
+        m_generation = ++g_generations;
         return true;
     });
 }

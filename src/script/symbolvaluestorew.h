@@ -43,17 +43,17 @@ public:
     bool contains(std::u16string_view name) const;
 
     // A lookup remembered by its caller (a name token of a running program): it
-    // stays valid while it names this very table and no variable was removed since.
+    // stays valid while it names this very table and no variable was removed since,
+    // that is while its generation is the table's.
     struct RememberedLookup
     {
-        uint64_t tableId = 0;
-        uint64_t removals = 0;
-        VariableStoreWithName *variable = nullptr; // not owned
+        uint64_t generation = 0;                   // 0: none remembered
+        VariableStoreWithName *variable = nullptr; // not owned; set with the generation
     };
     // findOrCreateSymbol, answered from the remembered lookup when it is valid.
     VariableStoreWithName *findOrCreateRemembered(const StrStoreW &name, RememberedLookup &lookup)
     {
-        if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+        if (lookup.generation == m_generation)
             return lookup.variable;
         return findOrCreateAndRemember(name, lookup);
     }
@@ -61,14 +61,14 @@ public:
     // when the name is found.
     bool contains(const StrStoreW &name, RememberedLookup &lookup)
     {
-        if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+        if (lookup.generation == m_generation)
             return true;
         return containsAndRemember(name, lookup);
     }
     // findSymbol, answered from the remembered lookup when it is valid.
     VariableStoreWithName *findRemembered(const StrStoreW &name, RememberedLookup &lookup)
     {
-        if (lookup.variable != nullptr && lookup.tableId == m_id && lookup.removals == m_removals)
+        if (lookup.generation == m_generation)
             return lookup.variable;
         return findAndRemember(name, lookup);
     }
@@ -124,8 +124,9 @@ private:
     std::array<Bucket, kBucketCount> m_buckets;
     // Variables removed while pinned, alive until their last pin goes.
     std::vector<std::shared_ptr<VariableStoreWithName>> m_detached;
-    const uint64_t m_id;     // unique among all tables of the process
-    uint64_t m_removals = 0; // variables removed so far
+    // Unique among all tables of the process and all their states: a new one for each
+    // variable removed, so that one comparison tells a remembered lookup still holds.
+    uint64_t m_generation;
     // Hints, not owners: null or a variable of the table whose name hashes here.
     std::array<VariableStoreWithName *, kCacheSlots> m_cache{};
 };
