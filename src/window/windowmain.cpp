@@ -3,6 +3,7 @@
 #include "app/startup/displaycheck.h"
 #include "app/startup/startup.h"
 #include "app/ui/taskdialog.h"
+#include "app/windows/fontconfigurationwarmup.h"
 #include "app/windows/icontheme.h"
 #include "app/windows/standardiconstyle.h"
 #include "app/startup/qtwindowsystemservices.h"
@@ -46,6 +47,8 @@ void catchFatalStart(QtMsgType type, const QMessageLogContext &context, const QS
 // to be shown and a display is there.
 extern "C" int TessalineRunWindow(int argc, char **argv)
 {
+    // Every window asks for fonts; their configuration is read while the window is made.
+    const FontConfigurationWarmUp fontConfiguration;
     // Copied before QApplication takes its own options out of argv.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
