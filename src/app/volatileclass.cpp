@@ -3,6 +3,7 @@
 #include "app/settings/programfolders.h"
 #include "app/qstringadapter.h"
 #include "app/ui/taskmessagebox.h"
+#include "platform/libraryreadahead.h"
 
 #include <QFileInfo>
 #include <QWidget>

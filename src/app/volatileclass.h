@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class BatchWizTargetClass;
@@ -21,6 +22,7 @@ class batchwizclass2;
 class EditorPrinter;
 class EditorPrintTask;
 class FlashLineClass;
+class LibraryReadAhead;
 class QvHttpArrayClass;
 class QWidget;
 class fileinfoclass;
@@ -82,6 +84,9 @@ public:
     void findErrorsAndWarningsLevel();
     // Releases the validator library, unless it may still run threads of its own.
     void unloadLibrary();
+    // Opens the library loadDLL would load on a thread of its own, so that loadDLL, called
+    // by the main window's construction, finds it loaded. Nothing when one is loaded.
+    void readLibraryAhead();
 
     // postCommand modes.
     static constexpr int kCommandAppend = 0;
@@ -123,6 +128,7 @@ public:
     StrStoreW libraryFolder; // where the library is looked for; empty: the program's folders
     StrStoreW primaryLibraryFile{u"libvyxvalidatorV150.so"};
     StrStoreW fallbackLibraryFile{u"libvyxvalidator.so"};
+    std::unique_ptr<LibraryReadAhead> libraryReadAhead; // until loadDLL opens the library itself
     QOperatingSystemVersion osVersion = QOperatingSystemVersion::current();
     // Documents handed to the Batch Wizard; made not owning.
     OpaqueOwner<PointerArrayManagerT<fileinfoclass>> wizardDocuments;

@@ -15,6 +15,7 @@
 #include "app/ui/windowcontrol.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/libraryreadahead.h"
 
 #include <QWidget>
 
@@ -106,6 +107,8 @@ int openAndBind(volatileclass &runtime, QvTDInfo &extras)
     showStatus(u"Loading DLL...");
     runtime.unloadLibrary();
     std::string errors;
+    // Opened ahead, the library is found loaded; this handle then keeps it.
+    const std::unique_ptr<LibraryReadAhead> readAhead = std::move(runtime.libraryReadAhead);
     runtime.libraryModule = openLibrary(runtime.libraryFolder, runtime.primaryLibraryFile,
                                         runtime.fallbackLibraryFile, errors);
     const StrStoreW names =
@@ -190,6 +193,17 @@ int volatileclass::loadDLL(QWidget *owner, uint32_t flags)
     if (result < 0)
         requestQuit(*this);
     return result;
+}
+
+void volatileclass::readLibraryAhead()
+{
+    if (libraryModule != nullptr || libraryReadAhead)
+        return;
+    libraryReadAhead = std::make_unique<LibraryReadAhead>(
+        [folder = libraryFolder, primary = primaryLibraryFile, fallback = fallbackLibraryFile] {
+            std::string errors; // loadDLL reports them when it meets them itself
+            return openLibrary(folder, primary, fallback, errors);
+        });
 }
 
 int32_t volatileclass::loadDLLConfig()

@@ -386,6 +386,8 @@ int runProgram(const QStringList &arguments, const MainWindowFactory &createMain
     try {
         status = RunStartupSequence(stop);
         if (!stop) {
+            // The main window loads the validator library late in its construction.
+            prg->runtime->readLibraryAhead();
             window = createMainWindow();
             window->InitMainWindow();
         }

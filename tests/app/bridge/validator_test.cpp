@@ -213,6 +213,41 @@ TEST_F(ValidatorLibrary, NeverLoadedFromTheWorkingFolder)
     EXPECT_EQ(queue.calls, std::vector<std::string>{"postQuit()"});
 }
 
+// The library opened ahead on a thread is the one loadDLL binds, and the read-ahead holds it
+// no longer than that: unloading releases it, and so does a read-ahead nobody took up. One
+// that found no library leaves loadDLL's report as it was.
+TEST_F(ValidatorLibrary, ReadAheadHoldsTheLibraryOnlyUntilLoadDll)
+{
+    const std::string path = fakePath("full");
+    const StrStoreW folder =
+        toStrStoreW(QString::fromStdString(std::string(FAKE_VALIDATOR_DIR) + "/full"));
+    program->runtime->libraryFolder = folder;
+    program->runtime->readLibraryAhead();
+    ASSERT_EQ(program->runtime->loadDLL(nullptr, 0), 0);
+    EXPECT_FALSE(program->runtime->libraryReadAhead);
+    EXPECT_EQ(boundSlots(), 58);
+    EXPECT_EQ(program->runtime->libraryVersion, 150401);
+    EXPECT_TRUE(isLoaded(path));
+    program->runtime->unloadLibrary();
+    EXPECT_FALSE(isLoaded(path));
+
+    program->runtime->readLibraryAhead();
+    program.reset();
+    EXPECT_FALSE(isLoaded(path));
+
+    program = std::make_unique<prgclass>();
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    program->runtime->libraryFolder = toStrStoreW(empty.path());
+    program->runtime->readLibraryAhead();
+    EXPECT_EQ(program->runtime->loadDLL(nullptr, 0), -1);
+    EXPECT_EQ(program->runtime->libraryModule, nullptr);
+    const TaskDialogRequest &box = presenter.dialogs.at(0);
+    EXPECT_EQ(box.title, QStringLiteral("Tessaline: Can't Load Required DLL"));
+    EXPECT_FALSE(box.expandedText.isEmpty()); // the loader's reasons, met by loadDLL itself
+    EXPECT_EQ(queue.calls, std::vector<std::string>{"postQuit()"});
+}
+
 TEST_F(ValidatorLibrary, FailureWithoutACommandQueueMarksTheQuitRequest)
 {
     QTemporaryDir empty;
