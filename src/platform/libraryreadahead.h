@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/warmupthread.h"
+
 #include <functional>
-#include <thread>
 
 // Opens a shared library on a thread of its own while the caller goes on, so the caller's own
 // dlopen of the same file later finds it mapped and relocated and only counts one more user.
@@ -18,6 +19,6 @@ public:
     LibraryReadAhead &operator=(const LibraryReadAhead &) = delete;
 
 private:
-    void *m_handle = nullptr; // the thread's; read only after it was joined
-    std::thread m_thread;
+    void *m_handle = nullptr; // the thread's; read only after it was waited for
+    WarmUpThread m_work;
 };

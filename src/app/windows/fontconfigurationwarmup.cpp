@@ -2,8 +2,6 @@
 
 #include "platform/lazylibrary.h"
 
-#include <system_error>
-
 namespace {
 
 void readFontConfiguration()
@@ -21,17 +19,6 @@ void readFontConfiguration()
 
 } // namespace
 
-FontConfigurationWarmUp::FontConfigurationWarmUp()
+FontConfigurationWarmUp::FontConfigurationWarmUp() : m_work(readFontConfiguration)
 {
-    try {
-        m_thread = std::thread(readFontConfiguration);
-    } catch (const std::system_error &) {
-        // No thread to spare: the font database reads the configuration when it needs it.
-    }
-}
-
-FontConfigurationWarmUp::~FontConfigurationWarmUp()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <thread>
+#include "platform/warmupthread.h"
 
 // Reads the system's font configuration (fontconfig's files and caches, some 7 ms) on a thread
 // of its own while the application object and the first window are being made, so the font
@@ -10,13 +10,9 @@
 class FontConfigurationWarmUp
 {
 public:
+    // The thread is waited for when the object goes.
     FontConfigurationWarmUp();
-    // Waits for the thread.
-    ~FontConfigurationWarmUp();
-
-    FontConfigurationWarmUp(const FontConfigurationWarmUp &) = delete;
-    FontConfigurationWarmUp &operator=(const FontConfigurationWarmUp &) = delete;
 
 private:
-    std::thread m_thread;
+    WarmUpThread m_work;
 };

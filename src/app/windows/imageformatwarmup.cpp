@@ -4,8 +4,6 @@
 #include <QByteArray>
 #include <QImageReader>
 
-#include <system_error>
-
 namespace {
 
 // A one-pixel PNG: reading its format from memory, with no file name to go by, makes Qt ask
@@ -29,17 +27,7 @@ void loadImageFormats()
 
 } // namespace
 
-ImageFormatWarmUp::ImageFormatWarmUp()
+// Without a thread the plugins load when the first picture is read, as they would anyway.
+ImageFormatWarmUp::ImageFormatWarmUp() : m_work(loadImageFormats)
 {
-    try {
-        m_thread = std::thread(loadImageFormats);
-    } catch (const std::system_error &) {
-        // No thread to spare: the plugins load when the first picture is read, as before.
-    }
-}
-
-ImageFormatWarmUp::~ImageFormatWarmUp()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }

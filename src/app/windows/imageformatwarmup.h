@@ -1,6 +1,6 @@
 #pragma once
 
-#include <thread>
+#include "platform/warmupthread.h"
 
 // Loads Qt's image-format plugins on a thread of its own while the caller goes on. The first
 // picture read (a toolbar's extension-button arrow, the toolbars' theme icons) makes Qt load
@@ -11,13 +11,9 @@
 class ImageFormatWarmUp
 {
 public:
+    // The thread is waited for when the object goes.
     ImageFormatWarmUp();
-    // Waits for the thread.
-    ~ImageFormatWarmUp();
-
-    ImageFormatWarmUp(const ImageFormatWarmUp &) = delete;
-    ImageFormatWarmUp &operator=(const ImageFormatWarmUp &) = delete;
 
 private:
-    std::thread m_thread;
+    WarmUpThread m_work;
 };
