@@ -1,10 +1,9 @@
 #include "model/inserterprefetch.h"
 
 #include "model/inserterconfigread.h"
+#include "platform/sidethread.h"
 #include "platform/utf.h"
 
-#include <system_error>
-#include <thread>
 
 InserterPrefetch::InserterPrefetch(const StrStoreW &path) : m_path(path) {}
 
@@ -13,12 +12,9 @@ InserterPrefetch::~InserterPrefetch() = default;
 std::shared_ptr<InserterPrefetch> InserterPrefetch::start(const StrStoreW &path)
 {
     auto prefetch = std::make_shared<InserterPrefetch>(path);
-    try {
-        // The helper keeps the reading alive until it is done, whoever still wants it.
-        std::thread([prefetch] { prefetch->run(); }).detach();
-    } catch (const std::system_error &) {
+    // The helper keeps the reading alive until it is done, whoever still wants it.
+    if (!startSideThread([prefetch] { prefetch->run(); }, nullptr))
         return nullptr; // no thread to spare: the build reads the file
-    }
     return prefetch;
 }
 

@@ -278,7 +278,7 @@ bool AtomicFile::commit()
         unlink(m_temporary.c_str());
         return fail(error);
     }
-    if (kind == Kind::Temporary && m_sync)
+    if (kind == Kind::Temporary && m_sync && m_syncFolder)
         syncFolder(folderOf(m_target));
     return true;
 }

@@ -36,7 +36,7 @@ public:
     // The stream to write to; null unless open.
     FILE *stream() const { return m_stream; }
     // Flushes and syncs what was written and puts it in place (a replaced file's
-    // folder is synced too). False with errorNumber() set when any write failed;
+    // folder is synced too, unless turned off below). False with errorNumber() set when any write failed;
     // the target is then unchanged.
     [[nodiscard]] bool commit();
     // Drops what was written; the target keeps its old content.
@@ -44,6 +44,10 @@ public:
     // Off: commit renames without syncing, for writers of many files that sync once at the
     // end. On by default.
     void setSyncOnCommit(bool sync) { m_sync = sync; }
+    // Off: a Replace commit syncs the new file but not its folder, for a file whose older
+    // version may come back after a crash (the rename not yet on disk) but that must never be
+    // found half written. On by default.
+    void setSyncFolderOnCommit(bool sync) { m_syncFolder = sync; }
     // Off: a Replace open leaves stale temporaries beside its target alone, for writers of
     // many files in one folder that remove them once (removeStaleTemporariesIn). On by default.
     void setRemoveStaleOnOpen(bool remove) { m_removeStale = remove; }
@@ -75,5 +79,6 @@ private:
     mode_t m_newFileMode = 0666;
     int m_error = 0;
     bool m_sync = true;
+    bool m_syncFolder = true;
     bool m_removeStale = true;
 };

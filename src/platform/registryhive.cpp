@@ -735,6 +735,9 @@ bool RegistryHive::flush(std::u16string &error)
     if (unchangedContentsLocked(bytes))
         return true;
     AtomicFile file;
+    // The settings are written at every exit: after a crash the ones before may come back,
+    // which costs the program's end no wait for the disk to record the rename.
+    file.setSyncFolderOnCommit(false);
     // Settings are the user's own business: a new file is private from its first byte.
     if (!file.open(m_filePath, AtomicFile::Mode::Replace, 0600) ||
         std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size() ||

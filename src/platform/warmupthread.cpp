@@ -1,18 +1,17 @@
 #include "platform/warmupthread.h"
 
-#include <system_error>
+#include "platform/sidethread.h"
 
 WarmUpThread::WarmUpThread(std::function<void()> work)
 {
-    try {
-        m_thread = std::thread(std::move(work));
-    } catch (const std::system_error &) {
-        // No thread to spare: the work is left to the caller, who does it when it needs it.
-    }
+    // With no thread to spare the work is left to the caller, who does it when it needs it.
+    m_running = startSideThread(std::move(work), &m_thread);
 }
 
 void WarmUpThread::wait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_running)
+        return;
+    m_running = false;
+    pthread_join(m_thread, nullptr);
 }

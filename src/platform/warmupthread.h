@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <thread>
+#include <pthread.h>
 
 // Work done ahead on a thread of its own while the caller goes on, so that what it readies (a
 // library mapped, plugins loaded, a configuration read) is there when the caller comes to use
@@ -21,5 +21,6 @@ public:
     void wait();
 
 private:
-    std::thread m_thread;
+    pthread_t m_thread{};
+    bool m_running = false;
 };

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kClientWidth = 568; // at 96 pixels per inch
 constexpr int kLabelWidth = 540;
-constexpr int kLargeTextHeight = 13; // character height in pixels
 
 QLabel *addLabel(QWidget *parent, const char *name, const QString &text)
 {
@@ -34,13 +33,6 @@ QLabel *addLabel(QWidget *parent, const char *name, const QString &text)
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QFont largeFont(const QLabel *label)
-{
-    QFont large = label->font();
-    large.setPixelSize(ScaleForDpi(kLargeTextHeight));
-    return large;
 }
 
 } // namespace
@@ -61,7 +53,9 @@ TSplashForm::TSplashForm(QWidget *parent)
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
 
     LoadingLabel = addLabel(Panel1, "LoadingLabel", QStringLiteral("Loading Tessaline..."));
-    QFont loading = largeFont(LoadingLabel);
+    // The labels keep to the window's font, bold or underlined: each other size or weight is
+    // a font of its own that every start loads and draws its letters from anew.
+    QFont loading = LoadingLabel->font();
     loading.setBold(true);
     LoadingLabel->setFont(loading);
     LoadingLabel->setPalette(navy);
@@ -72,7 +66,7 @@ TSplashForm::TSplashForm(QWidget *parent)
     // and its layout for one line.
     const QString site = toQString(kMakerWebServer);
     VyxHomeLinkLabel = addLabel(Panel1, "VyxHomeLinkLabel", site);
-    QFont link = largeFont(VyxHomeLinkLabel);
+    QFont link = VyxHomeLinkLabel->font();
     link.setUnderline(true);
     VyxHomeLinkLabel->setFont(link);
     VyxHomeLinkLabel->setPalette(navy);

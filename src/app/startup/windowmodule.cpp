@@ -17,8 +17,10 @@ int runWindowModule(int argc, char **argv)
         const QString path =
             toQString(folder) + QLatin1Char('/') + QLatin1String(kWindowModuleFile);
         // Global: the browser engine's module, loaded later, takes its base class from it.
+        // Lazy: of the functions it and its libraries call, a start calls few, and each is
+        // looked up when first called (Qt's own libraries are bound whole, as they ask).
         void *module =
-            dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_GLOBAL | ownLibrariesFirstFlag());
+            dlopen(path.toUtf8().constData(), RTLD_LAZY | RTLD_GLOBAL | ownLibrariesFirstFlag());
         if (module == nullptr) {
             if (const char *error = dlerror())
                 why += QString::fromLocal8Bit(error) + QLatin1Char('\n');

@@ -1,6 +1,7 @@
 #include "app/windows/icontheme.h"
 
 #include "app/windows/iconcachefile.h"
+#include "platform/warmupthread.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,10 +11,8 @@
 #include <QPainter>
 #include <QStandardPaths>
 
-#include <future>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -257,9 +256,16 @@ bool chooseIconTheme(const QStringList &candidates)
 
 namespace {
 
-// The caches in use, and those being made on another thread.
+// Caches made on another thread; the thread goes (joined) before what it made.
+struct CachesBeingMade
+{
+    std::unique_ptr<ThemeCaches> made; // null when making them failed
+    std::unique_ptr<WarmUpThread> maker;
+};
+
+// The caches in use, and those being made.
 std::unique_ptr<ThemeCaches> s_caches;
-std::future<std::unique_ptr<ThemeCaches>> s_cachesBeingMade;
+std::unique_ptr<CachesBeingMade> s_cachesBeingMade;
 
 bool themeLookupIsQts()
 {
@@ -270,24 +276,30 @@ bool themeLookupIsQts()
 
 void prepareThemeIconCaches()
 {
-    if (!themeLookupIsQts() || s_cachesBeingMade.valid() || (s_caches && s_caches->stillHold()))
+    if (!themeLookupIsQts() || s_cachesBeingMade || (s_caches && s_caches->stillHold()))
         return;
-    try {
-        s_cachesBeingMade =
-            std::async(std::launch::async, [setting = ThemeLookupSetting::current()] {
-                return std::make_unique<ThemeCaches>(setting);
-            });
-    } catch (const std::system_error &) {
-        // No thread to spare: the first lookup reads them.
-    }
+    // Without a thread, or when the making fails, the first lookup reads them.
+    auto job = std::make_unique<CachesBeingMade>();
+    job->maker = std::make_unique<WarmUpThread>(
+        [made = &job->made, setting = ThemeLookupSetting::current()] {
+            try {
+                *made = std::make_unique<ThemeCaches>(setting);
+            } catch (...) {
+                made->reset();
+            }
+        });
+    s_cachesBeingMade = std::move(job);
 }
 
 bool themeLacksIcon(const QString &name)
 {
     if (!themeLookupIsQts())
         return false;
-    if (s_cachesBeingMade.valid())
-        s_caches = s_cachesBeingMade.get();
+    if (s_cachesBeingMade) {
+        s_cachesBeingMade->maker->wait();
+        s_caches = std::move(s_cachesBeingMade->made);
+        s_cachesBeingMade.reset();
+    }
     if (!s_caches || !s_caches->stillHold())
         s_caches = std::make_unique<ThemeCaches>(ThemeLookupSetting::current());
     return s_caches->lack(name);
