@@ -1,7 +1,7 @@
 #include "model/inserterprefetch.h"
 
 #include "model/inserterconfigread.h"
-#include "platform/sidethread.h"
+#include "platform/warmupthread.h"
 #include "platform/utf.h"
 
 
@@ -13,7 +13,7 @@ std::shared_ptr<InserterPrefetch> InserterPrefetch::start(const StrStoreW &path)
 {
     auto prefetch = std::make_shared<InserterPrefetch>(path);
     // The helper keeps the reading alive until it is done, whoever still wants it.
-    if (!startSideThread([prefetch] { prefetch->run(); }, nullptr))
+    if (!WarmUpThread::runAhead([prefetch] { prefetch->run(); }))
         return nullptr; // no thread to spare: the build reads the file
     return prefetch;
 }

@@ -1,5 +1,4 @@
 #include "platform/sidethread.h"
-#include "platform/warmupthread.h"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +60,11 @@ TEST(SideThread, RunsWhereTheCallerMayWhenThatIsOneProcessor)
     const cpu_set_t one = onlyProcessor(first);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     bool ran = false;
-    {
-        WarmUpThread warmUp([&ran] { ran = true; });
-    } // waits
+    pthread_t thread{};
+    const bool started = startSideThread([&ran] { ran = true; }, &thread);
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    ASSERT_TRUE(started);
+    pthread_join(thread, nullptr);
     EXPECT_TRUE(ran);
 }
 
