@@ -256,7 +256,7 @@ bool chooseIconTheme(const QStringList &candidates)
 
 namespace {
 
-// Caches made on another thread; the thread goes (joined) before what it made.
+// Caches made ahead on the helper thread; the maker goes (waited for) before what it made.
 struct CachesBeingMade
 {
     std::unique_ptr<ThemeCaches> made; // null when making them failed
@@ -285,7 +285,7 @@ void prepareThemeIconCaches()
             try {
                 *made = std::make_unique<ThemeCaches>(setting);
             } catch (...) {
-                made->reset();
+                // Left null: the first lookup makes them and meets what went wrong itself.
             }
         });
     s_cachesBeingMade = std::move(job);
