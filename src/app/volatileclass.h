@@ -84,7 +84,7 @@ public:
     void findErrorsAndWarningsLevel();
     // Releases the validator library, unless it may still run threads of its own.
     void unloadLibrary();
-    // Opens the library loadDLL would load on a thread of its own, so that loadDLL, called
+    // Opens the library loadDLL would load on the start-up helper thread, so that loadDLL, called
     // by the main window's construction, finds it loaded. Nothing when one is loaded.
     void readLibraryAhead();
 

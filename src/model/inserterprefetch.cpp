@@ -1,9 +1,8 @@
 #include "model/inserterprefetch.h"
 
 #include "model/inserterconfigread.h"
-#include "platform/warmupthread.h"
 #include "platform/utf.h"
-
+#include "platform/warmupthread.h"
 
 InserterPrefetch::InserterPrefetch(const StrStoreW &path) : m_path(path) {}
 

@@ -36,8 +36,8 @@ public:
     // The stream to write to; null unless open.
     FILE *stream() const { return m_stream; }
     // Flushes and syncs what was written and puts it in place (a replaced file's
-    // folder is synced too, unless turned off below). False with errorNumber() set when any write failed;
-    // the target is then unchanged.
+    // folder is synced too, unless turned off below). False with errorNumber() set
+    // when any write failed; the target is then unchanged.
     [[nodiscard]] bool commit();
     // Drops what was written; the target keeps its old content.
     void discard();

@@ -259,8 +259,19 @@ namespace {
 // Caches made ahead on the helper thread; the maker goes (waited for) before what it made.
 struct CachesBeingMade
 {
-    std::unique_ptr<ThemeCaches> made; // null when making them failed
-    std::unique_ptr<WarmUpThread> maker;
+    explicit CachesBeingMade(ThemeLookupSetting setting)
+        : maker([this, setting = std::move(setting)] {
+              try {
+                  made = std::make_unique<ThemeCaches>(setting);
+              } catch (...) {
+                  // Left null: the first lookup makes them and meets what went wrong itself.
+              }
+          })
+    {
+    }
+
+    std::unique_ptr<ThemeCaches> made; // null when making them failed or it was dropped
+    WarmUpThread maker;
 };
 
 // The caches in use, and those being made.
@@ -279,16 +290,7 @@ void prepareThemeIconCaches()
     if (!themeLookupIsQts() || s_cachesBeingMade || (s_caches && s_caches->stillHold()))
         return;
     // Without a thread, or when the making fails, the first lookup reads them.
-    auto job = std::make_unique<CachesBeingMade>();
-    job->maker = std::make_unique<WarmUpThread>(
-        [made = &job->made, setting = ThemeLookupSetting::current()] {
-            try {
-                *made = std::make_unique<ThemeCaches>(setting);
-            } catch (...) {
-                // Left null: the first lookup makes them and meets what went wrong itself.
-            }
-        });
-    s_cachesBeingMade = std::move(job);
+    s_cachesBeingMade = std::make_unique<CachesBeingMade>(ThemeLookupSetting::current());
 }
 
 bool themeLacksIcon(const QString &name)
@@ -296,7 +298,7 @@ bool themeLacksIcon(const QString &name)
     if (!themeLookupIsQts())
         return false;
     if (s_cachesBeingMade) {
-        s_cachesBeingMade->maker->wait();
+        s_cachesBeingMade->maker.wait();
         s_caches = std::move(s_cachesBeingMade->made);
         s_cachesBeingMade.reset();
     }

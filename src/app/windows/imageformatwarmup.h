@@ -2,7 +2,7 @@
 
 #include "platform/warmupthread.h"
 
-// Loads Qt's image-format plugins on a thread of its own while the caller goes on. The first
+// Loads Qt's image-format plugins on the start-up helper thread while the caller goes on. The first
 // picture read (a toolbar's extension-button arrow, the toolbars' theme icons) makes Qt load
 // and ask every plugin, gif, ico and jpeg with their libraries, before it reads a PNG with its
 // own reader: milliseconds of a start spent waiting for the disk and the dynamic loader.
@@ -11,7 +11,7 @@
 class ImageFormatWarmUp
 {
 public:
-    // The thread is waited for when the object goes.
+    // When the object goes, loading under way is waited for and loading not begun dropped.
     ImageFormatWarmUp();
 
 private:
