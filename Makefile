@@ -27,11 +27,10 @@ test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
 
-# The test suites built and run with AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
-	cmake -S . -B $(BUILD_DIR)-asan -G Ninja -DTESSALINE_ASAN=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
-	cd $(BUILD_DIR)-asan && ctest --output-on-failure --timeout 900 -j $(JOBS)
+# The tests built and run with AddressSanitizer and UndefinedBehaviorSanitizer: `make test`
+# in a build folder of its own.
+asan:
+	$(MAKE) test BUILD_DIR=$(BUILD_DIR)-asan CMAKE_FLAGS="-DTESSALINE_ASAN=ON $(CMAKE_FLAGS)"
 
 # The suites marked THREADS in their CMakeLists (tests labelled "threads"), built and run with
 # ThreadSanitizer; only they and what they link are compiled.
