@@ -80,21 +80,12 @@ struct CollectContext
     size_t dropped = 0;
 };
 
-// The category of an engine message; null for the messages about elements, attributes and
-// markup in general, which make up most of a check and belong in the main list.
-const char16_t *categoryOfKey(const char *key, TidyReportLevel level)
+// The category of an engine message: only accessibility messages have one. Every other
+// finding of the engine is about the markup itself and belongs in the main list; a category
+// would keep it out of that list unless the user asked for grouped messages there.
+const char16_t *categoryOfLevel(TidyReportLevel level)
 {
-    if (level == TidyAccess)
-        return u"Accessibility";
-    std::string_view k = key ? key : "";
-    auto has = [&](const char *part) { return k.find(part) != std::string_view::npos; };
-    if (has("ENCODING") || has("CHARACTER") || has("UTF") || has("VENDOR_SPECIFIC_CHARS"))
-        return u"Characters and encoding";
-    if (has("ENTITY") || has("AMPERSAND"))
-        return u"Character references";
-    if (has("DOCTYPE") || has("DTD"))
-        return u"Document type";
-    return nullptr;
+    return level == TidyAccess ? u"Accessibility" : nullptr;
 }
 
 // The engine writes its output charset over a declared one; the library has already read the
@@ -130,7 +121,7 @@ bool recordMessage(CollectContext &context, TidyMessage message, int32_t type, u
         record.line = tidyGetMessageLine(message);
         record.column = tidyGetMessageColumn(message);
         record.code = static_cast<int32_t>(tidyGetMessageCode(message));
-        record.category = categoryOfKey(tidyGetMessageKey(message), tidyGetMessageLevel(message));
+        record.category = categoryOfLevel(tidyGetMessageLevel(message));
         record.textStart = context.texts.size();
         record.textLength = length;
         context.texts.append(text ? text : "", length);

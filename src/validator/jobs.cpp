@@ -231,6 +231,42 @@ void checkEmbedded(std::u16string_view text, const LineIndex &lines, const Check
     }
 }
 
+// Folds the repeats of a message (same type and text) into its first occurrence, which lists
+// where the others stand: the page is not flooded, and no finding loses its place.
+std::vector<Message> combineRepeats(std::vector<Message> messages)
+{
+    std::map<std::pair<int32_t, std::u16string>, size_t> first;
+    std::vector<Message> combined;
+    std::vector<std::u16string> places; // per combined message, where its repeats stand
+    std::vector<std::pair<int32_t, int32_t>> lastPlace;
+    for (Message &message : messages) {
+        auto key = std::make_pair(message.type, message.text);
+        auto found = first.find(key);
+        if (found == first.end()) {
+            first.emplace(std::move(key), combined.size());
+            lastPlace.emplace_back(message.line, message.column);
+            places.emplace_back();
+            combined.push_back(std::move(message));
+            continue;
+        }
+        size_t at = found->second;
+        ++combined[at].repeats;
+        // The engine may say the same thing twice at one place; that place is listed once.
+        std::pair<int32_t, int32_t> place(message.line, message.column);
+        if (message.line < 1 || place == lastPlace[at])
+            continue;
+        lastPlace[at] = place;
+        std::u16string &list = places[at];
+        list += list.empty() ? u" (also at " : u", ";
+        list += utf8ToUtf16(std::to_string(message.line) + ":" + std::to_string(message.column));
+    }
+    for (size_t i = 0; i < combined.size(); ++i) {
+        if (!places[i].empty())
+            combined[i].text += places[i] + u")";
+    }
+    return combined;
+}
+
 // Applies the user's choices to the messages, orders them and counts them.
 void finishMessages(ResultObject &result, std::vector<Message> messages,
                     const CheckSettings &settings, const JobObject &job)
@@ -273,21 +309,8 @@ void finishMessages(ResultObject &result, std::vector<Message> messages,
         int32_t lineB = b.line > 0 ? b.line : INT_MAX;
         return lineA != lineB ? lineA < lineB : a.column < b.column;
     });
-    if (combine) {
-        std::map<std::pair<int32_t, std::u16string>, size_t> first;
-        std::vector<Message> combined;
-        for (Message &message : kept) {
-            auto key = std::make_pair(message.type, message.text);
-            auto found = first.find(key);
-            if (found != first.end()) {
-                ++combined[found->second].repeats;
-                continue;
-            }
-            first.emplace(key, combined.size());
-            combined.push_back(std::move(message));
-        }
-        kept = std::move(combined);
-    }
+    if (combine)
+        kept = combineRepeats(std::move(kept));
     int32_t byType[5] = {0, 0, 0, 0, 0};
     for (const Message &message : kept) {
         if (message.type >= 1 && message.type <= 4)

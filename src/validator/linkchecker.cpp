@@ -8,7 +8,9 @@
 #include "validator/vyx_api.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace validator {
@@ -37,6 +39,25 @@ std::string hostOf(const std::string &url)
     return url.substr(0, end);
 }
 
+// The host name of a "scheme://host:port" text, lower case, without user and port: a name
+// that cannot be resolved fails for every scheme and port.
+std::string hostNameOf(const std::string &server)
+{
+    size_t start = server.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    size_t at = server.rfind('@');
+    if (at != std::string::npos && at >= start)
+        start = at + 1;
+    std::string name = server.substr(start);
+    if (!name.empty() && name.front() == '[') // an IPv6 address keeps its colons
+        name = name.substr(0, name.find(']') + 1);
+    else if (size_t colon = name.rfind(':'); colon != std::string::npos)
+        name.resize(colon);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
 int32_t clamped(const ValueStore &values, int32_t id, int32_t fallback, int32_t low, int32_t high)
 {
     return std::clamp(values.integer(id, fallback), low, high);
@@ -50,15 +71,39 @@ void post(bool wanted, const std::u16string &command)
         callback(command.c_str());
 }
 
-// An e-mail address is only judged by its form: trying it would send mail.
+// An e-mail address is only judged by its form: trying it would send mail. The address is
+// judged as written once its percent escapes are decoded ("docs%40python.org"), and a list
+// of addresses separated by commas is judged address by address.
 LinkVerdict mailVerdict(const std::u16string &url)
 {
     LinkVerdict verdict;
-    std::u16string address = url.substr(
-        7, url.find(u'?') == std::u16string::npos ? std::u16string::npos : url.find(u'?') - 7);
-    size_t at = address.find(u'@');
-    bool good = at != std::u16string::npos && at > 0 && at + 1 < address.size() &&
-                address.find(u'@', at + 1) == std::u16string::npos;
+    size_t query = url.find(u'?');
+    std::u16string addresses = percentDecoded(
+        url.substr(7, query == std::u16string::npos ? std::u16string::npos : query - 7));
+    auto wellFormed = [](std::u16string_view address) {
+        size_t at = address.find(u'@');
+        return at != std::u16string_view::npos && at > 0 && at + 1 < address.size() &&
+               address.find(u'@', at + 1) == std::u16string_view::npos;
+    };
+    bool good = true;
+    bool any = false;
+    std::u16string_view rest = addresses;
+    for (;;) {
+        size_t comma = rest.find(u',');
+        std::u16string_view address = rest.substr(0, comma);
+        while (!address.empty() && address.front() == u' ')
+            address.remove_prefix(1);
+        while (!address.empty() && address.back() == u' ')
+            address.remove_suffix(1);
+        if (!address.empty()) { // "a@b.org," names one address
+            any = true;
+            good = good && wellFormed(address);
+        }
+        if (comma == std::u16string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    good = good && any;
     verdict.status = good ? vyx::kLinkGood : vyx::kLinkBad;
     verdict.text = good ? u"OK" : u"Bad e-mail address";
     verdict.comment = good ? u"Only the form of the address was checked."
@@ -120,6 +165,7 @@ private:
     {
         int32_t index;
         std::u16string url;
+        std::optional<LinkVerdict> known; // the verdict of its unreachable server
     };
 
     // The number of entries it looked at.
@@ -129,6 +175,8 @@ private:
     void complete(CURL *easy, CURLcode code);
     void progress();
     bool stopped(bool &forced) const;
+    void noteUnreachable(CURL *easy, CURLcode code, const LinkVerdict &verdict);
+    const LinkVerdict *unreachable(const std::string &server) const;
 
     LinkChecker &m_checker;
     LinkCheckSettings m_settings;
@@ -145,6 +193,10 @@ private:
     int32_t m_taken = 0;
     int32_t m_finished = 0;
     int32_t m_lastPercent = -1;
+    // Servers whose name did not resolve (keyed by name) or that refused to connect (keyed by
+    // "scheme://host:port") in this run: their other links get the same verdict at once, not a
+    // lookup or a connection attempt each.
+    std::unordered_map<std::string, LinkVerdict> m_unreachable;
 };
 
 LinkChecker::Run::Run(LinkChecker &checker, const LinkCheckSettings &settings)
@@ -216,6 +268,7 @@ size_t LinkChecker::Run::take(std::vector<Immediate> &immediate)
         m_readyHosts.clear();
         m_hostWaitingCount = 0;
         m_taken = m_finished = 0;
+        m_unreachable.clear();
     }
     // No more transfers than connections: one waiting inside libcurl would use up its time-out.
     while (m_active.size() < static_cast<size_t>(m_settings.connections) &&
@@ -267,7 +320,7 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
     if (!web || m_settings.offline ||
         (fetched != c.m_fetched.end() &&
          (!needBody || fetched->second.haveBody || !fetched->second.html))) {
-        immediate.push_back({index, entry.url});
+        immediate.push_back({index, entry.url, std::nullopt});
         return;
     }
     auto running = m_activeByKey.find(key);
@@ -277,6 +330,10 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
     }
     std::string url = utf16ToUtf8(key);
     std::string host = hostOf(url);
+    if (const LinkVerdict *known = unreachable(host)) {
+        immediate.push_back({index, entry.url, *known});
+        return;
+    }
     if (m_hostLoad[host] >= m_settings.hostConnections) {
         m_hostWaiting[host].push_back(index);
         ++m_hostWaitingCount;
@@ -317,7 +374,9 @@ void LinkChecker::Run::settleImmediate(const std::vector<Immediate> &immediate)
         const std::u16string &url = immediate[i].url;
         std::u16string scheme = lowerScheme(url);
         LinkVerdict &verdict = verdicts[i];
-        if (scheme == u"file") {
+        if (immediate[i].known) {
+            verdict = *immediate[i].known;
+        } else if (scheme == u"file") {
             QvURL parsed;
             if (parsed.parseURL(url.c_str(), nullptr))
                 verdict = local.check(parsed);
@@ -360,6 +419,7 @@ void LinkChecker::Run::complete(CURL *easy, CURLcode code)
     curlApi().multi_remove_handle(m_multi, easy);
     if (active.fetch->finish(code) && curlApi().multi_add_handle(m_multi, easy) == CURLM_OK)
         return; // runs again as GET
+    noteUnreachable(easy, code, active.fetch->result().verdict);
     LinkChecker &c = m_checker;
     {
         std::lock_guard<std::mutex> lock(c.m_mutex);
@@ -406,6 +466,45 @@ void LinkChecker::Run::progress()
         m_lastPercent = percent;
         post(m_settings.postProgress, u"-LinkCheckMessage " + utf8ToUtf16(std::to_string(percent)));
     }
+}
+
+void LinkChecker::Run::noteUnreachable(CURL *easy, CURLcode code, const LinkVerdict &verdict)
+{
+    bool neverConnected = false;
+    if (code == CURLE_OPERATION_TIMEDOUT) { // timed out before a connection was made
+        curl_off_t connected = 0;
+        neverConnected =
+            curlApi().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
+            connected == 0;
+    }
+    if (code != CURLE_COULDNT_RESOLVE_HOST && code != CURLE_COULDNT_CONNECT && !neverConnected)
+        return;
+    // The server that failed: after a redirect, the one redirected to.
+    char *failed = nullptr;
+    if (curlApi().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &failed) != CURLE_OK || !failed)
+        return;
+    const std::string server = hostOf(failed);
+    LinkVerdict repeated = verdict;
+    repeated.comment += (repeated.comment.empty() ? u"" : u" ");
+    repeated.comment += code == CURLE_COULDNT_RESOLVE_HOST
+                            ? u"The name did not resolve for an earlier link in this check; it "
+                              u"was not looked up again."
+                            : u"The server could not be reached for an earlier link in this "
+                              u"check; it was not tried again.";
+    if (code == CURLE_COULDNT_RESOLVE_HOST)
+        m_unreachable.emplace("name " + hostNameOf(server), std::move(repeated));
+    else
+        m_unreachable.emplace(server, std::move(repeated));
+}
+
+const LinkVerdict *LinkChecker::Run::unreachable(const std::string &server) const
+{
+    if (m_unreachable.empty())
+        return nullptr;
+    auto found = m_unreachable.find(server);
+    if (found == m_unreachable.end())
+        found = m_unreachable.find("name " + hostNameOf(server));
+    return found == m_unreachable.end() ? nullptr : &found->second;
 }
 
 bool LinkChecker::Run::work()

@@ -118,9 +118,9 @@ bool isTopFragment(std::u16string_view fragment)
     return lower == u"top";
 }
 
-std::u16string decodedFragment(const std::u16string &fragment)
+std::u16string percentDecoded(const std::u16string &encoded)
 {
-    StrStoreW text(fragment.c_str());
+    StrStoreW text(encoded.c_str());
     text.urlDecode(1);
     return std::u16string(text.view());
 }

@@ -23,8 +23,14 @@ struct LinkVerdict
 // True when a fragment needs no element to point to: empty or "top".
 bool isTopFragment(std::u16string_view fragment);
 
+// Percent-decodes a part of an address (a fragment, an e-mail address) as UTF-8; "+" stays.
+std::u16string percentDecoded(const std::u16string &text);
+
 // Percent-decodes a fragment as UTF-8.
-std::u16string decodedFragment(const std::u16string &fragment);
+inline std::u16string decodedFragment(const std::u16string &fragment)
+{
+    return percentDecoded(fragment);
+}
 
 // Checks file: links on disk: the file or folder, and the element a fragment names. It keeps
 // what it learns of each path for its own life; the anchors of other documents come from a

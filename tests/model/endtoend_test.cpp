@@ -109,6 +109,10 @@ TEST_F(EndToEnd, BrokenPage)
     EXPECT_EQ(counters[0], static_cast<int32_t>(messages.size()));
     for (uint32_t i = 0; i < document.messages->getInArray(); ++i)
         EXPECT_FALSE(document.messages->getAt(i)->typeName.isEmpty());
+    // Every finding of the HTML engine is listed on Main by default, the unknown entity too.
+    for (uint32_t i = 0; i < document.messages->getInArray(); ++i)
+        EXPECT_TRUE(document.messages->getAt(i)->inMainList)
+            << utf16ToUtf8(document.messages->getAt(i)->text.view());
 
     // Freed once, by the document, when it lets the result go.
     const int32_t handle = document.validationHandle();

@@ -158,6 +158,11 @@ TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
         {tls.url(), 3, u"TLS error"},
         {"mailto:someone@example.com", 2, u"OK"},
         {"mailto:nobody", 3, u"Bad e-mail address"},
+        // Percent escapes are decoded before the address is judged.
+        {"mailto:docs%40python.org", 2, u"OK"},
+        {"mailto:docs%40python%40org", 3, u"Bad e-mail address"},
+        {"mailto:one@example.com,%20two@example.org?subject=x", 2, u"OK"},
+        {"mailto:one@example.com,two", 3, u"Bad e-mail address"},
     };
     for (const Case &c : cases)
         queue(c.url);
@@ -271,6 +276,43 @@ TEST_F(LinkCheckerTest, OneConnectionPerServerStillChecksEveryLink)
     // One GET for /x: a queued link wants one of its anchors.
     EXPECT_EQ(server.requests("GET", "/x"), 1);
     EXPECT_EQ(server.requests("HEAD", "/x"), 0);
+}
+
+// A server that cannot be reached costs one failed lookup or connection per check, not one
+// per link: its other links get the same verdict at once, each still reported.
+TEST_F(LinkCheckerTest, AnUnreachableServerIsTriedOncePerCheck)
+{
+    vyxLib().VyxSetInteger(m_config, vyx::kCfgLinkHostConnections, 1);
+    struct Server
+    {
+        std::string base;
+        const char16_t *text;
+        const char16_t *repeatNote;
+    };
+    const Server servers[] = {
+        {"http://no-such-host.invalid", u"Host not found", u"not looked up again"},
+        {"http://127.0.0.1:" + std::to_string(closedPort()), u"Connection failed",
+         u"not tried again"},
+    };
+    constexpr int kLinks = 12;
+    for (const Server &server : servers)
+        for (int i = 0; i < kLinks; ++i)
+            queue(server.base + "/page" + std::to_string(i));
+    start();
+    ASSERT_TRUE(waitDone());
+    for (const Server &server : servers) {
+        SCOPED_TRACE(server.base);
+        int tried = 0;
+        for (int i = 0; i < kLinks; ++i) {
+            Outcome outcome = outcomeOf(server.base + "/page" + std::to_string(i));
+            EXPECT_EQ(outcome.status, 3);
+            EXPECT_EQ(outcome.text, server.text);
+            if (outcome.comment.find(server.repeatNote) == std::u16string::npos)
+                ++tried;
+        }
+        EXPECT_EQ(tried, 1);
+    }
+    EXPECT_EQ(vyxLib().VyxGetInteger3EZ(vyx::kGlobalLinksChecked), 2 * kLinks);
 }
 
 TEST_F(LinkCheckerTest, FileLinksAreCheckedOnDisk)

@@ -191,10 +191,86 @@ TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
             EXPECT_EQ(vyxLib().VyxGetInteger2EZ(result, vyx::kMsgRepeats,
                                                 static_cast<int32_t>(i + 1)),
                       4);
+            // The one message says where each repeat stands: none is lost.
+            EXPECT_EQ(messages[i].line, 3);
+            EXPECT_EQ(messages[i].text,
+                      u"<foo> is not recognized! (also at 4:4, 5:4, 6:4, 7:4)");
         }
     }
     EXPECT_EQ(seen, 1);
     vyxLib().VyxFreeHandle(result, 0);
+}
+
+// One small page per kind of fault: each finding of the HTML engine reaches the main list
+// (no category), with the engine's text, on the faulty line; style faults inside a page are
+// styles messages. A clean page gets no error or warning.
+TEST(HtmlValidation, EachKindOfFaultIsReportedOnItsLine)
+{
+    struct Case
+    {
+        const char *name;
+        const char16_t *line3;
+        int32_t id; // 0: a clean page
+        int32_t column;
+        const char16_t *text;
+        const char16_t *category;
+    };
+    const Case cases[] = {
+        {"unknown entity", u"<p>a &foo; b</p>", kUnknownEntity, 6,
+         u"unescaped & or unknown entity \"&foo\"", u""},
+        {"misspelt entity", u"<p>a &copyy; b</p>", kUnknownEntity, 6,
+         u"unescaped & or unknown entity \"&copyy\"", u""},
+        {"bad hexadecimal reference", u"<p>a &#xZZ; b</p>", kUnknownEntity, 6,
+         u"unescaped & or unknown entity \"&#x\"", u""},
+        {"entity without semicolon", u"<p>a &bogus b</p>", kUnknownEntity, 6,
+         u"unescaped & or unknown entity \"&bogus\"", u""},
+        {"missing alt", u"<p><img src=\"a.png\"></p>", 597, 4,
+         u"<img> lacks \"alt\" attribute", u""},
+        {"misnested", u"<p><b><i>x</b></i></p>", 614, 7, u"replacing unexpected b with </b>",
+         u""},
+        {"duplicate id", u"<p id=\"d\">a</p><p id=\"d\">b</p>", 546, 16,
+         u"<p> anchor \"d\" already defined", u""},
+        {"stray end tag", u"<p>x</span></p>", 563, 5, u"discarding unexpected </span>", u""},
+        {"unclosed element", u"<div><span>x</div>", 599, 6, u"missing </span> before </div>",
+         u""},
+        {"unknown attribute", u"<p foo=\"x\">y</p>", 621, 1,
+         u"<p> proprietary attribute \"foo\"", u""},
+        {"unknown element", u"<foo>x</foo>", kUnknownElement, 1, u"<foo> is not recognized!",
+         u""},
+        {"unknown property", u"<p style=\"colr: red\">x</p>", 20006, 11,
+         u"\"colr\" is not a known CSS property.", u"CSS"},
+        {"length without unit", u"<p style=\"width: 10\">x</p>", 20013, 18,
+         u"The length \"10\" for \"width\" needs a unit such as \"px\" or \"em\".", u"CSS"},
+        {"bad colour", u"<p style=\"color: #12\">x</p>", 20014, 18,
+         u"\"#12\" is not a valid color for \"color\".", u"CSS"},
+        {"bad keyword", u"<p style=\"display: blok\">x</p>", 20007, 20,
+         u"\"blok\" is not a valid value for \"display\".", u"CSS"},
+        {"clean", u"<p>a &amp; &copy; &#x41; &nbsp;<img src=\"a.png\" alt=\"\"></p>", 0, 0,
+         nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ReadMessage> messages = checkDocument(
+            kHtml, std::u16string(u"<!DOCTYPE html>\n<html lang=\"en\"><head><meta "
+                                  u"charset=\"utf-8\"><title>t</title></head><body>\n") +
+                       c.line3 + u"\n</body></html>\n");
+        SCOPED_TRACE(describe(messages));
+        if (c.id == 0) {
+            for (const ReadMessage &message : messages)
+                EXPECT_GT(message.type, 2);
+            continue;
+        }
+        const ReadMessage *found = nullptr;
+        for (const ReadMessage &message : messages) {
+            if (message.id == c.id && !found)
+                found = &message;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text, c.text);
+        EXPECT_EQ(found->line, 3);
+        EXPECT_EQ(found->column, c.column);
+        EXPECT_EQ(found->category, c.category);
+    }
 }
 
 TEST(HtmlValidation, StyleSheetsInsideMarkupAreChecked)
