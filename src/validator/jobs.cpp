@@ -231,14 +231,18 @@ void checkEmbedded(std::u16string_view text, const LineIndex &lines, const Check
     }
 }
 
+constexpr size_t kMaxListedPlaces = 50;
+
 // Folds the repeats of a message (same type and text) into its first occurrence, which lists
-// where the others stand: the page is not flooded, and no finding loses its place.
+// where the others stand (the first fifty): the page is not flooded, and no finding loses its
+// place.
 std::vector<Message> combineRepeats(std::vector<Message> messages)
 {
     std::map<std::pair<int32_t, std::u16string>, size_t> first;
     std::vector<Message> combined;
     std::vector<std::u16string> places; // per combined message, where its repeats stand
     std::vector<std::pair<int32_t, int32_t>> lastPlace;
+    std::vector<size_t> listed; // places in each list so far
     for (Message &message : messages) {
         auto key = std::make_pair(message.type, message.text);
         auto found = first.find(key);
@@ -246,6 +250,7 @@ std::vector<Message> combineRepeats(std::vector<Message> messages)
             first.emplace(std::move(key), combined.size());
             lastPlace.emplace_back(message.line, message.column);
             places.emplace_back();
+            listed.push_back(0);
             combined.push_back(std::move(message));
             continue;
         }
@@ -257,8 +262,16 @@ std::vector<Message> combineRepeats(std::vector<Message> messages)
             continue;
         lastPlace[at] = place;
         std::u16string &list = places[at];
+        // A page with thousands of repeats would otherwise make one endless row.
+        if (listed[at] == kMaxListedPlaces) {
+            list += u", ...";
+            ++listed[at];
+        }
+        if (listed[at] > kMaxListedPlaces)
+            continue;
         list += list.empty() ? u" (also at " : u", ";
         list += utf8ToUtf16(std::to_string(message.line) + ":" + std::to_string(message.column));
+        ++listed[at];
     }
     for (size_t i = 0; i < combined.size(); ++i) {
         if (!places[i].empty())

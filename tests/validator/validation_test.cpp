@@ -201,6 +201,36 @@ TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
     vyxLib().VyxFreeHandle(result, 0);
 }
 
+// Thousands of repeats make one row of bounded length: the first fifty places, then "...".
+TEST(HtmlValidation, CombinedMessageListsAtMostFiftyPlaces)
+{
+    std::u16string page = u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 2000; ++i)
+        page += u"<p><foo>x</foo></p>\n";
+    page += u"</body></html>";
+    Job job(kHtml);
+    job.setDocument(page);
+    vyxLib().VyxSetFlag(job.handle(), vyx::kJobOptions2, vyx::kOpt2CombineSimilar, 0x800);
+    int32_t result = job.run();
+    ASSERT_GE(result, 0);
+    std::vector<ReadMessage> messages = readMessages(result);
+    int seen = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].id != kUnknownElement)
+            continue;
+        ++seen;
+        EXPECT_EQ(vyxLib().VyxGetInteger2EZ(result, vyx::kMsgRepeats,
+                                            static_cast<int32_t>(i + 1)),
+                  1999);
+        const std::u16string &text = messages[i].text;
+        EXPECT_NE(text.find(u"(also at 4:4, 5:4, "), std::u16string::npos);
+        EXPECT_NE(text.find(u", 53:4, ...)"), std::u16string::npos) << utf16ToUtf8(text);
+        EXPECT_EQ(text.find(u"54:4"), std::u16string::npos);
+    }
+    EXPECT_EQ(seen, 1);
+    vyxLib().VyxFreeHandle(result, 0);
+}
+
 // One small page per kind of fault: each finding of the HTML engine reaches the main list
 // (no category), with the engine's text, on the faulty line; style faults inside a page are
 // styles messages. A clean page gets no error or warning.
