@@ -216,11 +216,11 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     // Names that are not UTF-8 keep their bytes, and are shown with them escaped.
     const StrStoreW fullPath(pathToUtf16(localPath));
     const std::u16string nameText = pathToUtf16(name);
-    const std::u16string shownName = printableName(nameText);
     const bool verbose = isMessageLevelShown(2);
-    auto log = [&](const std::u16string &line) {
+    // The entry's lines are made only when level 2 is shown.
+    auto log = [&](auto makeLine) {
         if (verbose)
-            addMessage(2, line.c_str(), kLinePlain);
+            addMessage(2, makeLine(u"\"" + printableName(nameText) + u"\"").c_str(), kLinePlain);
     };
     // lstat: a symbolic link to a folder is never entered (a loop would never end), and only
     // regular files become targets.
@@ -262,19 +262,25 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             return;
         if (folder.flags & Target::kSkipUnderscoreFolders) {
             if (!name.empty() && name[0] == '_') {
-                log(u"Excluding folder target \"" + shownName +
-                    u"\" due to underscore and option set to do so.");
+                log([&](const std::u16string &name) {
+                    return u"Excluding folder target " + name +
+                           u" due to underscore and option set to do so.";
+                });
                 return;
             }
             if (compareNoCase(nameText.c_str(), u"cvs") == 0) {
-                log(u"Excluding folder target \"" + shownName +
-                    u"\" because the option is set to exclude this folder name.");
+                log([&](const std::u16string &name) {
+                    return u"Excluding folder target " + name +
+                           u" because the option is set to exclude this folder name.";
+                });
                 return;
             }
         }
         if (!canAddTarget(fullPath)) {
-            log(u"Excluding folder target \"" + shownName +
-                u"\" because the full path matches an exclude string.");
+            log([&](const std::u16string &name) {
+                return u"Excluding folder target " + name +
+                       u" because the full path matches an exclude string.";
+            });
             return;
         }
         Target *added_ = nullptr;
@@ -285,7 +291,9 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             Target::copyFollowSettings(added_, &folder,
                                        Target::kCopyFollowLists | Target::kCopyFollowBits);
             added_->flags |= Target::kSubfolders;
-            log(u"Added folder target \"" + shownName + u"\".");
+            log([&](const std::u16string &name) {
+                return u"Added folder target " + name + u".";
+            });
         }
         return;
     }
@@ -308,22 +316,28 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
         path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
-        log(u"Excluding file target \"" + shownName +
-            u"\" because it appears to be a report file from a previous Batch Wizard run.");
+        log([&](const std::u16string &name) {
+            return u"Excluding file target " + name +
+                   u" because it appears to be a report file from a previous Batch Wizard run.";
+        });
         take = false;
     }
     if (!canAddTarget(fullPath)) {
-        log(u"Excluding file target \"" + shownName +
-            u"\" because the full path and filename matches an exclude string.");
+        log([&](const std::u16string &name) {
+            return u"Excluding file target " + name +
+                   u" because the full path and filename matches an exclude string.";
+        });
         take = false;
     }
     if (folder.dayLimit > 0.0) {
         const auto age = static_cast<float>(
             static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
         if (age > static_cast<float>(folder.dayLimit)) {
-            log(u"Excluding file target \"" + shownName + u"\" because it's too old (" +
-                formatFixed(age, 2) + u" days old). The limit is " +
-                formatFixed(folder.dayLimit, 2) + u" days.");
+            log([&](const std::u16string &name) {
+                return u"Excluding file target " + name + u" because it's too old (" +
+                       formatFixed(age, 2) + u" days old). The limit is " +
+                       formatFixed(folder.dayLimit, 2) + u" days.";
+            });
             take = false;
         }
     }
@@ -341,5 +355,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     file->parent = &folder;
     Target::copyFollowSettings(file, &folder, Target::kCopyFollowLists | Target::kCopyFollowBits);
     ++added;
-    log(u"Added file target \"" + shownName + u"\".");
+    log([&](const std::u16string &name) {
+        return u"Added file target " + name + u".";
+    });
 }

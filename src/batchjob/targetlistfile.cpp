@@ -123,24 +123,41 @@ bool xmlRootIsNotAList(std::u16string_view opening)
            !(after == u'>' || after == u'/' || isSpaceChar(after));
 }
 
+bool isOldestFormLine(std::u16string_view line)
+{
+    return startsWithNoCase(line, u"File: ") || startsWithNoCase(line, u"URL : ") ||
+           startsWithNoCase(line, u"Dir : ");
+}
+
+// The number of lines of text that accepts takes; the count ends at the first with firstOnly.
+template <class Accepts>
+uint64_t countLines(std::u16string_view text, Accepts accepts, bool firstOnly)
+{
+    uint64_t count = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string_view::npos)
+            end = text.size();
+        if (accepts(text.substr(start, end - start))) {
+            ++count;
+            if (firstOnly)
+                break;
+        }
+        start = end + 1;
+    }
+    return count;
+}
+
 // Whether the opening of a file larger than it shows a list: the XML form's root element, the
 // text form's first line or a line of the oldest form.
 bool openingShowsAList(std::u16string_view opening)
 {
     if (startsWith(skipBlanks(opening), u"<?xml"))
         return !xmlRootIsNotAList(opening);
-    size_t start = 0;
-    while (start < opening.size()) {
-        size_t end = opening.find(u'\n', start);
-        if (end == std::u16string_view::npos)
-            end = opening.size();
-        const std::u16string_view line = opening.substr(start, end - start);
-        if (startsWith(line, kTextHeader) || startsWithNoCase(line, u"File: ") ||
-            startsWithNoCase(line, u"URL : ") || startsWithNoCase(line, u"Dir : "))
-            return true;
-        start = end + 1;
-    }
-    return false;
+    auto marks = [](std::u16string_view line) {
+        return startsWith(line, kTextHeader) || isOldestFormLine(line);
+    };
+    return countLines(opening, marks, true) > 0;
 }
 
 // The number of targets a list's text names, counted before any is made: "<target" elements
@@ -156,19 +173,10 @@ uint64_t countedTargets(std::u16string_view text, bool xml)
         }
         return count;
     }
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(u'\n', start);
-        if (end == std::u16string_view::npos)
-            end = text.size();
-        const std::u16string_view line = text.substr(start, end - start);
-        count += startsWith(line, u"<TARGET>") || startsWithNoCase(line, u"File: ") ||
-                         startsWithNoCase(line, u"URL : ") || startsWithNoCase(line, u"Dir : ")
-                     ? 1
-                     : 0;
-        start = end + 1;
-    }
-    return count;
+    auto isTarget = [](std::u16string_view line) {
+        return startsWith(line, u"<TARGET>") || isOldestFormLine(line);
+    };
+    return countLines(text, isTarget, false);
 }
 
 std::u16string megabytes(int64_t bytes)
@@ -548,7 +556,8 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
     ReadList read;
     int result;
     const bool xml = firstNonBlankLineIsXml(file.getText().view());
-    if (const uint64_t count = countedTargets(file.getText().view(), xml); count > kMaxListTargets) {
+    const uint64_t count = countedTargets(file.getText().view(), xml);
+    if (count > kMaxListTargets) {
         recordError(errors, path, 0,
                     u"the list names " + utf8ToUtf16(std::to_string(count)) +
                         u" targets; a target list may hold " +
@@ -568,8 +577,7 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
                 result = readTextForm(read, file, index, path, errors);
                 break;
             }
-            if (startsWithNoCase(line, u"File: ") || startsWithNoCase(line, u"URL : ") ||
-                startsWithNoCase(line, u"Dir : ")) {
+            if (isOldestFormLine(line)) {
                 result = readOldestForm(read, file, path, host, errors);
                 break;
             }
