@@ -528,7 +528,8 @@ void HttpTransfer::reportTransportError(int code)
     if (error == CURLE_WRITE_ERROR && !m_sinkError.isEmpty()) {
         reason = m_sinkError;
     } else if (error == CURLE_FILESIZE_EXCEEDED && m_settings.maxBodyBytes > 0) {
-        reason = tooLargeReason(m_settings.maxBodyBytes);
+        refuseLargeBody(); // the receive file made for it goes as well
+        reason = m_sinkError;
     } else if (error == CURLE_OUT_OF_MEMORY && !m_headerComplete) {
         // libcurl's own word for a header line beyond its limit.
         reason.setString(u"The server sent a header line longer than ");
