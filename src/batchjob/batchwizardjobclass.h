@@ -314,6 +314,13 @@ public:
     void askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path);
     // For the validating tools: the target limit reached (reported once).
     bool reachedTargetLimit();
+    // The line for a folder target that cannot be listed, by the errno value of the failure;
+    // path as it is shown.
+    static std::u16string cannotExpandFolderText(std::u16string_view path, int error);
+    // Whether a symbolic link found while expanding folder leads to a file inside the folder
+    // target that folder came from; linkPath is the link's path in bytes.
+    static bool linkStaysInFolderTarget(const BatchWizTargetClass &folder,
+                                        const std::string &linkPath);
     // Gives the targets with a report part their report numbers in queue order, once the
     // workers are done, so the numbering does not depend on how many there were.
     void assignReportPages();

@@ -2,10 +2,13 @@
 #include "batchjob/batchwizardjobclass.h"
 
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/batchwizclass2.h"
+#include "batchjob/wizardoptions.h"
 #include "model/fileinfoclass.h"
 #include "platform/charclass.h"
+#include "platform/fileservices.h"
 #include "platform/formatter.h"
-#include "platform/utf.h"
+#include "platform/pathnames.h"
 #include "script/variablestore.h"
 
 #include <dirent.h>
@@ -13,7 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -42,21 +48,65 @@ struct FolderEntry
     uint8_t type; // the folder's own word on the entry's kind (DT_*); DT_UNKNOWN: ask
 };
 
-// The entries of a folder; empty when it cannot be read.
-std::vector<FolderEntry> folderEntries(const std::string &path, bool &opened)
+// The entries of a folder; empty when it cannot be read (error then holds the errno value).
+std::vector<FolderEntry> folderEntries(const std::string &path, bool &opened, int &error)
 {
     std::vector<FolderEntry> entries;
     DIR *folder = ::opendir(path.c_str());
     opened = folder != nullptr;
-    if (folder == nullptr)
+    if (folder == nullptr) {
+        error = errno;
         return entries;
+    }
     while (const dirent *entry = ::readdir(folder))
         entries.push_back({entry->d_name, entry->d_type});
     ::closedir(folder);
     return entries;
 }
 
+std::u16string quotedPath(std::u16string_view path)
+{
+    return u"\"" + printableName(path) + u"\"";
+}
+
+// The real path of a file or folder; empty when it cannot be resolved.
+std::string realPathOf(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
 } // namespace
+
+std::u16string BatchWizardJobClass::cannotExpandFolderText(std::u16string_view path, int error)
+{
+    const std::u16string start = u"Can't expand folder target " + quotedPath(path);
+    if (error == ENOENT || error == ENOTDIR || error == 0)
+        return start + u". Does it exist?";
+    std::u16string reason = errnoText(error);
+    // "Permission denied" reads as part of the sentence.
+    if (!reason.empty() && reason[0] >= u'A' && reason[0] <= u'Z' &&
+        (reason.size() < 2 || !(reason[1] >= u'A' && reason[1] <= u'Z')))
+        reason[0] = static_cast<char16_t>(reason[0] + (u'a' - u'A'));
+    return start + u": " + reason + u".";
+}
+
+bool BatchWizardJobClass::linkStaysInFolderTarget(const BatchWizTargetClass &folder,
+                                                  const std::string &linkPath)
+{
+    const BatchWizTargetClass *top = &folder;
+    while (top->parent != nullptr && top->parent->isFolder())
+        top = top->parent;
+    std::u16string_view rootText = top->text.view();
+    while (rootText.size() > 1 && rootText.back() == u'/')
+        rootText.remove_suffix(1);
+    const std::string root = realPathOf(pathToBytes(rootText));
+    const std::string reached = realPathOf(linkPath);
+    if (root.empty() || reached.empty())
+        return false;
+    return root == "/" || (reached.size() > root.size() && reached.starts_with(root) &&
+                           reached[root.size()] == '/');
+}
 
 void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path)
 {
@@ -110,24 +160,25 @@ int BatchWizardJobClass::expandFolderTargets()
             if (path.getLength() > 1 && path.endsWith(u"/", 0))
                 path.removeLast(1);
             askExpandFolderHook(*folder, path);
-            const std::string localPath = utf16ToUtf8(path.view());
+            const std::string localPath = pathToBytes(path.view());
             struct stat status {};
             bool opened = false;
+            int error = 0;
             std::vector<FolderEntry> entries;
-            if (::stat(localPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            if (::stat(localPath.c_str(), &status) != 0) {
+                error = errno;
+            } else if (!S_ISDIR(status.st_mode)) {
+                error = ENOTDIR;
+            } else {
                 awaitOldReportRemovalUnder(localPath); // never list a page about to go
-                entries = folderEntries(localPath, opened);
+                entries = folderEntries(localPath, opened, error);
             }
             if (!opened) {
                 ++missingFolders;
-                addMessage(1,
-                           (u"Can't expand folder target \"" + std::u16string(path.view()) +
-                            u"\". Does it exist?")
-                               .c_str(),
-                           kLineError);
+                addMessage(1, cannotExpandFolderText(path.view(), error).c_str(), kLineError);
                 continue;
             }
-            addMessage(1, (u"Expanding folder target \"" + std::u16string(path.view()) + u"\"...").c_str(),
+            addMessage(1, (u"Expanding folder target " + quotedPath(path.view()) + u"...").c_str(),
                        kLinePlain);
             for (const FolderEntry &entry : entries) {
                 expandFolderEntry(*folder, localPath, entry.name, counts.added, counts.excluded,
@@ -162,12 +213,14 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     if (name == "." || name == "..")
         return;
     const std::string localPath = folderPath == "/" ? "/" + name : folderPath + "/" + name;
-    const StrStoreW fullPath(utf8ToUtf16(localPath));
-    const std::u16string shownName = utf8ToUtf16(name);
+    // Names that are not UTF-8 keep their bytes, and are shown with them escaped.
+    const StrStoreW fullPath(pathToUtf16(localPath));
+    const std::u16string nameText = pathToUtf16(name);
     const bool verbose = isMessageLevelShown(2);
-    auto log = [&](const std::u16string &line) {
+    // The entry's lines are made only when level 2 is shown.
+    auto log = [&](auto makeLine) {
         if (verbose)
-            addMessage(2, line.c_str(), kLinePlain);
+            addMessage(2, makeLine(u"\"" + printableName(nameText) + u"\"").c_str(), kLinePlain);
     };
     // lstat: a symbolic link to a folder is never entered (a loop would never end), and only
     // regular files become targets.
@@ -187,6 +240,21 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
                 ++excluded;
             return;
         }
+        // A link may lead anywhere the run can read (/etc/shadow, another user's files):
+        // only where the list says so does one leave the folder target, and its file lands
+        // in a report.
+        const batchwizclass2 *list = currentListOptions();
+        const bool followOut =
+            list != nullptr && (list->optionWord & batchwizclass2::kFollowLinksOutOfFolders);
+        if (!followOut && !linkStaysInFolderTarget(folder, localPath)) {
+            addMessage(1,
+                       (u"Skipping the symbolic link " + quotedPath(fullPath.view()) +
+                        u": it leads out of the folder target.")
+                           .c_str(),
+                       kLinePlain);
+            ++excluded;
+            return;
+        }
         status = pointed;
     }
     if (S_ISDIR(status.st_mode)) {
@@ -194,19 +262,25 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             return;
         if (folder.flags & Target::kSkipUnderscoreFolders) {
             if (!name.empty() && name[0] == '_') {
-                log(u"Excluding folder target \"" + shownName +
-                    u"\" due to underscore and option set to do so.");
+                log([&](const std::u16string &name) {
+                    return u"Excluding folder target " + name +
+                           u" due to underscore and option set to do so.";
+                });
                 return;
             }
-            if (compareNoCase(shownName.c_str(), u"cvs") == 0) {
-                log(u"Excluding folder target \"" + shownName +
-                    u"\" because the option is set to exclude this folder name.");
+            if (compareNoCase(nameText.c_str(), u"cvs") == 0) {
+                log([&](const std::u16string &name) {
+                    return u"Excluding folder target " + name +
+                           u" because the option is set to exclude this folder name.";
+                });
                 return;
             }
         }
         if (!canAddTarget(fullPath)) {
-            log(u"Excluding folder target \"" + shownName +
-                u"\" because the full path matches an exclude string.");
+            log([&](const std::u16string &name) {
+                return u"Excluding folder target " + name +
+                       u" because the full path matches an exclude string.";
+            });
             return;
         }
         Target *added_ = nullptr;
@@ -217,7 +291,9 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             Target::copyFollowSettings(added_, &folder,
                                        Target::kCopyFollowLists | Target::kCopyFollowBits);
             added_->flags |= Target::kSubfolders;
-            log(u"Added folder target \"" + shownName + u"\".");
+            log([&](const std::u16string &name) {
+                return u"Added folder target " + name + u".";
+            });
         }
         return;
     }
@@ -240,22 +316,28 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
         path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
-        log(u"Excluding file target \"" + shownName +
-            u"\" because it appears to be a report file from a previous Batch Wizard run.");
+        log([&](const std::u16string &name) {
+            return u"Excluding file target " + name +
+                   u" because it appears to be a report file from a previous Batch Wizard run.";
+        });
         take = false;
     }
     if (!canAddTarget(fullPath)) {
-        log(u"Excluding file target \"" + shownName +
-            u"\" because the full path and filename matches an exclude string.");
+        log([&](const std::u16string &name) {
+            return u"Excluding file target " + name +
+                   u" because the full path and filename matches an exclude string.";
+        });
         take = false;
     }
     if (folder.dayLimit > 0.0) {
         const auto age = static_cast<float>(
             static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
         if (age > static_cast<float>(folder.dayLimit)) {
-            log(u"Excluding file target \"" + shownName + u"\" because it's too old (" +
-                formatFixed(age, 2) + u" days old). The limit is " +
-                formatFixed(folder.dayLimit, 2) + u" days.");
+            log([&](const std::u16string &name) {
+                return u"Excluding file target " + name + u" because it's too old (" +
+                       formatFixed(age, 2) + u" days old). The limit is " +
+                       formatFixed(folder.dayLimit, 2) + u" days.";
+            });
             take = false;
         }
     }
@@ -273,5 +355,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     file->parent = &folder;
     Target::copyFollowSettings(file, &folder, Target::kCopyFollowLists | Target::kCopyFollowBits);
     ++added;
-    log(u"Added file target \"" + shownName + u"\".");
+    log([&](const std::u16string &name) {
+        return u"Added file target " + name + u".";
+    });
 }

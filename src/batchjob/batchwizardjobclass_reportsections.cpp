@@ -11,6 +11,7 @@
 #include "model/fileinfoextraclass.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ void BatchWizardJobClass::reports_CompileSummary()
             }
             StrStoreW displayName;
             target->getDisplayName(displayName);
-            const std::u16string name = reportEscapedKeepQuotes(displayName.view());
+            const std::u16string name = reportEscapedKeepQuotes(printableName(displayName.view()));
             auto linked = [&](bool makeLink) {
                 return makeLink && !link.empty() ? u"<a href=\"" + link + u"\">" + name + u"</a>" : name;
             };

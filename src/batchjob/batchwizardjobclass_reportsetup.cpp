@@ -4,6 +4,7 @@
 
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
+#include "app/settings/programfolders.h"
 #include "batchjob/wizardoptions.h"
 #include "foundation/filestorew.h"
 #include "platform/atomicfile.h"
@@ -85,6 +86,17 @@ bool copyRegularFile(const std::string &from, const std::string &target)
     }
     ::close(fd);
     return ok && out.commit();
+}
+
+// The stylesheet the settings name when they name none (a fresh account has no such file).
+bool isDefaultStyleSheet(const StrStoreW &css)
+{
+    if (prg == nullptr)
+        return false;
+    StrStoreW standard;
+    appendFileName(standard, prg->globalConfig.userDataFolder,
+                   batchwizclass::kDefaultStyleSheetName);
+    return css.view() == standard.view();
 }
 
 } // namespace
@@ -209,17 +221,20 @@ void BatchWizardJobClass::prepareReportStyleSheet()
     const StrStoreW css(getOptionString(kOptionStyleSheetFile | kOptionListOverride));
     const std::string cssPath = utf16ToUtf8(css.view());
     struct stat status {};
-    const bool usable = !css.isEmpty() && ::stat(cssPath.c_str(), &status) == 0 &&
-                        S_ISREG(status.st_mode);
-    if (!usable) {
+    const bool found = !css.isEmpty() && ::stat(cssPath.c_str(), &status) == 0;
+    if (!found && (css.isEmpty() || isDefaultStyleSheet(css))) {
+        // Nobody made the default stylesheet (a fresh account): the built-in one is the
+        // normal case then, not something to report on every run.
+        return;
+    }
+    if (!found || !S_ISREG(status.st_mode)) {
         addMessage(1,
                    (u"External CSS file " + inQuotes(css.view()) +
                     u" cannot be accessed. Does it exist? Falling back to using the internal "
                     u"default CSS instead.")
                        .c_str(),
                    kLineError);
-        // The settings name a stylesheet that usually does not exist: the built-in one is
-        // the normal case then, not a failure.
+        reportSetupFellBack = true;
         return;
     }
     const std::string copyPath = utf16ToUtf8(cssFileName.view());

@@ -26,6 +26,9 @@ public:
     static constexpr uint32_t kDefaultOptionWord = 0xffff;
     // Bit of the option word: the media types of links are not checked.
     static constexpr uint32_t kNoLinkMediaTypeCheck = 0x10000;
+    // Bit of the option word: folder expansion also takes files reached through symbolic
+    // links that lead out of the folder target (by default such a link is skipped).
+    static constexpr uint32_t kFollowLinksOutOfFolders = 0x20000;
 
     batchwizclass2() = default;
     batchwizclass2(const batchwizclass2 &) = delete;

@@ -18,6 +18,7 @@
 #include "model/fileinfoextraclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <QByteArray>
@@ -59,7 +60,7 @@ std::u16string quotedName(const BatchWizTargetClass &target)
 {
     StrStoreW name;
     target.getDisplayName(name);
-    return u"\"" + std::u16string(name.view()) + u"\"";
+    return u"\"" + printableName(name.view()) + u"\"";
 }
 
 void markProcessed(Job &job, BatchWizTargetClass &target)
@@ -126,7 +127,7 @@ int32_t kindOfPath(const StrStoreW &path)
 bool isReadableFile(const StrStoreW &path, std::u16string &text)
 {
     struct stat status {};
-    if (::stat(utf16ToUtf8(path.view()).c_str(), &status) != 0) {
+    if (::stat(pathToBytes(path.view()).c_str(), &status) != 0) {
         text = u"Can't read the file: " + utf8ToUtf16(std::string(std::strerror(errno)));
         return false;
     }
@@ -583,7 +584,8 @@ void BatchWizTargetClass::report_Prepare()
         if (!name.isEmpty() && name[0] == u'/')
             address.toFileUrl();
         StrStoreW escapedName, escapedAddress;
-        StrStoreW::escapeHtmlChars(escapedName, name.getString(), nullptr, 4);
+        const StrStoreW shownName(printableName(name.view()));
+        StrStoreW::escapeHtmlChars(escapedName, shownName.getString(), nullptr, 4);
         StrStoreW::escapeHtmlChars(escapedAddress, address.getString(), nullptr, 0);
         auto *line = new StrStoreW(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
         line->append(target->anchorId);

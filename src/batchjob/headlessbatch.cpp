@@ -14,6 +14,7 @@
 #include "batchjob/targetlistfile.h"
 #include "foundation/chartables.h"
 #include "platform/atomicfile.h"
+#include "platform/fileservices.h"
 #include "platform/registry.h"
 #include "platform/registryhive.h"
 #include "platform/utf.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -45,6 +47,9 @@ using TargetList = BatchWizardJobClass::TargetList;
 constexpr uint32_t kVerbose = 0x200;
 constexpr uint32_t kReportPageSet = 0x10;
 constexpr uint32_t kOpenReport = 0x10000;
+// Pages checked at once: more threads than this only wait for each other (100,000 of them
+// made a half-second run take a minute and half a gigabyte).
+constexpr int kMaxWorkers = 256;
 // Tools that only read the files they check; every other one rewrites them.
 bool readsOnly(int tool)
 {
@@ -108,15 +113,19 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
             into = arguments[++i];
             return true;
         };
-        auto number = [&](int &into, int minimum) {
+        auto number = [&](int &into, int minimum, int maximum = INT_MAX) {
             QString text;
             if (!value(text))
                 return false;
             bool ok = false;
             into = text.toInt(&ok);
-            if (!ok || into < minimum) {
-                error = word + QLatin1String(" needs a number of at least ") +
-                        QString::number(minimum);
+            if (!ok || into < minimum || into > maximum) {
+                error = word + (maximum == INT_MAX
+                                    ? QLatin1String(" needs a number of at least ") +
+                                          QString::number(minimum)
+                                    : QLatin1String(" needs a number from ") +
+                                          QString::number(minimum) + QLatin1String(" to ") +
+                                          QString::number(maximum));
                 return false;
             }
             return true;
@@ -162,7 +171,7 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
         } else if (word == QLatin1String("--verbose")) {
             options.verbose = true;
         } else if (word == QLatin1String("--workers")) {
-            if (!number(options.workers, 1))
+            if (!number(options.workers, 1, kMaxWorkers))
                 return std::nullopt;
         } else if (word == QLatin1String("--max-targets")) {
             if (!number(options.maxTargets, 1))
@@ -536,6 +545,16 @@ int runHeadlessBatch(const QStringList &arguments)
     } else if (wizard.htmlReportFile.isEmpty()) {
         // No settings name one: the temporary folder rather than the working folder.
         wizard.htmlReportFile = toStr(QDir::temp().filePath(QStringLiteral("batchreport.html")));
+    } else {
+        // The default report lives in the per-user data folder, which a fresh account has
+        // not made yet.
+        StrStoreW standard;
+        appendFileName(standard, prg->globalConfig.userDataFolder,
+                       batchwizclass::kDefaultReportFileName);
+        std::u16string why;
+        if (wizard.htmlReportFile.view() == standard.view() &&
+            !makeFolders(utf16ToUtf8(prg->globalConfig.userDataFolder.view()), why))
+            log.write(u"tessaline: " + why);
     }
     batchwizclass2 *listOptions = prg->runtime->listOptions.get();
     if (!options.footer.isEmpty()) {
@@ -578,8 +597,10 @@ int runHeadlessBatch(const QStringList &arguments)
     signalWatch.start(control);
     BatchRunControl::Request request;
     request.windowTargets = &targets;
-    request.workers = options.workers > 0 ? options.workers
-                                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    request.workers = options.workers > 0
+                          ? options.workers
+                          : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                        static_cast<unsigned>(kMaxWorkers)));
     request.maxTargets = options.maxTargets;
     control.start(std::move(request));
     control.join();

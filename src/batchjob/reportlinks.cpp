@@ -2,6 +2,7 @@
 
 #include "foundation/strstorew.h"
 #include "platform/charclass.h"
+#include "platform/pathnames.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ std::u16string reportEscapedKeepQuotes(std::u16string_view text)
 
 std::u16string reportAddressLink(std::u16string_view address, bool makeLink)
 {
-    const std::u16string shown = reportEscaped(address);
+    // A line break or a byte that is not UTF-8 in a name is shown escaped.
+    const std::u16string shown = reportEscaped(printableName(address));
     if (!makeLink)
         return shown;
     std::u16string target;

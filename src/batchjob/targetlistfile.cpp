@@ -66,29 +66,166 @@ void recordError(ErrorStoreW *errors, const StrStoreW &path, int line, std::u16s
     errors->appendError(-1, message.c_str());
 }
 
-// Reads a regular file whole with its encoding detected. A folder, a pipe or a device is
-// refused without waiting on it.
-bool loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
+std::u16string_view skipBlanks(std::u16string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && isSpaceChar(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+// The opening bytes of a file as text: UTF-16 with its byte-order mark, else UTF-8 (the
+// marks of a list are ASCII, so a file in another code page shows them as well).
+std::u16string openingText(std::string_view bytes)
+{
+    const bool littleEndian = bytes.starts_with("\xFF\xFE");
+    if (littleEndian || bytes.starts_with("\xFE\xFF")) {
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = static_cast<unsigned char>(bytes[i]);
+            const auto second = static_cast<unsigned char>(bytes[i + 1]);
+            text += static_cast<char16_t>(littleEndian ? first | (second << 8)
+                                                       : (first << 8) | second);
+        }
+        return text;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return utf8ToUtf16(bytes);
+}
+
+// Whether the XML document that opening begins names another root element than a list's;
+// false while its root is not reached.
+bool xmlRootIsNotAList(std::u16string_view opening)
+{
+    std::u16string_view rest = skipBlanks(opening);
+    for (;;) {
+        rest = skipBlanks(rest);
+        std::u16string_view close;
+        if (startsWith(rest, u"<?"))
+            close = u"?>";
+        else if (startsWith(rest, u"<!--"))
+            close = u"-->";
+        else if (startsWith(rest, u"<!"))
+            close = u">";
+        else
+            break;
+        const size_t end = rest.find(close);
+        if (end == std::u16string_view::npos)
+            return false;
+        rest.remove_prefix(end + close.size());
+    }
+    constexpr std::u16string_view kRoot = u"<vyxbatchwizardtargetlist";
+    if (rest.size() <= kRoot.size())
+        return !rest.empty() && !startsWith(kRoot, rest);
+    const char16_t after = rest[kRoot.size()];
+    return !startsWith(rest, kRoot) ||
+           !(after == u'>' || after == u'/' || isSpaceChar(after));
+}
+
+bool isOldestFormLine(std::u16string_view line)
+{
+    return startsWithNoCase(line, u"File: ") || startsWithNoCase(line, u"URL : ") ||
+           startsWithNoCase(line, u"Dir : ");
+}
+
+// The number of lines of text that accepts takes; the count ends at the first with firstOnly.
+template <class Accepts>
+uint64_t countLines(std::u16string_view text, Accepts accepts, bool firstOnly)
+{
+    uint64_t count = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(u'\n', start);
+        if (end == std::u16string_view::npos)
+            end = text.size();
+        if (accepts(text.substr(start, end - start))) {
+            ++count;
+            if (firstOnly)
+                break;
+        }
+        start = end + 1;
+    }
+    return count;
+}
+
+// Whether the opening of a file larger than it shows a list: the XML form's root element, the
+// text form's first line or a line of the oldest form.
+bool openingShowsAList(std::u16string_view opening)
+{
+    if (startsWith(skipBlanks(opening), u"<?xml"))
+        return !xmlRootIsNotAList(opening);
+    auto marks = [](std::u16string_view line) {
+        return startsWith(line, kTextHeader) || isOldestFormLine(line);
+    };
+    return countLines(opening, marks, true) > 0;
+}
+
+// The number of targets a list's text names, counted before any is made: "<target" elements
+// of the XML form, "<TARGET>" lines of the text form, lines of the oldest form.
+uint64_t countedTargets(std::u16string_view text, bool xml)
+{
+    uint64_t count = 0;
+    if (xml) {
+        for (size_t at = text.find(u"<target"); at != std::u16string_view::npos;
+             at = text.find(u"<target", at + 7)) {
+            const char16_t after = at + 7 < text.size() ? text[at + 7] : u' ';
+            count += after == u'>' || after == u'/' || isSpaceChar(after) ? 1 : 0;
+        }
+        return count;
+    }
+    auto isTarget = [](std::u16string_view line) {
+        return startsWith(line, u"<TARGET>") || isOldestFormLine(line);
+    };
+    return countLines(text, isTarget, false);
+}
+
+std::u16string megabytes(int64_t bytes)
+{
+    return utf8ToUtf16(std::to_string(bytes / (1024 * 1024))) + u" MB";
+}
+
+// Reads a regular file whole with its encoding detected: 0 or kListUnreadable, kListTooLarge
+// past the size limit, or kListNotAList for a file whose opening bytes are no list. A folder, a pipe or a device is
+// refused without waiting on it, and a file past the size limit without reading it.
+int loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
 {
     const int fd = ::open(utf16ToUtf8(path.view()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         recordError(errors, path, 0, errnoText(errno));
-        return false;
+        return kListUnreadable;
     }
     struct stat info{};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         recordError(errors, path, 0,
                     S_ISDIR(info.st_mode) ? errnoText(EISDIR) : u"not a regular file");
-        return false;
+        return kListUnreadable;
+    }
+    if (info.st_size > kMaxListFileBytes) {
+        ::close(fd);
+        recordError(errors, path, 0,
+                    u"the file has " + megabytes(info.st_size) + u"; a target list may have " +
+                        megabytes(kMaxListFileBytes) + u" at most");
+        return kListTooLarge;
     }
     // Reads of a regular file never wait, whatever the flag says; the stream reads plainly.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (static_cast<uint64_t>(info.st_size) > kListSniffBytes) {
+        // A page or an archive given as a list is refused from its start, not parsed whole.
+        std::string opening(kListSniffBytes, '\0');
+        const ssize_t got = ::pread(fd, opening.data(), opening.size(), 0);
+        opening.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        if (!openingShowsAList(openingText(opening))) {
+            ::close(fd);
+            recordError(errors, path, 0, u"not a target list");
+            return kListNotAList;
+        }
+    }
     FILE *stream = fdopen(fd, "rb");
     if (stream == nullptr) {
         ::close(fd);
         recordError(errors, path, 0, errnoText(errno));
-        return false;
+        return kListUnreadable;
     }
     const int loaded = file.loadWholeFile(stream, -1, FileStoreW::kLoadDetectCharset);
     std::fclose(stream);
@@ -97,17 +234,14 @@ bool loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
         if (file.getErrors() != nullptr)
             file.getErrors()->getErrorText(reason);
         recordError(errors, path, 0, reason.isEmpty() ? u"cannot be read" : reason.view());
-        return false;
+        return kListUnreadable;
     }
-    return true;
+    return 0;
 }
 
 bool firstNonBlankLineIsXml(std::u16string_view text)
 {
-    size_t start = 0;
-    while (start < text.size() && isSpaceChar(text[start]))
-        ++start;
-    return startsWith(text.substr(start), u"<?xml");
+    return startsWith(skipBlanks(text), u"<?xml");
 }
 
 std::u16string_view lineAt(const FileStoreW &file, int index)
@@ -415,13 +549,23 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
     if (errors != nullptr)
         errors->clear();
     FileStoreW file;
-    if (!loadListFile(path, file, errors))
-        return kListUnreadable;
+    if (const int loaded = loadListFile(path, file, errors); loaded != 0)
+        return loaded;
     // Reading list options marks the program's open list changed; a failed read must not.
     const bool wasUnchanged = list.isUnchanged();
     ReadList read;
     int result;
-    if (firstNonBlankLineIsXml(file.getText().view())) {
+    const bool xml = firstNonBlankLineIsXml(file.getText().view());
+    const uint64_t count = countedTargets(file.getText().view(), xml);
+    if (count > kMaxListTargets) {
+        recordError(errors, path, 0,
+                    u"the list names " + utf8ToUtf16(std::to_string(count)) +
+                        u" targets; a target list may hold " +
+                        utf8ToUtf16(std::to_string(kMaxListTargets)) +
+                        u" at most (split it into several lists)");
+        return kListTooLarge;
+    }
+    if (xml) {
         result = readXmlForm(read, file, path, errors);
     } else {
         file.splitIntoLines();
@@ -433,8 +577,7 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
                 result = readTextForm(read, file, index, path, errors);
                 break;
             }
-            if (startsWithNoCase(line, u"File: ") || startsWithNoCase(line, u"URL : ") ||
-                startsWithNoCase(line, u"Dir : ")) {
+            if (isOldestFormLine(line)) {
                 result = readOldestForm(read, file, path, host, errors);
                 break;
             }

@@ -4,6 +4,7 @@
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstorew.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BatchHost;
@@ -18,6 +19,15 @@ class batchwizclass2;
 
 using TargetList = PointerArrayManagerExT<BatchWizTargetClass>;
 
+// The largest list file read: some 300,000 targets. A larger file, or one whose opening bytes
+// are no list, is refused before it is read whole.
+constexpr int64_t kMaxListFileBytes = 64 * 1024 * 1024;
+// How much of a file's start must show it is a list.
+constexpr size_t kListSniffBytes = 64 * 1024;
+// The most targets a list may hold; more are refused before any is made. A larger site is
+// split into several lists (or given as folders and addresses whose links are followed).
+constexpr uint32_t kMaxListTargets = 200000;
+
 // Results of parseTargetList.
 constexpr int kListUnreadable = -2;       // the file cannot be read
 constexpr int kListNotAList = -3;         // no form recognised
@@ -26,6 +36,7 @@ constexpr int kListBlockUnended = -5;     // text form: the file ends inside a b
 constexpr int kListBadRequestBlock = -6;  // text form: a "<FIEC>" block cannot be read
 constexpr int kListLineWithoutColon = -7; // oldest form: a non-empty line without ": "
 constexpr int kListBadXml = -8;           // XML form: parser failure or no root element
+constexpr int kListTooLarge = -9;         // past the size or target limit
 
 // Reads the file into list and listOptions (both replaced on success, untouched on failure);
 // the version notices go to the host (may be null). errors, when given, is cleared first

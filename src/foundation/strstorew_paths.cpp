@@ -3,6 +3,7 @@
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvurl.h"
 #include "platform/charclass.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <sys/stat.h>
@@ -326,14 +327,19 @@ bool StrStoreW::convertPathToFileUrl(const char16_t *path)
     std::u16string url;
     if (PathProcessorW::isDrivePath(path, 1)) {
         url.assign(u"file://");
-        for (const char16_t c : in) {
-            if (staysInFileUrl(c)) {
+        for (size_t i = 0; i < in.size(); ++i) {
+            const char16_t c = in[i];
+            // A byte of a name that is not UTF-8 (pathnames.h) goes out as that byte.
+            const bool nameByte = c >= 0xDC80 && c <= 0xDCFF &&
+                                  !(i > 0 && in[i - 1] >= 0xD800 && in[i - 1] <= 0xDBFF);
+            if (staysInFileUrl(c) && !nameByte) {
                 url.push_back(c);
             } else {
                 constexpr char16_t kHex[] = u"0123456789ABCDEF";
+                const unsigned byte = nameByte ? c - 0xDC00u : c;
                 url.push_back(u'%');
-                url.push_back(kHex[c >> 4]);
-                url.push_back(kHex[c & 0xF]);
+                url.push_back(kHex[byte >> 4]);
+                url.push_back(kHex[byte & 0xF]);
             }
         }
     } else if (PathProcessorW::hasScheme(path) && !in.empty()) {
@@ -375,7 +381,8 @@ bool StrStoreW::convertFileUrlToPath()
         bytes.push_back(static_cast<char>(high * 16 + low));
         i += 2;
     }
-    const std::u16string path = utf8ToUtf16(bytes);
+    // Bytes that are no UTF-8 name a file all the same (pathnames.h).
+    const std::u16string path = pathToUtf16(bytes);
     setStringAndStringLength(path.c_str(), static_cast<int>(path.size()));
     return true;
 }

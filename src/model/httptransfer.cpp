@@ -378,6 +378,12 @@ bool HttpTransfer::configureHop(CURL *easy)
     set(CURLOPT_HTTP_VERSION,
         static_cast<long>(s.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
     set(CURLOPT_ERRORBUFFER, m_errorText.get());
+    // Offers what libcurl can decode, and decodes whatever encoding the server declares,
+    // asked or not: a compressed body is never taken for the document.
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    // A declared length past the limit (or past any number) ends the request at its header.
+    if (s.maxBodyBytes > 0)
+        set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.maxBodyBytes));
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMilliseconds));
     if (!s.agent.isEmpty())
         set(CURLOPT_USERAGENT, headerValue(s.agent).c_str());
@@ -520,6 +526,9 @@ void HttpTransfer::reportTransportError(int code)
     const char *detail =
         m_errorText && m_errorText[0] ? m_errorText.get() : curlApi().easy_strerror(error);
     if (error == CURLE_WRITE_ERROR && !m_sinkError.isEmpty()) {
+        reason = m_sinkError;
+    } else if (error == CURLE_FILESIZE_EXCEEDED && m_settings.maxBodyBytes > 0) {
+        refuseLargeBody(); // the receive file made for it goes as well
         reason = m_sinkError;
     } else if (error == CURLE_OUT_OF_MEMORY && !m_headerComplete) {
         // libcurl's own word for a header line beyond its limit.

@@ -1,6 +1,7 @@
 #include "validator/jobs.h"
 
 #include "platform/charclass.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 #include "validator/csscheck.h"
 #include "validator/htmlcheck.h"
@@ -121,7 +122,7 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
         errorText = u"No file was named for the job (string 8000).";
         return kRunInputUnreadable;
     }
-    input.path = utf16ToUtf8(*name);
+    input.path = pathToBytes(*name); // a name that is not UTF-8 keeps its bytes
     std::string &bytes = input.file.bytes();
     if (!readFileBytes(input.path, bytes, errorText))
         return kRunInputUnreadable;

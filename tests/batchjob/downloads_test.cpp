@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <curl/curl.h>
+#include <zlib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -414,4 +415,58 @@ TEST_F(DownloadRun, ABlankInTheRequestAddressIsSentAsPercentTwentyWithANote)
     EXPECT_EQ(std::u16string(extra.view()),
               u" IMPORTANT: Encoded one or more space characters as %20 (URLs cannot contain spaces).");
     job.releaseHttpSlots();
+}
+
+namespace {
+
+QByteArray gzipped(const QByteArray &bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+} // namespace
+
+// A server that sent gzip unasked had its compressed bytes checked (bogus warnings), and a
+// Content-Length past any number was taken silently.
+TEST_F(DownloadRun, ACompressedAnswerIsDecodedAndAnAbsurdLengthMeetsTheSizeLimit)
+{
+    TestWebServer server;
+    server.route("/gzip.html", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = page("<p>fine</p>");
+        reply.body = gzipped(reply.body);
+        return reply.addHeader("Content-Encoding", "gzip");
+    });
+    for (const char *path : {"/absurd.html", "/large.html"})
+        server.route(path, [path](const TestWebServer::Request &) {
+            TestWebServer::Reply reply = page("<p>fine</p>");
+            reply.lengthText = std::string_view(path) == "/absurd.html" ? "99999999999999999999999"
+                                                                         : "5000000000";
+            return reply;
+        });
+    Job::TargetList list;
+    for (const char *path : {"/gzip.html", "/absurd.html", "/large.html"})
+        addAddress(list, server.url(QString::fromLatin1(path)));
+    LogLines log;
+    const BatchRunSummary summary =
+        runDownloads(list, log, [](Job &job) { job.maxDownloadBytes = 1024 * 1024; });
+    EXPECT_EQ(summary.validated, 1) << dump(log);
+    EXPECT_EQ(summary.clean, 1) << dump(log);
+    for (const char *path : {"/absurd.html", "/large.html"}) {
+        const int line = log.indexOf("for the request \"" + server.url(QString::fromLatin1(path)).toStdString() + "\".");
+        ASSERT_NE(line, -1) << path << "\n" << dump(log);
+        EXPECT_NE(log.lines()[static_cast<size_t>(line)].find("The document is larger than 1 MB"),
+                  std::string::npos)
+            << log.lines()[static_cast<size_t>(line)];
+    }
 }

@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,17 @@ std::string readAll(const std::string &path)
 {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// Whether others may pass through every folder above path (the run as another user needs it).
+bool othersCanReach(std::string path)
+{
+    for (; !path.empty() && path != "/"; path = path.substr(0, path.find_last_of('/'))) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -121,6 +136,14 @@ TEST(HeadlessBatch, BadInputGivesOneClearLineAndItsExitCode)
     TempFolder folder;
     folder.write("page.html", kCleanPage);
     folder.write("broken.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist><target");
+    folder.write("site/page.html", kCleanPage);
+    // A large page given as the list; a list past the size limit (no bytes stored).
+    std::string page = "<!DOCTYPE html>\n<html><body>\n";
+    while (page.size() < 200 * 1024)
+        page += "<p>File: not a list line</p>\n";
+    folder.write("lists/page.html", page + "File: /x.html\n");
+    folder.write("lists/huge.lst", "");
+    ASSERT_EQ(::truncate(folder.file("lists/huge.lst").c_str(), 65LL * 1024 * 1024), 0);
     const QString report = QString::fromStdString(folder.file("r.html"));
     struct Case
     {
@@ -145,6 +168,18 @@ TEST(HeadlessBatch, BadInputGivesOneClearLineAndItsExitCode)
         {"no path", {"-b"}, kBatchExitUsage, "no PATH"},
         {"unknown option", {"-b", "x", "--frobnicate"}, kBatchExitUsage, "unknown option --frobnicate"},
         {"bad worker count", {"-b", "x", "--workers", "0"}, kBatchExitUsage, "--workers needs a number"},
+        {"too many workers", {"-b", "x", "--workers", "257"}, kBatchExitUsage,
+         "--workers needs a number from 1 to 256"},
+        {"absurd worker count", {"-b", "x", "--workers", "100000"}, kBatchExitUsage,
+         "--workers needs a number from 1 to 256"},
+        {"a page given as the list", {"-b", QString::fromStdString(folder.file("lists/page.html"))},
+         kBatchExitCannotRun, ": not a target list"},
+        {"a list past the size limit", {"-b", QString::fromStdString(folder.file("lists/huge.lst"))},
+         kBatchExitCannotRun, "the file has 65 MB; a target list may have 64 MB at most"},
+        {"missing stylesheet",
+         {"-b", QString::fromStdString(folder.file("site")), "--report", report, "--css",
+          QString::fromStdString(folder.file("none.css"))},
+         kBatchExitCannotRun, "External CSS file \""},
     };
     for (const Case &test : cases) {
         QStringList arguments = test.arguments;
@@ -187,6 +222,56 @@ TEST(HeadlessBatch, TermStopsTheRunOnceAndTheFinalPhaseStillRuns)
     EXPECT_NE(output.find("End processing at "), std::string::npos);
     EXPECT_NE(output.find("Processing complete."), std::string::npos);
     EXPECT_EQ(output.find("1500 targets validated"), std::string::npos) << "it was not stopped";
+}
+
+// On a fresh account every run logged an error for the default stylesheet that nobody made,
+// and a run without --report failed: the default report's folder did not exist.
+TEST(HeadlessBatch, AFreshAccountRunsWithoutAReportNameOrStylesheetAndLogsNoError)
+{
+    TempFolder folder;
+    folder.write("site/a.html", kCleanPage);
+    const std::string data = folder.file("data");
+    const Finished run = runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings"},
+                                  folder.file("settings"),
+                                  {{{"XDG_DATA_HOME", QString::fromStdString(data)}}, {}});
+    EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+    EXPECT_EQ(countOf(run.output, "CSS"), 0u) << run.output;
+    EXPECT_EQ(countOf(run.output, "Error messages"), 0u) << run.output;
+    const std::string page = readAll(data + "/Brindlecote/Tessaline/15.0/batchreport.html");
+    EXPECT_NE(page.find("<style"), std::string::npos) << "the built-in stylesheet";
+}
+
+// An unreadable folder was reported as one that may not exist.
+TEST(HeadlessBatch, AFolderThatCannotBeReadSaysPermissionDenied)
+{
+    TempFolder folder;
+    folder.write("site/a.html", kCleanPage);
+    folder.write("site/locked/b.html", kCleanPage);
+    for (const char *open : {"", "/site", "/out", "/tmp"}) {
+        std::filesystem::create_directories(folder.path() + open);
+        ::chmod((folder.path() + open).c_str(), open[0] == '\0' || open[1] == 's' ? 0755 : 0777);
+    }
+    ASSERT_EQ(::chmod(folder.file("site/locked").c_str(), 0), 0);
+    RunSetting setting{{{"TMPDIR", QString::fromStdString(folder.file("tmp"))},
+                        {"XDG_DATA_HOME", QString::fromStdString(folder.file("tmp"))}},
+                       {}};
+    if (::geteuid() == 0) {
+        // Root reads every folder: the run goes as nobody where this system allows it.
+        if (!othersCanReach(folder.path()) ||
+            QProcess::execute("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "true"}) != 0)
+            GTEST_SKIP() << "cannot run as another user here";
+        setting.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const Finished run = runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings",
+                                   "--report", QString::fromStdString(folder.file("out/r.html"))},
+                                  folder.file("settings"), setting);
+    ::chmod(folder.file("site/locked").c_str(), 0700);
+    EXPECT_GE(countOf(run.output, "Can't expand folder target \"" + folder.file("site/locked") +
+                                      "\": permission denied."),
+              1u)
+        << run.output;
+    EXPECT_EQ(countOf(run.output, "Does it exist?"), 0u) << run.output;
+    EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
 }
 
 TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Runs of the real program's headless batch command from the tests.
 
@@ -28,12 +30,30 @@ struct Finished
     std::string output; // stdout and stderr
 };
 
-inline Finished runBatch(const QStringList &arguments, const std::string &settingsFolder)
+// What a run may add to the environment, and a program that starts the real one (for example
+// setpriv with its options, to run it as another user).
+struct RunSetting
+{
+    std::vector<std::pair<QString, QString>> environment;
+    QStringList launcher;
+};
+
+inline Finished runBatch(const QStringList &arguments, const std::string &settingsFolder,
+                         const RunSetting &setting = {})
 {
     QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-    process.setArguments(arguments);
-    process.setProcessEnvironment(headlessEnvironment(settingsFolder));
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline");
+    if (setting.launcher.isEmpty()) {
+        process.setProgram(program);
+        process.setArguments(arguments);
+    } else {
+        process.setProgram(setting.launcher.front());
+        process.setArguments(setting.launcher.mid(1) + QStringList{program} + arguments);
+    }
+    QProcessEnvironment environment = headlessEnvironment(settingsFolder);
+    for (const auto &[name, value] : setting.environment)
+        environment.insert(name, value);
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start();
     Finished finished;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -276,6 +277,63 @@ TEST(TargetListFile, NamesThatAreNoFile)
     // Saving over a pipe is refused rather than blocking.
     ErrorStoreW errors;
     EXPECT_EQ(saveTargetListAsXml(open.list, nullptr, pathOf(folder.file("fifo.lst")), &errors), -2);
+}
+
+// A 300 MB page given as a list was parsed for a minute before it was refused, and a list had
+// no size limit.
+TEST(TargetListFile, AFileIsRefusedByItsOpeningBytesOrItsSize)
+{
+    TempFolder folder;
+    std::string filler;
+    while (filler.size() < kListSniffBytes + 1024)
+        filler += "<p>a paragraph of a page, not a list</p>\n";
+    std::string xmlList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- made by hand -->\n"
+                          "<vyxbatchwizardtargetlist version=\"8\">\n";
+    std::string oldestList;
+    for (int i = 0; xmlList.size() < kListSniffBytes + 1024; ++i) {
+        xmlList += " <target flags=\"1069547537\" target=\"/s/p" + std::to_string(i) + ".html\"/>\n";
+        oldestList += "File: /s/p" + std::to_string(i) + ".html\n";
+    }
+    xmlList += "</vyxbatchwizardtargetlist>\n";
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        int code;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"page.html", "<!DOCTYPE html>\n" + filler + "File: /s/a.html\n", kListNotAList, "not a target list"},
+        {"page.xhtml", "<?xml version=\"1.0\"?>\n<html>\n" + filler + "</html>\n", kListNotAList,
+         "not a target list"},
+        {"late.lst", filler + "<VYXBATCHWIZARDTARGETLIST>\n</VYXBATCHWIZARDTARGETLIST>\n", kListNotAList,
+         "not a target list"},
+        {"big.lst", xmlList, 0, ""},
+        {"bigoldest.lst", oldestList, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenList open;
+        EXPECT_EQ(open.parse(folder.write(c.name, c.bytes)), c.code);
+        EXPECT_NE(open.error().find(c.reason), std::string::npos) << open.error();
+        if (c.code == 0) {
+            EXPECT_GT(open.list.getInArray(), 1000u);
+        }
+    }
+    OpenList open;
+    folder.write("huge.lst", "");
+    ASSERT_EQ(::truncate(folder.file("huge.lst").c_str(), kMaxListFileBytes + 1), 0);
+    EXPECT_EQ(open.parse(folder.file("huge.lst")), kListTooLarge);
+    EXPECT_NE(open.error().find("a target list may have 64 MB at most"), std::string::npos) << open.error();
+    // A list of more targets than a list may hold is refused before any target is made.
+    std::string many;
+    for (uint32_t i = 0; i <= kMaxListTargets; ++i)
+        many += "File: /" + std::to_string(i) + "\n";
+    EXPECT_EQ(open.parse(folder.write("many.lst", many)), kListTooLarge);
+    EXPECT_NE(open.error().find("the list names 200001 targets; a target list may hold 200000 at most"),
+              std::string::npos)
+        << open.error();
+    EXPECT_EQ(open.list.getInArray(), 0u);
 }
 
 TEST(TargetListFile, SavesWhatItReadsAndKeepsTheUnknown)

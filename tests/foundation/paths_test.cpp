@@ -254,6 +254,8 @@ TEST(StrStoreW, ConvertsBetweenPathsAndFileUrls)
         {u"/home/a b/c#1?%.html", true, u"file:///home/a%20b/c%231%3F%25.html"},
         {u"/home/\u00E9t\u00E9.html", true, u"file:///home/\u00E9t\u00E9.html"},
         {u"/tab\there", true, u"file:///tab%09here"},
+        {u"/caf\xdce9.html", true, u"file:///caf%E9.html"}, // a name that is not UTF-8
+        {u"/\U0001F600.html", true, u"file:///\U0001F600.html"},
         {u"http://h/x", true, u"http://h/x"},
         {u"relative/x.html", false, u""},
         {u"//server/x", false, u""},

@@ -92,7 +92,8 @@ private:
             body = reply.chunks.join();
         const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : body.size();
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason +
-                          "\r\nContent-Length: " + QByteArray::number(length) +
+                          "\r\nContent-Length: " +
+                          (reply.lengthText.isEmpty() ? QByteArray::number(length) : reply.lengthText) +
                           "\r\nConnection: close\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";

@@ -49,6 +49,7 @@ public:
         QByteArray body;
         BodyMode mode = BodyMode::Whole;
         qint64 declaredLength = -1; // Stalled: the Content-Length sent; -1 the body's
+        QByteArray lengthText;      // when not empty, the Content-Length sent, as it is
         QList<QByteArray> chunks;   // Paced: the body in pieces
     };
 

@@ -26,6 +26,11 @@ public:
     static constexpr uint32_t kSetLastReportFile = 0x80;
     static constexpr uint32_t kSetDefaultTargetStrings = 0x200;
 
+    // The report and stylesheet the settings name when they name none, in the per-user data
+    // folder; neither need exist (a missing default stylesheet means the built-in one).
+    static constexpr const char16_t *kDefaultReportFileName = u"batchreport.html";
+    static constexpr const char16_t *kDefaultStyleSheetName = u"batchreporttemplate.css";
+
     // The report style sheet (getString 0x4000, setString 0x4000).
     static constexpr uint32_t kReportStyleSheetPath = 0x4000;
 

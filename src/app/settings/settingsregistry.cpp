@@ -486,9 +486,11 @@ bool LoadSettingsFromRegistry()
 
     batchwizclass &wizard = *prg->batchWizard;
     if (wizard.htmlReportFile.isEmpty())
-        appendFileName(wizard.htmlReportFile, config.userDataFolder, u"batchreport.html");
+        appendFileName(wizard.htmlReportFile, config.userDataFolder,
+                       batchwizclass::kDefaultReportFileName);
     if (wizard.reportStyleSheet.isEmpty())
-        appendFileName(wizard.reportStyleSheet, config.userDataFolder, u"batchreporttemplate.css");
+        appendFileName(wizard.reportStyleSheet, config.userDataFolder,
+                       batchwizclass::kDefaultStyleSheetName);
     ok = openKey(registry, kBatchWizard) && ok;
     ok = readBatchWizard(registry) && ok;
     registry.closeKey();

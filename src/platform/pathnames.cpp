@@ -1,0 +1,98 @@
+#include "platform/pathnames.h"
+
+#include "platform/utf.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr char16_t kByteBase = 0xDC00; // U+DC80-U+DCFF stand for the bytes 0x80-0xFF
+
+bool isByteUnit(char16_t unit)
+{
+    return unit >= 0xDC80 && unit <= 0xDCFF;
+}
+
+void appendHex(std::u16string &out, const char16_t *prefix, unsigned value, int digits)
+{
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kDigits[(value >> shift) & 0xF];
+}
+
+} // namespace
+
+std::u16string pathToUtf16(std::string_view bytes)
+{
+    if (validUtf8Length(bytes) == bytes.size())
+        return utf8ToUtf16(bytes);
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
+    const int32_t length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) {
+            // Each byte of the ill-formed sequence on its own.
+            for (int32_t k = start; k < i; ++k)
+                out += static_cast<char16_t>(kByteBase + data[k]);
+        } else if (c <= 0xFFFF) {
+            out += static_cast<char16_t>(c);
+        } else {
+            out += U16_LEAD(c);
+            out += U16_TRAIL(c);
+        }
+    }
+    return out;
+}
+
+std::string pathToBytes(std::u16string_view path)
+{
+    size_t from = 0;
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (!isByteUnit(path[i]))
+            continue;
+        // A byte unit after a lead surrogate is the pair's second half, not a byte.
+        if (i > 0 && path[i - 1] >= 0xD800 && path[i - 1] <= 0xDBFF)
+            continue;
+        out += utf16ToUtf8(path.substr(from, i - from));
+        out += static_cast<char>(path[i] - kByteBase);
+        from = i + 1;
+    }
+    if (from == 0)
+        return utf16ToUtf8(path);
+    out += utf16ToUtf8(path.substr(from));
+    return out;
+}
+
+std::u16string printableName(std::u16string_view name)
+{
+    std::u16string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        const bool paired = i > 0 && name[i - 1] >= 0xD800 && name[i - 1] <= 0xDBFF;
+        if (isByteUnit(c) && !paired)
+            appendHex(out, u"\\x", c - kByteBase, 2);
+        else if (c == u'\n')
+            out += u"\\n";
+        else if (c == u'\r')
+            out += u"\\r";
+        else if (c == u'\t')
+            out += u"\\t";
+        else if (c < 0x20 || c == 0x7F)
+            appendHex(out, u"\\x", c, 2);
+        else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+            appendHex(out, u"\\u", c, 4);
+        else
+            out += c;
+    }
+    return out;
+}

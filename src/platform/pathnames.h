@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// File names are bytes; most are UTF-8, some are not. A name read from a folder keeps every
+// byte through UTF-16: each byte of an ill-formed sequence becomes the lone surrogate
+// U+DC80-U+DCFF (no UTF-8 text decodes to one), and turns back into that byte on the way to
+// the system. Other text (documents, settings) keeps the plain conversion of utf.h.
+
+// The name's bytes as UTF-16, the bytes of ill-formed sequences kept as U+DC80-U+DCFF.
+std::u16string pathToUtf16(std::string_view bytes);
+// The bytes of a name made by pathToUtf16 (UTF-8 for all else; other unpaired surrogates
+// become U+FFFD).
+std::string pathToBytes(std::u16string_view path);
+// The name as it may be shown on a line of a log or a report: a byte that is not UTF-8 as
+// "\xNN", a control character as "\n", "\r", "\t" or "\xNN" ("\u0085" and the like above
+// U+007F, and the line and paragraph separators), so that no name breaks or forges a line.
+std::u16string printableName(std::u16string_view name);
