@@ -5,6 +5,7 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "platform/exception.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -41,6 +42,7 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
     summary.elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - job.startTick).count();
     summary.exceptionEnded = exceptionEnded;
+    summary.outOfMemory = job.outOfMemory.load();
     return summary;
 }
 
@@ -72,11 +74,30 @@ bool BatchRunControl::start(Request request)
     return true;
 }
 
+void BatchRunControl::endOnOutOfMemory(BatchWizardJobClass *job, int32_t mode, bool started,
+                                       const std::u16string &cause) noexcept
+{
+    // Not a fault of the program: no box, the run ends as a stopped one, with its report of
+    // what was done when it got that far.
+    if (job == nullptr)
+        return;
+    job->endOnOutOfMemory(cause.c_str());
+    if (!started)
+        return;
+    try {
+        job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        job->process_Finalize(mode);
+    } catch (...) {
+        // The report could not be made either; the run still ends.
+    }
+}
+
 void BatchRunControl::runThread(Request request)
 {
     std::shared_ptr<BatchWizardJobClass> job;
     bool exceptionEnded = false;
     bool ranToEnd = false;
+    bool started = false; // process_Start ran through: a report can be made
     try {
         job = std::make_shared<BatchWizardJobClass>(&m_host, &runFlags);
         job->windowTargets = request.windowTargets;
@@ -93,11 +114,17 @@ void BatchRunControl::runThread(Request request)
         if (runFlags.load() & kStop)
             job->abort();
         job->process_Start(request.documents, request.mode);
+        started = true;
         job->process_BeforeMain(request.mode);
         job->process_Main();
         job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
         job->process_Finalize(request.mode);
         ranToEnd = true;
+    } catch (const EOutOfMemoryError &caught) {
+        endOnOutOfMemory(job.get(), request.mode, started, escapedText(u"2011031502: ", caught));
+    } catch (const std::bad_alloc &) {
+        endOnOutOfMemory(job.get(), request.mode, started,
+                         u"2011031502: EOutOfMemoryError: Out of memory");
     } catch (const Exception &caught) {
         exceptionEnded = true;
         BatchMessage box;
