@@ -5,6 +5,7 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "platform/exception.h"
 
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -97,7 +98,7 @@ void BatchRunControl::runThread(Request request)
     std::shared_ptr<BatchWizardJobClass> job;
     bool exceptionEnded = false;
     bool ranToEnd = false;
-    bool started = false; // process_Start ran through: a report can be made
+    bool started = false; // process_Start ran through and the report is still to be made
     try {
         job = std::make_shared<BatchWizardJobClass>(&m_host, &runFlags);
         job->windowTargets = request.windowTargets;
@@ -118,11 +119,17 @@ void BatchRunControl::runThread(Request request)
         job->process_BeforeMain(request.mode);
         job->process_Main();
         job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        started = false; // the report is being made: not once more
         job->process_Finalize(request.mode);
         ranToEnd = true;
     } catch (const EOutOfMemoryError &caught) {
+        // The reserve goes back before the line is made: it needs memory too.
+        if (job != nullptr)
+            std::free(job->memoryReserve.exchange(nullptr));
         endOnOutOfMemory(job.get(), request.mode, started, escapedText(u"2011031502: ", caught));
     } catch (const std::bad_alloc &) {
+        if (job != nullptr)
+            std::free(job->memoryReserve.exchange(nullptr));
         endOnOutOfMemory(job.get(), request.mode, started,
                          u"2011031502: EOutOfMemoryError: Out of memory");
     } catch (const Exception &caught) {

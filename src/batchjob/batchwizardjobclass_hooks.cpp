@@ -304,15 +304,10 @@ bool BatchWizardJobClass::canLinkCheck(EditorLinkStore_Main &link)
                 decision = readHookResult(u"olclc_check") != 0;
                 if (decision) {
                     VariableStore *values = scriptVariable(u"olclc", false);
-                    if (values != nullptr && values->isArray()) {
-                        // The link keeps a copy of its own; the script's is given back, so
-                        // that what the scripts hold stays counted right.
-                        VariableStore copy(*values);
-                        link.setVariables(&copy);
-                        interpreter->giveBack(*values);
-                    } else {
+                    if (values != nullptr && values->isArray())
+                        link.setVariables(values); // leaves the variable undefined
+                    else
                         link.setVariables(nullptr);
-                    }
                 }
             }
         }

@@ -112,12 +112,6 @@ bool InterpreterW::stopAsked(QvProgramStore &program)
     return false;
 }
 
-void InterpreterW::giveBack(VariableStore &value)
-{
-    const AllocationBudget::Scope counted(m_memory);
-    value.giveBack();
-}
-
 void InterpreterW::giveBackMemory(std::u16string_view keep)
 {
     const AllocationBudget::Scope counted(m_memory);

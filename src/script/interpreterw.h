@@ -100,8 +100,6 @@ public:
     size_t getMemoryLimit() const { return m_memory.limit(); }
     // What the scripts hold by that count, in bytes.
     int64_t getMemoryHeld() const { return m_memory.held(); }
-    // Frees a value the scripts held (it becomes undefined), counting it as theirs.
-    void giveBack(VariableStore &value);
     // Frees what every variable but the one named keep and every idle temporary
     // hold, when memory ran out: the rest of the run needs it more than the scripts.
     void giveBackMemory(std::u16string_view keep);

@@ -1,6 +1,7 @@
 // User functions that misbehave, run by the real program's headless batch command: each
 // ends the hook it runs in, or ends the run in order, never the process.
 #include "batchjob/headlessbatch.h"
+#include "platform/addresssanitizer.h"
 #include "headlessrun.h"
 #include "support/tempfolder.h"
 
@@ -11,6 +12,15 @@
 
 #include <string>
 #include <vector>
+
+// AddressSanitizer maps terabytes of shadow memory at start: a program built with it cannot
+// start under a cap on its address space.
+#ifdef TESSALINE_ADDRESS_SANITIZER
+#define SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED() \
+    GTEST_SKIP() << "the program is built with AddressSanitizer"
+#else
+#define SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED() (void)0
+#endif
 
 namespace {
 
@@ -85,6 +95,7 @@ protected:
 // error line naming it; the hook's default applies and the run ends with its report.
 TEST_F(HeadlessHooks, GrowingScriptsStopAtTheMemoryLimitAndTheRunGoesOn)
 {
+    SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED();
     struct Case
     {
         const char *name;
@@ -121,6 +132,7 @@ TEST_F(HeadlessHooks, GrowingScriptsStopAtTheMemoryLimitAndTheRunGoesOn)
 // report of what was done and its log, never by a signal.
 TEST_F(HeadlessHooks, RunningOutOfMemoryEndsTheRunInOrder)
 {
+    SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED();
     const Finished finished =
         runCapped(run("function onTargetProcessed() { while (1) { $a[] = 'a line of text'; } }\n",
                       {"--hook-memory-limit", "0"}),
