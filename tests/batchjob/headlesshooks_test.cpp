@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -44,21 +43,7 @@ std::string readAll(const std::string &path)
 // The headless command under prlimit's cap on the address space.
 Finished runCapped(const QStringList &arguments, const std::string &settingsFolder)
 {
-    QProcess process;
-    process.setProgram(QStringLiteral("prlimit"));
-    process.setArguments(QStringList{kAddressSpace, QStringLiteral("--"),
-                                     QCoreApplication::applicationDirPath() +
-                                         QStringLiteral("/tessaline")} +
-                         arguments);
-    process.setProcessEnvironment(headlessEnvironment(settingsFolder));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    Finished finished;
-    if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs))
-        return finished;
-    finished.output = process.readAll().toStdString();
-    finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    return finished;
+    return runBatch(arguments, settingsFolder, {"prlimit", kAddressSpace, "--"});
 }
 
 class HeadlessHooks : public ::testing::Test

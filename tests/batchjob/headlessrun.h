@@ -28,11 +28,20 @@ struct Finished
     std::string output; // stdout and stderr
 };
 
-inline Finished runBatch(const QStringList &arguments, const std::string &settingsFolder)
+// wrapper: a program that starts the command, with its own arguments (prlimit and its limits),
+// or none.
+inline Finished runBatch(const QStringList &arguments, const std::string &settingsFolder,
+                         const QStringList &wrapper = {})
 {
     QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-    process.setArguments(arguments);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline");
+    if (wrapper.isEmpty()) {
+        process.setProgram(program);
+        process.setArguments(arguments);
+    } else {
+        process.setProgram(wrapper.first());
+        process.setArguments(wrapper.mid(1) + QStringList{program} + arguments);
+    }
     process.setProcessEnvironment(headlessEnvironment(settingsFolder));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start();
