@@ -51,9 +51,10 @@ inline bool loadScript(InterpreterW &interpreter, const std::string &script)
     return false;
 }
 
-// What a batch run gives each hook call: a stop word it watches, 60 s and 256 MB.
+// What a batch run gives each hook call: a stop word it watches, 60 s and, by default, 256 MB
+// (a benchmark whose values need more sets what --hook-memory-limit would give it).
 constexpr auto kRunTimeLimit = std::chrono::seconds(60);
-constexpr size_t kRunMemoryLimit = size_t(256) << 20;
+inline size_t memoryLimit = size_t(256) << 20;
 
 // Sets the interpreter up as a batch run does, with the run's limits.
 inline void limitAsInARun(InterpreterW &interpreter)
@@ -61,7 +62,7 @@ inline void limitAsInARun(InterpreterW &interpreter)
     static std::atomic<uint32_t> runFlags{0};
     interpreter.setStopRequest(&runFlags, 0x1);
     interpreter.setDeadline(Clock::now() + kRunTimeLimit);
-    interpreter.setMemoryLimit(kRunMemoryLimit);
+    interpreter.setMemoryLimit(memoryLimit);
 }
 
 // The seconds one run of the loaded named function takes, under the limits of a batch run;
