@@ -7,6 +7,7 @@
 #include "platform/utf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -50,11 +51,27 @@ inline bool loadScript(InterpreterW &interpreter, const std::string &script)
     return false;
 }
 
-// The seconds one run of the loaded named function takes; -1 after a script error.
+// What a batch run gives each hook call: a stop word it watches, 60 s and, by default, 256 MB
+// (a benchmark whose values need more sets what --hook-memory-limit would give it).
+constexpr auto kRunTimeLimit = std::chrono::seconds(60);
+inline size_t memoryLimit = size_t(256) << 20;
+
+// Sets the interpreter up as a batch run does, with the run's limits.
+inline void limitAsInARun(InterpreterW &interpreter)
+{
+    static std::atomic<uint32_t> runFlags{0};
+    interpreter.setStopRequest(&runFlags, 0x1);
+    interpreter.setDeadline(Clock::now() + kRunTimeLimit);
+    interpreter.setMemoryLimit(memoryLimit);
+}
+
+// The seconds one run of the loaded named function takes, under the limits of a batch run;
+// -1 after a script error.
 inline double runScriptOnce(InterpreterW &interpreter, const char16_t *function)
 {
     ErrorStoreW errors;
     VariableStore result;
+    limitAsInARun(interpreter);
     const auto start = Clock::now();
     interpreter.runUserFunction(result, errors, StrStoreW(function), -1, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -63,6 +63,9 @@ int main(int argc, char **argv)
         "}\n"
         "function readData() { $data = json_decode($text); }\n"
         "function json() { $written = json_encode($data); $back = json_decode($written); }\n";
+    // The decoded structure, its text and its copy hold many times the JSON's size: a run
+    // would give such a hook no memory limit (--hook-memory-limit 0).
+    scriptbench::memoryLimit = 0;
     InterpreterW interpreter;
     if (!scriptbench::loadScript(interpreter, script))
         return 1;

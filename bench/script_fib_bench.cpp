@@ -5,36 +5,16 @@
 //
 // Usage: script_fib_bench [n]   (default 25)
 #include "script_bench_support.h"
+#include "script_fib_program.h"
 
 #include <cstdlib>
 
 int main(int argc, char **argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 25;
-    const std::string script = "function dec() { $n = $n - 1; 0; }\n"
-                               "function inc2() { $n = $n + 2; 0; }\n"
-                               "function fib() {\n"
-                               "    if ($n < 2) return $n;\n"
-                               "    $n = $n - 1;\n"
-                               "    return fib() + dec() + fib() + inc2();\n"
-                               "}\n"
-                               "function run() { $n = " +
+    const std::string script = scriptbench::fibFunctions() + "function run() { $n = " +
                                std::to_string(n) + "; $result = fib(); }\n";
-    const std::string setup = "n = 0\n"
-                              "def dec():\n"
-                              "    global n\n"
-                              "    n = n - 1\n"
-                              "    return 0\n"
-                              "def inc2():\n"
-                              "    global n\n"
-                              "    n = n + 2\n"
-                              "    return 0\n"
-                              "def fib():\n"
-                              "    global n\n"
-                              "    if n < 2:\n"
-                              "        return n\n"
-                              "    n = n - 1\n"
-                              "    return fib() + dec() + fib() + inc2()\n";
+    const std::string setup = scriptbench::fibPython();
     const std::string work = "    n = " + std::to_string(n) + "\n    result = fib()\n";
     InterpreterW interpreter;
     if (!scriptbench::loadScript(interpreter, script))

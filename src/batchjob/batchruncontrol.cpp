@@ -5,6 +5,8 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "platform/exception.h"
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 namespace {
@@ -41,6 +43,7 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
     summary.elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - job.startTick).count();
     summary.exceptionEnded = exceptionEnded;
+    summary.outOfMemory = job.outOfMemory.load();
     return summary;
 }
 
@@ -72,11 +75,30 @@ bool BatchRunControl::start(Request request)
     return true;
 }
 
+void BatchRunControl::endOnOutOfMemory(BatchWizardJobClass *job, int32_t mode, bool started,
+                                       const std::u16string &cause) noexcept
+{
+    // Not a fault of the program: no box, the run ends as a stopped one, with its report of
+    // what was done when it got that far.
+    if (job == nullptr)
+        return;
+    job->endOnOutOfMemory(cause.c_str());
+    if (!started)
+        return;
+    try {
+        job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        job->process_Finalize(mode);
+    } catch (...) {
+        // The report could not be made either; the run still ends.
+    }
+}
+
 void BatchRunControl::runThread(Request request)
 {
     std::shared_ptr<BatchWizardJobClass> job;
     bool exceptionEnded = false;
     bool ranToEnd = false;
+    bool started = false; // process_Start ran through and the report is still to be made
     try {
         job = std::make_shared<BatchWizardJobClass>(&m_host, &runFlags);
         job->windowTargets = request.windowTargets;
@@ -93,11 +115,23 @@ void BatchRunControl::runThread(Request request)
         if (runFlags.load() & kStop)
             job->abort();
         job->process_Start(request.documents, request.mode);
+        started = true;
         job->process_BeforeMain(request.mode);
         job->process_Main();
         job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        started = false; // the report is being made: not once more
         job->process_Finalize(request.mode);
         ranToEnd = true;
+    } catch (const EOutOfMemoryError &caught) {
+        // The reserve goes back before the line is made: it needs memory too.
+        if (job != nullptr)
+            std::free(job->memoryReserve.exchange(nullptr));
+        endOnOutOfMemory(job.get(), request.mode, started, escapedText(u"2011031502: ", caught));
+    } catch (const std::bad_alloc &) {
+        if (job != nullptr)
+            std::free(job->memoryReserve.exchange(nullptr));
+        endOnOutOfMemory(job.get(), request.mode, started,
+                         u"2011031502: EOutOfMemoryError: Out of memory");
     } catch (const Exception &caught) {
         exceptionEnded = true;
         BatchMessage box;

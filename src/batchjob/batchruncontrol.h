@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct BatchRunSummary
     int64_t elapsedMs = 0;
     uint32_t runFlags = 0;       // the word when the run ended
     bool exceptionEnded = false; // an exception ended the phases
+    bool outOfMemory = false;    // memory ran out and the run ended for it
     bool ranToEnd = false;       // the phases ran (a stop may still have cut them short)
 };
 
@@ -104,6 +106,10 @@ public:
 
 private:
     void runThread(Request request);
+    // A phase ran out of memory: the job stops, and a run that got past its start still
+    // writes its report.
+    static void endOnOutOfMemory(BatchWizardJobClass *job, int32_t mode, bool started,
+                                 const std::u16string &cause) noexcept;
 
     BatchHost &m_host;
     mutable std::mutex m_mutex; // m_job, m_summary, m_thread's start

@@ -215,6 +215,15 @@ public:
     void waitForHttpDownloads();
     // Out of memory: no more targets are added; the queue is ended.
     void stopAddingTargets();
+    // Memory ran out: the reserve goes back first, so that what follows has room; the
+    // cause (when given) and, once, the line that the run ends are queued, and the run
+    // stops as Stop stops it (its report covers what was done). Any thread; never throws.
+    void endOnOutOfMemory(const char16_t *cause) noexcept;
+    // Memory set aside while the run lasts, for the steps that end it in order when the
+    // process has no more.
+    static constexpr size_t kMemoryReserve = size_t(32) << 20;
+    std::atomic<void *> memoryReserve = nullptr;
+    std::atomic<bool> outOfMemory = false; // memory ran out; the run ended for it
 
     // Downloads of web-address targets (batchwizardjobclass_downloads.cpp), all on the
     // control thread, whose event loop runs the transfers while it waits.
@@ -654,6 +663,9 @@ public:
     static constexpr uint32_t kHookOncePerRun = 0x10;
     // How long one hook call may run before it is stopped, by default.
     static constexpr std::chrono::milliseconds kDefaultHookTimeLimit{60000};
+    // How much memory the scripts' values may hold, by default: far more than a hook's
+    // lists and texts need, and far less than a run needs to finish its reports.
+    static constexpr size_t kDefaultHookMemoryLimit = size_t(256) << 20;
 
     // Loads the functions files (names separated by ";") and runs onFunctionsLoad; false
     // (and the run stopped) when they cannot be loaded.
@@ -709,6 +721,7 @@ public:
     int32_t hookIndexCookieReceived = kHookNotLookedUp;
     int32_t hookIndexLinkReportAdding = kHookNotLookedUp;
     std::chrono::milliseconds hookTimeLimit = kDefaultHookTimeLimit;
+    size_t hookMemoryLimit = kDefaultHookMemoryLimit; // bytes; 0: no limit
     // The validator configuration allows the built-ins that write files and start programs.
     bool destructiveFunctions = false;
     // The loaded functions files and whether they may write files are logged at level 1

@@ -13,6 +13,8 @@
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -219,11 +221,21 @@ bool BatchWizardJobClass::runHook(const char16_t *name, int32_t *cachedIndex,
     } scope{*this};
     if (hookTimeLimit.count() > 0)
         interpreter->setDeadline(std::chrono::steady_clock::now() + hookTimeLimit);
+    interpreter->setMemoryLimit(hookMemoryLimit);
     const StrStoreW function(name);
-    interpreter->runUserFunction(*hookResult, *hookError, function,
-                                 cachedIndex != nullptr ? *cachedIndex : -1,
-                                 (flags & kHookOncePerRun) | InterpreterW::kMissingIsFine |
-                                     InterpreterW::kKeepErrors);
+    try {
+        interpreter->runUserFunction(*hookResult, *hookError, function,
+                                     cachedIndex != nullptr ? *cachedIndex : -1,
+                                     (flags & kHookOncePerRun) | InterpreterW::kMissingIsFine |
+                                         InterpreterW::kKeepErrors);
+    } catch (const std::bad_alloc &) {
+        // The process ran out of memory while the script ran (no limit held it back): what
+        // the scripts hold goes back for the end of the run, and no hook runs again.
+        std::free(memoryReserve.exchange(nullptr));
+        functionsLoaded = false;
+        interpreter->giveBackMemory(kJobVariable);
+        throw;
+    }
     readLinkCheck();
     if (hookError->hasError()) {
         reportUserFunctionError(name, *hookError);

@@ -10,12 +10,14 @@
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
 #include "app/bridge/validatorfunctions.h"
+#include "platform/allocationbudget.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
 
 #include <cassert>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -33,6 +35,8 @@ BatchWizardJobClass::BatchWizardJobClass(BatchHost *runHost, std::atomic<uint32_
     if (prg != nullptr && prg->batchWizard != nullptr)
         tool = prg->batchWizard->tool;
     initScripting();
+    // Address space, not memory in use, until it is needed.
+    memoryReserve = std::malloc(kMemoryReserve);
 }
 
 BatchWizardJobClass::~BatchWizardJobClass()
@@ -44,6 +48,26 @@ BatchWizardJobClass::~BatchWizardJobClass()
             if (worker.joinable())
                 worker.join();
     }
+    std::free(memoryReserve.exchange(nullptr));
+}
+
+void BatchWizardJobClass::endOnOutOfMemory(const char16_t *cause) noexcept
+{
+    std::free(memoryReserve.exchange(nullptr));
+    const bool first = !outOfMemory.exchange(true);
+    try {
+        if (cause != nullptr)
+            addMessage(1, cause, kLineError | kLineNow);
+        if (first)
+            addMessage(1,
+                       u"Out of memory: the run stops here; its report covers the targets "
+                       u"processed so far.",
+                       kLineError | kLineNow);
+    } catch (...) {
+        // Not even a line could be had: the run still stops.
+    }
+    setRunFlags(kRunStop);
+    abort();
 }
 
 std::u16string BatchWizardJobClass::pluralText(const char16_t *noun, int64_t count)
@@ -75,6 +99,8 @@ void BatchWizardJobClass::addMessage(int level, const char16_t *text, uint32_t f
     if (text == nullptr)
         return;
     assert(!threadHoldsReadyLock());
+    // A line a script queues belongs to the log, not to the script's memory.
+    const AllocationBudget::Pause notTheScripts;
     std::lock_guard lock(progressLock);
     if ((flags & kLineSuppressed) || !isMessageLevelShown(level))
         return;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <cassert>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -76,17 +77,23 @@ void workerMain(BatchWizardJobClass &job)
                 target->releaseResults();
                 job.spillReportPart(*target);
             } catch (const EOutOfMemoryError &caught) {
+                // The reserve goes back before the line is made: it needs memory too.
+                std::free(job.memoryReserve.exchange(nullptr));
                 job.stopAddingTargets();
-                job.addMessage(1, exceptionLine(u"2011032000: ", caught).c_str(), 0x83);
+                job.endOnOutOfMemory(exceptionLine(u"2011032000: ", caught).c_str());
             } catch (const std::bad_alloc &) {
+                std::free(job.memoryReserve.exchange(nullptr));
                 job.stopAddingTargets();
-                job.addMessage(1, u"2011032000: EOutOfMemoryError: Out of memory", 0x83);
+                job.endOnOutOfMemory(u"2011032000: EOutOfMemoryError: Out of memory");
             } catch (const Exception &caught) {
                 job.addMessage(1, exceptionLine(u"2011032001: ", caught).c_str(), 0x83);
             }
             if (target != nullptr)
                 job.finishedTarget();
         }
+    } catch (const std::bad_alloc &) {
+        // Out of memory where even its handling needed more: the run still ends in order.
+        job.endOnOutOfMemory(nullptr);
     } catch (const Exception &caught) {
         if (job.host != nullptr) {
             BatchMessage box;

@@ -159,7 +159,9 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         // own, and no thread can be started while the network library is being loaded.
         if (isValidatingTool() && ((optionFlags & kCheckLinks) || tool == kToolLinkCheck))
             openNetworkLibraryEarly();
-        if (wantsFunctions) {
+        // A run that cannot start (its report cannot be written) loads no functions: it
+        // says only why it cannot start.
+        if (wantsFunctions && !isStopped()) {
             const int32_t configuration = editorConfigHandle();
             // The whole flag word must be 1.
             destructiveFunctions = configuration >= 0 && vyxFn.VyxGetFlag != nullptr &&

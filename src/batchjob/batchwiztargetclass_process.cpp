@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -234,12 +235,15 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             job->addMessage(1, u"*** Error in switch() in BatchWizTargetClass::ProcessJob() ***",
                             Job::kLinePlain | Job::kLineError);
     } catch (const EOutOfMemoryError &caught) {
+        // The reserve goes back before anything else: the lines need memory too.
+        std::free(job->memoryReserve.exchange(nullptr));
         job->stopAddingTargets();
         job->addMessage(1,
                         (u"*** An exception occurred (2011031500). " + exceptionText(caught) +
                          u". Please report this to " + kSupportEmailAddress + u". ***")
                             .c_str(),
                         0x83);
+        job->endOnOutOfMemory(nullptr);
         outcome = -1;
     } catch (const Exception &caught) {
         job->addMessage(1,

@@ -33,6 +33,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,8 @@ struct Options
     int maxTargets = 0;
     QString functions;          // functions files separated by ";"
     int hookTimeLimit = 60;     // seconds a hook call may run; 0: no limit
+    // MB the scripts' values may hold; 0: no limit
+    int hookMemoryLimit = int(BatchWizardJobClass::kDefaultHookMemoryLimit >> 20);
     int maxHttp = 0;            // 0: the settings' concurrent HTTP requests
     int timeout = 0;            // 0: the settings' download time-out in seconds
     int preRequestWait = -1;    // -1: the settings' wait before each request in milliseconds
@@ -87,7 +90,8 @@ const char *const kUsage =
     "usage: tessaline -b[TOOL] PATH [--headless] [--report FILE] [--log FILE]\n"
     "                 [--summary-json FILE] [--no-settings] [--allow-modify] [--verbose]\n"
     "                 [--workers N] [--max-targets N] [--functions FILES]\n"
-    "                 [--hook-time-limit SECONDS] [--footer FILE] [--css FILE]\n"
+    "                 [--hook-time-limit SECONDS] [--hook-memory-limit MB]\n"
+    "                 [--footer FILE] [--css FILE]\n"
     "                 [--per-page N] [--single-page] [--open] [--max-http N]\n"
     "                 [--timeout SECONDS] [--pre-request-wait MS] [--max-download-mb N]\n"
     "PATH is a target list file, a folder or a web address. TOOL 1 validates (the default),\n"
@@ -193,6 +197,9 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
                 return std::nullopt;
         } else if (word == QLatin1String("--hook-time-limit")) {
             if (!number(options.hookTimeLimit, 0))
+                return std::nullopt;
+        } else if (word == QLatin1String("--hook-memory-limit")) {
+            if (!number(options.hookMemoryLimit, 0))
                 return std::nullopt;
         } else if (word.startsWith(QLatin1Char('-')) && word.size() > 1) {
             error = QLatin1String("unknown option ") + word;
@@ -423,7 +430,7 @@ int exitCodeOf(const BatchRunSummary &summary, int signalCode)
 {
     if (signalCode != 0)
         return signalCode;
-    if (summary.exceptionEnded)
+    if (summary.exceptionEnded || summary.outOfMemory)
         return kBatchExitInternal;
     if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0 ||
         summary.reportWriteErrors > 0 || summary.reportSetupFellBack)
@@ -455,6 +462,13 @@ int runHeadlessBatch(const QStringList &arguments)
         return kBatchExitUsage;
     }
     const Options &options = *parsed;
+    // Never a signal: an exception no thread could handle (memory ran out where even its
+    // handling needed more) ends the run with the status of an internal failure.
+    std::set_terminate([] {
+        static const char kText[] = "tessaline: an internal failure ended the run\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+        _exit(kBatchExitInternal);
+    });
     LogOutput log;
     if (!log.open(options.log)) {
         std::fprintf(stderr, "tessaline: can't write the log file \"%s\"\n",
@@ -590,6 +604,7 @@ int runHeadlessBatch(const QStringList &arguments)
     BatchRunControl control(host);
     control.onJobCreated = [&options](const std::shared_ptr<BatchWizardJobClass> &job) {
         job->hookTimeLimit = std::chrono::seconds(options.hookTimeLimit);
+        job->hookMemoryLimit = static_cast<size_t>(options.hookMemoryLimit) << 20;
         job->announceFunctions = true; // a list from elsewhere may bring scripts along
         if (options.maxDownloadMb > 0)
             job->maxDownloadBytes = static_cast<int64_t>(options.maxDownloadMb) * 1024 * 1024;

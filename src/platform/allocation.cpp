@@ -1,6 +1,7 @@
 #include "platform/allocation.h"
 
 #include "platform/addresssanitizer.h"
+#include "platform/allocationbudget.h"
 #include "platform/largeblocks.h"
 
 #include <algorithm>
@@ -49,16 +50,47 @@ bool shouldFail()
 
 void *qvMalloc(size_t bytes)
 {
-    return shouldFail() ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+    if (shouldFail())
+        return nullptr;
+    AllocationBudget *budget = AllocationBudget::current();
+    if (budget != nullptr && !budget->mayTake(bytes))
+        return nullptr;
+    void *block = std::malloc(bytes == 0 ? 1 : bytes);
+    if (budget != nullptr) {
+        if (block != nullptr)
+            budget->taken(malloc_usable_size(block));
+        else
+            budget->failed();
+    }
+    return block;
 }
 
 void *qvRealloc(void *block, size_t bytes)
 {
-    return shouldFail() ? nullptr : std::realloc(block, bytes == 0 ? 1 : bytes);
+    if (shouldFail())
+        return nullptr;
+    AllocationBudget *budget = AllocationBudget::current();
+    if (budget == nullptr)
+        return std::realloc(block, bytes == 0 ? 1 : bytes);
+    const size_t before = block != nullptr ? malloc_usable_size(block) : 0;
+    if (!budget->mayTake(bytes, before))
+        return nullptr;
+    void *resized = std::realloc(block, bytes == 0 ? 1 : bytes);
+    if (resized != nullptr) {
+        budget->given(before);
+        budget->taken(malloc_usable_size(resized));
+    } else {
+        budget->failed();
+    }
+    return resized;
 }
 
 void qvFree(void *block)
 {
+    if (block == nullptr)
+        return;
+    if (AllocationBudget *budget = AllocationBudget::current())
+        budget->given(malloc_usable_size(block));
     std::free(block);
 }
 

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -169,6 +170,29 @@ bool found(InterpreterW &interpreter, ScriptRegex::Outcome outcome, std::u16stri
     return outcome == ScriptRegex::Outcome::Match;
 }
 
+// A pattern or replacement PCRE2 refuses stops the script with an error naming the
+// built-in, as any other bad argument does; the engine itself has no fault.
+void recordRegexError(QvProgramStore &program, std::u16string_view function,
+                      const ScriptRegexError &refused)
+{
+    StrStoreW message(function);
+    message.append(u"(): ");
+    message.append(refused.message());
+    program.recordError(2011071700, message.view());
+}
+
+// The pattern compiled; null, with the script's error recorded, when PCRE2 refuses it.
+std::unique_ptr<ScriptRegex> compileRegex(QvProgramStore &program, std::u16string_view function,
+                                          std::u16string_view pattern, int32_t flags)
+{
+    try {
+        return std::make_unique<ScriptRegex>(pattern, flags);
+    } catch (const ScriptRegexError &refused) {
+        recordRegexError(program, function, refused);
+        return nullptr;
+    }
+}
+
 int32_t matchRegEx(InterpreterW &interpreter, QvProgramStore &program)
 {
     BuiltinFrame frame(interpreter, program, kMatchRegEx);
@@ -181,14 +205,17 @@ int32_t matchRegEx(InterpreterW &interpreter, QvProgramStore &program)
     const int32_t flags = frame.readInt();
     if (frame.failed())
         return 0;
-    ScriptRegex regex(pattern->view(), flags); // an invalid pattern throws
+    const std::unique_ptr<ScriptRegex> regex =
+        compileRegex(program, u"matchRegEx", pattern->view(), flags);
+    if (regex == nullptr)
+        return 0;
     PooledString candidate(interpreter.getStringPool());
     return firstPassing(frame, [&]() -> std::optional<bool> {
         // A page held in a variable is searched where it lies, not copied.
         const std::u16string_view text = frame.readText(candidate.get());
         if (frame.failed())
             return std::nullopt;
-        return found(interpreter, regex.search(text), pattern->view());
+        return found(interpreter, regex->search(text), pattern->view());
     });
 }
 
@@ -216,10 +243,19 @@ void replaceRegEx(InterpreterW &interpreter, QvProgramStore &program, VariableSt
     const int32_t flags = frame.more() ? frame.readInt() : 0;
     if (frame.failed())
         return;
-    ScriptRegex regex(pattern->getText().view(), flags);
+    const std::unique_ptr<ScriptRegex> regex =
+        compileRegex(program, u"replaceRegEx", pattern->getText().view(), flags);
+    if (regex == nullptr)
+        return;
     std::u16string replaced;
-    const ScriptRegex::Outcome outcome =
-        regex.replaceAll(result.getText().view(), replacement->getText().view(), replaced);
+    ScriptRegex::Outcome outcome = ScriptRegex::Outcome::NoMatch;
+    try {
+        outcome = regex->replaceAll(result.getText().view(), replacement->getText().view(),
+                                    replaced);
+    } catch (const ScriptRegexError &refused) {
+        recordRegexError(program, u"replaceRegEx", refused);
+        return;
+    }
     found(interpreter, outcome, pattern->getText().view());
     if (outcome == ScriptRegex::Outcome::Match)
         result.setString(replaced);

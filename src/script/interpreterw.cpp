@@ -5,6 +5,8 @@
 #include "script/scriptguards.h"
 #include "script/tokentypes.h"
 
+#include "platform/formatter.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -84,12 +86,72 @@ bool InterpreterW::stopAsked(QvProgramStore &program)
         program.recordError(ScriptGuards::kStopCode, ScriptGuards::kStopText);
         return true;
     }
-    if (m_deadline != std::chrono::steady_clock::time_point::max() &&
-        std::chrono::steady_clock::now() >= m_deadline) {
+    if (m_memory.refused()) {
+        if (program.getErrors() != nullptr)
+            recordMemoryLimit(*program.getErrors());
+        return true;
+    }
+    if (m_deadline == std::chrono::steady_clock::time_point::max() || m_clockCountdown > 0)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_deadline) {
+        m_clockCountdown = 1;
         program.recordError(ScriptGuards::kTimeLimitCode, ScriptGuards::kTimeLimitText);
         return true;
     }
+    // Checks that come quickly are counted in ever larger steps; a slow one (a long
+    // built-in between them) makes the clock be read at every check again.
+    constexpr int32_t kMaxInterval = 256;
+    constexpr auto kQuick = std::chrono::milliseconds(1);
+    if (now - m_lastClockReading < kQuick)
+        m_clockInterval = std::min(m_clockInterval * 2, kMaxInterval);
+    else
+        m_clockInterval = 1;
+    m_lastClockReading = now;
+    m_clockCountdown = m_clockInterval;
     return false;
+}
+
+void InterpreterW::giveBackMemory(std::u16string_view keep)
+{
+    const AllocationBudget::Scope counted(m_memory);
+    m_globals.forEach([&](VariableStoreWithName &variable) {
+        if (variable.name.view() != keep)
+            variable.giveBack();
+    });
+    giveBackTemporaries();
+}
+
+void InterpreterW::giveBackTemporaries()
+{
+    // Each idle temporary keeps the buffer its last user left in it; the objects stay.
+    const int32_t strings = m_stringPool.getCreated() - m_stringPool.getInUse();
+    for (int32_t i = 0; i < strings; ++i)
+        m_stringPool.acquire().setString(u""); // a large buffer shrinks to a small one
+    for (int32_t i = 0; i < strings; ++i)
+        m_stringPool.release();
+    const int32_t values = m_valuePool.getCreated() - m_valuePool.getInUse();
+    for (int32_t i = 0; i < values; ++i)
+        m_valuePool.acquire().giveBack();
+    for (int32_t i = 0; i < values; ++i)
+        m_valuePool.release();
+}
+
+void InterpreterW::recordMemoryLimit(ErrorStoreW &errors) const
+{
+    if (errors.hasError() && errors.getCode() == ScriptGuards::kMemoryLimitCode)
+        return;
+    const size_t limit = m_memory.limit();
+    constexpr size_t kMegabyte = size_t(1) << 20;
+    StrStoreW text(ScriptGuards::kMemoryLimitText);
+    if (limit % kMegabyte == 0) {
+        text.appendInt(static_cast<int32_t>(std::min<size_t>(limit / kMegabyte, INT32_MAX)));
+        text.append(u" MB");
+    } else {
+        text.append(std::u16string_view(formatText(u"%lld", {static_cast<long long>(limit)})));
+        text.append(u" bytes");
+    }
+    errors.setError(ScriptGuards::kMemoryLimitCode, text.getString());
 }
 
 InterpreterW::PooledValue::PooledValue(InterpreterW &interpreter) : m_taken(interpreter.m_valuePool)

@@ -7,6 +7,7 @@
 
 #include "foundation/errorstorew.h"
 #include "foundation/pointerarraymanagert.h"
+#include "platform/allocationbudget.h"
 
 #include <atomic>
 #include <chrono>
@@ -85,7 +86,23 @@ public:
     void setStopRequest(const std::atomic<uint32_t> *word, uint32_t mask); // not owned
     // Running scripts stop with a script error once the steady clock passes the
     // deadline, read where the stop word is; time_point::max() (the default): never.
-    void setDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
+    void setDeadline(std::chrono::steady_clock::time_point deadline)
+    {
+        m_deadline = deadline;
+        m_clockCountdown = 1;
+        m_clockInterval = 1;
+        m_lastClockReading = std::chrono::steady_clock::time_point();
+    }
+    // The memory the scripts' values and temporaries may hold, in bytes; 0 (the default):
+    // no limit. Counted while a call from the host runs: a call that would take more stops
+    // with a script error naming the limit, and the temporaries it held are given back.
+    void setMemoryLimit(size_t bytes) { m_memory.setLimit(bytes); }
+    size_t getMemoryLimit() const { return m_memory.limit(); }
+    // What the scripts hold by that count, in bytes.
+    int64_t getMemoryHeld() const { return m_memory.held(); }
+    // Frees what every variable but the one named keep and every idle temporary
+    // hold, when memory ran out: the rest of the run needs it more than the scripts.
+    void giveBackMemory(std::u16string_view keep);
     const BuiltinTable &getBuiltins() const { return *m_builtins; }
     void setBuiltins(const BuiltinTable &builtins) { m_builtins = &builtins; } // not owned
 
@@ -360,14 +377,32 @@ private:
                        const QvProgramStore::QvTokenClass &open);
     // program.skipBody(), the end found once and kept on the statement's first token.
     static void skipBodyResolved(QvProgramStore &program);
-    // Records the stop error when the host asked the scripts to stop.
-    bool stopRequested(QvProgramStore &program)
+    // Records the stop error when the host asked the scripts to stop, their time ran out
+    // or their memory limit refused a block.
+    bool stopRequested(QvProgramStore &program) { return stopCheckDue() && stopAsked(program); }
+    // Whether a stop check has to look closer now: the stop word is raised, a block was
+    // refused, or it is time to read the clock. The clock is read only every so many
+    // checks (it cost a third of a tight loop's time), often enough to see the deadline
+    // within about a millisecond.
+    bool stopCheckDue()
     {
-        return (m_stopWord != nullptr ||
-                m_deadline != std::chrono::steady_clock::time_point::max()) &&
-               stopAsked(program);
+        if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask))
+            return true;
+        if (m_memory.refused())
+            return true;
+        return m_deadline != std::chrono::steady_clock::time_point::max() &&
+               --m_clockCountdown <= 0;
     }
     bool stopAsked(QvProgramStore &program);
+    // runUserFunction under the memory limit, for a call from the host.
+    int runCountedUserFunction(VariableStore &result, ErrorStoreW &errors, const StrStoreW &name,
+                               int first, uint32_t flags);
+    int runUserFunctionDefinitions(VariableStore &result, ErrorStoreW &errors,
+                                   const StrStoreW &name, int first, uint32_t flags);
+    // Frees the buffers the idle temporaries of the pools hold, counting it as the scripts'.
+    void giveBackTemporaries();
+    // The memory limit's error, in place of whatever a refused block left.
+    void recordMemoryLimit(ErrorStoreW &errors) const;
 
     // Prepared blocks (interpreterw_prepared.cpp): a block's statements looked at once
     // and kept on its "{", each run as the statement loop would run it without
@@ -517,6 +552,11 @@ private:
     const std::atomic<uint32_t> *m_stopWord = nullptr; // not owned; null: never asked
     uint32_t m_stopMask = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    // Stop checks left before the clock is read, and how many the last reading allowed.
+    int32_t m_clockCountdown = 1;
+    int32_t m_clockInterval = 1;
+    std::chrono::steady_clock::time_point m_lastClockReading;
+    AllocationBudget m_memory; // what the scripts' values hold, counted during calls
     uint32_t m_flags = 0;
     int m_depth = 0;                         // nested evaluations on this interpreter
     const char *m_stackLimit = nullptr;      // lowest frame address allowed; null: unknown

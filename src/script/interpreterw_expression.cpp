@@ -528,6 +528,15 @@ void InterpreterW::processVariable(VariableStore &result, QvProgramStore &progra
             }
             assignCompound(result, program, wanted, *variable, op);
         } else if (type == kIncrement || type == kDecrement) {
+            if (!variable->canStepAsInteger()) {
+                // A fault of the script, not of the engine: it stops with an error line.
+                StrStoreW message(u"operator '");
+                message.append(token->view());
+                message.append(u"' needs an integer; the variable holds ");
+                message.append(variable->typeDescription());
+                program.recordError(2012051701, message.view(), token);
+                return;
+            }
             const int32_t value = variable->addToInt(type == kIncrement ? 1 : -1);
             if (wanted == Wanted::Yes)
                 result.setInt(value);

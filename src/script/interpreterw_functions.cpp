@@ -7,6 +7,8 @@
 
 #include "foundation/filestorew.h"
 
+#include <new>
+
 using QvToken::QvTokenClass;
 using namespace TokenType;
 
@@ -87,6 +89,53 @@ uint8_t InterpreterW::loadFunctionsFiles(ErrorStoreW &errors, const StrStoreW &f
 
 int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, const StrStoreW &name,
                                   int first, uint32_t flags)
+{
+    // A call from a script runs within its caller's count.
+    if (AllocationBudget::current() == &m_memory)
+        return runUserFunctionDefinitions(result, errors, name, first, flags);
+    return runCountedUserFunction(result, errors, name, first, flags);
+}
+
+int InterpreterW::runCountedUserFunction(VariableStore &result, ErrorStoreW &errors,
+                                         const StrStoreW &name, int first, uint32_t flags)
+{
+    int ran = kRan;
+    bool outOfMemory = false;
+    {
+        AllocationBudget::Scope counted(m_memory);
+        m_memory.clearRefused();
+        m_memory.clearSystemShort();
+        try {
+            ran = runUserFunctionDefinitions(result, errors, name, first, flags);
+        } catch (...) {
+            // The block the limit refused raised whatever the code that asked for it
+            // raises: that ends the call as a script error, not as a fault of the engine.
+            // A block the system had no memory for ends it as out of memory.
+            if (!m_memory.refused()) {
+                if (!m_memory.systemShort())
+                    throw;
+                outOfMemory = true;
+            }
+        }
+        if (m_memory.refused() || outOfMemory) {
+            // The temporaries of the call went back to the pools on the way out: their
+            // buffers go back too, so the memory is free for the rest of the run.
+            giveBackTemporaries();
+        }
+    }
+    if (outOfMemory) {
+        m_memory.clearSystemShort();
+        throw std::bad_alloc();
+    }
+    if (m_memory.refused()) {
+        m_memory.clearRefused();
+        recordMemoryLimit(errors);
+    }
+    return ran;
+}
+
+int InterpreterW::runUserFunctionDefinitions(VariableStore &result, ErrorStoreW &errors,
+                                             const StrStoreW &name, int first, uint32_t flags)
 {
     return scriptCatchSite(u"2011041240", [&] {
         if (m_program == nullptr)

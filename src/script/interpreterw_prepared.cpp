@@ -455,13 +455,13 @@ bool InterpreterW::runPureCall(VariableStore &result, ErrorStoreW &errors, uint3
 {
     // runDirectCall and runBlock for the statements at the start of a body that only
     // compute integers, are literals or are guards ("if ($n < 2) return $n;"):
-    // nothing in them records an error or reads the stop word, and a guard's return
-    // only gives the call its value, so the call scope, the catch sites and the
-    // statement loop have nothing to do. From the first statement that is none of
-    // these, or whose quick forms cannot run (a variable that is not an integer,
-    // nesting close to the limits), the body goes on the general way.
+    // nothing in them records an error, and a guard's return only gives the call its
+    // value, so the call scope, the catch sites and the statement loop have nothing to
+    // do. From the first statement that is none of these, or whose quick forms cannot
+    // run (a variable that is not an integer, nesting close to the limits), the body
+    // goes on the general way. So does a call whose entry has to look at a stop request.
     QvProgramStore &program = *m_program;
-    if (m_stopWord != nullptr || m_deadline != std::chrono::steady_clock::time_point::max())
+    if (stopCheckDue())
         return false;
     const uint32_t cursor = program.getCursor();
     uint32_t resumeAt = 0;

@@ -29,4 +29,8 @@ constexpr char16_t kStopText[] = u"script stopped on request";
 constexpr int32_t kTimeLimitCode = 2025060107;
 constexpr char16_t kTimeLimitText[] = u"script ran past its time limit";
 
+// A call from the host would have held more memory than the host allows its scripts.
+constexpr int32_t kMemoryLimitCode = 2025060108;
+constexpr char16_t kMemoryLimitText[] = u"script ran past its memory limit of ";
+
 } // namespace ScriptGuards

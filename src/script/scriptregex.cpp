@@ -33,7 +33,7 @@ ScriptRegex::ScriptRegex(std::u16string_view pattern, int32_t flags)
     size_t offset = 0;
     m_pattern = Pcre2Pattern::compile(pattern, options, message, offset);
     if (!m_pattern)
-        throw Exception(formatText(u"regular expression error: %s at offset %d in '%s'",
+        throw ScriptRegexError(formatText(u"regular expression error: %s at offset %d in '%s'",
                                    {std::u16string_view(message), int(offset), pattern}));
 }
 
@@ -81,8 +81,8 @@ ScriptRegex::Outcome ScriptRegex::replaceAll(std::u16string_view subject,
         out.assign(subject);
         if (Pcre2Pattern::isLimit(result))
             return Outcome::LimitReached;
-        throw Exception(u"regular expression replacement error: " +
+        throw ScriptRegexError(u"regular expression replacement error: " +
                         Pcre2Pattern::errorText(result));
     }
-    throw Exception(u"regular expression replacement error: the result kept growing");
+    throw ScriptRegexError(u"regular expression replacement error: the result kept growing");
 }

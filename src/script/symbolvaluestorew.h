@@ -105,6 +105,13 @@ public:
     };
 
     size_t count() const;
+    // Visits every variable of the table (not the detached ones).
+    template <class Visit> void forEach(Visit visit)
+    {
+        for (Bucket &bucket : m_buckets)
+            for (const std::shared_ptr<VariableStoreWithName> &variable : bucket)
+                visit(*variable);
+    }
 
 private:
     using Bucket = std::vector<std::shared_ptr<VariableStoreWithName>>;

@@ -231,6 +231,12 @@ void VariableStore::moveFrom(VariableStore &source)
     m_type = type;
 }
 
+void VariableStore::giveBack()
+{
+    setType(kUndefined);
+    m_text = StrStoreW(noBuffer());
+}
+
 void VariableStore::setType(uint8_t type)
 {
     if (m_type > DATATYPE_100)
@@ -356,10 +362,37 @@ double VariableStore::doubleForm() const
     }
 }
 
+std::u16string_view VariableStore::typeDescription() const
+{
+    switch (m_type) {
+    case kUndefined:
+        return u"nothing (undefined)";
+    case kString:
+        return u"a string";
+    case kInteger:
+        return u"an integer";
+    case kDouble:
+        return u"a double";
+    case kNodePointer:
+        return u"a node";
+    case kArray:
+        return u"an array";
+    case kStringSetCase:
+    case kStringSetNoCase:
+        return u"a set";
+    case kLocation:
+        return u"a location";
+    case kFunction:
+        return u"a function";
+    default:
+        return u"a value of an unknown type";
+    }
+}
+
 int32_t VariableStore::addToInt(int32_t delta)
 {
     if (m_type != kInteger) {
-        if (m_type != kUndefined && m_type != kString && m_type != kArray)
+        if (!canStepAsInteger())
             throw Exception(u"2012051701");
         setInt(integerForm());
     }

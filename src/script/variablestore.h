@@ -72,6 +72,8 @@ public:
     // Frees an owned payload and stores the code; codes above 100 get an empty payload.
     void setType(uint8_t type);
     void destruct_DATATYPE_100();
+    // Undefined, with its payload and its text buffer freed.
+    void giveBack();
     // setType(kUndefined) for a value that owns no payload (type 100 or below).
     void setUndefinedPlain() { m_type = kUndefined; }
     // Makes the value a function value that owns a new empty program.
@@ -121,6 +123,13 @@ public:
     // and an array (as 0) become integers first. Any other type throws "2012051701".
     // Returns the new value; the arithmetic wraps.
     int32_t addToInt(int32_t delta);
+    // Whether addToInt takes the value.
+    bool canStepAsInteger() const
+    {
+        return m_type == kInteger || m_type == kUndefined || m_type == kString || m_type == kArray;
+    }
+    // "a double", "an array"...: the type in words, for error messages.
+    std::u16string_view typeDescription() const;
 
     // Conversions in place: the type becomes 2, 3 or 1.
     void toInt();

@@ -6,6 +6,7 @@
 #include "platform/charclass.h"
 #include "platform/formatter.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -310,7 +311,8 @@ void VariableStore::toJsonAt(StrStoreW &out, int depth) const
         out.appendInt(m_payload.integer);
         return;
     case kDouble:
-        out.append(formatGeneral(m_payload.real, 15));
+        // JSON has no infinity or NaN; null is what its readers take.
+        out.append(std::isfinite(m_payload.real) ? formatGeneral(m_payload.real, 15) : u"null");
         return;
     case kArray:
         break;

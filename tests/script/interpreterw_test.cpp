@@ -16,8 +16,10 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using scripttest::text;
@@ -51,6 +53,27 @@ public:
 private:
     TempFolder m_folder;
 };
+
+constexpr int32_t kIsDefined = 94;
+constexpr int32_t kCheckArray = 61;
+
+int32_t failingHandler(InterpreterW &interpreter, QvProgramStore &)
+{
+    InterpreterW::PooledValue held(interpreter); // must come back on the way out
+    throw Exception(u"boom");
+}
+
+// Built-ins whose isDefined fails inside: an internal failure, for the chains of routines.
+const BuiltinTable &failingBuiltins()
+{
+    static const BuiltinTable table = [] {
+        BuiltinTable failing;
+        failing.add(kIsDefined,
+                    {BuiltinResult::Int, failingHandler, nullptr, nullptr, nullptr, nullptr});
+        return failing;
+    }();
+    return table;
+}
 
 using RecordingHost = scripttest::FakeHost;
 
@@ -114,11 +137,12 @@ TEST(InterpreterW, FailuresInLoopBodiesCarryTheWholeChain)
 {
     // A block body is run directly, yet passes the same routines' identifiers.
     const std::pair<const char *, const char *> loops[] = {
-        {"function f() { for ($i = 0; $i < 1; $i++) { $d = 1.5; $d++; } }\n", "2011041237"},
-        {"function f() { $i = 0; while ($i < 1) { $i++; $d = 1.5; $d++; } }\n", "2011041271"},
+        {"function f() { for ($i = 0; $i < 1; $i++) { $d = 0; $d += isDefined('a'); } }\n", "2011041237"},
+        {"function f() { $i = 0; while ($i < 1) { $i++; $d = 0; $d += isDefined('a'); } }\n", "2011041271"},
     };
     for (const auto &[text, loop] : loops) {
         ScriptFixture script(text);
+        script.interpreter.setBuiltins(failingBuiltins());
         try {
             script.run(u"f");
             ADD_FAILURE() << "no exception";
@@ -128,7 +152,7 @@ TEST(InterpreterW, FailuresInLoopBodiesCarryTheWholeChain)
                                       ": Exception: 2011041180: Exception: 2012051810: Exception: "
                                       "2012051807: Exception: 2012051810: Exception: 2012051807: "
                                       "Exception: 2012051706 in InterpreterW::processVariable(): "
-                                      "Exception: 2012051701";
+                                      "Exception: 2012051807: Exception: 2011041261: Exception: boom";
             EXPECT_NE(chain.find(inner), std::string::npos) << chain;
         }
     }
@@ -136,7 +160,8 @@ TEST(InterpreterW, FailuresInLoopBodiesCarryTheWholeChain)
 
 TEST(InterpreterW, FailuresCarryTheChainOfRoutines)
 {
-    ScriptFixture script("function f() { $d = 1.5; $d++; }\n");
+    ScriptFixture script("function f() { $d = 0; $d += isDefined('a'); }\n");
+    script.interpreter.setBuiltins(failingBuiltins());
     try {
         script.run(u"f");
         ADD_FAILURE() << "no exception";
@@ -146,7 +171,8 @@ TEST(InterpreterW, FailuresCarryTheChainOfRoutines)
             << chain;
         EXPECT_NE(chain.find("2012051706 in InterpreterW::processVariable(): Exception: "),
                   std::string::npos);
-        EXPECT_EQ(chain.substr(chain.size() - 10), "2012051701");
+        const std::string innermost = "2011041261: Exception: boom";
+        EXPECT_EQ(chain.substr(chain.size() - innermost.size()), innermost) << chain;
     }
     // The cursor came back and the interpreter runs on.
     ScriptFixture again("function g() { 1; }");
@@ -158,17 +184,19 @@ TEST(InterpreterW, FailuresInCalledOperandsCarryTheWholeChain)
     // A call deep in an expression, in a group and after operators, and an operator
     // failing after calls: the failure passes every evaluation and operator site
     // between the statement and the call, outermost first.
-    ScriptFixture script("function bad() { $d = 1.5; $d++; }\n"
+    ScriptFixture script("function bad() { $d = 0; $d += isDefined('a'); }\n"
                          "function one() { return 1; }\n"
                          "function f() { $r = one() + (2 + bad()); }\n"
                          "function g() { $r = (bad() + one()) + one(); }\n");
+    script.interpreter.setBuiltins(failingBuiltins());
     const std::pair<const char16_t *, const char *> cases[] = {
         {u"f", "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
                "2012051805: Exception: 2012051807: Exception: 2012051807: Exception: "
                "2012051805: Exception: 2012051807: Exception: 2011041239: Exception: "
                "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
                "2012051810: Exception: 2012051807: Exception: 2012051706 in "
-               "InterpreterW::processVariable(): Exception: 2012051701"},
+               "InterpreterW::processVariable(): Exception: 2012051807: Exception: "
+               "2011041261: Exception: boom"},
         {u"g", "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
                "2012051807: Exception: 2011041239: Exception: 2011041240: Exception: "
                "2012051810"},
@@ -196,7 +224,7 @@ TEST(InterpreterW, FailuresInPreparedStatementsCarryTheWholeChain)
 {
     // Returns, ifs and their branches at the start of a body or a loop body run from
     // their prepared form: a failure inside passes the same sites, outermost first.
-    ScriptFixture script("function bad() { $d = 1.5; $d++; }\n"
+    ScriptFixture script("function bad() { $d = 0; $d += isDefined('a'); }\n"
                          "function one() { return 1; }\n"
                          "function viaReturn() { return one() + bad(); }\n"
                          "function viaBranchReturn() { $x = 1; if ($x == 1) return bad() + 1; }\n"
@@ -205,6 +233,7 @@ TEST(InterpreterW, FailuresInPreparedStatementsCarryTheWholeChain)
                          "function viaLoopBody() {\n"
                          "    for ($i = 0; $i < 3; $i++) { if ($i == 1) return one() + bad(); }\n"
                          "}\n");
+    script.interpreter.setBuiltins(failingBuiltins());
     const std::pair<const char16_t *, const char *> cases[] = {
         {u"viaReturn",
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
@@ -212,28 +241,28 @@ TEST(InterpreterW, FailuresInPreparedStatementsCarryTheWholeChain)
          "2012051805: Exception: 2012051807: Exception: 2011041239: Exception: "
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: "
-         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051807: Exception: 2011041261: Exception: boom"},
         {u"viaBranchReturn",
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
          "2012051810: Exception: 2012051807: Exception: 2012051807: Exception: "
          "2011041239: Exception: 2011041240: Exception: 2012051810: Exception: "
          "2012051807: Exception: 2012051810: Exception: 2012051807: Exception: "
-         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051807: Exception: 2011041261: Exception: boom"},
         {u"viaBranchStatement",
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
          "2012051810: Exception: 2012051807: Exception: 2011041239: Exception: "
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: "
-         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051807: Exception: 2011041261: Exception: boom"},
         {u"viaCondition",
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: 2011041248: Exception: "
          "2012051807: Exception: 2012051807: Exception: 2011041239: Exception: "
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: "
-         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051807: Exception: 2011041261: Exception: boom"},
         {u"viaLoopBody",
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: 2011041237: Exception: "
@@ -243,7 +272,7 @@ TEST(InterpreterW, FailuresInPreparedStatementsCarryTheWholeChain)
          "2012051805: Exception: 2012051807: Exception: 2011041239: Exception: "
          "2011041240: Exception: 2012051810: Exception: 2012051807: Exception: "
          "2012051810: Exception: 2012051807: Exception: "
-         "2012051706 in InterpreterW::processVariable(): Exception: 2012051701"},
+         "2012051706 in InterpreterW::processVariable(): Exception: 2012051807: Exception: 2011041261: Exception: boom"},
     };
     for (const auto &[name, chain] : cases) {
         SCOPED_TRACE(scripttest::ascii(name));
@@ -438,30 +467,61 @@ TEST(InterpreterW, LongIndexChainsStopAtTheNestingLimit)
     EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
 }
 
-TEST(InterpreterW, ElementIncrementOfADoubleFails)
+// A step of a value that is no integer is the script's fault: an error it reports, not a
+// failure of the engine.
+TEST(InterpreterW, ElementIncrementOfADoubleIsAScriptError)
 {
-    ScriptFixture script("function f() { $d[0] = 1.5; $d[0]++; }\n");
-    try {
-        script.run(u"f");
-        ADD_FAILURE() << "no exception";
-    } catch (const Exception &failure) {
-        const std::string chain = scripttest::ascii(failure.message());
-        EXPECT_EQ(chain.substr(chain.size() - 10), "2012051701") << chain;
-    }
+    ScriptFixture script("function f() { $d[0] = 1.5; $d[0]++; $after = 1; }\n");
+    script.run(u"f");
+    EXPECT_EQ(script.errors.getCode(), 2012051701);
+    EXPECT_NE(scripttest::ascii(script.errors.getText().view())
+                  .find("operator '++' needs an integer; the variable holds a double"),
+              std::string::npos)
+        << scripttest::ascii(script.errors.getText().view());
+    EXPECT_EQ(script.variable(u"after"), nullptr);
     EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
     EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
 }
 
+// Scripts that grow without end stop at the memory limit with an error naming it; what the
+// call held in temporaries goes back, and the interpreter serves the next call.
+TEST(InterpreterW, MemoryLimitStopsTheCallAndGivesItsMemoryBack)
+{
+    struct Case
+    {
+        const char *name;
+        const char *source;
+    };
+    const std::vector<Case> cases = {
+        {"array", "function grow() { $a = ''; while (1) { $a[] = 'a line of some text'; } }\n"},
+        {"keys", "function grow() { $i = 0; while (1) { $a['key' + $i] = $i; $i++; } }\n"},
+        {"string", "function grow() { $a = 'x'; while (1) { $a = $a + $a; } }\n"},
+        {"append", "function grow() { $a = 'x'; while (1) { $a += $a; } }\n"},
+        {"copies", "function grow() { $a[] = 'x'; while (1) { $a[] = $a; } }\n"},
+    };
+    constexpr size_t kLimit = size_t(16) << 20;
+    for (const Case &test : cases) {
+        ScriptFixture script(std::string(test.source) +
+                             "function release() { unDefine('a'); $x = 1; }\n");
+        script.interpreter.setMemoryLimit(kLimit);
+        // A time limit as a real run has: the limit must be what stops the call.
+        script.interpreter.setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        script.run(u"grow");
+        const std::string message = scripttest::ascii(script.errors.getText().view());
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kMemoryLimitCode) << test.name << ": " << message;
+        EXPECT_NE(message.find("memory limit of 16 MB"), std::string::npos) << test.name << ": " << message;
+        EXPECT_LE(script.interpreter.getMemoryHeld(), int64_t(kLimit)) << test.name;
+        EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0) << test.name;
+        EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0) << test.name;
+        script.run(u"release");
+        EXPECT_FALSE(script.errors.hasError()) << test.name << ": "
+                                               << scripttest::ascii(script.errors.getText().view());
+        EXPECT_LT(script.interpreter.getMemoryHeld(), int64_t(1) << 20) << test.name;
+    }
+}
+
 namespace {
 
-constexpr int32_t kIsDefined = 94;
-constexpr int32_t kCheckArray = 61;
-
-int32_t failingHandler(InterpreterW &interpreter, QvProgramStore &)
-{
-    InterpreterW::PooledValue held(interpreter); // must come back on the way out
-    throw Exception(u"boom");
-}
 
 int32_t countElements(InterpreterW &, ErrorStoreW *, int32_t flags, int32_t check,
                       const VariableStore &value)
@@ -608,21 +668,24 @@ TEST(BuiltinFrame, FormsOfTheCatalogue)
     EXPECT_EQ(BuiltinCatalogue::find(TokenType::kIf), nullptr);
 }
 
-// An invalid pattern fails the statement with the matching built-ins' identifier.
-TEST(StringBuiltins, InvalidPatternsFailWithTheChain)
+// A pattern or replacement PCRE2 refuses is the script's error, naming the built-in; the
+// statement and the call stop there.
+TEST(StringBuiltins, InvalidPatternsAreScriptErrors)
 {
-    ScriptFixture script("function f() { $r = matchRegEx('(', 0, 'x'); }\n"
-                         "function g() { $r = replaceRegEx('x', '[', 'y'); }\n"
-                         "function h() { $r = replaceRegEx('x', 'x', '$9'); }\n");
-    for (const char16_t *name : {u"f", u"g", u"h"}) {
-        try {
-            script.run(name);
-            ADD_FAILURE() << "no exception";
-        } catch (const Exception &failure) {
-            const std::string chain = scripttest::ascii(failure.message());
-            EXPECT_NE(chain.find("2011071700: Exception: regular expression"), std::string::npos)
-                << chain;
-        }
+    ScriptFixture script("function f() { $r = matchRegEx('(', 0, 'x'); $after = 1; }\n"
+                         "function g() { $r = replaceRegEx('x', '[', 'y'); $after = 1; }\n"
+                         "function h() { $r = replaceRegEx('x', 'x', '$9'); $after = 1; }\n");
+    const std::vector<std::pair<const char16_t *, const char *>> cases = {
+        {u"f", "2011071700: matchRegEx(): regular expression error: "},
+        {u"g", "2011071700: replaceRegEx(): regular expression error: "},
+        {u"h", "2011071700: replaceRegEx(): regular expression replacement error: "},
+    };
+    for (const auto &[name, start] : cases) {
+        script.run(name);
+        const std::string message = scripttest::ascii(script.errors.getText().view());
+        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+        EXPECT_NE(message.find("(source: "), std::string::npos) << message;
+        EXPECT_EQ(script.variable(u"after"), nullptr);
         EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0);
         EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0);
     }

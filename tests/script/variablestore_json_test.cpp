@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 
@@ -123,6 +124,14 @@ TEST(VariableStoreJson, WritesTypesAsJson)
     StrStoreW appended(u"x=");
     real.toJson(appended, true);
     EXPECT_EQ(scripttest::text(appended), u"x=0.333333333333333");
+    // JSON has no infinity or NaN: readers take null, also inside an array.
+    VariableStore unwritable;
+    unwritable.setType(VariableStore::kArray);
+    unwritable.array().append().setDouble(std::numeric_limits<double>::infinity());
+    unwritable.array().append().setDouble(-std::numeric_limits<double>::infinity());
+    unwritable.array().append().setDouble(std::numeric_limits<double>::quiet_NaN());
+    unwritable.array().append().setDouble(2.5);
+    EXPECT_EQ(jsonOf(unwritable), u"[null,null,null,2.5]");
 }
 
 // Regression: deep JSON overflowed the stack.

@@ -1,0 +1,2 @@
+tessaline_bench(script_run_bench)
+add_dependencies(script_run_bench tessaline vyxvalidatorV150)
