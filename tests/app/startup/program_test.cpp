@@ -561,8 +561,12 @@ TEST(Program, TheBrowserStartsWhereItsSandboxCannotRun)
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                        QStringLiteral("--disable-gpu --disable-background-networking"));
+    // A first run makes the settings; then the browser panel is turned on, so that the start
+    // shows it and navigates.
+    ASSERT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-Quit")}, QString(),
+                         environment),
+              0);
     {
-        // The browser panel on: the start shows it and navigates.
         RegistryHive hive(QFile::encodeName(settings.filePath(QStringLiteral("registry.reg")))
                               .toStdString(),
                           u"HKEY_CURRENT_USER", RegistryHive::Access::ReadWrite);
@@ -570,11 +574,9 @@ TEST(Program, TheBrowserStartsWhereItsSandboxCannotRun)
             u"Software\\Brindlecote\\Tessaline v4\\Editor\\Interface";
         ASSERT_TRUE(hive.setValue(interfaceKey, u"Flags40", RegistryValue::fromDword(0x2dd2018f)));
         ASSERT_TRUE(hive.setValue(interfaceKey, u"Flags2V45", RegistryValue::fromDword(0x2ab70000)));
-        // Not a first start: no welcome dialog, no tips.
+        // No welcome dialog, no tips.
         ASSERT_TRUE(hive.setValue(interfaceKey, u"Flags5", RegistryValue::fromDword(0x7ffbff00)));
         ASSERT_TRUE(hive.setValue(interfaceKey, u"TipFlags", RegistryValue::fromDword(0x3ffffffd)));
-        ASSERT_TRUE(hive.setValue(u"Software\\Brindlecote\\Tessaline v4",
-                                  u"FirstTimeAfterInstallEditorV150", RegistryValue::fromDword(0)));
         std::u16string error;
         ASSERT_TRUE(hive.flush(error));
     }
