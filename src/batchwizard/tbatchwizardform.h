@@ -98,6 +98,7 @@ public:
     void setFlagWord(uint32_t flags) override { windowFlags = flags; }
     std::optional<uint32_t> openListOptionFlags() override;
     int openListFile(const char16_t *listFile, int mode) override;
+    int addCommandTarget(const char16_t *target) override;
     // From the command queue: start without the Confirm Job dialog, resume or pause.
     void FileStartProcessingClick() override;
     // Runs over the documents (not owned; emptied here); never asks.

@@ -191,6 +191,21 @@ void TBatchWizardForm::addDroppedPaths(const QStringList &paths)
     targetListChanged();
 }
 
+int TBatchWizardForm::addCommandTarget(const char16_t *target)
+{
+    if (isRunning() || target == nullptr || target[0] == 0)
+        return -3;
+    // The open list keeps what it holds (nothing to ask about); one already there stays.
+    const QString text = toQString(target);
+    const bool address = text.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                         text.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    const int added = Job::addTarget(nullptr, &targetList(), target,
+                                     address ? Job::kAddUrl : Job::kAddFolderWithSubfolders, this);
+    resortRows();
+    targetListChanged();
+    return added == Job::kAdded || added == Job::kDuplicate ? 0 : -1;
+}
+
 void TBatchWizardForm::addPathTargets(const QStringList &paths, uint32_t flags)
 {
     // Rows are appended as they come and sorted once at the end.

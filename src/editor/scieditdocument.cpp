@@ -816,6 +816,10 @@ bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
         host.SendScintilla(redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO) == 0)
         return false;
     const QuietStep step = *m_quietStep;
+    if (step.manyChanges) {
+        replayManyChanges(view, redo);
+        return true;
+    }
     const int64_t shownBytes = redo ? step.removedBytes : step.insertedBytes;
     const int64_t comingBytes = redo ? step.insertedBytes : step.removedBytes;
     const int64_t length = host.SendScintilla(Sci::SCI_GETLENGTH);
@@ -867,6 +871,33 @@ bool SciEditDocument::replayQuietStep(QsciScintilla &view, bool redo)
     return true;
 }
 
+void SciEditDocument::replayManyChanges(QsciScintilla &view, bool redo)
+{
+    QsciScintilla &host = *m_host;
+    const std::string before(utf8Text());
+    {
+        QuietChange quiet(host, m_views, false);
+        if (redo)
+            view.QsciScintilla::redo();
+        else
+            view.QsciScintilla::undo();
+    }
+    updateModified();
+    const std::string_view after = utf8Text();
+    const SharedEnds unchanged = sharedEnds(before, after);
+    const std::string_view removed = std::string_view(before).substr(
+        unchanged.head, before.size() - unchanged.head - unchanged.tail);
+    const int64_t changeFrom = int64_t(unchanged.head);
+    const int64_t insertedBytes = int64_t(after.size() - unchanged.head - unchanged.tail);
+    // The text before the stretch is as it was: its offset is the same in both.
+    const int32_t offset = utf16OffsetOfPosition(host, changeFrom);
+    const auto removedUnits = int32_t(utf8ToUtf16(removed).size());
+    const long removedBreaks = long(std::count(removed.begin(), removed.end(), '\n'));
+    m_quietStep->undone = !redo;
+    quietlyReplaced(changeFrom, offset, removedUnits, removedBreaks, insertedBytes,
+                    removed.size() == before.size());
+}
+
 void SciEditDocument::attachView(QsciScintilla *view)
 {
     if (view != nullptr && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
@@ -914,6 +945,11 @@ void SciEditDocument::endCompoundEdit()
         return;
     --m_compoundDepth;
     m_host->SendScintilla(Sci::SCI_ENDUNDOACTION);
+    // Any change after it forgets it again.
+    if (m_compoundDepth == 0 && m_changesInStep >= kQuietStepChanges) {
+        m_quietStep = QuietStep();
+        m_quietStep->manyChanges = true;
+    }
 }
 
 bool SciEditDocument::canUndo() const

@@ -84,10 +84,11 @@ public:
     // their places). Replacing the whole text is the quickest way for a change of most of it.
     // False, with nothing changed, when read-only or out of range.
     [[nodiscard]] bool replaceUtf8(int64_t from, int64_t to, std::string_view bytes);
-    // Undoes (redo: redoes) in the view the last such replacement when it is the step next in
-    // line, with notices held back as there, the view's caret and selection ending where its own
-    // undo puts them; false, with nothing done, when the step is another one (the view's own
-    // undo then does it).
+    // Undoes (redo: redoes) in the view the last such replacement, or the last compound edit of
+    // at least kQuietStepChanges changes, when it is the step next in line, with notices held
+    // back as there (each change's notice would cost every control a count of the text before
+    // it), the view's caret and selection ending where its own undo puts them; false, with
+    // nothing done, when the step is another one (the view's own undo then does it).
     bool replayQuietStep(QsciScintilla &view, bool redo);
     // The views showing the document (EditorView registers itself), told of such changes.
     void attachView(QsciScintilla *view);
@@ -95,6 +96,7 @@ public:
     // The longest line in UTF-16 units (kept until the text changes).
     int32_t longestLineLength() const;
 
+    static constexpr int kQuietStepChanges = 64;
     static constexpr int64_t kLongLineLimit = 100000;
     // The control wraps a hundred lines or more in each step of its background work: short
     // pieces keep each step a brief pause of the window.
@@ -191,7 +193,13 @@ private:
         int64_t insertedBytes = 0;
         SharedEnds unchanged; // what both texts share at the ends of the step
         bool undone = false; // undone, so that it is next in line for redo
+        // A compound edit of many changes instead (a replace-all made one by one): its stretch
+        // is found when it is replayed.
+        bool manyChanges = false;
     };
+    // Replays such a step of many changes with the notices held back, then tells the clients
+    // of the stretch from its first to its last change as one replacement.
+    void replayManyChanges(QsciScintilla &view, bool redo);
     std::optional<QuietStep> m_quietStep;
     bool m_loading = false;             // notices are not passed on while a load replaces the text
     mutable bool m_piecesStale = false; // the text changed since the pieces were cut

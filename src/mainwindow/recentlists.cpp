@@ -2,6 +2,8 @@
 
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
+#include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
 
 namespace {
@@ -23,6 +25,21 @@ StringArrayStoreW *recentFoldersList()
     return (prg != nullptr && prg->interfaceSettings != nullptr)
                ? &prg->interfaceSettings->recentFolders
                : nullptr;
+}
+
+bool loadRecentLists()
+{
+    StringArrayStoreW *files = recentFilesList();
+    StringArrayStoreW *folders = recentFoldersList();
+    if (files == nullptr || folders == nullptr)
+        return false;
+    QvRegistryExW &registry = sharedRegistry();
+    bool read = files->loadFromRegistry(&registry, RegistryRoot::CurrentUser, kRecentFilesKey,
+                                        kRecentListEntries, 0);
+    read &= folders->loadFromRegistry(&registry, RegistryRoot::CurrentUser, kRecentFoldersKey,
+                                      kRecentListEntries, 0);
+    registry.closeKey();
+    return read;
 }
 
 bool addToRecentLists(const StrStoreW &path, int32_t codePage)

@@ -40,6 +40,7 @@
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/paneldock.h"
 #include "mainwindow/printcommands.h"
+#include "mainwindow/recentlists.h"
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/shellpanels.h"
 #include "app/windows/backingstorewarmup.h"
@@ -476,6 +477,8 @@ void TVYXQEForm::setUpTabControls()
     m_documentTabs = tabs.get();
     m_tabs = std::move(tabs);
     bindDocumentCommands();
+    if (!loadRecentLists())
+        std::fprintf(stderr, "tessaline: the recent lists could not be read\n");
     m_documentTabs->BuildRecentFilesMenu();
 }
 

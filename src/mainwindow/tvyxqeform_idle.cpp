@@ -19,6 +19,7 @@
 #include "foundation/qvregistryexw.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/commandenablement.h"
+#include "mainwindow/recentlists.h"
 #include "model/fileinfoclass.h"
 #include "platform/charclass.h"
 
@@ -38,7 +39,6 @@ constexpr uint32_t kIdleCounterLimit = 50;
 constexpr uint32_t kLoadConfigurationPass = 2;
 constexpr uint32_t kWelcomeTimerPass = 3;
 constexpr int kCheckForUpdatesTick = 12; // one hour after the start
-constexpr int kRecentListLength = 15;
 constexpr uint32_t kLongLineNotice = 0x400000; // TipFlags
 constexpr uint32_t kFlags2AutomaticLinkCheck = 0x800000;
 
@@ -259,12 +259,10 @@ void TVYXQEForm::FiveMinuteTimerTimer()
     ++m_fiveMinuteTicks;
     interfaceclass &settings = *prg->interfaceSettings;
     QvRegistryExW &registry = sharedRegistry();
-    bool saved = settings.recentFiles.saveToRegistry(
-        &registry, RegistryRoot::CurrentUser,
-        u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen", kRecentListLength, 0);
-    saved &= settings.recentFolders.saveToRegistry(
-        &registry, RegistryRoot::CurrentUser,
-        u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReopenFolders", kRecentListLength, 0);
+    bool saved = settings.recentFiles.saveToRegistry(&registry, RegistryRoot::CurrentUser,
+                                                     kRecentFilesKey, kRecentListEntries, 0);
+    saved &= settings.recentFolders.saveToRegistry(&registry, RegistryRoot::CurrentUser,
+                                                   kRecentFoldersKey, kRecentListEntries, 0);
     SaveLastOpenFiles(2);
     SaveScratchPads(m_editor.context);
     if (BatchWizardServices *wizard = batchWizardServices())

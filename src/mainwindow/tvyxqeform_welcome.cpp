@@ -2,6 +2,7 @@
 
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
+#include "app/startup/startupservices.h"
 #include "app/settings/interfaceclass.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
@@ -10,9 +11,11 @@
 #include "editor/editorview.h"
 #include "mainwindow/actionid.h"
 #include "mainwindow/commandrouter.h"
+#include "mainwindow/tipform.h"
 #include "validator/vyx_api.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -20,6 +23,7 @@ namespace {
 
 constexpr uint32_t kFlags5Welcome = 0x40000;
 constexpr int kWelcomeRetryMs = 10000;
+constexpr int kWelcomeAfterTipsMs = 100;
 constexpr uint32_t kQuestionIcon = 32;
 constexpr uint32_t kInformationIcon = 64;
 
@@ -35,12 +39,37 @@ void showPressF6(QWidget *owner)
                    u"Don't forgot, after the document is opened, just press F6 to validate it.");
 }
 
+// The shown tips window or one-time notice, if any.
+QDialog *openTipWindow()
+{
+    QWidget *tips = tipWindow() != nullptr ? tipWindow()->widget() : nullptr;
+    for (QWidget *window : {tips, static_cast<QWidget *>(TQvTipForm::currentNotice())})
+        if (auto *dialog = qobject_cast<QDialog *>(window); dialog != nullptr && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
 } // namespace
 
 void TVYXQEForm::WelcomeTimerTimer()
 {
     if (!isProgramRunning() || m_welcomeTimer == nullptr)
         return;
+    // The tips and notices stay on top: a modal dialog under one would leave neither
+    // answerable. The dialog comes once such a window has closed.
+    if (QDialog *onTop = openTipWindow()) {
+        m_welcomeTimer->stop();
+        connect(
+            onTop, &QDialog::finished, this,
+            [this] {
+                if (m_welcomeTimer != nullptr) {
+                    m_welcomeTimer->setInterval(kWelcomeAfterTipsMs);
+                    m_welcomeTimer->start();
+                }
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
     // The dialog waits until an editor view of this window has the focus, so that it never
     // covers the splash window or a start-up message.
     QWidget *focused = focusWidget();
@@ -60,7 +89,9 @@ void TVYXQEForm::ShowWelcomeDialog()
     QvTDInfo extras(this);
     useCommandLinks(extras);
     extras.verification().setString(u"&Show this at startup");
-    extras.verificationState = (settings.Flags5 & kFlags5Welcome) ? 1 : 0;
+    // The box takes the check box's first state from the flags.
+    if (settings.Flags5 & kFlags5Welcome)
+        extras.flags |= QvTDInfo::kVerificationChecked;
     extras.AddButton(u"&Continue using Tessaline Professional");
     extras.AddButton(u"View &Getting Started Documentation");
     extras.AddButton(u"Validate a &URL");

@@ -1,5 +1,7 @@
 #include "webengine/webenginebrowser.h"
 
+#include "webengine/enginesandbox.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,8 @@ protected:
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder)
 {
+    // The first profile starts the engine.
+    prepareEngineSandbox();
     if (profileFolder.isEmpty()) {
         m_profile = new QWebEngineProfile();
     } else {

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -468,6 +469,32 @@ TEST_F(BatchWizardWindow, CommandLineShowsTheListAndStartsNothing)
     EXPECT_EQ(wizard().currentListFile.view(), u(list));
     EXPECT_FALSE(created->isBusy());
     EXPECT_EQ(created->windowFlags.load() & TBatchWizardForm::kWindowRunning, 0u);
+}
+
+// A folder or a web address after "-b" (handed over by a second start) joins the open list as a
+// target: the list, changed and unsaved, stays open and nothing is asked.
+TEST_F(BatchWizardWindow, CommandLineFolderOrAddressBecomesATarget)
+{
+    form->addDroppedPaths({q(folder.file("kept.html"))});
+    std::filesystem::create_directories(folder.file("site"));
+    ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
+    for (const std::u16string &target :
+         {u(folder.file("site")), std::u16string(u"https://127.0.0.1:9/pages/")})
+        prg->runtime->postCommand((u"-b0x " + target).c_str(), volatileclass::kCommandAppend);
+    ProcessQueuedCommands();
+    EXPECT_TRUE(presenter.dialogs.empty()) << presenter.dialogs.front().title.toStdString();
+    const std::vector<std::pair<std::u16string, uint32_t>> targets = contentsOf(form->targetList());
+    ASSERT_EQ(targets.size(), 3u);
+    std::map<std::u16string, uint32_t> flags(targets.begin(), targets.end());
+    EXPECT_TRUE(flags.count(u(folder.file("kept.html"))));
+    ASSERT_TRUE(flags.count(u(folder.file("site"))));
+    EXPECT_TRUE(flags[u(folder.file("site"))] & Target::kFolder);
+    EXPECT_TRUE(flags[u(folder.file("site"))] & Target::kSubfolders);
+    ASSERT_TRUE(flags.count(u"https://127.0.0.1:9/pages/"));
+    EXPECT_TRUE(flags[u"https://127.0.0.1:9/pages/"] & Target::kUrl);
+    EXPECT_EQ(model().rowCount(), 3);
+    EXPECT_FALSE(form->targetList().isUnchanged());
+    EXPECT_FALSE(form->isBusy());
 }
 
 TEST_F(BatchWizardWindow, OpenAndSaveThroughTheirDialogsAndTheRecentLists)

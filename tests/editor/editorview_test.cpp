@@ -739,3 +739,51 @@ TEST(EditorView, WrapsOnlyWhileShown)
     EXPECT_EQ(topLine(), top);
     EXPECT_TRUE(lineOnScreen(250));
 }
+
+// Undo and redo of a compound edit of many changes (a Replace All made one by one) give the
+// texts back exactly, and the clients hear of the changed stretch once, not of every change:
+// each change's notice costs every control a count of the text before it.
+TEST(EditorView, ManyChangesInOneStepUndoAndRedoAsOneStretch)
+{
+    std::string original;
+    for (int line = 0; line < 200; ++line)
+        original += "caf\xC3\xA9 <span class=\"pre\">name" + std::to_string(line) + "</span> end\n";
+    auto document = documentWith(original);
+    EditorView view;
+    view.setEditDocument(document);
+    struct Notices : EditDocumentClient
+    {
+        void textChanged(EditDocument &, int32_t, int32_t, int32_t) override { ++count; }
+        int count = 0;
+    } notices;
+    document->addClient(&notices);
+    {
+        CompoundEdit edit(*document);
+        // From the back, as a replace-all makes them.
+        for (int line = 199; line >= 0; --line) {
+            const int32_t start = document->lineStart(line) + 5;
+            ASSERT_TRUE(document->removeText(start, 18));
+            ASSERT_TRUE(document->insertText(start, u"<code>"));
+        }
+    }
+    const std::string replaced(document->utf8Text());
+    const int32_t replacedCount = document->charCount();
+    EXPECT_EQ(notices.count, 400);
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        notices.count = 0;
+        redo ? view.redo() : view.undo();
+        EXPECT_LE(notices.count, 2);
+        const std::string &expected = redo ? replaced : original;
+        EXPECT_EQ(document->utf8Text(), expected);
+        const auto fresh = documentWith(expected);
+        EXPECT_EQ(document->charCount(), fresh->charCount());
+        EXPECT_EQ(document->lineCount(), fresh->lineCount());
+        EXPECT_EQ(document->lineStart(150), fresh->lineStart(150));
+    }
+    EXPECT_EQ(document->charCount(), replacedCount);
+    view.undo();
+    EXPECT_EQ(document->utf8Text(), original);
+    EXPECT_FALSE(document->isModified());
+    document->removeClient(&notices);
+}

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "app/prgclass.h"
+#include "app/settings/settingsregistry.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
 #include "appfakes/scriptedpresenter.h"
 #include "editor/editorinstallation.h"
+#include "foundation/qvregistryexw.h"
+#include "foundation/stringarraystorew.h"
+#include "mainwindow/recentlists.h"
 #include "mainwindow/tvyxqeform.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,11 @@ protected:
     {
         root = std::make_unique<prgclass>();
         prepareRuntime(*prg->runtime);
+        // The window reads the recent lists earlier tests left in the settings: each test
+        // starts without any, as from a fresh settings folder.
+        for (const char16_t *key : {kRecentFilesKey, kRecentFoldersKey})
+            StringArrayStoreW().saveToRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, key,
+                                               kRecentListEntries, 0);
         form = std::make_unique<TVYXQEForm>(editor);
         CloseSplashWindow();
         // What the first idle pass sets: the status bar follows the documents from then on.

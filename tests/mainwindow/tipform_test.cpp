@@ -3,13 +3,17 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
+#include "app/startup/commandqueue.h"
 #include "appfakes/scripteddialogs.h"
+#include "editor/editorview.h"
 #include "mainwindow/noticepolicy.h"
 #include "mainwindow/tipform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -179,4 +183,51 @@ TEST_F(NoticeTest, TheTipsOpenOnTheTipAfterTheLastOneAndWrap)
     tips->NotAgainCheckBox->setChecked(false);
     tips->OKBtn->click();
     EXPECT_EQ(prg->interfaceSettings->TipFlags & 0x2, 0u);
+}
+
+// A first start: the tips (on top) come first; the welcome dialog waits until they have closed,
+// so each is answerable in turn. Its "&Show this at startup" shows the stored option, and an
+// answer that leaves it alone keeps it.
+TEST_F(NoticeTest, TheWelcomeDialogComesAfterTheTipsAndKeepsItsOption)
+{
+    constexpr uint32_t kWelcomeBit = 0x40000;
+    prg->interfaceSettings->Flags5 |= kWelcomeBit;
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto focusEditor = [&] {
+        form->activateWindow();
+        form->editView(0)->setFocus();
+        return QTest::qWaitForWindowActive(form.get()) &&
+               QApplication::focusWidget() == form->editView(0);
+    };
+    // The tips come from the command the window queued as it was made.
+    prg->interfaceSettings->TipFlags |= 0x2;
+    ProcessQueuedCommands();
+    ASSERT_NE(tipWindow(), nullptr);
+    auto *tips = static_cast<TQvTipForm *>(tipWindow()->widget());
+    ASSERT_TRUE(tips->isVisible());
+    ASSERT_TRUE(focusEditor());
+    form->StartWelcomeTimer();
+    form->WelcomeTimerTimer();
+    EXPECT_TRUE(presenter.dialogs.empty()) << "no modal dialog under the tips";
+    ASSERT_NE(form->welcomeTimer(), nullptr);
+
+    const QString before = tips->windowTitle();
+    tips->NextTipButton->click();
+    EXPECT_NE(tips->windowTitle(), before);
+    ASSERT_TRUE(focusEditor());
+    tips->OKBtn->click();
+    EXPECT_FALSE(tips->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !presenter.dialogs.empty(); }, 5000));
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Welcome!"));
+    EXPECT_TRUE(presenter.dialogs[0].verificationChecked);
+    EXPECT_NE(prg->interfaceSettings->Flags5 & kWelcomeBit, 0u) << "Cancel left the option on";
+
+    // Unticked, it shows unticked.
+    prg->interfaceSettings->Flags5 &= ~kWelcomeBit;
+    form->ShowWelcomeDialog();
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    EXPECT_FALSE(presenter.dialogs[1].verificationChecked);
+    EXPECT_EQ(prg->interfaceSettings->Flags5 & kWelcomeBit, 0u);
 }

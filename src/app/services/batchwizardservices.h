@@ -36,6 +36,9 @@ public:
     virtual std::optional<uint32_t> openListOptionFlags() = 0;
     // Mode 4 the given file, 2 the last list; 0 on success.
     virtual int openListFile(const char16_t *listFile, int mode) = 0;
+    // A folder (its subfolders included) or web address given to a "-b" command joins the open
+    // target list; 0 when it is there.
+    virtual int addCommandTarget(const char16_t * /*target*/) { return -1; }
     virtual void FileStartProcessingClick() = 0;
     // Runs the wizard on the open documents of the list (not owned; emptied by the next
     // hand-over); option 1: no confirmation question. Nothing while a run is going on.

@@ -133,6 +133,13 @@ void linkCheckProgress(StrStoreW &arguments)
         wizard->updateStatusBar(status.getString(), 2);
 }
 
+bool isFolderOrAddress(const StrStoreW &path)
+{
+    return compareNoCaseN(path.getString(), u"http:", 5) == 0 ||
+           compareNoCaseN(path.getString(), u"https:", 6) == 0 ||
+           QFileInfo(toQString(path)).isDir();
+}
+
 // Returns true when the pass must stop.
 bool batchWizardRun(const StrStoreW &word, StrStoreW &arguments)
 {
@@ -158,7 +165,12 @@ bool batchWizardRun(const StrStoreW &word, StrStoreW &arguments)
             prg->batchWizard->tool = 1;
     }
     wizard->updateStatusBar(nullptr, 1);
-    if (hasList && wizard->openListFile(listFile.getString(), 4) == 0 && start) {
+    if (!hasList)
+        return false;
+    // A folder or a web address is a target, as the command without a window takes it.
+    const int opened = isFolderOrAddress(listFile) ? wizard->addCommandTarget(listFile.getString())
+                                                   : wizard->openListFile(listFile.getString(), 4);
+    if (opened == 0 && start) {
         wizard->FileStartProcessingClick();
         return true;
     }

@@ -389,8 +389,13 @@ void installQuitSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = read(quitSignalPipe[0], &byte, 1);
-        if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->shuttingDown)
-            prg->runtime->postCommand(u"-Quit", volatileclass::kCommandAppendUnique);
+        if (prg == nullptr || prg->runtime == nullptr || prg->runtime->shuttingDown)
+            return;
+        // Before the main window exists only a start-up question can be waiting (nothing is
+        // open to lose), and no queue runs behind it: the program ends here.
+        if (mainWindowServices() == nullptr)
+            EndWithoutTeardown(0);
+        prg->runtime->postCommand(u"-Quit", volatileclass::kCommandAppendUnique);
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

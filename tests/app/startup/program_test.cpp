@@ -1,5 +1,6 @@
 #include "app/startup/instancechannel.h"
 #include "foundation/qvregistryexw.h"
+#include "foundation/stringarraystorew.h"
 #include "platform/addresssanitizer.h"
 #include "platform/registryhive.h"
 
@@ -18,7 +19,10 @@
 #include <optional>
 #include <string>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <unistd.h>
 #include "testpaths.h"
 
 // These start the real program. The test's environment (a private registry,
@@ -471,4 +475,130 @@ TEST(Program, SettingsOfARunAreThereAtTheNextStart)
     EXPECT_EQ(dword(editorKey, u"ProgramRuns"), 2);
     EXPECT_EQ(dword(validatorKey, u"Integer4003"), timeLimit + 7);
     EXPECT_EQ(dword(validatorKey, u"Integer4005"), 4) << "the library's other values stay";
+}
+
+namespace {
+
+// Whether the process has its handler for sig installed.
+bool catchesSignal(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+// Serves this process's events until ready() or the process ended; false when it ended or the
+// time ran out first.
+bool waitWhileRunning(QProcess &process, const std::function<bool()> &ready)
+{
+    const QDeadlineTimer deadline(kProgramDeadlineMs);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        if (ready())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
+}
+
+} // namespace
+
+// A signal ends a start that waits on a question before its main window ("Run another
+// instance?"): no quit can wait behind the box, and the running editor is handed nothing.
+TEST(Program, TerminationEndsAStartWaitingOnAQuestion)
+{
+    setInterfaceFlag2(0x2ab70000 | 0x10000000); // asks before a second editor starts
+    FakeEditor running;
+    ASSERT_TRUE(running.listening);
+    QProcess second;
+    second.setProgram(programPath());
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start();
+    ASSERT_TRUE(second.waitForStarted(kProgramDeadlineMs));
+    ASSERT_TRUE(waitWhileRunning(second, [&] { return catchesSignal(second.processId(), SIGTERM); }));
+    // Time to reach the question; a signal that comes sooner must end it all the same.
+    QDeadlineTimer settle(1500);
+    while (!settle.hasExpired() && second.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.terminate();
+    EXPECT_EQ(finish(second), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(running.received.isEmpty()) << running.received.join(u' ').toStdString();
+    setInterfaceFlag2(0x2ab70000);
+}
+
+// The recent files are read at start: a run that opens none keeps the list it found.
+TEST(Program, TheRecentFilesOfAnEarlierRunStay)
+{
+    const char16_t *key = u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen";
+    {
+        StringArrayStoreW files;
+        files.addStringEx2(u"/pages/earlier.html", StringArrayStoreW::kPtrText, nullptr, 0);
+        QvRegistryExW registry(false);
+        ASSERT_TRUE(files.saveToRegistry(&registry, RegistryRoot::CurrentUser, key, 15, 3));
+        ASSERT_TRUE(registry.close());
+    }
+    EXPECT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-Quit")}), 0);
+    StringArrayStoreW files;
+    QvRegistryExW registry(false);
+    ASSERT_TRUE(files.loadFromRegistry(&registry, RegistryRoot::CurrentUser, key, 15, 0));
+    registry.close();
+    ASSERT_EQ(files.getInArray(), 1u);
+    EXPECT_EQ(files.entry(0)->text().view(), u"/pages/earlier.html");
+}
+
+// Where the browser engine's sandbox cannot run (as root, as CI runs), the browser starts
+// without it and says so; the program goes on.
+TEST(Program, TheBrowserStartsWhereItsSandboxCannotRun)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QProcessEnvironment environment = withSettingsFolder(settings.path());
+    for (const char *name : {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--disable-gpu --disable-background-networking"));
+    // A first run makes the settings; then the browser panel is turned on, so that the start
+    // shows it and navigates.
+    ASSERT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-Quit")}, QString(),
+                         environment),
+              0);
+    {
+        RegistryHive hive(QFile::encodeName(settings.filePath(QStringLiteral("registry.reg")))
+                              .toStdString(),
+                          u"HKEY_CURRENT_USER", RegistryHive::Access::ReadWrite);
+        const std::u16string interfaceKey =
+            u"Software\\Brindlecote\\Tessaline v4\\Editor\\Interface";
+        ASSERT_TRUE(hive.setValue(interfaceKey, u"Flags40", RegistryValue::fromDword(0x2dd2018f)));
+        ASSERT_TRUE(hive.setValue(interfaceKey, u"Flags2V45", RegistryValue::fromDword(0x2ab70000)));
+        // No welcome dialog, no tips.
+        ASSERT_TRUE(hive.setValue(interfaceKey, u"Flags5", RegistryValue::fromDword(0x7ffbff00)));
+        ASSERT_TRUE(hive.setValue(interfaceKey, u"TipFlags", RegistryValue::fromDword(0x3ffffffd)));
+        std::u16string error;
+        ASSERT_TRUE(hive.flush(error));
+    }
+    QProcess editor;
+    editor.setProcessEnvironment(environment);
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.setProgram(programPath());
+    editor.start();
+    ASSERT_TRUE(editor.waitForStarted(kProgramDeadlineMs));
+    const auto engineChildren = [&] {
+        QProcess list;
+        list.start(QStringLiteral("pgrep"), {QStringLiteral("-P"),
+                                             QString::number(editor.processId()),
+                                             QStringLiteral("-f"), QStringLiteral("WebEngine")});
+        list.waitForFinished();
+        return list.exitCode() == 0;
+    };
+    EXPECT_TRUE(waitWhileRunning(editor, engineChildren)) << "the engine's processes started";
+    editor.terminate(); // ends the editor as a quit does
+    QString output;
+    EXPECT_EQ(finish(editor, &output), 0) << output.toStdString();
+    if (::geteuid() == 0)
+        EXPECT_EQ(output.count(QStringLiteral("the browser runs without its sandbox")), 1)
+            << output.toStdString();
 }
