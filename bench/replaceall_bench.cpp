@@ -102,8 +102,9 @@ int main(int argc, char **argv)
     std::ofstream(path, std::ios::binary) << text;
     const std::u16string units = QString::fromStdString(text).toStdU16String();
 
-    std::vector<bench::Sample> ours, sed, bare, undo;
+    std::vector<bench::Sample> ours, single, sed, bare, undo;
     bool undoneExactly = true;
+    bool sameOnOneThread = true;
     size_t replaced = 0;
     size_t pieces = 0;
     double replacePause = 0;
@@ -122,11 +123,15 @@ int main(int argc, char **argv)
         editor.show();
         QApplication::processEvents();
         PauseWatch pauses;
-        ours.push_back(bench::measure([&] {
-            // As Replace All without questions: the matching reads a copy of the document's
-            // bytes beside the window and builds the replaced text; the edit is one change and
-            // one undo step; then the view catches up.
+        // As Replace All without questions: the matching reads a copy of the document's bytes
+        // beside the window and builds the replaced text; the edit is one change and one undo
+        // step; then the view catches up. threads 0: the processors the run may use.
+        const auto replaceAll = [&](unsigned threads, size_t &count, size_t &piecesUsed,
+                                    double &longestPause) {
             SearchEngine engine;
+            ReplaceSplit split;
+            split.threads = threads;
+            engine.setSplit(split);
             SearchSpec spec;
             spec.text = u"the";
             spec.wholeWords = true;
@@ -135,15 +140,14 @@ int main(int argc, char **argv)
             if (!engine.prepare(spec, error))
                 return;
             pauses.start();
-            size_t count = 0;
             if (replaceAllInEditorDocument(document, engine, 0, document.utf8Text().size(), u"a",
                                            count) != ReplaceAllEnd::Replaced)
                 count = 0;
-            replaced = count;
-            pieces = engine.lastPieces();
+            piecesUsed = engine.lastPieces();
             QApplication::processEvents();
-            replacePause = std::max(replacePause, pauses.stop());
-        }));
+            longestPause = std::max(longestPause, pauses.stop());
+        };
+        ours.push_back(bench::measure([&] { replaceAll(0, replaced, pieces, replacePause); }));
         // Undo as the Edit menu does it, through the view; the window catches up.
         undo.push_back(bench::measure([&] {
             pauses.start();
@@ -151,6 +155,18 @@ int main(int argc, char **argv)
             QApplication::processEvents();
             undoPause = std::max(undoPause, pauses.stop());
         }));
+        if (document.utf8Text() != text)
+            undoneExactly = false;
+        // The same on one thread, as the peers below run.
+        size_t singleReplaced = 0;
+        size_t singlePieces = 0;
+        double singlePause = 0;
+        single.push_back(
+            bench::measure([&] { replaceAll(1, singleReplaced, singlePieces, singlePause); }));
+        if (singleReplaced != replaced || singlePieces != 1)
+            sameOnOneThread = false;
+        editor.undo();
+        QApplication::processEvents();
         if (document.utf8Text() != text)
             undoneExactly = false;
         bool ok = true;
@@ -179,17 +195,26 @@ int main(int argc, char **argv)
         }));
     }
     std::printf("replacements: ours %zu, bare PCRE2 %d\n", replaced, bareCount);
-    std::printf("our matching ran in %zu piece(s) at once\n", pieces);
+    std::printf("our matching ran in %zu piece(s) at once, on as many threads; sed -E and "
+                "pcre2_substitute run on one thread, and so does our second run\n",
+                pieces);
+    std::printf("the same replacements on one thread: %s\n", sameOnOneThread ? "yes" : "NO");
     std::printf("longest time the window's events waited: replace all %.0f ms, undo %.0f ms\n",
                 replacePause * 1000, undoPause * 1000);
-    bench::printMedians("editor replace all (search + document edit)", ours);
+    const std::string threaded = "editor replace all, " + std::to_string(pieces) + " threads";
+    bench::printMedians(threaded.c_str(), ours);
+    bench::printMedians("editor replace all, one thread", single);
     bench::printMedians("undo of the editor's replace all", undo);
     std::printf("undo gave the text back byte for byte: %s\n", undoneExactly ? "yes" : "NO");
-    bench::printMedians("sed -E", sed);
-    bench::printMedians("bare pcre2_substitute", bare);
-    std::printf("ratio (editor replace all / sed -E): %.2f\n",
+    bench::printMedians("sed -E (one thread)", sed);
+    bench::printMedians("bare pcre2_substitute (one thread)", bare);
+    std::printf("ratio (editor replace all on %zu threads / sed -E): %.2f\n", pieces,
                 bench::medianWall(ours) / bench::medianWall(sed));
-    std::printf("ratio (editor replace all / bare pcre2_substitute): %.2f\n",
-                bench::medianWall(ours) / bench::medianWall(bare));
-    return replaced > 0 && undoneExactly ? 0 : 1;
+    std::printf("ratio (editor replace all on %zu threads / bare pcre2_substitute): %.2f\n",
+                pieces, bench::medianWall(ours) / bench::medianWall(bare));
+    std::printf("ratio (editor replace all on one thread / sed -E): %.2f\n",
+                bench::medianWall(single) / bench::medianWall(sed));
+    std::printf("ratio (editor replace all on one thread / bare pcre2_substitute): %.2f\n",
+                bench::medianWall(single) / bench::medianWall(bare));
+    return replaced > 0 && undoneExactly && sameOnOneThread ? 0 : 1;
 }
