@@ -1,11 +1,11 @@
-// Peak memory of headless batch runs that write their report, over 1,000, 4,000 and 10,000
+// Peak memory of headless batch runs that write their report, over 1,000, 3,000 and 6,000
 // targets: hard links, under distinct names, to the pages make_batch_corpus.py writes. What a
 // run holds per target (the target, its report part until its page is written) shows as the
 // growth of the peak between the sizes, and as the ratio of the largest run's peak to the
-// smallest's (near 1 when memory stays bounded, up to 10 if it grew in step with the targets).
+// smallest's (near 1 when memory stays bounded, up to 6 if it grew in step with the targets).
 //
-// Usage: batch_report_memory_bench [workers] [sizes...]   (defaults: the processors; 1000 4000
-// 10000)
+// Usage: batch_report_memory_bench [workers] [sizes...]   (defaults: the processors; 1000 3000
+// 6000)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
-        sizes = {1000, 4000, 10000}; // within a minute on a busy machine
+        sizes = {1000, 3000, 6000}; // within a minute on a busy machine
     if (workers <= 0) {
         std::fprintf(stderr, "usage: batch_report_memory_bench [workers] [sizes...]\n");
         return 64;
