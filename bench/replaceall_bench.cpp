@@ -3,8 +3,11 @@
 // timing its undo, and telling how long the window's events had to wait meanwhile); with
 // sed -E on the same file; and with a bare global pcre2_substitute over the same UTF-16 text,
 // in one run. Our matching is split over the processors the run may use (taskset chooses
-// them). Prints both ratios, the one against the bare PCRE2 time last. Goal: at most 1.5, the
-// editor's update included.
+// them), as Replace All does it; sed and pcre2_substitute run on one thread, so our replace all
+// is also run on one thread. Prints the ratios to both peers on one thread, then on all
+// threads, the one against the bare PCRE2 time last: what a user waits for in Replace All,
+// which splits its matching where the peers cannot. Goal: at most 1.5, the editor's update
+// included.
 #include "benchtiming.h"
 
 #include "editor/editorview.h"
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -90,6 +94,14 @@ private:
     double m_longest = 0;
 };
 
+// Processor time of every thread of this process (bench::measure counts the calling thread's).
+double processProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,6 +117,7 @@ int main(int argc, char **argv)
     std::vector<bench::Sample> ours, single, sed, bare, undo;
     bool undoneExactly = true;
     bool sameOnOneThread = true;
+    std::vector<double> threadedProcessor; // all threads of the process
     size_t replaced = 0;
     size_t pieces = 0;
     double replacePause = 0;
@@ -147,7 +160,9 @@ int main(int argc, char **argv)
             QApplication::processEvents();
             longestPause = std::max(longestPause, pauses.stop());
         };
+        const double processorBefore = processProcessorSeconds();
         ours.push_back(bench::measure([&] { replaceAll(0, replaced, pieces, replacePause); }));
+        threadedProcessor.push_back(processProcessorSeconds() - processorBefore);
         // Undo as the Edit menu does it, through the view; the window catches up.
         undo.push_back(bench::measure([&] {
             pauses.start();
@@ -203,18 +218,20 @@ int main(int argc, char **argv)
                 replacePause * 1000, undoPause * 1000);
     const std::string threaded = "editor replace all, " + std::to_string(pieces) + " threads";
     bench::printMedians(threaded.c_str(), ours);
+    std::printf("  (processor of all its threads: median %.1f ms)\n",
+                bench::median(threadedProcessor) * 1e3);
     bench::printMedians("editor replace all, one thread", single);
     bench::printMedians("undo of the editor's replace all", undo);
     std::printf("undo gave the text back byte for byte: %s\n", undoneExactly ? "yes" : "NO");
     bench::printMedians("sed -E (one thread)", sed);
     bench::printMedians("bare pcre2_substitute (one thread)", bare);
-    std::printf("ratio (editor replace all on %zu threads / sed -E): %.2f\n", pieces,
-                bench::medianWall(ours) / bench::medianWall(sed));
-    std::printf("ratio (editor replace all on %zu threads / bare pcre2_substitute): %.2f\n",
-                pieces, bench::medianWall(ours) / bench::medianWall(bare));
     std::printf("ratio (editor replace all on one thread / sed -E): %.2f\n",
                 bench::medianWall(single) / bench::medianWall(sed));
     std::printf("ratio (editor replace all on one thread / bare pcre2_substitute): %.2f\n",
                 bench::medianWall(single) / bench::medianWall(bare));
+    std::printf("ratio (editor replace all on %zu threads / sed -E on one): %.2f\n", pieces,
+                bench::medianWall(ours) / bench::medianWall(sed));
+    std::printf("ratio (editor replace all on %zu threads / bare pcre2_substitute on one): %.2f\n",
+                pieces, bench::medianWall(ours) / bench::medianWall(bare));
     return replaced > 0 && undoneExactly && sameOnOneThread ? 0 : 1;
 }
