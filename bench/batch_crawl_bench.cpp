@@ -1,11 +1,11 @@
-// A headless link-check run (-b7) that crawls a generated site of 2,000 pages served by nginx
+// A headless link-check run (-b7) that crawls a generated site of 1,000 pages served by nginx
 // on 127.0.0.1, following its links from the start address, against LinkChecker (Debian's
 // `linkchecker`) crawling the same site with the same number of concurrent requests, in
 // alternating turns of one run. The server is never the bottleneck (keep-alive, static files),
 // and LinkChecker's per-server rate limit is lifted (the server allows it), so what is timed is
 // each side's own work.
 //
-// Usage: batch_crawl_bench [requests] [turns] [pages]   (defaults: 10, 3, 2000)
+// Usage: batch_crawl_bench [requests] [turns] [pages]   (defaults: 10, 3, 1000)
 
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
 {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 10;
     const int turns = argc > 2 ? std::atoi(argv[2]) : 3;
-    const int pages = argc > 3 ? std::atoi(argv[3]) : 2000;
+    const int pages = argc > 3 ? std::atoi(argv[3]) : 1000; // within a minute on a busy machine
     if (threads <= 0 || turns <= 0 || pages <= 1) {
         std::fprintf(stderr, "usage: batch_crawl_bench [requests] [turns] [pages]\n");
         return 64;
