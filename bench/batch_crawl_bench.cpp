@@ -89,8 +89,8 @@ int main(int argc, char **argv)
                                     "--report", folder + "/report.html", "--max-http",
                                     std::to_string(threads), "--max-targets",
                                     std::to_string(pages + 10)});
-        const double checker = timed({"linkchecker", "--config", config, "--no-status", "-o", "none", "--no-robots",
-                                      "-t", std::to_string(threads), start});
+        const double checker = timed({"linkchecker", "--config", config, "--no-status", "-o",
+                                      "none", "--no-robots", "-t", std::to_string(threads), start});
         if (batch < 0 || checker < 0 || !std::filesystem::exists(folder + "/report.html")) {
             std::fprintf(stderr, "a run failed (batch %.3f, linkchecker %.3f); see %s\n", batch,
                          checker, folder.c_str());

@@ -93,6 +93,12 @@ inline pid_t startWebServer(int port, const std::string &folder, const std::stri
             << "events { worker_connections 1024; }\n"
             << "http {\n"
             << "  access_log off;\n"
+            // Under workFolder, so that a user other than root can run it.
+            << "  client_body_temp_path " << workFolder << "/body;\n"
+            << "  proxy_temp_path " << workFolder << "/proxy;\n"
+            << "  fastcgi_temp_path " << workFolder << "/fastcgi;\n"
+            << "  uwsgi_temp_path " << workFolder << "/uwsgi;\n"
+            << "  scgi_temp_path " << workFolder << "/scgi;\n"
             << "  keepalive_requests 1000000;\n"
             << "  types { text/html html; text/css css; image/png png; }\n"
             << "  default_type application/octet-stream;\n"
@@ -105,8 +111,10 @@ inline pid_t startWebServer(int port, const std::string &folder, const std::stri
         if (!out)
             return -1;
     }
-    // nginx, run as root, serves as the user nobody, who must read the pages.
-    const pid_t server = spawn({"nginx", "-e", "stderr", "-p", workFolder, "-c", config});
+    // nginx, run as root, serves as the user nobody, who must read the pages. It lives in
+    // /usr/sbin, which a user's PATH may lack.
+    const std::string program = access("/usr/sbin/nginx", X_OK) == 0 ? "/usr/sbin/nginx" : "nginx";
+    const pid_t server = spawn({program, "-e", "stderr", "-p", workFolder, "-c", config});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (server > 0 && !listening(port) && std::chrono::steady_clock::now() < deadline) {
         if (waitpid(server, nullptr, WNOHANG) == server)
