@@ -4,10 +4,9 @@
 // sed -E on the same file; and with a bare global pcre2_substitute over the same UTF-16 text,
 // in one run. Our matching is split over the processors the run may use (taskset chooses
 // them), as Replace All does it; sed and pcre2_substitute run on one thread, so our replace all
-// is also run on one thread. Prints the ratios to both peers on one thread, then on all
-// threads, the one against the bare PCRE2 time last: what a user waits for in Replace All,
-// which splits its matching where the peers cannot. Goal: at most 1.5, the editor's update
-// included.
+// is also run on one thread, in turns of its own. Prints the ratios to both peers with our
+// matching on all threads, then on one; last the one-thread ratio against the bare PCRE2 time,
+// like against like. Goal: at most 1.5, the editor's update included.
 #include "benchtiming.h"
 
 #include "editor/editorview.h"
@@ -94,6 +93,47 @@ private:
     double m_longest = 0;
 };
 
+// The document shown in a view the size of a window's; REPLACEALL_BENCH_WRAP=1: the view wraps
+// long lines, as with the option on.
+void showInView(EditorView &editor, const std::shared_ptr<SciEditDocument> &document)
+{
+    editor.setEditDocument(document);
+    if (qEnvironmentVariableIntValue("REPLACEALL_BENCH_WRAP") == 1)
+        editor.setWrapMode(QsciScintilla::WrapWord);
+    editor.resize(800, 600);
+    editor.show();
+    QApplication::processEvents();
+}
+
+// As Replace All without questions: the matching reads a copy of the document's bytes beside
+// the window and builds the replaced text; the edit is one change and one undo step; then the
+// view catches up. threads 0: the processors the run may use. count gets the replacements (0
+// when it failed); pauses, when given, is started once the matching begins. Returns the pieces
+// the matching ran in.
+size_t replaceAllOnThreads(SciEditDocument &document, unsigned threads, size_t &count,
+                           PauseWatch *pauses)
+{
+    count = 0;
+    SearchEngine engine;
+    ReplaceSplit split;
+    split.threads = threads;
+    engine.setSplit(split);
+    SearchSpec spec;
+    spec.text = u"the";
+    spec.wholeWords = true;
+    spec.caseSensitive = true;
+    std::u16string error;
+    if (!engine.prepare(spec, error))
+        return 0;
+    if (pauses)
+        pauses->start();
+    if (replaceAllInEditorDocument(document, engine, 0, document.utf8Text().size(), u"a", count) !=
+        ReplaceAllEnd::Replaced)
+        count = 0;
+    QApplication::processEvents();
+    return engine.lastPieces();
+}
+
 // Processor time of every thread of this process (bench::measure counts the calling thread's).
 double processProcessorSeconds()
 {
@@ -128,40 +168,13 @@ int main(int argc, char **argv)
         SciEditDocument &document = *shared;
         document.setUtf8Text(text);
         EditorView editor;
-        editor.setEditDocument(shared);
-        // REPLACEALL_BENCH_WRAP=1: the view wraps long lines, as with the option on.
-        if (qEnvironmentVariableIntValue("REPLACEALL_BENCH_WRAP") == 1)
-            editor.setWrapMode(QsciScintilla::WrapWord);
-        editor.resize(800, 600);
-        editor.show();
-        QApplication::processEvents();
+        showInView(editor, shared);
         PauseWatch pauses;
-        // As Replace All without questions: the matching reads a copy of the document's bytes
-        // beside the window and builds the replaced text; the edit is one change and one undo
-        // step; then the view catches up. threads 0: the processors the run may use.
-        const auto replaceAll = [&](unsigned threads, size_t &count, size_t &piecesUsed,
-                                    double &longestPause) {
-            SearchEngine engine;
-            ReplaceSplit split;
-            split.threads = threads;
-            engine.setSplit(split);
-            SearchSpec spec;
-            spec.text = u"the";
-            spec.wholeWords = true;
-            spec.caseSensitive = true;
-            std::u16string error;
-            if (!engine.prepare(spec, error))
-                return;
-            pauses.start();
-            if (replaceAllInEditorDocument(document, engine, 0, document.utf8Text().size(), u"a",
-                                           count) != ReplaceAllEnd::Replaced)
-                count = 0;
-            piecesUsed = engine.lastPieces();
-            QApplication::processEvents();
-            longestPause = std::max(longestPause, pauses.stop());
-        };
         const double processorBefore = processProcessorSeconds();
-        ours.push_back(bench::measure([&] { replaceAll(0, replaced, pieces, replacePause); }));
+        ours.push_back(bench::measure([&] {
+            pieces = replaceAllOnThreads(document, 0, replaced, &pauses);
+            replacePause = std::max(replacePause, pauses.stop());
+        }));
         threadedProcessor.push_back(processProcessorSeconds() - processorBefore);
         // Undo as the Edit menu does it, through the view; the window catches up.
         undo.push_back(bench::measure([&] {
@@ -170,18 +183,6 @@ int main(int argc, char **argv)
             QApplication::processEvents();
             undoPause = std::max(undoPause, pauses.stop());
         }));
-        if (document.utf8Text() != text)
-            undoneExactly = false;
-        // The same on one thread, as the peers below run.
-        size_t singleReplaced = 0;
-        size_t singlePieces = 0;
-        double singlePause = 0;
-        single.push_back(
-            bench::measure([&] { replaceAll(1, singleReplaced, singlePieces, singlePause); }));
-        if (singleReplaced != replaced || singlePieces != 1)
-            sameOnOneThread = false;
-        editor.undo();
-        QApplication::processEvents();
         if (document.utf8Text() != text)
             undoneExactly = false;
         bool ok = true;
@@ -209,6 +210,22 @@ int main(int argc, char **argv)
             pcre2_code_free_16(compiled);
         }));
     }
+    // Ours on one thread, as the peers run, in turns of their own after the ones above, so that
+    // those meet the same state of the heap as without them.
+    for (int turn = 0; turn < kTurns; ++turn) {
+        auto shared = std::make_shared<SciEditDocument>();
+        SciEditDocument &document = *shared;
+        document.setUtf8Text(text);
+        EditorView editor;
+        showInView(editor, shared);
+        size_t count = 0;
+        single.push_back(bench::measure([&] {
+            if (replaceAllOnThreads(document, 1, count, nullptr) != 1)
+                sameOnOneThread = false;
+        }));
+        if (count != replaced)
+            sameOnOneThread = false;
+    }
     std::printf("replacements: ours %zu, bare PCRE2 %d\n", replaced, bareCount);
     std::printf("our matching ran in %zu piece(s) at once, on as many threads; sed -E and "
                 "pcre2_substitute run on one thread, and so does our second run\n",
@@ -225,13 +242,13 @@ int main(int argc, char **argv)
     std::printf("undo gave the text back byte for byte: %s\n", undoneExactly ? "yes" : "NO");
     bench::printMedians("sed -E (one thread)", sed);
     bench::printMedians("bare pcre2_substitute (one thread)", bare);
-    std::printf("ratio (editor replace all on one thread / sed -E): %.2f\n",
-                bench::medianWall(single) / bench::medianWall(sed));
-    std::printf("ratio (editor replace all on one thread / bare pcre2_substitute): %.2f\n",
-                bench::medianWall(single) / bench::medianWall(bare));
     std::printf("ratio (editor replace all on %zu threads / sed -E on one): %.2f\n", pieces,
                 bench::medianWall(ours) / bench::medianWall(sed));
     std::printf("ratio (editor replace all on %zu threads / bare pcre2_substitute on one): %.2f\n",
                 pieces, bench::medianWall(ours) / bench::medianWall(bare));
+    std::printf("ratio (editor replace all on one thread / sed -E): %.2f\n",
+                bench::medianWall(single) / bench::medianWall(sed));
+    std::printf("ratio (editor replace all on one thread / bare pcre2_substitute): %.2f\n",
+                bench::medianWall(single) / bench::medianWall(bare));
     return replaced > 0 && undoneExactly && sameOnOneThread ? 0 : 1;
 }
