@@ -93,16 +93,19 @@ private:
     double m_longest = 0;
 };
 
-// The document shown in a view the size of a window's; REPLACEALL_BENCH_WRAP=1: the view wraps
-// long lines, as with the option on.
-void showInView(EditorView &editor, const std::shared_ptr<SciEditDocument> &document)
+// A document of text shown in editor, a view the size of a window's; REPLACEALL_BENCH_WRAP=1:
+// the view wraps long lines, as with the option on.
+std::shared_ptr<SciEditDocument> shownDocument(const std::string &text, EditorView &editor)
 {
+    auto document = std::make_shared<SciEditDocument>();
+    document->setUtf8Text(text);
     editor.setEditDocument(document);
     if (qEnvironmentVariableIntValue("REPLACEALL_BENCH_WRAP") == 1)
         editor.setWrapMode(QsciScintilla::WrapWord);
     editor.resize(800, 600);
     editor.show();
     QApplication::processEvents();
+    return document;
 }
 
 // As Replace All without questions: the matching reads a copy of the document's bytes beside
@@ -164,11 +167,9 @@ int main(int argc, char **argv)
     double undoPause = 0;
     int bareCount = 0;
     for (int turn = 0; turn < kTurns; ++turn) {
-        auto shared = std::make_shared<SciEditDocument>();
-        SciEditDocument &document = *shared;
-        document.setUtf8Text(text);
         EditorView editor;
-        showInView(editor, shared);
+        const std::shared_ptr<SciEditDocument> shared = shownDocument(text, editor);
+        SciEditDocument &document = *shared;
         PauseWatch pauses;
         const double processorBefore = processProcessorSeconds();
         ours.push_back(bench::measure([&] {
@@ -213,11 +214,9 @@ int main(int argc, char **argv)
     // Ours on one thread, as the peers run, in turns of their own after the ones above, so that
     // those meet the same state of the heap as without them.
     for (int turn = 0; turn < kTurns; ++turn) {
-        auto shared = std::make_shared<SciEditDocument>();
-        SciEditDocument &document = *shared;
-        document.setUtf8Text(text);
         EditorView editor;
-        showInView(editor, shared);
+        const std::shared_ptr<SciEditDocument> shared = shownDocument(text, editor);
+        SciEditDocument &document = *shared;
         size_t count = 0;
         single.push_back(bench::measure([&] {
             if (replaceAllOnThreads(document, 1, count, nullptr) != 1)
