@@ -1,9 +1,11 @@
-// A headless link-check run (-b7) that crawls a generated site of 2,000 pages served by
-// `python3 -m http.server` on 127.0.0.1, following its links from the start address, against
-// LinkChecker (Debian's `linkchecker`) crawling the same site with the same number of
-// concurrent requests, in alternating turns of one run.
+// A headless link-check run (-b7) that crawls a generated site of 1,000 pages served by nginx
+// on 127.0.0.1, following its links from the start address, against LinkChecker (Debian's
+// `linkchecker`) crawling the same site with the same number of concurrent requests, in
+// alternating turns of one run. The server is never the bottleneck (keep-alive, static files),
+// and LinkChecker's per-server rate limit is lifted (the server allows it), so what is timed is
+// each side's own work.
 //
-// Usage: batch_crawl_bench [requests] [turns] [pages]   (defaults: 10, 3, 2000)
+// Usage: batch_crawl_bench [requests] [turns] [pages]   (defaults: 10, 3, 1000)
 
 #include "benchprocess.h"
 #include "benchtiming.h"
@@ -14,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +36,7 @@ int main(int argc, char **argv)
 {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 10;
     const int turns = argc > 2 ? std::atoi(argv[2]) : 3;
-    const int pages = argc > 3 ? std::atoi(argv[3]) : 2000;
+    const int pages = argc > 3 ? std::atoi(argv[3]) : 1000; // within a minute on a busy machine
     if (threads <= 0 || turns <= 0 || pages <= 1) {
         std::fprintf(stderr, "usage: batch_crawl_bench [requests] [turns] [pages]\n");
         return 64;
@@ -42,6 +45,8 @@ int main(int argc, char **argv)
     if (mkdtemp(pattern) == nullptr)
         return 1;
     const std::string folder = pattern;
+    // nginx serves as, and linkchecker run as root drops to, the user nobody.
+    chmod(folder.c_str(), 0755);
     const int port = freePort();
     const std::string server = "http://127.0.0.1:" + std::to_string(port);
     std::filesystem::create_directories(folder + "/site");
@@ -69,7 +74,9 @@ int main(int argc, char **argv)
              << " <target flags=\"1069547668\" target=\"" << start << "\"/>\n"
              << "</vyxbatchwizardtargetlist>\n";
     }
-    const pid_t httpServer = bench::startWebServer(port, folder + "/site");
+    const std::string config = folder + "/linkcheckerrc";
+    std::ofstream(config) << bench::kLinkcheckerUnthrottled;
+    const pid_t httpServer = bench::startWebServer(port, folder + "/site", folder);
     if (httpServer < 0) {
         std::fprintf(stderr, "the local web server did not start\n");
         return 1;
@@ -82,20 +89,18 @@ int main(int argc, char **argv)
                                     "--report", folder + "/report.html", "--max-http",
                                     std::to_string(threads), "--max-targets",
                                     std::to_string(pages + 10)});
-        const double checker = timed({"linkchecker", "--no-status", "-o", "none", "--no-robots",
-                                      "-t", std::to_string(threads), start});
+        const double checker = timed({"linkchecker", "--config", config, "--no-status", "-o",
+                                      "none", "--no-robots", "-t", std::to_string(threads), start});
         if (batch < 0 || checker < 0 || !std::filesystem::exists(folder + "/report.html")) {
             std::fprintf(stderr, "a run failed (batch %.3f, linkchecker %.3f); see %s\n", batch,
                          checker, folder.c_str());
-            kill(httpServer, SIGTERM);
-            waitpid(httpServer, nullptr, 0);
+            bench::stopWebServer(httpServer);
             return 1;
         }
         ours.push_back(batch);
         peer.push_back(checker);
     }
-    kill(httpServer, SIGTERM);
-    waitpid(httpServer, nullptr, 0);
+    bench::stopWebServer(httpServer);
     const double batchMedian = bench::median(ours);
     const double checkerMedian = bench::median(peer);
     std::printf("%d pages crawled over HTTP, %d concurrent requests, %d turns\n", pages, threads, turns);

@@ -1,8 +1,9 @@
 // A headless link-check run (-b7) over a generated folder of 2,000 pages that link to each
 // other and to a local web server, against LinkChecker (Debian's `linkchecker`) over the same
-// pages, in alternating turns of one run. LinkChecker runs at its best: its per-server limit
-// of requests per second lifted (the server sends the header it asks for before it allows
-// that) and with the better of one thread and the same number of threads as the batch run.
+// pages, in alternating turns of one run. The server is nginx (keep-alive, static files), so
+// its answers are never what is timed. LinkChecker runs at its best: its per-server limit of
+// requests per second lifted (the server sends the header it asks for before it allows that)
+// and with the better of one thread and the same number of threads as the batch run.
 // Each side's result is checked, so a run that did not do the work is never timed.
 //
 // Usage: batch_linkcheck_bench [threads] [turns] [pages]   (defaults: the processors, 3, 2000)
@@ -33,32 +34,6 @@
 #include <vector>
 
 namespace {
-
-// A static file server on 127.0.0.1 that tells LinkChecker it may ask quickly.
-const char *const kServerScript =
-    "import functools, http.server, sys\n"
-    "class Handler(http.server.SimpleHTTPRequestHandler):\n"
-    "    def end_headers(self):\n"
-    "        self.send_header('LinkChecker', 'allowed')\n"
-    "        super().end_headers()\n"
-    "    def log_message(self, *args):\n"
-    "        pass\n"
-    "handler = functools.partial(Handler, directory=sys.argv[2])\n"
-    "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), handler).serve_forever()\n";
-
-pid_t startServer(int port, const std::string &folder)
-{
-    const pid_t server = bench::spawn({"python3", "-c", kServerScript, std::to_string(port), folder});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (server > 0 && !bench::listening(port) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (server > 0 && !bench::listening(port)) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-        return -1;
-    }
-    return server;
-}
 
 // A program run to its end with its output in a file: wall and processor seconds, -1 wall when
 // it could not run or was killed.
@@ -154,8 +129,8 @@ int main(int argc, char **argv)
         page << "</p>\n</body></html>\n";
     }
     const std::string config = folder + "/linkcheckerrc";
-    std::ofstream(config) << "[checking]\nmaxrequestspersecond=1000\n";
-    const pid_t httpServer = startServer(port, folder + "/served");
+    std::ofstream(config) << bench::kLinkcheckerUnthrottled;
+    const pid_t httpServer = bench::startWebServer(port, folder + "/served", folder);
     if (httpServer < 0) {
         std::fprintf(stderr, "the local web server did not start\n");
         return 1;
@@ -172,8 +147,7 @@ int main(int argc, char **argv)
     std::vector<std::vector<bench::Sample>> peer(peerThreads.size());
     auto fail = [&](const char *what) {
         std::fprintf(stderr, "%s; see %s\n", what, folder.c_str());
-        kill(httpServer, SIGTERM);
-        waitpid(httpServer, nullptr, 0);
+        bench::stopWebServer(httpServer);
         return 1;
     };
     for (int turn = 0; turn < turns; ++turn) {
@@ -202,8 +176,7 @@ int main(int argc, char **argv)
             peer[k].push_back(checker);
         }
     }
-    kill(httpServer, SIGTERM);
-    waitpid(httpServer, nullptr, 0);
+    bench::stopWebServer(httpServer);
     std::printf("%d pages, %d threads, %d turns\n", pages, threads, turns);
     bench::printMedians("headless link-check run (-b7)", ours);
     size_t best = 0;

@@ -1,10 +1,11 @@
-// Peak memory of headless batch runs that write their report, over 2,000, 20,000 and 100,000
+// Peak memory of headless batch runs that write their report, over 1,000, 3,000 and 6,000
 // targets: hard links, under distinct names, to the pages make_batch_corpus.py writes. What a
 // run holds per target (the target, its report part until its page is written) shows as the
-// growth of the peak between the sizes.
+// growth of the peak between the sizes, and as the ratio of the largest run's peak to the
+// smallest's (near 1 when memory stays bounded, up to 6 if it grew in step with the targets).
 //
-// Usage: batch_report_memory_bench [workers] [sizes...]   (defaults: the processors; 2000 20000
-// 100000)
+// Usage: batch_report_memory_bench [workers] [sizes...]   (defaults: the processors; 1000 3000
+// 6000)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
-        sizes = {2000, 20000, 100000};
+        sizes = {1000, 3000, 6000}; // within a minute on a busy machine
     if (workers <= 0) {
         std::fprintf(stderr, "usage: batch_report_memory_bench [workers] [sizes...]\n");
         return 64;
@@ -89,8 +90,8 @@ int main(int argc, char **argv)
     const std::string program =
         std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/tessaline";
     std::printf("%d workers, links to %zu corpus pages\n", workers, pages.size());
-    long firstPeak = 0;
-    int firstSize = 0;
+    long firstPeak = 0, lastPeak = 0;
+    int firstSize = 0, lastSize = 0;
     for (const int size : sizes) {
         const std::string targets = folder + "/targets" + std::to_string(size);
         std::filesystem::create_directories(targets);
@@ -123,9 +124,15 @@ int main(int argc, char **argv)
                         static_cast<double>(run.peakKilobytes - firstPeak) /
                             static_cast<double>(size - firstSize));
         }
+        lastPeak = run.peakKilobytes;
+        lastSize = size;
         std::filesystem::remove_all(targets);
         std::filesystem::remove_all(report);
     }
     std::filesystem::remove_all(folder);
+    const double growth =
+        firstPeak > 0 ? static_cast<double>(lastPeak) / static_cast<double>(firstPeak) : 0.0;
+    std::printf("ratio (peak memory at %d targets / peak memory at %d targets): %.2f\n", lastSize,
+                firstSize, growth);
     return 0;
 }

@@ -1,9 +1,11 @@
 // A headless batch run with N workers over the evaluation-style corpus that
-// make_batch_corpus.py writes (2,000 pages, 2 to 200 KB, UTF-8 and windows-1252, HTML5, HTML 4.01
-// and XHTML, a fixed seed), its HTML report written, against `xargs -P N tidy -q -e` over the same files (as
-// validator_bench runs it), in alternating turns of one run.
+// make_batch_corpus.py writes (500 pages, 2 to 200 KB, UTF-8 and windows-1252, HTML5, HTML 4.01
+// and XHTML, a fixed seed), its HTML report written, against `xargs -P N tidy -q -e` over the
+// same files, in alternating turns of one run. tidy writes its messages to a file (-f): on
+// standard error, which is unbuffered, it makes a system call per character, which took it
+// several times as long on a busy machine.
 //
-// Usage: batch_workers_bench [workers] [turns] [pages]   (defaults: the processors, 3, 2000)
+// Usage: batch_workers_bench [workers] [turns] [pages]   (defaults: the processors, 3, 500)
 
 #include "benchtiming.h"
 
@@ -61,7 +63,8 @@ int main(int argc, char **argv)
     const int workers = argc > 1 ? std::atoi(argv[1])
                                  : static_cast<int>(std::thread::hardware_concurrency());
     const int turns = argc > 2 ? std::atoi(argv[2]) : 3;
-    const int pages = argc > 3 ? std::atoi(argv[3]) : 2000;
+    // Within a minute on a busy machine.
+    const int pages = argc > 3 ? std::atoi(argv[3]) : 500;
     if (workers <= 0 || turns <= 0 || pages <= 0) {
         std::fprintf(stderr, "usage: batch_workers_bench [workers] [turns] [pages]\n");
         return 64;
@@ -98,7 +101,7 @@ int main(int argc, char **argv)
                   "/dev/null", {0, 1});
         const double tidySeconds =
             timed({"xargs", "-0", "-P", std::to_string(workers), "-n", std::to_string(batch),
-                   "tidy", "-q", "-e"},
+                   "tidy", "-q", "-e", "-f", "/dev/null"},
                   folder + "/files", {0, 123});
         // The batch run's time includes its report: the summary page must be there.
         if (!std::filesystem::exists(folder + "/report.html"))
@@ -115,7 +118,7 @@ int main(int argc, char **argv)
     const double tidyMedian = bench::median(peer);
     std::printf("%d pages, %d workers, %d turns\n", pages, workers, turns);
     std::printf("headless batch run             median %8.1f ms\n", batchMedian * 1000);
-    std::printf("xargs -P %-3d -n %-5zu tidy -q -e median %8.1f ms\n", workers, batch,
+    std::printf("xargs -P %-3d -n %-5zu tidy -q -e -f /dev/null median %8.1f ms\n", workers, batch,
                 tidyMedian * 1000);
     std::printf("ratio (tidy -P N time / batch time): %.2f\n", tidyMedian / batchMedian);
     std::filesystem::remove_all(folder);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Child programs of the benchmarks: started with their output dropped, timed to their end,
-// and a free port on 127.0.0.1 for a local web server with a check that it listens.
+// and a local web server on a free port of 127.0.0.1 with a check that it listens.
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -76,15 +77,50 @@ inline bool listening(int port)
     return up;
 }
 
-// `python3 -m http.server` on 127.0.0.1:port serving folder, once it listens; -1 when it did
-// not start within 20 seconds.
-inline pid_t startWebServer(int port, const std::string &folder)
+// nginx on 127.0.0.1:port serving folder as static files with keep-alive, so the server is
+// never what a link-check benchmark measures; its own files (configuration, pid) go in
+// workFolder. Every answer carries the "LinkChecker" header, LinkChecker's sign that the server
+// allows more than its default rate (see kLinkcheckerUnthrottled). The server's pid once it
+// listens; -1 when nginx is missing (`make deps` installs it) or did not start within 20 seconds.
+// Stop it with stopWebServer.
+inline pid_t startWebServer(int port, const std::string &folder, const std::string &workFolder)
 {
-    const pid_t server = spawn({"python3", "-m", "http.server", std::to_string(port), "--bind",
-                                "127.0.0.1", "--directory", folder});
+    const std::string config = workFolder + "/nginx.conf";
+    {
+        std::ofstream out(config);
+        out << "daemon off;\nworker_processes 2;\nerror_log " << workFolder
+            << "/nginx-error.log crit;\npid " << workFolder << "/nginx.pid;\n"
+            << "events { worker_connections 1024; }\n"
+            << "http {\n"
+            << "  access_log off;\n"
+            // Under workFolder, so that a user other than root can run it.
+            << "  client_body_temp_path " << workFolder << "/body;\n"
+            << "  proxy_temp_path " << workFolder << "/proxy;\n"
+            << "  fastcgi_temp_path " << workFolder << "/fastcgi;\n"
+            << "  uwsgi_temp_path " << workFolder << "/uwsgi;\n"
+            << "  scgi_temp_path " << workFolder << "/scgi;\n"
+            << "  keepalive_requests 1000000;\n"
+            << "  types { text/html html; text/css css; image/png png; }\n"
+            << "  default_type application/octet-stream;\n"
+            << "  server {\n"
+            << "    listen 127.0.0.1:" << port << ";\n"
+            << "    root " << folder << ";\n"
+            << "    add_header LinkChecker allowed always;\n"
+            << "  }\n"
+            << "}\n";
+        if (!out)
+            return -1;
+    }
+    // nginx, run as root, serves as the user nobody, who must read the pages. It lives in
+    // /usr/sbin, which a user's PATH may lack.
+    const std::string program = access("/usr/sbin/nginx", X_OK) == 0 ? "/usr/sbin/nginx" : "nginx";
+    const pid_t server = spawn({program, "-e", "stderr", "-p", workFolder, "-c", config});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (server > 0 && !listening(port) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (server > 0 && !listening(port) && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(server, nullptr, WNOHANG) == server)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (server > 0 && !listening(port)) {
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
@@ -92,5 +128,18 @@ inline pid_t startWebServer(int port, const std::string &folder)
     }
     return server;
 }
+
+inline void stopWebServer(pid_t server)
+{
+    if (server <= 0)
+        return;
+    kill(server, SIGTERM); // nginx's master ends its workers before it ends
+    waitpid(server, nullptr, 0);
+}
+
+// A LinkChecker configuration that lifts its per-server rate limit where the server allows it
+// (startWebServer's do): its waits between requests to one server, which it takes holding a
+// lock every thread shares, fall to microseconds.
+inline const char *const kLinkcheckerUnthrottled = "[checking]\nmaxrequestspersecond=1000000\n";
 
 } // namespace bench

@@ -1,10 +1,11 @@
 // Checks every link of a generated local site, anchors included, through the validator library
 // (job 8 per page, the file read by the library, local links and anchors checked on disk, as
 // the batch engine does it), and the same site with the `linkchecker` program, with its
-// anchor check on and then off. Prints pages per second, the broken links each found (every
-// page that links a broken target counts once per link) and the ratios.
+// anchor check on and then off, each in its fastest setting (one thread). Prints pages per
+// second, the broken links each found (every page that links a broken target counts once per
+// link) and the ratios.
 //
-// Usage: linkcheck_bench [pages]   (default 2000)
+// Usage: linkcheck_bench [pages]   (default 300)
 #include "validator/vyx_api.h"
 
 #include <chrono>
@@ -196,7 +197,9 @@ long checkWithLibrary(const Library &lib, const Site &site, long &links, int &fa
 }
 
 // Runs linkchecker over the site and counts its broken links: errors, and with the anchor
-// check the anchors it did not find (it reports those as warnings).
+// check the anchors it did not find (it reports those as warnings). It runs on one thread, its
+// fastest setting over local files: with its default of ten threads its anchor check took
+// several times as long.
 long checkWithLinkchecker(const Site &site, bool anchors, bool &ran)
 {
     std::string config = site.folder + "/linkcheckerrc";
@@ -208,9 +211,12 @@ long checkWithLinkchecker(const Site &site, bool anchors, bool &ran)
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::string program = "linkchecker", configOption = "--config", noStatus = "--no-status",
-                format = "-o", csv = "csv", start = "file://" + site.folder + "/index.html";
-    char *argv[] = {program.data(), configOption.data(), config.data(), noStatus.data(),
-                    format.data(),  csv.data(),          start.data(),  nullptr};
+                format = "-o", csv = "csv", threadsOption = "-t", threads = "1",
+                start = "file://" + site.folder + "/index.html";
+    char *argv[] = {program.data(),       configOption.data(), config.data(),
+                    noStatus.data(),      format.data(),       csv.data(),
+                    threadsOption.data(), threads.data(),      start.data(),
+                    nullptr};
     pid_t child = 0;
     int spawned = posix_spawnp(&child, "linkchecker", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -236,7 +242,9 @@ long checkWithLinkchecker(const Site &site, bool anchors, bool &ran)
 int main(int argc, char **argv)
 {
     Site site;
-    site.pages = argc > 1 ? std::atoi(argv[1]) : 2000;
+    // Small enough that linkchecker's anchor check ends within a minute on a busy machine; the
+    // rates compared are per page.
+    site.pages = argc > 1 ? std::atoi(argv[1]) : 300;
     if (site.pages <= 0)
         return 1;
     void *module = dlopen(VYX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -277,9 +285,9 @@ int main(int argc, char **argv)
     std::printf("library (job 8, anchors checked)  %9.1f pages/s  %ld links read, %ld broken "
                 "found%s\n",
                 libraryRate, links, libraryBroken, failures ? ", some pages failed" : "");
-    std::printf("linkchecker, anchor check on      %9.1f pages/s  %ld broken found%s\n", withRate,
+    std::printf("linkchecker -t 1, anchor check on %9.1f pages/s  %ld broken found%s\n", withRate,
                 withBroken, ranWith ? "" : " (did not run to its end)");
-    std::printf("linkchecker, anchor check off     %9.1f pages/s  %ld broken found%s\n",
+    std::printf("linkchecker -t 1, anchor check off%9.1f pages/s  %ld broken found%s\n",
                 withoutRate, withoutBroken, ranWithout ? "" : " (did not run to its end)");
     std::printf("ratio (library / linkchecker without anchors): %.1f\n", libraryRate / withoutRate);
     std::printf("ratio (library / linkchecker with anchors): %.1f (goal >= 20)\n",

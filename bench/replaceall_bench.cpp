@@ -3,8 +3,10 @@
 // timing its undo, and telling how long the window's events had to wait meanwhile); with
 // sed -E on the same file; and with a bare global pcre2_substitute over the same UTF-16 text,
 // in one run. Our matching is split over the processors the run may use (taskset chooses
-// them). Prints both ratios, the one against the bare PCRE2 time last. Goal: at most 1.5, the
-// editor's update included.
+// them), as Replace All does it; sed and pcre2_substitute run on one thread, so our replace all
+// is also run on one thread, in turns of its own. Prints the ratios to both peers with our
+// matching on all threads, then on one; last the one-thread ratio against the bare PCRE2 time,
+// like against like. Goal: at most 1.5, the editor's update included.
 #include "benchtiming.h"
 
 #include "editor/editorview.h"
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -90,6 +93,58 @@ private:
     double m_longest = 0;
 };
 
+// A document of text shown in editor, a view the size of a window's; REPLACEALL_BENCH_WRAP=1:
+// the view wraps long lines, as with the option on.
+std::shared_ptr<SciEditDocument> shownDocument(const std::string &text, EditorView &editor)
+{
+    auto document = std::make_shared<SciEditDocument>();
+    document->setUtf8Text(text);
+    editor.setEditDocument(document);
+    if (qEnvironmentVariableIntValue("REPLACEALL_BENCH_WRAP") == 1)
+        editor.setWrapMode(QsciScintilla::WrapWord);
+    editor.resize(800, 600);
+    editor.show();
+    QApplication::processEvents();
+    return document;
+}
+
+// As Replace All without questions: the matching reads a copy of the document's bytes beside
+// the window and builds the replaced text; the edit is one change and one undo step; then the
+// view catches up. threads 0: the processors the run may use. count gets the replacements (0
+// when it failed); pauses, when given, is started once the matching begins. Returns the pieces
+// the matching ran in.
+size_t replaceAllOnThreads(SciEditDocument &document, unsigned threads, size_t &count,
+                           PauseWatch *pauses)
+{
+    count = 0;
+    SearchEngine engine;
+    ReplaceSplit split;
+    split.threads = threads;
+    engine.setSplit(split);
+    SearchSpec spec;
+    spec.text = u"the";
+    spec.wholeWords = true;
+    spec.caseSensitive = true;
+    std::u16string error;
+    if (!engine.prepare(spec, error))
+        return 0;
+    if (pauses)
+        pauses->start();
+    if (replaceAllInEditorDocument(document, engine, 0, document.utf8Text().size(), u"a", count) !=
+        ReplaceAllEnd::Replaced)
+        count = 0;
+    QApplication::processEvents();
+    return engine.lastPieces();
+}
+
+// Processor time of every thread of this process (bench::measure counts the calling thread's).
+double processProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,48 +157,26 @@ int main(int argc, char **argv)
     std::ofstream(path, std::ios::binary) << text;
     const std::u16string units = QString::fromStdString(text).toStdU16String();
 
-    std::vector<bench::Sample> ours, sed, bare, undo;
+    std::vector<bench::Sample> ours, single, sed, bare, undo;
     bool undoneExactly = true;
+    bool sameOnOneThread = true;
+    std::vector<double> threadedProcessor; // all threads of the process
     size_t replaced = 0;
     size_t pieces = 0;
     double replacePause = 0;
     double undoPause = 0;
     int bareCount = 0;
     for (int turn = 0; turn < kTurns; ++turn) {
-        auto shared = std::make_shared<SciEditDocument>();
-        SciEditDocument &document = *shared;
-        document.setUtf8Text(text);
         EditorView editor;
-        editor.setEditDocument(shared);
-        // REPLACEALL_BENCH_WRAP=1: the view wraps long lines, as with the option on.
-        if (qEnvironmentVariableIntValue("REPLACEALL_BENCH_WRAP") == 1)
-            editor.setWrapMode(QsciScintilla::WrapWord);
-        editor.resize(800, 600);
-        editor.show();
-        QApplication::processEvents();
+        const std::shared_ptr<SciEditDocument> shared = shownDocument(text, editor);
+        SciEditDocument &document = *shared;
         PauseWatch pauses;
+        const double processorBefore = processProcessorSeconds();
         ours.push_back(bench::measure([&] {
-            // As Replace All without questions: the matching reads a copy of the document's
-            // bytes beside the window and builds the replaced text; the edit is one change and
-            // one undo step; then the view catches up.
-            SearchEngine engine;
-            SearchSpec spec;
-            spec.text = u"the";
-            spec.wholeWords = true;
-            spec.caseSensitive = true;
-            std::u16string error;
-            if (!engine.prepare(spec, error))
-                return;
-            pauses.start();
-            size_t count = 0;
-            if (replaceAllInEditorDocument(document, engine, 0, document.utf8Text().size(), u"a",
-                                           count) != ReplaceAllEnd::Replaced)
-                count = 0;
-            replaced = count;
-            pieces = engine.lastPieces();
-            QApplication::processEvents();
+            pieces = replaceAllOnThreads(document, 0, replaced, &pauses);
             replacePause = std::max(replacePause, pauses.stop());
         }));
+        threadedProcessor.push_back(processProcessorSeconds() - processorBefore);
         // Undo as the Edit menu does it, through the view; the window catches up.
         undo.push_back(bench::measure([&] {
             pauses.start();
@@ -178,18 +211,43 @@ int main(int argc, char **argv)
             pcre2_code_free_16(compiled);
         }));
     }
+    // Ours on one thread, as the peers run, in turns of their own after the ones above, so that
+    // those meet the same state of the heap as without them.
+    for (int turn = 0; turn < kTurns; ++turn) {
+        EditorView editor;
+        const std::shared_ptr<SciEditDocument> shared = shownDocument(text, editor);
+        SciEditDocument &document = *shared;
+        size_t count = 0;
+        single.push_back(bench::measure([&] {
+            if (replaceAllOnThreads(document, 1, count, nullptr) != 1)
+                sameOnOneThread = false;
+        }));
+        if (count != replaced)
+            sameOnOneThread = false;
+    }
     std::printf("replacements: ours %zu, bare PCRE2 %d\n", replaced, bareCount);
-    std::printf("our matching ran in %zu piece(s) at once\n", pieces);
+    std::printf("our matching ran in %zu piece(s) at once, on as many threads; sed -E and "
+                "pcre2_substitute run on one thread, and so does our second run\n",
+                pieces);
+    std::printf("the same replacements on one thread: %s\n", sameOnOneThread ? "yes" : "NO");
     std::printf("longest time the window's events waited: replace all %.0f ms, undo %.0f ms\n",
                 replacePause * 1000, undoPause * 1000);
-    bench::printMedians("editor replace all (search + document edit)", ours);
+    const std::string threaded = "editor replace all, " + std::to_string(pieces) + " threads";
+    bench::printMedians(threaded.c_str(), ours);
+    std::printf("  (processor of all its threads: median %.1f ms)\n",
+                bench::median(threadedProcessor) * 1e3);
+    bench::printMedians("editor replace all, one thread", single);
     bench::printMedians("undo of the editor's replace all", undo);
     std::printf("undo gave the text back byte for byte: %s\n", undoneExactly ? "yes" : "NO");
-    bench::printMedians("sed -E", sed);
-    bench::printMedians("bare pcre2_substitute", bare);
-    std::printf("ratio (editor replace all / sed -E): %.2f\n",
+    bench::printMedians("sed -E (one thread)", sed);
+    bench::printMedians("bare pcre2_substitute (one thread)", bare);
+    std::printf("ratio (editor replace all on %zu threads / sed -E on one): %.2f\n", pieces,
                 bench::medianWall(ours) / bench::medianWall(sed));
-    std::printf("ratio (editor replace all / bare pcre2_substitute): %.2f\n",
-                bench::medianWall(ours) / bench::medianWall(bare));
-    return replaced > 0 && undoneExactly ? 0 : 1;
+    std::printf("ratio (editor replace all on %zu threads / bare pcre2_substitute on one): %.2f\n",
+                pieces, bench::medianWall(ours) / bench::medianWall(bare));
+    std::printf("ratio (editor replace all on one thread / sed -E): %.2f\n",
+                bench::medianWall(single) / bench::medianWall(sed));
+    std::printf("ratio (editor replace all on one thread / bare pcre2_substitute): %.2f\n",
+                bench::medianWall(single) / bench::medianWall(bare));
+    return replaced > 0 && undoneExactly && sameOnOneThread ? 0 : 1;
 }
