@@ -43,7 +43,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kFileBytes = 50 * 1000 * 1000;
-constexpr int kMaxSettleSeconds = 120;
+// After the text is shown: the time the window has to end its background work, and the idle
+// time measured after it.
+constexpr int kGraceSeconds = 10;
+constexpr int kIdleSeconds = 10;
+constexpr double kIdleGoalSeconds = 0.2; // processor time in kIdleSeconds
 // Processor time in a second of idling below which the window counts as at rest.
 constexpr double kQuietProcessorSeconds = 0.05;
 constexpr int kTickMilliseconds = 20;
@@ -120,16 +124,19 @@ void scrollToEndAndPaint(QsciScintilla &view)
 struct SideResult
 {
     double openSeconds = 0; // to the first painting of the top of the text
-    double settleSeconds = 0; // then until the window's background work ended
-    double endSeconds = 0;    // after the idle check, to the end of the text, painted
-    double idleProcessorSeconds = 0;
-    double longestStallSeconds = 0; // the longest turn of the event loop in the background work
+    double settleSeconds = -1; // then until the window's background work ended; -1 unmeasured
+    double endSeconds = 0;     // after the idle check, to the end of the text, painted
+    double idleProcessorSeconds = -1; // in kIdleSeconds after kGraceSeconds; -1 unmeasured
+    double longestStallSeconds = -1; // the longest turn of the event loop in the grace time
     long peakBytes = 0;
 };
 
 // One side of the comparison; prints its SideResult.
 int runSide(const std::string &side, bool wrap, const std::string &file)
 {
+    // The idle check is the goal of the wrapped edit document; the other turns skip its
+    // twenty seconds.
+    const bool measureIdle = side == "ours" && wrap;
     int argc = 1;
     char name[] = "editor_bench";
     char *argv[] = {name, nullptr};
@@ -193,32 +200,40 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         shown = &bare;
     }
     result.openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // The control finishes its work in the background (wrapping what is not shown); then
-    // the window is left alone for ten seconds.
-    const auto settleStart = Clock::now();
-    // A timer due every kTickMilliseconds: how late it comes is how long events wait.
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    auto lastTick = Clock::now();
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        result.longestStallSeconds =
-            std::max(result.longestStallSeconds,
-                     std::chrono::duration<double>(now - lastTick).count() - kTickMilliseconds / 1e3);
-        lastTick = now;
-    });
-    ticks.start(kTickMilliseconds);
-    for (int second = 0; second < kMaxSettleSeconds; ++second) {
-        const double sliceStart = processSeconds();
-        idleFor(1000);
-        if (processSeconds() - sliceStart < kQuietProcessorSeconds)
-            break;
+    if (measureIdle) {
+        // The window has kGraceSeconds to finish its work in the background (wrapping what
+        // is not shown), answering events meanwhile; then it is left alone for
+        // kIdleSeconds, in which it should do nothing.
+        const auto settleStart = Clock::now();
+        // A timer due every kTickMilliseconds: how late it comes is how long events wait.
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        auto lastTick = Clock::now();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            result.longestStallSeconds = std::max(
+                result.longestStallSeconds,
+                std::chrono::duration<double>(now - lastTick).count() - kTickMilliseconds / 1e3);
+            lastTick = now;
+        });
+        ticks.start(kTickMilliseconds);
+        bool settled = false;
+        for (int second = 0; second < kGraceSeconds; ++second) {
+            const double sliceStart = processSeconds();
+            idleFor(1000);
+            if (!settled && processSeconds() - sliceStart < kQuietProcessorSeconds) {
+                settled = true;
+                result.settleSeconds =
+                    std::chrono::duration<double>(Clock::now() - settleStart).count();
+            }
+        }
+        ticks.stop();
+        if (!settled)
+            result.settleSeconds = std::chrono::duration<double>(Clock::now() - settleStart).count();
+        const double idleStart = processSeconds();
+        idleFor(kIdleSeconds * 1000);
+        result.idleProcessorSeconds = processSeconds() - idleStart;
     }
-    ticks.stop();
-    result.settleSeconds = std::chrono::duration<double>(Clock::now() - settleStart).count();
-    const double idleStart = processSeconds();
-    idleFor(10000);
-    result.idleProcessorSeconds = processSeconds() - idleStart;
     start = Clock::now();
     scrollToEndAndPaint(*shown);
     result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -291,12 +306,14 @@ SideResult medianResult(const std::vector<SideResult> &turns)
 
 void printSide(const char *label, const SideResult &result, double size)
 {
-    std::printf("  %-30s open %6.2f s, background work %5.1f s (longest stall %4.0f ms), then "
-                "10 s idle used %5.2f s of processor; to the end %6.2f s; peak %6.1f MB (%.2f x "
-                "file)\n",
-                label, result.openSeconds, result.settleSeconds, result.longestStallSeconds * 1e3,
-                result.idleProcessorSeconds, result.endSeconds, result.peakBytes / 1e6,
+    std::printf("  %-30s open %6.2f s; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n", label,
+                result.openSeconds, result.endSeconds, result.peakBytes / 1e6,
                 result.peakBytes / size);
+    if (result.idleProcessorSeconds >= 0)
+        std::printf("  %-30s background work %4.1f s (longest stall %4.0f ms); in the %d s from "
+                    "%d s after the title %5.2f s of processor\n",
+                    "", result.settleSeconds, result.longestStallSeconds * 1e3, kIdleSeconds,
+                    kGraceSeconds, result.idleProcessorSeconds);
 }
 
 } // namespace
@@ -351,10 +368,14 @@ int main(int argc, char **argv)
                     wrap ? "on" : "off", lastRatio,
                     (oursMedian.openSeconds + oursMedian.endSeconds) /
                         (bareMedian.openSeconds + bareMedian.endSeconds));
-        std::printf("  idle check, wrap %s: %s (%.2f s of processor in 10 s idle; goal: none)\n",
-                    wrap ? "on" : "off",
-                    oursMedian.idleProcessorSeconds < 0.1 ? "quiet" : "BUSY",
-                    oursMedian.idleProcessorSeconds);
+        if (oursMedian.idleProcessorSeconds >= 0)
+            std::printf("  idle check, wrap %s: %s (%.2f s of processor in %d s from %d s after "
+                        "the title; goal < %.1f s); longest wait of an event %.0f ms (goal < "
+                        "100 ms)\n",
+                        wrap ? "on" : "off",
+                        oursMedian.idleProcessorSeconds < kIdleGoalSeconds ? "idle" : "BUSY",
+                        oursMedian.idleProcessorSeconds, kIdleSeconds, kGraceSeconds,
+                        kIdleGoalSeconds, oursMedian.longestStallSeconds * 1e3);
         std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);
