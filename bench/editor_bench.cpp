@@ -3,11 +3,13 @@
 // then on; in the same run a bare QScintilla widget at its best (room for the text made at
 // once, no undo copy, layouts kept for the screen only) loads the same file with the same
 // lexer and wrap mode. Each side runs in a process of its own so its peak memory can be told
-// apart, in alternating turns. Measured: the time to the first painting of the text, how long
-// the window keeps working in the background afterwards, the processor time it uses in the ten
-// idle seconds after that (goal: none), the longest the window left its events waiting during
-// that background work (how responsive it stays), and then the time to the end of the text,
-// painted. Ends with the ratio of the open times with word wrap on (goal: at most 1.5).
+// apart, in alternating turns (one a side unless EDITOR_BENCH_ROUNDS says more). Measured: the
+// time to the first painting of the text; for the edit document with word wrap, how long the
+// window keeps working in the background afterwards, the longest it left its events waiting in
+// the ten seconds after the title (goal: under 100 ms) and the processor time it uses in the
+// ten seconds after those (goal: under 0.2 s); with EDITOR_BENCH_TO_END set, the time to the
+// end of the text, painted. Ends with the ratio of the open times with word wrap on (goal: at
+// most 1.5).
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -125,7 +127,7 @@ struct SideResult
 {
     double openSeconds = 0; // to the first painting of the top of the text
     double settleSeconds = -1; // then until the window's background work ended; -1 unmeasured
-    double endSeconds = 0;     // after the idle check, to the end of the text, painted
+    double endSeconds = -1;    // after the idle check, to the end of the text, painted; -1 unmeasured
     double idleProcessorSeconds = -1; // in kIdleSeconds after kGraceSeconds; -1 unmeasured
     double longestStallSeconds = -1; // the longest turn of the event loop in the grace time
     long peakBytes = 0;
@@ -234,9 +236,13 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         idleFor(kIdleSeconds * 1000);
         result.idleProcessorSeconds = processSeconds() - idleStart;
     }
-    start = Clock::now();
-    scrollToEndAndPaint(*shown);
-    result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Reaching the end colours tens of megabytes (and with word wrap lays them out) on both
+    // sides: up to a minute a turn, so measured only when asked for.
+    if (std::getenv("EDITOR_BENCH_TO_END") != nullptr) {
+        start = Clock::now();
+        scrollToEndAndPaint(*shown);
+        result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
     result.peakBytes = statusBytes("VmHWM") - baseline;
     std::printf("%f %f %f %f %ld %f\n", result.openSeconds, result.endSeconds,
                 result.settleSeconds, result.idleProcessorSeconds, result.peakBytes,
@@ -306,9 +312,13 @@ SideResult medianResult(const std::vector<SideResult> &turns)
 
 void printSide(const char *label, const SideResult &result, double size)
 {
-    std::printf("  %-30s open %6.2f s; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n", label,
-                result.openSeconds, result.endSeconds, result.peakBytes / 1e6,
-                result.peakBytes / size);
+    if (result.endSeconds >= 0)
+        std::printf("  %-30s open %6.2f s; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n",
+                    label, result.openSeconds, result.endSeconds, result.peakBytes / 1e6,
+                    result.peakBytes / size);
+    else
+        std::printf("  %-30s open %6.2f s; peak %6.1f MB (%.2f x file)\n", label,
+                    result.openSeconds, result.peakBytes / 1e6, result.peakBytes / size);
     if (result.idleProcessorSeconds >= 0)
         std::printf("  %-30s background work %4.1f s (longest stall %4.0f ms); in the %d s from "
                     "%d s after the title %5.2f s of processor\n",
@@ -326,7 +336,9 @@ int main(int argc, char **argv)
     if (argc == 4)
         return runSide(argv[1], std::strcmp(argv[2], "wrap") == 0, argv[3]);
     const char *roundsSetting = std::getenv("EDITOR_BENCH_ROUNDS");
-    const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 3;
+    // One turn a side by default, so that a run ends within a minute on a busy machine; the
+    // medians come from several runs.
+    const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 1;
     char pattern[] = "/tmp/tessaline-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return 1;
@@ -363,11 +375,12 @@ int main(int argc, char **argv)
         printSide("edit document, split editor:", oursMedian, size);
         printSide("bare QScintilla, same lexer:", bareMedian, size);
         lastRatio = oursMedian.openSeconds / bareMedian.openSeconds;
-        std::printf("  open, wrap %s (edit document / bare QScintilla): %.2f (goal <= 1.5); "
-                    "to the end: %.2f\n",
-                    wrap ? "on" : "off", lastRatio,
-                    (oursMedian.openSeconds + oursMedian.endSeconds) /
-                        (bareMedian.openSeconds + bareMedian.endSeconds));
+        std::printf("  open, wrap %s (edit document / bare QScintilla): %.2f (goal <= 1.5)",
+                    wrap ? "on" : "off", lastRatio);
+        if (oursMedian.endSeconds >= 0 && bareMedian.endSeconds >= 0)
+            std::printf("; to the end: %.2f", (oursMedian.openSeconds + oursMedian.endSeconds) /
+                                                  (bareMedian.openSeconds + bareMedian.endSeconds));
+        std::printf("\n");
         if (oursMedian.idleProcessorSeconds >= 0)
             std::printf("  idle check, wrap %s: %s (%.2f s of processor in %d s from %d s after "
                         "the title; goal < %.1f s); longest wait of an event %.0f ms (goal < "
