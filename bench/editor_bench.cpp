@@ -3,11 +3,13 @@
 // then on; in the same run a bare QScintilla widget at its best (room for the text made at
 // once, no undo copy, layouts kept for the screen only) loads the same file with the same
 // lexer and wrap mode. Each side runs in a process of its own so its peak memory can be told
-// apart, in alternating turns. Measured: the time to the first painting of the text, how long
-// the window keeps working in the background afterwards, the processor time it uses in the ten
-// idle seconds after that (goal: none), the longest the window left its events waiting during
-// that background work (how responsive it stays), and then the time to the end of the text,
-// painted. Ends with the ratio of the open times with word wrap on (goal: at most 1.5).
+// apart, in alternating turns (one a side unless EDITOR_BENCH_ROUNDS says more). Measured: the
+// time to the first painting of the text; for the edit document with word wrap, how long the
+// window keeps working in the background afterwards, the longest it left its events waiting in
+// the ten seconds after the title (goal: under 100 ms) and the processor time it uses in the
+// ten seconds after those (goal: under 0.2 s); with EDITOR_BENCH_TO_END set, the time to the
+// end of the text, painted. Ends with the ratio of the open times with word wrap on (goal: at
+// most 1.5).
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -43,7 +45,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kFileBytes = 50 * 1000 * 1000;
-constexpr int kMaxSettleSeconds = 120;
+// After the text is shown: the time the window has to end its background work, and the idle
+// time measured after it.
+constexpr int kGraceSeconds = 10;
+constexpr int kIdleSeconds = 10;
+constexpr double kIdleGoalSeconds = 0.2; // processor time in kIdleSeconds
 // Processor time in a second of idling below which the window counts as at rest.
 constexpr double kQuietProcessorSeconds = 0.05;
 constexpr int kTickMilliseconds = 20;
@@ -120,16 +126,19 @@ void scrollToEndAndPaint(QsciScintilla &view)
 struct SideResult
 {
     double openSeconds = 0; // to the first painting of the top of the text
-    double settleSeconds = 0; // then until the window's background work ended
-    double endSeconds = 0;    // after the idle check, to the end of the text, painted
-    double idleProcessorSeconds = 0;
-    double longestStallSeconds = 0; // the longest turn of the event loop in the background work
+    double settleSeconds = -1; // then until the window's background work ended; -1 unmeasured
+    double endSeconds = -1;    // after the idle check, to the end of the text, painted; -1 unmeasured
+    double idleProcessorSeconds = -1; // in kIdleSeconds after kGraceSeconds; -1 unmeasured
+    double longestStallSeconds = -1; // the longest turn of the event loop in the grace time
     long peakBytes = 0;
 };
 
 // One side of the comparison; prints its SideResult.
 int runSide(const std::string &side, bool wrap, const std::string &file)
 {
+    // The idle check is the goal of the wrapped edit document; the other turns skip its
+    // twenty seconds.
+    const bool measureIdle = side == "ours" && wrap;
     int argc = 1;
     char name[] = "editor_bench";
     char *argv[] = {name, nullptr};
@@ -193,35 +202,47 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         shown = &bare;
     }
     result.openSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // The control finishes its work in the background (wrapping what is not shown); then
-    // the window is left alone for ten seconds.
-    const auto settleStart = Clock::now();
-    // A timer due every kTickMilliseconds: how late it comes is how long events wait.
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    auto lastTick = Clock::now();
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        result.longestStallSeconds =
-            std::max(result.longestStallSeconds,
-                     std::chrono::duration<double>(now - lastTick).count() - kTickMilliseconds / 1e3);
-        lastTick = now;
-    });
-    ticks.start(kTickMilliseconds);
-    for (int second = 0; second < kMaxSettleSeconds; ++second) {
-        const double sliceStart = processSeconds();
-        idleFor(1000);
-        if (processSeconds() - sliceStart < kQuietProcessorSeconds)
-            break;
+    if (measureIdle) {
+        // The window has kGraceSeconds to finish its work in the background (wrapping what
+        // is not shown), answering events meanwhile; then it is left alone for
+        // kIdleSeconds, in which it should do nothing.
+        const auto settleStart = Clock::now();
+        // A timer due every kTickMilliseconds: how late it comes is how long events wait.
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        auto lastTick = Clock::now();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            result.longestStallSeconds = std::max(
+                result.longestStallSeconds,
+                std::chrono::duration<double>(now - lastTick).count() - kTickMilliseconds / 1e3);
+            lastTick = now;
+        });
+        ticks.start(kTickMilliseconds);
+        bool settled = false;
+        for (int second = 0; second < kGraceSeconds; ++second) {
+            const double sliceStart = processSeconds();
+            idleFor(1000);
+            if (!settled && processSeconds() - sliceStart < kQuietProcessorSeconds) {
+                settled = true;
+                result.settleSeconds =
+                    std::chrono::duration<double>(Clock::now() - settleStart).count();
+            }
+        }
+        ticks.stop();
+        if (!settled)
+            result.settleSeconds = std::chrono::duration<double>(Clock::now() - settleStart).count();
+        const double idleStart = processSeconds();
+        idleFor(kIdleSeconds * 1000);
+        result.idleProcessorSeconds = processSeconds() - idleStart;
     }
-    ticks.stop();
-    result.settleSeconds = std::chrono::duration<double>(Clock::now() - settleStart).count();
-    const double idleStart = processSeconds();
-    idleFor(10000);
-    result.idleProcessorSeconds = processSeconds() - idleStart;
-    start = Clock::now();
-    scrollToEndAndPaint(*shown);
-    result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // Reaching the end colours tens of megabytes (and with word wrap lays them out) on both
+    // sides: up to a minute a turn, so measured only when asked for.
+    if (std::getenv("EDITOR_BENCH_TO_END") != nullptr) {
+        start = Clock::now();
+        scrollToEndAndPaint(*shown);
+        result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
     result.peakBytes = statusBytes("VmHWM") - baseline;
     std::printf("%f %f %f %f %ld %f\n", result.openSeconds, result.endSeconds,
                 result.settleSeconds, result.idleProcessorSeconds, result.peakBytes,
@@ -291,12 +312,18 @@ SideResult medianResult(const std::vector<SideResult> &turns)
 
 void printSide(const char *label, const SideResult &result, double size)
 {
-    std::printf("  %-30s open %6.2f s, background work %5.1f s (longest stall %4.0f ms), then "
-                "10 s idle used %5.2f s of processor; to the end %6.2f s; peak %6.1f MB (%.2f x "
-                "file)\n",
-                label, result.openSeconds, result.settleSeconds, result.longestStallSeconds * 1e3,
-                result.idleProcessorSeconds, result.endSeconds, result.peakBytes / 1e6,
-                result.peakBytes / size);
+    if (result.endSeconds >= 0)
+        std::printf("  %-30s open %6.2f s; to the end %6.2f s; peak %6.1f MB (%.2f x file)\n",
+                    label, result.openSeconds, result.endSeconds, result.peakBytes / 1e6,
+                    result.peakBytes / size);
+    else
+        std::printf("  %-30s open %6.2f s; peak %6.1f MB (%.2f x file)\n", label,
+                    result.openSeconds, result.peakBytes / 1e6, result.peakBytes / size);
+    if (result.idleProcessorSeconds >= 0)
+        std::printf("  %-30s background work %4.1f s (longest stall %4.0f ms); in the %d s from "
+                    "%d s after the title %5.2f s of processor\n",
+                    "", result.settleSeconds, result.longestStallSeconds * 1e3, kIdleSeconds,
+                    kGraceSeconds, result.idleProcessorSeconds);
 }
 
 } // namespace
@@ -309,7 +336,9 @@ int main(int argc, char **argv)
     if (argc == 4)
         return runSide(argv[1], std::strcmp(argv[2], "wrap") == 0, argv[3]);
     const char *roundsSetting = std::getenv("EDITOR_BENCH_ROUNDS");
-    const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 3;
+    // One turn a side by default, so that a run ends within a minute on a busy machine; the
+    // medians come from several runs.
+    const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 1;
     char pattern[] = "/tmp/tessaline-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return 1;
@@ -346,15 +375,20 @@ int main(int argc, char **argv)
         printSide("edit document, split editor:", oursMedian, size);
         printSide("bare QScintilla, same lexer:", bareMedian, size);
         lastRatio = oursMedian.openSeconds / bareMedian.openSeconds;
-        std::printf("  open, wrap %s (edit document / bare QScintilla): %.2f (goal <= 1.5); "
-                    "to the end: %.2f\n",
-                    wrap ? "on" : "off", lastRatio,
-                    (oursMedian.openSeconds + oursMedian.endSeconds) /
-                        (bareMedian.openSeconds + bareMedian.endSeconds));
-        std::printf("  idle check, wrap %s: %s (%.2f s of processor in 10 s idle; goal: none)\n",
-                    wrap ? "on" : "off",
-                    oursMedian.idleProcessorSeconds < 0.1 ? "quiet" : "BUSY",
-                    oursMedian.idleProcessorSeconds);
+        std::printf("  open, wrap %s (edit document / bare QScintilla): %.2f (goal <= 1.5)",
+                    wrap ? "on" : "off", lastRatio);
+        if (oursMedian.endSeconds >= 0 && bareMedian.endSeconds >= 0)
+            std::printf("; to the end: %.2f", (oursMedian.openSeconds + oursMedian.endSeconds) /
+                                                  (bareMedian.openSeconds + bareMedian.endSeconds));
+        std::printf("\n");
+        if (oursMedian.idleProcessorSeconds >= 0)
+            std::printf("  idle check, wrap %s: %s (%.2f s of processor in %d s from %d s after "
+                        "the title; goal < %.1f s); longest wait of an event %.0f ms (goal < "
+                        "100 ms)\n",
+                        wrap ? "on" : "off",
+                        oursMedian.idleProcessorSeconds < kIdleGoalSeconds ? "idle" : "BUSY",
+                        oursMedian.idleProcessorSeconds, kIdleSeconds, kGraceSeconds,
+                        kIdleGoalSeconds, oursMedian.longestStallSeconds * 1e3);
         std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);

@@ -1,5 +1,8 @@
-// Start-up of the real program against a bare window. Nine times each, alternating: the
-// program started with "-Quit", which builds the main window, loads the validator library,
+// Start-up of the real program against a bare window, both on an X display (DISPLAY, or an Xvfb
+// the benchmark starts when none is set), as users start them: a display server is where the
+// program's start meets the window system's work and any graphics context it would make, which
+// the offscreen platform leaves out. Nine times each, alternating: the program started with
+// "-Quit", which builds the main window, loads the validator library,
 // paints its window, runs the first idle pass (where the command ends it), saves its settings
 // and exits; and a bare QMainWindow with one QsciScintilla in its centre, shown, ended once the
 // editor has been painted (a start is over when its window can be seen; ended at the first pass
@@ -14,11 +17,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -66,6 +73,67 @@ int runBareWindow(int argc, char **argv)
     return quitAfterPaint.painted ? 0 : 1;
 }
 
+// The X display both sides start on: DISPLAY when it is set, otherwise an Xvfb started here
+// and ended with the benchmark.
+class XDisplay
+{
+public:
+    XDisplay() = default;
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+    ~XDisplay()
+    {
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+
+    // False when no display is set and no Xvfb could be started.
+    bool open()
+    {
+        const char *display = std::getenv("DISPLAY");
+        if (display != nullptr && *display != '\0')
+            return true;
+        int number[2] = {-1, -1};
+        if (pipe(number) != 0)
+            return false;
+        // Xvfb picks a free display and writes its number to the descriptor.
+        std::string self = "Xvfb", displayFd = "-displayfd", fd = std::to_string(number[1]);
+        std::string screen = "-screen", zero = "0", size = "1280x1024x24", noTcp = "-nolisten",
+                    tcp = "tcp";
+        char *argv[] = {self.data(), displayFd.data(), fd.data(), screen.data(), zero.data(),
+                        size.data(), noTcp.data(), tcp.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_server, "Xvfb", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(number[1]);
+        if (spawned != 0) {
+            m_server = -1;
+            close(number[0]);
+            return false;
+        }
+        std::string text;
+        pollfd wait{number[0], POLLIN, 0};
+        char digit = 0;
+        while (text.find('\n') == std::string::npos && poll(&wait, 1, 20000) > 0 &&
+               read(number[0], &digit, 1) == 1)
+            text += digit;
+        close(number[0]);
+        if (text.find('\n') == std::string::npos)
+            return false;
+        text.pop_back();
+        setenv("DISPLAY", (":" + text).c_str(), 1);
+        return true;
+    }
+
+private:
+    pid_t m_server = -1;
+};
+
 struct Run
 {
     double wall = -1;      // seconds from start to exit; negative when the run failed
@@ -107,8 +175,12 @@ int main(int argc, char **argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "bare") == 0)
         return runBareWindow(argc, argv);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    XDisplay display;
+    if (!display.open()) {
+        std::fprintf(stderr, "no X display: set DISPLAY or install Xvfb\n");
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     char pattern[] = "/tmp/tessaline-startup-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return 1;
@@ -145,6 +217,7 @@ int main(int argc, char **argv)
     std::filesystem::remove_all(folder);
     const double oursMedian = median(ours);
     const double bareMedian = median(bare);
+    std::printf("on X display %s\n", std::getenv("DISPLAY"));
     std::printf("tessaline -Quit, start to exit:            median %6.3f s of %d, processor "
                 "%6.3f s\n",
                 oursMedian, kRuns, median(oursProcessor));

@@ -284,6 +284,7 @@ void EditorView::applyWrap()
         const long topLine =
             SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
         QsciScintilla::setWrapMode(shown);
+        updateBackgroundWork();
         if (shown == WrapNone) {
             // The control unwraps later and keeps the number of the top screen line, which then
             // names another line of the text: unwrap now (it only resets line heights) and keep
@@ -294,6 +295,61 @@ void EditorView::applyWrap()
     }
     // The control keeps a layout of every line while it wraps; the lines on screen suffice.
     SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
+}
+
+bool EditorView::laysOutInBackground() const
+{
+    return QsciScintilla::wrapMode() == WrapNone || SendScintilla(SCI_GETLENGTH) <= kWholeLayoutBytes;
+}
+
+void EditorView::updateBackgroundWork()
+{
+    if (m_idleTimer.isNull()) {
+        // The control's work in the background runs from a zero-interval timer of the object
+        // behind the control's direct pointer, whose first base is QObject; the timer is made
+        // the first time there is such work.
+        auto *control = reinterpret_cast<QObject *>(SendScintillaPtrResult(SCI_GETDIRECTPOINTER));
+        if (control == nullptr || !control->inherits("QsciScintillaQt"))
+            return;
+        m_idleTimer = control->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (m_idleTimer.isNull())
+            return;
+        m_idleTimer->installEventFilter(this);
+    }
+    // The control still counts its work as due; started again, it finishes or ends it itself.
+    if (m_idleHeld && laysOutInBackground()) {
+        m_idleHeld = false;
+        m_idleTimer->start(0);
+    }
+}
+
+bool EditorView::isWorkingInBackground() const
+{
+    return !m_idleTimer.isNull() && m_idleTimer->isActive();
+}
+
+bool EditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A step of the control's background work. While wrapping a long text it would lay out
+    // line after line to the end of the text: the painting lays out the lines shown, and the
+    // rest waits until it is shown.
+    if (watched == m_idleTimer && event->type() == QEvent::Timer && !laysOutInBackground()) {
+        m_idleTimer->stop();
+        m_idleHeld = true;
+        return true;
+    }
+    return QsciScintilla::eventFilter(watched, event);
+}
+
+void EditorView::ensureLinesVisible(long first, long last, bool enforcePolicy)
+{
+    const unsigned int message = enforcePolicy ? SCI_ENSUREVISIBLEENFORCEPOLICY : SCI_ENSUREVISIBLE;
+    const bool wholeLaidOut = laysOutInBackground();
+    for (long line = first; line <= last; ++line) {
+        // Unfolding needs the control's own message, which lays out the whole text first.
+        if (wholeLaidOut || SendScintilla(SCI_GETLINEVISIBLE, line) == 0)
+            SendScintilla(message, static_cast<unsigned long>(line));
+    }
 }
 
 void EditorView::showEvent(QShowEvent *event)
@@ -352,6 +408,7 @@ void EditorView::contextMenuEvent(QContextMenuEvent *event)
 void EditorView::paintEvent(QPaintEvent *event)
 {
     frameMarkedCaretLine();
+    updateBackgroundWork();
     QsciScintilla::paintEvent(event);
     if (m_flashHandle >= 0 && !m_flashPainted) {
         m_flashPainted = true;
@@ -387,6 +444,7 @@ void EditorView::DocumentNotices::textChanged(EditDocument &, int32_t, int32_t r
         m_view.applyScheme();
     else
         m_view.updateLineNumberWidth(false);
+    m_view.updateBackgroundWork();
 }
 
 void EditorView::applyScheme()
@@ -486,13 +544,31 @@ bool EditorView::searchFirst(const SearchArguments &arguments)
     m_lastSearch = arguments;
     if (arguments.text.isEmpty())
         return false;
-    return findFirst(arguments.text, arguments.regularExpression, arguments.caseSensitive,
-                     arguments.wholeWords, false, arguments.forward, 0, 0);
+    // A text laid out only where shown has the match shown here: the control would lay out the
+    // whole text for it first.
+    m_searchShownByControl = laysOutInBackground();
+    const bool found = findFirst(arguments.text, arguments.regularExpression,
+                                 arguments.caseSensitive, arguments.wholeWords, false,
+                                 arguments.forward, 0, 0, m_searchShownByControl);
+    if (found && !m_searchShownByControl)
+        showSelectedLines();
+    return found;
 }
 
 bool EditorView::searchNext()
 {
     if (!m_lastSearch || m_lastSearch->text.isEmpty())
         return false;
-    return findNext();
+    const bool found = findNext();
+    if (found && !m_searchShownByControl)
+        showSelectedLines();
+    return found;
+}
+
+void EditorView::showSelectedLines()
+{
+    ensureLinesVisible(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETSELECTIONSTART)),
+                       SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETSELECTIONEND)),
+                       true);
+    SendScintilla(SCI_SCROLLCARET);
 }

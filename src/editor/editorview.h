@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -78,14 +79,28 @@ public:
     // A flash that ends milliseconds after it was first painted.
     void flashFor(int32_t offset, uint32_t background, uint32_t text, int milliseconds);
 
-    // Word wrap as the control's, with two differences for texts of megabytes: a view lays its
+    // Word wrap as the control's, with three differences for texts of megabytes: a view lays its
     // lines out for wrapping only while it is shown (a hidden split view would otherwise wrap
-    // the whole text in the background), and it keeps the layouts of the lines on screen only
+    // the whole text in the background), it keeps the layouts of the lines on screen only
     // (the control keeps one for every line of the text when it wraps, which costs gigabytes
-    // and makes each colouring step visit all of them).
+    // and makes each colouring step visit all of them), and a text longer than
+    // kWholeLayoutBytes is laid out where it is shown, as it is painted, and not in the
+    // background as well (which took minutes of processor for tens of megabytes). Lines not
+    // laid out yet count one screen line each for the scroll bar.
     void setWrapMode(WrapMode mode);
     // The wrap mode set, also while the view is hidden and does not wrap.
     WrapMode wrapMode() const { return m_wrapMode; }
+
+    // Up to this length (in bytes of the control's text) a wrapped view lays out its whole text
+    // in the background, in steps of the control's, so that the scroll bar is exact: about as
+    // much as the control lays out for one paint at most, a second or two of processor.
+    static constexpr long kWholeLayoutBytes = 2L << 20;
+    // Whether the control's background work is going on or due (wrapping lines off screen).
+    bool isWorkingInBackground() const;
+    // Unfolds the lines from first to last (0-based) and, with enforcePolicy, scrolls them into
+    // view by the control's visible policy. A text laid out only where shown is not laid out
+    // whole for this, which the control would do first.
+    void ensureLinesVisible(long first, long last, bool enforcePolicy);
 
     // Colours the document up to the end of what is shown; the control colours the rest as it
     // comes into view. A lexer set on a view of megabytes would otherwise colour them all.
@@ -114,6 +129,7 @@ public:
     void redo() override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // The control's keys for undo and redo take the same road as the Edit menu.
     void keyPressEvent(QKeyEvent *event) override;
@@ -152,6 +168,13 @@ private:
     void frameMarkedCaretLine();
     // Wraps as set while the view is shown, not at all while it is hidden.
     void applyWrap();
+    // Whether the control may lay out lines off screen: with wrap off, or a short text.
+    bool laysOutInBackground() const;
+    // Finds the control's timer of background work once it exists, and lets held work go on
+    // when it may again.
+    void updateBackgroundWork();
+    // Unfolds the lines of the selection and scrolls the caret into view.
+    void showSelectedLines();
 
     std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
     DocumentNotices m_notices{*this};
@@ -190,10 +213,15 @@ private:
     bool m_lineHighlighting = true;
     WrapMode m_wrapMode = WrapNone;
     bool m_showingPieces = false; // the view shows the copy with long lines in pieces
+    // The control's own timer of background work, watched by this view; not owned. Null until
+    // the control first has such work.
+    QPointer<QTimer> m_idleTimer;
+    bool m_idleHeld = false; // the control's background work stopped here, not finished
     void *m_standInDocument = nullptr; // displayed for QScintilla while one is shown by pointer
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;
     bool m_caretLineFramed = false; // the caret line is a frame: it stands on a coloured line
     std::function<void()> m_flashPaintedCallback;
     std::optional<SearchArguments> m_lastSearch;
+    bool m_searchShownByControl = true; // the last search's matches are shown by the control
 };

@@ -124,8 +124,8 @@ bool GoToOffset(EditorView *view, int32_t offset, uint32_t flags)
         return false;
     ClampOffsetToLine(&document, offset, offset);
     const int64_t position = document.viewPositionOfOffset(offset);
-    view->SendScintilla(Sci::SCI_ENSUREVISIBLE, view->SendScintilla(Sci::SCI_LINEFROMPOSITION,
-                                                                    static_cast<long>(position)));
+    const long line = view->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<long>(position));
+    view->ensureLinesVisible(line, line, false);
     if (flags & kGoCancelSelection)
         view->SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
     else

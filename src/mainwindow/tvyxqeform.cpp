@@ -122,7 +122,8 @@ QWidget *addEditorStack(QSplitter *splitter, EditorView *&view, QTabBar *&bar, i
 // and waits for it. A one-pixel line is a span per pixel, so the window's first paint (toolbar,
 // tab and frame lines) would start a thread per core and split every line across them, which
 // costs far more than the drawing. One helper thread keeps the hand-over cheap; the program
-// itself runs nothing in that pool.
+// itself runs nothing in that pool, so no work of its own waits there on a thread that could
+// not be started.
 void keepPaintFillsOnOneHelperThread()
 {
     if (QThreadPool *pool = QThreadPool::globalInstance())
@@ -540,7 +541,7 @@ void TVYXQEForm::showAtStart()
         else
             show();
         // The first idle pass runs before the first paint; meanwhile the paint's memory is
-        // mapped in on the paint helper thread.
+        // mapped in on the start-up helper thread.
         m_backingStoreWarmUp = std::make_unique<BackingStoreWarmUp>(*this);
         // The first idle pass and the activation change the layout before that paint: applied
         // first, the new layout is painted once.

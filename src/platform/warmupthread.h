@@ -24,6 +24,9 @@ public:
     // Returns once the work is done or will never be: work still waiting for its turn is
     // dropped, and work that runs is waited for.
     void wait();
+    // Whether the work went to the helper and has not been waited for: false when there was
+    // no thread to give it to, which leaves it to the caller.
+    bool isPending() const { return m_job != nullptr; }
 
     // Hands work to the helper thread with nobody to wait for it. False when it has no thread.
     static bool runAhead(std::function<void()> work);

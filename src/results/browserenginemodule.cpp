@@ -5,11 +5,42 @@
 #include "platform/teardownhold.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QString>
+#include <QSurfaceFormat>
 
 #include <dlfcn.h>
 
+// QtGui's own: the context every context made later shares with, when contexts are shared.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
+QOpenGLContext *s_shareContext = nullptr; // made for the engine; goes with the application
+
+void deleteShareContext()
+{
+    qt_gl_set_global_share_context(nullptr);
+    delete s_shareContext;
+    s_shareContext = nullptr;
+}
+
+// The engine shares its rendering contexts with the window. Asked for before the application
+// object exists, Qt makes the shared context as the application starts, which loads the
+// graphics driver and makes a context on every start; made here, as Qt would, only a start
+// that shows a browser pays for them.
+void shareRenderingContexts()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (QOpenGLContext::globalShareContext() != nullptr)
+        return;
+    s_shareContext = new QOpenGLContext;
+    s_shareContext->setFormat(QSurfaceFormat::defaultFormat());
+    s_shareContext->create();
+    qt_gl_set_global_share_context(s_shareContext);
+    // Before the window system goes, as Qt's own would.
+    qAddPostRoutine(deleteShareContext);
+}
 
 // The entry of the module, loaded on the first call; null with why set when it cannot be.
 // The module stays loaded: Chromium cannot be unloaded.
@@ -52,10 +83,9 @@ QString browserProfileFolder()
 
 void installBrowserEngineModule()
 {
-    // The engine shares its rendering contexts with the window; this must be set before the
-    // application object exists, long before the module is loaded.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setBrowserEngineFactory([](QWidget *parent, QString &error) -> std::unique_ptr<BrowserEngine> {
+        // Before the module is loaded: Chromium looks for the shared context as it starts.
+        shareRenderingContexts();
         const CreateBrowserEngineFunction create = loadModule(error);
         if (create == nullptr)
             return nullptr;

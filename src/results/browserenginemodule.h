@@ -21,6 +21,6 @@ using CreateBrowserEngineFunction = BrowserEngine *(*)(QWidget *parent,
 // folder; empty when that folder cannot be found.
 QString browserProfileFolder();
 
-// Makes the program's engines come from the module. Sets what Chromium needs before the
-// application object exists, so call it before that.
+// Makes the program's engines come from the module. The rendering context the engine shares
+// with the window is made with the first engine, so no start without a browser makes one.
 void installBrowserEngineModule();

@@ -63,8 +63,8 @@ extern "C" int TessalineRunWindow(int argc, char **argv)
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(toQString(folder)));
     }
     s_qtMessages = qInstallMessageHandler(catchFatalStart);
-    // The browser engine sets what it needs before the application object exists; its
-    // module is loaded when the first browser is made.
+    // The browser engine's module is loaded, and the rendering context it shares with the
+    // window made, when the first browser is made.
     installBrowserEngineModule();
     QApplication application(argc, argv);
     qInstallMessageHandler(s_qtMessages);

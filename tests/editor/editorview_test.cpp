@@ -3,6 +3,7 @@
 #include "editor/editviewnavigation.h"
 #include "editor/schemelexers.h"
 #include "editor/scieditdocument.h"
+#include "support/eventwait.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -786,4 +787,41 @@ TEST(EditorView, ManyChangesInOneStepUndoAndRedoAsOneStretch)
     EXPECT_EQ(document->utf8Text(), original);
     EXPECT_FALSE(document->isModified());
     document->removeClient(&notices);
+}
+
+// In a wrapped view of a text of megabytes, a search or a jump to a line laid out every line
+// not laid out yet before it moved (minutes for tens of megabytes), and the view went on
+// laying out line after line to the end of the text in the background.
+TEST(EditorView, ALongTextIsLaidOutWhereShown)
+{
+    std::string line = "<p>";
+    for (int word = 0; word < 30; ++word)
+        line += " wrapped words";
+    line += "</p>\n";
+    std::string text = "<p>the start</p>\n";
+    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
+        text += line;
+    auto document = documentWith(text);
+    const auto middle = static_cast<unsigned long>(document->lineCount() / 2);
+    ShownView shown(document);
+    EditorView &view = shown.view;
+    view.SendScintilla(Sci::SCI_DOCUMENTEND);
+    view.viewport()->grab();
+    // Nothing is laid out yet: whatever is, is laid out by what comes next.
+    view.setWrapMode(QsciScintilla::WrapWord);
+    ASSERT_TRUE(view.searchFirst({QStringLiteral("the start"), false, false, false, true}));
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                 view.SendScintilla(Sci::SCI_GETCURRENTPOS)),
+              0);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out for a search";
+    GoToLineColumn(&view, 2, 0, kGoNoFocus);
+    EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out for a jump";
+    view.viewport()->grab();
+    EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, 2UL), 1) << "shown";
+    ASSERT_TRUE(runEventsUntil([&view] { return !view.isWorkingInBackground(); }));
+
+    // A short text is laid out whole, so that the scroll bar is exact.
+    document->setUtf8Text(text.substr(0, line.size() * 300));
+    ASSERT_TRUE(runEventsUntil([&view] { return !view.isWorkingInBackground(); }));
+    EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, 298UL), 1);
 }

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -284,9 +285,16 @@ void tearDown(volatileclass &state)
 }
 
 int quitSignalPipe[2] = {-1, -1};
+// Set by a quit signal, cleared when the event loop takes it.
+std::atomic<bool> quitSignalWaiting{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-void onQuitSignal(int)
+void onQuitSignal(int number)
 {
+    // A second signal while the first still waits for the event loop: the program is not
+    // answering (a start blocked, a wait that never ends), so the signal ends it at once.
+    if (quitSignalWaiting.exchange(true))
+        _exit(128 + number);
     const char byte = 1;
     // Only async-signal-safe calls here; the event loop does the rest.
     [[maybe_unused]] const ssize_t written = write(quitSignalPipe[1], &byte, 1);
@@ -387,6 +395,8 @@ void installQuitSignals()
     auto *notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read,
                                          QCoreApplication::instance()); // owned by the application
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        // Cleared before the read: a signal that comes between them writes another byte.
+        quitSignalWaiting.store(false);
         char byte = 0;
         [[maybe_unused]] const ssize_t got = read(quitSignalPipe[0], &byte, 1);
         if (prg == nullptr || prg->runtime == nullptr || prg->runtime->shuttingDown)

@@ -27,5 +27,6 @@ bool MayEndWithoutTeardown();
 int WaitForLinkChecks(const std::function<void()> &pause = {});
 
 // SIGTERM and SIGINT queue "-Quit", so that a session that ends still saves the settings.
-// Once per program; the program's event loop delivers them.
+// Once per program; the program's event loop delivers them. A second signal that comes before
+// the event loop took the first ends the process at once (status 128 + the signal's number).
 void installQuitSignals();

@@ -1,10 +1,10 @@
 #include "app/windows/backingstorewarmup.h"
 
+#include "platform/warmupthread.h"
+
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
-#include <QRunnable>
-#include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
 
@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace {
 
@@ -23,19 +21,16 @@ constexpr uintptr_t kPagesPerSlice = 64; // the most finish() waits for once the
 
 } // namespace
 
-struct BackingStoreWarmUp::Job : QRunnable
+struct BackingStoreWarmUp::Job
 {
     uintptr_t first = 0; // page-aligned start of the image's whole pages
     uintptr_t end = 0;   // page-aligned end
     uintptr_t pageSize = 4096;
     std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
+    // Declared last, so that it goes first: its end waits for the pages still being mapped.
+    std::unique_ptr<WarmUpThread> work;
 
-    Job() { setAutoDelete(false); }
-
-    void run() override
+    void run()
     {
         const uintptr_t slice = kPagesPerSlice * pageSize;
         for (uintptr_t at = first; at < end && !stop.load(std::memory_order_acquire);
@@ -49,15 +44,6 @@ struct BackingStoreWarmUp::Job : QRunnable
             for (uintptr_t page = at; page < at + length; page += pageSize)
                 (void)*reinterpret_cast<const volatile unsigned char *>(page);
         }
-        std::lock_guard lock(mutex);
-        done = true;
-        doneChanged.notify_all();
-    }
-
-    void waitUntilDone()
-    {
-        std::unique_lock lock(mutex);
-        doneChanged.wait(lock, [this] { return done; });
     }
 };
 
@@ -66,8 +52,7 @@ BackingStoreWarmUp::BackingStoreWarmUp(QWidget &window)
     if (!window.isWindow() || !window.isVisible() || window.isMinimized())
         return;
     QBackingStore *store = window.backingStore();
-    QThreadPool *pool = QThreadPool::globalInstance();
-    if (store == nullptr || window.windowHandle() == nullptr || pool == nullptr)
+    if (store == nullptr || window.windowHandle() == nullptr)
         return;
     // The first paint sizes the store the same way; sizing it now makes its image exist.
     if (store->size() != window.size())
@@ -88,12 +73,16 @@ BackingStoreWarmUp::BackingStoreWarmUp(QWidget &window)
     job->end = (bits + uintptr_t(image.sizeInBytes())) & ~(job->pageSize - 1);
     if (job->end <= job->first)
         return;
+    Job &started = *job;
+    started.work = std::make_unique<WarmUpThread>([&started] { started.run(); });
+    // Without a helper the first paint takes the faults itself, as it would without this.
+    if (!started.work->isPending())
+        return;
     m_window = &window;
     m_handle = window.windowHandle();
     window.installEventFilter(this);
     m_handle->installEventFilter(this);
     m_job = std::move(job);
-    pool->start(m_job.get());
 }
 
 BackingStoreWarmUp::~BackingStoreWarmUp()
@@ -111,11 +100,8 @@ void BackingStoreWarmUp::finish()
     if (m_job == nullptr)
         return;
     m_job->stop.store(true, std::memory_order_release);
-    // Taken back before it started, it never touches the image; otherwise it stops within a
-    // slice.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    if (pool == nullptr || !pool->tryTake(m_job.get()))
-        m_job->waitUntilDone();
+    // Not begun, it is dropped and never touches the image; under way, it stops within a slice.
+    m_job->work->wait();
     m_job.reset();
     if (m_window != nullptr)
         m_window->removeEventFilter(this);

@@ -12,11 +12,14 @@
 #include "platform/registry.h"
 #include "platform/registryhive.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -279,4 +282,30 @@ TEST_F(Shutdown, TheWindowIsDisabledWhereEventsCanStillReachIt)
         WebPasswordStore::setBackend(nullptr);
     }
     prg->interfaceSettings->Flags3 &= ~0x40u;
+}
+
+// A program blocked before its event loop runs took two SIGTERMs without ending.
+TEST(QuitSignals, ASecondSignalBeforeTheEventLoopTookTheFirstEndsTheProgram)
+{
+    // A process of its own: the handlers stay installed for the rest of a program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            installQuitSignals();
+            std::raise(SIGTERM); // queued for the event loop, which never runs here
+            std::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EXIT(
+        {
+            installQuitSignals();
+            std::raise(SIGINT);
+            // Taken by the event loop: the next signal is a first one again.
+            QCoreApplication::processEvents();
+            std::raise(SIGINT);
+            QCoreApplication::processEvents();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

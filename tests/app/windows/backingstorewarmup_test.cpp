@@ -10,10 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace {
+
+// While set, no thread can be made, as when the system has no processes to spare.
+std::atomic<bool> threadsFail{false};
 
 // A large window, so that the helper is still at work when the test acts.
 std::unique_ptr<QWidget> bigWindow(QLabel *&label)
@@ -27,6 +36,17 @@ std::unique_ptr<QWidget> bigWindow(QLabel *&label)
 }
 
 } // namespace
+
+// Every thread of this test program, Qt's included, is made here.
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                              void *(*start)(void *), void *argument) noexcept
+{
+    if (threadsFail.load())
+        return EAGAIN;
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attributes, start, argument);
+}
 
 TEST(BackingStoreWarmUp, StopsBeforeTheFirstPaintAndTheWindowPaintsAsUsual)
 {
@@ -91,4 +111,27 @@ TEST(BackingStoreWarmUp, StartsOnlyForAShownWindow)
     std::unique_ptr<QWidget> window = bigWindow(label);
     window->show();
     EXPECT_FALSE(BackingStoreWarmUp(*label).isRunning()); // not a top-level window
+}
+
+// With no thread to be had, a start waited for good for work handed to one.
+TEST(BackingStoreWarmUp, WithoutAThreadTheWindowGoesOnAlone)
+{
+    // A process of its own, where no helper thread was made before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60); // a hang fails the test instead of stalling the suite
+            QLabel *label = nullptr;
+            std::unique_ptr<QWidget> window = bigWindow(label);
+            window->show();
+            threadsFail = true;
+            {
+                BackingStoreWarmUp warmUp(*window);
+                warmUp.finish();
+                EXPECT_FALSE(warmUp.isRunning());
+            }
+            threadsFail = false;
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
