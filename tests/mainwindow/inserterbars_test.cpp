@@ -7,6 +7,7 @@
 #include "model/insertersettings.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -88,4 +89,33 @@ TEST_F(MainWindowTest, InserterSettingsHooksGiveTheInsertersTheirDefaultFiles)
     ASSERT_NE(javaScript, nullptr);
     EXPECT_TRUE(javaScript->configurationFile.endsWith(u"javascriptinsertercfg.txt", 0));
     EXPECT_EQ(prg->interfaceSettings->TextInserterFlags, 0x4000u);
+}
+
+// On a fresh start the HTML inserter bar showed only its first item, the rest behind the
+// overflow of the editor toolbar's row: at the default window size every bar shown by default
+// shows each of its items.
+TEST_F(MainWindowTest, TheBarsShownByDefaultShowAllTheirItemsAtTheDefaultSize)
+{
+    ASSERT_EQ(prg->interfaceSettings->TextInserterFlags & 0x1u, 0x1u) << "HTML inserter";
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->UpdateInserters();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(barShown(*form, "TagInserterMenuSPX"));
+    int bars = 0;
+    for (QToolBar *toolbar : form->findChildren<QToolBar *>()) {
+        if (!toolbar->isVisible() || toolbar->objectName() == QLatin1String("EditorMainMenuSPX"))
+            continue;
+        ++bars;
+        for (QAction *item : toolbar->actions()) {
+            if (!item->isVisible() || item->isSeparator())
+                continue;
+            const QWidget *button = toolbar->widgetForAction(item);
+            EXPECT_TRUE(button != nullptr && button->isVisible() &&
+                        toolbar->rect().contains(button->geometry()))
+                << toolbar->objectName().toStdString() << ": " << item->text().toStdString()
+                << " at " << form->width() << "x" << form->height();
+        }
+    }
+    EXPECT_GE(bars, 4) << "Main, File, Editor and the HTML inserter";
 }
