@@ -411,6 +411,13 @@ TEST_F(FileCommandsTest, TheEncodingDialogListsByModeAndOffersASignatureForUnico
 
 namespace {
 
+// Save with Encoding's dialog on the path and code page, without a signature; what it gave back.
+bool saveWithEncoding(TFileEncodingDlg &dialog, QString &path, int32_t &codePage)
+{
+    bool signature = false;
+    return dialog.ExecuteSave(FileDialogRequest(), path, codePage, signature);
+}
+
 // "Japanese (EUC)" was listed twice, once for each code page of EUC-JP.
 TEST_F(FileCommandsTest, TheEncodingListNamesEachEncodingOnce)
 {
@@ -431,11 +438,9 @@ TEST_F(FileCommandsTest, TheEncodingListNamesEachEncodingOnce)
         chosen = shown.encodings()->currentText();
         return static_cast<int>(QDialog::Accepted);
     };
-    FileDialogRequest request;
     QString path = file("a.html");
     int32_t codePage = 65001;
-    bool signature = false;
-    ASSERT_TRUE(dialog.ExecuteSave(request, path, codePage, signature));
+    ASSERT_TRUE(saveWithEncoding(dialog, path, codePage));
     EXPECT_EQ(chosen, QStringLiteral("Japanese (EUC)"));
     EXPECT_EQ(codePage, 51932);
 }
@@ -457,11 +462,9 @@ TEST_F(FileCommandsTest, SaveWithEncodingTakesATypedPath)
         shown.hide();
         return static_cast<int>(QDialog::Accepted);
     };
-    FileDialogRequest request;
     QString path = file("a.html");
     int32_t codePage = 65001;
-    bool signature = false;
-    ASSERT_TRUE(dialog.ExecuteSave(request, path, codePage, signature));
+    ASSERT_TRUE(saveWithEncoding(dialog, path, codePage));
     EXPECT_TRUE(dialogs->requests.empty()) << "no picker";
     EXPECT_EQ(path, QStringLiteral("/tmp/typed.html"));
 }

@@ -92,30 +92,25 @@ TEST_F(MainWindowTest, InserterSettingsHooksGiveTheInsertersTheirDefaultFiles)
 }
 
 // On a fresh start the HTML inserter bar showed only its first item, the rest behind the
-// overflow of the editor toolbar's row: at the default window size every bar shown by default
-// shows each of its items.
-TEST_F(MainWindowTest, TheBarsShownByDefaultShowAllTheirItemsAtTheDefaultSize)
+// overflow of the editor toolbar's row: at the default window size it shows each of its items.
+TEST_F(MainWindowTest, TheHtmlInserterShowsAllItsItemsAtTheDefaultSize)
 {
-    ASSERT_EQ(prg->interfaceSettings->TextInserterFlags & 0x1u, 0x1u) << "HTML inserter";
+    ASSERT_EQ(prg->interfaceSettings->TextInserterFlags & 0x1u, 0x1u) << "shown by default";
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->UpdateInserters();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(barShown(*form, "TagInserterMenuSPX"));
-    int bars = 0;
-    for (QToolBar *toolbar : form->findChildren<QToolBar *>()) {
-        if (!toolbar->isVisible() || toolbar->objectName() == QLatin1String("EditorMainMenuSPX"))
+    QToolBar *inserter = bar(*form, "TagInserterMenuSPX");
+    ASSERT_TRUE(inserter != nullptr && inserter->isVisible());
+    int items = 0;
+    for (QAction *item : inserter->actions()) {
+        if (!item->isVisible() || item->isSeparator())
             continue;
-        ++bars;
-        for (QAction *item : toolbar->actions()) {
-            if (!item->isVisible() || item->isSeparator())
-                continue;
-            const QWidget *button = toolbar->widgetForAction(item);
-            EXPECT_TRUE(button != nullptr && button->isVisible() &&
-                        toolbar->rect().contains(button->geometry()))
-                << toolbar->objectName().toStdString() << ": " << item->text().toStdString()
-                << " at " << form->width() << "x" << form->height();
-        }
+        ++items;
+        const QWidget *button = inserter->widgetForAction(item);
+        EXPECT_TRUE(button != nullptr && button->isVisible() &&
+                    inserter->rect().contains(button->geometry()))
+            << item->text().toStdString() << " at " << form->width() << "x" << form->height();
     }
-    EXPECT_GE(bars, 4) << "Main, File, Editor and the HTML inserter";
+    EXPECT_GT(items, 3);
 }

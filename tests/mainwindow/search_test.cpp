@@ -116,7 +116,11 @@ TEST_F(SearchTest, ShiftF3FindsThePreviousMatchAndF3GoesOnForward)
 {
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    openFile("a.txt", "one cat\ntwo cat\nthree cat\n");
+    // A new document: an opened file's status text would hold the status bar for two seconds.
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_TRUE(view().editDocument()->insertText(0, u"one cat\ntwo cat\nthree cat\n"));
+    view().setFocus();
     answerDialog(QStringLiteral("cat"), QString(), Action::Find);
     run(ActionId::SearchFind);
     QTest::keyClick(&view(), Qt::Key_F3);

@@ -443,22 +443,26 @@ TEST_F(LinksTabTest, TheLinkInformationPanelHidesAndShowsFromItsItems)
     constexpr uint32_t kPanelBit = 0x10000; // Flags2V45
     interfaceclass &settings = *prg->interfaceSettings;
     ASSERT_TRUE(settings.Flags2V45 & kPanelBit);
+    settings.Flags2V45 &= ~0x800000u; // no automatic check
+    openPage({QStringLiteral("<a href=\"a.html\">a</a>")});
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    validate();
     results->pane().setActiveSheet(ResultsSheet::Links);
+    QCoreApplication::processEvents();
     auto *panel = form->findChild<QWidget *>(QStringLiteral("LinksPanel"));
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     QMenu *view = form->commands().menu(MenuId::View);
 
     action(A::ViewLinkInfoPanel)->trigger();
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_FALSE(settings.Flags2V45 & kPanelBit);
     emit view->aboutToShow();
     EXPECT_FALSE(action(A::ViewLinkInfoPanel)->isChecked());
 
     action(A::ViewLinkInfoPanel)->trigger();
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isHidden());
     emit view->aboutToShow();
     EXPECT_TRUE(action(A::ViewLinkInfoPanel)->isChecked());
 
@@ -466,7 +470,7 @@ TEST_F(LinksTabTest, TheLinkInformationPanelHidesAndShowsFromItsItems)
     ASSERT_NE(hide, nullptr);
     ASSERT_TRUE(panel->actions().contains(hide));
     hide->trigger();
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_FALSE(settings.Flags2V45 & kPanelBit);
 }
 

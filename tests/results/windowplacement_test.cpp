@@ -67,7 +67,8 @@ TEST_F(WindowPlacementTest, WindowsFirstOpenOverTheMainWindow)
     const Case cases[] = {
         {"Go To Line",
          [&] {
-             dialogs.then(capture);
+             ScriptedDialogs goToLine;
+             goToLine.then(capture);
              form->commands().action(ActionId::EditGoToLine)->trigger();
          }},
         {"Open From the Web", [&] { form->commands().action(ActionId::FileOpenFromTheWeb)->trigger(); }},
