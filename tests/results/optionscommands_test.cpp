@@ -225,6 +225,16 @@ TEST_F(OptionsRun, TheOptionsWindowSavesWhereTheLibraryKeepsItsSettings)
 {
     const int32_t config = configurationHandle();
     ASSERT_NE(vyxFn.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1), 0);
+    // The saved settings serve the tests after this one: they go back to the defaults.
+    struct Restore
+    {
+        int32_t config;
+        ~Restore()
+        {
+            vyxFn.VyxHTMLConfiguration(0, config, vyx::kCfgOpReset);
+            vyxFn.VyxWriteToRegistry(0, config, 0);
+        }
+    } restore{config};
     // Cancel keeps everything.
     onOptionsWindow([](QDialog &window) {
         window.findChild<QCheckBox *>(QStringLiteral("CssChecksBox"))->setChecked(false);
