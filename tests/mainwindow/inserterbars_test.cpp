@@ -2,6 +2,7 @@
 
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
+#include "foundation/qvregistryexw.h"
 #include "mainwindow/actionregistry.h"
 #include "model/inserterclass.h"
 #include "model/insertersettings.h"
@@ -91,11 +92,26 @@ TEST_F(MainWindowTest, InserterSettingsHooksGiveTheInsertersTheirDefaultFiles)
     EXPECT_EQ(prg->interfaceSettings->TextInserterFlags, 0x4000u);
 }
 
+// A first start: no window layout kept by the tests before.
+class FreshLayoutTest : public MainWindowTest
+{
+protected:
+    void prepareRuntime(volatileclass &) override
+    {
+        QvRegistryExW &registry = sharedRegistry();
+        ASSERT_TRUE(registry.openKey(u"Software\\Brindlecote\\Tessaline v4\\Editor\\Interface",
+                                     true));
+        (void)registry.deleteValue(u"QtLayoutState");
+        ASSERT_TRUE(registry.close());
+    }
+};
+
 // On a fresh start the HTML inserter bar showed only its first item, the rest behind the
 // overflow of the editor toolbar's row: at the default window size it shows each of its items.
-TEST_F(MainWindowTest, TheHtmlInserterShowsAllItsItemsAtTheDefaultSize)
+TEST_F(FreshLayoutTest, TheHtmlInserterShowsAllItsItemsAtTheDefaultSize)
 {
     ASSERT_EQ(prg->interfaceSettings->TextInserterFlags & 0x1u, 0x1u) << "shown by default";
+    form->resize(780, 580); // the default size on a screen narrower than 1024 pixels
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     form->UpdateInserters();
