@@ -1,4 +1,5 @@
 #include "resultsfixture.h"
+#include "optionswindowscript.h"
 
 #include "app/addnewfiletabparmclass.h"
 #include "app/bridge/validatorcalls.h"
@@ -158,42 +159,6 @@ TEST_F(OptionsRun, TheStandInAnswersTheEditorAndProgramItemsWithItsNotice)
     EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Configuration Editor")), 3);
     EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Error Opening Configuration Editor")), 0);
 }
-
-namespace {
-
-// The library's options window runs its own modal loop: the step plays the user's part once it
-// is up; a window left open past the deadline is cancelled so that a failure cannot hang.
-void onOptionsWindow(std::function<void(QDialog &)> step)
-{
-    auto *poll = new QTimer;
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, started, step] {
-        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (window != nullptr && window->objectName() == QLatin1String("ValOptionsForm")) {
-            poll->deleteLater();
-            poll->stop();
-            step(*window);
-            if (window->isVisible())
-                window->reject();
-        } else if (started->elapsed() > kWaitMs) {
-            poll->deleteLater();
-            poll->stop();
-            if (window != nullptr)
-                window->reject();
-        }
-    });
-    poll->start(10);
-}
-
-QString currentPage(QDialog &window)
-{
-    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("OptionsPages"));
-    return pages != nullptr && pages->currentWidget() != nullptr ? pages->currentWidget()->objectName()
-                                                                 : QString();
-}
-
-} // namespace
 
 // The stand-in said only that its options window was not part of this version.
 TEST_F(OptionsRun, TheOptionsWindowOpensOnTheAskedPage)
