@@ -31,6 +31,13 @@ volatileclass::volatileclass()
                        u"Tessaline: Temporary Folder Does Not Exist", 0x10010,
                        instruction.getString());
     }
+    instanceFolder = tempFolder;
+    if (!tempFolder.isEmpty()) {
+        (void)removeEndedInstanceFolders(tempFolder);
+        StrStoreW own;
+        if (instanceFolderClaim.claim(tempFolder, own))
+            instanceFolder = own;
+    }
     appendFileName(browserSourceFile, tempFolder, u"~vyx_WBSource");
 }
 

@@ -109,6 +109,10 @@ public:
     StrStoreW documentationFolder; // program folder + "/Documentation"; set by the settings reader
     StrStoreW tempFolder;          // the private temporary folder
     TempFolderClaim tempFolderClaim; // keeps tempFolder while the program runs
+    // This process's own folder in tempFolder, for the files only it writes (tempFolder
+    // itself when none could be made); a start removes those of ended processes.
+    StrStoreW instanceFolder;
+    InstanceFolderClaim instanceFolderClaim;
     StrStoreW templatesFolder;       // program folder + "/NewTemplates"; set by the settings reader
     StrStoreW userTemplatesFolder;   // per-user data folder + "/NewTemplates"
     bool hasCommand = false;         // the command line held a command after the prepass

@@ -23,6 +23,17 @@ ticlass *itemOf(const QAction *action)
     return action != nullptr ? static_cast<ticlass *>(action->data().value<void *>()) : nullptr;
 }
 
+constexpr const char *kInserterBarProperty = "tessalineInserterBar";
+
+bool hasInserterBarAtTop(const QMainWindow &window)
+{
+    for (QToolBar *toolbar : window.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
+        if (toolbar->property(kInserterBarProperty).toBool() &&
+            window.toolBarArea(toolbar) == Qt::TopToolBarArea)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QtInserterBar::QtInserterBar(QMainWindow &window, inserterclass &inserter,
@@ -35,6 +46,11 @@ QtInserterBar::QtInserterBar(QMainWindow &window, inserterclass &inserter,
     m_toolBar->setFloatable(true);
     m_toolBar->setMovable(true);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The inserter bars share a row of their own: beside the editor toolbar, a bar starts
+    // behind that row's overflow at the default window size.
+    if (!hasInserterBarAtTop(window))
+        window.addToolBarBreak(Qt::TopToolBarArea);
+    m_toolBar->setProperty(kInserterBarProperty, true);
     window.addToolBar(Qt::TopToolBarArea, m_toolBar);
     m_toolBar->hide();
 

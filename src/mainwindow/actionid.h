@@ -161,6 +161,7 @@ enum class ActionId : uint16_t {
     // group in its menu's order
     SearchFind,
     SearchFindAgain,
+    SearchFindPrevious,
     SearchReplace,
     SearchReplaceAllOpen,
     SearchDisplayContinueMessage,
@@ -433,6 +434,7 @@ enum class ActionId : uint16_t {
     ResultsWindowMsgSingleClickBtn,
     ResultsPopupOptionsMsgWindowShowsAll,
     ResultsPopupMoreOptions,
+    ResultsPopupViewMessageWindow,
 
     Count // not a command: the number of commands
 };

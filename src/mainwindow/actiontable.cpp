@@ -164,6 +164,7 @@ constexpr ActionRow kActions[] = {
     {A::RevalidateLastDocument1, "RevalidateLastDocument1", u"&Revalidate Last Document", u"Validate the last validated document again.", "F12", nullptr, 0},
     {A::SearchFind, "SearchFind", u"&Find...", u"Find text in current document.", "Ctrl+F", "edit-find", 0},
     {A::SearchFindAgain, "SearchFindAgain", u"Find/Replace &Next", u"Find/replace next in current document.", "F3", nullptr, 0},
+    {A::SearchFindPrevious, "SearchFindPrevious", u"Find &Previous", u"Find the last search text again, towards the start of the document.", "Shift+F3", nullptr, kHide},
     {A::SearchReplace, "SearchReplace", u"&Replace...", u"Replace text in current document.", "Ctrl+R", "edit-find-replace", 0},
     {A::SearchReplaceAllOpen, "SearchReplaceAllOpen", u"Replace in &All Open Documents...", u"Replace text in all open documents.", nullptr, nullptr, 0},
     {A::SearchDisplayContinueMessage, "SearchDisplayContinueMessage", u"Display &Continue Message", u"Display 'continue to next document' message when replacing in all open documents.", nullptr, nullptr, kCheck},
@@ -435,6 +436,7 @@ constexpr ActionRow kActions[] = {
     {A::ResultsWindowMsgSingleClickBtn, "ResultsWindowMsgSingleClickBtn", u"Single &Click Focus", u"A single click on a message puts the focus in the editor.", nullptr, nullptr, kCheck},
     {A::ResultsPopupOptionsMsgWindowShowsAll, "ResultsPopupOptionsMsgWindowShowsAll", u"Message Window Shows &All Messages", u"The Message Window lists every message of the selected message's line.", nullptr, nullptr, kCheck},
     {A::ResultsPopupMoreOptions, "ResultsPopupMoreOptions", u"More &Options...", u"Open the editor options on the Results Window page.", nullptr, nullptr, 0},
+    {A::ResultsPopupViewMessageWindow, "ResultsPopupViewMessageWindow", u"View &Message Window", u"Show or hide the message window.", nullptr, nullptr, kCheck},
 };
 // clang-format on
 

@@ -44,10 +44,11 @@ void deleteLater(fileinfoextraclass *request)
 
 bool DocumentTabsController::createFetchFile(const char16_t *prefix, StrStoreW &path)
 {
-    // Each fetch gets a file of its own, made exclusively in the private temporary folder, so
-    // two fetches never write into one file.
+    // Each fetch gets a file of its own, made exclusively in this process's temporary folder,
+    // so two fetches never write into one file, and a start after this process was killed
+    // finds and removes what it left.
     std::string pattern =
-        utf16ToUtf8(prg->runtime->tempFolder.view()) + "/" + utf16ToUtf8(prefix) + "XXXXXX.txt";
+        utf16ToUtf8(documentTemporaryFolder().view()) + "/" + utf16ToUtf8(prefix) + "XXXXXX.txt";
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0)
         return false;

@@ -24,7 +24,8 @@ bool isUnicodeCodePage(int32_t codePage)
            codePage == 12001;
 }
 
-// Double-clicking the path box browses.
+// Double-clicking the path box browses while the box is read-only; a box that takes typing
+// keeps its double-click for selecting a word.
 class DoubleClickFilter : public QObject
 {
 public:
@@ -34,7 +35,8 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto *box = qobject_cast<QLineEdit *>(watched);
+        if (event->type() == QEvent::MouseButtonDblClick && box != nullptr && box->isReadOnly()) {
             m_onDoubleClick();
             return true;
         }
@@ -121,6 +123,7 @@ void TFileEncodingDlg::FillEncodings()
 
 void TFileEncodingDlg::SelectEncoding(int32_t codePage)
 {
+    codePage = listedCodePage(codePage);
     for (size_t row = 0; row < m_codePages.size(); ++row) {
         if (m_codePages[row] == codePage) {
             cbEncodings->setCurrentIndex(static_cast<int>(row));

@@ -400,7 +400,7 @@ constexpr MenuEntry kResultsPopupCopyMessages[] = {
 constexpr MenuEntry kResultsPopupOptions[] = {
     a(A::ResultsPopupOptionsJumpToFirst), a(A::ResultsWindowSelectBtn),
     a(A::ResultsWindowMsgSingleClickBtn), a(A::ResultsPopupOptionsMsgWindowShowsAll), kLine,
-    a(A::ResultsPopupMoreOptions), a(A::ViewMessage),
+    a(A::ResultsPopupMoreOptions), a(A::ResultsPopupViewMessageWindow),
 };
 constexpr MenuEntry kResultsPopupLinks[] = {
     a(A::ResultsPopupCheckLinks), a(A::ResultsPopupStopCheckingLinks), kLine,

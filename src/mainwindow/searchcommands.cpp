@@ -110,6 +110,7 @@ void SearchCommands::bind()
     CommandRouter &router = m_form.router();
     router.route(ActionId::SearchFind, [this] { SearchFindClick(); });
     router.route(ActionId::SearchFindAgain, [this] { SearchFindAgainClick(); });
+    router.route(ActionId::SearchFindPrevious, [this] { SearchFindPreviousClick(); });
     router.route(ActionId::SearchReplace, [this] { SearchReplaceClick(); });
     router.route(ActionId::SearchReplaceAllOpen, [this] { SearchReplaceAllOpenClick(); });
     router.route(ActionId::SearchDisplayContinueMessage,
@@ -467,6 +468,20 @@ void SearchCommands::SearchFindAgainClick()
     }
     if (!found && !search.args.text.empty())
         m_form.ShowStatusText((u"Search string '" + search.args.text + u"' not found").c_str(), 0);
+}
+
+void SearchCommands::SearchFindPreviousClick()
+{
+    EditorView *view = commandView();
+    if (view == nullptr)
+        return;
+    SearchArgs args = viewSearch(*view).args;
+    if (args.text.empty() || !prepare(args))
+        return;
+    args.direction = args.direction == 0 ? 1 : 0;
+    const Selection selection = selectionOf(*view);
+    if (!findFrom(*view, args, args.direction == 0 ? selection.end : selection.start))
+        m_form.ShowStatusText((u"Search string '" + args.text + u"' not found").c_str(), 0);
 }
 
 void SearchCommands::SearchReplaceClick()

@@ -52,6 +52,8 @@ public:
 
     void SearchFindClick();
     void SearchFindAgainClick();
+    // The last search of the view once more against its direction; the search keeps its own.
+    void SearchFindPreviousClick();
     void SearchReplaceClick();
     void SearchReplaceAllOpenClick();
     void SearchReplaceIInAllOptionsPopup();

@@ -10,7 +10,6 @@
 #include "app/settings/settingsregistry.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
-#include "app/windows/icontheme.h"
 #include "app/windows/windowstate.h"
 #include "editor/editorview.h"
 #include "foundation/qvregistryexw.h"
@@ -33,7 +32,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
-#include <QIcon>
 #include <QMenuBar>
 #include <QSet>
 #include <QTabBar>
@@ -78,7 +76,6 @@ void TVYXQEForm::FinishStartup()
 
     // Help items at the end of the menu bar; the help commands give them their clicks.
     QMenuBar *menuBar = m_actions->menuBar();
-    const QIcon helpIcon = lazyThemeIcon(QStringLiteral("help-contents"));
     // Each item is made whole, enabled by the help commands included, before it joins the bar:
     // the shown bar lays itself out again for every change of an item on it.
     const auto separator = [menuBar] {
@@ -89,7 +86,9 @@ void TVYXQEForm::FinishStartup()
     QList<QAction *> joining;
     if (m_dynamicHelpItem == nullptr) {
         m_dynamicHelpSeparator = separator();
-        m_dynamicHelpItem = new QAction(helpIcon, QStringLiteral("Help"), menuBar);
+        // No image: a menu bar shows an item with one by its image alone, and these items are
+        // read by their texts (the topic at the caret).
+        m_dynamicHelpItem = new QAction(QStringLiteral("Help"), menuBar);
         m_dynamicHelpItem->setObjectName(QStringLiteral("DynamicHelpItem"));
         m_dynamicHelpItem->setStatusTip(QStringLiteral("Go to online help page."));
         m_dynamicHelpItem->setShortcut(QKeySequence(Qt::Key_F1));
@@ -99,7 +98,7 @@ void TVYXQEForm::FinishStartup()
     }
     if (m_askQuestionItem == nullptr) {
         QAction *line = separator();
-        m_askQuestionItem = new QAction(helpIcon, QStringLiteral("Ask Question"), menuBar);
+        m_askQuestionItem = new QAction(QStringLiteral("Ask Question"), menuBar);
         m_askQuestionItem->setObjectName(QStringLiteral("AskQuestionItem"));
         m_askQuestionItem->setStatusTip(
             QStringLiteral("Opens a web page to ask a question or give feedback."));

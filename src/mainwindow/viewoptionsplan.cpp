@@ -41,6 +41,7 @@ constexpr ToggleRow kToggles[] = {
     {A::ViewToolbarsEditor, W::Flags2V45, InterfaceFlags2V45::kEditorToolbar, ViewRefresh::Window},
     {A::ViewToolbarsLockToolbars, W::Flags4, InterfaceFlags4::kToolbarsLocked, ViewRefresh::Interface, 0x400000},
     {A::ViewStatusBar, W::Flags40, InterfaceFlags40::kStatusBar, ViewRefresh::Window},
+    {A::ViewLinkInfoPanel, W::Flags2V45, InterfaceFlags2V45::kLinkInfoPanel, ViewRefresh::Window},
     // Hidden and disabled items; only the Gutter button's check mark reads their bits.
     {A::ViewGutter, W::Flags40, InterfaceFlags40::kGutter, ViewRefresh::EditorViews},
     {A::ViewHorzRuler, W::Flags3, 0x2, ViewRefresh::EditorViews},

@@ -49,7 +49,6 @@ constexpr EncodingName kEncodings[] = {
     {874, u"Thai (Windows)"},
     {1258, u"Vietnamese (Windows)"},
     {932, u"Japanese (Shift-JIS)"},
-    {20932, u"Japanese (EUC)"},
     {51932, u"Japanese (EUC)"},
     {50220, u"Japanese (JIS)"},
     {936, u"Chinese Simplified (GB2312)"},
@@ -65,7 +64,24 @@ constexpr EncodingName kEncodings[] = {
     {37, u"IBM EBCDIC (US-Canada)"},
 };
 
+// Code pages that write the same bytes as a listed one, each offered once under that one.
+constexpr struct
+{
+    int32_t codePage;
+    int32_t listed;
+} kAliases[] = {
+    {20932, 51932}, // both EUC-JP
+};
+
 } // namespace
+
+int32_t listedCodePage(int32_t codePage)
+{
+    for (const auto &alias : kAliases)
+        if (alias.codePage == codePage)
+            return alias.listed;
+    return codePage;
+}
 
 const EncodingName *encodingNames(int *count)
 {
@@ -76,6 +92,7 @@ const EncodingName *encodingNames(int *count)
 
 const char16_t *encodingNameOf(int32_t codePage)
 {
+    codePage = listedCodePage(codePage);
     for (const EncodingName &entry : kEncodings)
         if (entry.codePage == codePage)
             return entry.name;

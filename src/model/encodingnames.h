@@ -9,8 +9,10 @@ struct EncodingName
     const char16_t *name;
 };
 
-// The encodings in the order they are offered; a code page may appear more than once, the
-// first entry naming it.
+// The encodings in the order they are offered, each name once.
 const EncodingName *encodingNames(int *count);
-// The name of the first entry with the code page; null when none has it.
+// The code page under which the list offers the encoding: another code page for the same
+// bytes (20932 is EUC-JP as 51932 is) gives the listed one; any other comes back as it is.
+int32_t listedCodePage(int32_t codePage);
+// The name of the entry with the code page (or the one it is listed under); null when none.
 const char16_t *encodingNameOf(int32_t codePage);

@@ -18,8 +18,8 @@ constexpr uint32_t kCaptionTailLength = 25;
 
 StrStoreW documentTemporaryFolder()
 {
-    if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->tempFolder.isEmpty())
-        return prg->runtime->tempFolder;
+    if (prg != nullptr && prg->runtime != nullptr && !prg->runtime->instanceFolder.isEmpty())
+        return prg->runtime->instanceFolder;
     StrStoreW folder;
     if (!GetTempFolder(folder))
         folder.setString(u"");

@@ -59,8 +59,12 @@ void DragDropCommands::UpdateDragDropWindow()
         return;
     if (m_window == nullptr) {
         m_window = new TDragDropForm(m_form, *this);
-        SetFormBoundsOnDesktop(m_window, settings.DragDropWindowLeft, settings.DragDropWindowTop,
-                               std::nullopt, std::nullopt);
+        // Never placed before: over the main window, not in the desktop's corner.
+        if (settings.DragDropWindowLeft < 0 && settings.DragDropWindowTop < 0)
+            KeepFormOnDesktop(m_window);
+        else
+            SetFormBoundsOnDesktop(m_window, settings.DragDropWindowLeft,
+                                   settings.DragDropWindowTop, std::nullopt, std::nullopt);
     }
     if (!shown) {
         storeWindowPlace();

@@ -214,6 +214,8 @@ void TOpenFromWebForm::buildControls()
     NoteLabel = new QLabel(QStringLiteral("NOTE: Passwords are remembered only in the desktop's "
                                           "secret store, and not at all where none runs."),
                            this);
+    // Wrapped: the dialog keeps its own minimum width, which the line is longer than.
+    NoteLabel->setWordWrap(true);
     grid->addWidget(NoteLabel, 8, 1);
     grid->setColumnStretch(1, 1);
 

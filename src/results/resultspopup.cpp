@@ -123,12 +123,13 @@ void ResultsPopup::bindCommands()
     ResultsPane &pane = m_pane;
     TVYXQEForm &form = m_form;
     router.route(A::ResultsPopupValidateHTML, [&form] { form.router().run(A::ToolsValidate); });
-    router.route(A::ResultsPopupValidateWithWizard,
-                 [&form] { form.router().run(A::ToolsValidateWithBatchWizard); });
+    for (ActionId id : {A::ResultsPopupValidateWithWizard, A::EditorPopupValidateWithWizard})
+        router.route(id, [&form] { form.router().run(A::ToolsValidateWithBatchWizard); });
     router.route(A::ResultsListRefresh, [&pane] { pane.ResultsListRefreshClick(); });
     router.route(A::ResultsListClear, [&pane] { pane.ResultsListClearClick(); });
     router.route(A::ResultsPopupHideResultsWindow, [&pane] { pane.HideResultsWindowClick(); });
     router.route(A::ResultsPopupMoreOptions, [&form] { form.ShowEditorOptions(2); });
+    router.route(A::ResultsPopupViewMessageWindow, [&form] { form.router().run(A::ViewMessage); });
     for (const auto &[id, options] :
          {std::pair{A::ResultsPopupCopyMessagesText, ResultsExport::kMessagesAsText},
           std::pair{A::ResultsPopupCopyMessagesXml,
@@ -526,5 +527,5 @@ void ResultsPopup::ResultsPopupOptionsPopup()
         ->setChecked(settings.Flags2V45 & kFlags2SingleClickFocus);
     commands.action(A::ResultsPopupOptionsMsgWindowShowsAll)
         ->setChecked(settings.Flags5 & kFlags5ShowsAllMessages);
-    commands.action(A::ViewMessage)->setChecked(settings.Flags3 & 0x20);
+    commands.action(A::ResultsPopupViewMessageWindow)->setChecked(settings.Flags3 & 0x20);
 }

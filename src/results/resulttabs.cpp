@@ -15,10 +15,12 @@
 #include "results/resultsheetstack.h"
 #include "results/tagcountmodel.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -228,28 +230,39 @@ void ResultTabs::buildLinksSheet()
     m_links = std::make_unique<LinkListModel>();
     QWidget *place = m_host.sheetPlace(ResultsSheet::Links);
     auto *content = new QWidget(place);
-    auto *layout = new QVBoxLayout(content);
+    // The toolbar stands at the list's left and the link's two texts share one line below
+    // it: stacked above and below the list, they left the list one row at the pane's
+    // default height.
+    auto *layout = new QHBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     // The stack shows its first page at once, which lays that page out: it takes the content
     // while still empty, and the content is laid out when the sheet first shows.
     m_sheets[size_t(sheetIndex(ResultsSheet::Links))] = new ResultSheetStack(content, place);
     auto *panel = new QWidget(content);
     panel->setObjectName(QStringLiteral("LinksPanel"));
-    auto *labels = new QVBoxLayout(panel);
-    labels->setContentsMargins(4, 2, 4, 2);
+    auto *labels = new QHBoxLayout(panel);
+    labels->setContentsMargins(4, 1, 4, 1);
     m_linkLabel = new QLabel(QStringLiteral("NA"), panel);
     m_linkLabel->setObjectName(QStringLiteral("LinkLabel"));
     m_absoluteLabel = new QLabel(QStringLiteral("NA"), panel);
     m_absoluteLabel->setObjectName(QStringLiteral("AbsoluteLabel"));
-    for (QLabel *label : {m_linkLabel, m_absoluteLabel})
+    for (QLabel *label : {m_linkLabel, m_absoluteLabel}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    labels->addWidget(m_linkLabel);
-    labels->addWidget(m_absoluteLabel);
+        // A long address is cut at the pane's edge; it never widens the window.
+        label->setMinimumWidth(1);
+    }
+    labels->addWidget(m_linkLabel, 1);
+    labels->addWidget(m_absoluteLabel, 2);
     QTreeView *view = makeListView("LinksListView", content);
     view->setModel(m_links.get());
     m_linksView = view;
-    layout->addWidget(view, 1);
-    layout->addWidget(panel);
+    column->addWidget(view, 1);
+    column->addWidget(panel);
+    layout->addLayout(column, 1);
     m_linksContent = content;
 }
 
@@ -272,7 +285,9 @@ void ResultTabs::insertLinksToolbar()
         return;
     m_linksContent->removeEventFilter(this);
     QWidget *toolbar = std::exchange(m_makeLinksToolbar, {})();
-    static_cast<QVBoxLayout *>(m_linksContent->layout())->insertWidget(0, toolbar);
+    if (auto *bar = qobject_cast<QToolBar *>(toolbar))
+        bar->setOrientation(Qt::Vertical);
+    static_cast<QBoxLayout *>(m_linksContent->layout())->insertWidget(0, toolbar);
     if (m_linksContent->isVisible())
         toolbar->show();
 }

@@ -11,6 +11,7 @@
 #include "validator/libraryglobals.h"
 #include "validator/linkchecker.h"
 #include "validator/markupscan.h"
+#include "validator/optionswindow.h"
 #include "validator/resultlinks.h"
 #include "validator/structure.h"
 #include "validator/settings.h"
@@ -417,6 +418,29 @@ const char16_t *threadText(std::u16string &buffer, std::u16string text)
     return buffer.c_str();
 }
 
+// The About box: the calling program first, by the edition and version it gave the library,
+// then the library and its checkers.
+std::u16string aboutText()
+{
+    const char16_t *edition = keptGlobalText(vyx::kGlobalEditorEdition);
+    const char16_t *given = keptGlobalText(vyx::kGlobalEditorVersion);
+    const std::u16string version = given != nullptr ? given : u"";
+    std::u16string text = u"Tessaline";
+    if (edition != nullptr && *edition != 0)
+        text += std::u16string_view(edition) == u"Pro" ? u" Professional"
+                                                         : u" " + std::u16string(edition);
+    // "15.0401" is version 15.04, release 01.
+    const size_t dot = version.find(u'.');
+    if (dot != std::u16string::npos && version.size() > dot + 2)
+        text += u" " + version.substr(0, dot + 3);
+    text += u"\n";
+    if (!version.empty())
+        text += u"Version " + version + u" (Linux)\n";
+    text += u"\nValidator library 15.0401.\nHTML and XHTML checks by HTML Tidy, CSS checks of "
+            u"its own, JavaScript syntax by Duktape.";
+    return text;
+}
+
 bool isLinkCheckJob(JobObject &job)
 {
     std::lock_guard<std::recursive_mutex> lock(job.mutex);
@@ -508,10 +532,7 @@ int32_t VyxDisplayMessage(intptr_t owner, int32_t code, int32_t)
                         u"Tessaline: Message Options", 0x40, 1);
             return 0;
         case vyx::kMessageAbout:
-            showMessage(owner,
-                        u"Tessaline validator library 15.0401 (Linux).\nHTML and XHTML checks "
-                        u"by HTML Tidy, CSS checks of its own, JavaScript syntax by Duktape.",
-                        u"About Tessaline", 0x40, 1);
+            showMessage(owner, aboutText(), u"About Tessaline", 0x40, 1);
             return 0; // no update check asked for
         case vyx::kMessageTidyNonHtml: {
             int32_t answer = showMessage(
@@ -962,17 +983,42 @@ int32_t VyxOpenConfigurationEditor(intptr_t owner, int32_t configHandle, int32_t
     });
 }
 
-int32_t VyxOpenValidatorOptions(intptr_t owner, int32_t configHandle, int32_t)
+int32_t VyxOpenValidatorOptions(intptr_t owner, int32_t configHandle, int32_t pageBits)
 {
     return guardInt([&] {
-        if (!HandleTable::instance().findAs<ConfigurationObject>(configHandle,
-                                                                   HandleKind::Configuration))
+        std::shared_ptr<ConfigurationObject> config =
+            HandleTable::instance().findAs<ConfigurationObject>(configHandle,
+                                                                 HandleKind::Configuration);
+        if (!config)
             return kFail;
-        showMessage(owner,
-                    u"The validator options window is not part of this version of the "
-                    u"validator library. The options keep their current values.",
-                    u"Tessaline: Validator Options", 0x40, 1);
-        return 0;
+        std::u16string error;
+        const OptionsWindowFunction window = optionsWindowEntry(error);
+        if (window == nullptr) {
+            showMessage(owner,
+                        u"The validator options window could not be opened: " + error +
+                            u"\n\nThe options keep their current values.",
+                        u"Tessaline: Validator Options", 0x10, 1);
+            return kFail;
+        }
+        OptionsValues options;
+        {
+            std::lock_guard<std::recursive_mutex> lock(config->mutex);
+            options = optionsValues(config->values);
+        }
+        // The window runs without the lock: jobs on other threads read the configuration.
+        const int32_t answer = window(owner, pageBits, &options);
+        if (answer != 1)
+            return answer < 0 ? kFail : 0;
+        std::lock_guard<std::recursive_mutex> lock(config->mutex);
+        applyOptionsValues(options, config->values);
+        if (writeSettings(*config) < 0) {
+            showMessage(owner,
+                        u"The validator options could not be saved. They apply until the "
+                        u"program ends.",
+                        u"Tessaline: Validator Options", 0x10, 1);
+            return kFail;
+        }
+        return 1;
     });
 }
 

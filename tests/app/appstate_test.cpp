@@ -284,6 +284,62 @@ TEST(TempFolderClaim, AClaimHeldWhenTheProcessEndsQuicklyIsLetGo)
               QStringList());
 }
 
+// An editor killed during a fetch left its file in the shared folder for good. A start
+// removes the folders of ended processes with their files, and nothing of running ones.
+TEST(InstanceFolderClaim, AStartRemovesWhatEndedProcessesLeftAndOnlyThat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EnvScope tmp("TMPDIR", dir.path().toUtf8());
+    StrStoreW shared;
+    ASSERT_TRUE(GetTempFolder(shared));
+    const QString base = toQString(shared);
+    const auto write = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    // What a killed process leaves: its folder, no longer locked, and the file of its fetch.
+    const QString ended = base + "/instance-999999-abcdef";
+    ASSERT_TRUE(QDir().mkdir(ended));
+    ASSERT_TRUE(write(ended + "/VyxAddNewHTTPq1w2e3.txt"));
+    // A running editor's folder, and a file of the shared folder that belongs to no process.
+    InstanceFolderClaim running;
+    StrStoreW runningFolder;
+    ASSERT_TRUE(running.claim(shared, runningFolder));
+    const QString live = toQString(runningFolder);
+    ASSERT_TRUE(write(live + "/VyxOpenFromWebz9x8c7.txt"));
+    ASSERT_TRUE(write(base + "/kept.txt"));
+
+    ScriptedPresenter presenter;
+    {
+        volatileclass started;
+        EXPECT_FALSE(QFileInfo::exists(ended));
+        EXPECT_TRUE(QFileInfo::exists(live + "/VyxOpenFromWebz9x8c7.txt"));
+        EXPECT_TRUE(QFileInfo::exists(base + "/kept.txt"));
+        const QString own = toQString(started.instanceFolder);
+        EXPECT_TRUE(own.startsWith(base + "/instance-")) << own.toStdString();
+        EXPECT_NE(own, live);
+        EXPECT_TRUE(QFileInfo(own).isDir());
+        // A second start beside it leaves the folder of the first alone.
+        volatileclass second;
+        EXPECT_TRUE(QFileInfo(own).isDir());
+        EXPECT_NE(toQString(second.instanceFolder), own);
+    }
+    EXPECT_TRUE(presenter.dialogs.empty());
+    // Ended cleanly with nothing in it, the folder is gone at once.
+    EXPECT_EQ(QDir(base).entryList({QStringLiteral("instance-*")}, QDir::Dirs),
+              QStringList{QFileInfo(live).fileName()});
+}
+
+// Tests ran in the user's own temporary folder, where what a killed editor left failed them.
+TEST(TestSandbox, TemporaryFilesGoToAFolderOfTheRun)
+{
+    const QString run = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    ASSERT_FALSE(run.isEmpty());
+    EXPECT_TRUE(QDir::tempPath().startsWith(run + QLatin1Char('/'))) << QDir::tempPath().toStdString();
+    EXPECT_TRUE(QFileInfo(QDir::tempPath()).isDir());
+}
+
 TEST(GlobalConfigClass, AppDataFolderSettingNoneSwitchesThePerUserFolderOff)
 {
     QTemporaryDir data;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include "testpaths.h"
 
@@ -28,4 +29,28 @@ TEST(ReadmeLayout, NamesOnlyFoldersThatExist)
         EXPECT_TRUE(std::filesystem::is_directory(root / folder)) << folder;
     }
     EXPECT_GT(rows, 3);
+}
+
+// Folders of the sources that the table left out (src/results/, src/webengine/,
+// src/batchwizard/): every folder of src/ has its row.
+TEST(ReadmeLayout, HasARowForEveryFolderOfTheSources)
+{
+    const std::filesystem::path root(TESSALINE_SOURCE_DIR);
+    std::ifstream readme(root / "README.md");
+    ASSERT_TRUE(readme.is_open());
+    std::set<std::string> named;
+    std::string line;
+    while (std::getline(readme, line)) {
+        const std::string open = "| `src/";
+        if (line.rfind(open, 0) != 0)
+            continue;
+        const std::size_t end = line.find("/`", open.size());
+        if (end != std::string::npos)
+            named.insert(line.substr(open.size(), end - open.size()));
+    }
+    for (const auto &entry : std::filesystem::directory_iterator(root / "src")) {
+        if (entry.is_directory())
+            EXPECT_TRUE(named.contains(entry.path().filename().string()))
+                << "no row for src/" << entry.path().filename().string() << "/";
+    }
 }

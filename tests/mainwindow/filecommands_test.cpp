@@ -11,6 +11,7 @@
 #include "mainwindow/fileencodingdialog.h"
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/mainstatusbar.h"
+#include "model/encodingnames.h"
 #include "model/fileinfoclass.h"
 #include "platform/registry.h"
 #include "support/tempfolder.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QTest>
 
 #include <deque>
 #include <filesystem>
@@ -408,6 +410,64 @@ TEST_F(FileCommandsTest, TheEncodingDialogListsByModeAndOffersASignatureForUnico
 } // namespace
 
 namespace {
+
+// Save with Encoding's dialog on the path and code page, without a signature; what it gave back.
+bool saveWithEncoding(TFileEncodingDlg &dialog, QString &path, int32_t &codePage)
+{
+    bool signature = false;
+    return dialog.ExecuteSave(FileDialogRequest(), path, codePage, signature);
+}
+
+// "Japanese (EUC)" was listed twice, once for each code page of EUC-JP.
+TEST_F(FileCommandsTest, TheEncodingListNamesEachEncodingOnce)
+{
+    int count = 0;
+    const EncodingName *names = encodingNames(&count);
+    QStringList seen;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QString::fromStdU16String(names[i].name);
+        EXPECT_FALSE(seen.contains(name)) << name.toStdString();
+        seen << name;
+    }
+    // A document in the other code page of EUC-JP still shows and selects that one entry.
+    EXPECT_EQ(std::u16string_view(encodingNameOf(20932)), u"Japanese (EUC)");
+    TFileEncodingDlg &dialog = tabs().encodingDialog();
+    QString chosen;
+    dialog.runModal = [&chosen](TFileEncodingDlg &shown) {
+        shown.SelectEncoding(20932);
+        chosen = shown.encodings()->currentText();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    QString path = file("a.html");
+    int32_t codePage = 65001;
+    ASSERT_TRUE(saveWithEncoding(dialog, path, codePage));
+    EXPECT_EQ(chosen, QStringLiteral("Japanese (EUC)"));
+    EXPECT_EQ(codePage, 51932);
+}
+
+// The path box of Save with Encoding would not take typing: a click to place the caret or
+// select a word opened the save picker. The box is the user's to type in; "..." browses.
+TEST_F(FileCommandsTest, SaveWithEncodingTakesATypedPath)
+{
+    TFileEncodingDlg &dialog = tabs().encodingDialog();
+    dialog.runModal = [](TFileEncodingDlg &shown) {
+        shown.show();
+        QLineEdit *box = shown.pathBox();
+        EXPECT_FALSE(box->isReadOnly());
+        const QPoint middle = box->rect().center();
+        QTest::mouseClick(box, Qt::LeftButton, {}, middle);
+        QTest::mouseDClick(box, Qt::LeftButton, {}, middle);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("/tmp/typed.html"));
+        shown.hide();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    QString path = file("a.html");
+    int32_t codePage = 65001;
+    ASSERT_TRUE(saveWithEncoding(dialog, path, codePage));
+    EXPECT_TRUE(dialogs->requests.empty()) << "no picker";
+    EXPECT_EQ(path, QStringLiteral("/tmp/typed.html"));
+}
 
 TEST_F(FileCommandsTest, SaveWithEncodingWritesTheChosenCodePageToThePathBoxName)
 {

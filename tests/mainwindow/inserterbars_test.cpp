@@ -2,11 +2,13 @@
 
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
+#include "foundation/qvregistryexw.h"
 #include "mainwindow/actionregistry.h"
 #include "model/inserterclass.h"
 #include "model/insertersettings.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -88,4 +90,43 @@ TEST_F(MainWindowTest, InserterSettingsHooksGiveTheInsertersTheirDefaultFiles)
     ASSERT_NE(javaScript, nullptr);
     EXPECT_TRUE(javaScript->configurationFile.endsWith(u"javascriptinsertercfg.txt", 0));
     EXPECT_EQ(prg->interfaceSettings->TextInserterFlags, 0x4000u);
+}
+
+// A first start: no window layout kept by the tests before.
+class FreshLayoutTest : public MainWindowTest
+{
+protected:
+    void prepareRuntime(volatileclass &) override
+    {
+        QvRegistryExW &registry = sharedRegistry();
+        ASSERT_TRUE(registry.openKey(u"Software\\Brindlecote\\Tessaline v4\\Editor\\Interface",
+                                     true));
+        (void)registry.deleteValue(u"QtLayoutState");
+        ASSERT_TRUE(registry.close());
+    }
+};
+
+// On a fresh start the HTML inserter bar showed only its first item, the rest behind the
+// overflow of the editor toolbar's row: at the default window size it shows each of its items.
+TEST_F(FreshLayoutTest, TheHtmlInserterShowsAllItsItemsAtTheDefaultSize)
+{
+    ASSERT_EQ(prg->interfaceSettings->TextInserterFlags & 0x1u, 0x1u) << "shown by default";
+    form->resize(780, 580); // the default size on a screen narrower than 1024 pixels
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->UpdateInserters();
+    QCoreApplication::processEvents();
+    QToolBar *inserter = bar(*form, "TagInserterMenuSPX");
+    ASSERT_TRUE(inserter != nullptr && inserter->isVisible());
+    int items = 0;
+    for (QAction *item : inserter->actions()) {
+        if (!item->isVisible() || item->isSeparator())
+            continue;
+        ++items;
+        const QWidget *button = inserter->widgetForAction(item);
+        EXPECT_TRUE(button != nullptr && button->isVisible() &&
+                    inserter->rect().contains(button->geometry()))
+            << item->text().toStdString() << " at " << form->width() << "x" << form->height();
+    }
+    EXPECT_GT(items, 3);
 }

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -108,6 +109,34 @@ TEST_F(SearchTest, FindSelectsAndFindNextGoesOnInTheOtherView)
     ASSERT_EQ(presenter.dialogs.size(), 1u);
     EXPECT_EQ(presenter.dialogs[0].content, QStringLiteral("Search string 'dog' not found"));
     EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Not Found"));
+}
+
+// Shift+F3 did nothing: it finds the previous match of the last search and leaves F3 forward.
+TEST_F(SearchTest, ShiftF3FindsThePreviousMatchAndF3GoesOnForward)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // A new document: an opened file's status text would hold the status bar for two seconds.
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_TRUE(view().editDocument()->insertText(0, u"one cat\ntwo cat\nthree cat\n"));
+    view().setFocus();
+    answerDialog(QStringLiteral("cat"), QString(), Action::Find);
+    run(ActionId::SearchFind);
+    QTest::keyClick(&view(), Qt::Key_F3);
+    QTest::keyClick(&view(), Qt::Key_F3);
+    ASSERT_EQ(GetCursorOffset(&view()), 25);
+    QTest::keyClick(&view(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(view().selectedText(), QStringLiteral("cat"));
+    EXPECT_EQ(GetCursorOffset(&view()), 12);
+    QTest::keyClick(&view(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(GetCursorOffset(&view()), 4);
+    QTest::keyClick(&view(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(GetCursorOffset(&view()), 4);
+    EXPECT_EQ(status(), "Search string 'cat' not found");
+    QTest::keyClick(&view(), Qt::Key_F3);
+    EXPECT_EQ(GetCursorOffset(&view()), 15);
+    EXPECT_EQ(search().viewSearch(view()).args.direction, 0);
 }
 
 TEST_F(SearchTest, FindNextWithoutAnySearchDoesNothing)

@@ -230,3 +230,31 @@ TEST_F(HelpRun, TheHelpItemsJoinTheMenuBarReady)
     EXPECT_EQ(items.last(), form->askQuestionItem());
     EXPECT_EQ(items[items.size() - 3], form->dynamicHelpItem());
 }
+
+// The help items showed only an image on the menu bar: a reader saw neither the topic at the
+// caret nor what "Ask Question" does.
+TEST_F(HelpRun, TheHelpItemsShowTheirTextsOnTheMenuBar)
+{
+    QMenuBar *bar = form->commands().menuBar();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->FinishStartup();
+    for (QAction *item : {form->dynamicHelpItem(), form->askQuestionItem()}) {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isVisible()) << item->text().toStdString();
+        const int textWidth = bar->fontMetrics().horizontalAdvance(item->text());
+        EXPECT_GE(bar->actionGeometry(item).width(), textWidth) << item->text().toStdString();
+    }
+}
+
+// The About box showed only the library's line; it names the program and its version first.
+TEST_F(HelpRun, AboutNamesTheProgramAndItsVersionFirst)
+{
+    ASSERT_TRUE(form->router().run(ActionId::HelpAboutVyx));
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    const QStringList lines = presenter.dialogs[0].content.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("Tessaline Professional 15.04"));
+    EXPECT_EQ(lines[1], QStringLiteral("Version 15.0401 (Linux)"));
+    EXPECT_TRUE(presenter.dialogs[0].content.contains(QStringLiteral("Validator library 15.0401")));
+}

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
@@ -434,6 +435,69 @@ TEST_F(LinksTabTest, ColumnsFollowTheirBitsAndWidthZeroCountsAsHidden)
     EXPECT_TRUE(header->isSectionHidden(6));
     results->StoreLinksColumnFlags();
     EXPECT_EQ(settings.Flags4 & 0x3f000u, 0x3f000u) << "an empty Comment column stays chosen";
+}
+
+// The View item and the panel's own Hide item did nothing: the panel could never be hidden.
+TEST_F(LinksTabTest, TheLinkInformationPanelHidesAndShowsFromItsItems)
+{
+    constexpr uint32_t kPanelBit = 0x10000; // Flags2V45
+    interfaceclass &settings = *prg->interfaceSettings;
+    ASSERT_TRUE(settings.Flags2V45 & kPanelBit);
+    settings.Flags2V45 &= ~0x800000u; // no automatic check
+    openPage({QStringLiteral("<a href=\"a.html\">a</a>")});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    validate();
+    results->pane().setActiveSheet(ResultsSheet::Links);
+    QCoreApplication::processEvents();
+    auto *panel = form->findChild<QWidget *>(QStringLiteral("LinksPanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    QMenu *view = form->commands().menu(MenuId::View);
+
+    action(A::ViewLinkInfoPanel)->trigger();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(settings.Flags2V45 & kPanelBit);
+    emit view->aboutToShow();
+    EXPECT_FALSE(action(A::ViewLinkInfoPanel)->isChecked());
+
+    action(A::ViewLinkInfoPanel)->trigger();
+    EXPECT_FALSE(panel->isHidden());
+    emit view->aboutToShow();
+    EXPECT_TRUE(action(A::ViewLinkInfoPanel)->isChecked());
+
+    auto *hide = panel->findChild<QAction *>(QStringLiteral("HideLinkInfoPanel"));
+    ASSERT_NE(hide, nullptr);
+    ASSERT_TRUE(panel->actions().contains(hide));
+    hide->trigger();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_FALSE(settings.Flags2V45 & kPanelBit);
+}
+
+// With the pane at its default height the Links list showed one row: the toolbar above it
+// and the two lines of the link information below took the rest.
+TEST_F(LinksTabTest, TheListShowsSeveralRowsAtThePanesDefaultHeight)
+{
+    ASSERT_EQ(prg->interfaceSettings->HorzSplit1Position, 150);
+    prg->interfaceSettings->Flags2V45 &= ~0x800000u; // no automatic check
+    QStringList body;
+    for (int i = 0; i < 8; ++i)
+        body << QStringLiteral("<a href=\"page%1.html\">%1</a>").arg(i);
+    openPage(body);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    validate();
+    results->pane().setActiveSheet(ResultsSheet::Links);
+    QCoreApplication::processEvents();
+    QTreeView *view = linksView();
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_EQ(links().rowCount(), 8);
+    auto *panel = form->findChild<QWidget *>(QStringLiteral("LinksPanel"));
+    ASSERT_TRUE(panel != nullptr && panel->isVisible()) << "the information panel is shown";
+    int whole = 0;
+    for (int row = 0; row < links().rowCount(); ++row)
+        whole += view->viewport()->rect().contains(view->visualRect(links().index(row, 0))) ? 1 : 0;
+    EXPECT_GE(whole, 3) << "list " << view->height() << " px high";
 }
 
 TEST_F(LinksTabTest, ExportsWriteANewDocumentAndShowOnlyBadFollowsItsBit)

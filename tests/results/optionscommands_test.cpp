@@ -1,4 +1,5 @@
 #include "resultsfixture.h"
+#include "optionswindowscript.h"
 
 #include "app/addnewfiletabparmclass.h"
 #include "app/bridge/validatorcalls.h"
@@ -20,6 +21,14 @@
 #include "webserver/testwebserver.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QPointer>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +38,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -147,6 +158,82 @@ TEST_F(OptionsRun, TheStandInAnswersTheEditorAndProgramItemsWithItsNotice)
         action(id)->trigger();
     EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Configuration Editor")), 3);
     EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Error Opening Configuration Editor")), 0);
+}
+
+// The stand-in said only that its options window was not part of this version.
+TEST_F(OptionsRun, TheOptionsWindowOpensOnTheAskedPage)
+{
+    struct Case
+    {
+        std::function<void()> open;
+        const char *page;
+    };
+    const Case cases[] = {
+        {[this] { action(A::OptionsValidatorEngineOptions2)->trigger(); }, "ChecksPage"},
+        {[this] { action(A::ToolsToolsOptions)->trigger(); }, "TemplatesPage"},
+        {[this] { action(A::LinksNetworkOptions)->trigger(); }, "LinkCheckingPage"},
+        {[this] { (void)OpenValidatorOptions(form.get(), 2); }, "ProxyPage"},
+        {[this] { (void)OpenValidatorOptions(form.get(), 4); }, "ChecksPage"},
+        {[this] { (void)OpenValidatorOptions(form.get(), 64); }, "ChecksPage"}, // not kept here
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        QString shown;
+        onOptionsWindow([&shown](QDialog &window) { shown = currentPage(window); });
+        c.open();
+        EXPECT_EQ(shown, QLatin1String(c.page));
+    }
+    EXPECT_EQ(dialogsTitled(QStringLiteral("Tessaline: Validator Options")), 0);
+}
+
+TEST_F(OptionsRun, TheOptionsWindowSavesWhereTheLibraryKeepsItsSettings)
+{
+    const int32_t config = configurationHandle();
+    ASSERT_NE(vyxFn.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1), 0);
+    // The saved settings serve the tests after this one: they go back to the defaults.
+    struct Restore
+    {
+        int32_t config;
+        ~Restore()
+        {
+            vyxFn.VyxHTMLConfiguration(0, config, vyx::kCfgOpReset);
+            vyxFn.VyxWriteToRegistry(0, config, 0);
+        }
+    } restore{config};
+    // Cancel keeps everything.
+    onOptionsWindow([](QDialog &window) {
+        window.findChild<QCheckBox *>(QStringLiteral("CssChecksBox"))->setChecked(false);
+        window.reject();
+    });
+    EXPECT_FALSE(OpenValidatorOptions(form.get(), 0));
+    EXPECT_NE(vyxFn.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1), 0);
+
+    onOptionsWindow([](QDialog &window) {
+        window.findChild<QCheckBox *>(QStringLiteral("CssChecksBox"))->setChecked(false);
+        window.findChild<QCheckBox *>(QStringLiteral("RecheckBadLinksBox"))->setChecked(true);
+        window.findChild<QRadioButton *>(QStringLiteral("GivenProxyButton"))->setChecked(true);
+        window.findChild<QLineEdit *>(QStringLiteral("ProxyHostEdit"))
+            ->setText(QStringLiteral("proxy.example"));
+        window.findChild<QLineEdit *>(QStringLiteral("ProxyPortEdit"))->setText(QStringLiteral("3128"));
+        window.accept();
+    });
+    EXPECT_TRUE(OpenValidatorOptions(form.get(), 0));
+    EXPECT_EQ(vyxFn.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1), 0);
+
+    // A configuration read afresh from the settings has what the window saved.
+    const int32_t fresh = vyxFn.VyxGetNewHandle(vyx::kHandleConfiguration);
+    ASSERT_GE(fresh, 0);
+    ASSERT_EQ(vyxFn.VyxSetStringW(fresh, vyx::kCfgCallerName, u"VyxEditor"), 0);
+    ASSERT_EQ(vyxFn.VyxReadFromRegistry(fresh, 0), 0);
+    EXPECT_EQ(vyxFn.VyxGetFlag(fresh, vyx::kCfgFlagsCssSyntax, 0x1), 0);
+    EXPECT_NE(vyxFn.VyxGetFlag(fresh, vyx::kCfgFlagsRecheckBadLinks, 0x20), 0);
+    EXPECT_NE(vyxFn.VyxGetFlag(fresh, vyx::kCfgFlagsTidyMessages, 0x1), 0);
+    EXPECT_EQ(vyxFn.VyxGetIntegerEZ(fresh, vyx::kCfgProxyMode) & 0x5, 0x1);
+    EXPECT_EQ(QString::fromStdU16String(vyxFn.VyxGetStringW(fresh, vyx::kCfgProxyHost)),
+              QStringLiteral("proxy.example"));
+    EXPECT_EQ(QString::fromStdU16String(vyxFn.VyxGetStringW(fresh, vyx::kCfgProxyPort)),
+              QStringLiteral("3128"));
+    EXPECT_EQ(vyxFn.VyxFreeHandle(fresh, 0), 0);
 }
 
 TEST_F(OptionsRun, BeginnerModeShowsTheMessageWindow)

@@ -312,7 +312,8 @@ TEST_F(ResultsWindowTest, TheLinksSheetShowsToolbarListAndPanelInOrder)
         EXPECT_TRUE(list->isVisible());
         EXPECT_EQ(toolbar->y(), 0);
         EXPECT_GT(toolbar->height(), 0);
-        EXPECT_GE(list->y(), toolbar->geometry().bottom());
+        // The toolbar stands at the list's left, so that the list keeps its height.
+        EXPECT_GE(list->x(), toolbar->geometry().right());
         EXPECT_GT(list->height(), 0);
     };
     inOrder();

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -318,4 +319,25 @@ TEST_F(ResultsPopupTest, OptionsShowAndToggleTheirBits)
     });
     action(A::ResultsPopupMoreOptions)->trigger();
     EXPECT_EQ(page, OptionPage::ResultsWindow);
+}
+
+// The popup's item read "Message", the caption of the View > Windows item it borrowed.
+TEST_F(ResultsPopupTest, ViewMessageWindowKeepsItsCaptionAndShowsTheWindow)
+{
+    prg->interfaceSettings->Flags3 &= ~0x800u; // beginner mode keeps the window
+    QMenu *options = menu(MenuId::ResultsPopupOptions);
+    emit options->aboutToShow();
+    QAction *item = nullptr;
+    for (QAction *candidate : options->actions())
+        if (candidate->text().remove(QLatin1Char('&')) == QStringLiteral("View Message Window"))
+            item = candidate;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(action(A::ViewMessage)->text(), QStringLiteral("&Message")) << "View > Windows";
+    auto *panel = form->findChild<QDockWidget *>(QStringLiteral("MessagePanelSPX"));
+    ASSERT_NE(panel, nullptr);
+    const bool shown = prg->interfaceSettings->Flags3 & 0x20;
+    EXPECT_EQ(item->isChecked(), shown);
+    item->trigger();
+    EXPECT_EQ(bool(prg->interfaceSettings->Flags3 & 0x20), !shown);
+    EXPECT_EQ(panel->isHidden(), shown);
 }

@@ -1,4 +1,5 @@
 #include "resultsfixture.h"
+#include "optionswindowscript.h"
 
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
@@ -181,7 +182,9 @@ TEST_F(ToolsRun, ToolsOptionsOpenTheLibrarysToolsPageAfterStartUp)
     action(ActionId::ToolsToolsOptions)->trigger();
     EXPECT_TRUE(presenter.dialogs.empty()) << "nothing before the start-up has finished";
     prg->runtime->startupCompleted = true;
+    QString page;
+    onOptionsWindow([&page](QDialog &window) { page = currentPage(window); });
     action(ActionId::ToolsToolsOptions)->trigger();
-    ASSERT_EQ(presenter.dialogs.size(), 1u);
-    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Validator Options"));
+    EXPECT_EQ(page, QStringLiteral("TemplatesPage"));
+    EXPECT_TRUE(presenter.dialogs.empty());
 }

@@ -2,6 +2,7 @@
 
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
+#include "app/services/batchwizardservices.h"
 #include "app/settings/interfaceclass.h"
 #include "editor/editorview.h"
 #include "foundation/strstorew.h"
@@ -385,6 +386,56 @@ TEST_F(ValidateCommandsTest, BatchWizardWithNothingCheckableSaysSo)
         queued.emplace_back(command.view());
     EXPECT_NE(std::find(queued.begin(), queued.end(), u"-EditorOptionsOpenFileTypesPage"),
               queued.end());
+}
+
+// The editor popup's Validate with Wizard (Shift+F6) had no handler and stayed grey.
+TEST_F(ValidateCommandsTest, EditorPopupValidateWithWizardHandsTheDocumentOver)
+{
+    // The Batch Wizard window as far as the hand-over goes: it records what it is given.
+    class Wizard : public BatchWizardServices
+    {
+    public:
+        QWidget *window() override { return &m_window; }
+        bool isBusy() override { return false; }
+        StringArrayStoreW &pendingCommands() override { return m_commands; }
+        uint32_t flagWord() override { return m_flags; }
+        void setFlagWord(uint32_t flags) override { m_flags = flags; }
+        std::optional<uint32_t> openListOptionFlags() override { return std::nullopt; }
+        int openListFile(const char16_t *, int) override { return 0; }
+        void FileStartProcessingClick() override {}
+        void startProcessing(PointerArrayManagerT<fileinfoclass> *documents, uint32_t) override
+        {
+            for (uint32_t i = 0; i < documents->getCount(); ++i)
+                handed.push_back(documents->getAt(i));
+        }
+        void OptionsWizardClick() override {}
+        void updateStatusBar(const char16_t *, uint32_t) override {}
+        int querySaveTargetList(QWidget *) override { return 0; }
+        void FileExitClick() override {}
+        void restoreWindow(uint32_t) override {}
+        void refreshWindowState() override {}
+        void saveRecentTargetLists() override {}
+        bool isHelpAboutItem(const QObject *) override { return false; }
+
+        std::vector<fileinfoclass *> handed;
+
+    private:
+        QWidget m_window;
+        StringArrayStoreW m_commands;
+        uint32_t m_flags = 0;
+    } wizard;
+    ScopedServiceRegistration<BatchWizardServices> registered(&wizard);
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    fileinfoclass *document = open({u"<p>text</p>"});
+    form->activeEditView->setFocus();
+    emit form->commands().menu(MenuId::EditorPopup)->aboutToShow();
+    QAction *item = form->commands().action(ActionId::EditorPopupValidateWithWizard);
+    EXPECT_TRUE(item->isEnabled());
+    QTest::keyClick(form->activeEditView, Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_EQ(wizard.handed.size(), 1u);
+    EXPECT_EQ(wizard.handed[0], document);
 }
 
 TEST_F(ValidateCommandsTest, PlaceholderClickValidates)

@@ -31,10 +31,10 @@ QString textOf(const fileinfoclass *document)
     return QString::fromStdU16String(document->editDocument->text());
 }
 
-// Fetch files of this program left in the private temporary folder.
+// Fetch files of this program left in its temporary folder.
 QStringList fetchFiles()
 {
-    return QDir(toQString(prg->runtime->tempFolder))
+    return QDir(toQString(prg->runtime->instanceFolder))
         .entryList({QStringLiteral("VyxAddNewHTTP*"), QStringLiteral("VyxOpenFromWeb*")},
                    QDir::Files);
 }

@@ -3,6 +3,7 @@
 #include "app/startup/qtwindowsystemservices.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -27,6 +28,11 @@ template <class Application> int runTestsInSandbox(int argc, char **argv)
     qputenv("XDG_DATA_HOME", root + "/data");
     qputenv("XDG_CONFIG_HOME", root + "/config");
     qputenv("XDG_RUNTIME_DIR", root);
+    // Temporary files too: the user's own temporary folder may hold what a killed editor left,
+    // and a running editor of the user writes there.
+    if (!QDir().mkpath(sandbox.path() + QStringLiteral("/tmp")))
+        return 2;
+    qputenv("TMPDIR", root + "/tmp");
     Application application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     if constexpr (std::is_base_of_v<QGuiApplication, Application>) {

@@ -3,9 +3,12 @@
 #include "platform/charclass.h"
 
 #include <cstdlib>
+#include <link.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -291,3 +294,56 @@ TEST(ValidatorLibrary, QuestionsWithoutAMessageBoxTakeTheSafeAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// The graphical libraries this process has mapped.
+std::vector<std::string> mappedGraphicalLibraries()
+{
+    std::vector<std::string> found;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const char *graphical : {"libQt6Gui", "libQt6Widgets", "libvyxvalidatoroptions"})
+                if (name.find(graphical) != std::string::npos)
+                    static_cast<std::vector<std::string> *>(data)->push_back(name);
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+} // namespace
+
+// The options window is a module of its own: loading and using the library maps no graphical
+// library, so a batch run without a window never does.
+TEST(ValidatorLibrary, MapsNoGraphicalLibrary)
+{
+    VyxLibrary &lib = vyxLib();
+    ASSERT_NE(lib.module, nullptr);
+    const int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+    ASSERT_GE(config, 0);
+    (void)checkDocument(static_cast<int32_t>(vyx::JobCode::ValidateHtml),
+                        u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
+                        u"<p style=\"color: red\">x</p><script>var a = 1;</script>\n"
+                        u"</body></html>\n");
+    EXPECT_EQ(mappedGraphicalLibraries(), std::vector<std::string>{});
+    EXPECT_EQ(lib.VyxFreeHandle(config, 0), 0);
+}
+
+// Asked for its options window where there is none to show (no window system, as in a batch
+// run), the library fails the call cleanly and keeps the settings as they were.
+TEST(ValidatorLibrary, TheOptionsWindowFailsCleanlyWithoutAWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VyxLibrary &lib = vyxLib();
+            const int32_t config = lib.VyxGetNewHandle(vyx::kHandleConfiguration);
+            const int32_t css = lib.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1);
+            const int32_t result = lib.VyxOpenValidatorOptions(0, config, 4);
+            const bool kept = lib.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1) == css;
+            std::_Exit(result < 0 && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

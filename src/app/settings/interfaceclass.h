@@ -62,8 +62,9 @@ public:
     uint32_t Flags4 = 0x3effff00;
     uint32_t Flags5 = 0x7fffff00;
     uint32_t TextInserterFlags = 4093;
-    int32_t DragDropWindowTop = 20;
-    int32_t DragDropWindowLeft = 20;
+    // Both -1 until the drop window was first placed (over the main window).
+    int32_t DragDropWindowTop = -1;
+    int32_t DragDropWindowLeft = -1;
 
     StringArrayStoreW recentFiles;                // "Editor\Reopen", 15
     StringArrayStoreW openFromWebAddresses;       // "Editor\OpenFromWeb", 30

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -174,6 +175,97 @@ bool TempFolderClaim::claim(StrStoreW &folder, StrStoreW *folderTried)
         ::close(fd);
     }
     return true; // the folder exists, only unclaimed
+}
+
+namespace {
+
+constexpr const char *kInstancePrefix = "instance-";
+
+// The folder of an ended process, locked so that no other start removes it at the same time;
+// -1 when it is in use, or not such a folder.
+int lockEndedInstanceFolder(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool InstanceFolderClaim::claim(const StrStoreW &tempFolder, StrStoreW &folder)
+{
+    release();
+    if (tempFolder.isEmpty())
+        return false;
+    const std::string base = toQString(tempFolder).toStdString() + "/" + kInstancePrefix +
+                             std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string path = base + "XXXXXX";
+        if (::mkdtemp(path.data()) == nullptr)
+            return false;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Another start that took the new folder for an ended one's before the lock holds it,
+        // or has removed it: then make another.
+        struct stat held
+        {
+        };
+        struct stat current
+        {
+        };
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(path.c_str(), &current) == 0 && held.st_dev == current.st_dev &&
+            held.st_ino == current.st_ino) {
+            m_path = path;
+            m_fd = fd;
+            assignQString(folder, QString::fromStdString(path));
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void InstanceFolderClaim::release()
+{
+    if (m_fd < 0)
+        return;
+    ::rmdir(m_path.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+int removeEndedInstanceFolders(const StrStoreW &tempFolder)
+{
+    if (tempFolder.isEmpty())
+        return 0;
+    const std::filesystem::path base(toQString(tempFolder).toStdString());
+    std::error_code error;
+    std::vector<std::filesystem::path> candidates;
+    for (const auto &entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kInstancePrefix, 0) == 0 && entry.is_directory(error) &&
+            !entry.is_symlink(error))
+            candidates.push_back(entry.path());
+    }
+    int removed = 0;
+    for (const std::filesystem::path &path : candidates) {
+        const int fd = lockEndedInstanceFolder(path.string());
+        if (fd < 0)
+            continue;
+        // Held while its files go, so a start racing this one skips it.
+        const std::uintmax_t gone = std::filesystem::remove_all(path, error);
+        removed += !error && gone > 0 ? 1 : 0;
+        ::close(fd);
+    }
+    return removed;
 }
 
 void TempFolderClaim::release()

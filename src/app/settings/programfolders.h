@@ -39,6 +39,30 @@ private:
     int m_fd = -1; // the folder, under a shared lock while claimed
 };
 
+// A folder of this process's own inside the private temporary folder, for the files only it
+// writes there. The folder stays locked while it is claimed, so that a later start can tell
+// the folders of processes that have ended (killed ones too) from those of running ones.
+class InstanceFolderClaim
+{
+public:
+    InstanceFolderClaim() = default;
+    ~InstanceFolderClaim() { release(); }
+    InstanceFolderClaim(const InstanceFolderClaim &) = delete;
+    InstanceFolderClaim &operator=(const InstanceFolderClaim &) = delete;
+
+    // Makes a new folder of this process in tempFolder; false when none can be made.
+    [[nodiscard]] bool claim(const StrStoreW &tempFolder, StrStoreW &folder);
+    // Lets the folder go; it goes at once when empty, else at a later start.
+    void release();
+
+private:
+    std::string m_path;
+    int m_fd = -1; // the folder, under an exclusive lock while claimed
+};
+// Removes, with their files, the folders of tempFolder that InstanceFolderClaim made for
+// processes that have ended; the folders of running processes stay. The number removed.
+int removeEndedInstanceFolders(const StrStoreW &tempFolder);
+
 // path becomes folder + '/' + name.
 void appendFileName(StrStoreW &path, const StrStoreW &folder, const char16_t *name);
 // Removes trailing '/' characters, keeping a lone root "/".

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +19,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTimeEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -223,6 +227,14 @@ TaskDialog::TaskDialog(const TaskDialogRequest &request)
 {
     setWindowTitle(request.title);
     setWindowModality(request.ownerWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    // Wide enough for the whole title beside the frame's icon and buttons: window managers cut
+    // a longer one in the middle. Title bars commonly use a bold face.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    int titleWidth = QFontMetrics(titleFont).horizontalAdvance(request.title) + 120;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        titleWidth = std::min(titleWidth, screen->availableGeometry().width());
+    setMinimumWidth(titleWidth);
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout();

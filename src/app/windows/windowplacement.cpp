@@ -156,6 +156,17 @@ bool ClampRectToDesktop(int &left, int &top, int &width, int &height, const QRec
 
 void KeepFormOnDesktop(QWidget *form, const ScreenMetrics &screen)
 {
+    if (form != nullptr && form->isWindow() && !form->isVisible() &&
+        !form->testAttribute(Qt::WA_Moved) && form->parentWidget() != nullptr) {
+        const QWidget *owner = form->parentWidget()->window();
+        if (owner->isVisible()) {
+            // The size it will show with: its own once set, else what its layout asks for.
+            if (!form->testAttribute(Qt::WA_Resized))
+                form->resize(form->sizeHint().expandedTo(form->minimumSize()));
+            form->move(owner->frameGeometry().center() -
+                       QPoint(form->width() / 2, form->height() / 2));
+        }
+    }
     SetFormBoundsOnDesktop(form, std::nullopt, std::nullopt, std::nullopt, std::nullopt, screen);
 }
 

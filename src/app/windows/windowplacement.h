@@ -64,7 +64,9 @@ bool RestoreFormPlacement(StrStoreExW &list, QWidget *form,
 // bottom, and a left beyond it, or within 50 pixels of its right edge, are moved. True
 // when it moved.
 bool ClampRectToDesktop(int &left, int &top, int &width, int &height, const QRect &desktop);
-// Moves a window back onto the desktop when needed.
+// Moves a window back onto the desktop when needed. A window that was never placed (not
+// shown, never moved) first goes over the middle of the shown window that owns it, where a
+// dialog would show, instead of the desktop's top-left corner.
 void KeepFormOnDesktop(QWidget *form, const ScreenMetrics &screen = currentScreenMetrics());
 // Sets the bounds from the values given, the window's own for the others, pulled onto the
 // desktop.
