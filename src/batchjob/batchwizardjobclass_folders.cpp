@@ -80,8 +80,8 @@ void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrSt
 
 bool BatchWizardJobClass::reachedTargetLimit()
 {
-    if (!isValidatingTool() ||
-        static_cast<int64_t>(targets->getCount()) < static_cast<int64_t>(maxTargets))
+    if (!isValidatingTool() || static_cast<int64_t>(targets->getCount()) - folderTargets <
+                                   static_cast<int64_t>(maxTargets) + mediaSkippedCount)
         return false;
     reportTargetLimitReached();
     return true;
@@ -97,7 +97,9 @@ int BatchWizardJobClass::expandFolderTargets()
         expanded = false;
         const uint32_t count = targets->getCount();
         for (uint32_t i = 0; i < count && !ended; ++i) {
-            if (isStopped() || reachedTargetLimit()) {
+            // The limit does not end the walk: the folders are still read, so missing ones
+            // are named and the files left out are counted.
+            if (isStopped()) {
                 ended = true;
                 break;
             }
@@ -132,7 +134,7 @@ int BatchWizardJobClass::expandFolderTargets()
             for (const FolderEntry &entry : entries) {
                 expandFolderEntry(*folder, localPath, entry.name, counts.added, counts.excluded,
                                   entry.type);
-                if (isStopped() || reachedTargetLimit()) {
+                if (isStopped()) {
                     ended = true;
                     break;
                 }
@@ -217,6 +219,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             Target::copyFollowSettings(added_, &folder,
                                        Target::kCopyFollowLists | Target::kCopyFollowBits);
             added_->flags |= Target::kSubfolders;
+            ++folderTargets;
             log(u"Added folder target \"" + shownName + u"\".");
         }
         return;
@@ -234,12 +237,14 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     // every candidate.
     bool take = true;
     // An earlier report: the report's own name with a page suffix, in the report's folder
-    // (a folder that merely begins with the report's name holds pages, not reports).
+    // (a folder that merely begins with the report's name holds pages, not reports), and a
+    // report's page indeed, not a page of the site that bears such a name.
     const std::u16string_view path = fullPath.view();
     if (!reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
-        path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
+        path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos &&
+        mayWriteReportPageOver(localPath)) {
         log(u"Excluding file target \"" + shownName +
             u"\" because it appears to be a report file from a previous Batch Wizard run.");
         take = false;
@@ -261,6 +266,10 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     }
     if (!take) {
         ++excluded;
+        return;
+    }
+    if (reachedTargetLimit()) {
+        leaveOutTargets(1);
         return;
     }
     Target *file = nullptr;

@@ -15,6 +15,9 @@
 //   write fails or the writer is discarded.
 // A target that exists but is not a regular file (a device, a pipe) is written
 // directly; write errors are still reported by commit.
+// A replaced file keeps what the rename would lose: a symbolic link stays a link (its target
+// is written), the owner, group and mode carry over, and a file with other hard links is
+// copied into in place on commit (its old content kept aside until the copy is whole).
 // A writer holds a lock on its temporary file, so the temporaries of writers
 // that were killed can be told apart and are removed by the next Replace.
 class AtomicFile
@@ -69,6 +72,8 @@ private:
     enum class Kind { None, Temporary, Appending, Direct };
 
     bool openTemporary(const std::string &target);
+    // Copies the finished temporary into the target itself (a file with other hard links).
+    bool commitInPlace();
     bool fail(int error);
 
     FILE *m_stream = nullptr; // owned
@@ -81,4 +86,5 @@ private:
     bool m_sync = true;
     bool m_syncFolder = true;
     bool m_removeStale = true;
+    bool m_inPlace = false; // Replace: the target has other hard links
 };

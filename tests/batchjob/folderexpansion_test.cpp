@@ -37,5 +37,7 @@ TEST_F(BatchRun, AHugeFolderStopsAtTheTargetLimitWithOneNotice)
     EXPECT_EQ(std::count_if(lines.begin(), end,
                             [&](const std::string &line) { return line.find(notice) != std::string::npos; }),
               1);
-    EXPECT_EQ(control.lastSummary().targets, 1000);
+    // The folder itself does not count toward the limit; the pages left out are counted.
+    EXPECT_EQ(control.lastSummary().targets, 1001);
+    EXPECT_EQ(control.lastSummary().targetsLeftOut, 99000);
 }
