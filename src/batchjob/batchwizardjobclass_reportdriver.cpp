@@ -310,13 +310,14 @@ void BatchWizardJobClass::prepareReportNotes()
         int64_t total = 0, done = 0;
         if (targets != nullptr)
             for (uint32_t i = 0; i < targets->getCount(); ++i)
-                if (const BatchWizTargetClass *target = targets->getAt(i); target != nullptr && !target->isFolder()) {
+                if (const BatchWizTargetClass *target = targets->getAt(i);
+                    target != nullptr && !target->isFolder()) {
                     ++total;
                     done += (target->flags & BatchWizTargetClass::kProcessed) != 0 ? 1 : 0;
                 }
         reportNotes.push_back(u"This run was stopped before it ended: " + numberText(done) +
-                              u" of " + numberText(total) + u" " +
-                              pluralText(u"target", total) + u" had been processed.");
+                              u" of " + numberText(total) + u" " + pluralText(u"target", total) +
+                              u" had been processed.");
     }
     if (const std::u16string leftOut = targetsLeftOutText(); !leftOut.empty())
         reportNotes.push_back(reportEscaped(leftOut));

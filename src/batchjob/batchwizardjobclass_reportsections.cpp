@@ -206,7 +206,10 @@ void BatchWizardJobClass::reports_CompileSummary()
         }
     }
     addText(lines, u"\n  <h2><a id=\"summaryreport\">Summary Report " +
-                       std::u16string(!complete ? u"(Partial)" : reportOfStoppedRun ? u"(Stopped)" : u"(Complete)") + u"</a></h2>\n\n");
+                       std::u16string(!complete            ? u"(Partial)"
+                                      : reportOfStoppedRun ? u"(Stopped)"
+                                                           : u"(Complete)") +
+                       u"</a></h2>\n\n");
 
     // The six lists.
     std::vector<std::u16string> errorsList, warningsList, cleanList, badList, misspelledList,

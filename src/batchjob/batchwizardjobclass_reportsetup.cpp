@@ -199,9 +199,12 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
     if (!ReportManifest::holdsOtherContent(path) || utf8ToUtf16(path) == checkedReportFile.view())
         return true;
     const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos ? std::string_view(path)
-                                                             : std::string_view(path).substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     for (const ReportManifest::Entry &entry : earlierReportPages)
         if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
             return true;
@@ -224,8 +227,8 @@ void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &wr
             continue;
         const std::string name = path.substr(prefix.size());
         ReportManifest::Entry entry;
-        if (isReportFileName(utf8ToUtf16(name)) && ReportManifest::entryOf(localFolder, name, entry) &&
-            named.insert(name).second)
+        if (isReportFileName(utf8ToUtf16(name)) &&
+            ReportManifest::entryOf(localFolder, name, entry) && named.insert(name).second)
             entries.push_back(std::move(entry));
     }
     // Earlier pages left in place (their removal is off) stay this report's to remove later.

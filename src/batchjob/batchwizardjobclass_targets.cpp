@@ -137,8 +137,7 @@ std::u16string BatchWizardJobClass::targetsLeftOutText() const
     if (left <= 0)
         return {};
     return formatText(u"The limit of %d targets was reached: %d more ", {maxTargets, left}) +
-           pluralText(u"target", left) +
-           (left == 1 ? u" was" : u" were") +
+           pluralText(u"target", left) + (left == 1 ? u" was" : u" were") +
            u" found and not checked. To check them, raise the maximum number of targets "
            u"(--max-targets N on the command line, or the option in the Batch Wizard).";
 }

@@ -45,8 +45,8 @@ std::vector<ReportManifest::Entry> ReportManifest::read(const std::string &path)
             fields.get() != ' ')
             continue;
         std::getline(fields, entry.name);
-        if (!entry.name.empty() && entry.name.find('/') == std::string::npos &&
-            entry.name != "." && entry.name != "..")
+        if (!entry.name.empty() && entry.name.find('/') == std::string::npos && entry.name != "." &&
+            entry.name != "..")
             entries.push_back(std::move(entry));
     }
     return entries;
@@ -73,14 +73,17 @@ bool ReportManifest::write(const std::string &path, const std::vector<Entry> &en
 
 bool ReportManifest::entryOf(const std::string &folder, std::string_view name, Entry &out)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(joined(folder, name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     out.name = std::string(name);
     out.device = static_cast<uint64_t>(status.st_dev);
     out.inode = static_cast<uint64_t>(status.st_ino);
     out.size = static_cast<int64_t>(status.st_size);
-    out.modifiedNs = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    out.modifiedNs =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return true;
 }
 
@@ -96,7 +99,9 @@ bool ReportManifest::holdsOtherContent(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat status {};
+    struct stat status
+    {
+    };
     std::string head(kPageHeadBytes, '\0');
     ssize_t got = 0;
     // What is no regular file is the page writer's to refuse; an empty file holds nothing.

@@ -141,7 +141,9 @@ bool removeIfStale(const std::string &path)
 // errno set.
 bool copyContentOver(int from, int to)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (fstat(from, &info) != 0)
         return false;
     char buffer[65536];
@@ -157,7 +159,8 @@ bool copyContentOver(int from, int to)
         }
         ssize_t done = 0;
         while (done < got) {
-            const ssize_t put = pwrite(to, buffer + done, static_cast<size_t>(got - done), offset + done);
+            const ssize_t put =
+                pwrite(to, buffer + done, static_cast<size_t>(got - done), offset + done);
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0) {

@@ -260,16 +260,21 @@ TEST(HeadlessBatch, RewritingKeepsLinksOwnersModesAndHardLinksAndSaysWhyAFileIsR
     ASSERT_EQ(::link(linked.c_str(), folder.file("elsewhere/twin.txt").c_str()), 0);
     folder.write("site/nul.html", std::string("<p>a\0b</p>\n", 11));
     const Finished run =
-        runBatch({"-b2", QString::fromStdString(folder.file("site")), "--allow-modify", "--no-settings",
-                  "--report", QString::fromStdString(folder.file("r.html"))},
+        runBatch({"-b2", QString::fromStdString(folder.file("site")), "--allow-modify",
+                  "--no-settings", "--report", QString::fromStdString(folder.file("r.html"))},
                  folder.file("settings"));
-    EXPECT_NE(run.output.find("*** A problem occurred processing the target"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("NUL bytes"), std::string::npos) << "the refusal says why\n" << run.output;
+    EXPECT_NE(run.output.find("*** A problem occurred processing the target"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("NUL bytes"), std::string::npos) << "the refusal says why\n"
+                                                               << run.output;
     EXPECT_EQ(readAll(folder.file("site/nul.html")), std::string("<p>a\0b</p>\n", 11));
 
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/link.html"))) << "the link became a file";
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/link.html")))
+        << "the link became a file";
     EXPECT_EQ(readAll(folder.file("site/data/target.txt")), "<P>through the link</P>\n");
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(owned.c_str(), &status), 0);
     EXPECT_EQ(readAll(owned), "<P>owned</P>\n");
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -278,7 +283,8 @@ TEST(HeadlessBatch, RewritingKeepsLinksOwnersModesAndHardLinksAndSaysWhyAFileIsR
         EXPECT_EQ(status.st_gid, 65534u);
     }
     EXPECT_EQ(readAll(linked), "<P>linked</P>\n");
-    EXPECT_EQ(readAll(folder.file("elsewhere/twin.txt")), "<P>linked</P>\n") << "the hard link was split";
+    EXPECT_EQ(readAll(folder.file("elsewhere/twin.txt")), "<P>linked</P>\n")
+        << "the hard link was split";
     ASSERT_EQ(::stat(linked.c_str(), &status), 0);
     EXPECT_EQ(status.st_nlink, 2u);
     // No temporary file stays beside what was rewritten.
@@ -315,7 +321,8 @@ TEST(HeadlessBatch, AStoppedRunsReportSaysItWasStoppedAndHowFarItGot)
     const std::string page = readAll(folder.file("r.html"));
     EXPECT_EQ(page.find("(Complete)"), std::string::npos) << page;
     EXPECT_NE(page.find("Summary Report (Stopped)"), std::string::npos) << page;
-    const std::regex note("This run was stopped before it ended: ([0-9]+) of 600 targets had been processed\\.");
+    const std::regex note(
+        "This run was stopped before it ended: ([0-9]+) of 600 targets had been processed\\.");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(page, found, note)) << page;
     EXPECT_LT(std::stoi(found[1].str()), 600);

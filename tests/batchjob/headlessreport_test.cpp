@@ -56,7 +56,8 @@ std::map<std::string, std::string> reportPages(const std::string &folder)
     std::map<std::string, std::string> pages;
     for (const auto &entry : std::filesystem::directory_iterator(folder))
         if (!entry.path().filename().string().starts_with(".")) // the list of the report's pages
-            pages[entry.path().filename().string()] = std::regex_replace(readAll(entry.path().string()), varying, "");
+            pages[entry.path().filename().string()] =
+                std::regex_replace(readAll(entry.path().string()), varying, "");
     return pages;
 }
 
@@ -221,9 +222,11 @@ TEST(HeadlessReport, AReportAmongASitesPagesNeitherRemovesNorReplacesThem)
 {
     // The site's own pages bear the names of the report's numbered pages.
     TempFolder folder;
-    const auto own = [](int i) { return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>p" +
-                                        std::to_string(i) + "</title></head><body><p>page " +
-                                        std::to_string(i) + " <foo>x</foo></p></body></html>\n"; };
+    const auto own = [](int i) {
+        return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>p" +
+               std::to_string(i) + "</title></head><body><p>page " + std::to_string(i) +
+               " <foo>x</foo></p></body></html>\n";
+    };
     for (int i = 1; i <= 40; ++i)
         folder.write("site/page" + std::to_string(i) + ".html", own(i));
     for (int run = 0; run < 2; ++run) {
@@ -233,7 +236,8 @@ TEST(HeadlessReport, AReportAmongASitesPagesNeitherRemovesNorReplacesThem)
                       "--summary-json", QString::fromStdString(folder.file("summary.json"))},
                      folder.file("settings"));
         EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
-        EXPECT_NE(finished.output.find("*** Not writing report file \"" + folder.file("site/page1.html") + "\""),
+        EXPECT_NE(finished.output.find("*** Not writing report file \"" +
+                                       folder.file("site/page1.html") + "\""),
                   std::string::npos)
             << finished.output;
         EXPECT_NE(readAll(folder.file("summary.json")).find("\"validated\": 40"), std::string::npos)
@@ -241,7 +245,8 @@ TEST(HeadlessReport, AReportAmongASitesPagesNeitherRemovesNorReplacesThem)
     }
     for (int i = 1; i <= 40; ++i)
         EXPECT_EQ(readAll(folder.file("site/page" + std::to_string(i) + ".html")), own(i)) << i;
-    EXPECT_NE(readAll(folder.file("site/page.html")).find("[Summary Page] Batch Wizard Report"), std::string::npos);
+    EXPECT_NE(readAll(folder.file("site/page.html")).find("[Summary Page] Batch Wizard Report"),
+              std::string::npos);
 }
 
 TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
@@ -255,7 +260,8 @@ TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
     std::filesystem::create_directories(folder.file("out"));
     auto report = [&](const std::string &site, const std::string &name) {
         return runBatch({"-b1", QString::fromStdString(folder.file(site)), "--report",
-                         QString::fromStdString(folder.file("out/" + name)), "--no-settings", "--per-page", "1"},
+                         QString::fromStdString(folder.file("out/" + name)), "--no-settings",
+                         "--per-page", "1"},
                         folder.file("settings"));
     };
     const Finished other = report("many", "r1.html");
@@ -264,7 +270,8 @@ TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
     for (int page = 3; page <= 13; ++page) {
         const std::string name = "out/r1" + std::to_string(page) + ".html";
         others[name] = readAll(folder.file(name));
-        ASSERT_NE(others[name].find("[Page " + std::to_string(page) + "]"), std::string::npos) << name;
+        ASSERT_NE(others[name].find("[Page " + std::to_string(page) + "]"), std::string::npos)
+            << name;
     }
     const Finished first = report("few", "r.html");
     ASSERT_EQ(first.code, kBatchExitProblems) << first.output;

@@ -145,7 +145,8 @@ TEST_F(BatchRun, OldReportFilesGoOnlyWhereAnEarlierRunOfTheReportWroteThemAndLef
 {
     // The base name holds characters a pattern would read as wildcards.
     const std::string base = "s[1]*?%";
-    m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file(base + ".html")).c_str());
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file(base + ".html")).c_str());
     m_program.batchWizard->Flags40 |= 0x10 | 0x200; // a page set; verbose: the deletion lines
     m_program.batchWizard->ReportsPerPage = 1;
     for (int i = 0; i < 4; ++i)
@@ -159,10 +160,10 @@ TEST_F(BatchRun, OldReportFilesGoOnlyWhereAnEarlierRunOfTheReportWroteThemAndLef
         ASSERT_TRUE(std::filesystem::exists(m_folder.file(base + "4.html")));
     }
     // Names of the report's form it never wrote, and a page the user put a file of their own in.
-    const std::vector<std::string> kept = {base + "7.html", base + "12.html", base + "_MLR.html",
-                                           base + "_old.html", base + "1.htm", base + "map.html",
-                                           base + "7.HTML", base + "_notes.html", "s1.html",
-                                           "s[1]x.html", "other.html"};
+    const std::vector<std::string> kept = {
+        base + "7.html", base + "12.html",  base + "_MLR.html", base + "_old.html",
+        base + "1.htm",  base + "map.html", base + "7.HTML",    base + "_notes.html",
+        "s1.html",       "s[1]x.html",      "other.html"};
     for (const std::string &name : kept)
         m_folder.write(name, "keep");
     std::filesystem::remove(m_folder.file(base + "3.html"));
@@ -192,7 +193,8 @@ TEST_F(BatchRun, OldReportFilesGoOnlyWhereAnEarlierRunOfTheReportWroteThemAndLef
 TEST_F(BatchRun, OldReportFilesInTheFolderBeingCheckedAreGoneBeforeItIsListed)
 {
     // The report lives among the pages: its old pages must not become targets, however many.
-    m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
     m_program.batchWizard->Flags40 |= 0x10;
     m_program.batchWizard->ReportsPerPage = 1;
     for (int i = 1; i <= 60; ++i)
@@ -226,7 +228,8 @@ TEST_F(BatchRun, AFileOfTheUsersThatBearsAPagesNameIsCheckedAndNeverWrittenOver)
     const std::string mine = std::string(kBadPage) + "<!-- mine -->\n";
     m_folder.write("site/rep1.html", mine);
     m_folder.write("site/a.html", kBadPage);
-    m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
     m_program.batchWizard->Flags40 |= 0x10;
     Job::TargetList list;
     addFolder(list, m_folder.file("site"));
@@ -235,8 +238,10 @@ TEST_F(BatchRun, AFileOfTheUsersThatBearsAPagesNameIsCheckedAndNeverWrittenOver)
     EXPECT_EQ(summary.validated, 2) << "the site's rep1.html was taken for an old report";
     EXPECT_EQ(readFile(m_folder.file("site/rep1.html")), mine);
     EXPECT_EQ(summary.reportWriteErrors, 1);
-    EXPECT_NE(log.indexOf("*** Not writing report file \"" + m_folder.file("site/rep1.html") + "\""), -1);
-    EXPECT_EQ(log.indexOf("Report file(s) successfully written."), -1) << "a failure called success";
+    EXPECT_NE(
+        log.indexOf("*** Not writing report file \"" + m_folder.file("site/rep1.html") + "\""), -1);
+    EXPECT_EQ(log.indexOf("Report file(s) successfully written."), -1)
+        << "a failure called success";
 }
 
 TEST_F(BatchRun, APageSetSpreadsTargetsTenAPageAndEveryLinkLeadsToAWrittenPage)
@@ -399,7 +404,8 @@ TEST_F(BatchRun, APageThatCannotBeCheckedIsCountedSoAndTheSharesAddUp)
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(summary.clean, 1) << "the page that could not be read was counted clean";
     const std::string page = readFile(m_folder.file("report.html"));
-    const std::string cells = "</td><td class=\"grandtotaldata1\">1</td><td class=\"grandtotaldata1\">33.3</td>";
+    const std::string cells =
+        "</td><td class=\"grandtotaldata1\">1</td><td class=\"grandtotaldata1\">33.3</td>";
     for (const char *row : {"Errors", "No errors or warnings", "Could not be checked"})
         EXPECT_NE(page.find(row + cells), std::string::npos) << row << "\n" << page;
     EXPECT_NE(page.find("3 documents in "), std::string::npos);
@@ -421,7 +427,8 @@ TEST_F(BatchRun, EveryPageLinksACheckedFileByTheSameEncodingOfItsName)
     const std::string detail = readFile(m_folder.file("report1.html"));
     const std::string titles = readFile(m_folder.file("report_DPT.html"));
     for (const auto &[name, encoded] : names) {
-        const std::regex href("href=\"(file:[^\"]*" + std::regex_replace(encoded, std::regex(R"([?%#.])"), R"(\$&)") +
+        const std::regex href("href=\"(file:[^\"]*" +
+                              std::regex_replace(encoded, std::regex(R"([?%#.])"), R"(\$&)") +
                               "[^\"]*)\"");
         std::smatch inDetail, inTitles;
         ASSERT_TRUE(std::regex_search(detail, inDetail, href)) << name << "\n" << detail;
@@ -437,7 +444,8 @@ TEST_F(BatchRun, TheTargetLimitCountsFilesReadsEveryFolderAndSaysWhatItLeftOut)
     Job::TargetList list;
     for (int f = 0; f < 3; ++f) {
         for (int i = 0; i < 3; ++i)
-            m_folder.write("site" + std::to_string(f) + "/p" + std::to_string(i) + ".html", kCleanPage);
+            m_folder.write("site" + std::to_string(f) + "/p" + std::to_string(i) + ".html",
+                           kCleanPage);
         addFolder(list, m_folder.file("site" + std::to_string(f)));
         addFolder(list, m_folder.file("gone" + std::to_string(f)));
     }
@@ -447,8 +455,11 @@ TEST_F(BatchRun, TheTargetLimitCountsFilesReadsEveryFolderAndSaysWhatItLeftOut)
     EXPECT_EQ(summary.targetsLeftOut, 5);
     EXPECT_EQ(summary.missingFolders, 3);
     for (int f = 0; f < 3; ++f)
-        EXPECT_NE(log.indexOf("Can't expand folder target \"" + m_folder.file("gone" + std::to_string(f)) + "\""), -1);
-    const std::string leftOut = "The limit of 4 targets was reached: 5 more targets were found and not checked.";
+        EXPECT_NE(log.indexOf("Can't expand folder target \"" +
+                              m_folder.file("gone" + std::to_string(f)) + "\""),
+                  -1);
+    const std::string leftOut =
+        "The limit of 4 targets was reached: 5 more targets were found and not checked.";
     EXPECT_NE(log.indexOf(leftOut), -1);
     EXPECT_NE(log.indexOf("--max-targets"), -1);
     EXPECT_NE(readFile(m_folder.file("report.html")).find(leftOut), std::string::npos);
@@ -456,7 +467,8 @@ TEST_F(BatchRun, TheTargetLimitCountsFilesReadsEveryFolderAndSaysWhatItLeftOut)
 
 TEST_F(BatchRun, CombinedMessagesCountEveryOccurrenceAndACleanRunSaysItsTargetsWereProcessed)
 {
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head><body>\n";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta "
+                       "charset=\"utf-8\"><title>t</title></head><body>\n";
     for (int i = 0; i < 7; ++i)
         page += "<p><foo>x</foo></p>\n";
     m_folder.write("site/a.html", page + "</body></html>\n");

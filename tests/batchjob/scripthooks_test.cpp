@@ -78,8 +78,9 @@ TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
     m_folder.write("site/sub/bad.html", kBadPage);
     m_folder.write("site/logo.png", "PNG");
     m_folder.write("site/report.html", "old report");
-    m_folder.write("site/report_2.html", "\xEF\xBB\xBF<!DOCTYPE html>\r\n\r\n<!-- Created by Tessaline "
-                                         "Professional v15.04 (15.0401). -->\r\nold report page");
+    m_folder.write("site/report_2.html",
+                   "\xEF\xBB\xBF<!DOCTYPE html>\r\n\r\n<!-- Created by Tessaline "
+                   "Professional v15.04 (15.0401). -->\r\nold report page");
     ASSERT_EQ(mkfifo(m_folder.file("site/page.html").c_str(), 0600), 0);
     std::filesystem::create_directory_symlink(m_folder.file("site"), m_folder.file("site/sub/loop"));
     age(m_folder.file("site/old.html"), 10.5);
