@@ -247,7 +247,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
         return false;
     // A file with other hard links is written in place on commit, so every name keeps
     // seeing it; a rename would give this name a file of its own.
-    m_inPlace = exists && info.st_nlink > 1;
+    m_inPlace = m_keepHardLinks && exists && info.st_nlink > 1;
     if (exists) {
         const int fd = fileno(m_stream);
         if (fchown(fd, info.st_uid, info.st_gid) != 0) {

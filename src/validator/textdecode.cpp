@@ -279,6 +279,7 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
     // A run over a folder writes many files: one look at the folder per file would make it
     // quadratic, and the writer never left temporaries of its own behind before.
     file.setRemoveStaleOnOpen(false);
+    file.setKeepHardLinks(true);
     bool ok = file.open(path, AtomicFile::Mode::Replace);
     if (ok && !bytes.empty())
         ok = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
