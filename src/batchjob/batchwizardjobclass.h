@@ -332,6 +332,8 @@ public:
     // Reads which pages an earlier run of this report wrote and are still as it left them
     // (into earlierReportPages).
     void readEarlierReportPages();
+    // The report's folder and the file naming its pages (UTF-8); false without a folder.
+    bool reportManifestPath(std::string &folder, std::string &manifest) const;
     // Deletes those pages of an earlier run of this report, and no other file
     // (batchwizardjobclass_reportsetup.cpp).
     void deleteOldReportFiles(const StrStoreW &name);

@@ -129,17 +129,24 @@ bool BatchWizardJobClass::isReportFileName(std::u16string_view found) const
     return rest.size() == extension.size() + 1 && rest[0] == u'.' && rest.substr(1) == extension;
 }
 
+bool BatchWizardJobClass::reportManifestPath(std::string &folder, std::string &manifest) const
+{
+    const std::u16string reportsFolder = reportFolder();
+    const std::u16string_view report = checkedReportFile.view();
+    const size_t slash = report.find_last_of(u'/');
+    if (reportsFolder.empty() || slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
+        return false;
+    folder = utf16ToUtf8(reportsFolder);
+    manifest = ReportManifest::pathFor(folder, utf16ToUtf8(report.substr(slash + 1)));
+    return true;
+}
+
 void BatchWizardJobClass::readEarlierReportPages()
 {
     earlierReportPages.clear();
-    const std::u16string folder = reportFolder();
-    const std::u16string_view report = checkedReportFile.view();
-    const size_t slash = report.find_last_of(u'/');
-    if (folder.empty() || slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
+    std::string localFolder, manifest;
+    if (!reportManifestPath(localFolder, manifest))
         return;
-    const std::string localFolder = utf16ToUtf8(folder);
-    const std::string manifest =
-        ReportManifest::pathFor(localFolder, utf16ToUtf8(report.substr(slash + 1)));
     for (ReportManifest::Entry &entry : ReportManifest::read(manifest))
         if (isReportFileName(utf8ToUtf16(entry.name)) &&
             ReportManifest::isUnchanged(localFolder, entry))
@@ -213,12 +220,9 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
 
 void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &written)
 {
-    const std::u16string folder = reportFolder();
-    const std::u16string_view report = checkedReportFile.view();
-    const size_t slash = report.find_last_of(u'/');
-    if (folder.empty() || slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
+    std::string localFolder, manifest;
+    if (!reportManifestPath(localFolder, manifest))
         return;
-    const std::string localFolder = utf16ToUtf8(folder);
     const std::string prefix = localFolder == "/" ? "/" : localFolder + "/";
     std::vector<ReportManifest::Entry> entries;
     std::unordered_set<std::string> named;
@@ -237,8 +241,6 @@ void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &wr
             entries.push_back(entry);
     if (entries.empty())
         return;
-    const std::string manifest =
-        ReportManifest::pathFor(localFolder, utf16ToUtf8(report.substr(slash + 1)));
     if (!ReportManifest::write(manifest, entries))
         addMessage(3,
                    (u"The list of the report's pages could not be written to " +
