@@ -36,6 +36,7 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
     }
     summary.targets = static_cast<int32_t>(job.targetsSize.load());
     summary.missingFolders = job.missingFolders;
+    summary.targetsLeftOut = job.targetsLeftOut.load();
     summary.reportFiles = job.reportFilesWritten;
     summary.reportWriteErrors = job.reportWriteErrors;
     summary.reportSetupFellBack = job.reportSetupFellBack.load();

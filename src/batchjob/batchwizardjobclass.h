@@ -6,6 +6,7 @@
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
 #include "batchjob/batchdownloads.h"
+#include "batchjob/reportmanifest.h"
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
 
@@ -298,6 +299,11 @@ public:
     void followNewTargets();
     // The target limit notice, once per run.
     void reportTargetLimitReached();
+    // Counts count targets found but left out at the target limit.
+    void leaveOutTargets(int32_t count);
+    // The line that says how many targets the limit left out and how to check them; empty
+    // when none was.
+    std::u16string targetsLeftOutText() const;
     // Merges the counts of the run's targets into the window's list.
     void updateArrayFromArray(TargetList *source, TargetList *destination);
     // Clears Process of the window's targets that had no errors, warnings or bad links.
@@ -321,7 +327,8 @@ public:
     bool canAddTargetByStrings(const StrStoreW &text) const;
     // Hook onTargetExpandFolder: the script may name another folder to expand (in path).
     void askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path);
-    // For the validating tools: the target limit reached (reported once).
+    // For the validating tools: the target limit reached (reported once). Folder targets do
+    // not count: only the files and addresses to check.
     bool reachedTargetLimit();
     // The line for a folder target that cannot be listed, by the errno value of the failure;
     // path as it is shown.
@@ -338,10 +345,21 @@ public:
     // written; false (the run stopped) when it cannot.
     bool checkReportFile(const StrStoreW &reportFile);
     void setReportFilename(const StrStoreW &name);
-    // Deletes the report files of an earlier run with the same name: the single page, the
-    // numbered pages and the four extra pages, and no other file
+    // Reads which pages an earlier run of this report wrote and are still as it left them
+    // (into earlierReportPages).
+    void readEarlierReportPages();
+    // The report's folder and the file naming its pages (UTF-8); false without a folder.
+    bool reportManifestPath(std::string &folder, std::string &manifest) const;
+    // Deletes those pages of an earlier run of this report, and no other file
     // (batchwizardjobclass_reportsetup.cpp).
     void deleteOldReportFiles(const StrStoreW &name);
+    // Whether a page may be written over the file at path (UTF-8): it is the report file
+    // itself, no regular file holding other content (none is there, it is empty, it is a page
+    // of a report), or an earlier run of this report wrote it.
+    bool mayWriteReportPageOver(const std::string &path) const;
+    // Names the pages this run put in place (and the earlier ones still there) beside the
+    // report, for the next run.
+    void writeReportManifest(const std::vector<std::string> &written);
     // The report's folder ("" without one) and whether a file name there is one of the
     // report's pages (the single page, a numbered page or an extra page).
     std::u16string reportFolder() const;
@@ -376,6 +394,8 @@ public:
     bool reportPageWritten(int32_t page) const;
     void reports_Generate();
     void reports_Start();
+    // The notes of a run that ended short (reportNotes), from the run's state.
+    void prepareReportNotes();
     void reports_CompileDuplicateReports();
     void reports_CompilePages();
     void reports_CompileExtraReports();
@@ -570,6 +590,13 @@ public:
     std::unique_ptr<ReportSpill> reportSpill;     // made by the first part that leaves memory
     std::mutex reportSpillLock;                   // making reportSpill
     std::vector<std::string> writtenReportFiles;  // put in place, not yet counted (UTF-8)
+    // The pages an earlier run of this report wrote that are still as it left them; fixed
+    // once the report file is checked.
+    std::vector<ReportManifest::Entry> earlierReportPages;
+    // Notes at the top of every page on how the run ended short (stopped, the target limit),
+    // HTML; fixed when the report begins.
+    std::vector<std::u16string> reportNotes;
+    bool reportOfStoppedRun = false;
     std::mutex reportFilesLock;                   // writtenReportFiles, reportWriteErrors
     int32_t reportFilesWritten = 0;               // report files put in place
     int32_t reportWriteErrors = 0;                // report files that could not be written
@@ -599,6 +626,8 @@ public:
     int32_t badLinkTotal = 0, docsWithBadLinks = 0;
     int32_t problemCount = 0;   // targets whose processing failed
     int32_t missingFolders = 0; // folder targets that could not be expanded; control thread
+    int32_t folderTargets = 0;  // folder targets in targets; control thread
+    std::atomic<int32_t> targetsLeftOut = 0; // found, but not added at the target limit
     std::atomic<int32_t> doneCount = 0;
     // Titles and descriptions of the validated pages (tool 1 with Flags2 0x80 or 0x100); under
     // countsLock; null when not wanted.

@@ -130,8 +130,8 @@ void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrSt
 
 bool BatchWizardJobClass::reachedTargetLimit()
 {
-    if (!isValidatingTool() ||
-        static_cast<int64_t>(targets->getCount()) < static_cast<int64_t>(maxTargets))
+    if (!isValidatingTool() || static_cast<int64_t>(targets->getCount()) - folderTargets <
+                                   static_cast<int64_t>(maxTargets) + mediaSkippedCount)
         return false;
     reportTargetLimitReached();
     return true;
@@ -147,7 +147,9 @@ int BatchWizardJobClass::expandFolderTargets()
         expanded = false;
         const uint32_t count = targets->getCount();
         for (uint32_t i = 0; i < count && !ended; ++i) {
-            if (isStopped() || reachedTargetLimit()) {
+            // The limit does not end the walk: the folders are still read, so missing ones
+            // are named and the files left out are counted.
+            if (isStopped()) {
                 ended = true;
                 break;
             }
@@ -183,7 +185,7 @@ int BatchWizardJobClass::expandFolderTargets()
             for (const FolderEntry &entry : entries) {
                 expandFolderEntry(*folder, localPath, entry.name, counts.added, counts.excluded,
                                   entry.type);
-                if (isStopped() || reachedTargetLimit()) {
+                if (isStopped()) {
                     ended = true;
                     break;
                 }
@@ -291,6 +293,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
             Target::copyFollowSettings(added_, &folder,
                                        Target::kCopyFollowLists | Target::kCopyFollowBits);
             added_->flags |= Target::kSubfolders;
+            ++folderTargets;
             log([&](const std::u16string &name) {
                 return u"Added folder target " + name + u".";
             });
@@ -310,12 +313,14 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     // every candidate.
     bool take = true;
     // An earlier report: the report's own name with a page suffix, in the report's folder
-    // (a folder that merely begins with the report's name holds pages, not reports).
+    // (a folder that merely begins with the report's name holds pages, not reports), and a
+    // report's page indeed, not a page of the site that bears such a name.
     const std::u16string_view path = fullPath.view();
     if (!reportBaseName.isEmpty() && path.size() >= reportBaseName.getLength() &&
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
-        path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos) {
+        path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos &&
+        mayWriteReportPageOver(localPath)) {
         log([&](const std::u16string &name) {
             return u"Excluding file target " + name +
                    u" because it appears to be a report file from a previous Batch Wizard run.";
@@ -343,6 +348,10 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     }
     if (!take) {
         ++excluded;
+        return;
+    }
+    if (reachedTargetLimit()) {
+        leaveOutTargets(1);
         return;
     }
     Target *file = nullptr;

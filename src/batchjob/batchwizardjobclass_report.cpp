@@ -52,6 +52,7 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
         addMessage(3, (u"Successfully verified write access to the report file " + quoted + u".").c_str(),
                    kLinePlain);
         setReportFilename(name);
+        readEarlierReportPages();
         if (optionFlags2 & kDeleteOldReports)
             deleteOldReportFiles(name);
         return true;

@@ -7,6 +7,7 @@
 #include "app/volatileclass.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/reportlinks.h"
 #include "batchjob/wizardoptions.h"
 #include "model/editorlinkstore.h"
 #include "model/fileinfoextraclass.h"
@@ -265,8 +266,18 @@ void BatchWizardJobClass::reports_Generate()
                    kLinePlain);
     }
     openReport();
-    if (reportPage.reportedTargets == 0)
-        addMessage(1, u"No targets were processed.", kLinePlain);
+    if (reportPage.reportedTargets == 0) {
+        int32_t processed;
+        {
+            std::lock_guard lock(countsLock);
+            processed = validatedCount + problemCount;
+        }
+        // Targets checked with nothing to report (a clean run) were processed all the same.
+        addMessage(1,
+                   processed == 0 ? u"No targets were processed."
+                                  : u"No target had anything to report.",
+                   kLinePlain);
+    }
 }
 
 void BatchWizardJobClass::reports_Start()
@@ -288,6 +299,28 @@ void BatchWizardJobClass::reports_Start()
     }
     if (optionFlags & kReportPages)
         countReportPages();
+    prepareReportNotes();
+}
+
+void BatchWizardJobClass::prepareReportNotes()
+{
+    reportNotes.clear();
+    reportOfStoppedRun = isStopped();
+    if (reportOfStoppedRun) {
+        int64_t total = 0, done = 0;
+        if (targets != nullptr)
+            for (uint32_t i = 0; i < targets->getCount(); ++i)
+                if (const BatchWizTargetClass *target = targets->getAt(i);
+                    target != nullptr && !target->isFolder()) {
+                    ++total;
+                    done += (target->flags & BatchWizTargetClass::kProcessed) != 0 ? 1 : 0;
+                }
+        reportNotes.push_back(u"This run was stopped before it ended: " + numberText(done) +
+                              u" of " + numberText(total) + u" " + pluralText(u"target", total) +
+                              u" had been processed.");
+    }
+    if (const std::u16string leftOut = targetsLeftOutText(); !leftOut.empty())
+        reportNotes.push_back(reportEscaped(leftOut));
 }
 
 namespace {
@@ -731,6 +764,22 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
     if (!append) {
         discardReportPage();
         page.writeFailed = false;
+        if (!mayWriteReportPageOver(utf16ToUtf8(name))) {
+            // A file of the user's that happens to bear a page's name is never replaced.
+            {
+                std::lock_guard lock(reportFilesLock);
+                ++reportWriteErrors;
+            }
+            addMessage(1,
+                       (u"*** Not writing report file \"" + name +
+                        u"\": a file of that name is there that is not a page of this report. "
+                        u"***")
+                           .c_str(),
+                       kLineError);
+            page.writeFailed = true;
+            buffer.clear();
+            return;
+        }
         auto file = std::make_unique<AtomicFile>();
         file->setSyncOnCommit(false); // a report is written again by running the job again
         file->setRemoveStaleOnOpen(!clearReportTemporariesOnce(name));
@@ -806,6 +855,7 @@ void BatchWizardJobClass::countWrittenReportFiles()
     // written; none is synced to disk, though: a report is made again by running the job
     // again, and a sync of the file system cost the run more than writing every page.
     reportFilesWritten += static_cast<int32_t>(writtenReportFiles.size());
+    writeReportManifest(writtenReportFiles);
     writtenReportFiles.clear();
 }
 

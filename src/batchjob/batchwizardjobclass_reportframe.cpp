@@ -77,6 +77,8 @@ void BatchWizardJobClass::reports_BeginPage()
     StrStoreW text;
     reports_WriteHeader(text);
     addText(lines, std::u16string(text.view()));
+    for (const std::u16string &note : reportNotes)
+        addText(lines, u"  <div class=\"note\"><p><strong>" + note + u"</strong></p></div>");
     reports_BuildNavBar(page.navBar, index);
     if (!page.navBar.isEmpty())
         addText(lines, std::u16string(page.navBar.view()));

@@ -83,10 +83,13 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
     if (!(optionFlags & kGrandTotals) || (page != kReportSinglePage && page != kReportSummaryPage))
         return;
     const bool linked = page == kReportSummaryPage;
-    int32_t p, errorDocs, errors, warningDocs, warnings, clean, badDocs, bad;
+    int32_t p, errorDocs, errors, warningDocs, warnings, clean, badDocs, bad, failed;
     {
         std::lock_guard lock(countsLock);
-        p = validatedCount;
+        failed = problemCount;
+        // The documents that could not be checked are part of the whole, so the shares of
+        // the clean, the faulty and the unchecked ones add up.
+        p = validatedCount + failed;
         errorDocs = docsWithErrors;
         errors = errorTotal;
         warningDocs = docsWithWarnings;
@@ -103,11 +106,12 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
                           u"of</th></tr>\n";
     auto row = [&](const char16_t *anchor, const char16_t *label, int32_t documents,
                    const std::u16string &total) {
+        const bool link = linked && anchor != nullptr;
         text += u"  <tr><td>";
-        if (linked)
+        if (link)
             text += u"<a href=\"#" + std::u16string(anchor) + u"\">";
         text += label;
-        if (linked)
+        if (link)
             text += u"</a>";
         text += u"</td><td class=\"grandtotaldata1\">" + numberText(documents) +
                 u"</td><td class=\"grandtotaldata1\">" + percentOf(documents, p) +
@@ -121,6 +125,8 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
         row(u"docswithnoerrorsorwarnings", u"No errors or warnings", clean, u"-");
     if (linkCheckValue() != 0 || bad > 0)
         row(u"docswithbadlinks", u"Bad links", badDocs, numberText(bad));
+    if (failed > 0)
+        row(nullptr, u"Could not be checked", failed, u"-");
     endTick = std::chrono::steady_clock::now();
     StrStoreW duration;
     duration.setDuration(
@@ -201,7 +207,10 @@ void BatchWizardJobClass::reports_CompileSummary()
         }
     }
     addText(lines, u"\n  <h2><a id=\"summaryreport\">Summary Report " +
-                       std::u16string(complete ? u"(Complete)" : u"(Partial)") + u"</a></h2>\n\n");
+                       std::u16string(!complete            ? u"(Partial)"
+                                      : reportOfStoppedRun ? u"(Stopped)"
+                                                           : u"(Complete)") +
+                       u"</a></h2>\n\n");
 
     // The six lists.
     std::vector<std::u16string> errorsList, warningsList, cleanList, badList, misspelledList,

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -140,6 +141,30 @@ bool BatchWizardJobClass::isReportFileName(std::u16string_view found) const
     return rest.size() == extension.size() + 1 && rest[0] == u'.' && rest.substr(1) == extension;
 }
 
+bool BatchWizardJobClass::reportManifestPath(std::string &folder, std::string &manifest) const
+{
+    const std::u16string reportsFolder = reportFolder();
+    const std::u16string_view report = checkedReportFile.view();
+    const size_t slash = report.find_last_of(u'/');
+    if (reportsFolder.empty() || slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
+        return false;
+    folder = utf16ToUtf8(reportsFolder);
+    manifest = ReportManifest::pathFor(folder, utf16ToUtf8(report.substr(slash + 1)));
+    return true;
+}
+
+void BatchWizardJobClass::readEarlierReportPages()
+{
+    earlierReportPages.clear();
+    std::string localFolder, manifest;
+    if (!reportManifestPath(localFolder, manifest))
+        return;
+    for (ReportManifest::Entry &entry : ReportManifest::read(manifest))
+        if (isReportFileName(utf8ToUtf16(entry.name)) &&
+            ReportManifest::isUnchanged(localFolder, entry))
+            earlierReportPages.push_back(std::move(entry));
+}
+
 void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
 {
     try {
@@ -154,22 +179,17 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         const std::u16string folder = reportFolder();
         if (folder.empty())
             return;
-        std::error_code error;
-        std::filesystem::directory_iterator entries(utf16ToUtf8(folder), error);
-        if (error)
-            return;
+        // Only what an earlier run of this report wrote, and only while it is still the file
+        // that run left: never a page of another report or a file that merely looks like one.
+        const std::string localFolder = utf16ToUtf8(folder);
         std::vector<std::filesystem::path> doomed;
-        for (const std::filesystem::directory_entry &entry : entries) {
-            // Only plain files go.
-            if (!entry.is_regular_file(error) || entry.is_symlink(error))
-                continue;
-            const std::u16string found = utf8ToUtf16(entry.path().filename().string());
-            if (!isReportFileName(found))
-                continue;
-            const std::u16string full = folder + (folder == u"/" ? u"" : u"/") + found;
+        for (const ReportManifest::Entry &entry : earlierReportPages) {
+            const std::u16string full =
+                folder + (folder == u"/" ? u"" : u"/") + utf8ToUtf16(entry.name);
             addMessage(3, (u"-- Deleting " + inQuotes(full) + u"...").c_str(), kLinePlain);
-            doomed.push_back(entry.path());
+            doomed.push_back(std::filesystem::path(localFolder) / entry.name);
         }
+        earlierReportPages.clear();
         // The files go on a thread of their own while the run prepares (hundreds of pages
         // took tens of milliseconds); whatever may read the folder waits for it first.
         auto remove = [doomed = std::move(doomed)] {
@@ -177,7 +197,7 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
             for (const std::filesystem::path &path : doomed)
                 std::filesystem::remove(path, ignored); // a file that stays is no harm
         };
-        oldReportFolder = utf16ToUtf8(folder);
+        oldReportFolder = localFolder;
         try {
             oldReportRemoval = std::jthread(remove);
         } catch (const std::system_error &) {
@@ -189,6 +209,56 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         addMessage(1, line.getString(), 0x83);
         throw;
     }
+}
+
+bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
+{
+    // The file named as the report is the user's choice to write over; only the names made
+    // from it (the numbered and extra pages) may be someone else's.
+    if (!ReportManifest::holdsOtherContent(path) || utf8ToUtf16(path) == checkedReportFile.view())
+        return true;
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    for (const ReportManifest::Entry &entry : earlierReportPages)
+        if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
+            return true;
+    return false;
+}
+
+void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &written)
+{
+    std::string localFolder, manifest;
+    if (!reportManifestPath(localFolder, manifest))
+        return;
+    const std::string prefix = localFolder == "/" ? "/" : localFolder + "/";
+    std::vector<ReportManifest::Entry> entries;
+    std::unordered_set<std::string> named;
+    for (const std::string &path : written) {
+        if (!path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos)
+            continue;
+        const std::string name = path.substr(prefix.size());
+        ReportManifest::Entry entry;
+        if (isReportFileName(utf8ToUtf16(name)) &&
+            ReportManifest::entryOf(localFolder, name, entry) && named.insert(name).second)
+            entries.push_back(std::move(entry));
+    }
+    // Earlier pages left in place (their removal is off) stay this report's to remove later.
+    for (const ReportManifest::Entry &entry : earlierReportPages)
+        if (!named.count(entry.name) && ReportManifest::isUnchanged(localFolder, entry))
+            entries.push_back(entry);
+    if (entries.empty())
+        return;
+    if (!ReportManifest::write(manifest, entries))
+        addMessage(3,
+                   (u"The list of the report's pages could not be written to " +
+                    inQuotes(utf8ToUtf16(manifest)) + u"; the next run leaves these pages alone.")
+                       .c_str(),
+                   kLinePlain);
 }
 
 void BatchWizardJobClass::awaitOldReportRemoval()

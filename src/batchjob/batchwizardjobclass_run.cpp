@@ -383,6 +383,8 @@ void BatchWizardJobClass::process_Main()
             abort();
         }
         joinWorkers();
+        if (const std::u16string leftOut = targetsLeftOutText(); !leftOut.empty())
+            addMessage(1, leftOut.c_str(), kLineError);
         callUserFunction(u"onFinishedMainProcessing", nullptr, nullptr, kHookOncePerRun);
         assignReportPages();
         if (tool == kToolValidate) {

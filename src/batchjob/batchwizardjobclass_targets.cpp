@@ -68,6 +68,8 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         if (copy == nullptr)
             continue;
         copy->job = this;
+        if (copy->isFolder())
+            ++folderTargets;
         insertTarget(this, *targets, copy);
         if (copy->usesCredentials())
             rememberTargetAuth(*copy);
@@ -121,6 +123,25 @@ void BatchWizardJobClass::reportTargetLimitReached()
                kLinePlain | kLineImportant | kLineNotice);
 }
 
+void BatchWizardJobClass::leaveOutTargets(int32_t count)
+{
+    if (count <= 0)
+        return;
+    reportTargetLimitReached();
+    targetsLeftOut += count;
+}
+
+std::u16string BatchWizardJobClass::targetsLeftOutText() const
+{
+    const int32_t left = targetsLeftOut.load();
+    if (left <= 0)
+        return {};
+    return formatText(u"The limit of %d targets was reached: %d more ", {maxTargets, left}) +
+           pluralText(u"target", left) + (left == 1 ? u" was" : u" were") +
+           u" found and not checked. To check them, raise the maximum number of targets "
+           u"(--max-targets N on the command line, or the option in the Batch Wizard).";
+}
+
 void BatchWizardJobClass::followNewTargets()
 {
     uint32_t slotCount = 0;
@@ -134,12 +155,8 @@ void BatchWizardJobClass::followNewTargets()
         if (anotherPass && !noMoreTargets.load()) {
             // Taken from the front: a detached slot closes up, so the next one moves to 0.
             while (newTargets->getCount() > 0) {
-                if (isValidatingTool() &&
-                    static_cast<int64_t>(targets->getCount()) >=
-                        static_cast<int64_t>(maxTargets) + mediaSkippedCount) {
-                    reportTargetLimitReached();
+                if (reachedTargetLimit())
                     break;
-                }
                 BatchWizTargetClass *target = newTargets->getAt(0);
                 newTargets->detachAt(0);
                 if (target == nullptr)
@@ -149,6 +166,13 @@ void BatchWizardJobClass::followNewTargets()
                 insertTarget(this, *targets, target);
                 ++moved;
             }
+        }
+        // What the limit kept out of the run is counted before it goes.
+        if (anotherPass && newTargets->getCount() > 0 && reachedTargetLimit()) {
+            int32_t left = 0;
+            for (uint32_t i = 0; i < newTargets->getCount(); ++i)
+                left += newTargets->getAt(i) != nullptr ? 1 : 0;
+            leaveOutTargets(left);
         }
         newTargets->deleteAll();
         newTargets->deleteCounters();

@@ -10,6 +10,7 @@
 #include "app/settings/batchwizclass.h"
 #include "app/volatileclass.h"
 #include "batchjob/batchwizardjobclass.h"
+#include "batchjob/reportlinks.h"
 #include "batchjob/reportrows.h"
 #include "foundation/errorstorew.h"
 #include "foundation/filestorew.h"
@@ -275,7 +276,8 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             job->warningTotal += target->warnings;
             ++job->docsWithWarnings;
         }
-        if (target->errors <= 0 && target->warnings <= 0)
+        // A target that could not be processed is counted as such, never as clean.
+        if (outcome >= 0 && target->errors <= 0 && target->warnings <= 0)
             ++job->cleanCount;
         validated = job->validatedCount;
     }
@@ -315,15 +317,26 @@ int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
         target->typeFlags.fetch_or(kTypeFailed);
         return code;
     }
+    // The library's reason goes with the failure: the problem line names it.
+    auto keepReason = [&](int32_t failure) {
+        const char16_t *why = vyxFn.VyxGetStringW != nullptr
+                                  ? vyxFn.VyxGetStringW(handle, vyx::kJobErrorText)
+                                  : nullptr;
+        if (why != nullptr && *why != u'\0')
+            setTargetError(*target, failure, why);
+    };
     int32_t result = vyxFn.VyxRunJob(0, configurationHandle(), handle, 0);
     if (result < 0) {
+        keepReason(result);
         freeHandle(handle);
         return -3;
     }
     if (vyxFn.VyxGetFlag(result, vyx::kResultToolFlags, vyx::kToolUnchangedBit) && outFlags)
         *outFlags |= kToolUnchanged;
-    if (vyxFn.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit))
+    if (vyxFn.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit)) {
         code = -7;
+        keepReason(code);
+    }
     freeHandle(result);
     freeHandle(handle);
     return code;
@@ -583,18 +596,18 @@ void BatchWizTargetClass::report_Prepare()
         target->reportPart = new FileStoreW();
         StrStoreW name;
         target->getDisplayName(name);
-        StrStoreW address;
-        address = name;
-        if (!name.isEmpty() && name[0] == u'/')
-            address.toFileUrl();
-        StrStoreW escapedName, escapedAddress;
+        // The address as every page of the report links it: a path as a percent-encoded file
+        // URL, so '#', '?' and '%' in a file name stay part of it.
+        std::u16string href = reportAddressHref(name.view());
+        if (href.empty())
+            href = reportEscaped(name.view());
+        StrStoreW escapedName;
         const StrStoreW shownName(printableName(name.view()));
         StrStoreW::escapeHtmlChars(escapedName, shownName.getString(), nullptr, 4);
-        StrStoreW::escapeHtmlChars(escapedAddress, address.getString(), nullptr, 0);
         auto *line = new StrStoreW(u"  <h3 class=\"target\"><a class=\"target\" id=\"");
         line->append(target->anchorId);
         line->append(u"\" href=\"");
-        line->append(escapedAddress);
+        line->append(href.c_str());
         line->append(u"\">");
         line->append(escapedName);
         line->append(u"</a></h3>\n");

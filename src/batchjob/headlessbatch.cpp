@@ -395,7 +395,7 @@ void writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
                        "  \"documentsWithWarnings\": %6,\n  \"badLinks\": %7,\n"
                        "  \"documentsWithBadLinks\": %8,\n  \"failedTargets\": %9,\n"
                        "  \"targets\": %10,\n  \"reportParts\": %11,\n  \"elapsedMs\": %12,\n"
-                       "  \"exitCode\": %13\n}\n")
+                       "  \"exitCode\": %13,\n  \"targetsLeftOut\": %14\n}\n")
             .arg(summary.validated)
             .arg(summary.clean)
             .arg(summary.errorTotal)
@@ -408,7 +408,8 @@ void writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
             .arg(summary.targets)
             .arg(summary.reports)
             .arg(summary.elapsedMs)
-            .arg(exitCode);
+            .arg(exitCode)
+            .arg(summary.targetsLeftOut);
     // Written whole or not at all, but not synced: like the report, it is made again by
     // running again, and a sync cost more than the rest of the file's writing.
     AtomicFile file;
@@ -435,7 +436,12 @@ int exitCodeOf(const BatchRunSummary &summary, int signalCode)
     if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0 ||
         summary.reportWriteErrors > 0 || summary.reportSetupFellBack)
         return kBatchExitCannotRun;
-    if (summary.docsWithErrors > 0 || summary.docsWithBadLinks > 0 || summary.failed > 0)
+    // Targets the limit left out were not checked: never a clean run, and nothing checked
+    // at all is a run that could not do its work.
+    if (summary.targetsLeftOut > 0 && summary.validated == 0)
+        return kBatchExitCannotRun;
+    if (summary.docsWithErrors > 0 || summary.docsWithBadLinks > 0 || summary.failed > 0 ||
+        summary.targetsLeftOut > 0)
         return kBatchExitProblems;
     return kBatchExitClean;
 }

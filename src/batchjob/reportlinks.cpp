@@ -34,12 +34,8 @@ std::u16string reportEscapedKeepQuotes(std::u16string_view text)
     return escapedWith(text, 4);
 }
 
-std::u16string reportAddressLink(std::u16string_view address, bool makeLink)
+std::u16string reportAddressHref(std::u16string_view address)
 {
-    // A line break or a byte that is not UTF-8 in a name is shown escaped.
-    const std::u16string shown = reportEscaped(printableName(address));
-    if (!makeLink)
-        return shown;
     std::u16string target;
     if (hasLinkScheme(address)) {
         target = std::u16string(address);
@@ -47,10 +43,22 @@ std::u16string reportAddressLink(std::u16string_view address, bool makeLink)
         StrStoreW url;
         const std::u16string path(address);
         if (!url.convertPathToFileUrl(path.c_str()))
-            return shown;
+            return {};
         target = std::u16string(url.view());
     } else {
-        return shown;
+        return {};
     }
-    return u"<a href=\"" + reportEscaped(target) + u"\">" + shown + u"</a>";
+    return reportEscaped(target);
+}
+
+std::u16string reportAddressLink(std::u16string_view address, bool makeLink)
+{
+    // A line break or a byte that is not UTF-8 in a name is shown escaped.
+    const std::u16string shown = reportEscaped(printableName(address));
+    if (!makeLink)
+        return shown;
+    const std::u16string href = reportAddressHref(address);
+    if (href.empty())
+        return shown;
+    return u"<a href=\"" + href + u"\">" + shown + u"</a>";
 }

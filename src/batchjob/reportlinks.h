@@ -10,6 +10,8 @@
 // address such as "javascript:..." found on a crawled page stays text. Both the attribute and
 // the text are fully escaped.
 std::u16string reportAddressLink(std::u16string_view address, bool makeLink);
+// The href of such a link, escaped for the attribute; empty when the address is not linked.
+std::u16string reportAddressHref(std::u16string_view address);
 // Fully escaped text (quotes too).
 std::u16string reportEscaped(std::u16string_view text);
 // Escaped with double quotes kept.

@@ -911,8 +911,9 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
         setStatusText(QStringLiteral("Processing targets... please wait..."));
     } else if (bits & kStatusComplete) {
         setStatusText(QStringLiteral("Processing complete."));
-        m_progressBar->setValue(0);
-        taskbarProgress->setValue(0, 100);
+        // The run is over: the bar stays full rather than looking as if nothing was done.
+        m_progressBar->setValue(100);
+        taskbarProgress->setValue(100, 100);
         taskbarProgress->setState(TaskbarProgress::State::None);
     } else if (bits & kStatusSaved) {
         setStatusText(QStringLiteral("Target list saved."));

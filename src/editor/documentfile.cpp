@@ -194,6 +194,7 @@ bool saveDocumentFile(const QString &path, const EditDocument &document, ErrorSt
             bytes.insert(0, "\xFE\xFF");
     }
     AtomicFile file;
+    file.setKeepHardLinks(true);
     if (file.open(pathBytes(path), AtomicFile::Mode::Replace) &&
         std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size() && file.commit())
         return true;

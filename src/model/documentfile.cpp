@@ -483,6 +483,7 @@ DocumentWrite writeDocumentFile(const std::string &path, const EditDocument &doc
         return DocumentWrite::Failed;
     }
     AtomicFile file;
+    file.setKeepHardLinks(true);
     if (!file.open(path, AtomicFile::Mode::Replace)) {
         error = u"cannot save " + quotedPath(path) + u": " + errnoText(file.errorNumber()) +
                 u"; the file was not changed";

@@ -137,6 +137,44 @@ bool removeIfStale(const std::string &path)
     return removed;
 }
 
+// Copies every byte of from over to (from offset 0) and cuts to to that length; false with
+// errno set.
+bool copyContentOver(int from, int to)
+{
+    struct stat info
+    {
+    };
+    if (fstat(from, &info) != 0)
+        return false;
+    char buffer[65536];
+    off_t offset = 0;
+    while (offset < info.st_size) {
+        const ssize_t got = pread(from, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO; // shorter than it was
+            return false;
+        }
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put =
+                pwrite(to, buffer + done, static_cast<size_t>(got - done), offset + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                if (put == 0)
+                    errno = EIO;
+                return false;
+            }
+            done += put;
+        }
+        offset += got;
+    }
+    return ftruncate(to, info.st_size) == 0;
+}
+
 } // namespace
 
 AtomicFile::~AtomicFile()
@@ -154,6 +192,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
 {
     discard();
     m_error = 0;
+    m_inPlace = false;
     m_newFileMode = newFileMode;
     struct stat info
     {
@@ -206,6 +245,9 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
         (void)removeStaleTemporaries(target);
     if (!openTemporary(target))
         return false;
+    // A file with other hard links is written in place on commit, so every name keeps
+    // seeing it; a rename would give this name a file of its own.
+    m_inPlace = m_keepHardLinks && exists && info.st_nlink > 1;
     if (exists) {
         const int fd = fileno(m_stream);
         if (fchown(fd, info.st_uid, info.st_gid) != 0) {
@@ -224,8 +266,9 @@ bool AtomicFile::openTemporary(const std::string &target)
             prefix + randomSuffix() + std::string(kTemporaryExtension);
         // Created with the new file's mode, so a file meant to be private never exists
         // readable by others, not even for a moment.
+        // Readable too: a commit in place copies from it.
         const int fd =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_newFileMode);
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_newFileMode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -260,6 +303,8 @@ bool AtomicFile::commit()
         discard();
         return fail(writeError);
     }
+    if (m_kind == Kind::Temporary && m_inPlace)
+        return commitInPlace();
     FILE *stream = m_stream;
     m_stream = nullptr;
     const Kind kind = m_kind;
@@ -281,6 +326,49 @@ bool AtomicFile::commit()
     if (kind == Kind::Temporary && m_sync && m_syncFolder)
         syncFolder(folderOf(m_target));
     return true;
+}
+
+bool AtomicFile::commitInPlace()
+{
+    // The old content is kept in a second temporary until the new one is whole in the file,
+    // so a failed write puts it back.
+    const int target = ::open(m_target.c_str(), O_RDWR | O_CLOEXEC);
+    if (target < 0) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    FILE *fresh = m_stream;
+    const std::string freshPath = m_temporary;
+    const bool sync = m_sync;
+    m_stream = nullptr;
+    m_kind = Kind::None;
+    bool ok = openTemporary(m_target);
+    FILE *backup = m_stream;
+    const std::string backupPath = m_temporary;
+    m_stream = nullptr;
+    m_kind = Kind::None;
+    int error = m_error;
+    if (ok && !(copyContentOver(target, fileno(backup)) && flushAndSync(backup, sync))) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !(copyContentOver(fileno(fresh), target) && (!sync || fsync(target) == 0))) {
+        ok = false;
+        error = errno;
+        if (!copyContentOver(fileno(backup), target)) {
+            // Nothing more can be done; the first failure is what gets reported.
+        }
+    }
+    ::close(target);
+    std::fclose(fresh);
+    unlink(freshPath.c_str());
+    if (backup != nullptr) {
+        std::fclose(backup);
+        unlink(backupPath.c_str());
+    }
+    m_temporary.clear();
+    return ok || fail(error);
 }
 
 void AtomicFile::discard()

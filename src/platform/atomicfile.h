@@ -15,6 +15,10 @@
 //   write fails or the writer is discarded.
 // A target that exists but is not a regular file (a device, a pipe) is written
 // directly; write errors are still reported by commit.
+// A replaced file keeps what the rename would lose: a symbolic link stays a link (its target
+// is written), the owner, group and mode carry over, and for documents (setKeepHardLinks) a
+// file with other hard links is copied into in place on commit (its old content kept aside
+// until the copy is whole).
 // A writer holds a lock on its temporary file, so the temporaries of writers
 // that were killed can be told apart and are removed by the next Replace.
 class AtomicFile
@@ -51,6 +55,10 @@ public:
     // Off: a Replace open leaves stale temporaries beside its target alone, for writers of
     // many files in one folder that remove them once (removeStaleTemporariesIn). On by default.
     void setRemoveStaleOnOpen(bool remove) { m_removeStale = remove; }
+    // On: a Replace of a file with other hard links writes the file itself on commit, so every
+    // name keeps seeing the new content (documents the user saves or a tool rewrites). Off by
+    // default: the program's own files are replaced by a new file.
+    void setKeepHardLinks(bool keep) { m_keepHardLinks = keep; }
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
 
@@ -69,6 +77,8 @@ private:
     enum class Kind { None, Temporary, Appending, Direct };
 
     bool openTemporary(const std::string &target);
+    // Copies the finished temporary into the target itself (a file with other hard links).
+    bool commitInPlace();
     bool fail(int error);
 
     FILE *m_stream = nullptr; // owned
@@ -81,4 +91,6 @@ private:
     bool m_sync = true;
     bool m_syncFolder = true;
     bool m_removeStale = true;
+    bool m_keepHardLinks = false;
+    bool m_inPlace = false; // Replace: the target has other hard links that are kept
 };

@@ -326,9 +326,10 @@ void finishMessages(ResultObject &result, std::vector<Message> messages,
     if (combine)
         kept = combineRepeats(std::move(kept));
     int32_t byType[5] = {0, 0, 0, 0, 0};
+    // Occurrences: a combined message stands for itself and each of its repeats.
     for (const Message &message : kept) {
         if (message.type >= 1 && message.type <= 4)
-            ++byType[message.type];
+            byType[message.type] += 1 + message.repeats;
     }
     result.messages = std::move(kept);
     ValueStore &values = result.values;

@@ -1,6 +1,7 @@
 #include "validator/textdecode.h"
 
 #include "foundation/filestorew.h"
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/fileservices.h"
 #include "platform/utf.h"
@@ -272,42 +273,24 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
 
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u16string &error)
 {
-    std::string temp = path + ".vyxtmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = u"A temporary file next to \"" + utf8ToUtf16(path) + u"\" could not be created: " +
-                errnoText(errno);
-        return false;
-    }
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0)
-        (void)::fchmod(fd, info.st_mode & 07777);
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(put);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    int savedErrno = errno;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
+    // The editor's save path: a link's target is written, owner, group, mode and hard links
+    // are kept, and a failed write leaves the file as it was.
+    AtomicFile file;
+    // A run over a folder writes many files: one look at the folder per file would make it
+    // quadratic, and the writer never left temporaries of its own behind before.
+    file.setRemoveStaleOnOpen(false);
+    file.setKeepHardLinks(true);
+    bool ok = file.open(path, AtomicFile::Mode::Replace);
+    if (ok && !bytes.empty())
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+    const int writeError = ok ? 0 : (file.errorNumber() != 0 ? file.errorNumber() : errno);
+    if (ok)
+        ok = file.commit();
+    else
+        file.discard();
+    if (!ok)
         error = u"The file \"" + utf8ToUtf16(path) + u"\" could not be written: " +
-                errnoText(savedErrno);
-    }
+                errnoText(writeError != 0 ? writeError : file.errorNumber());
     return ok;
 }
 

@@ -41,7 +41,9 @@ TEST_F(BatchRun, AHugeFolderStopsAtTheTargetLimitWithOneNotice)
     EXPECT_EQ(std::count_if(lines.begin(), end,
                             [&](const std::string &line) { return line.find(notice) != std::string::npos; }),
               1);
-    EXPECT_EQ(control.lastSummary().targets, 1000);
+    // The folder itself does not count toward the limit; the pages left out are counted.
+    EXPECT_EQ(control.lastSummary().targets, 1001);
+    EXPECT_EQ(control.lastSummary().targetsLeftOut, 99000);
 }
 
 // A link to /etc/shadow in a checked folder put the file's first line into the report.

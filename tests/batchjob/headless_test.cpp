@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -322,4 +323,88 @@ TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)
         << broken.output;
     EXPECT_NE(broken.output.find("ERROR: 98012905"), std::string::npos) << broken.output;
     EXPECT_EQ(broken.output.find("Validating: "), std::string::npos);
+}
+
+TEST(HeadlessBatch, RewritingKeepsLinksOwnersModesAndHardLinksAndSaysWhyAFileIsRefused)
+{
+    TempFolder folder;
+    folder.write("site/data/target.txt", "<p>through the link</p>\n");
+    ASSERT_EQ(::symlink("data/target.txt", folder.file("site/link.html").c_str()), 0);
+    const std::string owned = folder.write("site/owned.html", "<p>owned</p>\n");
+    ASSERT_EQ(::chmod(owned.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
+    }
+    const std::string linked = folder.write("site/linked.html", "<p>linked</p>\n");
+    std::filesystem::create_directories(folder.file("elsewhere"));
+    ASSERT_EQ(::link(linked.c_str(), folder.file("elsewhere/twin.txt").c_str()), 0);
+    folder.write("site/nul.html", std::string("<p>a\0b</p>\n", 11));
+    const Finished run =
+        runBatch({"-b2", QString::fromStdString(folder.file("site")), "--allow-modify",
+                  "--no-settings", "--report", QString::fromStdString(folder.file("r.html"))},
+                 folder.file("settings"));
+    EXPECT_NE(run.output.find("*** A problem occurred processing the target"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("NUL bytes"), std::string::npos) << "the refusal says why\n"
+                                                               << run.output;
+    EXPECT_EQ(readAll(folder.file("site/nul.html")), std::string("<p>a\0b</p>\n", 11));
+
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/link.html")))
+        << "the link became a file";
+    EXPECT_EQ(readAll(folder.file("site/data/target.txt")), "<P>through the link</P>\n");
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(owned.c_str(), &status), 0);
+    EXPECT_EQ(readAll(owned), "<P>owned</P>\n");
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(status.st_uid, 65534u);
+        EXPECT_EQ(status.st_gid, 65534u);
+    }
+    EXPECT_EQ(readAll(linked), "<P>linked</P>\n");
+    EXPECT_EQ(readAll(folder.file("elsewhere/twin.txt")), "<P>linked</P>\n")
+        << "the hard link was split";
+    ASSERT_EQ(::stat(linked.c_str(), &status), 0);
+    EXPECT_EQ(status.st_nlink, 2u);
+    // No temporary file stays beside what was rewritten.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.file("site")))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST(HeadlessBatch, AStoppedRunsReportSaysItWasStoppedAndHowFarItGot)
+{
+    TempFolder folder;
+    for (int i = 0; i < 600; ++i)
+        folder.write("pages/p" + std::to_string(i) + ".html", kCleanPage);
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+    process.setArguments({"-b", QString::fromStdString(folder.file("pages")), "--report",
+                          QString::fromStdString(folder.file("r.html")), "--no-settings",
+                          "--workers", "1"});
+    process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
+    std::string output;
+    const QDeadlineTimer deadline(kDeadlineMs);
+    while (output.find("Validating: \"") == std::string::npos && !deadline.hasExpired() &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAll().toStdString();
+    }
+    ASSERT_NE(output.find("Validating: \""), std::string::npos) << output;
+    process.terminate(); // SIGTERM
+    ASSERT_TRUE(process.waitForFinished(kDeadlineMs));
+    output += process.readAll().toStdString();
+    ASSERT_EQ(process.exitCode(), kBatchExitTerminate) << output;
+    const std::string page = readAll(folder.file("r.html"));
+    EXPECT_EQ(page.find("(Complete)"), std::string::npos) << page;
+    EXPECT_NE(page.find("Summary Report (Stopped)"), std::string::npos) << page;
+    const std::regex note(
+        "This run was stopped before it ended: ([0-9]+) of 600 targets had been processed\\.");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(page, found, note)) << page;
+    EXPECT_LT(std::stoi(found[1].str()), 600);
 }

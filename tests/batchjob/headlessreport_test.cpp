@@ -55,7 +55,9 @@ std::map<std::string, std::string> reportPages(const std::string &folder)
     const std::regex varying(R"([A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]+ at [0-9:]+ [AP]M|documents? in [^<]*)");
     std::map<std::string, std::string> pages;
     for (const auto &entry : std::filesystem::directory_iterator(folder))
-        pages[entry.path().filename().string()] = std::regex_replace(readAll(entry.path().string()), varying, "");
+        if (!entry.path().filename().string().starts_with(".")) // the list of the report's pages
+            pages[entry.path().filename().string()] =
+                std::regex_replace(readAll(entry.path().string()), varying, "");
     return pages;
 }
 
@@ -115,7 +117,8 @@ TEST(HeadlessReport, APageSetOf120TargetsIsWellFormedEscapedAndLinkedThroughout)
     // 90 reports at 10 a page: pages 1 to 9, the summary page and the extra reports.
     std::set<std::string> pages;
     for (const auto &entry : std::filesystem::directory_iterator(folder.file("out")))
-        pages.insert(entry.path().filename().string());
+        if (!entry.path().filename().string().starts_with(".")) // the list of the report's pages
+            pages.insert(entry.path().filename().string());
     std::set<std::string> expected = {"site.html", "site_imsgs.html", "site_DPT.html", "site_DMD.html"};
     for (int page = 1; page <= 9; ++page)
         expected.insert("site" + std::to_string(page) + ".html");
@@ -193,8 +196,16 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
     EXPECT_NE(readAll(folder.file("r.html")).find("Begin default footer"), std::string::npos);
 
     // A report name with characters that patterns, URLs and HTML read otherwise.
+    // An earlier run of it wrote a page 2; the files that only look like its pages stay.
     const std::string odd = folder.file("out [1]*?%#.html");
-    folder.write("out [1]*?%#7.html", "an earlier page");
+    folder.write("site/b.html", kHostilePage);
+    const Finished earlier = runBatch(
+        {"-b", site, "--no-settings", "--per-page", "1", "--report", QString::fromStdString(odd)},
+        folder.file("settings"));
+    ASSERT_EQ(earlier.code, kBatchExitProblems) << earlier.output;
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder.file("out [1]*?%#2.html")));
+    std::filesystem::remove(folder.file("site/b.html"));
+    folder.write("out [1]*?%#7.html", "someone's page 7");
     folder.write("out [1]x.html", "someone else's");
     const Finished finished =
         runBatch({"-b", site, "--no-settings", "--report", QString::fromStdString(odd)}, folder.file("settings"));
@@ -202,6 +213,74 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
     const std::string summary = readAll(odd);
     EXPECT_NE(summary.find("href=\"out%20%5B1%5D%2A%3F%25%231.html\""), std::string::npos) << summary;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("out [1]*?%#1.html")));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("out [1]*?%#7.html")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out [1]*?%#2.html")));
+    EXPECT_EQ(readAll(folder.file("out [1]*?%#7.html")), "someone's page 7");
     EXPECT_EQ(readAll(folder.file("out [1]x.html")), "someone else's");
+}
+
+TEST(HeadlessReport, AReportAmongASitesPagesNeitherRemovesNorReplacesThem)
+{
+    // The site's own pages bear the names of the report's numbered pages.
+    TempFolder folder;
+    const auto own = [](int i) {
+        return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>p" +
+               std::to_string(i) + "</title></head><body><p>page " + std::to_string(i) +
+               " <foo>x</foo></p></body></html>\n";
+    };
+    for (int i = 1; i <= 40; ++i)
+        folder.write("site/page" + std::to_string(i) + ".html", own(i));
+    for (int run = 0; run < 2; ++run) {
+        const Finished finished =
+            runBatch({"-b1", QString::fromStdString(folder.file("site")), "--report",
+                      QString::fromStdString(folder.file("site/page.html")), "--no-settings",
+                      "--summary-json", QString::fromStdString(folder.file("summary.json"))},
+                     folder.file("settings"));
+        EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
+        EXPECT_NE(finished.output.find("*** Not writing report file \"" +
+                                       folder.file("site/page1.html") + "\""),
+                  std::string::npos)
+            << finished.output;
+        EXPECT_NE(readAll(folder.file("summary.json")).find("\"validated\": 40"), std::string::npos)
+            << "the site's pages were taken for an old report";
+    }
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(readAll(folder.file("site/page" + std::to_string(i) + ".html")), own(i)) << i;
+    EXPECT_NE(readAll(folder.file("site/page.html")).find("[Summary Page] Batch Wizard Report"),
+              std::string::npos);
+}
+
+TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
+{
+    // Report "r1" has pages r11 to r113; report "r" has r1, r2 ... in the same folder.
+    TempFolder folder;
+    for (int i = 0; i < 13; ++i)
+        folder.write("many/p" + std::to_string(i) + ".html", kHostilePage);
+    for (int i = 0; i < 3; ++i)
+        folder.write("few/p" + std::to_string(i) + ".html", kHostilePage);
+    std::filesystem::create_directories(folder.file("out"));
+    auto report = [&](const std::string &site, const std::string &name) {
+        return runBatch({"-b1", QString::fromStdString(folder.file(site)), "--report",
+                         QString::fromStdString(folder.file("out/" + name)), "--no-settings",
+                         "--per-page", "1"},
+                        folder.file("settings"));
+    };
+    const Finished other = report("many", "r1.html");
+    ASSERT_EQ(other.code, kBatchExitProblems) << other.output;
+    std::map<std::string, std::string> others;
+    for (int page = 3; page <= 13; ++page) {
+        const std::string name = "out/r1" + std::to_string(page) + ".html";
+        others[name] = readAll(folder.file(name));
+        ASSERT_NE(others[name].find("[Page " + std::to_string(page) + "]"), std::string::npos)
+            << name;
+    }
+    const Finished first = report("few", "r.html");
+    ASSERT_EQ(first.code, kBatchExitProblems) << first.output;
+    ASSERT_TRUE(std::filesystem::exists(folder.file("out/r3.html")));
+    // Again with one page less: its own page 3 goes, nothing of the other report does.
+    std::filesystem::remove(folder.file("few/p2.html"));
+    const Finished second = report("few", "r.html");
+    ASSERT_EQ(second.code, kBatchExitProblems) << second.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/r3.html")));
+    for (const auto &[name, text] : others)
+        EXPECT_EQ(readAll(folder.file(name)), text) << name;
 }

@@ -141,42 +141,51 @@ TEST(ReportSpill, PartsComeBackLineForLineInAnyOrder)
     EXPECT_FALSE(spill.load(at1, length1 + 1000, back)) << "beyond what was stored";
 }
 
-TEST_F(BatchRun, OldReportFilesGoAndOnlyThoseWithTheReportsExactNames)
+TEST_F(BatchRun, OldReportFilesGoOnlyWhereAnEarlierRunOfTheReportWroteThemAndLeftThemAlone)
 {
     // The base name holds characters a pattern would read as wildcards.
     const std::string base = "s[1]*?%";
-    const std::vector<std::string> deleted = {base + ".html", base + "1.html", base + "12.html",
-                                              base + "_MLR.html", base + "_dmd.html",
-                                              base + "_imsgs.html"};
-    const std::vector<std::string> kept = {base + "_old.html", base + "1.htm", base + "map.html",
-                                           base + "7.HTML", base + "_notes.html", "s1.html",
-                                           "s[1]x.html", "other.html"};
-    for (const std::string &name : deleted)
-        m_folder.write(name, "old");
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file(base + ".html")).c_str());
+    m_program.batchWizard->Flags40 |= 0x10 | 0x200; // a page set; verbose: the deletion lines
+    m_program.batchWizard->ReportsPerPage = 1;
+    for (int i = 0; i < 4; ++i)
+        m_folder.write("pages/p" + std::to_string(i) + ".html", kBadPage);
+    {
+        Job::TargetList list;
+        for (int i = 0; i < 4; ++i)
+            addFile(list, m_folder.file("pages/p" + std::to_string(i) + ".html"));
+        LogLines log;
+        run(list, 1, log);
+        ASSERT_TRUE(std::filesystem::exists(m_folder.file(base + "4.html")));
+    }
+    // Names of the report's form it never wrote, and a page the user put a file of their own in.
+    const std::vector<std::string> kept = {
+        base + "7.html", base + "12.html",  base + "_MLR.html", base + "_old.html",
+        base + "1.htm",  base + "map.html", base + "7.HTML",    base + "_notes.html",
+        "s1.html",       "s[1]x.html",      "other.html"};
     for (const std::string &name : kept)
         m_folder.write(name, "keep");
-    std::filesystem::create_directory(m_folder.file(base + "2.html"));
-    ASSERT_EQ(::symlink(m_folder.file("other.html").c_str(), m_folder.file(base + "3.html").c_str()), 0);
-    m_folder.write("pages/a.html", kBadPage);
-    m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file(base + ".html")).c_str());
-    m_program.batchWizard->Flags40 |= 0x200; // verbose: the deletion lines
+    std::filesystem::remove(m_folder.file(base + "3.html"));
+    m_folder.write(base + "3.html", "mine");
+
     Job::TargetList list;
-    addFile(list, m_folder.file("pages/a.html"));
+    addFile(list, m_folder.file("pages/p0.html"));
     LogLines log;
     run(list, 1, log);
     EXPECT_NE(log.indexOf("Deleting old report files \"" + m_folder.file(base) + "*.html\"..."), -1);
-    for (const std::string &name : {base + "12.html", base + "_MLR.html", base + "_dmd.html"}) {
+    for (const std::string &name : {base + "2.html", base + "4.html"}) {
         EXPECT_FALSE(std::filesystem::exists(m_folder.file(name))) << name;
         EXPECT_NE(log.indexOf("-- Deleting \"" + m_folder.file(name) + "\"..."), -1) << name;
     }
     for (const std::string &name : kept)
         EXPECT_EQ(readFile(m_folder.file(name)), "keep") << name;
-    EXPECT_TRUE(std::filesystem::is_directory(m_folder.file(base + "2.html")));
-    EXPECT_TRUE(std::filesystem::is_symlink(m_folder.file(base + "3.html")));
+    EXPECT_EQ(readFile(m_folder.file(base + "3.html")), "mine");
+    EXPECT_EQ(log.indexOf("-- Deleting \"" + m_folder.file(base + "3.html")), -1);
     // The new report took the places of the old one.
     EXPECT_NE(readFile(m_folder.file(base + ".html")).find("[Summary Page] Batch Wizard Report"),
               std::string::npos);
-    EXPECT_NE(readFile(m_folder.file(base + "1.html")).find("a.html"), std::string::npos);
+    EXPECT_NE(readFile(m_folder.file(base + "1.html")).find("p0.html"), std::string::npos);
     EXPECT_NE(readFile(m_folder.file(base + "_imsgs.html")).find("[Important Messages Report]"),
               std::string::npos);
 }
@@ -184,11 +193,21 @@ TEST_F(BatchRun, OldReportFilesGoAndOnlyThoseWithTheReportsExactNames)
 TEST_F(BatchRun, OldReportFilesInTheFolderBeingCheckedAreGoneBeforeItIsListed)
 {
     // The report lives among the pages: its old pages must not become targets, however many.
-    for (int i = 1; i <= 300; ++i)
-        m_folder.write("site/rep" + std::to_string(i) + ".html", kBadPage);
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
+    m_program.batchWizard->Flags40 |= 0x10;
+    m_program.batchWizard->ReportsPerPage = 1;
+    for (int i = 1; i <= 60; ++i)
+        m_folder.write("first/p" + std::to_string(i) + ".html", kBadPage);
     m_folder.write("site/a.html", kBadPage);
     m_folder.write("site/b.html", kCleanPage);
-    m_program.batchWizard->htmlReportFile.setString(utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
+    {
+        Job::TargetList list;
+        addFolder(list, m_folder.file("first"));
+        LogLines log;
+        run(list, 2, log);
+        ASSERT_TRUE(std::filesystem::exists(m_folder.file("site/rep60.html")));
+    }
     Job::TargetList list;
     addFolder(list, m_folder.file("site"));
     LogLines log;
@@ -197,9 +216,32 @@ TEST_F(BatchRun, OldReportFilesInTheFolderBeingCheckedAreGoneBeforeItIsListed)
     EXPECT_EQ(summary.failed, 0) << "an old page listed, then gone";
     EXPECT_EQ(summary.docsWithErrors, 1);
     EXPECT_EQ(summary.targets, 3) << "the folder and its two pages";
-    EXPECT_FALSE(std::filesystem::exists(m_folder.file("site/rep300.html")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("site/rep60.html")));
     EXPECT_NE(readFile(m_folder.file("site/rep.html")).find("[Summary Page] Batch Wizard Report"),
               std::string::npos);
+}
+
+TEST_F(BatchRun, AFileOfTheUsersThatBearsAPagesNameIsCheckedAndNeverWrittenOver)
+{
+    // The site's own "rep1.html" is a page to check, not an earlier report, and the report's
+    // page 1 may not replace it.
+    const std::string mine = std::string(kBadPage) + "<!-- mine -->\n";
+    m_folder.write("site/rep1.html", mine);
+    m_folder.write("site/a.html", kBadPage);
+    m_program.batchWizard->htmlReportFile.setString(
+        utf8ToUtf16(m_folder.file("site/rep.html")).c_str());
+    m_program.batchWizard->Flags40 |= 0x10;
+    Job::TargetList list;
+    addFolder(list, m_folder.file("site"));
+    LogLines log;
+    const BatchRunSummary summary = run(list, 1, log);
+    EXPECT_EQ(summary.validated, 2) << "the site's rep1.html was taken for an old report";
+    EXPECT_EQ(readFile(m_folder.file("site/rep1.html")), mine);
+    EXPECT_EQ(summary.reportWriteErrors, 1);
+    EXPECT_NE(
+        log.indexOf("*** Not writing report file \"" + m_folder.file("site/rep1.html") + "\""), -1);
+    EXPECT_EQ(log.indexOf("Report file(s) successfully written."), -1)
+        << "a failure called success";
 }
 
 TEST_F(BatchRun, APageSetSpreadsTargetsTenAPageAndEveryLinkLeadsToAWrittenPage)
@@ -345,4 +387,114 @@ TEST_F(BatchRun, APageThatCannotBeWrittenIsReportedAndLeavesNoHalfWrittenFile)
     EXPECT_TRUE(std::filesystem::is_regular_file(m_folder.file("report.html")));
     for (const auto &entry : std::filesystem::directory_iterator(m_folder.path()))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(BatchRun, APageThatCannotBeCheckedIsCountedSoAndTheSharesAddUp)
+{
+    m_folder.write("site/a.html", kCleanPage);
+    m_folder.write("site/b.html", kBadPage);
+    m_program.batchWizard->Flags40 &= ~0x10u; // one page
+    Job::TargetList list;
+    addFile(list, m_folder.file("site/a.html"));
+    addFile(list, m_folder.file("site/b.html"));
+    addFile(list, m_folder.file("site/gone.html"));
+    LogLines log;
+    const BatchRunSummary summary = run(list, 1, log);
+    EXPECT_EQ(summary.validated, 2);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.clean, 1) << "the page that could not be read was counted clean";
+    const std::string page = readFile(m_folder.file("report.html"));
+    const std::string cells =
+        "</td><td class=\"grandtotaldata1\">1</td><td class=\"grandtotaldata1\">33.3</td>";
+    for (const char *row : {"Errors", "No errors or warnings", "Could not be checked"})
+        EXPECT_NE(page.find(row + cells), std::string::npos) << row << "\n" << page;
+    EXPECT_NE(page.find("3 documents in "), std::string::npos);
+}
+
+TEST_F(BatchRun, EveryPageLinksACheckedFileByTheSameEncodingOfItsName)
+{
+    // Three pages with the same title, so the duplicate titles report links them as well.
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a#b.html", "a%23b.html"}, {"q?x=1.html", "q%3Fx"}, {"100%25.html", "100%2525.html"}};
+    for (const auto &[name, encoded] : names)
+        m_folder.write("site/" + name, kBadPage);
+    m_program.batchWizard->Flags40 |= 0x10;
+    m_program.batchWizard->Flags2 |= 0x80;
+    Job::TargetList list;
+    addFolder(list, m_folder.file("site"));
+    LogLines log;
+    run(list, 1, log);
+    const std::string detail = readFile(m_folder.file("report1.html"));
+    const std::string titles = readFile(m_folder.file("report_DPT.html"));
+    for (const auto &[name, encoded] : names) {
+        const std::regex href("href=\"(file:[^\"]*" +
+                              std::regex_replace(encoded, std::regex(R"([?%#.])"), R"(\$&)") +
+                              "[^\"]*)\"");
+        std::smatch inDetail, inTitles;
+        ASSERT_TRUE(std::regex_search(detail, inDetail, href)) << name << "\n" << detail;
+        ASSERT_TRUE(std::regex_search(titles, inTitles, href)) << name;
+        EXPECT_EQ(inDetail[1].str(), inTitles[1].str()) << name;
+        EXPECT_EQ(detail.find("/" + name + "\""), std::string::npos) << name << " linked as it is";
+    }
+}
+
+TEST_F(BatchRun, TheTargetLimitCountsFilesReadsEveryFolderAndSaysWhatItLeftOut)
+{
+    m_program.batchWizard->TargetListLimit = 4;
+    Job::TargetList list;
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 3; ++i)
+            m_folder.write("site" + std::to_string(f) + "/p" + std::to_string(i) + ".html",
+                           kCleanPage);
+        addFolder(list, m_folder.file("site" + std::to_string(f)));
+        addFolder(list, m_folder.file("gone" + std::to_string(f)));
+    }
+    LogLines log;
+    const BatchRunSummary summary = run(list, 2, log);
+    EXPECT_EQ(summary.validated, 4) << "folders counted toward the limit";
+    EXPECT_EQ(summary.targetsLeftOut, 5);
+    EXPECT_EQ(summary.missingFolders, 3);
+    for (int f = 0; f < 3; ++f)
+        EXPECT_NE(log.indexOf("Can't expand folder target \"" +
+                              m_folder.file("gone" + std::to_string(f)) + "\""),
+                  -1);
+    const std::string leftOut =
+        "The limit of 4 targets was reached: 5 more targets were found and not checked.";
+    EXPECT_NE(log.indexOf(leftOut), -1);
+    EXPECT_NE(log.indexOf("--max-targets"), -1);
+    EXPECT_NE(readFile(m_folder.file("report.html")).find(leftOut), std::string::npos);
+}
+
+TEST_F(BatchRun, CombinedMessagesCountEveryOccurrenceAndACleanRunSaysItsTargetsWereProcessed)
+{
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta "
+                       "charset=\"utf-8\"><title>t</title></head><body>\n";
+    for (int i = 0; i < 7; ++i)
+        page += "<p><foo>x</foo></p>\n";
+    m_folder.write("site/a.html", page + "</body></html>\n");
+    m_program.batchWizard->Flags40 |= 0x10;
+    int32_t totals[2] = {0, 0};
+    for (const bool combined : {false, true}) {
+        if (combined)
+            m_program.batchWizard->Flags2 |= 0x800;
+        else
+            m_program.batchWizard->Flags2 &= ~0x800u;
+        Job::TargetList list;
+        addFile(list, m_folder.file("site/a.html"));
+        LogLines log;
+        totals[combined] = run(list, 1, log).errorTotal;
+        if (combined) {
+            EXPECT_NE(readFile(m_folder.file("report1.html")).find("(x7)"), std::string::npos);
+        }
+    }
+    EXPECT_GE(totals[0], 7);
+    EXPECT_EQ(totals[1], totals[0]) << "a combined message counted once";
+
+    m_folder.write("clean/a.html", kCleanPage);
+    Job::TargetList list;
+    addFile(list, m_folder.file("clean/a.html"));
+    LogLines log;
+    run(list, 1, log);
+    EXPECT_NE(log.indexOf("1 target validated"), -1);
+    EXPECT_EQ(log.indexOf("No targets were processed."), -1);
 }

@@ -202,6 +202,9 @@ TEST_F(WizardRun, ARunFromTheWindowLogsAndReportsAsTheHeadlessRunDoes)
     EXPECT_TRUE(form->FileStopProcessing->isEnabled());
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(form->statusText(), QStringLiteral("Processing complete."));
+    const QProgressBar *bar = form->findChild<QProgressBar *>(QStringLiteral("BatchProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 100) << "the bar of a finished run reads as if nothing was done";
     EXPECT_TRUE(form->BatchWizardPageControl->isTabEnabled(0));
     EXPECT_TRUE(presenter.dialogs.empty());
     const std::vector<std::string> windowLog = logLines();

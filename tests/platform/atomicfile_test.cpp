@@ -41,6 +41,35 @@ TEST(AtomicFile, ReplaceShowsNothingUntilCommit)
     EXPECT_EQ(entriesIn(folder.path()), 1) << "no temporary file may stay behind";
 }
 
+TEST(AtomicFile, ADocumentWithHardLinksIsWrittenInPlaceAndEveryNameSeesIt)
+{
+    struct Case
+    {
+        bool keep;
+        const char *twinAfter; // what the other name reads after the commit
+    } const cases[] = {{true, "a longer new text"}, {false, "old text"}};
+    for (const Case &test : cases) {
+        TempFolder folder;
+        const std::string target = folder.write("a.html", "old text");
+        const std::string twin = folder.file("twin.html");
+        ASSERT_EQ(::link(target.c_str(), twin.c_str()), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0604), 0);
+        AtomicFile file;
+        file.setKeepHardLinks(test.keep);
+        ASSERT_TRUE(file.open(target, AtomicFile::Mode::Replace));
+        ASSERT_TRUE(writeText(file, "a longer new text"));
+        EXPECT_EQ(TempFolder::read(twin), "old text") << "nothing shows before the commit";
+        ASSERT_TRUE(file.commit());
+        EXPECT_EQ(TempFolder::read(target), "a longer new text");
+        EXPECT_EQ(TempFolder::read(twin), test.twinAfter) << test.keep;
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        EXPECT_EQ(status.st_nlink, test.keep ? 2u : 1u);
+        EXPECT_EQ(status.st_mode & 07777, 0604u);
+        EXPECT_EQ(entriesIn(folder.path()), 2) << "no temporary file may stay behind";
+    }
+}
+
 TEST(AtomicFile, DiscardKeepsTheOldFile)
 {
     TempFolder folder;

@@ -198,6 +198,16 @@ TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
         }
     }
     EXPECT_EQ(seen, 1);
+    // The counts are occurrences: a combined message stands for each of its repeats.
+    int32_t occurrences[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (messages[i].type >= 1 && messages[i].type <= 2)
+            occurrences[messages[i].type] +=
+                1 +
+                vyxLib().VyxGetInteger2EZ(result, vyx::kMsgRepeats, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultErrors), occurrences[1]);
+    EXPECT_EQ(vyxLib().VyxGetIntegerEZ(result, vyx::kResultWarnings), occurrences[2]);
+    EXPECT_GE(occurrences[1] + occurrences[2], 5);
     vyxLib().VyxFreeHandle(result, 0);
 }
 

@@ -1,0 +1,118 @@
+#include "batchjob/reportmanifest.h"
+
+#include "platform/atomicfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr std::string_view kFirstLine = "tessaline report pages 1";
+// What every report page begins with: a byte-order mark, the document type and this comment.
+constexpr std::string_view kPageMark = "\xEF\xBB\xBF<!DOCTYPE html>";
+constexpr std::string_view kPageSignature = "<!-- Created by Tessaline Professional ";
+constexpr size_t kPageHeadBytes = 64;
+
+std::string joined(const std::string &folder, std::string_view name)
+{
+    return (folder == "/" ? folder : folder + "/") + std::string(name);
+}
+
+} // namespace
+
+std::string ReportManifest::pathFor(const std::string &folder, const std::string &reportFileName)
+{
+    return joined(folder, "." + reportFileName + ".pages");
+}
+
+std::vector<ReportManifest::Entry> ReportManifest::read(const std::string &path)
+{
+    std::vector<Entry> entries;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line) || line != kFirstLine)
+        return entries;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Entry entry;
+        if (!(fields >> entry.device >> entry.inode >> entry.size >> entry.modifiedNs) ||
+            fields.get() != ' ')
+            continue;
+        std::getline(fields, entry.name);
+        if (!entry.name.empty() && entry.name.find('/') == std::string::npos && entry.name != "." &&
+            entry.name != "..")
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool ReportManifest::write(const std::string &path, const std::vector<Entry> &entries)
+{
+    std::string text(kFirstLine);
+    text += '\n';
+    for (const Entry &entry : entries) {
+        if (entry.name.find('\n') != std::string::npos)
+            continue; // cannot be named on a line: never removed later
+        text += std::to_string(entry.device) + ' ' + std::to_string(entry.inode) + ' ' +
+                std::to_string(entry.size) + ' ' + std::to_string(entry.modifiedNs) + ' ' +
+                entry.name + '\n';
+    }
+    AtomicFile file;
+    file.setSyncOnCommit(false); // made again with the report
+    if (!file.open(path, AtomicFile::Mode::Replace))
+        return false;
+    std::fwrite(text.data(), 1, text.size(), file.stream());
+    return file.commit();
+}
+
+bool ReportManifest::entryOf(const std::string &folder, std::string_view name, Entry &out)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(joined(folder, name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    out.name = std::string(name);
+    out.device = static_cast<uint64_t>(status.st_dev);
+    out.inode = static_cast<uint64_t>(status.st_ino);
+    out.size = static_cast<int64_t>(status.st_size);
+    out.modifiedNs =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
+bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
+{
+    Entry now;
+    return entryOf(folder, entry.name, now) && now.device == entry.device &&
+           now.inode == entry.inode && now.size == entry.size && now.modifiedNs == entry.modifiedNs;
+}
+
+bool ReportManifest::holdsOtherContent(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status
+    {
+    };
+    std::string head(kPageHeadBytes, '\0');
+    ssize_t got = 0;
+    // What is no regular file is the page writer's to refuse; an empty file holds nothing.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        got = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (got == 0)
+        return false;
+    if (got < 0)
+        return true;
+    const std::string_view bytes(head.data(), static_cast<size_t>(got));
+    return !bytes.starts_with(kPageMark) ||
+           bytes.find(kPageSignature, kPageMark.size()) == std::string_view::npos;
+}
