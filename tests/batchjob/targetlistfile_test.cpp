@@ -577,10 +577,12 @@ TEST(TargetListFile, ARandomOrderListIsReadIntoListOrderKeepingRepeatsInFileOrde
             const int order = compareTargetsForList(list[i], list[i + 1]);
             ASSERT_LE(order, 0) << "at " << i;
             // Repeats follow the file: the earlier entry first.
-            if (order == 0 && keepsRepeats && tagged)
+            if (order == 0 && keepsRepeats && tagged) {
                 EXPECT_LT(list[i]->errors, list[i + 1]->errors) << text(list[i]->text);
-            if (!keepsRepeats)
+            }
+            if (!keepsRepeats) {
                 EXPECT_NE(order, 0) << text(list[i]->text);
+            }
         }
     };
     struct Case
