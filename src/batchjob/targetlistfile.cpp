@@ -21,6 +21,7 @@
 #include "platform/fileservices.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,50 @@ struct ReadList
     TargetList targets;
     std::unique_ptr<batchwizclass2> options;
     int version = -1;
+};
+
+// Targets in the order a file names them, put into list order once the file is read: a
+// sorted insertion per target would move the array for each one, quadratic in a large list.
+class CollectedTargets
+{
+public:
+    CollectedTargets() = default;
+    CollectedTargets(const CollectedTargets &) = delete;
+    CollectedTargets &operator=(const CollectedTargets &) = delete;
+    ~CollectedTargets()
+    {
+        for (BatchWizTargetClass *target : m_targets)
+            delete target;
+    }
+    void add(std::unique_ptr<BatchWizTargetClass> target)
+    {
+        m_targets.push_back(target.get());
+        target.release();
+    }
+    // Moves the targets into list in list order; equal targets keep the file's order, and
+    // with dropDuplicates only the first of them is kept, as the duplicate check does.
+    void moveInto(TargetList &list, bool dropDuplicates)
+    {
+        std::stable_sort(m_targets.begin(), m_targets.end(),
+                         [](const BatchWizTargetClass *a, const BatchWizTargetClass *b) {
+                             return compareTargetsForList(a, b) < 0;
+                         });
+        BatchWizTargetClass *kept = nullptr;
+        for (BatchWizTargetClass *&target : m_targets) {
+            if (dropDuplicates && kept != nullptr && compareTargetsForList(kept, target) == 0) {
+                delete target;
+            } else {
+                list.add(target);
+                kept = target;
+            }
+            target = nullptr;
+        }
+        m_targets.clear();
+        list.setUnchanged(false);
+    }
+
+private:
+    std::vector<BatchWizTargetClass *> m_targets;
 };
 
 bool startsWith(std::u16string_view text, std::u16string_view prefix)
@@ -327,6 +373,7 @@ int readTextForm(ReadList &read, const FileStoreW &file, int headerLine, const S
                  ErrorStoreW *errors)
 {
     const int count = file.getLineCount();
+    CollectedTargets collected;
     for (int index = headerLine + 1;; ++index) {
         if (index >= count) {
             recordError(errors, path, count, u"the list has no end line");
@@ -337,6 +384,7 @@ int readTextForm(ReadList &read, const FileStoreW &file, int headerLine, const S
             if (read.version == -1)
                 read.version = numberOf(valueOf(line));
         } else if (startsWith(line, kTextEnd)) {
+            collected.moveInto(read.targets, false);
             return 0;
         } else if (startsWith(line, u"<OPTIONS>")) {
             const int start = index;
@@ -369,7 +417,7 @@ int readTextForm(ReadList &read, const FileStoreW &file, int headerLine, const S
                 target->webRequest = new fileinfoextraclass();
                 target->webRequest->URL = target->text;
             }
-            BatchWizardJobClass::insertTarget(nullptr, read.targets, target.release());
+            collected.add(std::move(target));
         }
     }
 }
@@ -392,6 +440,9 @@ int readOldestForm(ReadList &read, const FileStoreW &file, const StrStoreW &path
     // The rows of the window's list are refreshed by the window once the list is in place.
     constexpr uint32_t kNoRow = BatchWizardJobClass::kAddNoListView;
     const int count = file.getLineCount();
+    CollectedTargets collected;
+    // Each target is made alone and collected; duplicates are dropped once all are read.
+    TargetList made;
     for (int index = 0; index < count; ++index) {
         const std::u16string_view line = lineAt(file, index);
         if (line.find_first_not_of(u" \t") == std::u16string_view::npos)
@@ -409,10 +460,14 @@ int readOldestForm(ReadList &read, const FileStoreW &file, const StrStoreW &path
             flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddFolder;
         else if (startsWithNoCase(line, u"URL : "))
             flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddUrl;
-        if (flags != 0)
-            BatchWizardJobClass::addTarget(nullptr, &read.targets, value.c_str(), flags | kNoRow,
-                                           nullptr);
+        if (flags != 0 && BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(),
+                                                         flags | kNoRow, nullptr) ==
+                              BatchWizardJobClass::kAdded) {
+            collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
+            made.detachAt(0);
+        }
     }
+    collected.moveInto(read.targets, true);
     return 0;
 }
 
@@ -531,6 +586,7 @@ int loadTargetListFromNode(TargetList &list, const QvNodeClassW &file, int *vers
     }
     if (const QvNodeClassW *element = root->findChildTag(u"options", QvNodeClassW::kExact))
         options.loadFromNode(*element);
+    CollectedTargets collected;
     for (uint32_t i = 0; i < root->childCount(); ++i) {
         const QvNodeClassW *child = root->child(i);
         if (child == nullptr || !child->isTag() || child->tagName() == nullptr ||
@@ -538,8 +594,9 @@ int loadTargetListFromNode(TargetList &list, const QvNodeClassW &file, int *vers
             continue;
         auto target = std::make_unique<BatchWizTargetClass>(nullptr);
         (void)target->loadFromNode(*child); // a request that cannot be read leaves none
-        BatchWizardJobClass::insertTarget(nullptr, list, target.release());
+        collected.add(std::move(target));
     }
+    collected.moveInto(list, false);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/targetlistfile.h"
+#include "batchjob/targetorder.h"
 #include "batchjob/targettextpools.h"
 #include "foundation/errorstorew.h"
 #include "model/fileinfoextraclass.h"
@@ -532,4 +533,75 @@ TEST(HeadlessHost, LogsNoticesAndTakesDefaultAnswers)
     EXPECT_EQ(saveTargetList(list, nullptr, pathOf(other), StrStoreW(), &host, nullptr), 1);
     EXPECT_EQ(readBytes(other), "keep me");
     EXPECT_NE(lines.back().find(u"Overwrite? [No]"), std::u16string::npos);
+}
+
+// A list in random order with repeated targets: read into list order in one pass, the forms
+// that keep repeats keep them in the file's order (so a save and a reload keep it too), and
+// the oldest form keeps only the first, as adding by hand does.
+TEST(TargetListFile, ARandomOrderListIsReadIntoListOrderKeepingRepeatsInFileOrder)
+{
+    TempFolder folder;
+    // Page numbers in a scrambled order; every fifth page is named three times.
+    std::vector<int> pages;
+    for (int i = 0; i < 200; ++i)
+        pages.push_back((i * 73) % 200);
+    struct Entry
+    {
+        int page;
+        int errors; // tells repeats apart: the entry's place in the file
+    };
+    std::vector<Entry> entries;
+    for (int page : pages)
+        for (int copy = 0; copy < (page % 5 == 0 ? 3 : 1); ++copy)
+            entries.push_back({page, static_cast<int>(entries.size())});
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<vyxbatchwizardtargetlist version=\"8\">\n";
+    std::string textForm = "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n";
+    std::string oldest;
+    for (const Entry &e : entries) {
+        const std::string name = "/s/p" + std::to_string(e.page) + ".html";
+        xml += " <target flags=\"1069547537\" errors=\"" + std::to_string(e.errors) +
+               "\" target=\"" + name + "\"/>\n";
+        textForm += "<TARGET>\nTARGET=" + name + "\nFLAGS=1069547537\nERRORS=" +
+                    std::to_string(e.errors) + "\n</TARGET>\n";
+        oldest += "File: " + name + "\n";
+    }
+    xml += "</vyxbatchwizardtargetlist>\n";
+    textForm += "</VYXBATCHWIZARDTARGETLIST>\n";
+
+    // tagged: the entries' places survived (a save keeps counts only of a checked target,
+    // but the XML form's elements whole).
+    auto check = [&](const TargetList &list, bool keepsRepeats, bool tagged) {
+        ASSERT_EQ(list.getInArray(), keepsRepeats ? entries.size() : pages.size());
+        for (uint32_t i = 0; i + 1 < list.getInArray(); ++i) {
+            const int order = compareTargetsForList(list[i], list[i + 1]);
+            ASSERT_LE(order, 0) << "at " << i;
+            // Repeats follow the file: the earlier entry first.
+            if (order == 0 && keepsRepeats && tagged) {
+                EXPECT_LT(list[i]->errors, list[i + 1]->errors) << text(list[i]->text);
+            }
+            if (!keepsRepeats) {
+                EXPECT_NE(order, 0) << text(list[i]->text);
+            }
+        }
+    };
+    struct Case
+    {
+        const char *name;
+        const std::string &bytes;
+        bool keepsRepeats;
+    };
+    const Case cases[] = {{"xml.lst", xml, true}, {"text.lst", textForm, true}, {"oldest.lst", oldest, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write(c.name, c.bytes)), 0) << open.error();
+        check(open.list, c.keepsRepeats, c.keepsRepeats);
+        // Saved and read again, the list is the same.
+        const std::string saved = folder.file(std::string("saved-") + c.name);
+        ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(saved), nullptr), 0);
+        OpenList again;
+        ASSERT_EQ(again.parse(saved), 0) << again.error();
+        check(again.list, c.keepsRepeats, &c.bytes == &xml);
+    }
 }
