@@ -105,18 +105,25 @@ template <class T> const T *itemAt(const std::vector<T> &items, int32_t index)
                : nullptr;
 }
 
-// The links of a result, resolved against the base the caller gave it (string 9004); null for
-// a handle that holds none.
-ResultLinks *resolvedLinks(HandleObject &object)
+// The links of a result as found, not yet resolved: enough for the names and lengths of their
+// arrays, which a caller reads before it gives the base, so that the links are resolved once.
+ResultLinks *foundLinks(HandleObject &object)
 {
     if (object.kind() != HandleKind::Result)
         return nullptr;
     auto &result = static_cast<ResultObject &>(object);
     completeLinks(result);
-    if (!result.links)
-        return nullptr;
-    result.links->resolve(result.values.text(vyx::kResultBaseUrl));
     return result.links.get();
+}
+
+// The links of a result, resolved against the base the caller gave it (string 9004); null for
+// a handle that holds none.
+ResultLinks *resolvedLinks(HandleObject &object)
+{
+    ResultLinks *links = foundLinks(object);
+    if (links)
+        links->resolve(static_cast<ResultObject &>(object).values.text(vyx::kResultBaseUrl));
+    return links;
 }
 
 int32_t resultInteger2(ResultObject &result, int32_t id, int32_t index)
@@ -163,7 +170,7 @@ int32_t resultInteger2(ResultObject &result, int32_t id, int32_t index)
         return id == vyx::kOutlineSourceLine ? position->first : position->second;
     }
     case vyx::kArrayLength: {
-        ResultLinks *links = resolvedLinks(result);
+        ResultLinks *links = foundLinks(result);
         return links ? links->length(index) : kFail;
     }
     default:
@@ -610,7 +617,7 @@ int32_t VyxGetInteger4EZW(int32_t handle, int32_t id, const char16_t *name)
         if (object.kind() == HandleKind::Configuration)
             return configurationNamed(static_cast<ConfigurationObject &>(object), id, name);
         if (object.kind() == HandleKind::Result && id == vyx::kNamedIndex) {
-            ResultLinks *links = resolvedLinks(object);
+            ResultLinks *links = foundLinks(object);
             return links ? links->namedIndex(name) : kFail;
         }
         return object.values.named(id, name, kFail);
