@@ -49,8 +49,9 @@ TEST(ReadmeLayout, HasARowForEveryFolderOfTheSources)
             named.insert(line.substr(open.size(), end - open.size()));
     }
     for (const auto &entry : std::filesystem::directory_iterator(root / "src")) {
-        if (entry.is_directory())
+        if (entry.is_directory()) {
             EXPECT_TRUE(named.contains(entry.path().filename().string()))
                 << "no row for src/" << entry.path().filename().string() << "/";
+        }
     }
 }

@@ -598,7 +598,8 @@ TEST(Program, TheBrowserStartsWhereItsSandboxCannotRun)
     editor.terminate(); // ends the editor as a quit does
     QString output;
     EXPECT_EQ(finish(editor, &output), 0) << output.toStdString();
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         EXPECT_EQ(output.count(QStringLiteral("the browser runs without its sandbox")), 1)
             << output.toStdString();
+    }
 }
