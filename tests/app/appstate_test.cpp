@@ -324,9 +324,10 @@ TEST(InstanceFolderClaim, AStartRemovesWhatEndedProcessesLeftAndOnlyThat)
         volatileclass second;
         EXPECT_TRUE(QFileInfo(own).isDir());
         EXPECT_NE(toQString(second.instanceFolder), own);
+        ASSERT_TRUE(write(own + "/~vyx_wb_left.html"));
     }
     EXPECT_TRUE(presenter.dialogs.empty());
-    // Ended cleanly with nothing in it, the folder is gone at once.
+    // Ended cleanly, the folder is gone at once with what was still in it.
     EXPECT_EQ(QDir(base).entryList({QStringLiteral("instance-*")}, QDir::Dirs),
               QStringList{QFileInfo(live).fileName()});
 }

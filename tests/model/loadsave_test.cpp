@@ -378,12 +378,16 @@ TEST_F(DocumentLoadSave, CopyToAGivenPath)
 
 TEST_F(DocumentLoadSave, UntitledCopiesGoToThePrivateTemporaryFolder)
 {
-    program.runtime->tempFolder = store(temp.path());
+    volatileclass &runtime = *program.runtime;
+    runtime.tempFolder = store(temp.path());
+    ASSERT_TRUE(runtime.instanceFolderClaim.claim(runtime.tempFolder, runtime.instanceFolder));
+    const std::string own = text(runtime.instanceFolder);
+    ASSERT_EQ(own.rfind(temp.path() + "/instance-", 0), 0u) << own;
     fileinfoclass record(nullptr);
     ASSERT_TRUE(record.editDocument->insertText(0, u"<p>"));
     EXPECT_EQ(record.saveFile(nullptr, -1, false, fileinfoclass::kSaveBrowserCopy), 0);
     const std::string copy = text(record.browserCopyPath);
-    EXPECT_EQ(copy.rfind(temp.path() + "/~vyx_wb_", 0), 0u) << copy;
+    EXPECT_EQ(copy.rfind(own + "/~vyx_wb_", 0), 0u) << copy;
     EXPECT_EQ(copy.substr(copy.size() - 5), ".html");
 }
 

@@ -611,7 +611,11 @@ protected:
     void SetUp() override
     {
         WebFetch::SetUp();
-        program.runtime->tempFolder = StrStoreW(utf8ToUtf16(folder.path()));
+        volatileclass &runtime = *program.runtime;
+        runtime.tempFolder = StrStoreW(utf8ToUtf16(folder.path()));
+        ASSERT_TRUE(runtime.instanceFolderClaim.claim(runtime.tempFolder, runtime.instanceFolder));
+        reloadFile = text(runtime.instanceFolder) + "/VyxReloadFromWeb.txt";
+        ASSERT_EQ(reloadFile.rfind(folder.path() + "/instance-", 0), 0u) << reloadFile;
     }
 
     std::unique_ptr<fileinfoclass> webDocument(const char *path)
@@ -623,10 +627,11 @@ protected:
     }
     bool reloadFileLeft() const
     {
-        return std::filesystem::exists(folder.file("VyxReloadFromWeb.txt"));
+        return std::filesystem::exists(reloadFile);
     }
 
     prgclass program;
+    std::string reloadFile; // in the program's own folder inside the test's
 };
 
 } // namespace
@@ -649,7 +654,7 @@ TEST_F(WebReload, FetchesAgainAndLoadsInTheResponsesCharset)
     // Still a web document: the downloaded file was a stopover, not its new name.
     EXPECT_EQ(record->isFile, 0);
     EXPECT_TRUE(record->path.isEmpty());
-    EXPECT_EQ(text(record->request->receiveFile), folder.file("VyxReloadFromWeb.txt"));
+    EXPECT_EQ(text(record->request->receiveFile), reloadFile);
     EXPECT_FALSE(reloadFileLeft());
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(fileinfoextraclass::waitingFetches(), 0);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ struct LiveClaims
 {
     std::mutex mutex;
     std::vector<TempFolderClaim *> claims;
+    std::vector<InstanceFolderClaim *> instanceClaims;
 };
 
 LiveClaims &liveClaims()
@@ -37,29 +39,45 @@ LiveClaims &liveClaims()
 void releaseLiveClaims()
 {
     std::vector<TempFolderClaim *> claims;
+    std::vector<InstanceFolderClaim *> instanceClaims;
     {
         std::scoped_lock lock(liveClaims().mutex);
         claims = liveClaims().claims;
+        instanceClaims = liveClaims().instanceClaims;
     }
+    // The instance folders first: they live in the temporary folders.
+    for (InstanceFolderClaim *claim : instanceClaims)
+        claim->release();
     for (TempFolderClaim *claim : claims)
         claim->release();
 }
 
-void addLiveClaim(TempFolderClaim *claim)
+template <typename Claim>
+std::vector<Claim *> &claimsOf(LiveClaims &live)
+{
+    if constexpr (std::is_same_v<Claim, InstanceFolderClaim>)
+        return live.instanceClaims;
+    else
+        return live.claims;
+}
+
+template <typename Claim>
+void addLiveClaim(Claim *claim)
 {
     LiveClaims &live = liveClaims();
     std::scoped_lock lock(live.mutex);
     static const bool registered = std::at_quick_exit(releaseLiveClaims) == 0;
     (void)registered;
-    live.claims.push_back(claim);
+    claimsOf<Claim>(live).push_back(claim);
 }
 
-void removeLiveClaim(TempFolderClaim *claim)
+template <typename Claim>
+void removeLiveClaim(Claim *claim)
 {
     LiveClaims &live = liveClaims();
     std::scoped_lock lock(live.mutex);
-    live.claims.erase(std::remove(live.claims.begin(), live.claims.end(), claim),
-                      live.claims.end());
+    std::vector<Claim *> &claims = claimsOf<Claim>(live);
+    claims.erase(std::remove(claims.begin(), claims.end(), claim), claims.end());
 }
 
 // A folder this user owns alone: a real folder (no link), owned by us, mode 0700.
@@ -224,6 +242,7 @@ bool InstanceFolderClaim::claim(const StrStoreW &tempFolder, StrStoreW &folder)
             held.st_ino == current.st_ino) {
             m_path = path;
             m_fd = fd;
+            addLiveClaim(this);
             assignQString(folder, QString::fromStdString(path));
             return true;
         }
@@ -236,7 +255,11 @@ void InstanceFolderClaim::release()
 {
     if (m_fd < 0)
         return;
-    ::rmdir(m_path.c_str());
+    removeLiveClaim(this);
+    // Only this process writes there, and it is done: the files go with the folder, still
+    // locked so that no start takes it for an ended one's meanwhile.
+    std::error_code error;
+    std::filesystem::remove_all(m_path, error);
     ::close(m_fd);
     m_fd = -1;
     m_path.clear();

@@ -52,7 +52,7 @@ public:
 
     // Makes a new folder of this process in tempFolder; false when none can be made.
     [[nodiscard]] bool claim(const StrStoreW &tempFolder, StrStoreW &folder);
-    // Lets the folder go; it goes at once when empty, else at a later start.
+    // Removes the folder with what is left in it.
     void release();
 
 private:
