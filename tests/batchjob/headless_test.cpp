@@ -28,6 +28,42 @@ const char *const kBadPage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
     "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";
 
+// A run over the folder's pages/ on one worker, sent SIGTERM once it validates its first page.
+struct Stopped
+{
+    bool validating = false; // the run got as far as its first page
+    bool finished = false;
+    int code = -1;
+    std::string output;
+};
+
+Stopped runAndTerminate(const TempFolder &folder)
+{
+    Stopped stopped;
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+    process.setArguments({"-b", QString::fromStdString(folder.file("pages")), "--report",
+                          QString::fromStdString(folder.file("r.html")), "--no-settings",
+                          "--workers", "1"});
+    process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(kDeadlineMs))
+        return stopped;
+    const QDeadlineTimer deadline(kDeadlineMs);
+    while (stopped.output.find("Validating: \"") == std::string::npos &&
+           !deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        stopped.output += process.readAll().toStdString();
+    }
+    stopped.validating = stopped.output.find("Validating: \"") != std::string::npos;
+    process.terminate(); // SIGTERM
+    stopped.finished = process.waitForFinished(kDeadlineMs);
+    stopped.output += process.readAll().toStdString();
+    stopped.code = process.exitCode();
+    return stopped;
+}
+
 size_t countOf(const std::string &text, const std::string &part)
 {
     size_t count = 0;
@@ -196,27 +232,11 @@ TEST(HeadlessBatch, TermStopsTheRunOnceAndTheFinalPhaseStillRuns)
     TempFolder folder;
     for (int i = 0; i < 1500; ++i)
         folder.write("pages/p" + std::to_string(i) + ".html", kCleanPage);
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-    process.setArguments({"-b", QString::fromStdString(folder.file("pages")), "--report",
-                          QString::fromStdString(folder.file("r.html")), "--no-settings",
-                          "--workers", "1"});
-    process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
-    std::string output;
-    const QDeadlineTimer deadline(kDeadlineMs);
-    while (output.find("Validating: \"") == std::string::npos && !deadline.hasExpired() &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
-        output += process.readAll().toStdString();
-    }
-    ASSERT_NE(output.find("Validating: \""), std::string::npos) << output;
-    process.terminate(); // SIGTERM
-    ASSERT_TRUE(process.waitForFinished(kDeadlineMs));
-    output += process.readAll().toStdString();
-    EXPECT_EQ(process.exitCode(), kBatchExitTerminate) << output;
+    const Stopped stopped = runAndTerminate(folder);
+    ASSERT_TRUE(stopped.validating) << stopped.output;
+    ASSERT_TRUE(stopped.finished) << stopped.output;
+    const std::string &output = stopped.output;
+    EXPECT_EQ(stopped.code, kBatchExitTerminate) << output;
     // The abort line once, and its repeat among the important messages.
     EXPECT_EQ(countOf(output, "*** Processing aborted due to problem or by user request. ***"), 2u)
         << output;
@@ -378,27 +398,11 @@ TEST(HeadlessBatch, AStoppedRunsReportSaysItWasStoppedAndHowFarItGot)
     TempFolder folder;
     for (int i = 0; i < 600; ++i)
         folder.write("pages/p" + std::to_string(i) + ".html", kCleanPage);
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
-    process.setArguments({"-b", QString::fromStdString(folder.file("pages")), "--report",
-                          QString::fromStdString(folder.file("r.html")), "--no-settings",
-                          "--workers", "1"});
-    process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
-    std::string output;
-    const QDeadlineTimer deadline(kDeadlineMs);
-    while (output.find("Validating: \"") == std::string::npos && !deadline.hasExpired() &&
-           process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
-        output += process.readAll().toStdString();
-    }
-    ASSERT_NE(output.find("Validating: \""), std::string::npos) << output;
-    process.terminate(); // SIGTERM
-    ASSERT_TRUE(process.waitForFinished(kDeadlineMs));
-    output += process.readAll().toStdString();
-    ASSERT_EQ(process.exitCode(), kBatchExitTerminate) << output;
+    const Stopped stopped = runAndTerminate(folder);
+    ASSERT_TRUE(stopped.validating) << stopped.output;
+    ASSERT_TRUE(stopped.finished) << stopped.output;
+    const std::string &output = stopped.output;
+    ASSERT_EQ(stopped.code, kBatchExitTerminate) << output;
     const std::string page = readAll(folder.file("r.html"));
     EXPECT_EQ(page.find("(Complete)"), std::string::npos) << page;
     EXPECT_NE(page.find("Summary Report (Stopped)"), std::string::npos) << page;
