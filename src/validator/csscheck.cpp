@@ -225,6 +225,10 @@ private:
                    ((c == u'+' || c == u'-') &&
                     (isDigit(at(m_pos + 1)) || (at(m_pos + 1) == u'.' && isDigit(at(m_pos + 2)))))) {
             numberToken(t);
+        } else if (c == u'-' && m_text.substr(m_pos, 3) == u"-->") {
+            // Before the identifier test: "--" would start a custom property name.
+            m_pos += 3;
+            t.kind = Tok::Cdc;
         } else if (isNameStart(c) ||
                    (c == u'-' && (isNameStart(at(m_pos + 1)) || at(m_pos + 1) == u'-' ||
                                   validEscape(m_pos + 1))) ||
@@ -241,9 +245,6 @@ private:
         } else if (c == u'<' && m_text.substr(m_pos, 4) == u"<!--") {
             m_pos += 4;
             t.kind = Tok::Cdo;
-        } else if (c == u'-' && m_text.substr(m_pos, 3) == u"-->") {
-            m_pos += 3;
-            t.kind = Tok::Cdc;
         } else {
             ++m_pos;
             switch (c) {

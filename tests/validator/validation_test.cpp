@@ -448,6 +448,14 @@ TEST(CssValidation, MalformedSelectorsAreErrors)
                                     u"@media screen { div..item { color: red; } }\n"
                                     u"</style></head><body><p>x</p></body></html>");
     EXPECT_TRUE(hasMessage(messages, kBadSelector, 3)) << describe(messages);
+    // Old pages hide their style sheet from old browsers in "<!--" and "-->": neither is a
+    // selector, even right after a rule.
+    messages = checkDocument(kHtml, u"<!DOCTYPE html>\n<html><head><title>t</title><style>\n"
+                                    u"<!--\np { color: red; }\n-->\n"
+                                    u"</style></head><body><p>x</p></body></html>");
+    for (const ReadMessage &message : messages)
+        EXPECT_GT(message.type, 2) << describe(messages); // notes only, no error or warning
+    EXPECT_TRUE(checkDocument(kCss, u"<!-- p { color: red; } --> a { color: blue; } -->").empty());
 }
 
 TEST(JavaScriptValidation, ReportsTheFirstSyntaxError)
