@@ -5,6 +5,9 @@
 #include "platform/teardownhold.h"
 
 #include <QCoreApplication>
+#include <QLatin1String>
+#include <QLoggingCategory>
+#include <QMessageLogContext>
 #include <QOpenGLContext>
 #include <QString>
 #include <QSurfaceFormat>
@@ -29,9 +32,25 @@ void deleteShareContext()
 // object exists, Qt makes the shared context as the application starts, which loads the
 // graphics driver and makes a context on every start; made here, as Qt would, only a start
 // that shows a browser pays for them.
+QtMessageHandler s_previousHandler = nullptr;
+
+// Qt warns of the attribute set after the application object exists; here that is on purpose.
+void dropLateAttributeWarning(QtMsgType type, const QMessageLogContext &context,
+                              const QString &message)
+{
+    if (message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+        return;
+    if (s_previousHandler != nullptr)
+        s_previousHandler(type, context, message);
+}
+
 void shareRenderingContexts()
 {
+    s_previousHandler = qInstallMessageHandler(dropLateAttributeWarning);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(s_previousHandler);
+    // The engine otherwise prints its rendering set-up on every start of the browser.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     if (QOpenGLContext::globalShareContext() != nullptr)
         return;
     s_shareContext = new QOpenGLContext;
