@@ -21,11 +21,6 @@ bool isDirectory(const StrStoreW &path)
     return std::filesystem::is_directory(utf16ToUtf8(path.view()), ignored);
 }
 
-bool isWebAddress(const StrStoreW &text)
-{
-    return startsWithNoCase(text.view(), u"http:") || startsWithNoCase(text.view(), u"https:");
-}
-
 void attachDisplayData(BatchWizTargetClass &target, BatchWizardJobClass *job, uint32_t kindFlags)
 {
     // A job's targets are deleted on its threads; a list row is the window's.
@@ -41,7 +36,7 @@ void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
     BatchWizTargetClass::copyFollowSettings(&target, &parent,
                                             BatchWizTargetClass::kCopyFollowLists |
                                                 BatchWizTargetClass::kCopyFollowBits);
-    if (isWebAddress(target.text)) {
+    if (BatchWizardJobClass::isWebAddress(target.text.view())) {
         target.webRequest = new fileinfoextraclass();
         target.webRequest->InheritFrom(parent.webRequest, fileinfoextraclass::kInheritAgent |
                                                               fileinfoextraclass::kInheritReferer);
@@ -55,6 +50,11 @@ void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
 }
 
 } // namespace
+
+bool BatchWizardJobClass::isWebAddress(std::u16string_view text)
+{
+    return startsWithNoCase(text, u"http:") || startsWithNoCase(text, u"https:");
+}
 
 BatchWizTargetClass *BatchWizardJobClass::createTarget(BatchWizardJobClass *job,
                                                        const char16_t *text,

@@ -523,9 +523,7 @@ int runHeadlessBatch(const QStringList &arguments)
     host.setOpensReports(options.open);
     TargetList targets;
     const QString path = options.path;
-    const bool address = path.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
-                         path.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
-    if (address) {
+    if (BatchWizardJobClass::isWebAddress(toStr(path).view())) {
         BatchWizardJobClass::addTarget(nullptr, &targets, toStr(path).getString(),
                                        BatchWizardJobClass::kAddUrl |
                                            BatchWizardJobClass::kAddNoListView,

@@ -196,9 +196,7 @@ int TBatchWizardForm::addCommandTarget(const char16_t *target)
     if (isRunning() || target == nullptr || target[0] == 0)
         return -3;
     // The open list keeps what it holds (nothing to ask about); one already there stays.
-    const QString text = toQString(target);
-    const bool address = text.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
-                         text.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    const bool address = Job::isWebAddress(target);
     const int added = Job::addTarget(nullptr, &targetList(), target,
                                      address ? Job::kAddUrl : Job::kAddFolderWithSubfolders, this);
     resortRows();

@@ -91,25 +91,10 @@ bool InterpreterW::stopAsked(QvProgramStore &program)
             recordMemoryLimit(*program.getErrors());
         return true;
     }
-    if (m_deadline == std::chrono::steady_clock::time_point::max() || m_clockCountdown > 0)
+    if (m_deadline == std::chrono::steady_clock::time_point::max() || coarseNow() < m_deadline)
         return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= m_deadline) {
-        m_clockCountdown = 1;
-        program.recordError(ScriptGuards::kTimeLimitCode, ScriptGuards::kTimeLimitText);
-        return true;
-    }
-    // Checks that come quickly are counted in ever larger steps; a slow one (a long
-    // built-in between them) makes the clock be read at every check again.
-    constexpr int32_t kMaxInterval = 256;
-    constexpr auto kQuick = std::chrono::milliseconds(1);
-    if (now - m_lastClockReading < kQuick)
-        m_clockInterval = std::min(m_clockInterval * 2, kMaxInterval);
-    else
-        m_clockInterval = 1;
-    m_lastClockReading = now;
-    m_clockCountdown = m_clockInterval;
-    return false;
+    program.recordError(ScriptGuards::kTimeLimitCode, ScriptGuards::kTimeLimitText);
+    return true;
 }
 
 void InterpreterW::giveBackMemory(std::u16string_view keep)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -86,13 +87,7 @@ public:
     void setStopRequest(const std::atomic<uint32_t> *word, uint32_t mask); // not owned
     // Running scripts stop with a script error once the steady clock passes the
     // deadline, read where the stop word is; time_point::max() (the default): never.
-    void setDeadline(std::chrono::steady_clock::time_point deadline)
-    {
-        m_deadline = deadline;
-        m_clockCountdown = 1;
-        m_clockInterval = 1;
-        m_lastClockReading = std::chrono::steady_clock::time_point();
-    }
+    void setDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
     // The memory the scripts' values and temporaries may hold, in bytes; 0 (the default):
     // no limit. Counted while a call from the host runs: a call that would take more stops
     // with a script error naming the limit, and the temporaries it held are given back.
@@ -381,9 +376,8 @@ private:
     // or their memory limit refused a block.
     bool stopRequested(QvProgramStore &program) { return stopCheckDue() && stopAsked(program); }
     // Whether a stop check has to look closer now: the stop word is raised, a block was
-    // refused, or it is time to read the clock. The clock is read only every so many
-    // checks (it cost a third of a tight loop's time), often enough to see the deadline
-    // within about a millisecond.
+    // refused, or the deadline has passed. The precise clock cost a third of a tight loop's
+    // time; the coarse one costs a few nanoseconds and lags it by a kernel tick at most.
     bool stopCheckDue()
     {
         if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask))
@@ -391,7 +385,15 @@ private:
         if (m_memory.refused())
             return true;
         return m_deadline != std::chrono::steady_clock::time_point::max() &&
-               --m_clockCountdown <= 0;
+               coarseNow() >= m_deadline;
+    }
+    // The steady clock's time (the same epoch), read from the kernel's last tick.
+    static std::chrono::steady_clock::time_point coarseNow()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
+                                                     std::chrono::nanoseconds(now.tv_nsec));
     }
     bool stopAsked(QvProgramStore &program);
     // runUserFunction under the memory limit, for a call from the host.
@@ -552,10 +554,6 @@ private:
     const std::atomic<uint32_t> *m_stopWord = nullptr; // not owned; null: never asked
     uint32_t m_stopMask = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
-    // Stop checks left before the clock is read, and how many the last reading allowed.
-    int32_t m_clockCountdown = 1;
-    int32_t m_clockInterval = 1;
-    std::chrono::steady_clock::time_point m_lastClockReading;
     AllocationBudget m_memory; // what the scripts' values hold, counted during calls
     uint32_t m_flags = 0;
     int m_depth = 0;                         // nested evaluations on this interpreter

@@ -470,14 +470,9 @@ void LinkChecker::Run::progress()
 
 void LinkChecker::Run::noteUnreachable(CURL *easy, CURLcode code, const LinkVerdict &verdict)
 {
-    bool neverConnected = false;
-    if (code == CURLE_OPERATION_TIMEDOUT) { // timed out before a connection was made
-        curl_off_t connected = 0;
-        neverConnected =
-            curlApi().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK &&
-            connected == 0;
-    }
-    if (code != CURLE_COULDNT_RESOLVE_HOST && code != CURLE_COULDNT_CONNECT && !neverConnected)
+    // Not a time-out: curl cannot tell one before connecting from one on a kept-alive
+    // connection (both say no connect time), and one slow page says nothing of the server.
+    if (code != CURLE_COULDNT_RESOLVE_HOST && code != CURLE_COULDNT_CONNECT)
         return;
     // The server that failed: after a redirect, the one redirected to.
     char *failed = nullptr;
