@@ -91,7 +91,8 @@ bool InterpreterW::stopAsked(QvProgramStore &program)
             recordMemoryLimit(*program.getErrors());
         return true;
     }
-    if (m_deadline == std::chrono::steady_clock::time_point::max() || coarseNow() < m_deadline)
+    if (m_deadline == std::chrono::steady_clock::time_point::max() ||
+        std::chrono::steady_clock::now() < m_deadline)
         return false;
     program.recordError(ScriptGuards::kTimeLimitCode, ScriptGuards::kTimeLimitText);
     return true;

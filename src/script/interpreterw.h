@@ -376,8 +376,9 @@ private:
     // or their memory limit refused a block.
     bool stopRequested(QvProgramStore &program) { return stopCheckDue() && stopAsked(program); }
     // Whether a stop check has to look closer now: the stop word is raised, a block was
-    // refused, or the deadline has passed. The precise clock cost a third of a tight loop's
-    // time; the coarse one costs a few nanoseconds and lags it by a kernel tick at most.
+    // refused, or the deadline is at most a kernel tick away. The precise clock cost a third
+    // of a tight loop's time; the coarse one costs a few nanoseconds and lags it by a tick at
+    // most, so only the checks of that last tick read the precise one (in stopAsked).
     bool stopCheckDue()
     {
         if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask))
@@ -385,15 +386,26 @@ private:
         if (m_memory.refused())
             return true;
         return m_deadline != std::chrono::steady_clock::time_point::max() &&
-               coarseNow() >= m_deadline;
+               coarseNow() >= m_deadline - coarseTick();
     }
-    // The steady clock's time (the same epoch), read from the kernel's last tick.
+    // The steady clock's time (the same epoch) as of the kernel's last tick.
     static std::chrono::steady_clock::time_point coarseNow()
     {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
         return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
                                                      std::chrono::nanoseconds(now.tv_nsec));
+    }
+    // How far the coarse clock may lag the precise one.
+    static std::chrono::nanoseconds coarseTick()
+    {
+        static const std::chrono::nanoseconds tick = [] {
+            timespec resolution{};
+            ::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution);
+            return std::chrono::seconds(resolution.tv_sec) +
+                   std::chrono::nanoseconds(resolution.tv_nsec);
+        }();
+        return tick;
     }
     bool stopAsked(QvProgramStore &program);
     // runUserFunction under the memory limit, for a call from the host.

@@ -320,6 +320,29 @@ TEST(InterpreterW, DeadlineEndsEndlessLoopsAndRecursion)
     EXPECT_FALSE(script.errors.hasError());
 }
 
+// After many quick checks, slow steps (a long built-in each) still meet the deadline within a
+// step or two: the clock was once read only every 256 checks, which let such a loop run on
+// for dozens of slow steps.
+TEST(InterpreterW, DeadlineHoldsWhenQuickStepsTurnSlow)
+{
+    ScriptFixture script("function f() {\n"
+                         "  $s = 'ab'; for ($k = 0; $k < 21; $k++) { $s += $s; }\n"
+                         "  for ($i = 0; $i < 300000; $i++) { }\n"
+                         "  $slow = 0;\n"
+                         "  while (1) { $out = replaceRegEx($s, 'b', 'c'); $slow++; }\n"
+                         "}\n");
+    script.interpreter.setDeadline(std::chrono::steady_clock::now() +
+                                   std::chrono::milliseconds(300));
+    script.run(u"f");
+    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kTimeLimitCode)
+        << scripttest::ascii(script.errors.getText().view());
+    ASSERT_NE(script.variable(u"slow"), nullptr);
+    // A step over four million characters takes tens of milliseconds, far longer than the tick
+    // the clock lags: a handful fit before the deadline, where reading the clock every 256
+    // checks let a few hundred run.
+    EXPECT_LE(script.variable(u"slow")->getInt(), 10);
+}
+
 TEST(InterpreterW, PoolsStayBalancedAndSmall)
 {
     ScriptFixture script("function loop() {\n"
