@@ -1014,11 +1014,23 @@ int32_t VyxOpenValidatorOptions(intptr_t owner, int32_t configHandle, int32_t pa
         }
         // The window runs without the lock: jobs on other threads read the configuration.
         const int32_t answer = window(owner, pageBits, &options);
+        if (answer < 0) {
+            showMessage(owner,
+                        u"The validator options window could not be opened here.\n\nThe "
+                        u"options keep their current values.",
+                        u"Tessaline: Validator Options", 0x10, 1);
+            return kFail;
+        }
         if (answer != 1)
-            return answer < 0 ? kFail : 0;
-        std::lock_guard<std::recursive_mutex> lock(config->mutex);
-        applyOptionsValues(options, config->values);
-        if (writeSettings(*config) < 0) {
+            return 0;
+        bool saved = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(config->mutex);
+            applyOptionsValues(options, config->values);
+            saved = writeSettings(*config) >= 0;
+        }
+        // The box waits for the user: never with the configuration locked.
+        if (!saved) {
             showMessage(owner,
                         u"The validator options could not be saved. They apply until the "
                         u"program ends.",

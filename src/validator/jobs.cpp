@@ -239,44 +239,48 @@ constexpr size_t kMaxListedPlaces = 50;
 // place.
 std::vector<Message> combineRepeats(std::vector<Message> messages)
 {
+    // Where the repeats of one combined message stand.
+    struct Places
+    {
+        std::u16string list;
+        std::pair<int32_t, int32_t> last; // line and column of the latest one
+        size_t count = 0;                 // places in the list
+    };
     std::map<std::pair<int32_t, std::u16string>, size_t> first;
     std::vector<Message> combined;
-    std::vector<std::u16string> places; // per combined message, where its repeats stand
-    std::vector<std::pair<int32_t, int32_t>> lastPlace;
-    std::vector<size_t> listed; // places in each list so far
+    std::vector<Places> places; // one per combined message
     for (Message &message : messages) {
         auto key = std::make_pair(message.type, message.text);
         auto found = first.find(key);
         if (found == first.end()) {
             first.emplace(std::move(key), combined.size());
-            lastPlace.emplace_back(message.line, message.column);
-            places.emplace_back();
-            listed.push_back(0);
+            places.push_back({{}, {message.line, message.column}, 0});
             combined.push_back(std::move(message));
             continue;
         }
-        size_t at = found->second;
-        ++combined[at].repeats;
+        ++combined[found->second].repeats;
+        Places &where = places[found->second];
         // The engine may say the same thing twice at one place; that place is listed once.
-        std::pair<int32_t, int32_t> place(message.line, message.column);
-        if (message.line < 1 || place == lastPlace[at])
+        const std::pair<int32_t, int32_t> place(message.line, message.column);
+        if (message.line < 1 || place == where.last)
             continue;
-        lastPlace[at] = place;
-        std::u16string &list = places[at];
+        where.last = place;
         // A page with thousands of repeats would otherwise make one endless row.
-        if (listed[at] == kMaxListedPlaces) {
-            list += u", ...";
-            ++listed[at];
-        }
-        if (listed[at] > kMaxListedPlaces)
+        if (where.count > kMaxListedPlaces)
             continue;
-        list += list.empty() ? u" (also at " : u", ";
-        list += utf8ToUtf16(std::to_string(message.line) + ":" + std::to_string(message.column));
-        ++listed[at];
+        if (where.count++ == kMaxListedPlaces) {
+            where.list += u", ...";
+            continue;
+        }
+        where.list += where.list.empty() ? u" (also at " : u", ";
+        std::string text = std::to_string(message.line);
+        if (message.column >= 1) // as the reports show a place without a column
+            text += ":" + std::to_string(message.column);
+        where.list += utf8ToUtf16(text);
     }
     for (size_t i = 0; i < combined.size(); ++i) {
-        if (!places[i].empty())
-            combined[i].text += places[i] + u")";
+        if (!places[i].list.empty())
+            combined[i].text += places[i].list + u")";
     }
     return combined;
 }

@@ -343,7 +343,13 @@ TEST(ValidatorLibrary, TheOptionsWindowFailsCleanlyWithoutAWindow)
             const int32_t css = lib.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1);
             const int32_t result = lib.VyxOpenValidatorOptions(0, config, 4);
             const bool kept = lib.VyxGetFlag(config, vyx::kCfgFlagsCssSyntax, 0x1) == css;
-            std::_Exit(result < 0 && kept ? 0 : 1);
+            // The window's module was found and loaded: it was the missing window that failed.
+            bool moduleLoaded = false;
+            for (const std::string &name : mappedGraphicalLibraries()) {
+                if (name.find("libvyxvalidatoroptions") != std::string::npos)
+                    moduleLoaded = true;
+            }
+            std::_Exit(result < 0 && kept && moduleLoaded ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
