@@ -348,7 +348,7 @@ public:
     bool checkReportFile(const StrStoreW &reportFile);
     void setReportFilename(const StrStoreW &name);
     // Reads which pages an earlier run of this report wrote and are still as it left them
-    // (into earlierReportPages).
+    // (into earlierReportPages), and those other reports in its folder list (otherReportsPages).
     void readEarlierReportPages();
     // The report's folder and the file naming its pages (UTF-8); false without a folder.
     bool reportManifestPath(std::string &folder, std::string &manifest) const;
@@ -356,8 +356,8 @@ public:
     // (batchwizardjobclass_reportsetup.cpp).
     void deleteOldReportFiles(const StrStoreW &name);
     // Whether a page may be written over the file at path (UTF-8): it is the report file
-    // itself, no regular file holding other content (none is there, it is empty, it is a page
-    // of a report), or an earlier run of this report wrote it.
+    // itself, an earlier run of this report wrote it, or it is no regular file holding other
+    // content (none is there, it is empty, it is a page of a report no other report lists).
     bool mayWriteReportPageOver(const std::string &path) const;
     // Names the pages this run put in place (and the earlier ones still there) beside the
     // report, for the next run.
@@ -595,6 +595,9 @@ public:
     // The pages an earlier run of this report wrote that are still as it left them; fixed
     // once the report file is checked.
     std::vector<ReportManifest::Entry> earlierReportPages;
+    // The pages other reports in the same folder list as theirs and are still as they left
+    // them: never written over by this one. Fixed with earlierReportPages.
+    std::vector<ReportManifest::Entry> otherReportsPages;
     // Notes at the top of every page on how the run ended short (stopped, the target limit),
     // HTML; fixed when the report begins.
     std::vector<std::u16string> reportNotes;

@@ -156,6 +156,7 @@ bool BatchWizardJobClass::reportManifestPath(std::string &folder, std::string &m
 void BatchWizardJobClass::readEarlierReportPages()
 {
     earlierReportPages.clear();
+    otherReportsPages.clear();
     std::string localFolder, manifest;
     if (!reportManifestPath(localFolder, manifest))
         return;
@@ -163,6 +164,10 @@ void BatchWizardJobClass::readEarlierReportPages()
         if (isReportFileName(utf8ToUtf16(entry.name)) &&
             ReportManifest::isUnchanged(localFolder, entry))
             earlierReportPages.push_back(std::move(entry));
+    for (const std::string &other : ReportManifest::othersIn(localFolder, manifest))
+        for (ReportManifest::Entry &entry : ReportManifest::read(other))
+            if (ReportManifest::isUnchanged(localFolder, entry))
+                otherReportsPages.push_back(std::move(entry));
 }
 
 void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
@@ -215,7 +220,7 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
 {
     // The file named as the report is the user's choice to write over; only the names made
     // from it (the numbered and extra pages) may be someone else's.
-    if (!ReportManifest::holdsOtherContent(path) || utf8ToUtf16(path) == checkedReportFile.view())
+    if (utf8ToUtf16(path) == checkedReportFile.view())
         return true;
     const size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string::npos
@@ -224,10 +229,16 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
     const std::string folder = slash == std::string::npos ? "."
                                : slash == 0               ? "/"
                                                           : path.substr(0, slash);
-    for (const ReportManifest::Entry &entry : earlierReportPages)
-        if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
-            return true;
-    return false;
+    auto listedIn = [&](const std::vector<ReportManifest::Entry> &pages) {
+        for (const ReportManifest::Entry &entry : pages)
+            if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
+                return true;
+        return false;
+    };
+    if (listedIn(earlierReportPages))
+        return true;
+    // Report "r" numbers its first page "r1.html", which may be report "r1"'s own page.
+    return !ReportManifest::holdsOtherContent(path) && !listedIn(otherReportsPages);
 }
 
 void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &written)

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,23 @@ std::string joined(const std::string &folder, std::string_view name)
 std::string ReportManifest::pathFor(const std::string &folder, const std::string &reportFileName)
 {
     return joined(folder, "." + reportFileName + ".pages");
+}
+
+std::vector<std::string> ReportManifest::othersIn(const std::string &folder,
+                                                  const std::string &ownManifest)
+{
+    std::vector<std::string> found;
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return found;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() > 7 && name.front() == '.' && name.ends_with(".pages") &&
+            joined(folder, name) != ownManifest)
+            found.push_back(joined(folder, name));
+    }
+    ::closedir(listing);
+    return found;
 }
 
 std::vector<ReportManifest::Entry> ReportManifest::read(const std::string &path)

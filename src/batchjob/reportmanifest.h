@@ -22,6 +22,9 @@ public:
 
     // The manifest of the report whose page file name (without folder) is reportFileName.
     static std::string pathFor(const std::string &folder, const std::string &reportFileName);
+    // The manifests of the other reports in folder (every one but ownManifest).
+    static std::vector<std::string> othersIn(const std::string &folder,
+                                             const std::string &ownManifest);
     // The entries of a manifest; empty when it is missing or not one.
     static std::vector<Entry> read(const std::string &path);
     // Writes the entries whole or not at all; false when it could not be written.

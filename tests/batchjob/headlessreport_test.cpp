@@ -273,13 +273,18 @@ TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
         ASSERT_NE(others[name].find("[Page " + std::to_string(page) + "]"), std::string::npos)
             << name;
     }
+    others["out/r1.html"] = readAll(folder.file("out/r1.html")); // the other's summary page
+    // Report "r" would put its page 1 there: it leaves the page out and says so.
     const Finished first = report("few", "r.html");
-    ASSERT_EQ(first.code, kBatchExitProblems) << first.output;
+    ASSERT_EQ(first.code, kBatchExitCannotRun) << first.output;
+    EXPECT_NE(first.output.find("Not writing report file \"" + folder.file("out/r1.html")),
+              std::string::npos)
+        << first.output;
     ASSERT_TRUE(std::filesystem::exists(folder.file("out/r3.html")));
     // Again with one page less: its own page 3 goes, nothing of the other report does.
     std::filesystem::remove(folder.file("few/p2.html"));
     const Finished second = report("few", "r.html");
-    ASSERT_EQ(second.code, kBatchExitProblems) << second.output;
+    ASSERT_EQ(second.code, kBatchExitCannotRun) << second.output;
     EXPECT_FALSE(std::filesystem::exists(folder.file("out/r3.html")));
     for (const auto &[name, text] : others)
         EXPECT_EQ(readAll(folder.file(name)), text) << name;
