@@ -5,6 +5,7 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "platform/exception.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -88,6 +89,8 @@ void BatchRunControl::endOnOutOfMemory(BatchWizardJobClass *job, int32_t mode, b
         return;
     try {
         job->jobFlags.fetch_and(~BatchWizardJobClass::kJobMainPhase);
+        // Out of memory before the pages were numbered: the targets done still get theirs.
+        job->assignReportPages();
         job->process_Finalize(mode);
     } catch (...) {
         // The report could not be made either; the run still ends.
@@ -103,7 +106,7 @@ void BatchRunControl::runThread(Request request)
     try {
         job = std::make_shared<BatchWizardJobClass>(&m_host, &runFlags);
         job->windowTargets = request.windowTargets;
-        job->workerCount = request.workers;
+        job->workerCount = std::clamp(request.workers, 1, kMaxWorkers);
         job->maxTargets = request.maxTargets;
         job->processTarget = std::move(request.processTarget);
         {

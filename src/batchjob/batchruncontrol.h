@@ -58,6 +58,10 @@ public:
     // windowFlags bit: a run is active.
     static constexpr uint32_t kRunActive = 0x1;
 
+    // Pages checked at once: more threads than this only wait for each other (100,000 of them
+    // made a half-second run take a minute and half a gigabyte).
+    static constexpr int32_t kMaxWorkers = 256;
+
     struct Request
     {
         int32_t mode = 0; // bit 0: over the editor's open documents
@@ -66,7 +70,7 @@ public:
         // runOnUi).
         PointerArrayManagerExT<BatchWizTargetClass> *windowTargets = nullptr;
         std::vector<fileinfoclass *> documents; // for mode bit 0; not owned
-        int32_t workers = 1;    // threads that process targets
+        int32_t workers = 1;    // threads that process targets, 1 to kMaxWorkers
         int32_t maxTargets = 0; // 0: the options' target limit
         // Processes one target instead of the real work (tests).
         std::function<void(BatchWizardJobClass &, BatchWizTargetClass &)> processTarget;

@@ -5,6 +5,7 @@
 #include "app/prgclass.h"
 #include "app/productinfo.h"
 #include "app/settings/batchwizclass.h"
+#include "batchjob/reportmanifest.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 
@@ -95,7 +96,8 @@ void BatchWizardJobClass::reports_WriteHeader(StrStoreW &out)
 {
     const ReportPageClass &page = pageInWork();
     std::u16string head = u"<!DOCTYPE html>\n\n";
-    head += u"<!-- Created by Tessaline Professional v15.04 (15.0401). Visit ";
+    head += kReportPageSignature;
+    head += u"v15.04 (15.0401). Visit ";
     head += kMakerWebServer;
     head += u" for more information. -->\n";
     head += u"<!-- ";

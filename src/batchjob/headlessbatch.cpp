@@ -48,9 +48,7 @@ using TargetList = BatchWizardJobClass::TargetList;
 constexpr uint32_t kVerbose = 0x200;
 constexpr uint32_t kReportPageSet = 0x10;
 constexpr uint32_t kOpenReport = 0x10000;
-// Pages checked at once: more threads than this only wait for each other (100,000 of them
-// made a half-second run take a minute and half a gigabyte).
-constexpr int kMaxWorkers = 256;
+constexpr int kMaxWorkers = BatchRunControl::kMaxWorkers;
 // Tools that only read the files they check; every other one rewrites them.
 bool readsOnly(int tool)
 {

@@ -1,6 +1,7 @@
 #include "batchjob/reportmanifest.h"
 
 #include "platform/atomicfile.h"
+#include "platform/utf.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +18,7 @@ namespace {
 constexpr std::string_view kFirstLine = "tessaline report pages 1";
 // What every report page begins with: a byte-order mark, the document type and this comment.
 constexpr std::string_view kPageMark = "\xEF\xBB\xBF<!DOCTYPE html>";
-constexpr std::string_view kPageSignature = "<!-- Created by Tessaline Professional ";
+const std::string kPageSignature = utf16ToUtf8(kReportPageSignature);
 constexpr size_t kPageHeadBytes = 64;
 
 std::string joined(const std::string &folder, std::string_view name)

@@ -16,6 +16,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -322,25 +323,41 @@ TEST(InterpreterW, DeadlineEndsEndlessLoopsAndRecursion)
 
 // After many quick checks, slow steps (a long built-in each) still meet the deadline within a
 // step or two: the clock was once read only every 256 checks, which let such a loop run on
-// for dozens of slow steps.
+// for dozens of slow steps past it. The overshoot is weighed in steps timed on this machine,
+// so a slow or busy machine passes as a quick one does.
 TEST(InterpreterW, DeadlineHoldsWhenQuickStepsTurnSlow)
 {
-    ScriptFixture script("function f() {\n"
+    ScriptFixture script("function setUp() {\n"
                          "  $s = 'ab'; for ($k = 0; $k < 21; $k++) { $s += $s; }\n"
-                         "  for ($i = 0; $i < 300000; $i++) { }\n"
+                         "}\n"
+                         "function step() { $out = replaceRegEx($s, 'b', 'c'); }\n"
+                         "function f() {\n"
+                         "  for ($i = 0; $i < 20000; $i++) { }\n"
                          "  $slow = 0;\n"
                          "  while (1) { $out = replaceRegEx($s, 'b', 'c'); $slow++; }\n"
                          "}\n");
-    script.interpreter.setDeadline(std::chrono::steady_clock::now() +
-                                   std::chrono::milliseconds(300));
+    using Clock = std::chrono::steady_clock;
+    script.run(u"setUp");
+    auto step = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto started = Clock::now();
+        script.run(u"step");
+        step = std::min(step, Clock::now() - started);
+    }
+    ASSERT_FALSE(script.errors.hasError());
+
+    const auto deadline = Clock::now() + std::max<Clock::duration>(std::chrono::milliseconds(500),
+                                                                   20 * step);
+    script.interpreter.setDeadline(deadline);
     script.run(u"f");
+    const auto overshoot = Clock::now() - deadline;
     EXPECT_EQ(script.errors.getCode(), ScriptGuards::kTimeLimitCode)
         << scripttest::ascii(script.errors.getText().view());
-    ASSERT_NE(script.variable(u"slow"), nullptr);
-    // A step over four million characters takes tens of milliseconds, far longer than the tick
-    // the clock lags: a handful fit before the deadline, where reading the clock every 256
-    // checks let a few hundred run.
-    EXPECT_LE(script.variable(u"slow")->getInt(), 10);
+    EXPECT_NE(script.variable(u"slow"), nullptr) << "the quick steps outlasted the deadline";
+    using std::chrono::milliseconds;
+    EXPECT_LT(overshoot, 6 * step + milliseconds(100))
+        << "overshoot " << std::chrono::duration_cast<milliseconds>(overshoot).count()
+        << " ms, one step " << std::chrono::duration_cast<milliseconds>(step).count() << " ms";
 }
 
 TEST(InterpreterW, PoolsStayBalancedAndSmall)
