@@ -15,10 +15,13 @@ all: build
 deps:
 	@scripts/deps.sh
 
-$(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
-
-configure: $(BUILD_DIR)/build.ninja
+# A folder configured before is configured again only when flags are given, so that
+# `make asan CMAKE_FLAGS=...` on an existing folder takes them.
+configure:
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ -n "$(strip $(CMAKE_FLAGS))" ]; then \
+		echo cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS); \
+		cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS); \
+	fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings/recentlistkeys.h"
+
 #include <cstdint>
 
 class StrStoreW;
@@ -8,9 +10,7 @@ class StringArrayStoreW;
 // The Recent Lists of the Batch Wizard: the store keeps up to its maximum (20), the menu
 // shows the first 15, the registry keeps 15 under the wizard's "Reopen" key.
 
-constexpr int kRecentListsShown = 15;
-inline constexpr const char16_t *kRecentListsKey =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\BatchWizard\\Reopen";
+constexpr int kRecentListsShown = kRecentListEntries;
 
 // Puts the path at the top; an older entry of the same path goes. Paths compare exactly: two
 // names that differ in case are two files.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/recentlistkeys.h"
 #include "foundation/strstorew.h"
 
 #include <cstdint>
@@ -15,13 +16,6 @@ class StringArrayStoreW;
 bool addToRecentLists(const StrStoreW &path, int32_t codePage);
 bool recentFilesContain(const StrStoreW &path);
 void removeFromRecentFiles(const StrStoreW &path);
-// Where the lists are kept, at most kRecentListEntries each.
-inline constexpr const char16_t *kRecentFilesKey =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen";
-inline constexpr const char16_t *kRecentFoldersKey =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReopenFolders";
-inline constexpr int kRecentListEntries = 15;
-
 // Reads both lists from the settings, in place of what they held. False when one could not be
 // read whole (what was read stays).
 bool loadRecentLists();

@@ -216,11 +216,13 @@ bool SearchCommands::searchFirst(EditorView &view, const SearchArgs &args)
     return findFrom(view, args, from);
 }
 
-bool SearchCommands::searchNext(EditorView &view)
+bool SearchCommands::searchNext(EditorView &view, bool reversed)
 {
-    const SearchArgs &args = viewSearch(view).args;
+    SearchArgs args = viewSearch(view).args;
     if (args.text.empty() || !prepare(args))
         return false;
+    if (reversed)
+        args.direction = args.direction == 0 ? 1 : 0;
     const Selection selection = selectionOf(view);
     return findFrom(view, args, args.direction == 0 ? selection.end : selection.start);
 }
@@ -475,13 +477,9 @@ void SearchCommands::SearchFindPreviousClick()
     EditorView *view = commandView();
     if (view == nullptr)
         return;
-    SearchArgs args = viewSearch(*view).args;
-    if (args.text.empty() || !prepare(args))
-        return;
-    args.direction = args.direction == 0 ? 1 : 0;
-    const Selection selection = selectionOf(*view);
-    if (!findFrom(*view, args, args.direction == 0 ? selection.end : selection.start))
-        m_form.ShowStatusText((u"Search string '" + args.text + u"' not found").c_str(), 0);
+    const std::u16string &text = viewSearch(*view).args.text;
+    if (!text.empty() && !searchNext(*view, true))
+        m_form.ShowStatusText((u"Search string '" + text + u"' not found").c_str(), 0);
 }
 
 void SearchCommands::SearchReplaceClick()

@@ -77,7 +77,8 @@ public:
 
     // Searches of a view; each shows why when the pattern or replacement is refused.
     bool searchFirst(EditorView &view, const SearchArgs &args);
-    bool searchNext(EditorView &view);
+    // Reversed: the other way than the search was set to go (Find Previous).
+    bool searchNext(EditorView &view, bool reversed = false);
     bool replaceNext(EditorView &view);
     // Replacements made within the bounds (1 the selection); -1 when refused or stopped.
     int replaceAll(EditorView &view, const SearchArgs &args, int bounds);

@@ -56,18 +56,11 @@ void TVYXQEForm::WelcomeTimerTimer()
     if (!isProgramRunning() || m_welcomeTimer == nullptr)
         return;
     // The tips and notices stay on top: a modal dialog under one would leave neither
-    // answerable. The dialog comes once such a window has closed.
-    if (QDialog *onTop = openTipWindow()) {
-        m_welcomeTimer->stop();
-        connect(
-            onTop, &QDialog::finished, this,
-            [this] {
-                if (m_welcomeTimer != nullptr) {
-                    m_welcomeTimer->setInterval(kWelcomeAfterTipsMs);
-                    m_welcomeTimer->start();
-                }
-            },
-            Qt::SingleShotConnection);
+    // answerable. The dialog comes once such a window has gone, however it went (a window
+    // only hidden never says it finished, so it is looked for again rather than waited on).
+    if (openTipWindow() != nullptr) {
+        m_welcomeTimer->setInterval(kWelcomeAfterTipsMs);
+        m_welcomeTimer->start();
         return;
     }
     // The dialog waits until an editor view of this window has the focus, so that it never

@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <algorithm>
@@ -260,12 +261,14 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
     ReadStep step = ReadStep::Read;
     if (readWholeFile(path, bytes, code, &step))
         return true;
+    // The message goes to logs and reports, one line each: the name keeps its bytes, escaped.
+    const std::u16string name = printableName(pathToUtf16(path));
     if (step == ReadStep::Inspect)
-        error = u"\"" + utf8ToUtf16(path) + u"\" is not a regular file.";
+        error = u"\"" + name + u"\" is not a regular file.";
     else if (step == ReadStep::Changed)
-        error = u"The file \"" + utf8ToUtf16(path) + u"\" changed while it was read.";
+        error = u"The file \"" + name + u"\" changed while it was read.";
     else
-        error = u"The file \"" + utf8ToUtf16(path) +
+        error = u"The file \"" + name +
                 (step == ReadStep::Open ? u"\" could not be opened: " : u"\" could not be read: ") +
                 errnoText(code);
     return false;

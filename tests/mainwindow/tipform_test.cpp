@@ -230,4 +230,16 @@ TEST_F(NoticeTest, TheWelcomeDialogComesAfterTheTipsAndKeepsItsOption)
     ASSERT_EQ(presenter.dialogs.size(), 2u);
     EXPECT_FALSE(presenter.dialogs[1].verificationChecked);
     EXPECT_EQ(prg->interfaceSettings->Flags5 & kWelcomeBit, 0u);
+
+    // Tips that are only hidden, never finished, still let the dialog come.
+    ShowStartupTips(kTipsForce);
+    tips = static_cast<TQvTipForm *>(tipWindow()->widget());
+    ASSERT_TRUE(tips->isVisible());
+    ASSERT_TRUE(focusEditor());
+    form->StartWelcomeTimer();
+    form->WelcomeTimerTimer();
+    EXPECT_EQ(presenter.dialogs.size(), 2u);
+    tips->hide();
+    ASSERT_TRUE(focusEditor());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presenter.dialogs.size() == 3u; }, 5000));
 }

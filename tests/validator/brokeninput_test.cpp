@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -360,6 +361,26 @@ TEST(BrokenInput, EmptyDocuments)
     int32_t result = job.run();
     ASSERT_GE(result, 0);
     vyxLib().VyxFreeHandle(result, 0);
+}
+
+// A file that cannot be read is named in the job's error with its bytes kept and its control
+// characters escaped: the text goes to a log line and a report row.
+TEST(BrokenInput, AnUnreadableFileIsNamedOnOneLine)
+{
+    char pattern[] = "/tmp/vyxtestXXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string name = folder + "/bad\n\xFF.html";
+    ASSERT_EQ(mkdir(name.c_str(), 0700), 0); // a folder: "is not a regular file"
+    Job job(kHtml);
+    // The name as the batch engine passes it: the byte that is not UTF-8 as U+DCFF.
+    job.setFileName(u16(folder) + u"/bad\n\xDCFF.html");
+    EXPECT_LT(job.run(), 0);
+    const std::string error = u8(job.errorText().c_str());
+    EXPECT_NE(error.find("/bad\\n\\xff.html\" is not a regular file."), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    rmdir(name.c_str());
+    rmdir(folder.c_str());
 }
 
 // A backslash that escapes nothing (before a line break, or last) is a character of its own:

@@ -105,9 +105,10 @@ public:
         vyxLib().VyxSetFlag(m_handle, vyx::kJobOptions, vyx::kOptDocumentInMemory, 1);
     }
 
-    void setFile(const std::string &path)
+    void setFile(const std::string &path) { setFileName(u16(path)); }
+    void setFileName(const std::u16string &name)
     {
-        vyxLib().VyxSetStringW(m_handle, vyx::kJobName, u16(path).c_str());
+        vyxLib().VyxSetStringW(m_handle, vyx::kJobName, name.c_str());
         vyxLib().VyxSetInteger(m_handle, vyx::kJobInputSource, 1);
         vyxLib().VyxSetFlag(m_handle, vyx::kJobOptions, vyx::kOptFileBit2, 1);
     }

@@ -8,6 +8,7 @@
 #include "app/services/resultsservices.h"
 #include "app/services/shutdownhost.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/recentlistkeys.h"
 #include "app/settings/settingsregistry.h"
 #include "app/settings/webpasswordstore.h"
 #include "app/spelling/spellservice.h"
@@ -54,14 +55,8 @@ constexpr int32_t kLibraryExitCheck = 256;
 constexpr uint32_t kFlags3ForgetWebPasswords = 0x40;
 // The spell service's operation that ends its word iteration.
 constexpr int32_t kSpellEndIteration = 16;
-// Recent lists: at most 15 entries, flags 3.
-constexpr int kRecentEntries = 15;
+// Recent lists are written with flags 3.
 constexpr int kRecentListFlags = 3;
-constexpr const char16_t *kRecentFilesKey = u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen";
-constexpr const char16_t *kRecentFoldersKey =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\ReopenFolders";
-constexpr const char16_t *kRecentTargetListsKey =
-    u"Software\\Brindlecote\\Tessaline v4\\Editor\\BatchWizard\\Reopen";
 
 // A host that does nothing stands in while no main window registered one.
 ShutdownHost &host()
@@ -206,9 +201,11 @@ void saveRecentLists()
     QvRegistryExW &registry = sharedRegistry();
     // Failures are the lists' own to report; the exit goes on.
     (void)settings->recentFiles.saveToRegistry(&registry, RegistryRoot::CurrentUser,
-                                               kRecentFilesKey, kRecentEntries, kRecentListFlags);
-    (void)settings->recentFolders.saveToRegistry(
-        &registry, RegistryRoot::CurrentUser, kRecentFoldersKey, kRecentEntries, kRecentListFlags);
+                                               kRecentFilesKey, kRecentListEntries,
+                                               kRecentListFlags);
+    (void)settings->recentFolders.saveToRegistry(&registry, RegistryRoot::CurrentUser,
+                                                 kRecentFoldersKey, kRecentListEntries,
+                                                 kRecentListFlags);
     (void)registry.close();
 }
 
