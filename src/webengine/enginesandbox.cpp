@@ -14,15 +14,20 @@
 
 namespace {
 
-// Whether a child of this process can make a user namespace, as the sandbox's zygote does.
+// Whether a child of this process can make a user namespace and use it, as the sandbox's
+// zygote does: where a security module restricts them (AppArmor on recent Ubuntu), the
+// namespace is made but grants nothing, so a further namespace made inside it is refused.
 // Tried in a child, so that this process keeps its own.
 bool canMakeUserNamespace()
 {
     const pid_t child = ::fork();
     if (child < 0)
         return false;
-    if (child == 0)
-        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    if (child == 0) {
+        const bool usable =
+            ::unshare(CLONE_NEWUSER) == 0 && ::unshare(CLONE_NEWNET | CLONE_NEWPID) == 0;
+        ::_exit(usable ? 0 : 1);
+    }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
@@ -43,7 +48,7 @@ QString sandboxUnavailableReason()
     if (::geteuid() == 0)
         return QStringLiteral("it does not run for root");
     if (!canMakeUserNamespace())
-        return QStringLiteral("this system lets no user namespace be made");
+        return QStringLiteral("this system lets no user namespace be made or used");
     return QString();
 }
 
