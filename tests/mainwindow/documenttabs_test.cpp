@@ -576,3 +576,23 @@ TEST_F(DocumentTabsTest, HandedOverFilesEachGetTheirPlaceInTheBar)
         }
     }
 }
+
+// The first file of a session goes into both views, the hidden one last: it is coloured and
+// folded in the shown one also when its first line is empty (the hidden view colours nothing).
+TEST_F(DocumentTabsTest, AFileOpenedIntoThePlaceholderOnTheScreenIsColouredAndFolded)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_EQ(tabs().UpdateTabControls(), 0);
+    const std::string text = "\n<html>\n<body>\n<p>one</p>\n</body>\n</html>\n";
+    ASSERT_EQ(open(folder.write("page.html", text)), 0);
+    EditorView *view = form->editView(0);
+    ASSERT_EQ(static_cast<EditDocument *>(view->editDocument()),
+              form->GetCurrentFileInfo()->editDocument.get());
+    (void)view->grab(); // painting colours what is shown
+    const long at = long(text.find("<html"));
+    EXPECT_NE(view->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, at), 0) << "not coloured";
+    EXPECT_TRUE(view->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, 1L) &
+                QsciScintilla::SC_FOLDLEVELHEADERFLAG)
+        << "no fold mark";
+}
