@@ -359,9 +359,9 @@ TEST_F(IdlePassTest, ReopenedDocumentsAreColouredAndFolded)
         SCOPED_TRACE(each.name);
         ASSERT_GE(form->documentTabsController()->selectTabWithIndexInBar(0, tab, nullptr, 0), 0);
         EditorView *view = form->editView(0);
-        ASSERT_EQ(toQString(form->GetCurrentFileInfo()->path).section(QLatin1Char('/'), -1)
-                      .toStdString(),
-                  each.name);
+        ASSERT_EQ(
+            toQString(form->GetCurrentFileInfo()->path).section(QLatin1Char('/'), -1).toStdString(),
+            each.name);
         (void)view->grab(); // painting colours what is shown
         const long at = long(each.text.find(each.folded));
         const long line = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, at);
