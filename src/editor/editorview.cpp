@@ -376,6 +376,13 @@ void EditorView::recolor(int start, int end)
         end = int(shownEnd);
     if (start < end)
         QsciScintilla::recolor(start, end);
+    // A new lexer first marks the whole text as coloured in the plain style, and how far a text
+    // is coloured is shared by all the views that show it: what is left here must stay due, to
+    // be coloured as it is shown. A hidden view colours nothing: a text it took last while
+    // another view showed it (the first document reopened at start) stayed plain, unfolded.
+    const long colouredTo = std::max(start, end);
+    if (SendScintilla(SCI_GETENDSTYLED) > colouredTo)
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(colouredTo), 0L);
 }
 
 void EditorView::flashFor(int32_t offset, uint32_t background, uint32_t text, int milliseconds)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QTest>
 
 #include <QCoreApplication>
 
@@ -545,3 +546,53 @@ TEST_F(DocumentTabsTest, DocumentsFreedByTheProgramTakeTheirTabsWithThem)
 }
 
 } // namespace
+
+// Files handed to the window on the screen while it shows a document: every one gets its place
+// in the bar, side by side in the list's order. The places are what the bar paints, so a tab
+// without one is open but never drawn until something lays the bar out again.
+TEST_F(DocumentTabsTest, HandedOverFilesEachGetTheirPlaceInTheBar)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    openNew();
+    QCoreApplication::processEvents();
+    QString command;
+    for (const char *name : {"A.html", "B.html", "C.css"})
+        command += QStringLiteral("\"%1\" ").arg(
+            QString::fromStdString(folder.write(name, "<p>text</p>\n")));
+    prg->runtime->postCommand(command.toStdU16String().c_str(), volatileclass::kCommandAppend);
+    ProcessQueuedCommands();
+    for (int bar = 0; bar < 2; ++bar) {
+        const QTabBar *tabBar = form->tabControl(bar);
+        ASSERT_EQ(tabBar->count(), 4);
+        int right = -1;
+        for (int i = 0; i < tabBar->count(); ++i) {
+            const QRect place = tabBar->tabRect(i);
+            EXPECT_FALSE(place.isEmpty())
+                << "bar " << bar << ", " << tabBar->tabText(i).toStdString();
+            EXPECT_GT(place.left(), right)
+                << "bar " << bar << ", " << tabBar->tabText(i).toStdString();
+            right = place.right();
+        }
+    }
+}
+
+// The first file of a session goes into both views, the hidden one last: it is coloured and
+// folded in the shown one also when its first line is empty (the hidden view colours nothing).
+TEST_F(DocumentTabsTest, AFileOpenedIntoThePlaceholderOnTheScreenIsColouredAndFolded)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_EQ(tabs().UpdateTabControls(), 0);
+    const std::string text = "\n<html>\n<body>\n<p>one</p>\n</body>\n</html>\n";
+    ASSERT_EQ(open(folder.write("page.html", text)), 0);
+    EditorView *view = form->editView(0);
+    ASSERT_EQ(static_cast<EditDocument *>(view->editDocument()),
+              form->GetCurrentFileInfo()->editDocument.get());
+    (void)view->grab(); // painting colours what is shown
+    const long at = long(text.find("<html"));
+    EXPECT_NE(view->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, at), 0) << "not coloured";
+    EXPECT_TRUE(view->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, 1L) &
+                QsciScintilla::SC_FOLDLEVELHEADERFLAG)
+        << "no fold mark";
+}

@@ -12,6 +12,7 @@
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/commandenablement.h"
+#include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/quickupdatecheck.h"
 #include "mainwindow/tipform.h"
@@ -319,6 +320,56 @@ TEST_F(IdlePassTest, LastOpenDocumentsAreReopened)
     EXPECT_TRUE(form->statusBarItems().StatusTextStatusBarLabel->text().startsWith(
         QStringLiteral("Opened \"")))
         << form->statusBarItems().StatusTextStatusBarLabel->text().toStdString();
+}
+
+// Reopened documents are coloured and folded whatever their first lines hold. The first one
+// is shown in both views at once, the hidden view taking it last: its colours must not stop at
+// what that view shows (nothing).
+TEST_F(IdlePassTest, ReopenedDocumentsAreColouredAndFolded)
+{
+    const std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<title>t</title>\n</head>\n"
+                             "<body>\n<p>text</p>\n</body>\n</html>\n";
+    struct Case
+    {
+        const char *name;
+        std::string text;
+        const char *folded; // a line that opens a fold, coloured from its start
+    };
+    const Case cases[] = {
+        {"blank.html", "\n" + page, "<html>"},
+        {"tag.html", page, "<html>"},
+        {"blank.css", "\n\nbody {\n  color: red;\n}\n", "body {"},
+    };
+    TempFolder folder;
+    StringArrayStoreW files;
+    for (const Case &each : cases)
+        files.addStringEx2(
+            toStrStoreW(QString::fromStdString(folder.write(each.name, each.text))).getString(), 1,
+            nullptr, StringArrayStoreW::kAppend);
+    ASSERT_TRUE(files.saveToRegistry(&sharedRegistry(), RegistryRoot::CurrentUser,
+                                     kLastOpenFilesKey, -2, 0));
+    prg->preferences->Flags40 |= 0x400000;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    pass();
+    ASSERT_EQ(form->tabControl(0)->count(), 3);
+    // Back to the first at the end: it is shown again after the others.
+    for (int tab : {0, 1, 2, 0}) {
+        const Case &each = cases[tab];
+        SCOPED_TRACE(each.name);
+        ASSERT_GE(form->documentTabsController()->selectTabWithIndexInBar(0, tab, nullptr, 0), 0);
+        EditorView *view = form->editView(0);
+        ASSERT_EQ(
+            toQString(form->GetCurrentFileInfo()->path).section(QLatin1Char('/'), -1).toStdString(),
+            each.name);
+        (void)view->grab(); // painting colours what is shown
+        const long at = long(each.text.find(each.folded));
+        const long line = view->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, at);
+        EXPECT_NE(view->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, at), 0) << "not coloured";
+        EXPECT_TRUE(view->SendScintilla(QsciScintilla::SCI_GETFOLDLEVEL, line) &
+                    QsciScintilla::SC_FOLDLEVELHEADERFLAG)
+            << "no fold mark";
+    }
 }
 
 TEST_F(IdlePassTest, WithoutAnUpdateServerTheHourlyQuestionIsNotAsked)

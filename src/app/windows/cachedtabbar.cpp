@@ -70,9 +70,10 @@ void CachedTabBar::showHeldTabs()
     for (int index : held)
         if (index >= 0 && index < count())
             setTabVisible(index, true);
-    // Qt can leave the layout of a tab shown again pending while the bar is on the screen: the
-    // bar would go on painting the tabs where they were without it. Asking for a tab's place
-    // lays them out now (only if still pending).
+    // Showing a tab only marks the layout as pending, and QTabBar::setTabVisible on a tab
+    // already shown (the window does that when it selects one) marks it done again: the bar
+    // would go on painting the tabs where they were, a tab shown again nowhere. Asking for a
+    // tab's place lays them out now (only if still pending).
     if (!held.isEmpty())
         (void)tabRect(0);
 }

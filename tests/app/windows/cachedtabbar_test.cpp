@@ -149,3 +149,27 @@ TEST(CachedTabBar, ShowsAgainExactlyTheTabsItHeldWhereverTheyMoved)
     EXPECT_FALSE(bar.holdsTabs());
     EXPECT_EQ(captions().second, QStringList{QStringLiteral("d")});
 }
+
+// Tabs shown again on a bar on the screen are laid out at once: selecting a tab that is already
+// shown (the window does so after showing the held ones) must not leave them without a place.
+TEST(CachedTabBar, TabsShownAgainHaveTheirPlaceOnABarOnTheScreen)
+{
+    CachedTabBar bar;
+    bar.addTab(QStringLiteral("current"));
+    bar.show();
+    QCoreApplication::processEvents();
+    for (const char *caption : {"a", "b"}) {
+        bar.holdTab(bar.addTab(QString::fromLatin1(caption)));
+        ASSERT_FALSE(bar.isTabVisible(bar.count() - 1));
+    }
+    EXPECT_TRUE(bar.tabRect(1).isEmpty());
+    bar.showHeldTabs();
+    bar.setTabVisible(0, true);
+    int right = -1;
+    for (int i = 0; i < bar.count(); ++i) {
+        const QRect place = bar.tabRect(i);
+        EXPECT_FALSE(place.isEmpty()) << bar.tabText(i).toStdString();
+        EXPECT_GT(place.left(), right) << bar.tabText(i).toStdString();
+        right = place.right();
+    }
+}
