@@ -714,6 +714,8 @@ public:
     void reportUserFunctionError(const char16_t *name, const ErrorStoreW &record);
     // The link filter with hook onLinkCanLinkCheck; an accepted link gets its filter bit.
     bool canLinkCheck(EditorLinkStore_Main &link);
+    // Gives the link what onLinkCanLinkCheck left in $olclc and leaves the variable undefined.
+    void takeLinkVariables(EditorLinkStore_Main &link);
     // _JOB's element (a dotted path such as "report.filename") = text; made when missing.
     void setJobVariable(std::u16string_view element, std::u16string_view text);
     // The text of _JOB's element (a number's text form); false when it is absent.

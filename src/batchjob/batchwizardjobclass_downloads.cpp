@@ -19,6 +19,7 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
+#include "script/interpreterw.h"
 #include "script/variablestore.h"
 
 #include <QEventLoop>
@@ -567,10 +568,15 @@ void BatchWizardJobClass::prepareRequestCookies(HttpTransfer &client, BatchWizTa
             if (functionsLoaded.load()) {
                 std::lock_guard lock(interpreterLock);
                 if (hookDefined(u"onCookieSending", &hookIndexCookieSending)) {
-                    scriptVariable(u"ocs_accept", true)->setInt(1);
-                    scriptVariable(u"ocs_data", true)->setString(header);
-                    scriptVariable(u"ocs_url", true)->setString(url);
-                    if (runHook(u"onCookieSending", &hookIndexCookieSending, target, 0)) {
+                    bool ran = false;
+                    {
+                        const auto counted = interpreter->countedScope();
+                        scriptVariable(u"ocs_accept", true)->setInt(1);
+                        scriptVariable(u"ocs_data", true)->setString(header);
+                        scriptVariable(u"ocs_url", true)->setString(url);
+                        ran = runHook(u"onCookieSending", &hookIndexCookieSending, target, 0);
+                    }
+                    if (ran) {
                         if (readHookResult(u"ocs_accept") != 0) {
                             VariableStore *data = scriptVariable(u"ocs_data", false);
                             header = data != nullptr && !data->isUndefined() ? data->getText()
@@ -603,10 +609,15 @@ void BatchWizardJobClass::storeReceivedCookie(HttpTransfer &client, BatchWizTarg
     if (functionsLoaded.load()) {
         std::lock_guard lock(interpreterLock);
         if (hookDefined(u"onCookieReceived", &hookIndexCookieReceived)) {
-            scriptVariable(u"ocr_accept", true)->setInt(1);
-            scriptVariable(u"ocr_data", true)->setString(data);
-            scriptVariable(u"ocr_url", true)->setString(url);
-            if (runHook(u"onCookieReceived", &hookIndexCookieReceived, target, 0)) {
+            bool ran = false;
+            {
+                const auto counted = interpreter->countedScope();
+                scriptVariable(u"ocr_accept", true)->setInt(1);
+                scriptVariable(u"ocr_data", true)->setString(data);
+                scriptVariable(u"ocr_url", true)->setString(url);
+                ran = runHook(u"onCookieReceived", &hookIndexCookieReceived, target, 0);
+            }
+            if (ran) {
                 if (readHookResult(u"ocr_accept") == 0)
                     return;
                 VariableStore *newData = scriptVariable(u"ocr_data", false);
