@@ -244,6 +244,10 @@ public:
     // A cookie the client received, through onCookieReceived.
     void storeReceivedCookie(HttpTransfer &client, BatchWizTargetClass *target,
                              std::u16string_view cookie);
+    // Runs a cookie hook with its inputs prefix_accept = 1, prefix_data and prefix_url set;
+    // false when it did not run to its end. Under interpreterLock.
+    bool runCookieHook(const char16_t *name, int32_t *cachedIndex, std::u16string_view prefix,
+                       const StrStoreW &data, const StrStoreW &url, BatchWizTargetClass *target);
     // A fresh client in a slot below limit, waiting while limit requests run; null without
     // a pool.
     HttpTransfer *acquireHttpSlot(uint32_t limit);
