@@ -12,7 +12,8 @@
 // past the limit is refused (operator new throws std::bad_alloc, qvMalloc returns null)
 // and marks the budget as refused. Blocks that other threads free, or that are freed
 // while no scope lives, are not counted: a budget is for work whose memory stays with it,
-// such as a script engine's values.
+// such as a script engine's values, and whoever writes into that memory from outside
+// counts the writes in a scope of its own (one that refuses nothing) so both sides agree.
 class AllocationBudget
 {
 public:
