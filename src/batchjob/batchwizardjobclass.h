@@ -244,6 +244,10 @@ public:
     // A cookie the client received, through onCookieReceived.
     void storeReceivedCookie(HttpTransfer &client, BatchWizTargetClass *target,
                              std::u16string_view cookie);
+    // Runs a cookie hook with its inputs prefix_accept = 1, prefix_data and prefix_url set;
+    // false when it did not run to its end. Under interpreterLock.
+    bool runCookieHook(const char16_t *name, int32_t *cachedIndex, std::u16string_view prefix,
+                       const StrStoreW &data, const StrStoreW &url, BatchWizTargetClass *target);
     // A fresh client in a slot below limit, waiting while limit requests run; null without
     // a pool.
     HttpTransfer *acquireHttpSlot(uint32_t limit);
@@ -714,6 +718,8 @@ public:
     void reportUserFunctionError(const char16_t *name, const ErrorStoreW &record);
     // The link filter with hook onLinkCanLinkCheck; an accepted link gets its filter bit.
     bool canLinkCheck(EditorLinkStore_Main &link);
+    // Gives the link what onLinkCanLinkCheck left in $olclc and leaves the variable undefined.
+    void takeLinkVariables(EditorLinkStore_Main &link);
     // _JOB's element (a dotted path such as "report.filename") = text; made when missing.
     void setJobVariable(std::u16string_view element, std::u16string_view text);
     // The text of _JOB's element (a number's text form); false when it is absent.

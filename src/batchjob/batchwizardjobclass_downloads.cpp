@@ -19,6 +19,7 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
+#include "script/interpreterw.h"
 #include "script/variablestore.h"
 
 #include <QEventLoop>
@@ -566,18 +567,15 @@ void BatchWizardJobClass::prepareRequestCookies(HttpTransfer &client, BatchWizTa
             header.setString(cookies);
             if (functionsLoaded.load()) {
                 std::lock_guard lock(interpreterLock);
-                if (hookDefined(u"onCookieSending", &hookIndexCookieSending)) {
-                    scriptVariable(u"ocs_accept", true)->setInt(1);
-                    scriptVariable(u"ocs_data", true)->setString(header);
-                    scriptVariable(u"ocs_url", true)->setString(url);
-                    if (runHook(u"onCookieSending", &hookIndexCookieSending, target, 0)) {
-                        if (readHookResult(u"ocs_accept") != 0) {
-                            VariableStore *data = scriptVariable(u"ocs_data", false);
-                            header = data != nullptr && !data->isUndefined() ? data->getText()
-                                                                             : StrStoreW();
-                        } else {
-                            header.setString(u"");
-                        }
+                if (hookDefined(u"onCookieSending", &hookIndexCookieSending) &&
+                    runCookieHook(u"onCookieSending", &hookIndexCookieSending, u"ocs", header, url,
+                                  target)) {
+                    if (readHookResult(u"ocs_accept") != 0) {
+                        VariableStore *data = scriptVariable(u"ocs_data", false);
+                        header =
+                            data != nullptr && !data->isUndefined() ? data->getText() : StrStoreW();
+                    } else {
+                        header.setString(u"");
                     }
                 }
             }
@@ -602,22 +600,32 @@ void BatchWizardJobClass::storeReceivedCookie(HttpTransfer &client, BatchWizTarg
     StrStoreW data(cookie);
     if (functionsLoaded.load()) {
         std::lock_guard lock(interpreterLock);
-        if (hookDefined(u"onCookieReceived", &hookIndexCookieReceived)) {
-            scriptVariable(u"ocr_accept", true)->setInt(1);
-            scriptVariable(u"ocr_data", true)->setString(data);
-            scriptVariable(u"ocr_url", true)->setString(url);
-            if (runHook(u"onCookieReceived", &hookIndexCookieReceived, target, 0)) {
-                if (readHookResult(u"ocr_accept") == 0)
-                    return;
-                VariableStore *newData = scriptVariable(u"ocr_data", false);
-                VariableStore *newUrl = scriptVariable(u"ocr_url", false);
-                data = newData != nullptr ? newData->getText() : StrStoreW();
-                url = newUrl != nullptr ? newUrl->getText() : StrStoreW();
-            }
+        if (hookDefined(u"onCookieReceived", &hookIndexCookieReceived) &&
+            runCookieHook(u"onCookieReceived", &hookIndexCookieReceived, u"ocr", data, url,
+                          target)) {
+            if (readHookResult(u"ocr_accept") == 0)
+                return;
+            VariableStore *newData = scriptVariable(u"ocr_data", false);
+            VariableStore *newUrl = scriptVariable(u"ocr_url", false);
+            data = newData != nullptr ? newData->getText() : StrStoreW();
+            url = newUrl != nullptr ? newUrl->getText() : StrStoreW();
         }
     }
     if (vyxFn.VyxSetCookie != nullptr)
         vyxFn.VyxSetCookie(data.getString(), url.getString());
+}
+
+bool BatchWizardJobClass::runCookieHook(const char16_t *name, int32_t *cachedIndex,
+                                        std::u16string_view prefix, const StrStoreW &data,
+                                        const StrStoreW &url, BatchWizTargetClass *target)
+{
+    // The inputs are the scripts' from here on; what the caller reads out after is its own.
+    const auto counted = interpreter->countedScope();
+    const std::u16string stem(prefix);
+    scriptVariable(stem + u"_accept", true)->setInt(1);
+    scriptVariable(stem + u"_data", true)->setString(data);
+    scriptVariable(stem + u"_url", true)->setString(url);
+    return runHook(name, cachedIndex, target, 0);
 }
 
 // Credentials.

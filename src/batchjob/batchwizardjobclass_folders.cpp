@@ -9,6 +9,7 @@
 #include "platform/fileservices.h"
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
+#include "script/interpreterw.h"
 #include "script/variablestore.h"
 
 #include <dirent.h>
@@ -115,9 +116,12 @@ void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrSt
     std::lock_guard lock(interpreterLock);
     if (!hookDefined(u"onTargetExpandFolder", &hookIndexTargetExpandFolder))
         return;
-    scriptVariable(u"otef_folder", true)->setString(path);
-    if (!runHook(u"onTargetExpandFolder", &hookIndexTargetExpandFolder, &folder, 0))
-        return;
+    {
+        const auto counted = interpreter->countedScope();
+        scriptVariable(u"otef_folder", true)->setString(path);
+        if (!runHook(u"onTargetExpandFolder", &hookIndexTargetExpandFolder, &folder, 0))
+            return;
+    }
     // The folder the script leaves: a string's text or a number's; none empties the path.
     path.setString(u"");
     if (VariableStore *value = scriptVariable(u"otef_folder", false)) {

@@ -66,6 +66,7 @@ void BatchWizardJobClass::initScripting()
     if (runFlags != nullptr)
         interpreter->setStopRequest(runFlags, kRunStop);
     std::lock_guard lock(interpreterLock);
+    const auto counted = interpreter->countedScope();
     VariableStore *job = scriptVariable(kJobVariable, true);
     job->setType(VariableStore::kArray);
     // "linkcheck" stays undefined until a script or the main phase sets it.
@@ -117,6 +118,7 @@ void BatchWizardJobClass::setVariableElement(std::u16string_view variable,
                                              std::u16string_view element, std::u16string_view text)
 {
     std::lock_guard lock(interpreterLock);
+    const auto counted = interpreter->countedScope();
     VariableStore *container = scriptVariable(variable, true);
     if (const std::shared_ptr<VariableStore> value = elementAt(*container, element, true))
         value->setString(text);
@@ -125,6 +127,7 @@ void BatchWizardJobClass::setVariableElement(std::u16string_view variable,
 void BatchWizardJobClass::setLinkCheck(int32_t value)
 {
     std::lock_guard lock(interpreterLock);
+    const auto counted = interpreter->countedScope();
     VariableStore *job = scriptVariable(kJobVariable, true);
     if (const std::shared_ptr<VariableStore> element = elementAt(*job, u"linkcheck", true))
         element->setInt(value);
@@ -206,6 +209,8 @@ bool BatchWizardJobClass::runHook(const char16_t *name, int32_t *cachedIndex,
 {
     if (!hookDefined(name, cachedIndex))
         return false;
+    // The record and the result are written by the scripts: counted as theirs throughout.
+    const auto counted = interpreter->countedScope();
     hookError->clear();
     if (!(flags & kHookKeepTarget))
         hookTarget = target;
@@ -269,6 +274,7 @@ bool BatchWizardJobClass::canAddTarget(const StrStoreW &text)
     std::lock_guard lock(interpreterLock);
     if (!hookDefined(u"onTargetCanAdd", &hookIndexTargetCanAdd))
         return decision;
+    const auto counted = interpreter->countedScope();
     scriptVariable(u"otca_target", true)->setString(text);
     scriptVariable(u"otca_add", true)->setInt(decision ? 1 : 0);
     if (runHook(u"onTargetCanAdd", &hookIndexTargetCanAdd, nullptr, 0))
@@ -295,26 +301,45 @@ bool BatchWizardJobClass::canLinkCheck(EditorLinkStore_Main &link)
     if (functionsLoaded.load()) {
         std::lock_guard lock(interpreterLock);
         if (hookDefined(u"onLinkCanLinkCheck", &hookIndexLinkCanLinkCheck)) {
-            if (VariableStore *values = scriptVariable(u"olclc", false);
-                values != nullptr && !values->isUndefined())
-                values->setType(VariableStore::kUndefined);
-            scriptVariable(u"olclc_link", true)->setString(link.url);
-            scriptVariable(u"olclc_check", true)->setInt(decision ? 1 : 0);
-            if (runHook(u"onLinkCanLinkCheck", &hookIndexLinkCanLinkCheck, nullptr, 0)) {
+            bool ran = false;
+            {
+                const auto counted = interpreter->countedScope();
+                if (VariableStore *values = scriptVariable(u"olclc", false);
+                    values != nullptr && !values->isUndefined())
+                    values->setType(VariableStore::kUndefined);
+                scriptVariable(u"olclc_link", true)->setString(link.url);
+                scriptVariable(u"olclc_check", true)->setInt(decision ? 1 : 0);
+                ran = runHook(u"onLinkCanLinkCheck", &hookIndexLinkCanLinkCheck, nullptr, 0);
+            }
+            if (ran) {
                 decision = readHookResult(u"olclc_check") != 0;
-                if (decision) {
-                    VariableStore *values = scriptVariable(u"olclc", false);
-                    if (values != nullptr && values->isArray())
-                        link.setVariables(values); // leaves the variable undefined
-                    else
-                        link.setVariables(nullptr);
-                }
+                if (decision)
+                    takeLinkVariables(link);
             }
         }
     }
     if (decision)
         link.flags |= EditorLinkStore_Main::kAcceptedByFilter;
     return decision;
+}
+
+void BatchWizardJobClass::takeLinkVariables(EditorLinkStore_Main &link)
+{
+    VariableStore *values = scriptVariable(u"olclc", false);
+    if (values == nullptr || !values->isArray()) {
+        link.setVariables(nullptr);
+        return;
+    }
+    // The link gets a copy the scripts' count never had; the scripts' value goes from the
+    // count as it is freed. Handing the value itself over would leave it counted for good.
+    try {
+        VariableStore copy(*values);
+        link.setVariables(&copy);
+    } catch (const ScriptNestingError &) {
+        link.setVariables(nullptr); // deeper than any value a script can build
+    }
+    const auto counted = interpreter->countedScope();
+    values->setType(VariableStore::kUndefined);
 }
 
 void BatchWizardJobClass::openFilesInEditor()

@@ -8,6 +8,7 @@
 #include "model/editorlinkstore.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
+#include "script/interpreterw.h"
 #include "script/variablestore.h"
 
 #include <string>
@@ -177,6 +178,7 @@ bool BatchWizardJobClass::userAddsLinkToReport(BatchWizTargetClass &target,
 {
     // The inputs, the call and the result are one exchange: no other hook may come between.
     std::lock_guard lock(interpreterLock);
+    const auto counted = interpreter->countedScope();
     scriptVariable(u"olra_add", true)->setInt(1);
     // A text the link lacks keeps the variable's earlier value.
     if (link.checkComment != nullptr)

@@ -14,6 +14,7 @@
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
+#include "script/interpreterw.h"
 #include "script/variablestore.h"
 
 #include <fcntl.h>
@@ -892,6 +893,7 @@ void BatchWizardJobClass::openReport()
         std::lock_guard lock(interpreterLock);
         int32_t index = kHookNotLookedUp; // looked up on every call
         if (hookDefined(u"onBeforeReportOpen", &index)) {
+            const auto counted = interpreter->countedScope();
             scriptVariable(u"obro_open", true)->setInt(open ? 1 : 0);
             // Every definition runs, in file order; the last value decides.
             if (runHook(u"onBeforeReportOpen", nullptr, nullptr, kHookOncePerRun))

@@ -13,6 +13,7 @@ namespace {
 // Scopes alive in the process: while there are none, the allocators read nothing else.
 std::atomic<int> g_scopes{0};
 thread_local AllocationBudget *t_budget = nullptr;
+thread_local bool t_refuses = true; // the innermost scope refuses blocks past the limit
 
 inline AllocationBudget *activeBudget()
 {
@@ -21,15 +22,18 @@ inline AllocationBudget *activeBudget()
 
 } // namespace
 
-AllocationBudget::Scope::Scope(AllocationBudget &budget) : m_previous(t_budget)
+AllocationBudget::Scope::Scope(AllocationBudget &budget, Refusal refusal)
+    : m_previous(t_budget), m_previousRefuses(t_refuses)
 {
     g_scopes.fetch_add(1, std::memory_order_relaxed);
     t_budget = &budget;
+    t_refuses = refusal == Refusal::On;
 }
 
 AllocationBudget::Scope::~Scope()
 {
     t_budget = m_previous;
+    t_refuses = m_previousRefuses;
     g_scopes.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -50,7 +54,7 @@ AllocationBudget *AllocationBudget::current()
 
 bool AllocationBudget::mayTake(size_t bytes, size_t replaced)
 {
-    if (m_limit == 0)
+    if (m_limit == 0 || !t_refuses)
         return true;
     const int64_t after = m_held - static_cast<int64_t>(replaced) + static_cast<int64_t>(bytes);
     if (bytes > m_limit || after > static_cast<int64_t>(m_limit)) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/addresssanitizer.h"
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,10 +12,19 @@
 // past the limit is refused (operator new throws std::bad_alloc, qvMalloc returns null)
 // and marks the budget as refused. Blocks that other threads free, or that are freed
 // while no scope lives, are not counted: a budget is for work whose memory stays with it,
-// such as a script engine's values.
+// such as a script engine's values, and whoever writes into that memory from outside
+// counts the writes in a scope of its own (one that refuses nothing) so both sides agree.
 class AllocationBudget
 {
 public:
+    // Whether operator new counts (the sanitizers replace it with their own); qvMalloc and
+    // qvRealloc always do.
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
+    static constexpr bool kCountsOperatorNew = false;
+#else
+    static constexpr bool kCountsOperatorNew = true;
+#endif
+
     AllocationBudget() = default;
     AllocationBudget(const AllocationBudget &) = delete;
     AllocationBudget &operator=(const AllocationBudget &) = delete;
@@ -29,18 +41,26 @@ public:
     bool systemShort() const { return m_systemShort; }
     void clearSystemShort() { m_systemShort = false; }
 
+    // Whether a scope refuses blocks past the limit.
+    enum class Refusal {
+        On,
+        Off, // counts only: for what the owner of the work puts into its values, which has to
+             // go in; the work's next block past the limit is refused
+    };
+
     // Counts this thread's blocks against the budget while it lives; scopes nest, the
     // innermost counts.
     class Scope
     {
     public:
-        explicit Scope(AllocationBudget &budget);
+        explicit Scope(AllocationBudget &budget, Refusal refusal = Refusal::On);
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
         ~Scope();
 
     private:
         AllocationBudget *m_previous;
+        bool m_previousRefuses;
     };
 
     // Counts nothing while it lives: for blocks a budgeted piece of work makes for
@@ -64,7 +84,12 @@ public:
     // `replaced` usable bytes); false marks the budget refused.
     bool mayTake(size_t bytes, size_t replaced = 0);
     void taken(size_t usableBytes) { m_held += static_cast<int64_t>(usableBytes); }
-    void given(size_t usableBytes) { m_held -= static_cast<int64_t>(usableBytes); }
+    // A block taken where no scope counted it and freed in one would take the count below
+    // anything held: it stops at nothing.
+    void given(size_t usableBytes)
+    {
+        m_held = std::max<int64_t>(0, m_held - static_cast<int64_t>(usableBytes));
+    }
     void failed() { m_systemShort = true; }
 
 private:

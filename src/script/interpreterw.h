@@ -95,6 +95,14 @@ public:
     size_t getMemoryLimit() const { return m_memory.limit(); }
     // What the scripts hold by that count, in bytes.
     int64_t getMemoryHeld() const { return m_memory.held(); }
+    // Counts, while it lives, what the host puts into and takes out of the scripts' variables
+    // as the scripts' memory, refusing nothing: held over the host's writes and reads of
+    // them and the call between, so what a script frees of it later comes off a count that
+    // had it. The host's own copies of what it reads out are made after it ends.
+    AllocationBudget::Scope countedScope()
+    {
+        return AllocationBudget::Scope(m_memory, AllocationBudget::Refusal::Off);
+    }
     // Frees what every variable but the one named keep and every idle temporary
     // hold, when memory ran out: the rest of the run needs it more than the scripts.
     void giveBackMemory(std::u16string_view keep);
@@ -567,6 +575,7 @@ private:
     uint32_t m_stopMask = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     AllocationBudget m_memory; // what the scripts' values hold, counted during calls
+    int m_countedCalls = 0;    // calls from the host running under m_memory's limit
     uint32_t m_flags = 0;
     int m_depth = 0;                         // nested evaluations on this interpreter
     const char *m_stackLimit = nullptr;      // lowest frame address allowed; null: unknown

@@ -91,7 +91,7 @@ int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, co
                                   int first, uint32_t flags)
 {
     // A call from a script runs within its caller's count.
-    if (AllocationBudget::current() == &m_memory)
+    if (m_countedCalls > 0)
         return runUserFunctionDefinitions(result, errors, name, first, flags);
     return runCountedUserFunction(result, errors, name, first, flags);
 }
@@ -99,6 +99,7 @@ int InterpreterW::runUserFunction(VariableStore &result, ErrorStoreW &errors, co
 int InterpreterW::runCountedUserFunction(VariableStore &result, ErrorStoreW &errors,
                                          const StrStoreW &name, int first, uint32_t flags)
 {
+    const CountedLevel call(m_countedCalls);
     int ran = kRan;
     bool outOfMemory = false;
     {

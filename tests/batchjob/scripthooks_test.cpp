@@ -2,6 +2,8 @@
 
 #include "foundation/errorstorew.h"
 #include "model/editorlinkstore.h"
+#include "platform/allocationbudget.h"
+#include "script/interpreterw.h"
 #include "script/scriptguards.h"
 #include "webserver/testwebserver.h"
 
@@ -374,4 +376,47 @@ TEST_F(ScriptedRun, AScriptMovesTheReportOnlyWhenItMayWriteFiles)
                                  "the report stays at \"" + m_folder.file("report.html") + "\""),
                   allowed ? 0u : 1u);
     }
+}
+
+// What the run writes into the hooks' variables is the scripts' memory, and what it takes out
+// is no longer: a hook that drops a large input, or hands a large value on with the link,
+// leaves the count where it was, so the limit neither fades nor closes in over a long run.
+TEST_F(ScriptedRun, HookInputsAndOutputsKeepTheMemoryCountSteady)
+{
+    if (!AllocationBudget::kCountsOperatorNew)
+        GTEST_SKIP() << "the sanitizers' allocator replaces the counting operator new";
+    m_folder.write("p/a.html", kCleanPage);
+    // $big: a string of a million characters (2 MB).
+    useFunctions(
+        "function onFunctionsLoad() {\n"
+        "  $big = \"0123456789abcdef\"; $i = 0; while ($i < 16) { $big = $big + $big; $i++; }\n"
+        "}\n"
+        "function onTargetCanAdd() { unDefine(\"otca_target\"); }\n"
+        "function onLinkCanLinkCheck() { $olclc.useragent = \"Agent/1\"; $olclc.data = $big; }\n");
+    // Far below the 80 MB that 40 links would pile up if what they take out stayed counted.
+    constexpr size_t kLimit = size_t(32) << 20;
+    constexpr int kCalls = 40;
+    constexpr int64_t kSlack = int64_t(1) << 20;
+    Job::TargetList list;
+    addFolder(list, m_folder.file("p"));
+    LogLines log;
+    runScripted(list, log, Job::kDefaultHookTimeLimit, [&](Job &job) {
+        job.hookMemoryLimit = kLimit;
+        const int64_t start = job.interpreter->getMemoryHeld();
+        EXPECT_GT(start, 2 << 20) << "$big is counted";
+        int withValues = 0;
+        for (int i = 0; i < kCalls; ++i) {
+            EditorLinkStore_Main link;
+            link.url.setString(u"http://example.test/a.html");
+            EXPECT_TRUE(job.canLinkCheck(link));
+            withValues += link.getUserAgent() != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ(withValues, kCalls) << "every call of the hook ran to its end";
+        EXPECT_FALSE(job.hookError->hasError()) << utf16ToUtf8(job.hookError->getText().view());
+        EXPECT_NEAR(job.interpreter->getMemoryHeld(), start, kSlack) << "values the links took";
+        const StrStoreW path(std::u16string(size_t(1) << 20, u'x'));
+        for (int i = 0; i < kCalls; ++i)
+            EXPECT_TRUE(job.canAddTarget(path));
+        EXPECT_NEAR(job.interpreter->getMemoryHeld(), start, kSlack) << "inputs the hook dropped";
+    });
 }

@@ -560,6 +560,48 @@ TEST(InterpreterW, MemoryLimitStopsTheCallAndGivesItsMemoryBack)
     }
 }
 
+// What the host writes into the scripts' variables within countedScope is the scripts': a
+// script that drops it takes off what was counted, a write past the limit goes in and the
+// script's next block is refused, and a call made within the scope still stops at the limit
+// with the script error.
+TEST(InterpreterW, HostWritesInTheCountedScopeCountAsTheScripts)
+{
+    if (!AllocationBudget::kCountsOperatorNew)
+        GTEST_SKIP() << "the sanitizers' allocator replaces the counting operator new";
+    ScriptFixture script("function drop() { unDefine('input'); }\n"
+                         "function grow() { $a = 'x'; while (1) { $a = $a + $a; } }\n"
+                         "function release() { unDefine('a'); $x = 1; }\n");
+    constexpr size_t kLimit = size_t(16) << 20;
+    script.interpreter.setMemoryLimit(kLimit);
+    script.interpreter.setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    script.run(u"release");
+    const int64_t start = script.interpreter.getMemoryHeld();
+    auto write = [&](size_t characters) {
+        const std::u16string text(characters, u'x');
+        const auto counted = script.interpreter.countedScope();
+        script.interpreter.getGlobals().findOrCreateSymbol(u"input", 5)->setString(text);
+    };
+    for (int i = 0; i < 10; ++i) {
+        write(size_t(4) << 20); // 8 MB
+        const auto counted = script.interpreter.countedScope();
+        script.run(u"drop");
+        EXPECT_FALSE(script.errors.hasError()) << scripttest::ascii(script.errors.getText().view());
+    }
+    EXPECT_NEAR(script.interpreter.getMemoryHeld(), start, 64 << 10);
+    write(size_t(10) << 20); // 20 MB: past the limit, and in
+    EXPECT_GT(script.interpreter.getMemoryHeld(), int64_t(kLimit));
+    {
+        const auto counted = script.interpreter.countedScope();
+        script.run(u"grow");
+    }
+    EXPECT_EQ(script.errors.getCode(), ScriptGuards::kMemoryLimitCode)
+        << scripttest::ascii(script.errors.getText().view());
+    script.run(u"drop");
+    script.run(u"release");
+    EXPECT_FALSE(script.errors.hasError()) << scripttest::ascii(script.errors.getText().view());
+    EXPECT_NEAR(script.interpreter.getMemoryHeld(), start, 64 << 10);
+}
+
 namespace {
 
 
