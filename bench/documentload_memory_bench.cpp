@@ -33,23 +33,6 @@ namespace {
 
 constexpr size_t kFileBytes = 200 * 1000 * 1000;
 
-// A "VmRSS" or "VmHWM" line of /proc/self/status in bytes (the peak starts afresh with the
-// program, unlike getrusage's).
-long statusBytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    long kilobytes = 0;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            kilobytes = std::strtol(line + length + 1, nullptr, 10);
-    }
-    std::fclose(status);
-    return kilobytes * 1024L;
-}
 
 // One load in this process; prints "seconds peak-bytes-above-the-start characters".
 int runSide(const std::string &kind, const std::string &file)
@@ -63,7 +46,7 @@ int runSide(const std::string &kind, const std::string &file)
         document = std::make_unique<SciEditDocument>();
     else
         document = std::make_unique<MemoryEditDocument>();
-    const long baseline = statusBytes("VmRSS");
+    const long baseline = bench::statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     StrStoreW error;
     if (loadDocumentFromFile(StrStoreW(std::u16string_view(utf8ToUtf16(file))), document.get(),
@@ -71,7 +54,7 @@ int runSide(const std::string &kind, const std::string &file)
         return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%f %ld %d\n", seconds, statusBytes("VmHWM") - baseline, document->charCount());
+    std::printf("%f %ld %d\n", seconds, bench::statusBytes("VmHWM") - baseline, document->charCount());
     return 0;
 }
 

@@ -75,24 +75,6 @@ std::string generatedHtml()
     return html;
 }
 
-// A "VmRSS" or "VmHWM" line of /proc/self/status, in bytes: the resident memory now and its
-// peak, which starts afresh with the program (unlike getrusage's, which a spawned program
-// inherits from its parent).
-long statusBytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    long kilobytes = 0;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            kilobytes = std::strtol(line + length + 1, nullptr, 10);
-    }
-    std::fclose(status);
-    return kilobytes * 1024L;
-}
 
 double processSeconds()
 {
@@ -143,7 +125,7 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
     char name[] = "editor_bench";
     char *argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    const long baseline = statusBytes("VmRSS");
+    const long baseline = bench::statusBytes("VmRSS");
     const QsciScintilla::WrapMode wrapMode = wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
     SideResult result;
     auto start = Clock::now();
@@ -243,7 +225,7 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         scrollToEndAndPaint(*shown);
         result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    result.peakBytes = statusBytes("VmHWM") - baseline;
+    result.peakBytes = bench::statusBytes("VmHWM") - baseline;
     std::printf("%f %f %f %f %ld %f\n", result.openSeconds, result.endSeconds,
                 result.settleSeconds, result.idleProcessorSeconds, result.peakBytes,
                 result.longestStallSeconds);

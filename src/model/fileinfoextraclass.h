@@ -5,6 +5,7 @@
 #include "foundation/strstorew.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 class AddNewFileTabParmClass;
@@ -76,6 +77,10 @@ public:
     // Reads the block that starts at line first (the line after "<FIEC>"); *next becomes the
     // index after "</FIEC>". Null, *next untouched, when the block does not end.
     static fileinfoextraclass *LoadFromText(const FileStoreW &lines, int first, int *next);
+    // The same from lines handed over one at a time, from the one after "<FIEC>" (nextLine
+    // gives false past the last): the lines are taken up to "</FIEC>"; null when it is missing.
+    static fileinfoextraclass *
+    LoadFromText(const std::function<bool(std::u16string_view &)> &nextLine);
     // Writes the settings as attributes of a "fiec" element; 0.
     int StoreToNode(QvNodeClassW &node) const;
     // A record from a "fiec" element; null for a null node.

@@ -427,6 +427,119 @@ TEST(TargetListFile, ThousandTargetsRoundTripByteForByte)
     EXPECT_EQ(readBytes(first), readBytes(second));
 }
 
+// Each target kept a copy of the element it was read from, which cost more than the target
+// itself; a copy is kept only where saving the target alone would not write the element again
+// as it is, and a list round-trips byte for byte either way.
+TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        std::string element;
+        bool kept;
+    };
+    const std::string url = "http://example.com/a.html";
+    const std::string request = "  <fiec flags=\"0\" url=\"" + url + "\" />\n";
+    const Case cases[] = {
+        {"file as written", " <target flags=\"1069547537\" target=\"/s/a.html\" />\n", false},
+        {"all settings as written",
+         " <target flags=\"1069547665\" target=\"/s/d\" dayslimit=\"2.5\" fllimitto=\"/s/\" "
+         "flextensions=\"html\" flextnofollow=\"zip\" flmimetypes=\"text/html\" "
+         "fldepthlimit=\"2\" />\n",
+         false},
+        {"address with its request as written",
+         " <target flags=\"1069547540\" target=\"" + url + "\">\n" + request + " </target>\n",
+         false},
+        {"unknown attribute",
+         " <target flags=\"1069547537\" target=\"/s/a.html\" colour=\"red\" />\n", true},
+        {"counts of an earlier version",
+         " <target errors=\"3\" warnings=\"1\" flags=\"1069547537\" target=\"/s/a.html\" />\n",
+         true},
+        {"another attribute order", " <target target=\"/s/a.html\" flags=\"1069547537\" />\n",
+         true},
+        {"a setting saving leaves out",
+         " <target flags=\"1069547537\" target=\"/s/a.html\" dayslimit=\"0\" />\n", true},
+        {"unknown child",
+         " <target flags=\"1069547537\" target=\"/s/a.html\">\n  <note>kept</note>\n </target>\n",
+         true},
+        {"unknown request attribute",
+         " <target flags=\"1069547540\" target=\"" + url + "\">\n  <fiec flags=\"0\" url=\"" +
+             url + "\" proxy=\"p\" />\n </target>\n",
+         true},
+        {"request on the target's line",
+         " <target flags=\"1069547540\" target=\"" + url + "\"><fiec flags=\"0\" url=\"" + url +
+             "\" /></target>\n",
+         true},
+        {"address without its request", " <target flags=\"1069547540\" target=\"" + url + "\" />\n",
+         true},
+    };
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist version=\"8\">\n"
+        " <options />\n";
+    const std::string tail = "</vyxbatchwizardtargetlist>\n";
+    TempFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = head + c.element + tail;
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("in.lst", input)), 0) << open.error();
+        ASSERT_EQ(open.list.getInArray(), 1u);
+        ASSERT_NE(open.list[0]->displayData, nullptr);
+        EXPECT_EQ(open.list[0]->displayData->keptElement != nullptr, c.kept);
+        ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(),
+                                      pathOf(folder.file("out.lst")), nullptr),
+                  0);
+        const std::string saved = readBytes(folder.file("out.lst"));
+        if (!c.kept) {
+            EXPECT_EQ(saved, input);
+        }
+        // What a copy keeps is written again, and a saved list reads and saves as it is.
+        for (const char *unknown : {"colour=\"red\"", "errors=\"3\"", "<note>kept</note>",
+                                    "proxy=\"p\""}) {
+            EXPECT_EQ(saved.find(unknown) != std::string::npos,
+                      input.find(unknown) != std::string::npos)
+                << unknown << "\n" << saved;
+        }
+        OpenList again;
+        ASSERT_EQ(again.parse(folder.file("out.lst")), 0) << again.error();
+        ASSERT_EQ(saveTargetListAsXml(again.list, again.options.get(),
+                                      pathOf(folder.file("again.lst")), nullptr),
+                  0);
+        EXPECT_EQ(readBytes(folder.file("again.lst")), saved);
+    }
+
+    // A long list with a few such elements among many written ones keeps copies of those
+    // few only, and once saved (in list order) reads and saves as it is.
+    std::string list = head;
+    for (int i = 0; i < 300; ++i) {
+        const std::string number = std::to_string(i);
+        list += i % 50 == 7 ? " <target flags=\"1069547537\" target=\"/s/" + number +
+                                  ".html\" colour=\"red\" />\n"
+                            : " <target flags=\"1069547540\" target=\"http://example.com/" +
+                                  number + "\">\n  <fiec flags=\"0\" url=\"http://example.com/" +
+                                  number + "\" />\n </target>\n";
+    }
+    list += tail;
+    auto keptCopies = [](const TargetList &targets) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < targets.getInArray(); ++i)
+            count += targets[i]->displayData->keptElement != nullptr ? 1 : 0;
+        return count;
+    };
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("long.lst", list)), 0) << open.error();
+    ASSERT_EQ(open.list.getInArray(), 300u);
+    EXPECT_EQ(keptCopies(open.list), 6u);
+    const std::string first = folder.file("long-out.lst");
+    ASSERT_EQ(saveTargetListAsXml(open.list, nullptr, pathOf(first), nullptr), 0);
+    OpenList reread;
+    ASSERT_EQ(reread.parse(first), 0) << reread.error();
+    EXPECT_EQ(keptCopies(reread.list), 6u);
+    const std::string second = folder.file("long-again.lst");
+    ASSERT_EQ(saveTargetListAsXml(reread.list, nullptr, pathOf(second), nullptr), 0);
+    EXPECT_EQ(readBytes(second), readBytes(first));
+}
+
 TEST(TargetListFile, SaveAsksBeforeOverwritingAnotherFile)
 {
     TempFolder folder;
