@@ -24,6 +24,10 @@ Sample measure(const std::function<void()> &work);
 Sample runProgram(const std::vector<std::string> &arguments, const std::string &outputPath,
                   bool &ok);
 
+// Runs this program again with the arguments (after its name) and its output sent to
+// outputPath, in a process of its own started afresh; true when it ends with status 0.
+bool runSelf(const std::vector<std::string> &arguments, const std::string &outputPath);
+
 // A "VmRSS" or "VmHWM" line of /proc/self/status, in bytes: the resident memory now and its
 // peak, which starts afresh with the program (unlike getrusage's, which a spawned program
 // inherits from its parent).

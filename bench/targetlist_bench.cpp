@@ -14,16 +14,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <malloc.h>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -142,23 +137,12 @@ bool spawnMeasure(const std::string &smallPath, const std::string &largePath,
                   MemoryFigures &figures)
 {
     const std::string output = largePath + ".out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string self = "/proc/self/exe", mode = "memory", small = smallPath, large = largePath;
-    char *argv[] = {self.data(), mode.data(), small.data(), large.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (!bench::runSelf({"memory", smallPath, largePath}, output))
         return false;
     FILE *in = std::fopen(output.c_str(), "r");
-    const bool read = in != nullptr &&
-                      std::fscanf(in, "%lf %ld %ld %ld", &figures.seconds, &figures.peakBytes,
-                                  &figures.keptBytes, &figures.targets) == 4;
+    const bool read =
+        in != nullptr && std::fscanf(in, "%lf %ld %ld %ld", &figures.seconds, &figures.peakBytes,
+                                     &figures.keptBytes, &figures.targets) == 4;
     if (in != nullptr)
         std::fclose(in);
     std::remove(output.c_str());

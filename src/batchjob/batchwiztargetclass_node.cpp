@@ -60,8 +60,8 @@ bool sameChildLayout(const QvNodeClassW &element, const QvNodeClassW &written)
     for (uint32_t i = 0; i < written.childCount(); ++i) {
         const QvNodeClassW *child = element.child(2 * i + 1);
         const QvNodeClassW *fresh = written.child(i);
-        if (!isLayoutText(element.child(2 * i), u"\n  ") || child == nullptr ||
-            fresh == nullptr || child->childCount() != 0 || fresh->childCount() != 0 ||
+        if (!isLayoutText(element.child(2 * i), u"\n  ") || child == nullptr || fresh == nullptr ||
+            child->childCount() != 0 || fresh->childCount() != 0 ||
             !sameAttributeNames(*child, *fresh))
             return false;
     }

@@ -446,8 +446,8 @@ int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorS
     }
 }
 
-int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &path,
-                   BatchHost *host, ErrorStoreW *errors)
+int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &path, BatchHost *host,
+                   ErrorStoreW *errors)
 {
     if (host != nullptr) {
         BatchMessage message;

@@ -463,8 +463,8 @@ TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs
          " <target flags=\"1069547537\" target=\"/s/a.html\">\n  <note>kept</note>\n </target>\n",
          true},
         {"unknown request attribute",
-         " <target flags=\"1069547540\" target=\"" + url + "\">\n  <fiec flags=\"0\" url=\"" +
-             url + "\" proxy=\"p\" />\n </target>\n",
+         " <target flags=\"1069547540\" target=\"" + url + "\">\n  <fiec flags=\"0\" url=\"" + url +
+             "\" proxy=\"p\" />\n </target>\n",
          true},
         {"request on the target's line",
          " <target flags=\"1069547540\" target=\"" + url + "\"><fiec flags=\"0\" url=\"" + url +
@@ -486,19 +486,20 @@ TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs
         ASSERT_EQ(open.list.getInArray(), 1u);
         ASSERT_NE(open.list[0]->displayData, nullptr);
         EXPECT_EQ(open.list[0]->displayData->keptElement != nullptr, c.kept);
-        ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(),
-                                      pathOf(folder.file("out.lst")), nullptr),
+        ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
+                                      nullptr),
                   0);
         const std::string saved = readBytes(folder.file("out.lst"));
         if (!c.kept) {
             EXPECT_EQ(saved, input);
         }
         // What a copy keeps is written again, and a saved list reads and saves as it is.
-        for (const char *unknown : {"colour=\"red\"", "errors=\"3\"", "<note>kept</note>",
-                                    "proxy=\"p\""}) {
+        for (const char *unknown :
+             {"colour=\"red\"", "errors=\"3\"", "<note>kept</note>", "proxy=\"p\""}) {
             EXPECT_EQ(saved.find(unknown) != std::string::npos,
                       input.find(unknown) != std::string::npos)
-                << unknown << "\n" << saved;
+                << unknown << "\n"
+                << saved;
         }
         OpenList again;
         ASSERT_EQ(again.parse(folder.file("out.lst")), 0) << again.error();
