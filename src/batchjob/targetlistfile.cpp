@@ -37,15 +37,6 @@ constexpr std::u16string_view kTextHeader = u"<VYXBATCHWIZARDTARGETLIST>";
 constexpr std::u16string_view kTextEnd = u"</VYXBATCHWIZARDTARGETLIST>";
 constexpr int kWrittenVersion = 8;
 
-// A list as it is being read; handed over whole only when the read succeeds.
-struct ReadList
-{
-    ReadList() { options = std::make_unique<batchwizclass2>(); }
-    TargetList targets;
-    std::unique_ptr<batchwizclass2> options;
-    int version = -1;
-};
-
 // Targets in the order a file names them, put into list order once the file is read: a
 // sorted insertion per target would move the array for each one, quadratic in a large list.
 class CollectedTargets
@@ -88,6 +79,18 @@ public:
 
 private:
     std::vector<BatchWizTargetClass *> m_targets;
+};
+
+// A list as it is being read; handed over whole only when the read succeeds.
+struct ReadList
+{
+    ReadList() { options = std::make_unique<batchwizclass2>(); }
+    // The targets as the file names them, put into list order once the file's text is gone.
+    CollectedTargets collected;
+    bool dropDuplicates = false;
+    TargetList targets;
+    std::unique_ptr<batchwizclass2> options;
+    int version = -1;
 };
 
 bool startsWith(std::u16string_view text, std::u16string_view prefix)
@@ -395,7 +398,6 @@ bool readTargetLine(BatchWizTargetClass &target, std::u16string_view line, TextL
 // The text form from the line after its header line on.
 int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorStoreW *errors)
 {
-    CollectedTargets collected;
     std::u16string_view line;
     for (;;) {
         if (!lines.next(line)) {
@@ -406,7 +408,6 @@ int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorS
             if (read.version == -1)
                 read.version = numberOf(valueOf(line));
         } else if (startsWith(line, kTextEnd)) {
-            collected.moveInto(read.targets, false);
             return 0;
         } else if (startsWith(line, u"<OPTIONS>")) {
             const int start = lines.number();
@@ -441,7 +442,7 @@ int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorS
                 target->webRequest = new fileinfoextraclass();
                 target->webRequest->URL = target->text;
             }
-            collected.add(std::move(target));
+            read.collected.add(std::move(target));
         }
     }
 }
@@ -463,8 +464,8 @@ int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &pa
     }
     // The rows of the window's list are refreshed by the window once the list is in place.
     constexpr uint32_t kNoRow = BatchWizardJobClass::kAddNoListView;
-    CollectedTargets collected;
     // Each target is made alone and collected; duplicates are dropped once all are read.
+    read.dropDuplicates = true;
     TargetList made;
     TextLines lines(text);
     std::u16string_view line;
@@ -487,11 +488,10 @@ int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &pa
         if (flags != 0 && BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(),
                                                          flags | kNoRow, nullptr) ==
                               BatchWizardJobClass::kAdded) {
-            collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
+            read.collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
             made.detachAt(0);
         }
     }
-    collected.moveInto(read.targets, true);
     return 0;
 }
 
@@ -571,9 +571,8 @@ int readListTree(const QvNodeClassW &file, int *version, batchwizclass2 &options
 int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
                 ErrorStoreW *errors)
 {
-    CollectedTargets collected;
     QvNodeClassW document;
-    TargetElementSink sink(document, collected);
+    TargetElementSink sink(document, read.collected);
     QvNodeReadCursor cursor(file.getText().view(), true);
     const int parsed = document.loadNodeTree(
         cursor, QvNodeClassW::kReadDocumentStart | QvNodeClassW::kReadToEnd, sink);
@@ -586,11 +585,10 @@ int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
         return kListBadXml;
     }
     ErrorStoreW nodeErrors;
-    if (readListTree(document, &read.version, *read.options, &nodeErrors, collected) < 0) {
+    if (readListTree(document, &read.version, *read.options, &nodeErrors, read.collected) < 0) {
         recordError(errors, path, 0, nodeErrors.getText().view());
         return kListBadXml;
     }
-    collected.moveInto(read.targets, false);
     return 0;
 }
 
@@ -683,15 +681,15 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
 {
     if (errors != nullptr)
         errors->clear();
-    FileStoreW file;
-    if (const int loaded = loadListFile(path, file, errors); loaded != 0)
+    auto file = std::make_unique<FileStoreW>();
+    if (const int loaded = loadListFile(path, *file, errors); loaded != 0)
         return loaded;
     // Reading list options marks the program's open list changed; a failed read must not.
     const bool wasUnchanged = list.isUnchanged();
     ReadList read;
     int result;
-    const bool xml = firstNonBlankLineIsXml(file.getText().view());
-    const uint64_t count = countedTargets(file.getText().view(), xml);
+    const bool xml = firstNonBlankLineIsXml(file->getText().view());
+    const uint64_t count = countedTargets(file->getText().view(), xml);
     if (count > kMaxListTargets) {
         recordError(errors, path, 0,
                     u"the list names " + utf8ToUtf16(std::to_string(count)) +
@@ -701,10 +699,10 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
         return kListTooLarge;
     }
     if (xml) {
-        result = readXmlForm(read, file, path, errors);
+        result = readXmlForm(read, *file, path, errors);
     } else {
         result = kListNotAList;
-        TextLines lines(file.getText().view());
+        TextLines lines(file->getText().view());
         std::u16string_view line;
         while (lines.next(line)) {
             if (startsWith(line, kTextHeader)) {
@@ -712,7 +710,7 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
                 break;
             }
             if (isOldestFormLine(line)) {
-                result = readOldestForm(read, file.getText().view(), path, host, errors);
+                result = readOldestForm(read, file->getText().view(), path, host, errors);
                 break;
             }
         }
@@ -723,6 +721,9 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
         list.setUnchanged(wasUnchanged);
         return result;
     }
+    // The text goes before the targets are ordered, which is when their sort keys are made.
+    file.reset();
+    read.collected.moveInto(read.targets, read.dropDuplicates);
     showVersionNotices(read, host);
 
     list.deleteAll();
