@@ -114,6 +114,15 @@ URL=http://example.com/
 const char *const kOldestExample = "File: /data/site/index.html\n\nDir : /data/site/docs\n"
                                    "URL : http://example.com/\nComment: ignored\n";
 
+// Replaces each LF of text with lineEnd.
+std::string withLineEnds(const std::string &text, const std::string &lineEnd)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? lineEnd : std::string(1, c);
+    return out;
+}
+
 } // namespace
 
 TEST(TargetListFile, ReadsTheXmlForm)
@@ -148,34 +157,44 @@ TEST(TargetListFile, ReadsTheXmlForm)
 TEST(TargetListFile, ReadsTheTextForm)
 {
     TempFolder folder;
-    OpenList open;
-    ASSERT_EQ(open.parse(folder.write("site.lst", kTextExample)), 0) << open.error();
-    ASSERT_EQ(open.list.getInArray(), 2u);
-    const Target &url = *open.list[0];
-    EXPECT_EQ(text(url.text), "http://example.com/");
-    ASSERT_NE(url.webRequest, nullptr);
-    EXPECT_EQ(url.followExtensions, nullptr);
-    // The no-follow line fills the no-follow list, not the follow list.
-    ASSERT_NE(url.noFollowExtensions, nullptr);
-    EXPECT_EQ(text(*url.noFollowExtensions), "exe,zip");
-    EXPECT_EQ(open.list[1]->depth, 2);
-    EXPECT_EQ(text(open.options.get()->excludeStrings), "*/drafts/*");
+    for (const char *lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("site.lst", withLineEnds(kTextExample, lineEnd))), 0)
+            << open.error();
+        ASSERT_EQ(open.list.getInArray(), 2u);
+        const Target &url = *open.list[0];
+        EXPECT_EQ(text(url.text), "http://example.com/");
+        ASSERT_NE(url.webRequest, nullptr);
+        EXPECT_EQ(text(url.webRequest->URL), "http://example.com/");
+        EXPECT_EQ(url.followExtensions, nullptr);
+        // The no-follow line fills the no-follow list, not the follow list.
+        ASSERT_NE(url.noFollowExtensions, nullptr);
+        EXPECT_EQ(text(*url.noFollowExtensions), "exe,zip");
+        EXPECT_EQ(open.list[1]->depth, 2);
+        EXPECT_EQ(text(open.options.get()->excludeStrings), "*/drafts/*");
+    }
 }
 
 TEST(TargetListFile, ReadsTheOldestForm)
 {
     TempFolder folder;
-    OpenList open;
-    ASSERT_EQ(open.parse(folder.write("old.lst", kOldestExample)), 0) << open.error();
-    ASSERT_EQ(open.list.getInArray(), 3u);
-    EXPECT_TRUE(open.list[0]->isUrl());
-    EXPECT_TRUE(open.list[1]->isFolder());
-    EXPECT_TRUE(open.list[2]->isFile());
-    ASSERT_EQ(open.host.captions.size(), 1u);
-    EXPECT_EQ(open.host.captions[0], u"Tessaline: Old Format");
-    // Empty list options, and no version notice.
-    ASSERT_NE(open.options.get(), nullptr);
-    EXPECT_TRUE(open.options.get()->reportFile.isEmpty());
+    for (const char *lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("old.lst", withLineEnds(kOldestExample, lineEnd))), 0)
+            << open.error();
+        ASSERT_EQ(open.list.getInArray(), 3u);
+        EXPECT_TRUE(open.list[0]->isUrl());
+        EXPECT_TRUE(open.list[1]->isFolder());
+        EXPECT_TRUE(open.list[2]->isFile());
+        EXPECT_EQ(text(open.list[2]->text), "/data/site/index.html");
+        ASSERT_EQ(open.host.captions.size(), 1u);
+        EXPECT_EQ(open.host.captions[0], u"Tessaline: Old Format");
+        // Empty list options, and no version notice.
+        ASSERT_NE(open.options.get(), nullptr);
+        EXPECT_TRUE(open.options.get()->reportFile.isEmpty());
+    }
 }
 
 TEST(TargetListFile, VersionNotices)
@@ -221,22 +240,25 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
         std::string name;
         std::string bytes;
         int code;
-        bool namesLine;
+        int line; // the line the error names; 0: not checked
     };
     const Case cases[] = {
-        {"truncated.lst", std::string(kXmlExample).substr(0, 200), kListBadXml, true},
+        {"truncated.lst", std::string(kXmlExample).substr(0, 200), kListBadXml, 4},
         {"nested.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>" + nested, kListBadXml,
-         true},
-        {"noroot.lst", "<?xml version=\"1.0\"?>\n<other/>\n", kListBadXml, false},
-        {"nul.lst", std::string(nulList, sizeof nulList - 1), kListBadXml, false},
-        {"oldest.lst", "File: /a.html\nno separator here\n", kListLineWithoutColon, true},
-        {"noend.lst", "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n", kListTextUnended, true},
-        {"block.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\nTARGET=/x\n", kListBlockUnended, true},
-        {"fiec.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\n<FIEC>\nURL=x\n", kListBadRequestBlock,
-         true},
-        {"plain.lst", "just some text\n", kListNotAList, false},
-        {"empty.lst", "", kListNotAList, false},
-        {"noxmldecl.lst", "<vyxbatchwizardtargetlist version=\"8\"/>\n", kListNotAList, false},
+         2},
+        {"noroot.lst", "<?xml version=\"1.0\"?>\n<other/>\n", kListBadXml, 0},
+        {"nul.lst", std::string(nulList, sizeof nulList - 1), kListBadXml, 0},
+        {"oldest.lst", "File: /a.html\r\n\r\nno separator here\n", kListLineWithoutColon, 3},
+        {"noend.lst", "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n", kListTextUnended, 2},
+        {"block.lst", "<VYXBATCHWIZARDTARGETLIST>\r\n<TARGET>\r\nTARGET=/x\r\n", kListBlockUnended,
+         2},
+        {"options.lst", "<VYXBATCHWIZARDTARGETLIST>\n\n<OPTIONS>\nCIBEGINSTRINGS=a\n",
+         kListBlockUnended, 3},
+        {"fiec.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\nFLAGS=4\n<FIEC>\nURL=x\n",
+         kListBadRequestBlock, 4},
+        {"plain.lst", "just some text\n", kListNotAList, 0},
+        {"empty.lst", "", kListNotAList, 0},
+        {"noxmldecl.lst", "<vyxbatchwizardtargetlist version=\"8\"/>\n", kListNotAList, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,8 +267,9 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
         open.list[0]->setValue(&open.list, 5, Target::kValueDepth); // an unsaved edit
         EXPECT_EQ(open.parse(folder.write(c.name, c.bytes)), c.code);
         EXPECT_NE(open.error().find(folder.file(c.name)), std::string::npos) << open.error();
-        if (c.namesLine) {
-            EXPECT_NE(open.error().find(", line "), std::string::npos) << open.error();
+        if (c.line > 0) {
+            const std::string named = ", line " + std::to_string(c.line) + ":";
+            EXPECT_NE(open.error().find(named), std::string::npos) << open.error();
         }
         EXPECT_EQ(open.list.getInArray(), 2u);
         EXPECT_EQ(open.list[0]->depth, 5);
