@@ -286,6 +286,8 @@ public:
     void deleteChildTags(const char16_t *name);
     QvNodeClassW *findChildTag(const char16_t *name, int flags) const;
     QvNodeAttributeStoreW *findAttribute(const StrStoreW &name, int flags) const;
+    // The same without a string made for the name (lists write many attributes).
+    QvNodeAttributeStoreW *findAttribute(std::u16string_view name, int flags) const;
     QvNodeAttributeStoreW *findAttributeNoCase(const StrStoreW &name, int flags) const;
     const StrStoreW *getAttributeValue(const char16_t *name, int nameLength) const;
     const char16_t *findAttributeValue(const char16_t *name, int flags) const;

@@ -128,7 +128,7 @@ void setOrRemove(QvNodeClassW &node, const char16_t *name, bool present, const c
     if (present) {
         node.setAttributeValue(name, value, QvNodeClassW::kAddMissing);
     } else if (QvNodeAttributeStoreW *attribute =
-                   node.findAttribute(StrStoreW(name), QvNodeClassW::kExact)) {
+                   node.findAttribute(std::u16string_view(name), QvNodeClassW::kExact)) {
         node.attributes()->removePointer(attribute);
     }
 }
