@@ -78,22 +78,11 @@ Sample runProgram(const std::vector<std::string> &arguments, const std::string &
 
 bool runSelf(const std::vector<std::string> &arguments, const std::string &outputPath)
 {
-    std::vector<std::string> copies{"/proc/self/exe"};
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    std::vector<std::string> command{"/proc/self/exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    bool ok = true;
+    (void)runProgram(command, outputPath, ok);
+    return ok;
 }
 
 long statusBytes(const char *field)
