@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -72,6 +74,40 @@ Sample runProgram(const std::vector<std::string> &arguments, const std::string &
     sample.maxResidentKilobytes = usage.ru_maxrss;
     ok = ok && waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return sample;
+}
+
+bool runSelf(const std::vector<std::string> &arguments, const std::string &outputPath)
+{
+    std::vector<std::string> command{"/proc/self/exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    bool ok = true;
+    (void)runProgram(command, outputPath, ok);
+    return ok;
+}
+
+long statusBytes(const char *field)
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    long kilobytes = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            kilobytes = std::strtol(line + length + 1, nullptr, 10);
+    }
+    std::fclose(status);
+    return kilobytes * 1024L;
+}
+
+bool resetPeakResident()
+{
+    FILE *clear = std::fopen("/proc/self/clear_refs", "w");
+    if (clear == nullptr)
+        return false;
+    const bool written = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && written;
 }
 
 double median(std::vector<double> values)

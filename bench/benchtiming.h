@@ -24,6 +24,18 @@ Sample measure(const std::function<void()> &work);
 Sample runProgram(const std::vector<std::string> &arguments, const std::string &outputPath,
                   bool &ok);
 
+// Runs this program again with the arguments (after its name) and its output sent to
+// outputPath, in a process of its own started afresh; true when it ends with status 0.
+bool runSelf(const std::vector<std::string> &arguments, const std::string &outputPath);
+
+// A "VmRSS" or "VmHWM" line of /proc/self/status, in bytes: the resident memory now and its
+// peak, which starts afresh with the program (unlike getrusage's, which a spawned program
+// inherits from its parent).
+long statusBytes(const char *field);
+// Starts the peak ("VmHWM") afresh from the resident memory now; false where the system
+// cannot.
+bool resetPeakResident();
+
 double median(std::vector<double> values);
 double medianWall(const std::vector<Sample> &samples);
 double medianProcessor(const std::vector<Sample> &samples);

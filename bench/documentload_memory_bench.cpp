@@ -19,37 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
 constexpr size_t kFileBytes = 200 * 1000 * 1000;
-
-// A "VmRSS" or "VmHWM" line of /proc/self/status in bytes (the peak starts afresh with the
-// program, unlike getrusage's).
-long statusBytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    long kilobytes = 0;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            kilobytes = std::strtol(line + length + 1, nullptr, 10);
-    }
-    std::fclose(status);
-    return kilobytes * 1024L;
-}
 
 // One load in this process; prints "seconds peak-bytes-above-the-start characters".
 int runSide(const std::string &kind, const std::string &file)
@@ -63,7 +40,7 @@ int runSide(const std::string &kind, const std::string &file)
         document = std::make_unique<SciEditDocument>();
     else
         document = std::make_unique<MemoryEditDocument>();
-    const long baseline = statusBytes("VmRSS");
+    const long baseline = bench::statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     StrStoreW error;
     if (loadDocumentFromFile(StrStoreW(std::u16string_view(utf8ToUtf16(file))), document.get(),
@@ -71,7 +48,8 @@ int runSide(const std::string &kind, const std::string &file)
         return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%f %ld %d\n", seconds, statusBytes("VmHWM") - baseline, document->charCount());
+    std::printf("%f %ld %d\n", seconds, bench::statusBytes("VmHWM") - baseline,
+                document->charCount());
     return 0;
 }
 
@@ -85,18 +63,7 @@ struct Outcome
 bool measure(const char *kind, const std::string &file, Outcome &outcome)
 {
     const std::string output = file + "." + kind;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string self = "/proc/self/exe", kindArgument = kind, fileArgument = file;
-    char *argv[] = {self.data(), kindArgument.data(), fileArgument.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (!bench::runSelf({kind, file}, output))
         return false;
     FILE *in = std::fopen(output.c_str(), "r");
     const bool read = in != nullptr && std::fscanf(in, "%lf %ld %ld", &outcome.seconds,

@@ -10,6 +10,7 @@
 // ten seconds after those (goal: under 0.2 s); with EDITOR_BENCH_TO_END set, the time to the
 // end of the text, painted. Ends with the ratio of the open times with word wrap on (goal: at
 // most 1.5).
+#include "benchtiming.h"
 #include "editor/documentfile.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -29,17 +30,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -73,25 +69,6 @@ std::string generatedHtml()
     }
     html += "</body></html>\r\n";
     return html;
-}
-
-// A "VmRSS" or "VmHWM" line of /proc/self/status, in bytes: the resident memory now and its
-// peak, which starts afresh with the program (unlike getrusage's, which a spawned program
-// inherits from its parent).
-long statusBytes(const char *field)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    long kilobytes = 0;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
-            kilobytes = std::strtol(line + length + 1, nullptr, 10);
-    }
-    std::fclose(status);
-    return kilobytes * 1024L;
 }
 
 double processSeconds()
@@ -143,7 +120,7 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
     char name[] = "editor_bench";
     char *argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    const long baseline = statusBytes("VmRSS");
+    const long baseline = bench::statusBytes("VmRSS");
     const QsciScintilla::WrapMode wrapMode = wrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
     SideResult result;
     auto start = Clock::now();
@@ -243,7 +220,7 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
         scrollToEndAndPaint(*shown);
         result.endSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    result.peakBytes = statusBytes("VmHWM") - baseline;
+    result.peakBytes = bench::statusBytes("VmHWM") - baseline;
     std::printf("%f %f %f %f %ld %f\n", result.openSeconds, result.endSeconds,
                 result.settleSeconds, result.idleProcessorSeconds, result.peakBytes,
                 result.longestStallSeconds);
@@ -256,20 +233,7 @@ int runSide(const std::string &side, bool wrap, const std::string &file)
 bool measure(const char *side, bool wrap, const std::string &file, SideResult &result)
 {
     const std::string output = file + "." + side;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string self = "/proc/self/exe", sideArgument = side, fileArgument = file;
-    std::string wrapArgument = wrap ? "wrap" : "nowrap";
-    char *argv[] = {self.data(), sideArgument.data(), wrapArgument.data(), fileArgument.data(),
-                    nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    if (!bench::runSelf({side, wrap ? "wrap" : "nowrap", file}, output))
         return false;
     FILE *in = std::fopen(output.c_str(), "r");
     const bool read =

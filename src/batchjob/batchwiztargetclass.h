@@ -193,10 +193,6 @@ public:
     // The display data, made when missing; throws EOutOfMemoryError when it cannot be.
     batchwiztargetextraclass &makeDisplayData();
 
-    // List files (batchwiztargetclass_node.cpp).
-
-    // Reads a "target" element, keeping a copy of it; 0, or -6 when its web request cannot
-    // be read (the target then has none).
     // Processing in a run (batchwiztargetclass_process.cpp), on a worker thread.
 
     // runToolJob out-flag: the tool changed nothing.
@@ -237,9 +233,14 @@ public:
     // Checks a followed link's media type at the end of its header; false when refused.
     bool HttpCliHeaderEnd(HttpTransfer &client);
 
+    // List files (batchwiztargetclass_node.cpp).
+
+    // Reads a "target" element; 0, or -6 when its web request cannot be read (the target
+    // then has none). A copy of the element is kept (displayData->keptElement) only when
+    // saving the target would not write the element again as it is.
     int loadFromNode(const QvNodeClassW &element);
     // Adds the target's "target" element to the list file's root, a copy of the element it
-    // was read from first, so that attributes this program does not know survive.
+    // was read from first when one is kept, so that what this program does not know survives.
     void saveToNode(QvNodeClassW &root) const;
 
     StrStoreW text;     // file path, folder path or URL as entered
@@ -281,6 +282,10 @@ public:
 
 private:
     void copyFrom(const BatchWizTargetClass &source);
+    // The target's attributes and web request into a "target" element.
+    void writeElement(QvNodeClassW &element) const;
+    // Whether saving the target alone writes the element as it is.
+    bool writtenAsRead(const QvNodeClassW &element) const;
     void setWebRequestText(const char16_t *value, uint32_t which);
     void getStringAuxUnguarded(StrStoreW &out, uint32_t selector);
 };

@@ -8,6 +8,8 @@
 #include "model/internpool.h"
 #include "platform/formatter.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -25,6 +27,47 @@ std::u16string_view listText(const StrStoreW *list)
     return list != nullptr ? list->view() : std::u16string_view();
 }
 
+bool sameAttributeNames(const QvNodeClassW &a, const QvNodeClassW &b)
+{
+    if (a.attributeCount() != b.attributeCount())
+        return false;
+    for (uint32_t i = 0; i < a.attributeCount(); ++i) {
+        const QvNodeAttributeStoreW *first = a.attribute(i);
+        const QvNodeAttributeStoreW *second = b.attribute(i);
+        if (first == nullptr || second == nullptr || first->view() != second->view() ||
+            first->hasNoValue() != second->hasNoValue())
+            return false;
+    }
+    return true;
+}
+
+// A text node of white space that a kept copy writes as the given text.
+bool isLayoutText(const QvNodeClassW *node, std::u16string_view text)
+{
+    return node != nullptr && node->flags() == 0 && node->lines() != nullptr &&
+           node->lines()->isLastLineOpen() && node->lines()->text() == text;
+}
+
+// Whether a kept copy of element writes its children as written (children made afresh) is
+// written one level below the list's root: each child on a line of its own indented by two
+// blanks, the end tag on a line indented by one.
+bool sameChildLayout(const QvNodeClassW &element, const QvNodeClassW &written)
+{
+    if (element.childCount() == 0 || written.childCount() == 0)
+        return element.childCount() == written.childCount();
+    if (element.childCount() != 2 * written.childCount() + 1)
+        return false;
+    for (uint32_t i = 0; i < written.childCount(); ++i) {
+        const QvNodeClassW *child = element.child(2 * i + 1);
+        const QvNodeClassW *fresh = written.child(i);
+        if (!isLayoutText(element.child(2 * i), u"\n  ") || child == nullptr || fresh == nullptr ||
+            child->childCount() != 0 || fresh->childCount() != 0 ||
+            !sameAttributeNames(*child, *fresh))
+            return false;
+    }
+    return isLayoutText(element.child(element.childCount() - 1), u"\n ");
+}
+
 } // namespace
 
 int BatchWizTargetClass::loadFromNode(const QvNodeClassW &element)
@@ -32,10 +75,8 @@ int BatchWizTargetClass::loadFromNode(const QvNodeClassW &element)
     batchwiztargetextraclass &data = makeDisplayData();
     if (data.listView == nullptr)
         data.listView = targetListViewServices();
-    QvNodeClassW *copy = new QvNodeClassW(element);
-    copy->setFlags(copy->flags() | QvNodeClassW::kKeepLayout);
     delete data.keptElement;
-    data.keptElement = copy;
+    data.keptElement = nullptr;
 
     auto attribute = [&element](const char16_t *name) {
         return element.getAttributeValue(name, -1);
@@ -73,35 +114,57 @@ int BatchWizTargetClass::loadFromNode(const QvNodeClassW &element)
         webRequest = new fileinfoextraclass();
         webRequest->URL = text;
     }
+    // A copy costs more than the target itself, so only an element that saving the target
+    // alone would not write again as it is (an attribute or a child this program does not
+    // know, another order or layout) is kept.
+    if (!writtenAsRead(element)) {
+        auto copy = std::make_unique<QvNodeClassW>(element);
+        copy->setFlags(copy->flags() | QvNodeClassW::kKeepLayout);
+        data.keptElement = copy.release();
+    }
     return result;
+}
+
+bool BatchWizTargetClass::writtenAsRead(const QvNodeClassW &element) const
+{
+    QvNodeClassW root;
+    QvNodeClassW &written = *root.addChildTag(u"target", 0);
+    writeElement(written);
+    // Saving with a copy sets every attribute the target writes (the request's as well), so
+    // equal names in equal order write equal attributes.
+    return sameAttributeNames(element, written) && sameChildLayout(element, written);
 }
 
 void BatchWizTargetClass::saveToNode(QvNodeClassW &root) const
 {
-    QvNodeClassW *element;
     if (displayData != nullptr && displayData->keptElement != nullptr) {
-        element = new QvNodeClassW(*displayData->keptElement);
+        auto *element = new QvNodeClassW(*displayData->keptElement);
         root.appendChild(element);
+        writeElement(*element);
     } else {
-        element = root.addChildTag(u"target", 0);
+        writeElement(*root.addChildTag(u"target", 0));
     }
+}
+
+void BatchWizTargetClass::writeElement(QvNodeClassW &element) const
+{
     if (webRequest != nullptr) {
-        QvNodeClassW *request = element->findChildTag(u"fiec", QvNodeClassW::kExact);
+        QvNodeClassW *request = element.findChildTag(u"fiec", QvNodeClassW::kExact);
         if (request == nullptr)
-            request = element->addChildTag(u"fiec", 0);
+            request = element.addChildTag(u"fiec", 0);
         webRequest->StoreToNode(*request);
     } else {
-        element->deleteChildTags(u"fiec");
+        element.deleteChildTags(u"fiec");
     }
     const std::u16string flagWord = formatText(u"%u", {flags.load()});
-    element->setAttributeValue(u"flags", flagWord.c_str(), QvNodeClassW::kAddMissing);
-    element->setAttributeValue(u"target", text.getString(), QvNodeClassW::kAddMissing);
-    setOrRemoveAttribute(*element, u"dayslimit",
+    element.setAttributeValue(u"flags", flagWord.c_str(), QvNodeClassW::kAddMissing);
+    element.setAttributeValue(u"target", text.getString(), QvNodeClassW::kAddMissing);
+    setOrRemoveAttribute(element, u"dayslimit",
                          dayLimit != 0.0 ? formatGeneral(dayLimit, 15) : std::u16string());
-    setOrRemoveAttribute(*element, u"fllimitto", listText(limitTo));
-    setOrRemoveAttribute(*element, u"flextensions", listText(followExtensions));
-    setOrRemoveAttribute(*element, u"flextnofollow", listText(noFollowExtensions));
-    setOrRemoveAttribute(*element, u"flmimetypes", listText(mediaTypes));
-    setOrRemoveAttribute(*element, u"fldepthlimit",
+    setOrRemoveAttribute(element, u"fllimitto", listText(limitTo));
+    setOrRemoveAttribute(element, u"flextensions", listText(followExtensions));
+    setOrRemoveAttribute(element, u"flextnofollow", listText(noFollowExtensions));
+    setOrRemoveAttribute(element, u"flmimetypes", listText(mediaTypes));
+    setOrRemoveAttribute(element, u"fldepthlimit",
                          depth != -1 ? formatText(u"%d", {depth}) : std::u16string());
 }

@@ -20,6 +20,6 @@ void removeAttribute(QvNodeClassW &element, const char16_t *name)
         return;
     // Index 0 is the element's name.
     if (QvNodeAttributeStoreW *attribute =
-            element.findAttribute(StrStoreW(name), QvNodeClassW::kExact))
+            element.findAttribute(std::u16string_view(name), QvNodeClassW::kExact))
         element.attributes()->removePointer(attribute);
 }

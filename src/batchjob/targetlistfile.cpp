@@ -37,15 +37,6 @@ constexpr std::u16string_view kTextHeader = u"<VYXBATCHWIZARDTARGETLIST>";
 constexpr std::u16string_view kTextEnd = u"</VYXBATCHWIZARDTARGETLIST>";
 constexpr int kWrittenVersion = 8;
 
-// A list as it is being read; handed over whole only when the read succeeds.
-struct ReadList
-{
-    ReadList() { options = std::make_unique<batchwizclass2>(); }
-    TargetList targets;
-    std::unique_ptr<batchwizclass2> options;
-    int version = -1;
-};
-
 // Targets in the order a file names them, put into list order once the file is read: a
 // sorted insertion per target would move the array for each one, quadratic in a large list.
 class CollectedTargets
@@ -88,6 +79,18 @@ public:
 
 private:
     std::vector<BatchWizTargetClass *> m_targets;
+};
+
+// A list as it is being read; handed over whole only when the read succeeds.
+struct ReadList
+{
+    ReadList() { options = std::make_unique<batchwizclass2>(); }
+    // The targets as the file names them, put into list order once the file's text is gone.
+    CollectedTargets collected;
+    bool dropDuplicates = false;
+    TargetList targets;
+    std::unique_ptr<batchwizclass2> options;
+    int version = -1;
 };
 
 bool startsWith(std::u16string_view text, std::u16string_view prefix)
@@ -290,11 +293,36 @@ bool firstNonBlankLineIsXml(std::u16string_view text)
     return startsWith(skipBlanks(text), u"<?xml");
 }
 
-std::u16string_view lineAt(const FileStoreW &file, int index)
+// The lines of a list's text one at a time, as views into it, cut where a loaded file's
+// lines are (CR, LF or CR LF; a last line end starts no further line): a string a line would
+// cost more than the target the line names.
+class TextLines
 {
-    const StrStoreW *line = file.getAt(static_cast<uint32_t>(index));
-    return line != nullptr ? line->view() : std::u16string_view();
-}
+public:
+    explicit TextLines(std::u16string_view text) : m_text(text) {}
+    // The next line; false past the last.
+    bool next(std::u16string_view &line)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        size_t end = m_at;
+        while (end < m_text.size() && m_text[end] != u'\n' && m_text[end] != u'\r')
+            ++end;
+        line = m_text.substr(m_at, end - m_at);
+        m_at = end;
+        if (m_at < m_text.size())
+            m_at += m_text.substr(m_at, 2) == u"\r\n" ? 2 : 1;
+        ++m_number;
+        return true;
+    }
+    // The number of the line next gave last, from 1.
+    int number() const { return m_number; }
+
+private:
+    std::u16string_view m_text;
+    size_t m_at = 0;
+    int m_number = 0;
+};
 
 std::u16string_view valueOf(std::u16string_view line)
 {
@@ -332,20 +360,18 @@ int optionOfLine(std::u16string_view line)
     return 0;
 }
 
-// One line of a target block; false for a "<FIEC>" block that cannot be read. index moves
-// past a request block.
-bool readTargetLine(BatchWizTargetClass &target, const FileStoreW &file, int &index)
+// One line of a target block; false for a "<FIEC>" block that cannot be read. A request
+// block's lines are taken from lines.
+bool readTargetLine(BatchWizTargetClass &target, std::u16string_view line, TextLines &lines)
 {
-    const std::u16string_view line = lineAt(file, index);
     const std::u16string_view value = valueOf(line);
     if (startsWith(line, u"<FIEC>")) {
-        int next = index + 1;
-        fileinfoextraclass *request = fileinfoextraclass::LoadFromText(file, index + 1, &next);
+        fileinfoextraclass *request = fileinfoextraclass::LoadFromText(
+            [&lines](std::u16string_view &next) { return lines.next(next); });
         if (request == nullptr)
             return false;
         delete target.webRequest;
         target.webRequest = request;
-        index = next - 1;
     } else if (startsWith(line, u"ERRORS=")) {
         target.errors = numberOf(value);
     } else if (startsWith(line, u"WARNINGS=")) {
@@ -369,61 +395,60 @@ bool readTargetLine(BatchWizTargetClass &target, const FileStoreW &file, int &in
     return true;
 }
 
-int readTextForm(ReadList &read, const FileStoreW &file, int headerLine, const StrStoreW &path,
-                 ErrorStoreW *errors)
+// The text form from the line after its header line on.
+int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorStoreW *errors)
 {
-    const int count = file.getLineCount();
-    CollectedTargets collected;
-    for (int index = headerLine + 1;; ++index) {
-        if (index >= count) {
-            recordError(errors, path, count, u"the list has no end line");
+    std::u16string_view line;
+    for (;;) {
+        if (!lines.next(line)) {
+            recordError(errors, path, lines.number(), u"the list has no end line");
             return kListTextUnended;
         }
-        const std::u16string_view line = lineAt(file, index);
         if (startsWith(line, u"VERSION=")) {
             if (read.version == -1)
                 read.version = numberOf(valueOf(line));
         } else if (startsWith(line, kTextEnd)) {
-            collected.moveInto(read.targets, false);
             return 0;
         } else if (startsWith(line, u"<OPTIONS>")) {
-            const int start = index;
-            for (++index; index < count && !startsWith(lineAt(file, index), u"</OPTIONS>");
-                 ++index) {
-                const std::u16string_view option = lineAt(file, index);
-                if (const int number = optionOfLine(option))
-                    read.options->setString(number, textOf(valueOf(option)).c_str());
+            const int start = lines.number();
+            bool ended = false;
+            while (!ended && lines.next(line)) {
+                ended = startsWith(line, u"</OPTIONS>");
+                if (const int number = ended ? 0 : optionOfLine(line))
+                    read.options->setString(number, textOf(valueOf(line)).c_str());
             }
-            if (index >= count) {
-                recordError(errors, path, start + 1, u"the options block has no end");
+            if (!ended) {
+                recordError(errors, path, start, u"the options block has no end");
                 return kListBlockUnended;
             }
         } else if (startsWith(line, u"<TARGET>")) {
-            const int start = index;
+            const int start = lines.number();
             auto target = std::make_unique<BatchWizTargetClass>(nullptr);
             target->makeDisplayData().listView = targetListViewServices();
-            for (++index; index < count && !startsWith(lineAt(file, index), u"</TARGET>");
-                 ++index) {
-                if (!readTargetLine(*target, file, index)) {
-                    recordError(errors, path, index + 1, u"the request block cannot be read");
+            bool ended = false;
+            while (!ended && lines.next(line)) {
+                ended = startsWith(line, u"</TARGET>");
+                const int lineNumber = lines.number();
+                if (!ended && !readTargetLine(*target, line, lines)) {
+                    recordError(errors, path, lineNumber, u"the request block cannot be read");
                     return kListBadRequestBlock;
                 }
             }
-            if (index >= count) {
-                recordError(errors, path, start + 1, u"the target block has no end");
+            if (!ended) {
+                recordError(errors, path, start, u"the target block has no end");
                 return kListBlockUnended;
             }
             if (target->isUrl() && target->webRequest == nullptr) {
                 target->webRequest = new fileinfoextraclass();
                 target->webRequest->URL = target->text;
             }
-            collected.add(std::move(target));
+            read.collected.add(std::move(target));
         }
     }
 }
 
-int readOldestForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
-                   BatchHost *host, ErrorStoreW *errors)
+int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &path, BatchHost *host,
+                   ErrorStoreW *errors)
 {
     if (host != nullptr) {
         BatchMessage message;
@@ -439,17 +464,17 @@ int readOldestForm(ReadList &read, const FileStoreW &file, const StrStoreW &path
     }
     // The rows of the window's list are refreshed by the window once the list is in place.
     constexpr uint32_t kNoRow = BatchWizardJobClass::kAddNoListView;
-    const int count = file.getLineCount();
-    CollectedTargets collected;
     // Each target is made alone and collected; duplicates are dropped once all are read.
+    read.dropDuplicates = true;
     TargetList made;
-    for (int index = 0; index < count; ++index) {
-        const std::u16string_view line = lineAt(file, index);
+    TextLines lines(text);
+    std::u16string_view line;
+    while (lines.next(line)) {
         if (line.find_first_not_of(u" \t") == std::u16string_view::npos)
             continue;
         const size_t colon = line.find(u": ");
         if (colon == std::u16string_view::npos) {
-            recordError(errors, path, index + 1, u"a line without \": \"");
+            recordError(errors, path, lines.number(), u"a line without \": \"");
             return kListLineWithoutColon;
         }
         const std::u16string value(line.substr(colon + 2));
@@ -463,11 +488,83 @@ int readOldestForm(ReadList &read, const FileStoreW &file, const StrStoreW &path
         if (flags != 0 && BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(),
                                                          flags | kNoRow, nullptr) ==
                               BatchWizardJobClass::kAdded) {
-            collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
+            read.collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
             made.detachAt(0);
         }
     }
-    collected.moveInto(read.targets, true);
+    return 0;
+}
+
+constexpr const char16_t *kRootName = u"vyxbatchwizardtargetlist";
+
+// A target from a "target" element of a list.
+std::unique_ptr<BatchWizTargetClass> targetOfElement(const QvNodeClassW &element)
+{
+    auto target = std::make_unique<BatchWizTargetClass>(nullptr);
+    (void)target->loadFromNode(element); // a request that cannot be read leaves none
+    return target;
+}
+
+bool isTagNamed(const QvNodeClassW &node, std::u16string_view name)
+{
+    return node.isTag() && node.tagName() != nullptr && node.tagName()->view() == name;
+}
+
+// Makes the targets of a list's root element while it is read, each from its element alone,
+// so that the elements are never held all at once; the first "options" element stays in the
+// tree, and other children of the root and of other top-level elements are dropped, as
+// nothing reads them.
+class TargetElementSink : public QvNodeChildSink
+{
+public:
+    TargetElementSink(const QvNodeClassW &document, CollectedTargets &collected)
+        : m_document(document), m_collected(collected)
+    {
+    }
+    std::unique_ptr<QvNodeClassW> takeChild(const QvNodeClassW &parent,
+                                            std::unique_ptr<QvNodeClassW> child) override
+    {
+        if (m_document.findChildTag(kRootName, QvNodeClassW::kExact) != &parent)
+            return nullptr;
+        if (isTagNamed(*child, u"target")) {
+            m_collected.add(targetOfElement(*child));
+            return nullptr;
+        }
+        if (isTagNamed(*child, u"options") &&
+            parent.findChildTag(u"options", QvNodeClassW::kExact) == nullptr)
+            return child;
+        return nullptr;
+    }
+
+private:
+    const QvNodeClassW &m_document;
+    CollectedTargets &m_collected;
+};
+
+// The version, the options and the targets still in the tree of a list; 0, or -3 without
+// the root element.
+int readListTree(const QvNodeClassW &file, int *version, batchwizclass2 &options,
+                 ErrorStoreW *errors, CollectedTargets &collected)
+{
+    if (version != nullptr)
+        *version = -1;
+    const QvNodeClassW *root = file.findChildTag(kRootName, QvNodeClassW::kExact);
+    if (root == nullptr) {
+        if (errors != nullptr)
+            errors->appendError(2004120706, u"can't find \"vyxbatchwizardtargetlist\" tag");
+        return -3;
+    }
+    if (version != nullptr) {
+        const StrStoreW *value = root->getAttributeValue(u"version", -1);
+        *version = value != nullptr ? StrStoreW::parseInt(value->getString(), nullptr) : -1;
+    }
+    if (const QvNodeClassW *element = root->findChildTag(u"options", QvNodeClassW::kExact))
+        options.loadFromNode(*element);
+    for (uint32_t i = 0; i < root->childCount(); ++i) {
+        const QvNodeClassW *child = root->child(i);
+        if (child != nullptr && isTagNamed(*child, u"target"))
+            collected.add(targetOfElement(*child));
+    }
     return 0;
 }
 
@@ -475,9 +572,10 @@ int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
                 ErrorStoreW *errors)
 {
     QvNodeClassW document;
+    TargetElementSink sink(document, read.collected);
     QvNodeReadCursor cursor(file.getText().view(), true);
-    const int parsed =
-        document.loadNodeTree(cursor, QvNodeClassW::kReadDocumentStart | QvNodeClassW::kReadToEnd);
+    const int parsed = document.loadNodeTree(
+        cursor, QvNodeClassW::kReadDocumentStart | QvNodeClassW::kReadToEnd, sink);
     if (parsed < 0) {
         StrStoreW reason;
         if (document.errors() != nullptr)
@@ -487,8 +585,7 @@ int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
         return kListBadXml;
     }
     ErrorStoreW nodeErrors;
-    if (loadTargetListFromNode(read.targets, document, &read.version, *read.options,
-                               &nodeErrors) < 0) {
+    if (readListTree(document, &read.version, *read.options, &nodeErrors, read.collected) < 0) {
         recordError(errors, path, 0, nodeErrors.getText().view());
         return kListBadXml;
     }
@@ -572,30 +669,9 @@ bool holdsPassword(const BatchWizTargetClass &target)
 int loadTargetListFromNode(TargetList &list, const QvNodeClassW &file, int *version,
                            batchwizclass2 &options, ErrorStoreW *errors)
 {
-    if (version != nullptr)
-        *version = -1;
-    const QvNodeClassW *root = file.findChildTag(u"vyxbatchwizardtargetlist", QvNodeClassW::kExact);
-    if (root == nullptr) {
-        if (errors != nullptr)
-            errors->appendError(2004120706, u"can't find \"vyxbatchwizardtargetlist\" tag");
-        return -3;
-    }
-    if (version != nullptr) {
-        const StrStoreW *value = root->getAttributeValue(u"version", -1);
-        *version = value != nullptr ? StrStoreW::parseInt(value->getString(), nullptr) : -1;
-    }
-    if (const QvNodeClassW *element = root->findChildTag(u"options", QvNodeClassW::kExact))
-        options.loadFromNode(*element);
     CollectedTargets collected;
-    for (uint32_t i = 0; i < root->childCount(); ++i) {
-        const QvNodeClassW *child = root->child(i);
-        if (child == nullptr || !child->isTag() || child->tagName() == nullptr ||
-            child->tagName()->view() != u"target")
-            continue;
-        auto target = std::make_unique<BatchWizTargetClass>(nullptr);
-        (void)target->loadFromNode(*child); // a request that cannot be read leaves none
-        collected.add(std::move(target));
-    }
+    if (const int result = readListTree(file, version, options, errors, collected); result < 0)
+        return result;
     collected.moveInto(list, false);
     return 0;
 }
@@ -605,15 +681,15 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
 {
     if (errors != nullptr)
         errors->clear();
-    FileStoreW file;
-    if (const int loaded = loadListFile(path, file, errors); loaded != 0)
+    auto file = std::make_unique<FileStoreW>();
+    if (const int loaded = loadListFile(path, *file, errors); loaded != 0)
         return loaded;
     // Reading list options marks the program's open list changed; a failed read must not.
     const bool wasUnchanged = list.isUnchanged();
     ReadList read;
     int result;
-    const bool xml = firstNonBlankLineIsXml(file.getText().view());
-    const uint64_t count = countedTargets(file.getText().view(), xml);
+    const bool xml = firstNonBlankLineIsXml(file->getText().view());
+    const uint64_t count = countedTargets(file->getText().view(), xml);
     if (count > kMaxListTargets) {
         recordError(errors, path, 0,
                     u"the list names " + utf8ToUtf16(std::to_string(count)) +
@@ -623,19 +699,18 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
         return kListTooLarge;
     }
     if (xml) {
-        result = readXmlForm(read, file, path, errors);
+        result = readXmlForm(read, *file, path, errors);
     } else {
-        file.splitIntoLines();
         result = kListNotAList;
-        const int count = file.getLineCount();
-        for (int index = 0; index < count; ++index) {
-            const std::u16string_view line = lineAt(file, index);
+        TextLines lines(file->getText().view());
+        std::u16string_view line;
+        while (lines.next(line)) {
             if (startsWith(line, kTextHeader)) {
-                result = readTextForm(read, file, index, path, errors);
+                result = readTextForm(read, lines, path, errors);
                 break;
             }
             if (isOldestFormLine(line)) {
-                result = readOldestForm(read, file, path, host, errors);
+                result = readOldestForm(read, file->getText().view(), path, host, errors);
                 break;
             }
         }
@@ -646,6 +721,9 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
         list.setUnchanged(wasUnchanged);
         return result;
     }
+    // The text goes before the targets are ordered, which is when their sort keys are made.
+    file.reset();
+    read.collected.moveInto(read.targets, read.dropDuplicates);
     showVersionNotices(read, host);
 
     list.deleteAll();

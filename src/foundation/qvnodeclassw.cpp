@@ -341,11 +341,16 @@ QvNodeClassW *QvNodeClassW::findChildTag(const char16_t *name, int flags) const
 
 QvNodeAttributeStoreW *QvNodeClassW::findAttribute(const StrStoreW &name, int flags) const
 {
+    return findAttribute(name.view(), flags);
+}
+
+QvNodeAttributeStoreW *QvNodeClassW::findAttribute(std::u16string_view name, int flags) const
+{
     if (m_type != NodeType::Tag)
         return nullptr;
     for (uint32_t i = (flags & kExact) ? 1 : 0; i < attributeCount(); ++i) {
         QvNodeAttributeStoreW *attribute = tagPayload()->attributes.getAt(i);
-        if (attribute != nullptr && sameText(*attribute, name.view()))
+        if (attribute != nullptr && sameText(*attribute, name))
             return attribute;
     }
     return nullptr;
@@ -410,7 +415,7 @@ int QvNodeClassW::setAttributeValue(const char16_t *name, const char16_t *value,
 {
     if (name == nullptr)
         return 0;
-    QvNodeAttributeStoreW *attribute = findAttribute(StrStoreW(name), kExact);
+    QvNodeAttributeStoreW *attribute = findAttribute(std::u16string_view(name), kExact);
     if (attribute == nullptr) {
         if (!(flags & kAddMissing))
             return 0;

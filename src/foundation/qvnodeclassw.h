@@ -113,6 +113,7 @@ private:
 
 class FileStoreW;
 class QvNodeReadCursor;
+class QvNodeChildSink;
 
 // A node of the tree of the system's own XML-like files: nothing yet, a text of
 // one or several lines (possibly a comment or a CDATA section) or a tag with
@@ -285,6 +286,8 @@ public:
     void deleteChildTags(const char16_t *name);
     QvNodeClassW *findChildTag(const char16_t *name, int flags) const;
     QvNodeAttributeStoreW *findAttribute(const StrStoreW &name, int flags) const;
+    // The same without a string made for the name (lists write many attributes).
+    QvNodeAttributeStoreW *findAttribute(std::u16string_view name, int flags) const;
     QvNodeAttributeStoreW *findAttributeNoCase(const StrStoreW &name, int flags) const;
     const StrStoreW *getAttributeValue(const char16_t *name, int nameLength) const;
     const char16_t *findAttributeValue(const char16_t *name, int flags) const;
@@ -299,6 +302,10 @@ public:
     // follows, 2 the end of the text was reached, negative an error.
     [[nodiscard]] int loadNodeTree(QvNodeReadCursor &cursor, int flags);
     [[nodiscard]] int loadNodeTreeAsChildren(QvNodeReadCursor &cursor, int flags);
+    // As loadNodeTree, but each child of an element read at the top level (with kReadToEnd:
+    // of each top-level element) goes to the sink as soon as it is read whole, so that a long
+    // run of them is never held at once.
+    [[nodiscard]] int loadNodeTree(QvNodeReadCursor &cursor, int flags, QvNodeChildSink &sink);
     // Reads the lines of a file from its read cursor, which is left where
     // reading stopped.
     [[nodiscard]] int loadNodeTree(FileStoreW &file, int flags);
@@ -320,9 +327,11 @@ public:
     bool allChildrenOneLineText() const;
 
 private:
-    int readNode(QvNodeReadCursor &cursor, int flags, int depth);
-    int readAsChildren(QvNodeReadCursor &cursor, int flags, int depth);
-    int readChildren(QvNodeReadCursor &cursor, int flags, int depth);
+    // sink, when given, takes the children of the element this call reads.
+    int readNode(QvNodeReadCursor &cursor, int flags, int depth, QvNodeChildSink *sink = nullptr);
+    int readAsChildren(QvNodeReadCursor &cursor, int flags, int depth,
+                       QvNodeChildSink *sink = nullptr);
+    int readChildren(QvNodeReadCursor &cursor, int flags, int depth, QvNodeChildSink *sink);
     int readEndTag(QvNodeReadCursor &cursor);
     int readMarkedText(QvNodeReadCursor &cursor, std::u16string_view open,
                        std::u16string_view close, uint32_t flag);
@@ -367,6 +376,18 @@ private:
         QvNodeStuff_Tag tag;
     } m_payload;
     std::unique_ptr<ErrorStoreW> m_errors;
+};
+
+// Takes the children of an element from the reader one at a time (QvNodeClassW::loadNodeTree
+// with a sink).
+class QvNodeChildSink
+{
+public:
+    virtual ~QvNodeChildSink() = default;
+    // child was read whole; parent holds its start tag and the children kept so far. Returns
+    // the node to keep as parent's child, or null for one taken or dropped.
+    virtual std::unique_ptr<QvNodeClassW> takeChild(const QvNodeClassW &parent,
+                                                    std::unique_ptr<QvNodeClassW> child) = 0;
 };
 
 // The text holds a character that is not white space.

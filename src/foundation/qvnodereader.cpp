@@ -269,12 +269,18 @@ int QvNodeClassW::loadNodeTree(QvNodeReadCursor &cursor, int flags)
     return readNode(cursor, flags, 0);
 }
 
+int QvNodeClassW::loadNodeTree(QvNodeReadCursor &cursor, int flags, QvNodeChildSink &sink)
+{
+    return readNode(cursor, flags, 0, &sink);
+}
+
 int QvNodeClassW::loadNodeTreeAsChildren(QvNodeReadCursor &cursor, int flags)
 {
     return readAsChildren(cursor, flags, 0);
 }
 
-int QvNodeClassW::readAsChildren(QvNodeReadCursor &cursor, int flags, int depth)
+int QvNodeClassW::readAsChildren(QvNodeReadCursor &cursor, int flags, int depth,
+                                 QvNodeChildSink *sink)
 {
     int result = 0;
     QvNodeClassW *node = nullptr;
@@ -284,7 +290,7 @@ int QvNodeClassW::readAsChildren(QvNodeReadCursor &cursor, int flags, int depth)
         } catch (const std::bad_alloc &) {
             return -5;
         }
-        result = node->readNode(cursor, flags, depth + 1);
+        result = node->readNode(cursor, flags, depth + 1, sink);
         flags &= ~kReadDocumentStart;
         if (result == 0 && node->m_type == NodeType::Skipped) {
             deleteChild(node);
@@ -306,10 +312,10 @@ int QvNodeClassW::loadNodeTreeFromText(std::u16string_view text, int flags)
     return loadNodeTree(cursor, flags | kReadDocumentStart);
 }
 
-int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
+int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth, QvNodeChildSink *sink)
 {
     if (flags & kReadToEnd)
-        return readAsChildren(cursor, flags & ~kReadToEnd, depth);
+        return readAsChildren(cursor, flags & ~kReadToEnd, depth, sink);
     m_errors.reset();
     if (flags & kReadDocumentStart) {
         cursor.moveToStart();
@@ -411,7 +417,7 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
         if (token == u">") {
             // Lists of a tree read from a file keep no spare slots either.
             (void)tagPayload()->attributes.shrinkArrayLength();
-            const int result = readChildren(cursor, flags, depth);
+            const int result = readChildren(cursor, flags, depth, sink);
             (void)m_children.shrinkArrayLength();
             return result;
         }
@@ -431,7 +437,8 @@ int QvNodeClassW::readNode(QvNodeReadCursor &cursor, int flags, int depth)
     }
 }
 
-int QvNodeClassW::readChildren(QvNodeReadCursor &cursor, int flags, int depth)
+int QvNodeClassW::readChildren(QvNodeReadCursor &cursor, int flags, int depth,
+                               QvNodeChildSink *sink)
 {
     while (true) {
         auto node = std::make_unique<QvNodeClassW>();
@@ -439,7 +446,10 @@ int QvNodeClassW::readChildren(QvNodeReadCursor &cursor, int flags, int depth)
         if (node->m_type == NodeType::Skipped)
             continue;
         if (result == 0) {
-            appendChild(node.release());
+            if (sink != nullptr)
+                node = sink->takeChild(*this, std::move(node));
+            if (node != nullptr)
+                appendChild(node.release());
             continue;
         }
         if (node->m_errors && node->m_errors->hasError())

@@ -5,6 +5,7 @@
 #include "foundation/strstorew.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 class AddNewFileTabParmClass;
@@ -76,6 +77,10 @@ public:
     // Reads the block that starts at line first (the line after "<FIEC>"); *next becomes the
     // index after "</FIEC>". Null, *next untouched, when the block does not end.
     static fileinfoextraclass *LoadFromText(const FileStoreW &lines, int first, int *next);
+    // The same from lines handed over one at a time, from the one after "<FIEC>" (nextLine
+    // gives false past the last): the lines are taken up to "</FIEC>"; null when it is missing.
+    static fileinfoextraclass *
+    LoadFromText(const std::function<bool(std::u16string_view &)> &nextLine);
     // Writes the settings as attributes of a "fiec" element; 0.
     int StoreToNode(QvNodeClassW &node) const;
     // A record from a "fiec" element; null for a null node.
@@ -110,15 +115,18 @@ public:
     // waits, queued commands must not run: they could close the document being reloaded.
     static int waitingFetches();
 
-    StrStoreW URL;            // as the user gave it
-    StrStoreW acceptLanguage; // empty: no Accept-Language header
-    StrStoreW referer;
-    QvAuthStore *credentials = nullptr; // owned; null: none
-    StrStoreW receiveFile;              // path of the file that receives the body
-    StrStoreW requestUrl;               // the URL requested: URL without its fragment
-    StrStoreW finalLocation;            // after the last redirect
-    QByteArray *receivedData = nullptr; // owned; the body of a batch download; null: none
-    StrStoreW charset;                  // of the response's Content-Type
+    // Every web-address target of a list keeps a request whose texts are mostly empty, so
+    // they start without the usual spare room.
+    static constexpr StrStoreW::flags_t kNoRoom = StrStoreW::kExactSize;
+    StrStoreW URL{u"", kNoRoom};            // as the user gave it
+    StrStoreW acceptLanguage{u"", kNoRoom}; // empty: no Accept-Language header
+    StrStoreW referer{u"", kNoRoom};
+    QvAuthStore *credentials = nullptr;    // owned; null: none
+    StrStoreW receiveFile{u"", kNoRoom};   // path of the file that receives the body
+    StrStoreW requestUrl{u"", kNoRoom};    // the URL requested: URL without its fragment
+    StrStoreW finalLocation{u"", kNoRoom}; // after the last redirect
+    QByteArray *receivedData = nullptr;    // owned; the body of a batch download; null: none
+    StrStoreW charset{u"", kNoRoom};       // of the response's Content-Type
     uint32_t state = 0;
     int32_t result = 0; // 0 ok, -1 failed, -3 HTTPS not available, -4 busy, -5 no window
     AddNewFileTabParmClass *openParameters = nullptr; // not owned; set and freed by the opener
@@ -127,7 +135,7 @@ public:
     StrStoreW *formData = nullptr;                    // owned; the POST body; null: GET
     uint32_t flags = 0;
     FileStoreW headerLines;                        // the response header lines
-    StrStoreW contentType;                         // as received
+    StrStoreW contentType{u"", kNoRoom};           // as received
     FetchProgressWindow *progressWindow = nullptr; // not owned; the running fetch's window
     OpaqueOwner<HttpTransfer> client;              // the network client of the last fetch
 };

@@ -6,6 +6,7 @@
 #include "platform/exception.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -127,7 +128,7 @@ void setOrRemove(QvNodeClassW &node, const char16_t *name, bool present, const c
     if (present) {
         node.setAttributeValue(name, value, QvNodeClassW::kAddMissing);
     } else if (QvNodeAttributeStoreW *attribute =
-                   node.findAttribute(StrStoreW(name), QvNodeClassW::kExact)) {
+                   node.findAttribute(std::u16string_view(name), QvNodeClassW::kExact)) {
         node.attributes()->removePointer(attribute);
     }
 }
@@ -197,19 +198,31 @@ void fileinfoextraclass::SaveToText(FileStoreW &lines) const
 
 fileinfoextraclass *fileinfoextraclass::LoadFromText(const FileStoreW &lines, int first, int *next)
 {
-    auto record = std::make_unique<fileinfoextraclass>();
     const int count = lines.getLineCount();
-    for (int index = first < 0 ? 0 : first; index < count; ++index) {
-        const StrStoreW *stored = lines.getAt(static_cast<uint32_t>(index));
-        const std::u16string_view line = stored != nullptr ? stored->view() : u"";
+    int index = first < 0 ? 0 : first;
+    fileinfoextraclass *record = LoadFromText([&](std::u16string_view &line) {
+        if (index >= count)
+            return false;
+        const StrStoreW *stored = lines.getAt(static_cast<uint32_t>(index++));
+        line = stored != nullptr ? stored->view() : u"";
+        return true;
+    });
+    if (record != nullptr && next != nullptr)
+        *next = index;
+    return record;
+}
+
+fileinfoextraclass *
+fileinfoextraclass::LoadFromText(const std::function<bool(std::u16string_view &)> &nextLine)
+{
+    auto record = std::make_unique<fileinfoextraclass>();
+    std::u16string_view line;
+    while (nextLine(line)) {
         const size_t equals = line.find(u'=');
         const std::u16string_view value =
             equals == std::u16string_view::npos ? u"" : line.substr(equals + 1);
-        if (startsWith(line, kBlockEnd)) {
-            if (next != nullptr)
-                *next = index + 1;
+        if (startsWith(line, kBlockEnd))
             return record.release(); // transfers ownership
-        }
         if (startsWith(line, kKeyAcceptLanguage))
             record->acceptLanguage = StrStoreW(value);
         else if (startsWith(line, kKeyAgent))

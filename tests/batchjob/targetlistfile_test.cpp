@@ -114,6 +114,15 @@ URL=http://example.com/
 const char *const kOldestExample = "File: /data/site/index.html\n\nDir : /data/site/docs\n"
                                    "URL : http://example.com/\nComment: ignored\n";
 
+// Replaces each LF of text with lineEnd.
+std::string withLineEnds(const std::string &text, const std::string &lineEnd)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? lineEnd : std::string(1, c);
+    return out;
+}
+
 } // namespace
 
 TEST(TargetListFile, ReadsTheXmlForm)
@@ -148,34 +157,44 @@ TEST(TargetListFile, ReadsTheXmlForm)
 TEST(TargetListFile, ReadsTheTextForm)
 {
     TempFolder folder;
-    OpenList open;
-    ASSERT_EQ(open.parse(folder.write("site.lst", kTextExample)), 0) << open.error();
-    ASSERT_EQ(open.list.getInArray(), 2u);
-    const Target &url = *open.list[0];
-    EXPECT_EQ(text(url.text), "http://example.com/");
-    ASSERT_NE(url.webRequest, nullptr);
-    EXPECT_EQ(url.followExtensions, nullptr);
-    // The no-follow line fills the no-follow list, not the follow list.
-    ASSERT_NE(url.noFollowExtensions, nullptr);
-    EXPECT_EQ(text(*url.noFollowExtensions), "exe,zip");
-    EXPECT_EQ(open.list[1]->depth, 2);
-    EXPECT_EQ(text(open.options.get()->excludeStrings), "*/drafts/*");
+    for (const char *lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("site.lst", withLineEnds(kTextExample, lineEnd))), 0)
+            << open.error();
+        ASSERT_EQ(open.list.getInArray(), 2u);
+        const Target &url = *open.list[0];
+        EXPECT_EQ(text(url.text), "http://example.com/");
+        ASSERT_NE(url.webRequest, nullptr);
+        EXPECT_EQ(text(url.webRequest->URL), "http://example.com/");
+        EXPECT_EQ(url.followExtensions, nullptr);
+        // The no-follow line fills the no-follow list, not the follow list.
+        ASSERT_NE(url.noFollowExtensions, nullptr);
+        EXPECT_EQ(text(*url.noFollowExtensions), "exe,zip");
+        EXPECT_EQ(open.list[1]->depth, 2);
+        EXPECT_EQ(text(open.options.get()->excludeStrings), "*/drafts/*");
+    }
 }
 
 TEST(TargetListFile, ReadsTheOldestForm)
 {
     TempFolder folder;
-    OpenList open;
-    ASSERT_EQ(open.parse(folder.write("old.lst", kOldestExample)), 0) << open.error();
-    ASSERT_EQ(open.list.getInArray(), 3u);
-    EXPECT_TRUE(open.list[0]->isUrl());
-    EXPECT_TRUE(open.list[1]->isFolder());
-    EXPECT_TRUE(open.list[2]->isFile());
-    ASSERT_EQ(open.host.captions.size(), 1u);
-    EXPECT_EQ(open.host.captions[0], u"Tessaline: Old Format");
-    // Empty list options, and no version notice.
-    ASSERT_NE(open.options.get(), nullptr);
-    EXPECT_TRUE(open.options.get()->reportFile.isEmpty());
+    for (const char *lineEnd : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("old.lst", withLineEnds(kOldestExample, lineEnd))), 0)
+            << open.error();
+        ASSERT_EQ(open.list.getInArray(), 3u);
+        EXPECT_TRUE(open.list[0]->isUrl());
+        EXPECT_TRUE(open.list[1]->isFolder());
+        EXPECT_TRUE(open.list[2]->isFile());
+        EXPECT_EQ(text(open.list[2]->text), "/data/site/index.html");
+        ASSERT_EQ(open.host.captions.size(), 1u);
+        EXPECT_EQ(open.host.captions[0], u"Tessaline: Old Format");
+        // Empty list options, and no version notice.
+        ASSERT_NE(open.options.get(), nullptr);
+        EXPECT_TRUE(open.options.get()->reportFile.isEmpty());
+    }
 }
 
 TEST(TargetListFile, VersionNotices)
@@ -221,22 +240,25 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
         std::string name;
         std::string bytes;
         int code;
-        bool namesLine;
+        int line; // the line the error names; 0: not checked
     };
     const Case cases[] = {
-        {"truncated.lst", std::string(kXmlExample).substr(0, 200), kListBadXml, true},
+        {"truncated.lst", std::string(kXmlExample).substr(0, 200), kListBadXml, 4},
         {"nested.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>" + nested, kListBadXml,
-         true},
-        {"noroot.lst", "<?xml version=\"1.0\"?>\n<other/>\n", kListBadXml, false},
-        {"nul.lst", std::string(nulList, sizeof nulList - 1), kListBadXml, false},
-        {"oldest.lst", "File: /a.html\nno separator here\n", kListLineWithoutColon, true},
-        {"noend.lst", "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n", kListTextUnended, true},
-        {"block.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\nTARGET=/x\n", kListBlockUnended, true},
-        {"fiec.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\n<FIEC>\nURL=x\n", kListBadRequestBlock,
-         true},
-        {"plain.lst", "just some text\n", kListNotAList, false},
-        {"empty.lst", "", kListNotAList, false},
-        {"noxmldecl.lst", "<vyxbatchwizardtargetlist version=\"8\"/>\n", kListNotAList, false},
+         2},
+        {"noroot.lst", "<?xml version=\"1.0\"?>\n<other/>\n", kListBadXml, 0},
+        {"nul.lst", std::string(nulList, sizeof nulList - 1), kListBadXml, 0},
+        {"oldest.lst", "File: /a.html\r\n\r\nno separator here\n", kListLineWithoutColon, 3},
+        {"noend.lst", "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n", kListTextUnended, 2},
+        {"block.lst", "<VYXBATCHWIZARDTARGETLIST>\r\n<TARGET>\r\nTARGET=/x\r\n", kListBlockUnended,
+         2},
+        {"options.lst", "<VYXBATCHWIZARDTARGETLIST>\n\n<OPTIONS>\nCIBEGINSTRINGS=a\n",
+         kListBlockUnended, 3},
+        {"fiec.lst", "<VYXBATCHWIZARDTARGETLIST>\n<TARGET>\nFLAGS=4\n<FIEC>\nURL=x\n",
+         kListBadRequestBlock, 4},
+        {"plain.lst", "just some text\n", kListNotAList, 0},
+        {"empty.lst", "", kListNotAList, 0},
+        {"noxmldecl.lst", "<vyxbatchwizardtargetlist version=\"8\"/>\n", kListNotAList, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,8 +267,9 @@ TEST(TargetListFile, BadFilesGiveTheirCodeAndLeaveTheOpenList)
         open.list[0]->setValue(&open.list, 5, Target::kValueDepth); // an unsaved edit
         EXPECT_EQ(open.parse(folder.write(c.name, c.bytes)), c.code);
         EXPECT_NE(open.error().find(folder.file(c.name)), std::string::npos) << open.error();
-        if (c.namesLine) {
-            EXPECT_NE(open.error().find(", line "), std::string::npos) << open.error();
+        if (c.line > 0) {
+            const std::string named = ", line " + std::to_string(c.line) + ":";
+            EXPECT_NE(open.error().find(named), std::string::npos) << open.error();
         }
         EXPECT_EQ(open.list.getInArray(), 2u);
         EXPECT_EQ(open.list[0]->depth, 5);
@@ -425,6 +448,120 @@ TEST(TargetListFile, ThousandTargetsRoundTripByteForByte)
     const std::string second = folder.file("second.lst");
     ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(second), nullptr), 0);
     EXPECT_EQ(readBytes(first), readBytes(second));
+}
+
+// Each target kept a copy of the element it was read from, which cost more than the target
+// itself; a copy is kept only where saving the target alone would not write the element again
+// as it is, and a list round-trips byte for byte either way.
+TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        std::string element;
+        bool kept;
+    };
+    const std::string url = "http://example.com/a.html";
+    const std::string request = "  <fiec flags=\"0\" url=\"" + url + "\" />\n";
+    const Case cases[] = {
+        {"file as written", " <target flags=\"1069547537\" target=\"/s/a.html\" />\n", false},
+        {"all settings as written",
+         " <target flags=\"1069547665\" target=\"/s/d\" dayslimit=\"2.5\" fllimitto=\"/s/\" "
+         "flextensions=\"html\" flextnofollow=\"zip\" flmimetypes=\"text/html\" "
+         "fldepthlimit=\"2\" />\n",
+         false},
+        {"address with its request as written",
+         " <target flags=\"1069547540\" target=\"" + url + "\">\n" + request + " </target>\n",
+         false},
+        {"unknown attribute",
+         " <target flags=\"1069547537\" target=\"/s/a.html\" colour=\"red\" />\n", true},
+        {"counts of an earlier version",
+         " <target errors=\"3\" warnings=\"1\" flags=\"1069547537\" target=\"/s/a.html\" />\n",
+         true},
+        {"another attribute order", " <target target=\"/s/a.html\" flags=\"1069547537\" />\n",
+         true},
+        {"a setting saving leaves out",
+         " <target flags=\"1069547537\" target=\"/s/a.html\" dayslimit=\"0\" />\n", true},
+        {"unknown child",
+         " <target flags=\"1069547537\" target=\"/s/a.html\">\n  <note>kept</note>\n </target>\n",
+         true},
+        {"unknown request attribute",
+         " <target flags=\"1069547540\" target=\"" + url + "\">\n  <fiec flags=\"0\" url=\"" + url +
+             "\" proxy=\"p\" />\n </target>\n",
+         true},
+        {"request on the target's line",
+         " <target flags=\"1069547540\" target=\"" + url + "\"><fiec flags=\"0\" url=\"" + url +
+             "\" /></target>\n",
+         true},
+        {"address without its request", " <target flags=\"1069547540\" target=\"" + url + "\" />\n",
+         true},
+    };
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist version=\"8\">\n"
+        " <options />\n";
+    const std::string tail = "</vyxbatchwizardtargetlist>\n";
+    TempFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = head + c.element + tail;
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write("in.lst", input)), 0) << open.error();
+        ASSERT_EQ(open.list.getInArray(), 1u);
+        ASSERT_NE(open.list[0]->displayData, nullptr);
+        EXPECT_EQ(open.list[0]->displayData->keptElement != nullptr, c.kept);
+        ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
+                                      nullptr),
+                  0);
+        const std::string saved = readBytes(folder.file("out.lst"));
+        if (!c.kept) {
+            EXPECT_EQ(saved, input);
+        }
+        // What a copy keeps is written again, and a saved list reads and saves as it is.
+        for (const char *unknown :
+             {"colour=\"red\"", "errors=\"3\"", "<note>kept</note>", "proxy=\"p\""}) {
+            EXPECT_EQ(saved.find(unknown) != std::string::npos,
+                      input.find(unknown) != std::string::npos)
+                << unknown << "\n"
+                << saved;
+        }
+        OpenList again;
+        ASSERT_EQ(again.parse(folder.file("out.lst")), 0) << again.error();
+        ASSERT_EQ(saveTargetListAsXml(again.list, again.options.get(),
+                                      pathOf(folder.file("again.lst")), nullptr),
+                  0);
+        EXPECT_EQ(readBytes(folder.file("again.lst")), saved);
+    }
+
+    // A long list with a few such elements among many written ones keeps copies of those
+    // few only, and once saved (in list order) reads and saves as it is.
+    std::string list = head;
+    for (int i = 0; i < 300; ++i) {
+        const std::string number = std::to_string(i);
+        list += i % 50 == 7 ? " <target flags=\"1069547537\" target=\"/s/" + number +
+                                  ".html\" colour=\"red\" />\n"
+                            : " <target flags=\"1069547540\" target=\"http://example.com/" +
+                                  number + "\">\n  <fiec flags=\"0\" url=\"http://example.com/" +
+                                  number + "\" />\n </target>\n";
+    }
+    list += tail;
+    auto keptCopies = [](const TargetList &targets) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < targets.getInArray(); ++i)
+            count += targets[i]->displayData->keptElement != nullptr ? 1 : 0;
+        return count;
+    };
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("long.lst", list)), 0) << open.error();
+    ASSERT_EQ(open.list.getInArray(), 300u);
+    EXPECT_EQ(keptCopies(open.list), 6u);
+    const std::string first = folder.file("long-out.lst");
+    ASSERT_EQ(saveTargetListAsXml(open.list, nullptr, pathOf(first), nullptr), 0);
+    OpenList reread;
+    ASSERT_EQ(reread.parse(first), 0) << reread.error();
+    EXPECT_EQ(keptCopies(reread.list), 6u);
+    const std::string second = folder.file("long-again.lst");
+    ASSERT_EQ(saveTargetListAsXml(reread.list, nullptr, pathOf(second), nullptr), 0);
+    EXPECT_EQ(readBytes(second), readBytes(first));
 }
 
 TEST(TargetListFile, SaveAsksBeforeOverwritingAnotherFile)

@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using NodeType = QvNodeClassW::NodeType;
 
@@ -352,4 +354,51 @@ TEST(QvNodeReader, FromFileStoreLinesAndCursor)
     ASSERT_EQ(rest.childCount(), 2u);
     EXPECT_EQ(textOf(*rest.child(0)), "\n");
     EXPECT_EQ(tagName(*rest.child(1)), "b");
+}
+
+// A list of many elements was held whole as a tree while it was read; with a sink each child
+// of a top-level element is handed over once read, and only what the sink gives back stays.
+TEST(QvNodeReader, SinkTakesEachChildOfTopLevelElementsAsItIsRead)
+{
+    class Recorder : public QvNodeChildSink
+    {
+    public:
+        std::unique_ptr<QvNodeClassW> takeChild(const QvNodeClassW &parent,
+                                                std::unique_ptr<QvNodeClassW> child) override
+        {
+            if (!child->isTag())
+                return nullptr;
+            // The parent's start tag is read, and the children kept so far are in place.
+            taken.push_back(tagName(parent) + ">" + tagName(*child) + ":" +
+                            std::to_string(child->childCount()) + ":" +
+                            std::to_string(parent.childCount()));
+            return tagName(*child) == "keep" ? std::move(child) : nullptr;
+        }
+        std::vector<std::string> taken;
+    };
+    const std::u16string_view text = u"<?xml version=\"1.0\"?>\n<list v=\"8\">\n <t a=\"1\"/>\n"
+                                     u" <keep/>\n <t><fiec/></t>\n</list>\n<other><t/></other>\n";
+    QvNodeClassW document;
+    QvNodeReadCursor cursor(text, true);
+    Recorder sink;
+    EXPECT_EQ(document.loadNodeTree(cursor, kAsFile, sink), 2);
+    EXPECT_EQ(sink.taken, (std::vector<std::string>{"list>t:0:0", "list>keep:0:0", "list>t:1:1",
+                                                    "other>t:0:0"}));
+    const QvNodeClassW *list = document.findChildTag(u"list", QvNodeClassW::kExact);
+    const QvNodeClassW *other = document.findChildTag(u"other", QvNodeClassW::kExact);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(list->getAttributeInt(u"v", QvNodeClassW::kExact), 8);
+    ASSERT_EQ(list->childCount(), 1u);
+    EXPECT_EQ(tagName(*list->child(0)), "keep");
+    EXPECT_EQ(other->childCount(), 0u);
+
+    // A failure among the children reads as it does without a sink.
+    const std::u16string_view broken = u"<r><a/><b><c/></d></b></r>";
+    QvNodeClassW whole, streamed;
+    QvNodeReadCursor wholeCursor(broken), streamedCursor(broken);
+    EXPECT_EQ(whole.loadNodeTree(wholeCursor, kAsFile), -2);
+    EXPECT_EQ(streamed.loadNodeTree(streamedCursor, kAsFile, sink), -2);
+    EXPECT_EQ(errorMessage(streamed), errorMessage(whole));
+    EXPECT_EQ(streamedCursor.lineNumber(), wholeCursor.lineNumber());
 }
