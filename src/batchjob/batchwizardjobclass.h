@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -473,6 +474,8 @@ public:
     // Merges a target's links into the run's store of distinct links; the target's places
     // point at the store's records afterwards. Any worker.
     void mergeTargetLinks(BatchWizTargetClass &target);
+    // The same with linkStoreLock held.
+    void mergeTargetLinksLocked(BatchWizTargetClass &target);
     // Merges and submits a target's links to the library's checker, or drops them when links
     // are neither checked nor followed; compacts what stays. Worker.
     void storeTargetLinks(BatchWizTargetClass &target);
@@ -607,9 +610,13 @@ public:
     int32_t reportWriteErrors = 0;                // report files that could not be written
     bool reportTemporariesCleared = false;        // this report's stale temporaries removed
     // The run's links: one record per distinct link, the texts they share; linkStoreLock
-    // guards both (workers build and merge at once).
+    // guards the store and its index (workers build and merge at once).
     OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
+    // The store's records by the hash of their address: a merge finds a record it already
+    // holds with one comparison instead of a search through the sorted store.
+    std::unordered_multimap<size_t, EditorLinkStore_Main *> linkStoreIndex;
     OpaqueOwner<EditorLinkStoreSupport> linkStoreSupport;
+    std::once_flag linkStoreSupportMade; // the support is made once, by the first worker
     std::mutex linkStoreLock;
     std::mutex linkCheckerLock;
     std::chrono::steady_clock::time_point lastLinkCheckerStart;

@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -123,14 +126,13 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
             request = target.editorDocument->request;
         OpaqueOwner<LinkLocationList> built;
         uint32_t count = 0;
-        {
-            // The pools of the link texts are the run's, shared by every worker: made once
-            // under the lock; their texts are interned under the pools' own locks, so the
-            // workers build their lists side by side.
-            std::lock_guard lock(linkStoreLock);
+        // The pools of the link texts are the run's, shared by every worker: made once, not
+        // under the store's lock, which merges hold; their texts are interned under the pools'
+        // own locks, so the workers build their lists side by side.
+        std::call_once(linkStoreSupportMade, [this] {
             if (!linkStoreSupport)
                 linkStoreSupport.make();
-        }
+        });
         EditorLinkStore::setString(handle, &built, nullptr, linkStoreSupport, request, &count,
                                    base.getString());
         delete target.links;
@@ -145,12 +147,19 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
 
 void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
 {
+    std::lock_guard lock(linkStoreLock);
+    mergeTargetLinksLocked(target);
+}
+
+void BatchWizardJobClass::mergeTargetLinksLocked(BatchWizTargetClass &target)
+{
     LinkLocationList *list = target.links;
     if (list == nullptr)
         return;
-    std::lock_guard lock(linkStoreLock);
-    if (!linkStore)
+    if (!linkStore) {
         EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
+        linkStoreIndex.clear();
+    }
     LinkRecordList &store = *linkStore.get();
     const uint32_t count = list->getCount();
     for (uint32_t i = 0; i < count; ++i) {
@@ -162,11 +171,18 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
         EditorLinkStore_Main *record = location->link;
         if (record == nullptr)
             continue;
-        const int found = store.find(record, &EditorLinkStore_Main::compare);
-        if (found < 0) {
+        // The store holds distinct records: at most one compares equal, and it has this
+        // record's address.
+        const size_t hash = std::hash<std::u16string_view>()(record->url.view());
+        EditorLinkStore_Main *found = nullptr;
+        for (auto [at, end] = linkStoreIndex.equal_range(hash); at != end && found == nullptr; ++at)
+            if (EditorLinkStore_Main::compare(at->second, record) == 0)
+                found = at->second;
+        if (found == nullptr) {
             store.addPointer(record, &EditorLinkStore_Main::compare);
+            linkStoreIndex.emplace(hash, record);
         } else {
-            location->link = store.getAt(static_cast<uint32_t>(found));
+            location->link = found;
             if (owned)
                 delete record;
         }
@@ -180,9 +196,10 @@ void BatchWizardJobClass::storeTargetLinks(BatchWizTargetClass &target)
         return;
     try {
         if (list->getInArray() > 0 && linkCheckValue() != 0) {
-            mergeTargetLinks(target);
             {
+                // One turn of the lock for both: the store is what every worker waits for.
                 std::lock_guard lock(linkStoreLock);
+                mergeTargetLinksLocked(target);
                 submitLinksToChecker(list, this);
             }
             jobFlags.fetch_or(kJobLinksSubmitted);
