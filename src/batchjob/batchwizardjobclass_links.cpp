@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -196,12 +197,15 @@ void BatchWizardJobClass::storeTargetLinks(BatchWizTargetClass &target)
         return;
     try {
         if (list->getInArray() > 0 && linkCheckValue() != 0) {
+            std::vector<EditorLinkStore_Main *> taken;
             {
-                // One turn of the lock for both: the store is what every worker waits for.
+                // One short turn of the lock: the store is what every worker waits for. The
+                // links taken are marked, so they are queued once, outside it.
                 std::lock_guard lock(linkStoreLock);
                 mergeTargetLinksLocked(target);
-                submitLinksToChecker(list, this);
+                taken = takeLinksToSubmit(list, this);
             }
+            queueTakenLinks(taken, this);
             jobFlags.fetch_or(kJobLinksSubmitted);
             if (globalInteger(vyx::kGlobalLinkThreads) == 0)
                 startLinkChecker(false);
