@@ -617,6 +617,10 @@ public:
     std::unordered_multimap<size_t, EditorLinkStore_Main *> linkStoreIndex;
     OpaqueOwner<EditorLinkStoreSupport> linkStoreSupport;
     std::once_flag linkStoreSupportMade; // the support is made once, by the first worker
+    // The main pass's number for the library (its jobs' kJobPathRun): the local links of its
+    // pages share what was found on disk, so each linked file is looked up once a run, and
+    // every page of the pass sees it as it was then. Old reports are gone before it begins.
+    int32_t pathRun = 0;
     std::mutex linkStoreLock;
     std::mutex linkCheckerLock;
     std::chrono::steady_clock::time_point lastLinkCheckerStart;

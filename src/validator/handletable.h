@@ -155,6 +155,7 @@ public:
         bool links = false;
         LinkSource linkSource{};
         std::u16string linkLocation; // the document's address or file, for its links
+        int32_t pathRun = 0;         // the job's kJobPathRun
     };
     Deferred deferred;
 };
