@@ -148,20 +148,20 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
 
 void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
 {
-    std::lock_guard lock(linkStoreLock);
-    mergeTargetLinksLocked(target);
+    mergeTargetLinks(target, nullptr);
 }
 
-void BatchWizardJobClass::mergeTargetLinksLocked(BatchWizTargetClass &target)
+void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
+                                           std::vector<EditorLinkStore_Main *> *taken)
 {
     LinkLocationList *list = target.links;
     if (list == nullptr)
         return;
-    if (!linkStore) {
-        EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
-        linkStoreIndex.clear();
-    }
-    LinkRecordList &store = *linkStore.get();
+    std::call_once(linkStoreMade, [this] {
+        std::lock_guard lock(linkStoreLock);
+        if (!linkStore)
+            EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
+    });
     const uint32_t count = list->getCount();
     for (uint32_t i = 0; i < count; ++i) {
         EditorLinkStore_Loc *location = list->getAt(i);
@@ -175,18 +175,25 @@ void BatchWizardJobClass::mergeTargetLinksLocked(BatchWizTargetClass &target)
         // The store holds distinct records: at most one compares equal, and it has this
         // record's address.
         const size_t hash = std::hash<std::u16string_view>()(record->url.view());
+        LinkShard &shard = linkShards[hash % kLinkShards];
+        std::lock_guard shardLock(shard.lock);
         EditorLinkStore_Main *found = nullptr;
-        for (auto [at, end] = linkStoreIndex.equal_range(hash); at != end && found == nullptr; ++at)
+        for (auto [at, end] = shard.index.equal_range(hash); at != end && found == nullptr; ++at)
             if (EditorLinkStore_Main::compare(at->second, record) == 0)
                 found = at->second;
         if (found == nullptr) {
-            store.addPointer(record, &EditorLinkStore_Main::compare);
-            linkStoreIndex.emplace(hash, record);
+            {
+                std::lock_guard lock(linkStoreLock);
+                linkStore.get()->addPointer(record, &EditorLinkStore_Main::compare);
+            }
+            shard.index.emplace(hash, record);
         } else {
             location->link = found;
             if (owned)
                 delete record;
         }
+        if (taken != nullptr && takeLinkToSubmit(location->link, this))
+            taken->push_back(location->link);
     }
 }
 
@@ -197,14 +204,9 @@ void BatchWizardJobClass::storeTargetLinks(BatchWizTargetClass &target)
         return;
     try {
         if (list->getInArray() > 0 && linkCheckValue() != 0) {
+            // The links taken are marked, so they are queued once, outside the store's locks.
             std::vector<EditorLinkStore_Main *> taken;
-            {
-                // One short turn of the lock: the store is what every worker waits for. The
-                // links taken are marked, so they are queued once, outside it.
-                std::lock_guard lock(linkStoreLock);
-                mergeTargetLinksLocked(target);
-                taken = takeLinksToSubmit(list, this);
-            }
+            mergeTargetLinks(target, &taken);
             queueTakenLinks(taken, this);
             jobFlags.fetch_or(kJobLinksSubmitted);
             if (globalInteger(vyx::kGlobalLinkThreads) == 0)

@@ -233,17 +233,23 @@ std::vector<EditorLinkStore_Main *> takeLinksToSubmit(LinkLocationList *list, Ba
     for (uint32_t i = 0; i < count; ++i) {
         EditorLinkStore_Loc *location = list->getAt(i);
         EditorLinkStore_Main *link = location ? location->link : nullptr;
-        if (link == nullptr || link->local)
-            continue;
-        if (!(link->flags & EditorLinkStore_Main::kSubmitted)) {
-            link->flags |= EditorLinkStore_Main::kSubmitted;
-            if (mayCheck(job, *link))
-                taken.push_back(link);
-        } else if (job != nullptr && (link->flags & EditorLinkStore_Main::kNoAbsoluteUrl)) {
-            mayCheck(job, *link); // the job's link filter sees it; nothing to queue
-        }
+        if (takeLinkToSubmit(link, job))
+            taken.push_back(link);
     }
     return taken;
+}
+
+bool takeLinkToSubmit(EditorLinkStore_Main *link, BatchWizardJobClass *job)
+{
+    if (link == nullptr || link->local || vyxFn.VyxSetString3W == nullptr)
+        return false;
+    if (!(link->flags & EditorLinkStore_Main::kSubmitted)) {
+        link->flags |= EditorLinkStore_Main::kSubmitted;
+        return mayCheck(job, *link);
+    }
+    if (job != nullptr && (link->flags & EditorLinkStore_Main::kNoAbsoluteUrl))
+        mayCheck(job, *link); // the job's link filter sees it; nothing to queue
+    return false;
 }
 
 void queueTakenLinks(const std::vector<EditorLinkStore_Main *> &links, BatchWizardJobClass *job)
