@@ -44,6 +44,7 @@ void HeadlessHost::notice(const BatchMessage &message)
     std::lock_guard lock(m_mutex);
     if (m_sink)
         m_sink(logLine(message));
+    flush();
 }
 
 bool HeadlessHost::askYesNo(const BatchMessage &message, bool defaultAnswer)
@@ -51,6 +52,7 @@ bool HeadlessHost::askYesNo(const BatchMessage &message, bool defaultAnswer)
     std::lock_guard lock(m_mutex);
     if (m_sink)
         m_sink(logLine(message) + (defaultAnswer ? u" [Yes]" : u" [No]"));
+    flush();
     return defaultAnswer;
 }
 
@@ -59,9 +61,16 @@ int HeadlessHost::editTargetProperties(BatchWizTargetClass &)
     return 0;
 }
 
-HeadlessHost::HeadlessHost(LineSink sink)
-    : m_sink(std::move(sink)), m_log(std::make_unique<ProgressLog>(m_sink))
+HeadlessHost::HeadlessHost(LineSink sink, std::function<void()> flush)
+    : m_sink(std::move(sink)), m_flush(std::move(flush)),
+      m_log(std::make_unique<ProgressLog>(m_sink))
 {
+}
+
+void HeadlessHost::flush()
+{
+    if (m_flush)
+        m_flush();
 }
 
 HeadlessHost::~HeadlessHost() = default;
@@ -79,6 +88,7 @@ void HeadlessHost::handOver(BatchWizardJobClass &job)
             m_log->add(line->text.getString(),
                        line->flags | BatchWizardJobClass::kLineHandedOver, &job);
     job.messageCount = 0;
+    flush();
 }
 
 void HeadlessHost::showError(const BatchMessage &message)
@@ -88,12 +98,14 @@ void HeadlessHost::showError(const BatchMessage &message)
     m_log->finish();
     if (m_sink)
         m_sink(logLine(message));
+    flush();
 }
 
 void HeadlessHost::finishLog()
 {
     std::lock_guard lock(m_mutex);
     m_log->finish();
+    flush();
 }
 
 void HeadlessHost::openReport(const std::u16string &path)

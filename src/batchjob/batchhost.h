@@ -61,13 +61,14 @@ public:
 };
 
 // The host of a run without a window: messages become log lines and every question takes
-// its default answer. Any thread; the lines reach the sink one at a time.
+// its default answer. Any thread; the lines reach the sink one at a time, and `flush` (when
+// given) is called once the lines of one call have all reached it.
 class HeadlessHost : public BatchHost
 {
 public:
     using LineSink = std::function<void(const std::u16string &line)>;
 
-    explicit HeadlessHost(LineSink sink);
+    explicit HeadlessHost(LineSink sink, std::function<void()> flush = {});
     ~HeadlessHost() override;
 
     void notice(const BatchMessage &message) override;
@@ -89,7 +90,11 @@ public:
 
 private:
     std::recursive_mutex m_mutex; // the run's threads share the log
+    // The lines handed over so far are written out; m_mutex held.
+    void flush();
+
     LineSink m_sink;
+    std::function<void()> m_flush;
     std::unique_ptr<ProgressLog> m_log;
     bool m_opensReports = false; // a run without a window shows nothing unless asked
 };

@@ -10,6 +10,7 @@
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -477,6 +479,9 @@ public:
     // Merges a target's links into the run's store of distinct links; the target's places
     // point at the store's records afterwards. Any worker.
     void mergeTargetLinks(BatchWizTargetClass &target);
+    // The same, and with taken given, the links to queue for checking are marked and added to
+    // it (under their records' locks).
+    void mergeTargetLinks(BatchWizTargetClass &target, std::vector<EditorLinkStore_Main *> *taken);
     // Merges and submits a target's links to the library's checker, or drops them when links
     // are neither checked nor followed; compacts what stays. Worker.
     void storeTargetLinks(BatchWizTargetClass &target);
@@ -611,9 +616,25 @@ public:
     int32_t reportWriteErrors = 0;                // report files that could not be written
     bool reportTemporariesCleared = false;        // this report's stale temporaries removed
     // The run's links: one record per distinct link, the texts they share; linkStoreLock
-    // guards both (workers build and merge at once).
+    // guards the store (workers build and merge at once), taken inside a shard's lock.
     OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
+    // The store's records by the hash of their address, in shards with a lock each: a merge
+    // finds a record it already holds with one comparison, and workers merging different
+    // addresses do not wait for one another. A record's shard lock guards its flags.
+    struct LinkShard
+    {
+        std::mutex lock;
+        std::unordered_multimap<size_t, EditorLinkStore_Main *> index;
+    };
+    static constexpr size_t kLinkShards = 16;
+    std::array<LinkShard, kLinkShards> linkShards;
     OpaqueOwner<EditorLinkStoreSupport> linkStoreSupport;
+    std::once_flag linkStoreSupportMade; // the support is made once, by the first worker
+    std::once_flag linkStoreMade;        // the store too, by the first merge
+    // The main pass's number for the library (its jobs' kJobPathRun): the local links of its
+    // pages share what was found on disk, so each linked file is looked up once a run, and
+    // every page of the pass sees it as it was then. Old reports are gone before it begins.
+    int32_t pathRun = 0;
     std::mutex linkStoreLock;
     std::mutex linkCheckerLock;
     std::chrono::steady_clock::time_point lastLinkCheckerStart;

@@ -17,7 +17,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -123,14 +127,13 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
             request = target.editorDocument->request;
         OpaqueOwner<LinkLocationList> built;
         uint32_t count = 0;
-        {
-            // The pools of the link texts are the run's, shared by every worker: made once
-            // under the lock; their texts are interned under the pools' own locks, so the
-            // workers build their lists side by side.
-            std::lock_guard lock(linkStoreLock);
+        // The pools of the link texts are the run's, shared by every worker: made once, not
+        // under the store's lock, which merges hold; their texts are interned under the pools'
+        // own locks, so the workers build their lists side by side.
+        std::call_once(linkStoreSupportMade, [this] {
             if (!linkStoreSupport)
                 linkStoreSupport.make();
-        }
+        });
         EditorLinkStore::setString(handle, &built, nullptr, linkStoreSupport, request, &count,
                                    base.getString());
         delete target.links;
@@ -145,13 +148,20 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
 
 void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
 {
+    mergeTargetLinks(target, nullptr);
+}
+
+void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
+                                           std::vector<EditorLinkStore_Main *> *taken)
+{
     LinkLocationList *list = target.links;
     if (list == nullptr)
         return;
-    std::lock_guard lock(linkStoreLock);
-    if (!linkStore)
-        EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
-    LinkRecordList &store = *linkStore.get();
+    std::call_once(linkStoreMade, [this] {
+        std::lock_guard lock(linkStoreLock);
+        if (!linkStore)
+            EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
+    });
     const uint32_t count = list->getCount();
     for (uint32_t i = 0; i < count; ++i) {
         EditorLinkStore_Loc *location = list->getAt(i);
@@ -162,14 +172,28 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
         EditorLinkStore_Main *record = location->link;
         if (record == nullptr)
             continue;
-        const int found = store.find(record, &EditorLinkStore_Main::compare);
-        if (found < 0) {
-            store.addPointer(record, &EditorLinkStore_Main::compare);
+        // The store holds distinct records: at most one compares equal, and it has this
+        // record's address.
+        const size_t hash = std::hash<std::u16string_view>()(record->url.view());
+        LinkShard &shard = linkShards[hash % kLinkShards];
+        std::lock_guard shardLock(shard.lock);
+        EditorLinkStore_Main *found = nullptr;
+        for (auto [at, end] = shard.index.equal_range(hash); at != end && found == nullptr; ++at)
+            if (EditorLinkStore_Main::compare(at->second, record) == 0)
+                found = at->second;
+        if (found == nullptr) {
+            {
+                std::lock_guard lock(linkStoreLock);
+                linkStore.get()->addPointer(record, &EditorLinkStore_Main::compare);
+            }
+            shard.index.emplace(hash, record);
         } else {
-            location->link = store.getAt(static_cast<uint32_t>(found));
+            location->link = found;
             if (owned)
                 delete record;
         }
+        if (taken != nullptr && takeLinkToSubmit(location->link, this))
+            taken->push_back(location->link);
     }
 }
 
@@ -180,11 +204,10 @@ void BatchWizardJobClass::storeTargetLinks(BatchWizTargetClass &target)
         return;
     try {
         if (list->getInArray() > 0 && linkCheckValue() != 0) {
-            mergeTargetLinks(target);
-            {
-                std::lock_guard lock(linkStoreLock);
-                submitLinksToChecker(list, this);
-            }
+            // The links taken are marked, so they are queued once, outside the store's locks.
+            std::vector<EditorLinkStore_Main *> taken;
+            mergeTargetLinks(target, &taken);
+            queueTakenLinks(taken, this);
             jobFlags.fetch_or(kJobLinksSubmitted);
             if (globalInteger(vyx::kGlobalLinkThreads) == 0)
                 startLinkChecker(false);

@@ -290,6 +290,8 @@ void BatchWizardJobClass::prepareMainPass()
 {
     // Pages may link to the old report files, and their checks must find them gone.
     awaitOldReportRemoval();
+    static std::atomic<int32_t> lastPathRun{0};
+    pathRun = ++lastPathRun;
     addMessage(1, u"Processing targets...", kLinePlain);
     for (uint32_t i = 0; i < targets->getCount(); ++i)
         if (BatchWizTargetClass *target = targets->getAt(i))

@@ -383,6 +383,8 @@ int BatchWizTargetClass::go_Validate()
         require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2CombineSimilar, flags2 & kCombineSimilar), -2);
         if (flags2 & kLinkPositions)
             require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2LinkPositions, true), -2);
+        if (job->pathRun != 0)
+            require(setInteger(handle, vyx::kJobPathRun, job->pathRun), -2);
 
         int32_t kind = target->webRequest != nullptr ? target->webRequest->GetFileKind() : kKindOther;
         if (target->editorDocument != nullptr && kind == kKindOther)

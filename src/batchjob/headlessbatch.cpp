@@ -220,7 +220,9 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
     return options;
 }
 
-// The log's destination: lines in UTF-8, one at a time, flushed as they come.
+// The log's destination: lines in UTF-8, flushed as they come, or those the run hands over
+// together (held) flushed once at their end: a flush is a system call, taken while the workers
+// wait for the log.
 class LogOutput
 {
 public:
@@ -242,13 +244,28 @@ public:
     void write(const std::u16string &line)
     {
         std::lock_guard lock(m_mutex);
-        const std::string bytes = utf16ToUtf8(line);
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-        std::fputc('\n', m_file);
+        put(line);
+        std::fflush(m_file);
+    }
+    void writeHeld(const std::u16string &line)
+    {
+        std::lock_guard lock(m_mutex);
+        put(line);
+    }
+    void flush()
+    {
+        std::lock_guard lock(m_mutex);
         std::fflush(m_file);
     }
 
 private:
+    void put(const std::u16string &line)
+    {
+        const std::string bytes = utf16ToUtf8(line);
+        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
+        std::fputc('\n', m_file);
+    }
+
     std::mutex m_mutex;
     FILE *m_file = nullptr;
     bool m_owned = false;
@@ -517,7 +534,8 @@ int runHeadlessBatch(const QStringList &arguments)
     if (!loadLibrary(!options.noSettings, libraryError))
         return fail(kBatchExitInternal, libraryError);
 
-    HeadlessHost host([&log](const std::u16string &line) { log.write(line); });
+    HeadlessHost host([&log](const std::u16string &line) { log.writeHeld(line); },
+                      [&log] { log.flush(); });
     host.setOpensReports(options.open);
     TargetList targets;
     const QString path = options.path;

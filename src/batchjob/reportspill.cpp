@@ -97,24 +97,37 @@ bool ReportSpill::store(const FileStoreW &part, int64_t &offset, uint32_t &lengt
     }
     if (record.size() > UINT32_MAX)
         return false;
-    std::lock_guard lock(m_mutex);
-    if (!openFile() || !writeAll(m_fd, record.data(), record.size(), m_end))
-        return false;
-    offset = m_end;
+    // The place is taken under the lock and written outside it: workers spill side by side.
+    int fd = -1;
+    int64_t at = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!openFile())
+            return false;
+        fd = m_fd;
+        at = m_end;
+        m_end += static_cast<int64_t>(record.size());
+    }
+    if (!writeAll(fd, record.data(), record.size(), at))
+        return false; // the place stays unused
+    offset = at;
     length = static_cast<uint32_t>(record.size());
-    m_end += static_cast<int64_t>(record.size());
     return true;
 }
 
 bool ReportSpill::load(int64_t offset, uint32_t length, FileStoreW &out)
 {
     std::vector<char> record(length);
+    int fd = -1;
     {
         std::lock_guard lock(m_mutex);
-        if (m_fd < 0 || offset < 0 || offset + length > m_end ||
-            !readAll(m_fd, record.data(), length, offset))
+        if (m_fd < 0 || offset < 0 || offset + length > m_end)
             return false;
+        fd = m_fd;
     }
+    // The file stays open as long as the store: read outside the lock.
+    if (!readAll(fd, record.data(), length, offset))
+        return false;
     size_t at = 0;
     while (at + 4 <= record.size()) {
         uint32_t size = 0;

@@ -24,7 +24,7 @@ public:
     bool store(const FileStoreW &part, int64_t &offset, uint32_t &length);
     // Adds the lines stored at offset to out; false when they cannot be read back.
     bool load(int64_t offset, uint32_t length, FileStoreW &out);
-    // Bytes stored so far.
+    // Bytes stored so far, with those being written.
     int64_t size() const;
 
 private:

@@ -129,6 +129,14 @@ bool meetsStd3Rules(std::u16string_view name)
 
 bool nameprep(std::u16string_view domain, bool useStd3Rules, std::u16string &out)
 {
+    // Lower-case letters, digits, hyphens and dots are what nameprep leaves as they are. Most
+    // host names are only those, and ICU's pass over them was most of what parsing a link took.
+    if (!domain.empty() && std::all_of(domain.begin(), domain.end(), [](char16_t c) {
+            return (c >= u'a' && c <= u'z') || isDigitChar(c) || c == u'-' || c == u'.';
+        })) {
+        out.assign(domain);
+        return !useStd3Rules || meetsStd3Rules(out);
+    }
     UStringPrepProfile *profile = nameprepProfile();
     if (profile == nullptr || domain.size() >= static_cast<size_t>(INT32_MAX))
         return false;

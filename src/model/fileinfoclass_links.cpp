@@ -221,20 +221,41 @@ void submitLinksToChecker(LinkLocationList *list, BatchWizardJobClass *job)
         if (const int32_t config = editorConfigHandle(); config >= 0)
             CheckedSetInteger(config, vyx::kCfgEditorLinkQueue, 0);
     }
+    queueTakenLinks(takeLinksToSubmit(list, job), job);
+}
+
+std::vector<EditorLinkStore_Main *> takeLinksToSubmit(LinkLocationList *list, BatchWizardJobClass *job)
+{
+    std::vector<EditorLinkStore_Main *> taken;
+    if (list == nullptr || list->getInArray() == 0 || vyxFn.VyxSetString3W == nullptr)
+        return taken;
     const uint32_t count = list->getCount();
     for (uint32_t i = 0; i < count; ++i) {
         EditorLinkStore_Loc *location = list->getAt(i);
         EditorLinkStore_Main *link = location ? location->link : nullptr;
-        if (link == nullptr || link->local)
-            continue;
-        if (!(link->flags & EditorLinkStore_Main::kSubmitted)) {
-            link->flags |= EditorLinkStore_Main::kSubmitted;
-            if (mayCheck(job, *link))
-                queueLink(*link, job);
-        } else if (job != nullptr && (link->flags & EditorLinkStore_Main::kNoAbsoluteUrl)) {
-            mayCheck(job, *link); // the job's link filter sees it; nothing to queue
-        }
+        if (takeLinkToSubmit(link, job))
+            taken.push_back(link);
     }
+    return taken;
+}
+
+bool takeLinkToSubmit(EditorLinkStore_Main *link, BatchWizardJobClass *job)
+{
+    if (link == nullptr || link->local || vyxFn.VyxSetString3W == nullptr)
+        return false;
+    if (!(link->flags & EditorLinkStore_Main::kSubmitted)) {
+        link->flags |= EditorLinkStore_Main::kSubmitted;
+        return mayCheck(job, *link);
+    }
+    if (job != nullptr && (link->flags & EditorLinkStore_Main::kNoAbsoluteUrl))
+        mayCheck(job, *link); // the job's link filter sees it; nothing to queue
+    return false;
+}
+
+void queueTakenLinks(const std::vector<EditorLinkStore_Main *> &links, BatchWizardJobClass *job)
+{
+    for (EditorLinkStore_Main *link : links)
+        queueLink(*link, job);
 }
 
 int resetAllLinkCheckMarks(PointerArrayManagerT<fileinfoclass> *documents)

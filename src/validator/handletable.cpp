@@ -154,35 +154,49 @@ HandleTable &HandleTable::instance()
 
 int32_t HandleTable::add(std::shared_ptr<HandleObject> object)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_objects.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max() - 1))
+    constexpr int32_t kLast = std::numeric_limits<int32_t>::max();
+    if (m_count.load() >= kLast - 1)
         return -1;
     // Handles are never reused while alive; after a wrap the numbers start again at 1.
-    while (m_objects.count(m_next) != 0 || m_next <= 0)
-        m_next = m_next <= 0 || m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
-    int32_t handle = m_next;
-    m_next = m_next == std::numeric_limits<int32_t>::max() ? 1 : m_next + 1;
-    m_objects.emplace(handle, std::move(object));
-    return handle;
+    for (;;) {
+        int32_t handle;
+        {
+            std::lock_guard<std::mutex> lock(m_nextMutex);
+            if (m_next <= 0)
+                m_next = 1;
+            handle = m_next;
+            m_next = m_next == kLast ? 1 : m_next + 1;
+        }
+        Shard &shard = shardOf(handle);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        if (shard.objects.count(handle) != 0)
+            continue; // still alive from before a wrap: the next number
+        shard.objects.emplace(handle, std::move(object));
+        ++m_count;
+        return handle;
+    }
 }
 
 std::shared_ptr<HandleObject> HandleTable::find(int32_t handle) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_objects.find(handle);
-    return found == m_objects.end() ? nullptr : found->second;
+    Shard &shard = shardOf(handle);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    auto found = shard.objects.find(handle);
+    return found == shard.objects.end() ? nullptr : found->second;
 }
 
 bool HandleTable::remove(int32_t handle)
 {
     std::shared_ptr<HandleObject> doomed;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto found = m_objects.find(handle);
-        if (found == m_objects.end())
+        Shard &shard = shardOf(handle);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        auto found = shard.objects.find(handle);
+        if (found == shard.objects.end())
             return false;
         doomed = std::move(found->second);
-        m_objects.erase(found);
+        shard.objects.erase(found);
+        --m_count;
     }
     // The object dies outside the table lock; a call still using it keeps it alive until done.
     return true;
@@ -190,8 +204,7 @@ bool HandleTable::remove(int32_t handle)
 
 int32_t HandleTable::count() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return static_cast<int32_t>(m_objects.size());
+    return static_cast<int32_t>(m_count.load());
 }
 
 } // namespace validator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -155,6 +157,7 @@ public:
         bool links = false;
         LinkSource linkSource{};
         std::u16string linkLocation; // the document's address or file, for its links
+        int32_t pathRun = 0;         // the job's kJobPathRun
     };
     Deferred deferred;
 };
@@ -178,8 +181,22 @@ public:
     int32_t count() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::unordered_map<int32_t, std::shared_ptr<HandleObject>> m_objects;
+    // Every call looks its handle up, from every thread at once: the handles are spread over
+    // shards with a lock each, so calls on different handles seldom wait for one another.
+    struct Shard
+    {
+        std::mutex mutex;
+        std::unordered_map<int32_t, std::shared_ptr<HandleObject>> objects;
+    };
+    static constexpr size_t kShards = 16;
+    Shard &shardOf(int32_t handle) const
+    {
+        return m_shards[static_cast<uint32_t>(handle) % kShards];
+    }
+
+    mutable std::array<Shard, kShards> m_shards;
+    std::atomic<int64_t> m_count{0};
+    std::mutex m_nextMutex; // guards m_next
     int32_t m_next = 1;
 };
 

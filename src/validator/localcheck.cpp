@@ -6,7 +6,9 @@
 #include "validator/textdecode.h"
 
 #include <cerrno>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <sys/stat.h>
 
 namespace validator {
@@ -149,8 +151,56 @@ std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16
     return anchors;
 }
 
-LocalLinkChecker::LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors)
-    : m_ownPath(std::move(ownPath)), m_ownAnchors(ownAnchors)
+// What the checkers of one run learnt of each path on disk. The runs met last are kept: a
+// run's number is the caller's, and a new one is a new run. Only what one stat() tells and
+// a folder's index page are kept; anchors come from the cache above, which follows changes.
+class LocalLinkChecker::RunPaths
+{
+public:
+    static std::shared_ptr<RunPaths> of(int32_t run)
+    {
+        static std::mutex mutex;
+        static std::deque<std::pair<int32_t, std::shared_ptr<RunPaths>>> runs;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto &[number, paths] : runs)
+            if (number == run)
+                return paths;
+        if (runs.size() >= kRunsKept)
+            runs.pop_front();
+        runs.emplace_back(run, std::make_shared<RunPaths>());
+        return runs.back().second;
+    }
+
+    bool find(const std::string &path, PathState &state)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_paths.find(path);
+        if (found == m_paths.end())
+            return false;
+        state = found->second;
+        return true;
+    }
+
+    void store(const std::string &path, const PathState &state)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_paths.size() >= kPathsKept)
+            m_paths.clear(); // a run over more paths looks the rest up again
+        m_paths.try_emplace(path, state);
+    }
+
+private:
+    // What stays after a run is bounded: a few megabytes for each run kept.
+    static constexpr size_t kRunsKept = 2;
+    static constexpr size_t kPathsKept = 50000;
+    std::mutex m_mutex; // guards m_paths
+    std::unordered_map<std::string, PathState> m_paths;
+};
+
+LocalLinkChecker::LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors,
+                                   int32_t pathRun)
+    : m_ownPath(std::move(ownPath)), m_ownAnchors(ownAnchors),
+      m_runPaths(pathRun != 0 ? RunPaths::of(pathRun) : nullptr)
 {
 }
 
@@ -159,6 +209,17 @@ const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &pa
     auto found = m_paths.find(path);
     if (found != m_paths.end())
         return found->second;
+    PathState state;
+    if (!m_runPaths || !m_runPaths->find(path, state)) {
+        state = lookUp(path);
+        if (m_runPaths)
+            m_runPaths->store(path, state);
+    }
+    return m_paths.emplace(path, std::move(state)).first->second;
+}
+
+LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path)
+{
     PathState state;
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
@@ -178,7 +239,7 @@ const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &pa
     } else {
         state.kind = 3;
     }
-    return m_paths.emplace(path, std::move(state)).first->second;
+    return state;
 }
 
 LinkVerdict LocalLinkChecker::check(const QvURL &url)

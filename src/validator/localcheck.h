@@ -33,32 +33,38 @@ inline std::u16string decodedFragment(const std::u16string &fragment)
 }
 
 // Checks file: links on disk: the file or folder, and the element a fragment names. It keeps
-// what it learns of each path for its own life; the anchors of other documents come from a
-// library-wide cache that follows changes of the files.
+// what it learns of each path for its own life, or, given a run's number, for the run's (the
+// checkers of one run share it); the anchors of other documents come from a library-wide
+// cache that follows changes of the files.
 class LocalLinkChecker
 {
 public:
     // `ownPath` is the checked document's file (empty when it has none); its `ownAnchors`,
     // taken from the text being checked, stand for the file even when unsaved edits differ.
-    LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors);
+    // `pathRun`: the run (kJobPathRun) whose findings it shares; 0 for none.
+    LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors, int32_t pathRun = 0);
     LocalLinkChecker(const LocalLinkChecker &) = delete;
     LocalLinkChecker &operator=(const LocalLinkChecker &) = delete;
 
     // `url` is a parsed file: URL.
     LinkVerdict check(const QvURL &url);
 
-private:
     struct PathState
     {
         int kind = 0;          // 0 missing, 1 file, 2 folder, 3 something else, 4 unreadable
         std::string indexPage; // a folder's index page, empty when it has none
     };
+    class RunPaths;
+
+private:
     const PathState &state(const std::string &path);
+    static PathState lookUp(const std::string &path);
     LinkVerdict checkAnchor(const std::string &path, const std::u16string &fragment);
 
     std::string m_ownPath;
     const AnchorSet *m_ownAnchors; // not owned; outlives the checker
     std::unordered_map<std::string, PathState> m_paths;
+    std::shared_ptr<RunPaths> m_runPaths; // the run's findings; null without a run
 };
 
 // The anchors of an HTML file on disk, from the library-wide cache; null when the file cannot

@@ -102,8 +102,8 @@ struct ResultLinks::Base
     std::u16string reason;
 };
 
-ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location)
-    : m_links(std::move(links))
+ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, int32_t pathRun)
+    : m_links(std::move(links)), m_pathRun(pathRun)
 {
     if (!location.empty()) {
         auto url = std::make_unique<QvURL>();
@@ -179,7 +179,7 @@ void ResultLinks::resolve(const std::u16string *givenBase)
     m_status.assign(count, vyx::kLinkNotChecked);
     m_statusText.assign(count, u"[not checked]");
     m_inOrder.reserve(count);
-    LocalLinkChecker local(m_ownPath, &m_links.anchors);
+    LocalLinkChecker local(m_ownPath, &m_links.anchors, m_pathRun);
     for (size_t i = 0; i < count; ++i) {
         const ExtractedLink &link = m_links.links[i];
         m_flags[i] = link.flags & ~vyx::kLinkFlagLocal;
@@ -323,6 +323,7 @@ void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)
     result.deferred.links = true;
     result.deferred.linkSource = source;
     result.deferred.linkLocation = std::move(location);
+    result.deferred.pathRun = job.values.integer(vyx::kJobPathRun, 0);
 }
 
 void completeLinks(ResultObject &result)
@@ -334,7 +335,8 @@ void completeLinks(ResultObject &result)
     LineIndex lines(*deferred.text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
     result.links = std::make_unique<ResultLinks>(
-        extractLinks(*deferred.text, lines, deferred.linkSource), deferred.linkLocation);
+        extractLinks(*deferred.text, lines, deferred.linkSource), deferred.linkLocation,
+        deferred.pathRun);
     if (!deferred.structure)
         deferred.text.reset();
 }

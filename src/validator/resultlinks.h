@@ -21,7 +21,8 @@ class ResultLinks
 {
 public:
     // `location` is the document's own address or absolute path; empty when it has none.
-    ResultLinks(DocumentLinks links, const std::u16string &location);
+    // `pathRun`: the run whose findings on disk its local links share (kJobPathRun), or 0.
+    ResultLinks(DocumentLinks links, const std::u16string &location, int32_t pathRun = 0);
     ~ResultLinks();
     ResultLinks(const ResultLinks &) = delete;
     ResultLinks &operator=(const ResultLinks &) = delete;
@@ -58,6 +59,7 @@ private:
     DocumentLinks m_links;
     std::unique_ptr<QvURL> m_location; // null when the document has no location
     std::string m_ownPath;             // the document's file, empty when it is not one
+    int32_t m_pathRun = 0;             // see the constructor
     bool m_baseParsed = false;         // the base element's address could be made absolute
     std::u16string m_baseHref;         // what "basehref" hands out
     std::unique_ptr<QvURL> m_base;     // null when links cannot be made absolute

@@ -355,6 +355,10 @@ inline constexpr int32_t kJobFilterLevel = 5004;
 inline constexpr int32_t kJobCodePage = 5008;
 inline constexpr int32_t kJobReleaseData = 5009;
 inline constexpr int32_t kJobLineBreaks = 5011; // 3 CRLF, 2 LF, 1 CR
+// A number the caller gives every job of one run (a batch run): local links of jobs with the
+// same number share what was learnt on disk of each path (exists, file or folder, index page),
+// so the run looks each path up once. 0 (the default): each document looks its paths up anew.
+inline constexpr int32_t kJobPathRun = 5012;
 
 // Result integers.
 inline constexpr int32_t kResultErrors = 6000;

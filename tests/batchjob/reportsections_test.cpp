@@ -75,6 +75,36 @@ TEST(JobLinkStore, EqualLinksOfTwoTargetsShareOneRecordThatOutlivesEitherTarget)
     second.reset();
 }
 
+TEST_F(BatchRun, ARunSeesTheLinkedFilesAsTheyAreAtItsStart)
+{
+    // Pages of one run share what was found of each linked file; the next run looks again.
+    m_folder.write("site/a.html", page("A", "Links", "<a href=\"later.html\">l</a> <a href=\"gone.html\">g</a>"));
+    m_folder.write("site/b.html", page("B", "Links", "<a href=\"later.html\">l</a> <a href=\"gone.html\">g</a>"));
+    m_folder.write("site/gone.html", kCleanPage);
+    m_program.batchWizard->Flags40 |= 0x20; // check links
+    const struct
+    {
+        bool laterThere, goneThere;
+        int32_t badLinks;
+    } runs[] = {{false, true, 2}, {true, false, 2}, {true, true, 0}, {false, false, 4}};
+    for (const auto &expected : runs) {
+        SCOPED_TRACE(std::to_string(expected.badLinks));
+        std::filesystem::remove(m_folder.file("site/later.html"));
+        std::filesystem::remove(m_folder.file("site/gone.html"));
+        if (expected.laterThere)
+            m_folder.write("site/later.html", kCleanPage);
+        if (expected.goneThere)
+            m_folder.write("site/gone.html", kCleanPage);
+        Job::TargetList list;
+        addFile(list, m_folder.file("site/a.html"));
+        addFile(list, m_folder.file("site/b.html"));
+        LogLines log;
+        const BatchRunSummary summary = run(list, 2, log);
+        EXPECT_EQ(summary.validated, 2);
+        EXPECT_EQ(summary.badLinkTotal, expected.badLinks);
+    }
+}
+
 TEST_F(BatchRun, TheSummaryTotalsAndDuplicateReportsDescribeTheRun)
 {
     m_folder.write("site/home1.html", page("Home", "One page", "<p>one <foo>x</foo></p>"));

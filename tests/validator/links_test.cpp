@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int32_t kHtml = 6;
@@ -334,6 +336,49 @@ TEST(LinkExtraction, LocalLinksAreCheckedOnDiskWithTheirAnchors)
     EXPECT_EQ(relinked[3].localStatus, 2);
     vyxLib().VyxFreeHandle(again, 0);
     vyxLib().VyxFreeHandle(result, 0);
+}
+
+TEST(LinkExtraction, JobsOfOneRunShareWhatTheyFoundOnDiskAndANewRunLooksAgain)
+{
+    TempFolder site;
+    site.write("here.html", "<p>x</p>");
+    const std::u16string page = u"<a href=\"here.html\">1</a> <a href=\"later.html\">2</a>";
+    const std::u16string pagePath = u16(site.file("page.html"));
+    // run: the job's kJobPathRun, 0 for none (the editor's checks).
+    auto statuses = [&](int32_t run) {
+        Job job(kHtml);
+        job.setDocument(page);
+        vyxLib().VyxSetStringW(job.handle(), vyx::kJobName, pagePath.c_str());
+        if (run != 0)
+            vyxLib().VyxSetInteger(job.handle(), vyx::kJobPathRun, run);
+        const int32_t result = job.run();
+        EXPECT_GE(result, 0) << u8(job.errorText().c_str());
+        std::vector<int32_t> found;
+        for (const ReadLink &link : readLinks(result, pagePath.c_str()))
+            found.push_back(link.localStatus);
+        vyxLib().VyxFreeHandle(result, 0);
+        return found;
+    };
+    // Numbers no other test gives.
+    constexpr int32_t kRun = 770001, kNextRun = 770002;
+    const std::vector<int32_t> before = {2, 3}, after = {3, 2};
+    EXPECT_EQ(statuses(kRun), before);
+    std::remove(site.file("here.html").c_str());
+    site.write("later.html", "<p>y</p>");
+    const struct
+    {
+        int32_t run;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {kRun, before},    // the run's first findings hold for the rest of it
+        {kNextRun, after}, // a new run looks again
+        {0, after},        // a job of no run always looks
+        {kRun, before},
+    };
+    for (const auto &check : cases) {
+        SCOPED_TRACE(check.run);
+        EXPECT_EQ(statuses(check.run), check.expected);
+    }
 }
 
 TEST(LinkExtraction, FileJobsStyleSheetsAndValidationsCarryLinks)
