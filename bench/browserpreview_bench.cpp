@@ -9,6 +9,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
+#include "benchsandbox.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/documenttabscontroller.h"
@@ -62,21 +63,14 @@ bool runUntil(const std::function<bool()> &done)
 
 int main(int argc, char **argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-gpu --disable-background-networking --no-first-run");
     QTemporaryDir sandbox;
-    if (!sandbox.isValid())
+    if (!useBenchSandbox(sandbox))
         return 1;
-    const QByteArray root = QFile::encodeName(sandbox.path());
-    qputenv("TESSALINE_REGISTRY_DIR", root + "/registry");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_RUNTIME_DIR", root);
     installWebEngineBrowser();
     QApplication application(argc, argv);
 

@@ -12,6 +12,7 @@
 #include "app/startup/commandqueue.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
+#include "benchsandbox.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
 #include "foundation/pointerarraymanagert.h"
@@ -95,16 +96,9 @@ bench::Sample openAll(const std::vector<std::string> &paths, Way way = Way::Comm
 
 int main(int argc, char **argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    if (!sandbox.isValid())
+    if (!useBenchSandbox(sandbox))
         return 1;
-    const QByteArray root = QFile::encodeName(sandbox.path());
-    qputenv("TESSALINE_REGISTRY_DIR", root + "/registry");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_RUNTIME_DIR", root);
     QApplication application(argc, argv);
 
     const std::string folder = sandbox.path().toStdString();

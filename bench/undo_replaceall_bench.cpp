@@ -9,6 +9,7 @@
 #include "app/qstringadapter.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
+#include "benchsandbox.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
@@ -72,16 +73,9 @@ std::string referencePage()
 
 int main(int argc, char **argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    if (!sandbox.isValid())
+    if (!useBenchSandbox(sandbox))
         return 1;
-    const QByteArray folder = QFile::encodeName(sandbox.path());
-    qputenv("TESSALINE_REGISTRY_DIR", folder + "/registry");
-    qputenv("XDG_DATA_HOME", folder + "/data");
-    qputenv("XDG_CONFIG_HOME", folder + "/config");
-    qputenv("XDG_RUNTIME_DIR", folder);
     QApplication application(argc, argv);
 
     const std::string page = referencePage();

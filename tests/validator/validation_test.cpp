@@ -172,15 +172,22 @@ TEST(HtmlValidation, UserChoicesFilterAndRetypeMessages)
     lib.VyxFreeHandle(config, 0);
 }
 
-TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
+// A page with the same unknown element on as many lines, to be checked with similar messages
+// combined.
+void combineSimilarOver(Job &job, int repeats)
 {
     std::u16string page = u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < repeats; ++i)
         page += u"<p><foo>x</foo></p>\n";
     page += u"</body></html>";
-    Job job(kHtml);
     job.setDocument(page);
     vyxLib().VyxSetFlag(job.handle(), vyx::kJobOptions2, vyx::kOpt2CombineSimilar, 0x800);
+}
+
+TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
+{
+    Job job(kHtml);
+    combineSimilarOver(job, 5);
     int32_t result = job.run();
     ASSERT_GE(result, 0);
     std::vector<ReadMessage> messages = readMessages(result);
@@ -214,13 +221,8 @@ TEST(HtmlValidation, CombinesSimilarMessagesWhenAsked)
 // Thousands of repeats make one row of bounded length: the first fifty places, then "...".
 TEST(HtmlValidation, CombinedMessageListsAtMostFiftyPlaces)
 {
-    std::u16string page = u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 2000; ++i)
-        page += u"<p><foo>x</foo></p>\n";
-    page += u"</body></html>";
     Job job(kHtml);
-    job.setDocument(page);
-    vyxLib().VyxSetFlag(job.handle(), vyx::kJobOptions2, vyx::kOpt2CombineSimilar, 0x800);
+    combineSimilarOver(job, 2000);
     int32_t result = job.run();
     ASSERT_GE(result, 0);
     std::vector<ReadMessage> messages = readMessages(result);
