@@ -129,11 +129,12 @@ void BatchRunControl::runThread(Request request)
     } catch (const EOutOfMemoryError &caught) {
         // The reserve goes back before the line is made: it needs memory too.
         if (job != nullptr)
-            std::free(job->memoryReserve.exchange(nullptr));
+            job->releaseMemoryReserve();
         endOnOutOfMemory(job.get(), request.mode, started, escapedText(u"2011031502: ", caught));
     } catch (const std::bad_alloc &) {
+        // Before the cause's text is made.
         if (job != nullptr)
-            std::free(job->memoryReserve.exchange(nullptr));
+            job->releaseMemoryReserve();
         endOnOutOfMemory(job.get(), request.mode, started,
                          u"2011031502: EOutOfMemoryError: Out of memory");
     } catch (const Exception &caught) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -224,6 +225,9 @@ public:
     // cause (when given) and, once, the line that the run ends are queued, and the run
     // stops as Stop stops it (its report covers what was done). Any thread; never throws.
     void endOnOutOfMemory(const char16_t *cause) noexcept;
+    // Gives the reserve back at once, for a handler that needs memory before it can end the
+    // run (to make its line).
+    void releaseMemoryReserve() noexcept { std::free(memoryReserve.exchange(nullptr)); }
     // Memory set aside while the run lasts, for the steps that end it in order when the
     // process has no more.
     static constexpr size_t kMemoryReserve = size_t(32) << 20;
@@ -342,9 +346,11 @@ public:
     // path as it is shown.
     static std::u16string cannotExpandFolderText(std::u16string_view path, int error);
     // Whether a symbolic link found while expanding folder leads to a file inside the folder
-    // target that folder came from; linkPath is the link's path in bytes.
-    static bool linkStaysInFolderTarget(const BatchWizTargetClass &folder,
-                                        const std::string &linkPath);
+    // target that folder came from (the folder a hook named in its place, if one did);
+    // linkPath is the link's path in bytes.
+    bool linkStaysInFolderTarget(const BatchWizTargetClass &folder, const std::string &linkPath);
+    // The real path of each folder target the run expands, found once (expansion only).
+    std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
     // Gives the targets with a report part their report numbers in queue order, once the
     // workers are done, so the numbering does not depend on how many there were.
     void assignReportPages();

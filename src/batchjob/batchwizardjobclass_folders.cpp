@@ -70,6 +70,15 @@ std::u16string quotedPath(std::u16string_view path)
     return u"\"" + printableName(path) + u"\"";
 }
 
+// The folder target a folder found while expanding came from.
+const BatchWizTargetClass *topFolderOf(const BatchWizTargetClass &folder)
+{
+    const BatchWizTargetClass *top = &folder;
+    while (top->parent != nullptr && top->parent->isFolder())
+        top = top->parent;
+    return top;
+}
+
 // The real path of a file or folder; empty when it cannot be resolved.
 std::string realPathOf(const std::string &path)
 {
@@ -95,13 +104,10 @@ std::u16string BatchWizardJobClass::cannotExpandFolderText(std::u16string_view p
 bool BatchWizardJobClass::linkStaysInFolderTarget(const BatchWizTargetClass &folder,
                                                   const std::string &linkPath)
 {
-    const BatchWizTargetClass *top = &folder;
-    while (top->parent != nullptr && top->parent->isFolder())
-        top = top->parent;
-    std::u16string_view rootText = top->text.view();
-    while (rootText.size() > 1 && rootText.back() == u'/')
-        rootText.remove_suffix(1);
-    const std::string root = realPathOf(pathToBytes(rootText));
+    const auto known = folderTargetRoots.find(topFolderOf(folder));
+    if (known == folderTargetRoots.end())
+        return false;
+    const std::string &root = known->second;
     const std::string reached = realPathOf(linkPath);
     if (root.empty() || reached.empty())
         return false;
@@ -167,6 +173,11 @@ int BatchWizardJobClass::expandFolderTargets()
                 path.removeLast(1);
             askExpandFolderHook(*folder, path);
             const std::string localPath = pathToBytes(path.view());
+            // The first of a chain expanded is its folder target (a clone's parent may be the
+            // window's target it was cloned from): the folder it reads stands for the chain.
+            if (const BatchWizTargetClass *top = topFolderOf(*folder);
+                !folderTargetRoots.contains(top))
+                folderTargetRoots.emplace(top, realPathOf(localPath));
             struct stat status {};
             bool opened = false;
             int error = 0;

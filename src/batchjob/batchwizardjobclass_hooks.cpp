@@ -236,7 +236,7 @@ bool BatchWizardJobClass::runHook(const char16_t *name, int32_t *cachedIndex,
     } catch (const std::bad_alloc &) {
         // The process ran out of memory while the script ran (no limit held it back): what
         // the scripts hold goes back for the end of the run, and no hook runs again.
-        std::free(memoryReserve.exchange(nullptr));
+        releaseMemoryReserve();
         functionsLoaded = false;
         interpreter->giveBackMemory(kJobVariable);
         throw;

@@ -48,12 +48,12 @@ BatchWizardJobClass::~BatchWizardJobClass()
             if (worker.joinable())
                 worker.join();
     }
-    std::free(memoryReserve.exchange(nullptr));
+    releaseMemoryReserve();
 }
 
 void BatchWizardJobClass::endOnOutOfMemory(const char16_t *cause) noexcept
 {
-    std::free(memoryReserve.exchange(nullptr));
+    releaseMemoryReserve();
     const bool first = !outOfMemory.exchange(true);
     try {
         if (cause != nullptr)

@@ -78,11 +78,10 @@ void workerMain(BatchWizardJobClass &job)
                 job.spillReportPart(*target);
             } catch (const EOutOfMemoryError &caught) {
                 // The reserve goes back before the line is made: it needs memory too.
-                std::free(job.memoryReserve.exchange(nullptr));
+                job.releaseMemoryReserve();
                 job.stopAddingTargets();
                 job.endOnOutOfMemory(exceptionLine(u"2011032000: ", caught).c_str());
             } catch (const std::bad_alloc &) {
-                std::free(job.memoryReserve.exchange(nullptr));
                 job.stopAddingTargets();
                 job.endOnOutOfMemory(u"2011032000: EOutOfMemoryError: Out of memory");
             } catch (const Exception &caught) {

@@ -237,7 +237,7 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
                             Job::kLinePlain | Job::kLineError);
     } catch (const EOutOfMemoryError &caught) {
         // The reserve goes back before anything else: the lines need memory too.
-        std::free(job->memoryReserve.exchange(nullptr));
+        job->releaseMemoryReserve();
         job->stopAddingTargets();
         job->addMessage(1,
                         (u"*** An exception occurred (2011031500). " + exceptionText(caught) +

@@ -353,19 +353,20 @@ bool AtomicFile::commitInPlace()
         ok = false;
         error = errno;
     }
+    // Where the old content could not be put back, its copy is the only one left: it stays.
+    bool keepBackup = false;
     if (ok && !(copyContentOver(fileno(fresh), target) && (!sync || fsync(target) == 0))) {
         ok = false;
         error = errno;
-        if (!copyContentOver(fileno(backup), target)) {
-            // Nothing more can be done; the first failure is what gets reported.
-        }
+        keepBackup = !copyContentOver(fileno(backup), target);
     }
     ::close(target);
     std::fclose(fresh);
     unlink(freshPath.c_str());
     if (backup != nullptr) {
         std::fclose(backup);
-        unlink(backupPath.c_str());
+        if (!keepBackup)
+            unlink(backupPath.c_str());
     }
     m_temporary.clear();
     return ok || fail(error);

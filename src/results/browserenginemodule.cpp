@@ -14,6 +14,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 // QtGui's own: the context every context made later shares with, when contexts are shared.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
@@ -46,6 +48,9 @@ void dropLateAttributeWarning(QtMsgType type, const QMessageLogContext &context,
 
 void shareRenderingContexts()
 {
+    static bool done = false;
+    if (std::exchange(done, true))
+        return;
     s_previousHandler = qInstallMessageHandler(dropLateAttributeWarning);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qInstallMessageHandler(s_previousHandler);

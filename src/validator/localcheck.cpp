@@ -2,6 +2,7 @@
 
 #include "foundation/qvurl.h"
 #include "foundation/strstorew.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 #include "validator/textdecode.h"
 
@@ -253,7 +254,8 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
         verdict.comment = u"The address names no file on this computer.";
         return verdict;
     }
-    std::string path = utf16ToUtf8(href.view());
+    // A name that is not UTF-8 keeps its bytes (as lone surrogates in the address).
+    std::string path = pathToBytes(href.view());
     std::u16string fragment;
     if (const StrStoreW *part = url.getFragment())
         fragment = decodedFragment(std::u16string(part->view()));
@@ -264,7 +266,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 0:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"File not found";
-        verdict.comment = u"There is no file \"" + utf8ToUtf16(path) + u"\".";
+        verdict.comment = u"There is no file \"" + printableName(pathToUtf16(path)) + u"\".";
         return verdict;
     case 3:
         verdict.status = vyx::kLinkBad;
@@ -273,7 +275,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 4:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not readable";
-        verdict.comment = u"\"" + utf8ToUtf16(path) + u"\" may not be read.";
+        verdict.comment = u"\"" + printableName(pathToUtf16(path)) + u"\" may not be read.";
         return verdict;
     case 2:
         if (found.indexPage.empty()) {

@@ -2,6 +2,7 @@
 
 #include "foundation/errorstorew.h"
 #include "foundation/qvurl.h"
+#include "platform/pathnames.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
 #include "validator/handletable.h"
@@ -112,7 +113,7 @@ ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, in
             if (isFileUrl(*url)) {
                 StrStoreW path(hrefOf(*url, QvURL::kNoFragment | QvURL::kNoQuery).c_str());
                 if (path.convertFileUrlToPath())
-                    m_ownPath = utf16ToUtf8(path.view());
+                    m_ownPath = pathToBytes(path.view());
             }
             m_location = std::move(url);
         }

@@ -183,6 +183,23 @@ TEST_F(ScriptedRun, ExpandFolderHookRedirectsOrClearsTheFolder)
     EXPECT_NE(log.indexOf("Can't expand folder target \"\". Does it exist?"), -1);
 }
 
+// A link inside the folder a hook named in place of the target's stays inside: it was judged
+// against the target's own folder and skipped as leading out.
+TEST_F(ScriptedRun, ALinkInsideARedirectedFolderIsChecked)
+{
+    m_folder.write("one/a.html", kCleanPage);
+    m_folder.write("two/b.html", kCleanPage);
+    const std::string two = m_folder.file("two");
+    ASSERT_EQ(::symlink("b.html", (two + "/inside.html").c_str()), 0);
+    useFunctions("function onTargetExpandFolder() { $otef_folder = \"" + two + "\"; }\n");
+    Job::TargetList list;
+    addFolder(list, m_folder.file("one"));
+    LogLines log;
+    const BatchRunSummary summary = runScripted(list, log);
+    EXPECT_EQ(summary.validated, 2); // b and the link to it
+    EXPECT_EQ(log.count("it leads out of the folder target"), 0u);
+}
+
 TEST_F(ScriptedRun, FailingHooksReportTheirErrorAndTheDefaultsApply)
 {
     for (const char *name : {"p/a.html", "p/b.html", "p/c.html"})
