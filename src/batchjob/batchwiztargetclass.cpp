@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -27,6 +28,20 @@ namespace {
 // Anchors come from a counter rather than the object's address: an address is reused once
 // a target is freed, and cut to 32 bits it is not even unique among live targets.
 std::atomic<uint64_t> nextAnchorNumber{1};
+
+// "p" and the next number, in a buffer of its size: a list holds many targets.
+StrStoreW newAnchorId()
+{
+    uint64_t value = nextAnchorNumber.fetch_add(1, std::memory_order_relaxed);
+    char16_t digits[24];
+    char16_t *start = std::end(digits);
+    do {
+        *--start = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    *--start = u'p';
+    return StrStoreW(std::u16string_view(start, static_cast<size_t>(std::end(digits) - start)));
+}
 
 void deleteReceiveFile(const StrStoreW &path)
 {
@@ -62,19 +77,9 @@ void batchwiztargetextraclass::copyIconCache(batchwiztargetextraclass &to,
     to.iconKnown = from.iconKnown;
 }
 
-BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass *owningJob) : job(owningJob)
+BatchWizTargetClass::BatchWizTargetClass(BatchWizardJobClass *owningJob)
+    : anchorId(newAnchorId()), job(owningJob)
 {
-    anchorId.appendChar(u'p');
-    const std::u16string number = [] {
-        uint64_t value = nextAnchorNumber.fetch_add(1, std::memory_order_relaxed);
-        std::u16string digits;
-        do {
-            digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
-            value /= 10;
-        } while (value != 0);
-        return digits;
-    }();
-    anchorId.append(number);
     resetResults(kResetCounts);
 }
 
@@ -88,7 +93,6 @@ BatchWizTargetClass::~BatchWizTargetClass()
         deleteReceiveFile(webRequest->receiveFile);
         delete webRequest;
     }
-    delete folderKey;
     delete errorStore;
     if (resultHandle >= 0)
         CheckedFreeHandle(resultHandle, 0);
@@ -125,6 +129,8 @@ BatchWizTargetClass *BatchWizTargetClass::clone(const BatchWizTargetClass *sourc
     if (source->webRequest != nullptr) {
         copy->webRequest = new fileinfoextraclass();
         *copy->webRequest = *source->webRequest;
+    } else {
+        copy->request(); // a job's targets always have theirs
     }
     if (!(options & kCloneNoDisplayData) && source->displayData != nullptr &&
         copy->job == nullptr) {
@@ -188,6 +194,32 @@ batchwiztargetextraclass &BatchWizTargetClass::makeDisplayData()
     return *displayData;
 }
 
+fileinfoextraclass *BatchWizTargetClass::request()
+{
+    if (webRequest == nullptr && isUrl()) {
+        webRequest = new fileinfoextraclass();
+        webRequest->URL = text;
+    }
+    return webRequest;
+}
+
+const fileinfoextraclass *
+BatchWizTargetClass::requestOrPlain(std::optional<fileinfoextraclass> &plain) const
+{
+    if (webRequest != nullptr || !isUrl())
+        return webRequest;
+    plain.emplace().URL = text;
+    return &*plain;
+}
+
+void BatchWizTargetClass::dropPlainRequest()
+{
+    if (webRequest != nullptr && isUrl() && webRequest->isPlainFor(text.view())) {
+        delete webRequest;
+        webRequest = nullptr;
+    }
+}
+
 bool BatchWizTargetClass::usesCredentials() const
 {
     return webRequest != nullptr && (webRequest->flags & fileinfoextraclass::kSendCredentials);
@@ -202,12 +234,13 @@ void BatchWizTargetClass::setValue(PointerArrayManagerExT<BatchWizTargetClass> *
         if (old != flags && list != nullptr)
             list->setUnchanged(false);
     } else if (which == kValueCredentials) {
-        if (webRequest == nullptr)
+        fileinfoextraclass *made = value != 0 ? request() : webRequest;
+        if (made == nullptr)
             return;
         if (value != 0)
-            webRequest->flags |= fileinfoextraclass::kSendCredentials;
+            made->flags |= fileinfoextraclass::kSendCredentials;
         else
-            webRequest->flags &= ~fileinfoextraclass::kSendCredentials;
+            made->flags &= ~fileinfoextraclass::kSendCredentials;
     } else if (which == kValueDepth) {
         const int32_t old = depth;
         depth = value < -1 ? -1 : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -218,7 +251,7 @@ void BatchWizTargetClass::setValue(PointerArrayManagerExT<BatchWizTargetClass> *
 
 void BatchWizTargetClass::setWebRequestText(const char16_t *value, uint32_t which)
 {
-    if (webRequest == nullptr)
+    if (request() == nullptr)
         return;
     if (which == kStringUserAgent) {
         webRequest->userAgent = userAgentPool().intern(value);
@@ -251,8 +284,7 @@ void BatchWizTargetClass::setString(const char16_t *value, uint32_t which)
             text.setString(value);
             if (displayData != nullptr)
                 displayData->iconKnown = false;
-            if (folderKey != nullptr)
-                folderKey->setStringAndStringLength(u"", 0);
+            sortKeySpan.store(kNoSortKey, std::memory_order_relaxed);
         }
         if (webRequest != nullptr)
             webRequest->URL = text;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class BatchWizardJobClass;
@@ -162,8 +163,8 @@ public:
     const StrStoreW &getEffectiveTarget() const;
     // The text less its last path component, cached; empty for an editor document.
     const StrStoreW &getSortKey(StrStoreW &out) const;
-    // The same without a copy; valid until the text changes.
-    const StrStoreW &cachedSortKey() const;
+    // The same without a copy: a part of the text, valid until the text changes.
+    std::u16string_view cachedSortKey() const;
     // The place the target (or the given text) lies in: a URL's folder, a file's folder, a
     // folder itself.
     void getBaseLocation(StrStoreW &out, const char16_t *text) const;
@@ -176,6 +177,16 @@ public:
     bool isFolder() const { return (flags & kFolder) != 0; }
     bool isUrl() const { return (flags & kUrl) != 0; }
     bool usesCredentials() const;
+
+    // The web request. A web-address target read from a list whose request held only the
+    // defaults keeps none (a list of many addresses would spend most of its memory on them);
+    // it is made here, with the text as its address. Null for a target that is no address
+    // and has none.
+    fileinfoextraclass *request();
+    // The same without making it: a request with the defaults is put in plain instead.
+    const fileinfoextraclass *requestOrPlain(std::optional<fileinfoextraclass> &plain) const;
+    // Lets go of a request that holds only the defaults for the text (see request()).
+    void dropPlainRequest();
 
     // Changes (batchwiztargetclass.cpp).
 
@@ -250,9 +261,8 @@ public:
     FileStoreW *reportPart = nullptr;            // owned; the target's report lines
     PointerArrayManagerExT<EditorLinkStore_Loc> *links = nullptr; // owned; links found
     batchwiztargetextraclass *displayData = nullptr;              // owned; null for clones
-    fileinfoextraclass *webRequest = nullptr;                     // owned; URL targets
+    fileinfoextraclass *webRequest = nullptr; // owned; URL targets, made late (see request())
     ErrorStoreW *errorStore = nullptr;                            // owned; made on first use
-    mutable StrStoreW *folderKey = nullptr;                       // owned; getSortKey's cache
     fileinfoclass *editorDocument = nullptr;                      // not owned
     const StrStoreW *limitTo = nullptr;            // into limitToPool(); null: none
     const StrStoreW *followExtensions = nullptr;   // into its pool; null: the wizard default
@@ -274,13 +284,18 @@ public:
     int32_t resultHandle = -1; // validator result handle; -1: none
     int32_t jobHandle = -1;    // validator job handle; -1: none
     double dayLimit = 0.0;     // days; 0 or less: no limit
-    uint8_t failedRequests = 0;
     int64_t runTicket = -1; // the order in which the run queued it; -1: not queued
     // The report part once it left memory (BatchWizardJobClass::spillReportPart); -1: none.
     int64_t reportSpillOffset = -1;
     uint32_t reportSpillLength = 0;
+    uint8_t failedRequests = 0;
 
 private:
+    static constexpr uint64_t kNoSortKey = UINT64_MAX;
+    // Where in the text the sort key lies (start << 32 | length), worked out when first asked
+    // for. Atomic: the control thread may read it while a worker works it out.
+    mutable std::atomic<uint64_t> sortKeySpan = kNoSortKey;
+
     void copyFrom(const BatchWizTargetClass &source);
     // The target's attributes and web request into a "target" element.
     void writeElement(QvNodeClassW &element) const;

@@ -9,6 +9,7 @@
 #include "platform/formatter.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,11 +73,14 @@ bool sameChildLayout(const QvNodeClassW &element, const QvNodeClassW &written)
 
 int BatchWizTargetClass::loadFromNode(const QvNodeClassW &element)
 {
-    batchwiztargetextraclass &data = makeDisplayData();
-    if (data.listView == nullptr)
-        data.listView = targetListViewServices();
-    delete data.keptElement;
-    data.keptElement = nullptr;
+    // Without the window (a headless run) a target needs display data only to keep its element.
+    if (displayData != nullptr || targetListViewServices() != nullptr) {
+        batchwiztargetextraclass &data = makeDisplayData();
+        if (data.listView == nullptr)
+            data.listView = targetListViewServices();
+        delete data.keptElement;
+        data.keptElement = nullptr;
+    }
 
     auto attribute = [&element](const char16_t *name) {
         return element.getAttributeValue(name, -1);
@@ -109,18 +113,16 @@ int BatchWizTargetClass::loadFromNode(const QvNodeClassW &element)
         if (webRequest == nullptr)
             result = -6;
     }
-    // An address without a request element still gets one, as every web-address target has.
-    if (isUrl() && webRequest == nullptr) {
-        webRequest = new fileinfoextraclass();
-        webRequest->URL = text;
-    }
+    // An address whose request holds only the defaults (or that has no request element) gets
+    // its request when it is wanted.
+    dropPlainRequest();
     // A copy costs more than the target itself, so only an element that saving the target
     // alone would not write again as it is (an attribute or a child this program does not
     // know, another order or layout) is kept.
     if (!writtenAsRead(element)) {
         auto copy = std::make_unique<QvNodeClassW>(element);
         copy->setFlags(copy->flags() | QvNodeClassW::kKeepLayout);
-        data.keptElement = copy.release();
+        makeDisplayData().keptElement = copy.release();
     }
     return result;
 }
@@ -148,11 +150,12 @@ void BatchWizTargetClass::saveToNode(QvNodeClassW &root) const
 
 void BatchWizTargetClass::writeElement(QvNodeClassW &element) const
 {
-    if (webRequest != nullptr) {
+    std::optional<fileinfoextraclass> plain;
+    if (const fileinfoextraclass *settings = requestOrPlain(plain)) {
         QvNodeClassW *request = element.findChildTag(u"fiec", QvNodeClassW::kExact);
         if (request == nullptr)
             request = element.addChildTag(u"fiec", 0);
-        webRequest->StoreToNode(*request);
+        settings->StoreToNode(*request);
     } else {
         element.deleteChildTags(u"fiec");
     }

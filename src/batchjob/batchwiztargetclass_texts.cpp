@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -50,22 +51,28 @@ const StrStoreW &BatchWizTargetClass::getEffectiveTarget() const
 
 const StrStoreW &BatchWizTargetClass::getSortKey(StrStoreW &out) const
 {
-    out.assignFrom(cachedSortKey());
+    const std::u16string_view key = cachedSortKey();
+    out.setStringAndStringLength(key.data(), static_cast<int>(key.size()));
     return out;
 }
 
-const StrStoreW &BatchWizTargetClass::cachedSortKey() const
+std::u16string_view BatchWizTargetClass::cachedSortKey() const
 {
-    static const StrStoreW empty;
     if (editorDocument != nullptr)
-        return empty;
-    if (folderKey == nullptr)
-        folderKey = new StrStoreW();
-    if (folderKey->isEmpty() && !text.isEmpty()) {
-        folderKey->assignFrom(text);
-        folderKey->removeLastPathComponent(1);
+        return {};
+    uint64_t span = sortKeySpan.load(std::memory_order_relaxed);
+    if (span == kNoSortKey) {
+        // The key is the text trimmed and less its last component: always a part of the text,
+        // so a list keeps where it lies rather than a copy.
+        StrStoreW key(text);
+        key.removeLastPathComponent(1);
+        const size_t start = key.isEmpty() ? 0 : text.view().find(key.view());
+        span = start == std::u16string_view::npos
+                   ? 0
+                   : static_cast<uint64_t>(start) << 32 | key.getLength();
+        sortKeySpan.store(span, std::memory_order_relaxed);
     }
-    return *folderKey;
+    return text.view().substr(static_cast<size_t>(span >> 32), span & UINT32_MAX);
 }
 
 void BatchWizTargetClass::getBaseLocation(StrStoreW &out, const char16_t *base) const
@@ -185,18 +192,20 @@ void BatchWizTargetClass::getStringAuxUnguarded(StrStoreW &out, uint32_t selecto
         getSortKey(out);
         hideAddressPassword(out);
     } else if (selector & (kTextUserAgent | kTextUserName | kTextPassword | kTextAcceptLanguage)) {
-        if (webRequest == nullptr)
+        std::optional<fileinfoextraclass> plain;
+        const fileinfoextraclass *request = requestOrPlain(plain);
+        if (request == nullptr)
             return;
         assign(out, u"");
         if (selector & kTextUserAgent) {
-            if (webRequest->userAgent != nullptr)
-                out.assignFrom(*webRequest->userAgent);
+            if (request->userAgent != nullptr)
+                out.assignFrom(*request->userAgent);
         } else if (selector & (kTextUserName | kTextPassword)) {
-            if (webRequest->credentials != nullptr)
-                out.assignFrom((selector & kTextUserName) ? webRequest->credentials->userName
-                                                          : webRequest->credentials->password);
+            if (request->credentials != nullptr)
+                out.assignFrom((selector & kTextUserName) ? request->credentials->userName
+                                                          : request->credentials->password);
         } else {
-            out.assignFrom(webRequest->acceptLanguage);
+            out.assignFrom(request->acceptLanguage);
         }
     } else if (selector & kTextLimitTo) {
         assign(out, u"");

@@ -19,6 +19,7 @@
 #include "platform/atomicfile.h"
 #include "platform/charclass.h"
 #include "platform/fileservices.h"
+#include "platform/largeblocks.h"
 #include "platform/utf.h"
 
 #include <algorithm>
@@ -296,13 +297,46 @@ bool firstNonBlankLineIsXml(std::u16string_view text)
 // The lines of a list's text one at a time, as views into it, cut where a loaded file's
 // lines are (CR, LF or CR LF; a last line end starts no further line): a string a line would
 // cost more than the target the line names.
+// A list's text is read once from its front. The text takes twice the file's size, so the
+// pages a reader has left behind go back to the system as it goes, and the text and the
+// targets made of it are not held whole at once. What lies before the mark reads as zeros.
+class PassedText
+{
+public:
+    explicit PassedText(std::u16string_view text) : m_text(text), m_released(text.data()) {}
+    // Everything before position has been read for good.
+    void passed(const char16_t *position)
+    {
+        if (position < m_released || position > m_text.data() + m_text.size() ||
+            static_cast<size_t>(position - m_released) * sizeof(char16_t) < kStepBytes)
+            return;
+        releasePages(m_released, static_cast<size_t>(position - m_released) * sizeof(char16_t));
+        m_released = position;
+    }
+
+private:
+    static constexpr size_t kStepBytes = size_t(4) << 20;
+    std::u16string_view m_text;
+    const char16_t *m_released;
+};
+
 class TextLines
 {
 public:
-    explicit TextLines(std::u16string_view text) : m_text(text) {}
+    // With passed, a line stays readable only until the line after the next is read.
+    explicit TextLines(std::u16string_view text, PassedText *passed = nullptr)
+        : m_text(text), m_passed(passed)
+    {
+    }
+    // From here on as with passed given at the start.
+    void releaseAsRead(PassedText *passed) { m_passed = passed; }
     // The next line; false past the last.
     bool next(std::u16string_view &line)
     {
+        if (m_passed != nullptr)
+            m_passed->passed(m_text.data() + m_previousStart);
+        m_previousStart = m_lineStart;
+        m_lineStart = m_at;
         if (m_at >= m_text.size())
             return false;
         size_t end = m_at;
@@ -320,7 +354,10 @@ public:
 
 private:
     std::u16string_view m_text;
+    PassedText *m_passed;
     size_t m_at = 0;
+    size_t m_lineStart = 0;     // of the line next gave last
+    size_t m_previousStart = 0; // of the one before
     int m_number = 0;
 };
 
@@ -424,7 +461,8 @@ int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorS
         } else if (startsWith(line, u"<TARGET>")) {
             const int start = lines.number();
             auto target = std::make_unique<BatchWizTargetClass>(nullptr);
-            target->makeDisplayData().listView = targetListViewServices();
+            if (TargetListViewServices *view = targetListViewServices())
+                target->makeDisplayData().listView = view;
             bool ended = false;
             while (!ended && lines.next(line)) {
                 ended = startsWith(line, u"</TARGET>");
@@ -438,10 +476,7 @@ int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorS
                 recordError(errors, path, start, u"the target block has no end");
                 return kListBlockUnended;
             }
-            if (target->isUrl() && target->webRequest == nullptr) {
-                target->webRequest = new fileinfoextraclass();
-                target->webRequest->URL = target->text;
-            }
+            target->dropPlainRequest();
             read.collected.add(std::move(target));
         }
     }
@@ -467,7 +502,8 @@ int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &pa
     // Each target is made alone and collected; duplicates are dropped once all are read.
     read.dropDuplicates = true;
     TargetList made;
-    TextLines lines(text);
+    PassedText passed(text);
+    TextLines lines(text, &passed);
     std::u16string_view line;
     while (lines.next(line)) {
         if (line.find_first_not_of(u" \t") == std::u16string_view::npos)
@@ -488,6 +524,7 @@ int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &pa
         if (flags != 0 && BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(),
                                                          flags | kNoRow, nullptr) ==
                               BatchWizardJobClass::kAdded) {
+            made[0]->dropPlainRequest();
             read.collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
             made.detachAt(0);
         }
@@ -517,8 +554,9 @@ bool isTagNamed(const QvNodeClassW &node, std::u16string_view name)
 class TargetElementSink : public QvNodeChildSink
 {
 public:
-    TargetElementSink(const QvNodeClassW &document, CollectedTargets &collected)
-        : m_document(document), m_collected(collected)
+    TargetElementSink(const QvNodeClassW &document, CollectedTargets &collected,
+                      const QvNodeReadCursor &cursor, PassedText &passed)
+        : m_document(document), m_collected(collected), m_cursor(cursor), m_passed(passed)
     {
     }
     std::unique_ptr<QvNodeClassW> takeChild(const QvNodeClassW &parent,
@@ -528,6 +566,9 @@ public:
             return nullptr;
         if (isTagNamed(*child, u"target")) {
             m_collected.add(targetOfElement(*child));
+            // The reader reads on from the cursor's line; the line before is left as a margin.
+            if (m_cursor.line() > 0)
+                m_passed.passed(m_cursor.lineAt(m_cursor.line() - 1).data());
             return nullptr;
         }
         if (isTagNamed(*child, u"options") &&
@@ -539,6 +580,8 @@ public:
 private:
     const QvNodeClassW &m_document;
     CollectedTargets &m_collected;
+    const QvNodeReadCursor &m_cursor;
+    PassedText &m_passed;
 };
 
 // The version, the options and the targets still in the tree of a list; 0, or -3 without
@@ -572,8 +615,9 @@ int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
                 ErrorStoreW *errors)
 {
     QvNodeClassW document;
-    TargetElementSink sink(document, read.collected);
     QvNodeReadCursor cursor(file.getText().view(), true);
+    PassedText passed(file.getText().view());
+    TargetElementSink sink(document, read.collected, cursor, passed);
     const int parsed = document.loadNodeTree(
         cursor, QvNodeClassW::kReadDocumentStart | QvNodeClassW::kReadToEnd, sink);
     if (parsed < 0) {
@@ -702,10 +746,12 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
         result = readXmlForm(read, *file, path, errors);
     } else {
         result = kListNotAList;
+        PassedText passed(file->getText().view());
         TextLines lines(file->getText().view());
         std::u16string_view line;
         while (lines.next(line)) {
             if (startsWith(line, kTextHeader)) {
+                lines.releaseAsRead(&passed);
                 result = readTextForm(read, lines, path, errors);
                 break;
             }

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -116,7 +117,7 @@ int compare(const BatchWizTargetClass &a, const BatchWizTargetClass &b, uint32_t
         return rankA - rankB;
     int result;
     if (a.isFile() || a.isFolder()) {
-        result = compareExact(a.cachedSortKey().view(), b.cachedSortKey().view());
+        result = compareExact(a.cachedSortKey(), b.cachedSortKey());
         if (result == 0)
             result = compareExact(a.text.view(), b.text.view());
         return result;
@@ -125,10 +126,14 @@ int compare(const BatchWizTargetClass &a, const BatchWizTargetClass &b, uint32_t
         result = compareUrls(a.text.view(), b.text.view());
     else
         result = compareNoCaseView(a.text.view(), b.text.view());
-    if (result != 0 || !a.isUrl() || a.webRequest == nullptr || b.webRequest == nullptr)
+    if (result != 0 || !a.isUrl())
         return result;
-    return compareRequests(*a.webRequest, *b.webRequest,
-                           a.usesCredentials() && b.usesCredentials());
+    std::optional<fileinfoextraclass> plainA, plainB;
+    const fileinfoextraclass *requestA = a.requestOrPlain(plainA);
+    const fileinfoextraclass *requestB = b.requestOrPlain(plainB);
+    if (requestA == nullptr || requestB == nullptr)
+        return result;
+    return compareRequests(*requestA, *requestB, a.usesCredentials() && b.usesCredentials());
 }
 
 int compareTargetsForList(const BatchWizTargetClass *a, const BatchWizTargetClass *b)
@@ -201,7 +206,7 @@ void appendListOrderKey(std::u16string &out, const BatchWizTargetClass &target)
     out.push_back(static_cast<char16_t>(u'0' + getKindRank(target)));
     const std::u16string_view text = target.text.view();
     if (target.isFile() || target.isFolder()) {
-        out.append(target.cachedSortKey().view());
+        out.append(target.cachedSortKey());
         out.push_back(0);
         out.append(text);
         return;

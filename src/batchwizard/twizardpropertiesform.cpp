@@ -251,7 +251,8 @@ void TWizardPropertiesForm::FormShow()
     if (edited.isUrl()) {
         showPage(URLSheet, true);
         AgentEdit->setText(auxText(edited, Target::kTextUserAgent));
-        const StrStoreW *post = edited.webRequest != nullptr ? edited.webRequest->formData : nullptr;
+        const fileinfoextraclass *request = edited.request();
+        const StrStoreW *post = request != nullptr ? request->formData : nullptr;
         PostDataEdit->setText(post != nullptr ? toQString(*post) : kNone);
         LangEdit->setText(auxText(edited, Target::kTextAcceptLanguage));
         UsernameEdit->setText(auxText(edited, Target::kTextUserName));
@@ -385,7 +386,7 @@ void TWizardPropertiesForm::applyTargetProperties()
     if (edited.isUrl()) {
         setIfDiffers(AgentEdit, Target::kTextUserAgent, Target::kStringUserAgent,
                      Qt::CaseInsensitive);
-        if (fileinfoextraclass *request = edited.webRequest) {
+        if (fileinfoextraclass *request = edited.request()) {
             const QString present = request->formData != nullptr ? toQString(*request->formData)
                                                                   : kNone;
             if (PostDataEdit->text() != present) {

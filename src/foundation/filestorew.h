@@ -167,6 +167,10 @@ private:
     int readWholeFile(FILE *file, int codePage, uint32_t flags, bool *linesCut);
     int decodeBytes(const char *bytes, size_t size, int codePage, bool signature);
     void decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t size, bool cutLines);
+    // The system code page's bytes (one unit each) up to the first zero byte, in place.
+    void decodeAnsiInPlace(UnitBuffer buffer, const char *bytes, size_t size);
+    // The decoded units as the text, the buffer fitted to them.
+    void adoptDecoded(UnitBuffer buffer, size_t length);
     // Decodes the bytes into units and adds a line for each line of them, up
     // to the first zero byte; returns the number of units. The bytes may lie
     // in the same buffer behind the units (decoded in place).

@@ -367,6 +367,11 @@ int FileStoreW::readWholeFile(FILE *file, int codePage, uint32_t flags, bool *li
         if (cut)
             *linesCut = true;
         m_state[0] = static_cast<int32_t>(m_text.getLength());
+    } else if (cp == 0 && ansiCodePage() == 1252) {
+        // One unit a byte: decoded in place too, so a large file never takes more than its
+        // units' room while it is read.
+        decodeAnsiInPlace(std::move(units), data, count);
+        m_state[0] = static_cast<int32_t>(m_text.getLength());
     } else if (decodeBytes(data, count, cp, signature) != 1) {
         return kLoadFailed;
     }
@@ -398,7 +403,21 @@ void FileStoreW::decodeUtf8InPlace(UnitBuffer buffer, const char *bytes, size_t 
         const char *end = findByte(from, bytes + size, 0);
         length = utf8ToUtf16(std::string_view(from, static_cast<size_t>(end - from)), units);
     }
-    units[length] = 0;
+    adoptDecoded(std::move(buffer), length);
+}
+
+void FileStoreW::decodeAnsiInPlace(UnitBuffer buffer, const char *bytes, size_t size)
+{
+    // Stops at the first zero byte, as the code page decoders do.
+    const char *end = findByte(bytes, bytes + size, 0);
+    const size_t length =
+        decodeWindows1252(std::string_view(bytes, static_cast<size_t>(end - bytes)), buffer.get());
+    adoptDecoded(std::move(buffer), length);
+}
+
+void FileStoreW::adoptDecoded(UnitBuffer buffer, size_t length)
+{
+    buffer.get()[length] = 0;
     char16_t *raw = buffer.release();
     char16_t *fitted = static_cast<char16_t *>(qvRealloc(raw, (length + 1) * sizeof(char16_t)));
     if (fitted == nullptr)

@@ -81,6 +81,10 @@ public:
     // gives false past the last): the lines are taken up to "</FIEC>"; null when it is missing.
     static fileinfoextraclass *
     LoadFromText(const std::function<bool(std::u16string_view &)> &nextLine);
+    // Whether the record holds nothing a new record for the address would not: the default
+    // settings, no credentials, no form data and no response. Lists hold many such records,
+    // so their holders may leave them to be made when wanted.
+    bool isPlainFor(std::u16string_view url) const;
     // Writes the settings as attributes of a "fiec" element; 0.
     int StoreToNode(QvNodeClassW &node) const;
     // A record from a "fiec" element; null for a null node.

@@ -241,6 +241,16 @@ fileinfoextraclass::LoadFromText(const std::function<bool(std::u16string_view &)
     return nullptr;
 }
 
+bool fileinfoextraclass::isPlainFor(std::u16string_view url) const
+{
+    return URL.view() == url && flags == 0 && state == 0 && result == 0 &&
+           userAgent == programUserAgent() && acceptLanguage.isEmpty() && referer.isEmpty() &&
+           credentials == nullptr && formData == nullptr && receivedData == nullptr &&
+           mediaType == nullptr && openParameters == nullptr && progressWindow == nullptr &&
+           !client && receiveFile.isEmpty() && requestUrl.isEmpty() && finalLocation.isEmpty() &&
+           charset.isEmpty() && contentType.isEmpty() && headerLines.getLineCount() == 0;
+}
+
 int fileinfoextraclass::StoreToNode(QvNodeClassW &node) const
 {
     StrStoreW number;

@@ -6,6 +6,7 @@
 #include "foundation/errorstorew.h"
 #include "model/fileinfoextraclass.h"
 #include "model/internpool.h"
+#include "platform/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,36 @@ TEST(BatchWizTargetClass, ChangedTextResortsByTheNewFolder)
     EXPECT_EQ(target->getSortKey(key).view(), u"/b");
     target->setString(u"/c/other/page.html", Target::kStringText);
     EXPECT_EQ(target->getSortKey(key).view(), u"/c/other");
+}
+
+// The key is a part of the text (it is kept as where it lies), cut as a folder path is.
+TEST(BatchWizTargetClass, SortKeyIsTheTextLessItsLastComponent)
+{
+    const struct
+    {
+        const char16_t *text;
+        const char16_t *key;
+    } cases[] = {
+        {u"/a/b/c.html", u"/a/b"},          {u"  /a/b/c.html ", u"/a/b"},
+        {u"/a/b/", u"/a"},                  {u"http://host/x.html", u"http://host"},
+        {u"http://host", u"http://host"},   {u"page.html", u"page.html"},
+        {u"/", u""},                        {u"  ", u""},
+        {u"/a/b/a/b/c", u"/a/b/a/b"},       {u"\u00e9/\U0001F600/x", u"\u00e9/\U0001F600"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.text));
+        auto target = make(u"/z/start.html", Job::kTargetFile);
+        StrStoreW key;
+        EXPECT_EQ(target->getSortKey(key).view(), u"/z");
+        target->setString(c.text, Target::kStringText);
+        EXPECT_EQ(target->getSortKey(key).view(), std::u16string_view(c.key));
+        const std::u16string_view cached = target->cachedSortKey();
+        EXPECT_EQ(cached, std::u16string_view(c.key));
+        if (!cached.empty()) {
+            EXPECT_GE(cached.data(), target->text.getString());
+            EXPECT_LE(cached.data() + cached.size(), target->text.getString() + target->text.getLength());
+        }
+    }
 }
 
 TEST(BatchWizTargetClass, CloneCopiesSettingsNotIdentity)

@@ -6,13 +6,16 @@
 #include "batchjob/targetorder.h"
 #include "batchjob/targettextpools.h"
 #include "foundation/errorstorew.h"
+#include "foundation/qvnodeclassw.h"
 #include "model/fileinfoextraclass.h"
+#include "model/httpsettings.h"
 #include "model/internpool.h"
 #include "platform/utf.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +117,12 @@ URL=http://example.com/
 const char *const kOldestExample = "File: /data/site/index.html\n\nDir : /data/site/docs\n"
                                    "URL : http://example.com/\nComment: ignored\n";
 
+// The copy of its element a target read from a list keeps; null when it keeps none.
+const QvNodeClassW *keptElementOf(const Target &target)
+{
+    return target.displayData != nullptr ? target.displayData->keptElement : nullptr;
+}
+
 // Replaces each LF of text with lineEnd.
 std::string withLineEnds(const std::string &text, const std::string &lineEnd)
 {
@@ -163,10 +172,11 @@ TEST(TargetListFile, ReadsTheTextForm)
         ASSERT_EQ(open.parse(folder.write("site.lst", withLineEnds(kTextExample, lineEnd))), 0)
             << open.error();
         ASSERT_EQ(open.list.getInArray(), 2u);
-        const Target &url = *open.list[0];
+        Target &url = *open.list[0];
         EXPECT_EQ(text(url.text), "http://example.com/");
-        ASSERT_NE(url.webRequest, nullptr);
-        EXPECT_EQ(text(url.webRequest->URL), "http://example.com/");
+        EXPECT_EQ(url.webRequest, nullptr); // only the defaults: made when wanted
+        ASSERT_NE(url.request(), nullptr);
+        EXPECT_EQ(text(url.request()->URL), "http://example.com/");
         EXPECT_EQ(url.followExtensions, nullptr);
         // The no-follow line fills the no-follow list, not the follow list.
         ASSERT_NE(url.noFollowExtensions, nullptr);
@@ -507,8 +517,7 @@ TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs
         OpenList open;
         ASSERT_EQ(open.parse(folder.write("in.lst", input)), 0) << open.error();
         ASSERT_EQ(open.list.getInArray(), 1u);
-        ASSERT_NE(open.list[0]->displayData, nullptr);
-        EXPECT_EQ(open.list[0]->displayData->keptElement != nullptr, c.kept);
+        EXPECT_EQ(keptElementOf(*open.list[0]) != nullptr, c.kept);
         ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
                                       nullptr),
                   0);
@@ -547,7 +556,7 @@ TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs
     auto keptCopies = [](const TargetList &targets) {
         uint32_t count = 0;
         for (uint32_t i = 0; i < targets.getInArray(); ++i)
-            count += targets[i]->displayData->keptElement != nullptr ? 1 : 0;
+            count += keptElementOf(*targets[i]) != nullptr ? 1 : 0;
         return count;
     };
     OpenList open;
@@ -562,6 +571,145 @@ TEST(TargetListFile, AnElementIsKeptOnlyWhenSavingTheTargetWouldNotWriteItAsItIs
     const std::string second = folder.file("long-again.lst");
     ASSERT_EQ(saveTargetListAsXml(reread.list, nullptr, pathOf(second), nullptr), 0);
     EXPECT_EQ(readBytes(second), readBytes(first));
+}
+
+// Most addresses of a long list have a request with nothing but the defaults, which cost more
+// than the target itself: such a target holds none until it is wanted, and behaves and saves
+// as if it held one.
+TEST(TargetListFile, AnAddressWithOnlyTheDefaultRequestHoldsNoneUntilItIsWanted)
+{
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist version=\"8\">\n"
+        " <options />\n";
+    const std::string tail = "</vyxbatchwizardtargetlist>\n";
+    auto address = [](const std::string &url, const std::string &request) {
+        return " <target flags=\"1069547540\" target=\"" + url + "\">\n  <fiec flags=\"0\"" +
+               request + " />\n </target>\n";
+    };
+    // In list order: plain, an agent of its own, another address, credentials.
+    const std::string input =
+        head + address("http://a.example/", " url=\"http://a.example/\"") +
+        address("http://b.example/", " agent=\"Bot\" url=\"http://b.example/\"") +
+        address("http://c.example/", " url=\"http://other.example/\"") +
+        address("http://d.example/", " url=\"http://d.example/\" username=\"u\"") + tail;
+    TempFolder folder;
+    OpenList open;
+    ASSERT_EQ(open.parse(folder.write("in.lst", input)), 0) << open.error();
+    ASSERT_EQ(open.list.getInArray(), 4u);
+    Target &plain = *open.list[0];
+    EXPECT_EQ(plain.webRequest, nullptr);
+    for (uint32_t i = 1; i < 4; ++i)
+        EXPECT_NE(open.list[i]->webRequest, nullptr) << i;
+
+    // Saved, the list is what was read.
+    ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
+                                  nullptr),
+              0);
+    EXPECT_EQ(readBytes(folder.file("out.lst")), input);
+
+    // Its texts and its order are those of the default request.
+    StrStoreW agent;
+    plain.getStringAux(agent, Target::kTextUserAgent);
+    EXPECT_EQ(agent.view(), programUserAgent()->view());
+    open.list[1]->getStringAux(agent, Target::kTextUserAgent);
+    EXPECT_EQ(text(agent), "Bot");
+    TargetList made;
+    Target *explicitRequest = nullptr;
+    ASSERT_EQ(Job::addTarget(nullptr, &made, u"http://a.example/", Job::kAddUrl | Job::kAddNoListView,
+                             nullptr, &explicitRequest),
+              Job::kAdded);
+    ASSERT_NE(explicitRequest->webRequest, nullptr);
+    EXPECT_EQ(compareTargetsForList(&plain, explicitRequest), 0);
+    EXPECT_EQ(compareTargetsForList(explicitRequest, &plain), 0);
+    plain.setValue(nullptr, 0, Target::kValueCredentials);
+    EXPECT_EQ(plain.webRequest, nullptr);
+
+    // A run's copy has its own, for the address.
+    std::unique_ptr<Target> copy(Target::clone(&plain, Target::kCloneForJob));
+    ASSERT_NE(copy->webRequest, nullptr);
+    EXPECT_EQ(text(copy->webRequest->URL), "http://a.example/");
+    EXPECT_EQ(plain.webRequest, nullptr);
+
+    // A change makes it, and the save writes the change.
+    plain.setString(u"Bot 2", Target::kStringUserAgent);
+    ASSERT_NE(plain.webRequest, nullptr);
+    ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
+                                  nullptr),
+              0);
+    EXPECT_NE(readBytes(folder.file("out.lst")).find("agent=\"Bot 2\" url=\"http://a.example/\""),
+              std::string::npos);
+}
+
+// The text of a large list goes back to the system as it is read: every form still reads each
+// target whole, and a kept element still saves as it was read.
+TEST(TargetListFile, ALargeListReadsWhole)
+{
+    constexpr int kCount = 60000; // several times the text the reader gives back at once
+    auto name = [](int i) { return "/srv/site/section" + std::to_string(i % 40) + "/p" + std::to_string(i) + ".html"; };
+    auto url = [](int i) { return "http://example.com/s" + std::to_string(i % 40) + "/p" + std::to_string(i); };
+    auto isUrl = [](int i) { return i % 3 == 2; };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<vyxbatchwizardtargetlist version=\"8\">\n <options />\n";
+    std::string textForm = "<VYXBATCHWIZARDTARGETLIST>\nVERSION=8\n";
+    std::string oldest;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string target = isUrl(i) ? url(i) : name(i);
+        const std::string unusual = i % 997 == 5 ? " colour=\"c" + std::to_string(i) + "\"" : "";
+        if (isUrl(i)) {
+            xml += " <target flags=\"1069547540\" target=\"" + target + "\"" + unusual +
+                   ">\n  <fiec flags=\"0\" url=\"" + target + "\" />\n </target>\n";
+            textForm += "<TARGET>\nFLAGS=1069547540\nTARGET=" + target +
+                        "\n<FIEC>\nVERSION=1\nFLAGS=0\nURL=" + target + "\n</FIEC>\n</TARGET>\n";
+            oldest += "URL : " + target + "\n";
+        } else {
+            xml += " <target flags=\"1069547537\" target=\"" + target + "\"" + unusual + " />\n";
+            textForm += "<TARGET>\nFLAGS=1069547537\nTARGET=" + target + "\n</TARGET>\n";
+            oldest += "File: " + target + "\n";
+        }
+    }
+    xml += "</vyxbatchwizardtargetlist>\n";
+    textForm += "</VYXBATCHWIZARDTARGETLIST>\n";
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCount; ++i)
+        expected.push_back(isUrl(i) ? url(i) : name(i));
+    std::sort(expected.begin(), expected.end());
+    TempFolder folder;
+    const struct
+    {
+        const char *name;
+        const std::string &bytes;
+    } cases[] = {{"xml.lst", xml}, {"text.lst", textForm}, {"oldest.lst", oldest}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenList open;
+        ASSERT_EQ(open.parse(folder.write(c.name, c.bytes)), 0) << open.error();
+        ASSERT_EQ(open.list.getInArray(), static_cast<uint32_t>(kCount));
+        std::vector<std::string> read;
+        for (uint32_t i = 0; i < open.list.getInArray(); ++i)
+            read.push_back(text(open.list[i]->text));
+        std::sort(read.begin(), read.end());
+        EXPECT_TRUE(read == expected);
+        if (&c.bytes != &xml)
+            continue;
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < open.list.getInArray(); ++i)
+            kept += keptElementOf(*open.list[i]) != nullptr ? 1 : 0;
+        EXPECT_EQ(kept, static_cast<uint32_t>((kCount - 5 + 996) / 997));
+        // Saved in list order, the list reads back and saves as it is.
+        const std::string saved = folder.file("saved.lst");
+        ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(saved), nullptr), 0);
+        const std::string bytes = readBytes(saved);
+        for (int i = 5; i < kCount; i += 997) {
+            EXPECT_NE(bytes.find(" colour=\"c" + std::to_string(i) + "\""), std::string::npos) << i;
+        }
+        OpenList again;
+        ASSERT_EQ(again.parse(saved), 0) << again.error();
+        ASSERT_EQ(saveTargetListAsXml(again.list, again.options.get(),
+                                      pathOf(folder.file("again.lst")), nullptr),
+                  0);
+        EXPECT_EQ(readBytes(folder.file("again.lst")), bytes);
+    }
 }
 
 TEST(TargetListFile, SaveAsksBeforeOverwritingAnotherFile)
