@@ -330,13 +330,12 @@ bool StrStoreW::convertPathToFileUrl(const char16_t *path)
         for (size_t i = 0; i < in.size(); ++i) {
             const char16_t c = in[i];
             // A byte of a name that is not UTF-8 (pathnames.h) goes out as that byte.
-            const bool nameByte = c >= 0xDC80 && c <= 0xDCFF &&
-                                  !(i > 0 && in[i - 1] >= 0xD800 && in[i - 1] <= 0xDBFF);
-            if (staysInFileUrl(c) && !nameByte) {
+            const int nameByte = nameByteAt(in, i);
+            if (staysInFileUrl(c) && nameByte < 0) {
                 url.push_back(c);
             } else {
                 constexpr char16_t kHex[] = u"0123456789ABCDEF";
-                const unsigned byte = nameByte ? c - 0xDC00u : c;
+                const unsigned byte = nameByte >= 0 ? static_cast<unsigned>(nameByte) : c;
                 url.push_back(u'%');
                 url.push_back(kHex[byte >> 4]);
                 url.push_back(kHex[byte & 0xF]);

@@ -52,18 +52,25 @@ std::u16string pathToUtf16(std::string_view bytes)
     return out;
 }
 
+int nameByteAt(std::u16string_view name, size_t index)
+{
+    // A byte unit after a lead surrogate is the pair's second half, not a byte.
+    if (index >= name.size() || !isByteUnit(name[index]) ||
+        (index > 0 && name[index - 1] >= 0xD800 && name[index - 1] <= 0xDBFF))
+        return -1;
+    return name[index] - kByteBase;
+}
+
 std::string pathToBytes(std::u16string_view path)
 {
     size_t from = 0;
     std::string out;
     for (size_t i = 0; i < path.size(); ++i) {
-        if (!isByteUnit(path[i]))
-            continue;
-        // A byte unit after a lead surrogate is the pair's second half, not a byte.
-        if (i > 0 && path[i - 1] >= 0xD800 && path[i - 1] <= 0xDBFF)
+        const int byte = nameByteAt(path, i);
+        if (byte < 0)
             continue;
         out += utf16ToUtf8(path.substr(from, i - from));
-        out += static_cast<char>(path[i] - kByteBase);
+        out += static_cast<char>(byte);
         from = i + 1;
     }
     if (from == 0)
@@ -78,9 +85,8 @@ std::u16string printableName(std::u16string_view name)
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         const char16_t c = name[i];
-        const bool paired = i > 0 && name[i - 1] >= 0xD800 && name[i - 1] <= 0xDBFF;
-        if (isByteUnit(c) && !paired)
-            appendHex(out, u"\\x", c - kByteBase, 2);
+        if (const int byte = nameByteAt(name, i); byte >= 0)
+            appendHex(out, u"\\x", byte, 2);
         else if (c == u'\n')
             out += u"\\n";
         else if (c == u'\r')

@@ -13,6 +13,9 @@ std::u16string pathToUtf16(std::string_view bytes);
 // The bytes of a name made by pathToUtf16 (UTF-8 for all else; other unpaired surrogates
 // become U+FFFD).
 std::string pathToBytes(std::u16string_view path);
+// The byte of the name that the unit at index stands for (U+DC80-U+DCFF not after a lead
+// surrogate), or -1 when it stands for no byte of its own.
+int nameByteAt(std::u16string_view name, size_t index);
 // The name as it may be shown on a line of a log or a report: a byte that is not UTF-8 as
 // "\xNN", a control character as "\n", "\r", "\t" or "\xNN" ("\u0085" and the like above
 // U+007F, and the line and paragraph separators), so that no name breaks or forges a line.

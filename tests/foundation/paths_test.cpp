@@ -256,6 +256,7 @@ TEST(StrStoreW, ConvertsBetweenPathsAndFileUrls)
         {u"/tab\there", true, u"file:///tab%09here"},
         {u"/caf\xdce9.html", true, u"file:///caf%E9.html"}, // a name that is not UTF-8
         {u"/\U0001F600.html", true, u"file:///\U0001F600.html"},
+        {u"/\U00010080.html", true, u"file:///\U00010080.html"}, // a pair, no byte
         {u"http://h/x", true, u"http://h/x"},
         {u"relative/x.html", false, u""},
         {u"//server/x", false, u""},

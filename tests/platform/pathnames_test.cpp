@@ -23,6 +23,7 @@ TEST(PathNames, EveryByteOfANameSurvivesTheRoundTrip)
         {"a\xe2\x82.html", u"a\xdce2\xdc82.html"},            // a sequence cut short
         {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},              // an encoded surrogate is no UTF-8
         {"\xf0\x9f\x98\x80\x80", u"\U0001F600\xdc80"},        // a pair, then a stray byte
+        {"\xf0\x90\x82\x80", u"\U00010080"}, // a pair whose second half lies among the bytes
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -50,6 +51,7 @@ TEST(PathNames, PrintableNamesHoldNoLineBreakOrRawByte)
         {u"next\u0085line\u2028", u"next\\u0085line\\u2028"},
         {pathToUtf16("caf\xe9.html"), u"caf\\xe9.html"},
         {u"\U0001F600", u"\U0001F600"},
+        {u"\U00010080\xdc80", u"\U00010080\\x80"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.shown));
