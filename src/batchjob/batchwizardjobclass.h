@@ -483,11 +483,10 @@ public:
     // Builds the links of a validated target when links are checked or followed. Worker.
     void buildTargetLinks(BatchWizTargetClass &target);
     // Merges a target's links into the run's store of distinct links; the target's places
-    // point at the store's records afterwards. Any worker.
-    void mergeTargetLinks(BatchWizTargetClass &target);
-    // The same, and with taken given, the links to queue for checking are marked and added to
-    // it (under their records' locks).
-    void mergeTargetLinks(BatchWizTargetClass &target, std::vector<EditorLinkStore_Main *> *taken);
+    // point at the store's records afterwards. With taken given, the links to queue for
+    // checking are marked and added to it (under their records' locks). Any worker.
+    void mergeTargetLinks(BatchWizTargetClass &target,
+                          std::vector<EditorLinkStore_Main *> *taken = nullptr);
     // Merges and submits a target's links to the library's checker, or drops them when links
     // are neither checked nor followed; compacts what stays. Worker.
     void storeTargetLinks(BatchWizTargetClass &target);

@@ -146,11 +146,6 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
     }
 }
 
-void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target)
-{
-    mergeTargetLinks(target, nullptr);
-}
-
 void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
                                            std::vector<EditorLinkStore_Main *> *taken)
 {

@@ -77,11 +77,12 @@ void workerMain(BatchWizardJobClass &job)
                 target->releaseResults();
                 job.spillReportPart(*target);
             } catch (const EOutOfMemoryError &caught) {
-                // The reserve goes back before the line is made: it needs memory too.
+                // The reserve goes back before the lines are made: they need memory too.
                 job.releaseMemoryReserve();
                 job.stopAddingTargets();
                 job.endOnOutOfMemory(exceptionLine(u"2011032000: ", caught).c_str());
             } catch (const std::bad_alloc &) {
+                job.releaseMemoryReserve();
                 job.stopAddingTargets();
                 job.endOnOutOfMemory(u"2011032000: EOutOfMemoryError: Out of memory");
             } catch (const Exception &caught) {

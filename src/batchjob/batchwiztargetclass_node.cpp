@@ -113,9 +113,6 @@ int BatchWizTargetClass::loadFromNode(const QvNodeClassW &element)
         if (webRequest == nullptr)
             result = -6;
     }
-    // An address whose request holds only the defaults (or that has no request element) gets
-    // its request when it is wanted.
-    dropPlainRequest();
     // A copy costs more than the target itself, so only an element that saving the target
     // alone would not write again as it is (an attribute or a child this program does not
     // know, another order or layout) is kept.

@@ -19,7 +19,7 @@
 #include "platform/atomicfile.h"
 #include "platform/charclass.h"
 #include "platform/fileservices.h"
-#include "platform/largeblocks.h"
+#include "platform/allocation.h"
 #include "platform/utf.h"
 
 #include <algorithm>
@@ -53,6 +53,8 @@ public:
     }
     void add(std::unique_ptr<BatchWizTargetClass> target)
     {
+        // An address whose request holds only the defaults gets it when it is wanted.
+        target->dropPlainRequest();
         m_targets.push_back(target.get());
         target.release();
     }
@@ -294,9 +296,6 @@ bool firstNonBlankLineIsXml(std::u16string_view text)
     return startsWith(skipBlanks(text), u"<?xml");
 }
 
-// The lines of a list's text one at a time, as views into it, cut where a loaded file's
-// lines are (CR, LF or CR LF; a last line end starts no further line): a string a line would
-// cost more than the target the line names.
 // A list's text is read once from its front. The text takes twice the file's size, so the
 // pages a reader has left behind go back to the system as it goes, and the text and the
 // targets made of it are not held whole at once. What lies before the mark reads as zeros.
@@ -310,7 +309,7 @@ public:
         if (position < m_released || position > m_text.data() + m_text.size() ||
             static_cast<size_t>(position - m_released) * sizeof(char16_t) < kStepBytes)
             return;
-        releasePages(m_released, static_cast<size_t>(position - m_released) * sizeof(char16_t));
+        releasePages(m_released, position);
         m_released = position;
     }
 
@@ -320,6 +319,9 @@ private:
     const char16_t *m_released;
 };
 
+// The lines of a list's text one at a time, as views into it, cut where a loaded file's
+// lines are (CR, LF or CR LF; a last line end starts no further line): a string a line would
+// cost more than the target the line names.
 class TextLines
 {
 public:
@@ -476,7 +478,6 @@ int readTextForm(ReadList &read, TextLines &lines, const StrStoreW &path, ErrorS
                 recordError(errors, path, start, u"the target block has no end");
                 return kListBlockUnended;
             }
-            target->dropPlainRequest();
             read.collected.add(std::move(target));
         }
     }
@@ -524,7 +525,6 @@ int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &pa
         if (flags != 0 && BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(),
                                                          flags | kNoRow, nullptr) ==
                               BatchWizardJobClass::kAdded) {
-            made[0]->dropPlainRequest();
             read.collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
             made.detachAt(0);
         }

@@ -125,7 +125,7 @@ void failNextAllocations(int count, int skip)
     t_skipBeforeFailing = skip;
 }
 
-void releasePages(void *from, void *to)
+void releasePages(const void *from, const void *to)
 {
     static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);

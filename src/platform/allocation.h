@@ -15,7 +15,7 @@ void prefaultForWriting(void *block, size_t bytes);
 // Hands the pages wholly inside [from, to) back to the system while their block stays
 // allocated: what was there is lost (they read as zeros when touched again). For a large
 // buffer consumed from its start, so that it is not held whole beside what it becomes.
-void releasePages(void *from, void *to);
+void releasePages(const void *from, const void *to);
 
 // While one lives, blocks of at least minimumBytes (capped at what is mapped anyway) are mapped
 // of their own and handed back to the system as soon as they are freed, not kept for reuse:

@@ -8,26 +8,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-// Advice for the whole pages within bytes at block.
-void adviseWholePages(const void *block, size_t bytes, int advice)
+void adviseHugePages(void *block, size_t bytes)
 {
     static const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + pageSize - 1) & ~(pageSize - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(pageSize - 1);
     if (end > start)
-        (void)madvise(reinterpret_cast<void *>(start), end - start, advice);
-}
-
-} // namespace
-
-void adviseHugePages(void *block, size_t bytes)
-{
-    adviseWholePages(block, bytes, MADV_HUGEPAGE);
-}
-
-void releasePages(const void *block, size_t bytes)
-{
-    adviseWholePages(block, bytes, MADV_DONTNEED);
+        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }

@@ -13,8 +13,3 @@ constexpr size_t kLargeBlockBytes = size_t(8) << 20;
 
 // Asks for huge pages for the whole pages within bytes at block. Only a hint.
 void adviseHugePages(void *block, size_t bytes);
-
-// Gives the whole pages within bytes at block back to the system: the block keeps its place,
-// and what was in those pages reads as zeros after. For a large buffer read once from its
-// front, whose memory need not stay while what is made from it grows.
-void releasePages(const void *block, size_t bytes);
