@@ -9,7 +9,6 @@
 #include "app/settings/interfaceclass.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
-#include "benchsandbox.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
 #include "mainwindow/documenttabscontroller.h"
@@ -19,6 +18,7 @@
 #include "results/browserengine.h"
 #include "results/browserpreview.h"
 #include "results/resultswindow.h"
+#include "support/sandboxenv.h"
 #include "webengine/webenginebrowser.h"
 
 #include <QApplication>
@@ -69,7 +69,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-gpu --disable-background-networking --no-first-run");
     QTemporaryDir sandbox;
-    if (!useBenchSandbox(sandbox))
+    if (!useSandboxEnvironment(sandbox))
         return 1;
     installWebEngineBrowser();
     QApplication application(argc, argv);

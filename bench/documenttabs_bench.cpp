@@ -12,13 +12,13 @@
 #include "app/startup/commandqueue.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
-#include "benchsandbox.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
 #include "foundation/pointerarraymanagert.h"
 #include "model/fileinfoclass.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
+#include "support/sandboxenv.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -97,7 +97,7 @@ bench::Sample openAll(const std::vector<std::string> &paths, Way way = Way::Comm
 int main(int argc, char **argv)
 {
     QTemporaryDir sandbox;
-    if (!useBenchSandbox(sandbox))
+    if (!useSandboxEnvironment(sandbox))
         return 1;
     QApplication application(argc, argv);
 

@@ -137,9 +137,9 @@ bool spawnMeasure(const std::string &smallPath, const std::string &largePath,
                   MemoryFigures &figures)
 {
     const std::string output = largePath + ".out";
-    if (!bench::runSelf({"memory", smallPath, largePath}, output))
-        return false;
-    FILE *in = std::fopen(output.c_str(), "r");
+    // A failed run may still have left its output file.
+    const bool ran = bench::runSelf({"memory", smallPath, largePath}, output);
+    FILE *in = ran ? std::fopen(output.c_str(), "r") : nullptr;
     const bool read =
         in != nullptr && std::fscanf(in, "%lf %ld %ld %ld", &figures.seconds, &figures.peakBytes,
                                      &figures.keptBytes, &figures.targets) == 4;
@@ -149,31 +149,43 @@ bool spawnMeasure(const std::string &smallPath, const std::string &largePath,
     return read;
 }
 
-// Prints the medians of each form's figures per target; false when a read failed.
+// Prints the medians of one form's figures per target; false when its lists could not be
+// written or read back.
+bool measureForm(const char *form, const std::string &small, const std::string &large)
+{
+    if (!writeList(form, 3, small) || !writeList(form, kMemoryTargets, large)) {
+        std::fprintf(stderr, "the %s list could not be written\n", form);
+        return false;
+    }
+    std::vector<double> seconds, peak, kept;
+    for (int turn = 0; turn < kMemoryTurns; ++turn) {
+        MemoryFigures figures;
+        if (!spawnMeasure(small, large, figures) || figures.targets != kMemoryTargets) {
+            std::fprintf(stderr, "the %s list did not read back\n", form);
+            return false;
+        }
+        seconds.push_back(figures.seconds);
+        peak.push_back(static_cast<double>(figures.peakBytes) / kMemoryTargets);
+        kept.push_back(static_cast<double>(figures.keptBytes) / kMemoryTargets);
+    }
+    std::printf("%s form, %d targets: read %.0f ms, peak %.0f bytes a target, kept %.0f "
+                "bytes a target\n",
+                form, kMemoryTargets, bench::median(seconds) * 1000, bench::median(peak),
+                bench::median(kept));
+    return true;
+}
+
+// Each form in turn; its lists go whether or not it was measured. False when one failed.
 bool measureMemory(const std::string &folder)
 {
     for (const char *form : {"xml", "text", "line"}) {
         const std::string small = folder + "/small-" + form + ".lst";
         const std::string large = folder + "/large-" + form + ".lst";
-        if (!writeList(form, 3, small) || !writeList(form, kMemoryTargets, large))
-            return false;
-        std::vector<double> seconds, peak, kept;
-        for (int turn = 0; turn < kMemoryTurns; ++turn) {
-            MemoryFigures figures;
-            if (!spawnMeasure(small, large, figures) || figures.targets != kMemoryTargets) {
-                std::fprintf(stderr, "the %s list did not read back\n", form);
-                return false;
-            }
-            seconds.push_back(figures.seconds);
-            peak.push_back(static_cast<double>(figures.peakBytes) / kMemoryTargets);
-            kept.push_back(static_cast<double>(figures.keptBytes) / kMemoryTargets);
-        }
-        std::printf("%s form, %d targets: read %.0f ms, peak %.0f bytes a target, kept %.0f "
-                    "bytes a target\n",
-                    form, kMemoryTargets, bench::median(seconds) * 1000, bench::median(peak),
-                    bench::median(kept));
+        const bool measured = measureForm(form, small, large);
         std::remove(small.c_str());
         std::remove(large.c_str());
+        if (!measured)
+            return false;
     }
     return true;
 }

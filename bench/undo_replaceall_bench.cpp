@@ -9,7 +9,6 @@
 #include "app/qstringadapter.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
-#include "benchsandbox.h"
 #include "benchtiming.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
@@ -20,6 +19,7 @@
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/searchengine.h"
 #include "mainwindow/tvyxqeform.h"
+#include "support/sandboxenv.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,7 +74,7 @@ std::string referencePage()
 int main(int argc, char **argv)
 {
     QTemporaryDir sandbox;
-    if (!useBenchSandbox(sandbox))
+    if (!useSandboxEnvironment(sandbox))
         return 1;
     QApplication application(argc, argv);
 

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -49,6 +51,34 @@ QDialog *openTipWindow()
     return nullptr;
 }
 
+// Restarts the welcome timer once the dialog it watches is hidden, however it went: a window
+// only hidden never says it finished. Owned by the dialog, so it goes with it.
+class WelcomeAfterHide : public QObject
+{
+public:
+    WelcomeAfterHide(QDialog *dialog, QTimer *timer) : QObject(dialog), m_timer(timer)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            if (m_timer != nullptr) {
+                m_timer->setInterval(kWelcomeAfterTipsMs);
+                m_timer->start();
+            }
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QTimer> m_timer;
+};
+
 } // namespace
 
 void TVYXQEForm::WelcomeTimerTimer()
@@ -56,11 +86,10 @@ void TVYXQEForm::WelcomeTimerTimer()
     if (!isProgramRunning() || m_welcomeTimer == nullptr)
         return;
     // The tips and notices stay on top: a modal dialog under one would leave neither
-    // answerable. The dialog comes once such a window has gone, however it went (a window
-    // only hidden never says it finished, so it is looked for again rather than waited on).
-    if (openTipWindow() != nullptr) {
-        m_welcomeTimer->setInterval(kWelcomeAfterTipsMs);
-        m_welcomeTimer->start();
+    // answerable. The timer rests until such a window has gone.
+    if (QDialog *dialog = openTipWindow()) {
+        m_welcomeTimer->stop();
+        new WelcomeAfterHide(dialog, m_welcomeTimer);
         return;
     }
     // The dialog waits until an editor view of this window has the focus, so that it never

@@ -212,6 +212,7 @@ TEST_F(NoticeTest, TheWelcomeDialogComesAfterTheTipsAndKeepsItsOption)
     form->WelcomeTimerTimer();
     EXPECT_TRUE(presenter.dialogs.empty()) << "no modal dialog under the tips";
     ASSERT_NE(form->welcomeTimer(), nullptr);
+    EXPECT_FALSE(form->welcomeTimer()->isActive()) << "the timer waits for the tips to go";
 
     const QString before = tips->windowTitle();
     tips->NextTipButton->click();

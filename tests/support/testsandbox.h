@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/startup/qtwindowsystemservices.h"
+#include "support/sandboxenv.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,16 +19,10 @@
 // object the core asks Qt about screens, fonts and cursors, as in the program.
 template <class Application> int runTestsInSandbox(int argc, char **argv)
 {
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir sandbox;
-    if (!sandbox.isValid())
+    if (!useSandboxEnvironment(sandbox))
         return 2;
     const QByteArray root = QFile::encodeName(sandbox.path());
-    qputenv("TESSALINE_REGISTRY_DIR", root + "/registry");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_RUNTIME_DIR", root);
     // Temporary files too: the user's own temporary folder may hold what a killed editor left,
     // and a running editor of the user writes there.
     if (!QDir().mkpath(sandbox.path() + QStringLiteral("/tmp")))

@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-// Settings, data and sockets of a benchmark's window in a folder of its own, never the user's;
-// the offscreen platform unless the caller chose another. False when no folder could be made.
-inline bool useBenchSandbox(const QTemporaryDir &sandbox)
+// Points settings, data and sockets of a test or benchmark run into the sandbox folder, never
+// the user's, and widgets at the offscreen platform unless the caller chose another. False
+// when the folder could not be made.
+inline bool useSandboxEnvironment(const QTemporaryDir &sandbox)
 {
     if (!sandbox.isValid())
         return false;
