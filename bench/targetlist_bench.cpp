@@ -200,12 +200,22 @@ int main(int argc, char **argv)
     char folder[] = "/tmp/targetlist-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         return 1;
-    if (!measureMemory(folder)) {
-        rmdir(folder);
-        return 1;
-    }
     const std::string listPath = std::string(folder) + "/list.lst";
     const std::string copyPath = std::string(folder) + "/copy.lst";
+    // The lists and their folder go however the run ends.
+    struct Scratch
+    {
+        const std::string &list, &copy;
+        const char *folder;
+        ~Scratch()
+        {
+            std::remove(list.c_str());
+            std::remove(copy.c_str());
+            rmdir(folder);
+        }
+    } scratch{listPath, copyPath, folder};
+    if (!measureMemory(folder))
+        return 1;
     const StrStoreW path(utf8ToUtf16(listPath));
     const StrStoreW copy(utf8ToUtf16(copyPath));
     {
@@ -231,9 +241,6 @@ int main(int argc, char **argv)
             [&] { result = saveTargetListAsXml(list, options.get(), copy, nullptr); }));
         peer.push_back(bench::runProgram({"xmllint", "--noout", listPath}, "/dev/null", ok));
     }
-    std::remove(listPath.c_str());
-    std::remove(copyPath.c_str());
-    rmdir(folder);
     if (!ok) {
         std::fprintf(stderr, "xmllint could not be run\n");
         return 1;
