@@ -292,7 +292,8 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
         file.discard();
     if (!ok)
         error = u"The file \"" + printablePath(path) + u"\" could not be written: " +
-                errnoText(writeError != 0 ? writeError : file.errorNumber());
+                errnoText(writeError != 0 ? writeError : file.errorNumber()) +
+                keptCopyNote(file);
     return ok;
 }
 
