@@ -198,7 +198,7 @@ bool saveDocumentFile(const QString &path, const EditDocument &document, ErrorSt
     if (file.open(pathBytes(path), AtomicFile::Mode::Replace) &&
         std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size() && file.commit())
         return true;
-    const std::u16string reason = errnoText(file.errorNumber());
+    const std::u16string reason = errnoText(file.errorNumber()) + keptCopyNote(file);
     error.setError(kWriteFailed, u"Cannot write \"%s\": %s", path.toStdU16String().c_str(),
                    reason.c_str());
     return false;

@@ -131,7 +131,9 @@ bool nameprep(std::u16string_view domain, bool useStd3Rules, std::u16string &out
 {
     // Lower-case letters, digits, hyphens and dots are what nameprep leaves as they are. Most
     // host names are only those, and ICU's pass over them was most of what parsing a link took.
-    if (!domain.empty() && std::all_of(domain.begin(), domain.end(), [](char16_t c) {
+    // The output is the input here, so the same length limit as ICU's buffer applies.
+    if (!domain.empty() && domain.size() < static_cast<size_t>(kIdnBufferSize) &&
+        std::all_of(domain.begin(), domain.end(), [](char16_t c) {
             return (c >= u'a' && c <= u'z') || isDigitChar(c) || c == u'-' || c == u'.';
         })) {
         out.assign(domain);

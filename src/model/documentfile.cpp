@@ -515,8 +515,10 @@ DocumentWrite writeDocumentFile(const std::string &path, const EditDocument &doc
     if (!written || !file.commit()) {
         const int code = !written ? writer.error() : file.errorNumber();
         file.discard();
+        // Where the old content could not be put back, saying so beats "not changed".
         error = u"cannot save " + quotedPath(path) + u": " + errnoText(code != 0 ? code : EIO) +
-                u"; the file was not changed";
+                (file.keptCopy().empty() ? u"; the file was not changed"
+                                         : std::u16string(u".") + keptCopyNote(file));
         return DocumentWrite::Failed;
     }
     return DocumentWrite::Written;

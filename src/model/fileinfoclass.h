@@ -426,12 +426,10 @@ private:
 // link checker. job: the batch job whose links they are (it may refuse some and gives the
 // credentials); null for a document, whose own credentials go with the links that have them.
 void submitLinksToChecker(LinkLocationList *list, BatchWizardJobClass *job);
-// submitLinksToChecker in two steps, for lists whose records other threads share: marks the
-// links of the list to queue (under the caller's lock on the records) and returns them, ...
-std::vector<EditorLinkStore_Main *> takeLinksToSubmit(LinkLocationList *list, BatchWizardJobClass *job);
-// The same for one link: true when it is to be queued (it is marked then).
+// submitLinksToChecker in two steps, for lists whose records other threads share: marks one
+// link to queue (under the caller's lock on the records); true when it is to be queued, ...
 bool takeLinkToSubmit(EditorLinkStore_Main *link, BatchWizardJobClass *job);
-// ... then queues them with the library's checker (no lock needed: they are marked).
+// ... then queues the links taken with the library's checker (no lock needed: they are marked).
 void queueTakenLinks(const std::vector<EditorLinkStore_Main *> &links, BatchWizardJobClass *job);
 // resetLinkCheckMarks for every document of the list; the occurrences visited.
 int resetAllLinkCheckMarks(PointerArrayManagerT<fileinfoclass> *documents);

@@ -221,14 +221,7 @@ void submitLinksToChecker(LinkLocationList *list, BatchWizardJobClass *job)
         if (const int32_t config = editorConfigHandle(); config >= 0)
             CheckedSetInteger(config, vyx::kCfgEditorLinkQueue, 0);
     }
-    queueTakenLinks(takeLinksToSubmit(list, job), job);
-}
-
-std::vector<EditorLinkStore_Main *> takeLinksToSubmit(LinkLocationList *list, BatchWizardJobClass *job)
-{
     std::vector<EditorLinkStore_Main *> taken;
-    if (list == nullptr || list->getInArray() == 0 || vyxFn.VyxSetString3W == nullptr)
-        return taken;
     const uint32_t count = list->getCount();
     for (uint32_t i = 0; i < count; ++i) {
         EditorLinkStore_Loc *location = list->getAt(i);
@@ -236,7 +229,7 @@ std::vector<EditorLinkStore_Main *> takeLinksToSubmit(LinkLocationList *list, Ba
         if (takeLinkToSubmit(link, job))
             taken.push_back(link);
     }
-    return taken;
+    queueTakenLinks(taken, job);
 }
 
 bool takeLinkToSubmit(EditorLinkStore_Main *link, BatchWizardJobClass *job)

@@ -1,5 +1,7 @@
 #include "platform/atomicfile.h"
 
+#include "platform/pathnames.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,6 +124,16 @@ std::vector<std::string> temporariesIn(const std::string &folder,
     return found;
 }
 
+// A temporary that holds the only copy of a file's old content, out of reach of the removal of
+// stale temporaries (its writer's lock goes with it): the same name ending in ".old", or the
+// temporary's own name where it cannot be renamed.
+std::string keptName(const std::string &temporary)
+{
+    std::string kept =
+        temporary.substr(0, temporary.size() - kTemporaryExtension.size()) + ".old";
+    return std::rename(temporary.c_str(), kept.c_str()) == 0 ? kept : temporary;
+}
+
 // Removes a temporary that no writer holds any more.
 bool removeIfStale(const std::string &path)
 {
@@ -192,6 +204,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
 {
     discard();
     m_error = 0;
+    m_keptCopy.clear();
     m_inPlace = false;
     m_newFileMode = newFileMode;
     struct stat info
@@ -365,7 +378,9 @@ bool AtomicFile::commitInPlace()
     unlink(freshPath.c_str());
     if (backup != nullptr) {
         std::fclose(backup);
-        if (!keepBackup)
+        if (keepBackup)
+            m_keptCopy = keptName(backupPath);
+        else
             unlink(backupPath.c_str());
     }
     m_temporary.clear();
@@ -418,4 +433,11 @@ int AtomicFile::removeStaleTemporariesIn(const std::string &folder,
     for (const std::string &path : temporariesIn(folder, isTarget))
         removed += removeIfStale(path) ? 1 : 0;
     return removed;
+}
+
+std::u16string keptCopyNote(const AtomicFile &file)
+{
+    if (file.keptCopy().empty())
+        return {};
+    return u" The old content is kept in \"" + printablePath(file.keptCopy()) + u"\".";
 }

@@ -61,6 +61,9 @@ public:
     void setKeepHardLinks(bool keep) { m_keepHardLinks = keep; }
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
+    // Where a failed commit in place could not put the old content back: the file (UTF-8)
+    // that still holds it, left on disk. Empty otherwise.
+    const std::string &keptCopy() const { return m_keptCopy; }
 
     // The temporary files beside target (path in UTF-8) that Replace writes
     // made, finished or not.
@@ -85,6 +88,7 @@ private:
     Kind m_kind = Kind::None;
     std::string m_target;     // the file put in place on commit
     std::string m_temporary;  // the temporary file while Kind::Temporary
+    std::string m_keptCopy;   // see keptCopy()
     off_t m_originalSize = 0; // size before appending
     mode_t m_newFileMode = 0666;
     int m_error = 0;
@@ -94,3 +98,7 @@ private:
     bool m_keepHardLinks = false;
     bool m_inPlace = false; // Replace: the target has other hard links that are kept
 };
+
+// For a failure message: " The old content is kept in \"<name>\"." where file kept a copy
+// (keptCopy), else empty.
+std::u16string keptCopyNote(const AtomicFile &file);

@@ -79,6 +79,11 @@ std::string pathToBytes(std::u16string_view path)
     return out;
 }
 
+std::u16string printablePath(std::string_view bytes)
+{
+    return printableName(pathToUtf16(bytes));
+}
+
 std::u16string printableName(std::u16string_view name)
 {
     std::u16string out;

@@ -266,7 +266,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 0:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"File not found";
-        verdict.comment = u"There is no file \"" + printableName(pathToUtf16(path)) + u"\".";
+        verdict.comment = u"There is no file \"" + printableName(href.view()) + u"\".";
         return verdict;
     case 3:
         verdict.status = vyx::kLinkBad;
@@ -275,7 +275,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 4:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not readable";
-        verdict.comment = u"\"" + printableName(pathToUtf16(path)) + u"\" may not be read.";
+        verdict.comment = u"\"" + printableName(href.view()) + u"\" may not be read.";
         return verdict;
     case 2:
         if (found.indexPage.empty()) {

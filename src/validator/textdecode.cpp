@@ -255,23 +255,13 @@ std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle)
     return text;
 }
 
-namespace {
-
-// A name in a message that goes to logs and reports, one line each: its bytes kept, escaped.
-std::u16string shownName(const std::string &path)
-{
-    return printableName(pathToUtf16(path));
-}
-
-} // namespace
-
 bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &error)
 {
     int code = 0;
     ReadStep step = ReadStep::Read;
     if (readWholeFile(path, bytes, code, &step))
         return true;
-    const std::u16string name = shownName(path);
+    const std::u16string name = printablePath(path);
     if (step == ReadStep::Inspect)
         error = u"\"" + name + u"\" is not a regular file.";
     else if (step == ReadStep::Changed)
@@ -301,8 +291,9 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
     else
         file.discard();
     if (!ok)
-        error = u"The file \"" + shownName(path) + u"\" could not be written: " +
-                errnoText(writeError != 0 ? writeError : file.errorNumber());
+        error = u"The file \"" + printablePath(path) + u"\" could not be written: " +
+                errnoText(writeError != 0 ? writeError : file.errorNumber()) +
+                keptCopyNote(file);
     return ok;
 }
 

@@ -208,6 +208,14 @@ TEST(StrStoreW, DomainToAscii)
         {u"a_b.com", true, true, false, u"", u"error in domain name"},
         {u"-a.com", true, true, false, u"", u"error in domain name"},
         {u"x\uFFFF.com", false, true, false, u"", u"error in domain name"},
+        // Too long for the prepared-name buffer: refused whether or not a letter needed
+        // lower-casing (the plain lower-case form once skipped the limit).
+        {letters(1100), false, false, false, u"", u"error in domain name"},
+        {u"A" + letters(1099), false, false, false, u"", u"error in domain name"},
+        {letters(1024), false, false, false, u"", u"error in domain name"},
+        {u"A" + letters(1023), false, false, false, u"", u"error in domain name"},
+        {letters(1023), false, false, true, letters(1023), u""},
+        {u"A" + letters(1022), false, false, true, letters(1023), u""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.domain.begin(), c.domain.end()));

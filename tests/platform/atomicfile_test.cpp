@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/pathnames.h"
 
 #include "support/smalldisk.h"
 #include "support/tempfolder.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,6 +69,7 @@ TEST(AtomicFile, ADocumentWithHardLinksIsWrittenInPlaceAndEveryNameSeesIt)
         EXPECT_EQ(status.st_nlink, test.keep ? 2u : 1u);
         EXPECT_EQ(status.st_mode & 07777, 0604u);
         EXPECT_EQ(entriesIn(folder.path()), 2) << "no temporary file may stay behind";
+        EXPECT_TRUE(file.keptCopy().empty());
     }
 }
 
@@ -254,6 +257,49 @@ TEST(AtomicFile, OpenFailures)
         EXPECT_FALSE(file.open(readOnly, AtomicFile::Mode::Replace));
         EXPECT_EQ(TempFolder::read(readOnly), "keep");
     }
+}
+
+// A document with other hard links on a disk so full that neither its new content nor its old
+// one fits back in (the old one has a hole that takes no room until written): the copy of the
+// old content is the only one left, so it stays and the writer says where it is.
+TEST(AtomicFile, AFailedWriteInPlaceThatCannotRestoreKeepsAndNamesTheOldContent)
+{
+    TempFolder folder;
+    const std::string disk = folder.file("disk");
+    std::filesystem::create_directory(disk);
+    const std::string old = std::string(28 * 1024, '\0') + std::string(4 * 1024, 'o');
+    const int result = runOnSmallDisk(disk, [&] {
+        const std::string target = disk + "/a.html";
+        const int fd = ::open(target.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || ::ftruncate(fd, 28 * 1024) != 0 ||
+            ::pwrite(fd, old.data() + 28 * 1024, 4 * 1024, 28 * 1024) != 4 * 1024)
+            return 1;
+        ::close(fd);
+        if (::link(target.c_str(), (disk + "/twin.html").c_str()) != 0)
+            return 2;
+        AtomicFile file;
+        file.setKeepHardLinks(true);
+        if (!file.open(target, AtomicFile::Mode::Replace) ||
+            !writeText(file, std::string(20 * 1024, 'n')))
+            return 3;
+        if (file.commit() || file.errorNumber() != ENOSPC)
+            return 4;
+        const std::string kept = file.keptCopy();
+        if (kept.empty() || !std::filesystem::is_regular_file(kept))
+            return 5;
+        if (TempFolder::read(kept) != old)
+            return 6;
+        if (keptCopyNote(file) != u" The old content is kept in \"" + pathToUtf16(kept) + u"\".")
+            return 7;
+        // A later write of the file starts afresh and leaves the copy alone.
+        if (!file.open(target, AtomicFile::Mode::Replace) || !file.keptCopy().empty())
+            return 8;
+        file.discard();
+        return TempFolder::read(kept) == old ? 0 : 9;
+    });
+    if (result == kSmallDiskUnavailable)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(result, 0);
 }
 
 // A device that is always full: the failure shows at commit, never as success.

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,63 @@ TEST(Threads, HandlesMadeOnOneThreadAreReadOnAnother)
     ASSERT_GE(result, 0);
     EXPECT_GT(lib.VyxGetIntegerEZ(result, vyx::kResultMessageCount), 0);
     EXPECT_EQ(lib.VyxFreeHandle(result, 0), 0);
+}
+
+// Handles made, used and freed on many threads at once: no two live handles share a number,
+// each finds the object it was made for, and the count of live handles comes back to where it
+// began.
+TEST(Threads, HandlesMadeAndFreedOnManyThreadsStayDistinct)
+{
+    VyxLibrary &lib = vyxLib();
+    const int32_t before = lib.VyxGetNumberOfHandles();
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 2000;
+    constexpr int kHeld = 4; // handles a thread holds at once
+    std::mutex liveMutex;
+    std::set<int32_t> live;
+    std::atomic<int> refused{0}, duplicates{0}, wrongObjects{0}, notFreed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                int32_t handles[kHeld];
+                for (int i = 0; i < kHeld; ++i) {
+                    handles[i] = lib.VyxGetNewHandle(vyx::kHandleJob);
+                    if (handles[i] < 0) {
+                        ++refused;
+                        continue;
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(liveMutex);
+                        if (!live.insert(handles[i]).second)
+                            ++duplicates;
+                    }
+                    lib.VyxSetInteger(handles[i], vyx::kJobCode, (t * kRounds + round) * kHeld + i);
+                }
+                for (int i = 0; i < kHeld; ++i) {
+                    if (handles[i] < 0)
+                        continue;
+                    int32_t tag = -1;
+                    if (lib.VyxGetInteger(handles[i], vyx::kJobCode, &tag) != 0 ||
+                        tag != (t * kRounds + round) * kHeld + i)
+                        ++wrongObjects;
+                    {
+                        std::lock_guard<std::mutex> lock(liveMutex);
+                        live.erase(handles[i]);
+                    }
+                    if (lib.VyxFreeHandle(handles[i], 0) != 0)
+                        ++notFreed;
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_EQ(duplicates.load(), 0);
+    EXPECT_EQ(wrongObjects.load(), 0);
+    EXPECT_EQ(notFreed.load(), 0);
+    EXPECT_EQ(lib.VyxGetNumberOfHandles(), before);
 }
 
 // The HTML engine, left to itself, sets the process locale from the environment for each
