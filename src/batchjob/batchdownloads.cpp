@@ -109,10 +109,21 @@ StrStoreW authPrefixFor(const StrStoreW &address, bool wholeSite)
     QUrl url = httpUrl(address);
     if (url.isEmpty())
         return StrStoreW();
+    url.setUserInfo(QString()); // the prefix says where, not who
     url.setQuery(QString());
     url.setFragment(QString());
     url = url.resolved(QUrl(wholeSite ? QStringLiteral("/") : QStringLiteral("./")));
     return toStrStoreW(url.toString());
+}
+
+bool addressCredentials(const StrStoreW &address, StrStoreW &user, StrStoreW &password)
+{
+    const QUrl url = httpUrl(address);
+    if (url.isEmpty() || url.userInfo().isEmpty())
+        return false;
+    user = toStrStoreW(url.userName(QUrl::FullyDecoded));
+    password = toStrStoreW(url.password(QUrl::FullyDecoded));
+    return true;
 }
 
 bool authPrefixMatches(const StrStoreW &prefix, const StrStoreW &url)

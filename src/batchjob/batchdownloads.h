@@ -85,6 +85,10 @@ public:
 // The prefix that credentials given for a target's address cover: its folder, or the site's
 // root when wholeSite is set. Empty when the text is no http or https address.
 StrStoreW authPrefixFor(const StrStoreW &address, bool wholeSite);
+// The user name and password written into an http or https address (user:password@host),
+// decoded; false when it holds none.
+[[nodiscard]] bool addressCredentials(const StrStoreW &address, StrStoreW &user,
+                                      StrStoreW &password);
 // Whether credentials kept for prefix may go to url: the same scheme, host and port, and
 // the url's path begins with the prefix's (letter case aside).
 bool authPrefixMatches(const StrStoreW &prefix, const StrStoreW &url);

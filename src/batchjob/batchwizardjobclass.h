@@ -345,10 +345,17 @@ public:
     // The line for a folder target that cannot be listed, by the errno value of the failure;
     // path as it is shown.
     static std::u16string cannotExpandFolderText(std::u16string_view path, int error);
+    // Whether folder expansion takes a file by its name: a page or a style sheet.
+    static bool isPageOrStyleSheetName(const StrStoreW &path);
+    // Whether a followed link may lead to this local file: one folder expansion would take by
+    // its name, reached through a symbolic link only when the file it leads to is one too.
+    static bool takesLinkedFile(const StrStoreW &path);
     // Whether a symbolic link found while expanding folder leads to a file inside the folder
     // target that folder came from (the folder a hook named in its place, if one did);
     // linkPath is the link's path in bytes.
     bool linkStaysInFolderTarget(const BatchWizTargetClass &folder, const std::string &linkPath);
+    // The line for a symbolic link that expansion skips because it leads out of the target.
+    void logLinkLeadingOut(const StrStoreW &path);
     // The real path of each folder target the run expands, found once (expansion only).
     std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
     // Gives the targets with a report part their report numbers in queue order, once the

@@ -632,10 +632,18 @@ bool BatchWizardJobClass::runCookieHook(const char16_t *name, int32_t *cachedInd
 
 void BatchWizardJobClass::rememberTargetAuth(BatchWizTargetClass &target)
 {
-    const QvAuthStore *credentials =
-        target.webRequest != nullptr ? target.webRequest->credentials : nullptr;
-    addAuthForPath(credentials != nullptr ? credentials->userName : StrStoreW(),
-                   credentials != nullptr ? credentials->password : StrStoreW(), target);
+    if (target.usesCredentials()) {
+        const QvAuthStore *credentials = target.webRequest->credentials;
+        addAuthForPath(credentials != nullptr ? credentials->userName : StrStoreW(),
+                       credentials != nullptr ? credentials->password : StrStoreW(), target);
+        return;
+    }
+    // Written into the address (user:password@host), they cover its folder all the same: the
+    // pages it links there ask for them too.
+    StrStoreW user;
+    StrStoreW password;
+    if (addressCredentials(target.text, user, password))
+        addAuthForPath(user, password, target);
 }
 
 void BatchWizardJobClass::addAuthForPath(const StrStoreW &user, const StrStoreW &password,

@@ -101,6 +101,22 @@ std::u16string BatchWizardJobClass::cannotExpandFolderText(std::u16string_view p
     return start + u": " + reason + u".";
 }
 
+bool BatchWizardJobClass::isPageOrStyleSheetName(const StrStoreW &path)
+{
+    const int32_t kind = getFileKindFromPath(path, nullptr, 0);
+    return kind == kKindHtml || kind == kKindCss;
+}
+
+bool BatchWizardJobClass::takesLinkedFile(const StrStoreW &path)
+{
+    if (!isPageOrStyleSheetName(path))
+        return false;
+    // "page.html" may be a link to /etc/shadow; a file that is not there is judged by its name
+    // and then reported missing.
+    const std::string reached = realPathOf(pathToBytes(path.view()));
+    return reached.empty() || isPageOrStyleSheetName(StrStoreW(pathToUtf16(reached)));
+}
+
 bool BatchWizardJobClass::linkStaysInFolderTarget(const BatchWizTargetClass &folder,
                                                   const std::string &linkPath)
 {
@@ -113,6 +129,15 @@ bool BatchWizardJobClass::linkStaysInFolderTarget(const BatchWizTargetClass &fol
         return false;
     return root == "/" || (reached.size() > root.size() && reached.starts_with(root) &&
                            reached[root.size()] == '/');
+}
+
+void BatchWizardJobClass::logLinkLeadingOut(const StrStoreW &path)
+{
+    addMessage(1,
+               (u"Skipping the symbolic link " + quotedPath(path.view()) +
+                u": it leads out of the folder target.")
+                   .c_str(),
+               kLinePlain);
 }
 
 void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path)
@@ -252,9 +277,16 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         return;
     if (S_ISLNK(status.st_mode)) {
         struct stat pointed {};
-        if (::stat(localPath.c_str(), &pointed) != 0 || !S_ISREG(pointed.st_mode)) {
-            if (!S_ISDIR(pointed.st_mode))
-                ++excluded;
+        const bool reached = ::stat(localPath.c_str(), &pointed) == 0;
+        if (reached && S_ISDIR(pointed.st_mode)) {
+            // Never entered; one that leads out would otherwise be left without a word.
+            if ((folder.flags & Target::kSubfolders) &&
+                !linkStaysInFolderTarget(folder, localPath))
+                logLinkLeadingOut(fullPath);
+            return;
+        }
+        if (!reached || !S_ISREG(pointed.st_mode)) {
+            ++excluded;
             return;
         }
         // A link may lead anywhere the run can read (/etc/shadow, another user's files):
@@ -264,11 +296,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         const bool followOut =
             list != nullptr && (list->optionWord & batchwizclass2::kFollowLinksOutOfFolders);
         if (!followOut && !linkStaysInFolderTarget(folder, localPath)) {
-            addMessage(1,
-                       (u"Skipping the symbolic link " + quotedPath(fullPath.view()) +
-                        u": it leads out of the folder target.")
-                           .c_str(),
-                       kLinePlain);
+            logLinkLeadingOut(fullPath);
             ++excluded;
             return;
         }
@@ -277,19 +305,24 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     if (S_ISDIR(status.st_mode)) {
         if (!(folder.flags & Target::kSubfolders))
             return;
+        // Skipped by name, as they are by default: always named, so that no folder of pages
+        // goes unchecked without a word.
         if (folder.flags & Target::kSkipUnderscoreFolders) {
+            const std::u16string shownName = quotedPath(nameText);
             if (!name.empty() && name[0] == '_') {
-                log([&](const std::u16string &name) {
-                    return u"Excluding folder target " + name +
-                           u" due to underscore and option set to do so.";
-                });
+                addMessage(1,
+                           (u"Excluding folder target " + shownName +
+                            u" due to underscore and option set to do so.")
+                               .c_str(),
+                           kLinePlain);
                 return;
             }
             if (compareNoCase(nameText.c_str(), u"cvs") == 0) {
-                log([&](const std::u16string &name) {
-                    return u"Excluding folder target " + name +
-                           u" because the option is set to exclude this folder name.";
-                });
+                addMessage(1,
+                           (u"Excluding folder target " + shownName +
+                            u" because the option is set to exclude this folder name.")
+                               .c_str(),
+                           kLinePlain);
                 return;
             }
         }
@@ -319,8 +352,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         ++excluded;
         return;
     }
-    const int32_t kind = getFileKindFromPath(fullPath, nullptr, 0);
-    if (kind != kKindHtml && kind != kKindCss) {
+    if (!isPageOrStyleSheetName(fullPath)) {
         ++excluded;
         return;
     }

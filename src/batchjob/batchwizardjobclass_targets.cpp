@@ -64,6 +64,12 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         // are not filtered), and the filters come with the script hooks.
         if (!(flags & kNoFilter))
             continue;
+        // The limit holds for the pages and addresses a list names one by one as for those
+        // found in its folders; folders do not count.
+        if (!target->isFolder() && reachedTargetLimit()) {
+            leaveOutTargets(1);
+            continue;
+        }
         BatchWizTargetClass *copy = BatchWizTargetClass::cloneForJob(target, kRunCopy);
         if (copy == nullptr)
             continue;
@@ -71,7 +77,7 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         if (copy->isFolder())
             ++folderTargets;
         insertTarget(this, *targets, copy);
-        if (copy->usesCredentials())
+        if (copy->isUrl())
             rememberTargetAuth(*copy);
     }
     targetsSize = targets->getCount();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class BatchWizardJobClass;
@@ -159,6 +160,8 @@ public:
     // report shows a password written inside an address as "***".
 
     void getDisplayName(StrStoreW &out) const;
+    // The display name in double quotes, as a log line shows it (its bytes made printable).
+    std::u16string quotedDisplayName() const;
     // The final location after redirects when there is one, else the text. Not for display.
     const StrStoreW &getEffectiveTarget() const;
     // The text less its last path component, cached; empty for an editor document.
@@ -228,8 +231,10 @@ public:
     // Turns the links of the target's page into new targets of the job: -1 no link list, 1 the
     // job adds no more targets, else 0.
     int addFLLinks(const PointerArrayManagerExT<EditorLinkStore_Loc> *links);
-    // Whether one link of the page is followed; out-flags bit 1: check the media type when
-    // it is downloaded.
+    // canFollowLink out-flags.
+    static constexpr uint32_t kFollowCheckMediaType = 0x1; // when it is downloaded
+    static constexpr uint32_t kFollowRefusedLocal = 0x2;   // a web page's link to a local file
+    // Whether one link of the page is followed; see the out-flags above.
     bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags);
     // The target's report heading (once).
     void report_Prepare();

@@ -7,17 +7,24 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/targetorder.h"
 #include "model/editorlinkstore.h"
+#include "model/shownaddress.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
+#include "platform/pathnames.h"
 
-#include <memory>
 #include <exception>
+#include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
 using Job = BatchWizardJobClass;
+
+// How many of a web page's links to local files the log names; the rest are counted.
+constexpr size_t kRefusedLinksNamed = 20;
 
 // Whether the extension is one of a comma list's entries (without case, blanks trimmed).
 bool inCommaList(const StrStoreW *list, std::u16string_view extension)
@@ -78,6 +85,51 @@ bool hasMediaTypes(const BatchWizTargetClass &target)
     return types != nullptr && !types->isEmpty();
 }
 
+
+// Steps of the follow rules that go by the link's extension: the follow and no-follow lists,
+// a session identifier after the name, and the media types for web addresses.
+bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view text,
+                         uint32_t *outFlags)
+{
+    const bool mediaTypes = target.isUrl() && hasMediaTypes(target);
+    const StrStoreW *follow =
+        target.followExtensions != nullptr ? target.followExtensions : wizardList(true);
+    const StrStoreW *noFollow =
+        target.noFollowExtensions != nullptr ? target.noFollowExtensions : wizardList(false);
+    const std::u16string copy = withoutQueryAndFragment(text);
+    std::u16string extension = extensionOf(copy);
+    if (extension.empty()) {
+        if (mediaTypes && outFlags != nullptr)
+            *outFlags |= BatchWizTargetClass::kFollowCheckMediaType;
+        return true;
+    }
+    if (inCommaList(noFollow, extension))
+        return false;
+    if (inCommaList(follow, extension))
+        return true;
+    // "page.php;jsessionid=..." has the extension before the session.
+    std::u16string lowered = copy;
+    for (char16_t &c : lowered)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    const size_t session = lowered.find(u";jsessionid=");
+    if (session != std::u16string::npos) {
+        extension = extensionOf(copy.substr(0, session));
+        if (extension.empty())
+            return true;
+        if (inCommaList(noFollow, extension))
+            return false;
+        if (inCommaList(follow, extension))
+            return true;
+    }
+    if (mediaTypes) {
+        if (outFlags != nullptr)
+            *outFlags |= BatchWizTargetClass::kFollowCheckMediaType;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags)
@@ -104,45 +156,24 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
         return false;
     if (job != nullptr && !job->canAddTarget(StrStoreW(written)))
         return false;
-    // A page's links are followed from web pages, or when they name an absolute local path.
-    if (!isUrl() && text->view().substr(0, 1) != u"/")
-        return false;
-    const bool mediaTypes = isUrl() && hasMediaTypes(*this);
-    const StrStoreW *follow = followExtensions != nullptr ? followExtensions : wizardList(true);
-    const StrStoreW *noFollow =
-        noFollowExtensions != nullptr ? noFollowExtensions : wizardList(false);
-    const std::u16string copy = withoutQueryAndFragment(text->view());
-    std::u16string extension = extensionOf(copy);
-    if (extension.empty()) {
-        if (mediaTypes && outFlags != nullptr)
-            *outFlags |= 1;
-        return true;
-    }
-    if (inCommaList(noFollow, extension))
-        return false;
-    if (inCommaList(follow, extension))
-        return true;
-    // "page.php;jsessionid=..." has the extension before the session.
-    std::u16string lowered = copy;
-    for (char16_t &c : lowered)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    const size_t session = lowered.find(u";jsessionid=");
-    if (session != std::u16string::npos) {
-        extension = extensionOf(copy.substr(0, session));
-        if (extension.empty())
-            return true;
-        if (inCommaList(noFollow, extension))
+    if (isUrl()) {
+        // A browser opens no local file from a web page, and neither does the run: the page
+        // would choose what the run reads and quotes in its report.
+        if (link->local || link->localPath != nullptr ||
+            startsWithNoCase(link->url.view(), u"file:")) {
+            if (outFlags != nullptr)
+                *outFlags |= kFollowRefusedLocal;
             return false;
-        if (inCommaList(follow, extension))
-            return true;
+        }
+    } else if (text->view().substr(0, 1) != u"/") {
+        // A local page's links are followed when they name an absolute local path.
+        return false;
     }
-    if (mediaTypes) {
-        if (outFlags != nullptr)
-            *outFlags |= 1;
-        return true;
-    }
-    return false;
+    if (!followedByExtension(*this, text->view(), outFlags))
+        return false;
+    // A local file only when folder expansion would take it: any other file (/etc/passwd, a
+    // name without an extension) would land in the report.
+    return isUrl() || Job::takesLinkedFile(*text);
 }
 
 int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
@@ -161,6 +192,9 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
     }
     const int32_t newDepth = depth == -1 ? -1 : depth - 1;
     uint32_t added = 0;
+    // A web page's links to local files, as shown, each once; the first few are named.
+    std::unordered_set<std::u16string> refusedLocal;
+    std::vector<std::u16string> namedRefused;
     std::exception_ptr failure;
     std::u16string failureText;
     {
@@ -182,8 +216,16 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 const EditorLinkStore_Loc *location = links->getAt(i);
                 const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
                 uint32_t out = 0;
-                if (!canFollowLink(link, &out))
+                if (!canFollowLink(link, &out)) {
+                    if (out & kFollowRefusedLocal) {
+                        std::u16string shown =
+                            printableName(addressWithoutPassword(link->url).view());
+                        if (refusedLocal.insert(shown).second &&
+                            namedRefused.size() < kRefusedLinksNamed)
+                            namedRefused.push_back(std::move(shown));
+                    }
                     continue;
+                }
                 StrStoreW text(link->url);
                 if (startsWithNoCase(text.view(), u"file:")) {
                     StrStoreW path(text);
@@ -211,7 +253,7 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 if (inWaiting >= 0 || inRun >= 0)
                     continue;
                 found->depth = newDepth;
-                if (out & 1)
+                if (out & kFollowCheckMediaType)
                     found->typeFlags.fetch_or(kTypeCheckMediaType);
                 BatchWizTargetClass *placed = found.release();
                 if (!Job::insertTarget(job, waiting, placed)) {
@@ -238,6 +280,22 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
             job->host->showError(box);
         }
         std::rethrow_exception(failure);
+    }
+    for (const std::u16string &address : namedRefused)
+        job->addMessage(1,
+                        (u"Not following the link \"" + address + u"\" of " +
+                         quotedDisplayName() +
+                         u": a page from the web never leads to a local file.")
+                            .c_str(),
+                        Job::kLinePlain);
+    if (refusedLocal.size() > namedRefused.size()) {
+        const auto more = static_cast<uint32_t>(refusedLocal.size() - namedRefused.size());
+        job->addMessage(1,
+                        (formatText(u"Not following %u more ", {more}) +
+                         Job::pluralText(u"link", more) + u" of " + quotedDisplayName() +
+                         u" to local files.")
+                            .c_str(),
+                        Job::kLinePlain);
     }
     if (job->isMessageLevelShown(2))
         job->addMessage(2,

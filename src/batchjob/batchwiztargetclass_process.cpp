@@ -58,13 +58,6 @@ const batchwizclass *wizard()
     return prg != nullptr ? prg->batchWizard : nullptr;
 }
 
-std::u16string quotedName(const BatchWizTargetClass &target)
-{
-    StrStoreW name;
-    target.getDisplayName(name);
-    return u"\"" + printableName(name.view()) + u"\"";
-}
-
 void markProcessed(Job &job, BatchWizTargetClass &target)
 {
     if (!(target.flags.fetch_or(BatchWizTargetClass::kProcessed) & BatchWizTargetClass::kProcessed))
@@ -220,7 +213,7 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             if (entry.tool != job->tool)
                 continue;
             known = true;
-            job->addMessage(1, (entry.line + quotedName(*target) + u"...").c_str(), Job::kLinePlain);
+            job->addMessage(1, (entry.line + target->quotedDisplayName() + u"...").c_str(), Job::kLinePlain);
             if (entry.code == 0) {
                 outcome = target->go_Validate();
                 if (outcome >= 0) {
@@ -256,7 +249,7 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
     }
     if (outcome < 0) {
         std::u16string line = u"*** A problem occurred processing the target " +
-                              quotedName(*target) + u". ";
+                              target->quotedDisplayName() + u". ";
         if (target->errorStore != nullptr && target->errorStore->hasError()) {
             line += u"Details: \"" + std::u16string(target->errorStore->getText().view()) + u"\" ";
         }

@@ -8,6 +8,7 @@
 #include "model/fileinfoextraclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
+#include "platform/pathnames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +41,13 @@ void BatchWizTargetClass::getDisplayName(StrStoreW &out) const
         out.assignFrom(text);
     }
     hideAddressPassword(out);
+}
+
+std::u16string BatchWizTargetClass::quotedDisplayName() const
+{
+    StrStoreW name;
+    getDisplayName(name);
+    return u"\"" + printableName(name.view()) + u"\"";
 }
 
 const StrStoreW &BatchWizTargetClass::getEffectiveTarget() const

@@ -2,6 +2,7 @@
 
 #include "foundation/errorstorew.h"
 #include "platform/charclass.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <string>
@@ -204,6 +205,15 @@ void percentEncodeChar(char32_t c, StrStoreW &out, bool simpleSet)
         simpleSet ? (c < 0x20 || c > 0x7D)
                   : (c < 0x21 || c == u'"' || c == u'#' || c == u'<' || c == u'>' ||
                      c == u'?' || c == u'`' || c > 0x7D);
+    constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    // A byte of a name that is not UTF-8 (pathnames.h) goes out as that byte, as a file's
+    // address carries it: the link names the file of that name.
+    const char16_t unit = c <= 0xFFFF ? static_cast<char16_t>(c) : 0;
+    if (const int nameByte = nameByteAt(std::u16string_view(&unit, 1), 0); nameByte >= 0) {
+        const char16_t escaped[] = {u'%', kHex[nameByte >> 4], kHex[nameByte & 0xF]};
+        out.append(escaped, 3);
+        return;
+    }
     std::u16string utf16;
     if (c <= 0xFFFF) {
         utf16.push_back(static_cast<char16_t>(c));
@@ -215,7 +225,6 @@ void percentEncodeChar(char32_t c, StrStoreW &out, bool simpleSet)
         out.append(utf16);
         return;
     }
-    constexpr char16_t kHex[] = u"0123456789ABCDEF";
     for (const char byte : utf16ToUtf8(utf16)) {
         const auto b = static_cast<unsigned char>(byte);
         const char16_t escaped[] = {u'%', kHex[b >> 4], kHex[b & 0xF]};

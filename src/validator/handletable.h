@@ -153,6 +153,8 @@ public:
     struct Deferred
     {
         std::shared_ptr<const std::u16string> text;
+        // The text links are read from when it is not `text`: see linkTextKeepingBytes.
+        std::shared_ptr<const std::u16string> linkText;
         bool structure = false;
         bool links = false;
         LinkSource linkSource{};

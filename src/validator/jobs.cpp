@@ -68,6 +68,7 @@ struct Input
     int32_t lineBreak = 2;
     bool binary = false;
     int32_t invalidUtf8Line = 0;
+    size_t bodyOffset = 0; // file jobs: where the text starts in the bytes
 };
 
 std::u16string joinLines(const std::vector<std::u16string> &lines)
@@ -133,6 +134,7 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
     input.bom = decoded.bom;
     input.binary = decoded.binary;
     input.invalidUtf8Line = decoded.firstInvalidUtf8Line;
+    input.bodyOffset = decoded.bodyOffset;
     std::string_view body = std::string_view(bytes).substr(decoded.bodyOffset);
     // The engine counts columns wrongly after a lone CR; such text goes to it with LF breaks.
     if (decoded.codePage == 65001 && decoded.firstInvalidUtf8Line == 0 && !decoded.binary &&
@@ -143,6 +145,16 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
     else
         input.text = std::move(decoded.text); // LF breaks already, or none: both read as LF
     return 0;
+}
+
+// A UTF-8 file with bytes that are not UTF-8: its links are read from a text that keeps those
+// bytes (as U+DC80-U+DCFF, as file names keep them), so that a link written with such a byte
+// names the file of that name rather than one with U+FFFD in its place.
+std::shared_ptr<const std::u16string> linkTextKeepingBytes(Input &input)
+{
+    int32_t lineBreak = 2;
+    return std::make_shared<const std::u16string>(normalizeLineBreaks(
+        pathToUtf16(std::string_view(input.file.bytes()).substr(input.bodyOffset)), lineBreak));
 }
 
 Message libraryMessage(int32_t type, int32_t line, int32_t id, std::u16string text)
@@ -681,6 +693,8 @@ int32_t runJob(JobObject &job, const CheckSettings &settings,
         auto text = std::make_shared<const std::u16string>(std::move(input.text));
         if (result->deferred.structure || result->deferred.links)
             result->deferred.text = text;
+        if (result->deferred.links && input.invalidUtf8Line > 0)
+            result->deferred.linkText = linkTextKeepingBytes(input);
         if (input.fromFile)
             job.replaceText(std::move(text));
     }

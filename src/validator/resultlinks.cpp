@@ -333,11 +333,12 @@ void completeLinks(ResultObject &result)
     if (!deferred.links || !deferred.text)
         return;
     deferred.links = false;
-    LineIndex lines(*deferred.text);
+    const std::u16string &text = deferred.linkText ? *deferred.linkText : *deferred.text;
+    LineIndex lines(text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
-    result.links = std::make_unique<ResultLinks>(
-        extractLinks(*deferred.text, lines, deferred.linkSource), deferred.linkLocation,
-        deferred.pathRun);
+    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
+                                                 deferred.linkLocation, deferred.pathRun);
+    deferred.linkText.reset();
     if (!deferred.structure)
         deferred.text.reset();
 }
