@@ -1,0 +1,274 @@
+// What a run of the real program reads: where its followed links may lead, where the
+// credentials of an address go, how many pages it takes and what folder expansion skips.
+#include "batchjob/headlessbatch.h"
+#include "headlessrun.h"
+#include "support/tempfolder.h"
+#include "webserver/testwebserver.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const kMarker = "NEVER-IN-A-REPORT-7f3a";
+
+std::string page(const std::string &body)
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>"
+           "</head><body>\n" +
+           body + "\n</body></html>\n";
+}
+
+TestWebServer::Reply served(const std::string &body)
+{
+    return TestWebServer::text(QByteArray::fromStdString(page(body)));
+}
+
+std::string link(const std::string &address)
+{
+    return "<a href=\"" + address + "\">x</a>";
+}
+
+// A file whose first line, were it ever checked, the report would quote: not markup at all.
+std::string secretFile(const TempFolder &folder, const std::string &name)
+{
+    return folder.write(name, std::string(kMarker) + " root:x:0:0\n<p>\n");
+}
+
+// Every file the run wrote into out/, one after the other.
+std::string reportPages(const TempFolder &folder)
+{
+    std::string all;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.file("out")))
+        all += TempFolder::read(entry.path().string());
+    return all;
+}
+
+std::string validating(const std::string &path)
+{
+    return "Validating: \"" + path + "\"...";
+}
+
+Finished runList(const TempFolder &folder, const std::string &list,
+                 const QStringList &more = {})
+{
+    std::filesystem::create_directories(folder.file("out"));
+    return runBatch(QStringList{"-b", QString::fromStdString(folder.write("list.xml", list)),
+                                "--no-settings", "--report",
+                                QString::fromStdString(folder.file("out/r.html"))} +
+                        more,
+                    folder.file("settings"));
+}
+
+std::string xmlList(const std::string &targets)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<vyxbatchwizardtargetlist version=\"8\">\n" +
+           targets + "</vyxbatchwizardtargetlist>\n";
+}
+
+} // namespace
+
+// A web page chose local files the run read and quoted in its report.
+TEST(HeadlessReading, AWebPageNeverLeadsTheRunToALocalFile)
+{
+    TempFolder folder;
+    const std::string secretPage = secretFile(folder, "private/secret.html");
+    const std::string secret = secretFile(folder, "private/secret");
+    TestWebServer server;
+    server.route("/dir/page.html", [&](const TestWebServer::Request &) {
+        return served(link("file://" + secretPage) + link("file://" + secret) +
+                      link("file://" + secret) + link("sub.html") +
+                      link("FILE://" + secret + "?x"));
+    });
+    server.route("/dir/sub.html", [&](const TestWebServer::Request &) {
+        return served("<p>sub</p>");
+    });
+    const std::string address = server.url(QStringLiteral("/dir/page.html")).toStdString();
+    const Finished finished = runList(
+        folder, xmlList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find(validating(server.url(QStringLiteral("/dir/sub.html")).toStdString())),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(validating(secretPage)), std::string::npos) << log;
+    EXPECT_EQ(log.find(validating(secret)), std::string::npos) << log;
+    // Each refused address once, with the reason.
+    const std::string refused = "Not following the link \"file://" + secret + "\" of \"" +
+                                address + "\": a page from the web never leads to a local file.";
+    EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(reportPages(folder).find(kMarker), std::string::npos);
+}
+
+// A local page's links reached any file: /etc/passwd, names without an extension, and a
+// page name that is a symbolic link to such a file.
+TEST(HeadlessReading, ALocalPageFollowsLinksToPagesAndStyleSheetsOnly)
+{
+    TempFolder folder;
+    const std::string notes = secretFile(folder, "site/notes");
+    const std::string text = secretFile(folder, "site/notes.txt");
+    const std::string outside = secretFile(folder, "private/key");
+    ASSERT_EQ(::symlink(outside.c_str(), folder.file("site/alias.html").c_str()), 0);
+    const std::string elsewhere =
+        folder.write("elsewhere/other.html", page("<p>another folder</p>"));
+    const std::string style = folder.write("elsewhere/look.css", "p { color: red; }\n");
+    folder.write("site/index.html",
+                 page(link("notes") + link("notes.txt") + link("alias.html") + link(outside) +
+                      link("file://" + outside) + link("../elsewhere/other.html") +
+                      link("../elsewhere/look.css")));
+    // Folder, subfolders, check, follow links.
+    const Finished finished = runList(
+        folder, xmlList(" <target flags=\"154\" target=\"" + folder.file("site") + "\"/>\n"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find(validating(elsewhere)), std::string::npos) << log;
+    EXPECT_NE(log.find(validating(style)), std::string::npos) << log;
+    for (const std::string &path : {notes, text, outside, folder.file("site/alias.html")})
+        EXPECT_EQ(log.find(validating(path)), std::string::npos) << path << "\n" << log;
+    EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
+    EXPECT_EQ(reportPages(folder).find(kMarker), std::string::npos);
+}
+
+// The credentials of http://user:password@host/dir/page.html reached the page alone: the
+// pages below its folder were asked for without them and failed.
+TEST(HeadlessReading, CredentialsOfAnAddressGoBelowItsFolderAndNowhereElse)
+{
+    TempFolder folder;
+    TestWebServer site;
+    TestWebServer otherPort;
+    const QByteArray basic = "Basic " + QByteArray("ann:pa55 word").toBase64();
+    const auto guarded = [&](const TestWebServer::Request &request) {
+        if (request.header("authorization") != basic)
+            return TestWebServer::status(401, "Unauthorized")
+                .addHeader("WWW-Authenticate", "Basic realm=\"dir\"");
+        return served("<p>welcome</p>");
+    };
+    const auto open = [&](const TestWebServer::Request &) {
+        return served("<p>open</p>");
+    };
+    const std::string there = otherPort.url(QStringLiteral("/dir/sub.html")).toStdString();
+    site.route("/dir/page.html", [&](const TestWebServer::Request &request) {
+        TestWebServer::Reply reply = guarded(request);
+        if (reply.status == 200)
+            reply = served(link("sub.html") + link("deeper/d.html") + link("/other/o.html") +
+                           link("/dirx/x.html") + link(there));
+        return reply;
+    });
+    site.route("/dir/sub.html", guarded);
+    site.route("/dir/deeper/d.html", guarded);
+    for (const char *path : {"/other/o.html", "/dirx/x.html"})
+        site.route(path, open);
+    otherPort.route("/dir/sub.html", open);
+    const QString port = QString::number(site.port());
+    const std::string address =
+        "http://ann:pa55%20word@127.0.0.1:" + port.toStdString() + "/dir/page.html";
+    const Finished finished =
+        runList(folder, xmlList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find("6 targets validated"), std::string::npos) << log;
+    EXPECT_EQ(log.find("pa55"), std::string::npos);
+    std::vector<std::string> asked;
+    for (const TestWebServer::Request &request : site.requests()) {
+        asked.push_back(request.path.toStdString());
+        const bool below = request.path.startsWith("/dir/");
+        EXPECT_EQ(request.header("authorization"), below ? basic : QByteArray())
+            << request.path.toStdString();
+    }
+    EXPECT_EQ(asked.size(), 5u);
+    ASSERT_EQ(otherPort.requests().size(), 1u);
+    EXPECT_TRUE(otherPort.requests()[0].header("authorization").isEmpty())
+        << "another port is another site";
+}
+
+// Pages named one by one in a list were never capped.
+TEST(HeadlessReading, PagesNamedOneByOneCountTowardTheTargetLimit)
+{
+    TempFolder folder;
+    std::string list;
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        list += "File: " + folder.write(std::string("pages/") + name + ".html", page("<p>p</p>")) +
+                "\n";
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished finished = runBatch(
+        {"-b", QString::fromStdString(folder.write("pages.lst", list)), "--no-settings",
+         "--report", QString::fromStdString(folder.file("out/r.html")), "--max-targets", "3",
+         "--summary-json", QString::fromStdString(folder.file("summary.json"))},
+        folder.file("settings"));
+    EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    EXPECT_NE(finished.output.find("3 targets validated"), std::string::npos) << finished.output;
+    EXPECT_NE(finished.output.find("The limit of 3 targets was reached: 2 more targets were "
+                                   "found and not checked."),
+              std::string::npos)
+        << finished.output;
+    const std::string summary = TempFolder::read(folder.file("summary.json"));
+    EXPECT_NE(summary.find("\"targetsLeftOut\": 2"), std::string::npos) << summary;
+}
+
+// A folder reached through a symbolic link that leads out, and folders skipped by name by
+// default, were left out without a line in the log.
+TEST(HeadlessReading, FolderExpansionNamesEveryFolderItSkips)
+{
+    TempFolder folder;
+    folder.write("site/index.html", page("<p>i</p>"));
+    folder.write("site/_drafts/d.html", page("<p>d</p>"));
+    folder.write("site/sub/CVS/c.html", page("<p>c</p>"));
+    folder.write("elsewhere/e.html", page("<p>e</p>"));
+    std::filesystem::create_directory_symlink(folder.file("elsewhere"), folder.file("site/out"));
+    std::filesystem::create_directory_symlink(folder.file("site/sub"), folder.file("site/in"));
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished finished =
+        runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings", "--report",
+                  QString::fromStdString(folder.file("out/r.html"))},
+                 folder.file("settings"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find("1 target validated"), std::string::npos) << log;
+    for (const std::string &line :
+         {"Skipping the symbolic link \"" + folder.file("site/out") +
+              "\": it leads out of the folder target.",
+          std::string("Excluding folder target \"_drafts\" due to underscore and option set to "
+                      "do so."),
+          std::string("Excluding folder target \"CVS\" because the option is set to exclude "
+                      "this folder name.")})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // A link to a folder inside is no loss: that folder is expanded where it lies.
+    EXPECT_EQ(log.find(folder.file("site/in") + "\""), std::string::npos) << log;
+}
+
+// A link written with a byte that is not UTF-8 was looked for under U+FFFD ("File not found")
+// and followed to a file that did not exist.
+TEST(HeadlessReading, ALinkWithARawByteNamesTheFileOfThoseBytes)
+{
+    TempFolder folder;
+    folder.write("site/index.html",
+                 page("<a href=\"caf\xe9.txt\">t</a> <a href=\"caf\xe9.html\">h</a>"));
+    folder.write("site/caf\xe9.txt", "text\n");
+    folder.write("site/caf\xe9.html", page("<p>c</p>"));
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished checked = runBatch(
+        {"-b7", QString::fromStdString(folder.file("site")), "--no-settings", "--report",
+         QString::fromStdString(folder.file("out/l.html")), "--summary-json",
+         QString::fromStdString(folder.file("links.json"))},
+        folder.file("settings"));
+    EXPECT_EQ(checked.code, kBatchExitClean) << checked.output;
+    EXPECT_NE(TempFolder::read(folder.file("links.json")).find("\"badLinks\": 0"),
+              std::string::npos)
+        << checked.output;
+
+    const Finished followed =
+        runList(folder, xmlList(" <target flags=\"145\" target=\"" +
+                                folder.file("site/index.html") + "\"/>\n"));
+    EXPECT_EQ(followed.code, kBatchExitClean) << followed.output;
+    EXPECT_NE(followed.output.find(validating(folder.file("site/caf\\xe9.html"))),
+              std::string::npos)
+        << followed.output;
+    EXPECT_EQ(followed.output.find("A problem occurred"), std::string::npos) << followed.output;
+}
