@@ -130,10 +130,39 @@ TEST(DownloadCredentials, APrefixCoversItsOwnOriginAndFolderOnly)
                   authPrefixFor(StrStoreW(u"http://h.test/a/b/page.html"), true).view())),
               "http://h.test/");
     EXPECT_TRUE(authPrefixFor(StrStoreW(u"/local/page.html"), false).isEmpty());
+    // The prefix of an address with credentials written into it says where, never who.
+    EXPECT_EQ(utf16ToUtf8(std::u16string(
+                  authPrefixFor(StrStoreW(u"http://ann:pw@h.test:81/a/page.html"), false).view())),
+              "http://h.test:81/a/");
 
     EXPECT_EQ(downloadErrorCode(CURLE_RECV_ERROR), 10053);
     EXPECT_EQ(downloadErrorCode(CURLE_OPERATION_TIMEDOUT), 10060);
     EXPECT_EQ(downloadErrorCode(CURLE_TOO_MANY_REDIRECTS), CURLE_TOO_MANY_REDIRECTS);
+}
+
+TEST(DownloadCredentials, CredentialsWrittenIntoAnAddressAreReadDecoded)
+{
+    const struct
+    {
+        const char16_t *address;
+        bool found;
+        const char16_t *user;
+        const char16_t *password;
+    } cases[] = {
+        {u"http://ann:pa55%20w%40rd@h.test/a/page.html", true, u"ann", u"pa55 w@rd"},
+        {u"HTTPS://ann@h.test/", true, u"ann", u""},
+        {u"http://h.test/a/page.html", false, u"", u""},
+        {u"ftp://ann:pw@h.test/", false, u"", u""},
+        {u"/srv/ann:pw@page.html", false, u"", u""},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(utf16ToUtf8(entry.address));
+        StrStoreW user;
+        StrStoreW password;
+        EXPECT_EQ(addressCredentials(StrStoreW(entry.address), user, password), entry.found);
+        EXPECT_EQ(std::u16string(user.view()), entry.user);
+        EXPECT_EQ(std::u16string(password.view()), entry.password);
+    }
 }
 
 // A site of two servers: links followed to depth 2, a cookie set on the first page and one set

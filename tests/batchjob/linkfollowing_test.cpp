@@ -68,6 +68,8 @@ TEST_F(BatchRun, WhichLinksAreFollowed)
         {u"http://other.test/b.html", u"http://other.test/b.html", u"a href"}, // 6 limit-to
         {u"http://example.test/dir/page.html?a.gif", u"page.html?a.gif", u"a href"},
         {u"http://example.test/dir/x.ZIP;jsessionid=1", u"x.ZIP;jsessionid=1", u"a href"},
+        {u"file:///etc/hostname", u"file:///etc/hostname", u"a href"},       // 9 local file
+        {u"File:///site/page.html", u"File:///site/page.html", u"a href"},   // 10 local page
     });
     struct Case
     {
@@ -77,7 +79,9 @@ TEST_F(BatchRun, WhichLinksAreFollowed)
     };
     for (const Case &c : std::vector<Case>{{0, true, 0}, {1, false, 0}, {2, false, 0},
                                            {3, true, 0}, {4, true, 1}, {5, true, 1},
-                                           {6, true, 0}, {7, true, 0}, {8, false, 0}}) {
+                                           {6, true, 0}, {7, true, 0}, {8, false, 0},
+                                           {9, false, Target::kFollowRefusedLocal},
+                                           {10, false, Target::kFollowRefusedLocal}}) {
         uint32_t out = 7;
         EXPECT_EQ(web->canFollowLink(links.at(c.link), &out), c.followed) << c.link;
         EXPECT_EQ(out, c.out) << c.link;
@@ -89,13 +93,18 @@ TEST_F(BatchRun, WhichLinksAreFollowed)
     job.setJobStringList(Job::kExcludeList, u"a.htm*");
     EXPECT_FALSE(web->canFollowLink(links.at(0), nullptr));
 
-    // A local page follows links to absolute local paths only, never to web pages.
+    // A local page follows links to absolute local paths only, never to web pages, and only
+    // to pages and style sheets: a name without an extension is no page.
     const LinkList local({{u"file:///site/b.html", u"b.html", u"a href"},
                           {u"http://example.test/c.html", u"http://example.test/c.html", u"a href"},
-                          {u"file:///site/d.xyz", u"d.xyz", u"a href"}});
+                          {u"file:///site/d.xyz", u"d.xyz", u"a href"},
+                          {u"file:///etc/passwd", u"/etc/passwd", u"a href"},
+                          {u"file:///site/look.css", u"look.css", u"a href"}});
     EXPECT_TRUE(page->canFollowLink(local.at(0), nullptr));
     EXPECT_FALSE(page->canFollowLink(local.at(1), nullptr));
     EXPECT_FALSE(page->canFollowLink(local.at(2), nullptr)); // no media types to decide
+    EXPECT_FALSE(page->canFollowLink(local.at(3), nullptr));
+    EXPECT_TRUE(page->canFollowLink(local.at(4), nullptr));
     EXPECT_FALSE(page->canFollowLink(nullptr, nullptr));
 }
 

@@ -95,6 +95,8 @@ TEST(QvURL, ParsesTableOfInputs)
         {u"file:///tmp/a.html", nullptr, true, u"file:///tmp/a.html", u""},
         {u"file://server/share/a", nullptr, true, u"file://server/share/a", u""},
         {u"file:///C|/x", nullptr, true, u"file:///C:/x", u"invalid URL character in path"},
+        {u"caf\xDCE9.txt", u"file:///tmp/a.html", true, u"file:///tmp/caf%E9.txt",
+         u"invalid URL character in path"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "input #" << (&c - cases));
@@ -314,6 +316,8 @@ TEST(QvURL, PercentEncodeSets)
         {U'`', false, u"%60"},     {U'}', false, u"}"},        {U'%', false, u"%"},
         {U'\x1F', true, u"%1F"},   {U'\U0001F600', true, u"%F0%9F%98%80"},
         {0, false, u""},
+        // A file name's byte that is not UTF-8 goes out as that byte, not as U+FFFD.
+        {0xDCE9, false, u"%E9"},   {0xDC80, true, u"%80"},     {0xDD00, false, u"%EF%BF%BD"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "case #" << (&c - cases));
