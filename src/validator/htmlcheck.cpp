@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace validator {
 
@@ -296,6 +298,83 @@ size_t countOpenings(std::string_view utf8)
     return count;
 }
 
+// A tag with more attributes than the engine is given: the units of the text from its first
+// hidden attribute to the end of its last.
+struct CrowdedTag
+{
+    size_t start = 0; // of the tag
+    size_t attributes = 0;
+    size_t hiddenStart = 0;
+    size_t hiddenEnd = 0;
+};
+
+std::vector<CrowdedTag> findCrowdedTags(std::u16string_view text)
+{
+    std::vector<CrowdedTag> found;
+    // Each attribute takes a character and a blank at least.
+    if (text.size() / 2 <= kAttributeLimit)
+        return found;
+    MarkupScanner scanner(text);
+    MarkupToken token;
+    while (scanner.next(token)) {
+        if ((token.kind != TokenKind::StartTag && token.kind != TokenKind::EndTag) ||
+            token.attributes.size() <= kAttributeLimit)
+            continue;
+        const MarkupAttribute &last = token.attributes.back();
+        const size_t end = !last.hasValue ? last.nameEnd
+                                          : last.valueEnd + (last.quote != 0 ? 1 : 0);
+        found.push_back({token.start, token.attributes.size(),
+                         token.attributes[kAttributeLimit].nameStart, std::min(end, text.size())});
+    }
+    return found;
+}
+
+// The text in UTF-8 with the crowded tags' hidden attributes made blank: a space for each
+// character and the line breaks kept, so that every line and column the engine reports stays
+// where it was.
+std::string withAttributesHidden(std::u16string_view text, const std::vector<CrowdedTag> &tags)
+{
+    std::u16string copy;
+    copy.reserve(text.size());
+    size_t from = 0;
+    for (const CrowdedTag &tag : tags) {
+        copy.append(text.substr(from, tag.hiddenStart - from));
+        for (size_t i = tag.hiddenStart; i < tag.hiddenEnd; ++i) {
+            const char16_t c = text[i];
+            if (c == u'\n' || c == u'\r') {
+                copy.push_back(c);
+                continue;
+            }
+            // The engine counts code points: a pair is one character.
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < tag.hiddenEnd && text[i + 1] >= 0xDC00 &&
+                text[i + 1] <= 0xDFFF)
+                ++i;
+            copy.push_back(u' ');
+        }
+        from = tag.hiddenEnd;
+    }
+    copy.append(text.substr(from));
+    return utf16ToUtf8(copy);
+}
+
+void appendCrowdedTagMessages(const std::vector<CrowdedTag> &tags, const LineIndex &lines,
+                              std::vector<Message> &messages)
+{
+    size_t hint = 0;
+    for (const CrowdedTag &tag : tags) {
+        Message message;
+        message.type = static_cast<int32_t>(vyx::MessageType::Warning);
+        lines.position(tag.start, message.line, message.column, hint);
+        message.length = 1;
+        message.id = kIdTooManyAttributes;
+        message.text = u"This tag has " + utf8ToUtf16(std::to_string(tag.attributes)) +
+                       u" attributes; the HTML checker looked at the first " +
+                       utf8ToUtf16(std::to_string(kAttributeLimit)) + u" only.";
+        message.canDisable = 0;
+        messages.push_back(std::move(message));
+    }
+}
+
 } // namespace
 
 EngineDocument::EngineDocument(std::u16string_view text, std::string_view utf8)
@@ -314,12 +393,15 @@ EngineEnd checkHtmlMarkup(const EngineDocument &document, const LineIndex &lines
 {
     if (nestsTooDeep(document))
         return EngineEnd::TooDeep;
+    const std::vector<CrowdedTag> crowded = findCrowdedTags(document.text);
+    const std::string hidden =
+        crowded.empty() ? std::string() : withAttributesHidden(document.text, crowded);
     CollectContext context;
     context.records.reserve(256);
     context.texts.reserve(size_t(32) << 10);
     TidyRun run(deadline);
     context.run = &run;
-    ByteSource bytes(document.utf8);
+    ByteSource bytes(crowded.empty() ? document.utf8 : std::string_view(hidden));
     TidyRun::Outcome outcome = run.run([&](TidyDoc doc) {
         tidySetAppData(doc, &context);
         tidySetMessageCallback(doc, collectMessage);
@@ -337,6 +419,7 @@ EngineEnd checkHtmlMarkup(const EngineDocument &document, const LineIndex &lines
         }
     });
     appendMessages(context, document.text, lines, messages);
+    appendCrowdedTagMessages(crowded, lines, messages);
     return engineEnd(outcome);
 }
 

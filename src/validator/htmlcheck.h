@@ -22,6 +22,7 @@ inline constexpr int32_t kIdNeedsPhp = 10006;
 inline constexpr int32_t kIdTimeLimit = 10007;
 inline constexpr int32_t kIdEngineStopped = 10008;
 inline constexpr int32_t kIdCharsetMismatch = 10009;
+inline constexpr int32_t kIdTooManyAttributes = 10010;
 
 // Program flags (configuration flag word 1007) that switch families of messages off.
 inline constexpr int32_t kFlagCss = 1;
@@ -36,6 +37,11 @@ inline constexpr size_t kMessageLimit = 20000;
 // Deeper documents are refused: the HTML engine recurses once per level, and its time grows
 // with the square of the depth.
 inline constexpr size_t kNestingLimit = 50000;
+
+// The engine compares each attribute of a tag with every other one, so its time grows with the
+// square of a tag's attributes: those past this many are hidden from it, and a message names
+// the tag.
+inline constexpr size_t kAttributeLimit = 1000;
 
 // A document as the HTML engine takes it: the text with '\n' line breaks, the same in UTF-8, and
 // its number of "<", which bounds how many tags, and so how many levels, it can hold.

@@ -1,5 +1,8 @@
 #include "vyxlibrary.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr int32_t kHtml = 6;
@@ -112,6 +115,50 @@ TEST(HtmlValidation, ColumnsCountUtf16UnitsAndTabsAsOne)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// The engine compared every attribute of a tag with every other: a tag of 100,000 attributes
+// took half a minute. Those past the limit are left out of its check, and nothing else moves.
+TEST(HtmlValidation, ATagsAttributesPastTheLimitAreNamedInOneMessage)
+{
+    constexpr int32_t kTooManyAttributes = 10010;
+    const auto attributes = [](int from, int to) {
+        std::u16string out;
+        for (int i = from; i < to; ++i)
+            out += u" data-a" + utf8ToUtf16(std::to_string(i)) + u"=\"v\"";
+        return out;
+    };
+    // Line 3: a repeated attribute among the first thousand, then 200 more, a letter outside
+    // the BMP and a line break among them; the unknown elements after the tag keep their
+    // places. Line 6: exactly a thousand attributes, all checked.
+    const std::u16string text =
+        u"<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n"
+        u"<p class=\"a\" class=\"b\"" + attributes(0, 1100) + u" title=\"\U0001F600\"\n" +
+        attributes(1100, 1102) + u">\xE4<foo>x</foo></p>\n<bar>y</bar>\n<div" +
+        attributes(0, 1000) + u">z</div>\n</body></html>";
+    std::vector<ReadMessage> messages = checkDocument(kHtml, text);
+    SCOPED_TRACE(describe(messages).substr(0, 4000));
+    int crowded = 0;
+    for (const ReadMessage &message : messages) {
+        if (message.id == kTooManyAttributes) {
+            ++crowded;
+            EXPECT_EQ(message.line, 3);
+            EXPECT_EQ(message.column, 1);
+            EXPECT_EQ(message.text, u"This tag has 1105 attributes; the HTML checker looked at "
+                                    u"the first 1000 only.");
+        }
+        if (message.id == kUnknownElement && message.line == 4) {
+            EXPECT_EQ(message.column, static_cast<int32_t>(attributes(1100, 1102).size()) + 3);
+        }
+        EXPECT_NE(message.line, 6) << utf16ToUtf8(message.text);
+    }
+    EXPECT_EQ(crowded, 1);
+    EXPECT_TRUE(hasMessage(messages, kUnknownElement, 4));
+    EXPECT_TRUE(hasMessage(messages, kUnknownElement, 5));
+    const bool repeated = std::any_of(messages.begin(), messages.end(), [](const ReadMessage &m) {
+        return m.line == 3 && m.text.find(u"repeated attribute") != std::u16string::npos;
+    });
+    EXPECT_TRUE(repeated);
 }
 
 TEST(HtmlValidation, UserChoicesFilterAndRetypeMessages)
