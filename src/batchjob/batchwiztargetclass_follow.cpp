@@ -85,7 +85,6 @@ bool hasMediaTypes(const BatchWizTargetClass &target)
     return types != nullptr && !types->isEmpty();
 }
 
-
 // Steps of the follow rules that go by the link's extension: the follow and no-follow lists,
 // a session identifier after the name, and the media types for web addresses.
 bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view text,
