@@ -213,7 +213,8 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             if (entry.tool != job->tool)
                 continue;
             known = true;
-            job->addMessage(1, (entry.line + target->quotedDisplayName() + u"...").c_str(), Job::kLinePlain);
+            job->addMessage(1, (entry.line + target->quotedDisplayName() + u"...").c_str(),
+                            Job::kLinePlain);
             if (entry.code == 0) {
                 outcome = target->go_Validate();
                 if (outcome >= 0) {

@@ -15,21 +15,21 @@
 
 namespace {
 
-const char *const kMarker = "NEVER-IN-A-REPORT-7f3a";
+const char *const kSecretMarker = "NEVER-IN-A-REPORT-7f3a";
 
-std::string page(const std::string &body)
+std::string pageOf(const std::string &body)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>"
            "</head><body>\n" +
            body + "\n</body></html>\n";
 }
 
-TestWebServer::Reply served(const std::string &body)
+TestWebServer::Reply servedPage(const std::string &body)
 {
-    return TestWebServer::text(QByteArray::fromStdString(page(body)));
+    return TestWebServer::text(QByteArray::fromStdString(pageOf(body)));
 }
 
-std::string link(const std::string &address)
+std::string linkTo(const std::string &address)
 {
     return "<a href=\"" + address + "\">x</a>";
 }
@@ -37,11 +37,11 @@ std::string link(const std::string &address)
 // A file whose first line, were it ever checked, the report would quote: not markup at all.
 std::string secretFile(const TempFolder &folder, const std::string &name)
 {
-    return folder.write(name, std::string(kMarker) + " root:x:0:0\n<p>\n");
+    return folder.write(name, std::string(kSecretMarker) + " root:x:0:0\n<p>\n");
 }
 
 // Every file the run wrote into out/, one after the other.
-std::string reportPages(const TempFolder &folder)
+std::string reportPagesText(const TempFolder &folder)
 {
     std::string all;
     for (const auto &entry : std::filesystem::directory_iterator(folder.file("out")))
@@ -49,13 +49,13 @@ std::string reportPages(const TempFolder &folder)
     return all;
 }
 
-std::string validating(const std::string &path)
+std::string validatingLine(const std::string &path)
 {
     return "Validating: \"" + path + "\"...";
 }
 
-Finished runList(const TempFolder &folder, const std::string &list,
-                 const QStringList &more = {})
+Finished runListFile(const TempFolder &folder, const std::string &list,
+                     const QStringList &more = {})
 {
     std::filesystem::create_directories(folder.file("out"));
     return runBatch(QStringList{"-b", QString::fromStdString(folder.write("list.xml", list)),
@@ -65,7 +65,7 @@ Finished runList(const TempFolder &folder, const std::string &list,
                     folder.file("settings"));
 }
 
-std::string xmlList(const std::string &targets)
+std::string xmlTargetList(const std::string &targets)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<vyxbatchwizardtargetlist version=\"8\">\n" +
@@ -82,29 +82,28 @@ TEST(HeadlessReading, AWebPageNeverLeadsTheRunToALocalFile)
     const std::string secret = secretFile(folder, "private/secret");
     TestWebServer server;
     server.route("/dir/page.html", [&](const TestWebServer::Request &) {
-        return served(link("file://" + secretPage) + link("file://" + secret) +
-                      link("file://" + secret) + link("sub.html") +
-                      link("FILE://" + secret + "?x"));
+        return servedPage(linkTo("file://" + secretPage) + linkTo("file://" + secret) +
+                          linkTo("file://" + secret) + linkTo("sub.html") +
+                          linkTo("FILE://" + secret + "?x"));
     });
-    server.route("/dir/sub.html", [&](const TestWebServer::Request &) {
-        return served("<p>sub</p>");
-    });
+    server.route("/dir/sub.html",
+                 [&](const TestWebServer::Request &) { return servedPage("<p>sub</p>"); });
     const std::string address = server.url(QStringLiteral("/dir/page.html")).toStdString();
-    const Finished finished = runList(
-        folder, xmlList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
+    const Finished finished =
+        runListFile(folder, xmlTargetList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
     const std::string &log = finished.output;
     EXPECT_EQ(finished.code, kBatchExitClean) << log;
-    EXPECT_NE(log.find(validating(server.url(QStringLiteral("/dir/sub.html")).toStdString())),
+    EXPECT_NE(log.find(validatingLine(server.url(QStringLiteral("/dir/sub.html")).toStdString())),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find(validating(secretPage)), std::string::npos) << log;
-    EXPECT_EQ(log.find(validating(secret)), std::string::npos) << log;
+    EXPECT_EQ(log.find(validatingLine(secretPage)), std::string::npos) << log;
+    EXPECT_EQ(log.find(validatingLine(secret)), std::string::npos) << log;
     // Each refused address once, with the reason.
-    const std::string refused = "Not following the link \"file://" + secret + "\" of \"" +
-                                address + "\": a page from the web never leads to a local file.";
+    const std::string refused = "Not following the link \"file://" + secret + "\" of \"" + address +
+                                "\": a page from the web never leads to a local file.";
     EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
     EXPECT_NE(log.find(refused), std::string::npos) << log;
-    EXPECT_EQ(reportPages(folder).find(kMarker), std::string::npos);
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }
 
 // A local page's links reached any file: /etc/passwd, names without an extension, and a
@@ -117,23 +116,23 @@ TEST(HeadlessReading, ALocalPageFollowsLinksToPagesAndStyleSheetsOnly)
     const std::string outside = secretFile(folder, "private/key");
     ASSERT_EQ(::symlink(outside.c_str(), folder.file("site/alias.html").c_str()), 0);
     const std::string elsewhere =
-        folder.write("elsewhere/other.html", page("<p>another folder</p>"));
+        folder.write("elsewhere/other.html", pageOf("<p>another folder</p>"));
     const std::string style = folder.write("elsewhere/look.css", "p { color: red; }\n");
     folder.write("site/index.html",
-                 page(link("notes") + link("notes.txt") + link("alias.html") + link(outside) +
-                      link("file://" + outside) + link("../elsewhere/other.html") +
-                      link("../elsewhere/look.css")));
+                 pageOf(linkTo("notes") + linkTo("notes.txt") + linkTo("alias.html") +
+                        linkTo(outside) + linkTo("file://" + outside) +
+                        linkTo("../elsewhere/other.html") + linkTo("../elsewhere/look.css")));
     // Folder, subfolders, check, follow links.
-    const Finished finished = runList(
-        folder, xmlList(" <target flags=\"154\" target=\"" + folder.file("site") + "\"/>\n"));
+    const Finished finished = runListFile(
+        folder, xmlTargetList(" <target flags=\"154\" target=\"" + folder.file("site") + "\"/>\n"));
     const std::string &log = finished.output;
     EXPECT_EQ(finished.code, kBatchExitClean) << log;
-    EXPECT_NE(log.find(validating(elsewhere)), std::string::npos) << log;
-    EXPECT_NE(log.find(validating(style)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(elsewhere)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(style)), std::string::npos) << log;
     for (const std::string &path : {notes, text, outside, folder.file("site/alias.html")})
-        EXPECT_EQ(log.find(validating(path)), std::string::npos) << path << "\n" << log;
+        EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
     EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
-    EXPECT_EQ(reportPages(folder).find(kMarker), std::string::npos);
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }
 
 // The credentials of http://user:password@host/dir/page.html reached the page alone: the
@@ -148,17 +147,15 @@ TEST(HeadlessReading, CredentialsOfAnAddressGoBelowItsFolderAndNowhereElse)
         if (request.header("authorization") != basic)
             return TestWebServer::status(401, "Unauthorized")
                 .addHeader("WWW-Authenticate", "Basic realm=\"dir\"");
-        return served("<p>welcome</p>");
+        return servedPage("<p>welcome</p>");
     };
-    const auto open = [&](const TestWebServer::Request &) {
-        return served("<p>open</p>");
-    };
+    const auto open = [&](const TestWebServer::Request &) { return servedPage("<p>open</p>"); };
     const std::string there = otherPort.url(QStringLiteral("/dir/sub.html")).toStdString();
     site.route("/dir/page.html", [&](const TestWebServer::Request &request) {
         TestWebServer::Reply reply = guarded(request);
         if (reply.status == 200)
-            reply = served(link("sub.html") + link("deeper/d.html") + link("/other/o.html") +
-                           link("/dirx/x.html") + link(there));
+            reply = servedPage(linkTo("sub.html") + linkTo("deeper/d.html") +
+                               linkTo("/other/o.html") + linkTo("/dirx/x.html") + linkTo(there));
         return reply;
     });
     site.route("/dir/sub.html", guarded);
@@ -170,7 +167,7 @@ TEST(HeadlessReading, CredentialsOfAnAddressGoBelowItsFolderAndNowhereElse)
     const std::string address =
         "http://ann:pa55%20word@127.0.0.1:" + port.toStdString() + "/dir/page.html";
     const Finished finished =
-        runList(folder, xmlList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
+        runListFile(folder, xmlTargetList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
     const std::string &log = finished.output;
     EXPECT_EQ(finished.code, kBatchExitClean) << log;
     EXPECT_NE(log.find("6 targets validated"), std::string::npos) << log;
@@ -194,14 +191,15 @@ TEST(HeadlessReading, PagesNamedOneByOneCountTowardTheTargetLimit)
     TempFolder folder;
     std::string list;
     for (const char *name : {"a", "b", "c", "d", "e"})
-        list += "File: " + folder.write(std::string("pages/") + name + ".html", page("<p>p</p>")) +
-                "\n";
+        list +=
+            "File: " + folder.write(std::string("pages/") + name + ".html", pageOf("<p>p</p>")) +
+            "\n";
     std::filesystem::create_directories(folder.file("out"));
-    const Finished finished = runBatch(
-        {"-b", QString::fromStdString(folder.write("pages.lst", list)), "--no-settings",
-         "--report", QString::fromStdString(folder.file("out/r.html")), "--max-targets", "3",
-         "--summary-json", QString::fromStdString(folder.file("summary.json"))},
-        folder.file("settings"));
+    const Finished finished =
+        runBatch({"-b", QString::fromStdString(folder.write("pages.lst", list)), "--no-settings",
+                  "--report", QString::fromStdString(folder.file("out/r.html")), "--max-targets",
+                  "3", "--summary-json", QString::fromStdString(folder.file("summary.json"))},
+                 folder.file("settings"));
     EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
     EXPECT_NE(finished.output.find("3 targets validated"), std::string::npos) << finished.output;
     EXPECT_NE(finished.output.find("The limit of 3 targets was reached: 2 more targets were "
@@ -217,10 +215,10 @@ TEST(HeadlessReading, PagesNamedOneByOneCountTowardTheTargetLimit)
 TEST(HeadlessReading, FolderExpansionNamesEveryFolderItSkips)
 {
     TempFolder folder;
-    folder.write("site/index.html", page("<p>i</p>"));
-    folder.write("site/_drafts/d.html", page("<p>d</p>"));
-    folder.write("site/sub/CVS/c.html", page("<p>c</p>"));
-    folder.write("elsewhere/e.html", page("<p>e</p>"));
+    folder.write("site/index.html", pageOf("<p>i</p>"));
+    folder.write("site/_drafts/d.html", pageOf("<p>d</p>"));
+    folder.write("site/sub/CVS/c.html", pageOf("<p>c</p>"));
+    folder.write("elsewhere/e.html", pageOf("<p>e</p>"));
     std::filesystem::create_directory_symlink(folder.file("elsewhere"), folder.file("site/out"));
     std::filesystem::create_directory_symlink(folder.file("site/sub"), folder.file("site/in"));
     std::filesystem::create_directories(folder.file("out"));
@@ -249,25 +247,25 @@ TEST(HeadlessReading, ALinkWithARawByteNamesTheFileOfThoseBytes)
 {
     TempFolder folder;
     folder.write("site/index.html",
-                 page("<a href=\"caf\xe9.txt\">t</a> <a href=\"caf\xe9.html\">h</a>"));
+                 pageOf("<a href=\"caf\xe9.txt\">t</a> <a href=\"caf\xe9.html\">h</a>"));
     folder.write("site/caf\xe9.txt", "text\n");
-    folder.write("site/caf\xe9.html", page("<p>c</p>"));
+    folder.write("site/caf\xe9.html", pageOf("<p>c</p>"));
     std::filesystem::create_directories(folder.file("out"));
-    const Finished checked = runBatch(
-        {"-b7", QString::fromStdString(folder.file("site")), "--no-settings", "--report",
-         QString::fromStdString(folder.file("out/l.html")), "--summary-json",
-         QString::fromStdString(folder.file("links.json"))},
-        folder.file("settings"));
+    const Finished checked =
+        runBatch({"-b7", QString::fromStdString(folder.file("site")), "--no-settings", "--report",
+                  QString::fromStdString(folder.file("out/l.html")), "--summary-json",
+                  QString::fromStdString(folder.file("links.json"))},
+                 folder.file("settings"));
     EXPECT_EQ(checked.code, kBatchExitClean) << checked.output;
     EXPECT_NE(TempFolder::read(folder.file("links.json")).find("\"badLinks\": 0"),
               std::string::npos)
         << checked.output;
 
     const Finished followed =
-        runList(folder, xmlList(" <target flags=\"145\" target=\"" +
-                                folder.file("site/index.html") + "\"/>\n"));
+        runListFile(folder, xmlTargetList(" <target flags=\"145\" target=\"" +
+                                          folder.file("site/index.html") + "\"/>\n"));
     EXPECT_EQ(followed.code, kBatchExitClean) << followed.output;
-    EXPECT_NE(followed.output.find(validating(folder.file("site/caf\\xe9.html"))),
+    EXPECT_NE(followed.output.find(validatingLine(folder.file("site/caf\\xe9.html"))),
               std::string::npos)
         << followed.output;
     EXPECT_EQ(followed.output.find("A problem occurred"), std::string::npos) << followed.output;
