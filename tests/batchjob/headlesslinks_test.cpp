@@ -13,7 +13,10 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,61 @@ std::string readAll(const std::string &path)
 {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+std::string page(const std::string &title, const std::string &body,
+                 const std::string &head = std::string())
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+           "</title>" + head + "</head><body>\n<p>" + body + "</p>\n</body></html>\n";
+}
+
+std::string withoutTags(const std::string &html)
+{
+    return std::regex_replace(html, std::regex("<[^>]*>"), "");
+}
+
+std::string lastComponent(const std::string &address)
+{
+    return address.substr(address.rfind('/') + 1);
+}
+
+// The links between the pages of a report folder that lead nowhere: to a missing page, or to
+// an anchor its page does not hold.
+std::vector<std::string> deadReportLinks(const std::string &folder)
+{
+    std::vector<std::string> dead;
+    const std::regex href(R"(href="([^"#:]*)(#([^"]*))?")");
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".html"))
+            continue;
+        const std::string text = readAll(entry.path().string());
+        for (std::sregex_iterator it(text.begin(), text.end(), href), end; it != end; ++it) {
+            const std::string file = (*it)[1].str().empty() ? name : (*it)[1].str();
+            const std::string target = readAll(folder + "/" + file);
+            const std::string anchor = (*it)[3].str();
+            if (target.empty() ||
+                (!anchor.empty() && target.find("id=\"" + anchor + "\"") == std::string::npos))
+                dead.push_back(name + " -> " + (*it)[0].str());
+        }
+    }
+    return dead;
+}
+
+// The lines of a Master Link Report: status, link and linking page (last components), count.
+using MasterLine = std::tuple<std::string, std::string, std::string, int>;
+
+std::multiset<MasterLine> masterLines(const std::string &report)
+{
+    const std::regex line(
+        R"(<li><span class="mlr_status">([^<]*)</span>, (.*?)<span class="mlr_linkedfrom"> \(linked from (.*?)\)(?: \((\d+)\))?</span></li>)");
+    std::multiset<MasterLine> lines;
+    for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it)
+        lines.emplace((*it)[1].str(), lastComponent(withoutTags((*it)[2].str())),
+                      lastComponent(withoutTags((*it)[3].str())),
+                      (*it)[4].matched ? std::stoi((*it)[4].str()) : 1);
+    return lines;
 }
 
 std::string dumpDom(const std::string &path)
@@ -147,4 +205,63 @@ TEST(HeadlessLinks, TermWhileLinksAreCheckedEndsTheRunAndWritesTheReportOfWhatWa
     EXPECT_NE(master.find("Bad Links (2)"), std::string::npos) << master;
     EXPECT_NE(links.find(site.url("/missing")), std::string::npos) << links;
     EXPECT_NE(links.find("gone.html"), std::string::npos);
+}
+
+// A missing file linked from two pages and a missing anchor linked from a third: each bad
+// link is listed once per page, under the page that holds it (the missing file was named as
+// its own linking page, so its pages made one line), the heading counts what the lines count,
+// and only the page without bad links is counted clean, in the summary page as in the JSON.
+TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPageIsClean)
+{
+    TempFolder folder;
+    folder.write("site/a.html",
+                 page("A", "<a href=\"missing.html\">m</a> <a href=\"missing.html\">again</a>"));
+    folder.write("site/b.html",
+                 page("B", "<a href=\"missing.html\">m</a> <a href=\"a.html\">a</a>"));
+    folder.write("site/c.html", page("C", "<a href=\"a.html#nowhere\">n</a>"));
+    folder.write("site/d.html", page("D", "<a href=\"a.html\">a</a>"));
+    const std::string functions =
+        folder.write("check.tvs", "function onFunctionsLoad() { $_JOB.linkcheck = 1; }\n");
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        const char *cleanAnchor; // the list the Grand Totals' clean row leads to
+    } runs[] = {
+        {"link check", {"-b7"}, "docswithnobadlinks"},
+        {"validation with link checking",
+         {"-b", "--functions", QString::fromStdString(functions)},
+         "docswithnoerrorsorwarnings"},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        const std::string out =
+            folder.file(std::string("out-") + run.arguments.front().toStdString());
+        std::filesystem::create_directories(out);
+        const Finished finished = runBatch(
+            run.arguments + QStringList{QString::fromStdString(folder.file("site")), "--report",
+                                        QString::fromStdString(out + "/r.html"), "--no-settings",
+                                        "--summary-json", QString::fromStdString(out + "/r.json")},
+            folder.file("settings"));
+        ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
+        const std::string master = readAll(out + "/r_MLR.html");
+        const std::multiset<MasterLine> expected = {
+            {"File not found", "missing.html", "a.html", 2},
+            {"File not found", "missing.html", "b.html", 1},
+            {"Anchor not found", "a.html#nowhere", "c.html", 1},
+        };
+        EXPECT_EQ(masterLines(master), expected) << master;
+        EXPECT_NE(master.find("Bad Links (4)"), std::string::npos) << master;
+
+        const std::string json = readAll(out + "/r.json");
+        EXPECT_NE(json.find("\"clean\": 1,"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"badLinks\": 4,"), std::string::npos) << json;
+        EXPECT_NE(json.find("\"documentsWithBadLinks\": 3,"), std::string::npos) << json;
+        const std::string summary = readAll(out + "/r.html");
+        EXPECT_NE(summary.find("<a href=\"#" + std::string(run.cleanAnchor) +
+                               "\">No errors or warnings</a></td><td class=\"grandtotaldata1\">1<"),
+                  std::string::npos)
+            << summary;
+        EXPECT_EQ(deadReportLinks(out), std::vector<std::string>());
+    }
 }
