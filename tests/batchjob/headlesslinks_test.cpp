@@ -265,3 +265,98 @@ TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPage
         EXPECT_EQ(deadReportLinks(out), std::vector<std::string>());
     }
 }
+
+// Types a server names otherwise than the page: an alias, an unregistered x- name, generic
+// XML for an XML-based type. Each was a bad link; an SVG promised as PNG still is.
+TEST(HeadlessLinks, AMediaTypeWrittenAnotherWayIsNoBadLinkAndARealMismatchIs)
+{
+    TestWebServer server;
+    const auto typed = [&](const char *path, const QByteArray &type) {
+        server.route(path, [type](const TestWebServer::Request &) {
+            return TestWebServer::text("<x/>", type);
+        });
+    };
+    typed("/favicon.ico", "image/vnd.microsoft.icon");
+    typed("/feed1", "application/x-rss+xml");
+    typed("/feed2", "application/xml");
+    typed("/atom", "text/xml; charset=utf-8");
+    typed("/pic.svg", "image/svg+xml");
+    const QByteArray body = QByteArray::fromStdString(
+        page("T", "<a type=\"image/png\" href=\"/pic.svg\">pic</a>",
+             "<link rel=\"icon\" type=\"image/x-icon\" href=\"/favicon.ico\">"
+             "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed1\">"
+             "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"/feed2\">"
+             "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"/atom\">"));
+    server.route("/page.html",
+                 [body](const TestWebServer::Request &) { return TestWebServer::text(body); });
+    TempFolder folder;
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished finished =
+        runBatch({"-b7", server.url("/page.html"), "--report",
+                  QString::fromStdString(folder.file("out/r.html")), "--no-settings",
+                  "--summary-json", QString::fromStdString(folder.file("r.json"))},
+                 folder.file("settings"));
+    ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    const std::string master = readAll(folder.file("out/r_MLR.html"));
+    const std::multiset<MasterLine> expected = {{"Check media type", "pic.svg", "page.html", 1}};
+    EXPECT_EQ(masterLines(master), expected) << master;
+    EXPECT_NE(readAll(folder.file("r.json")).find("\"badLinks\": 1,"), std::string::npos);
+    EXPECT_NE(readAll(folder.file("out/r1.html"))
+                  .find("Expected media type \"image/png\", got \"image/svg+xml\""),
+              std::string::npos);
+}
+
+// The log showed an address's password hidden, but the Master Link Report printed the linking
+// page's address whole. No page of the report, the summary or the log holds it now.
+TEST(HeadlessLinks, APasswordGivenWithAnAddressReachesNoReportPageSummaryOrLog)
+{
+    TestWebServer server;
+    const std::string secret = "s3cretPW";
+    const std::string withPassword =
+        "http://user:" + secret + "@127.0.0.1:" + std::to_string(server.port());
+    const std::string head = "<meta name=\"description\" content=\"Same\">";
+    const QByteArray first = QByteArray::fromStdString(
+        page("Same",
+             "<a href=\"missing.html\">m</a> <a href=\"" + withPassword + "/dir/gone.html\">g</a>",
+             head));
+    const QByteArray second =
+        QByteArray::fromStdString(page("Same", "<a href=\"lost.html\">l</a>", head));
+    server.route("/dir/page.html",
+                 [first](const TestWebServer::Request &) { return TestWebServer::text(first); });
+    server.route("/dir/other.html",
+                 [second](const TestWebServer::Request &) { return TestWebServer::text(second); });
+    TempFolder folder;
+    // Two pages with one title and description for the duplicate reports, one that fails for
+    // the important messages.
+    const std::string list = folder.write(
+        "list.lst", "URL : " + withPassword + "/dir/page.html\nURL : " + withPassword +
+                        "/dir/other.html\nURL : " + withPassword + "/dir/absent.html\n");
+    const std::string functions =
+        folder.write("check.tvs", "function onFunctionsLoad() { $_JOB.linkcheck = 1; }\n");
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished finished = runBatch(
+        {"-b", QString::fromStdString(list), "--functions", QString::fromStdString(functions),
+         "--report", QString::fromStdString(folder.file("out/r.html")), "--no-settings",
+         "--summary-json", QString::fromStdString(folder.file("out/r.json")), "--log",
+         QString::fromStdString(folder.file("out/r.log"))},
+        folder.file("settings"));
+    ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    std::set<std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder.file("out"))) {
+        const std::string name = entry.path().filename().string();
+        files.insert(name);
+        EXPECT_EQ(readAll(entry.path().string()).find(secret), std::string::npos) << name;
+    }
+    EXPECT_EQ(finished.output.find(secret), std::string::npos);
+    for (const char *name :
+         {"r1.html", "r_MLR.html", "r_imsgs.html", "r_DPT.html", "r_DMD.html", "r.log"})
+        EXPECT_TRUE(files.count(name)) << name;
+    // The pages are named as the log names them.
+    const std::string master = readAll(folder.file("out/r_MLR.html"));
+    EXPECT_NE(master.find("(linked from <a href=\"http://user:***@127.0.0.1:" +
+                          std::to_string(server.port()) + "/dir/page.html\">"),
+              std::string::npos)
+        << master;
+    EXPECT_NE(readAll(folder.file("out/r_DPT.html")).find("user:***@"), std::string::npos);
+    EXPECT_NE(readAll(folder.file("out/r_imsgs.html")).find("user:***@"), std::string::npos);
+}
