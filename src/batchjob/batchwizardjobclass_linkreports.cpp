@@ -221,34 +221,28 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
         const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
         if (link == nullptr)
             continue;
-        if (link->status == EditorLinkStore_Main::kBad) {
-            ++data.badCount;
+        if (link->status == EditorLinkStore_Main::kBad)
             count(bad, badAt, link);
-        } else if (link->status == EditorLinkStore_Main::kWarning) {
-            ++data.warningCount;
+        else if (link->status == EditorLinkStore_Main::kWarning)
             count(warning, warningAt, link);
-        }
     }
-    auto enter = [&](const std::vector<Seen> &seen, FileStoreW &entries) {
+    // Every entry names the page that holds the link, local or not, so that one missing file
+    // linked from many pages gives one entry per page. The heading counts the occurrences of
+    // the entries listed: a page reached twice adds nothing the second time.
+    const std::u16string document(target.text.view());
+    auto enter = [&](const std::vector<Seen> &seen, FileStoreW &entries, uint32_t &occurrences) {
         for (const Seen &entry : seen) {
-            std::u16string document;
-            if (entry.link->local) {
-                document = std::u16string(entry.link->url.view());
-                const size_t hash = document.find(u'#');
-                if (hash != std::u16string::npos)
-                    document.resize(hash);
-            } else {
-                document = std::u16string(target.text.view());
-            }
             std::u16string text = textOf(entry.link->statusText) + u"\r\n" +
                                   std::u16string(entry.link->url.view()) + u"\r\n" + document +
                                   u"\r\n" + numberText(entry.count);
-            if (data.entered.insert(text).second)
+            if (data.entered.insert(text).second) {
                 entries.add(new StrStoreW(text.c_str())); // one entry, its CR LF kept
+                occurrences += static_cast<uint32_t>(entry.count);
+            }
         }
     };
-    enter(bad, data.badEntries);
-    enter(warning, data.warningEntries);
+    enter(bad, data.badEntries, data.badCount);
+    enter(warning, data.warningEntries, data.warningCount);
 }
 
 void BatchWizardJobClass::reports_CompileMasterLinkReport()

@@ -325,7 +325,7 @@ void BatchWizardJobClass::copyLinkResults()
     std::lock_guard lock(linkStoreLock);
     if (linkStore)
         fileinfoclass::updateLinkArray(linkStore.get(), this, 18);
-    int32_t badTotal = 0, badDocuments = 0;
+    int32_t badTotal = 0, badDocuments = 0, cleanWithBadLinks = 0;
     for (uint32_t i = 0; i < targets->getCount(); ++i) {
         BatchWizTargetClass *target = targets->getAt(i);
         if (target == nullptr || target->links == nullptr)
@@ -343,9 +343,15 @@ void BatchWizardJobClass::copyLinkResults()
         if (target->badLinks > 0) {
             badTotal += target->badLinks;
             ++badDocuments;
+            // A page with a bad link is not clean, whatever its validation found.
+            if (target->countedClean) {
+                target->countedClean = false;
+                ++cleanWithBadLinks;
+            }
         }
     }
     std::lock_guard counts(countsLock);
     badLinkTotal += badTotal;
     docsWithBadLinks += badDocuments;
+    cleanCount -= cleanWithBadLinks;
 }

@@ -99,6 +99,13 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
         bad = badLinkTotal;
     }
     const bool wanted = tool != kToolLinkCheck && tool != kToolSpellCheck;
+    // A row leads only to a list the summary of this tool writes.
+    const bool validating = tool == kToolValidate;
+    const char16_t *cleanAnchor = validating               ? u"docswithnoerrorsorwarnings"
+                                  : tool == kToolLinkCheck ? u"docswithnobadlinks"
+                                                           : nullptr;
+    const bool badLinksListed = tool == kToolLinkCheck ||
+                                (linkCheckValue() != 0 && (validating || tool == kToolSpellCheck));
     std::u16string text = u"\n  <h2><a id=\"grandtotalsreport\">Grand Totals Report</a></h2>\n\n"
                           u"  <table class=\"grandtotal\">\n"
                           u"  <tr><th scope=\"col\">&nbsp;</th><th scope=\"col\"># of docs with</th>"
@@ -118,13 +125,14 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
                 u"</td><td class=\"grandtotaldata1\">" + total + u"</td></tr>\n";
     };
     if (wanted || errors > 0)
-        row(u"docswitherrors", u"Errors", errorDocs, numberText(errors));
+        row(validating ? u"docswitherrors" : nullptr, u"Errors", errorDocs, numberText(errors));
     if (wanted || warnings > 0)
-        row(u"docswithwarnings", u"Warnings", warningDocs, numberText(warnings));
+        row(validating ? u"docswithwarnings" : nullptr, u"Warnings", warningDocs,
+            numberText(warnings));
     if (wanted || clean != p)
-        row(u"docswithnoerrorsorwarnings", u"No errors or warnings", clean, u"-");
+        row(cleanAnchor, u"No errors or warnings", clean, u"-");
     if (linkCheckValue() != 0 || bad > 0)
-        row(u"docswithbadlinks", u"Bad links", badDocs, numberText(bad));
+        row(badLinksListed ? u"docswithbadlinks" : nullptr, u"Bad links", badDocs, numberText(bad));
     if (failed > 0)
         row(nullptr, u"Could not be checked", failed, u"-");
     endTick = std::chrono::steady_clock::now();
@@ -273,14 +281,18 @@ void BatchWizardJobClass::reports_CompileSummary()
             }
             if (tool == kToolLinkCheck && target->badLinks <= 0)
                 addClean(noBadLinksList, hiddenNoBadLinks, (optionFlags & kAlwaysLinkReport) != 0);
-            if (target->errors < 1 && target->warnings < 1)
-                addClean(cleanList, hiddenClean, cleanLinked);
-            else if (target->errors < 1)
-                warningsList.push_back(u"   <li>" + linked(true) + u" (" + numberText(target->warnings) + u")</li>");
-            else
+            // A page with a bad link is listed with those, not as clean.
+            if (target->errors < 1 && target->warnings < 1) {
+                if (target->badLinks <= 0)
+                    addClean(cleanList, hiddenClean, cleanLinked);
+            } else if (target->errors < 1) {
+                warningsList.push_back(u"   <li>" + linked(true) + u" (" +
+                                       numberText(target->warnings) + u")</li>");
+            } else {
                 errorsList.push_back(u"   <li>" + linked(true) + u" (" + numberText(target->errors) +
                                      u"), [and " + numberText(target->warnings) + u" " +
                                      plural(u"warning", target->warnings) + u"]</li>");
+            }
         }
     }
     auto writeList = [&](std::vector<std::u16string> &list) {

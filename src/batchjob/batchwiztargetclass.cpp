@@ -328,6 +328,7 @@ BatchWizTargetClass *BatchWizTargetClass::resetResults(uint32_t bits)
         repeatedWords = -1;
         badLinks = 0;
         warningLinks = 0;
+        countedClean = false;
     }
     if (bits & kResetForRun) {
         flags &= ~(kProcessed | kDownloadRequested);

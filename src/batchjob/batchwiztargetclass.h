@@ -281,6 +281,8 @@ public:
     int32_t misspellings = -1;
     int32_t repeatedWords = -1;
     int32_t depth = -1; // levels of links to follow; -1: no limit; never below -1
+    // Counted in the job's cleanCount when processed; taken back when its links prove bad.
+    bool countedClean = false;
     // Atomic: a worker marks its own target processed while another thread, under
     // targetPassLock, orders the run's targets by their kind bits.
     std::atomic<uint32_t> flags = kDefaultFlags;

@@ -271,8 +271,10 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             ++job->docsWithWarnings;
         }
         // A target that could not be processed is counted as such, never as clean.
-        if (outcome >= 0 && target->errors <= 0 && target->warnings <= 0)
+        if (outcome >= 0 && target->errors <= 0 && target->warnings <= 0) {
             ++job->cleanCount;
+            target->countedClean = true;
+        }
         validated = job->validatedCount;
     }
     if (toolFlags & kToolUnchanged)

@@ -1,7 +1,11 @@
 #include "model/editorlinkstore.h"
 
 #include "app/bridge/validatorfunctions.h"
+#include "app/qstringadapter.h"
 #include "app/services/batchwizardservices.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
 
 #include <optional>
 
@@ -44,6 +48,43 @@ bool isOfClass(int32_t id, const StrStoreW &mediaType)
            vyxFn.VyxGetInteger5EZW(id, mediaType.getString()) != 0;
 }
 
+// A media type's name: lower case, without parameters or surrounding spaces.
+QString mediaTypeName(const StrStoreW &written)
+{
+    QString name = toQString(written);
+    if (const qsizetype semicolon = name.indexOf(u';'); semicolon >= 0)
+        name.truncate(semicolon);
+    return name.trimmed().toLower();
+}
+
+// The name a media type is registered under: an alias gives the type it stands for
+// ("image/x-icon": "image/vnd.microsoft.icon"), and an unregistered "x-" subtype the
+// registered one ("application/x-rss+xml": "application/rss+xml").
+QString registeredMediaType(QString name)
+{
+    const QMimeDatabase database;
+    QMimeType type = database.mimeTypeForName(name);
+    const qsizetype subtype = name.indexOf(u'/') + 1;
+    if (!type.isValid() && subtype > 0 && QStringView(name).sliced(subtype).startsWith(u"x-")) {
+        name.remove(subtype, 2);
+        type = database.mimeTypeForName(name);
+    }
+    return type.isValid() ? type.name() : name;
+}
+
+// Whether what a server sent is the expected type written another way. A generic XML type
+// stands for any XML-based one ("application/rss+xml" served as "application/xml").
+bool namesExpectedMediaType(const StrStoreW &expected, const StrStoreW &received)
+{
+    const QString written = mediaTypeName(expected);
+    const QString want = registeredMediaType(written);
+    const QString got = registeredMediaType(mediaTypeName(received));
+    if (want == got)
+        return true;
+    const bool xmlBased = written.endsWith(u"+xml") || want.endsWith(u"+xml");
+    return xmlBased && (got == u"application/xml" || got == u"text/xml");
+}
+
 } // namespace
 
 void EditorLinkStore_Main::updateFromDLL(BatchWizardJobClass *job)
@@ -84,7 +125,7 @@ void EditorLinkStore_Main::checkMediaType(const char16_t *received)
         const bool oggContainer = cut.equalsNoCase(u"application/ogg") &&
                                   (expectedMediaType->equalsNoCase(u"audio/ogg") ||
                                    expectedMediaType->equalsNoCase(u"video/ogg"));
-        if (!oggContainer) {
+        if (!oggContainer && !namesExpectedMediaType(*expectedMediaType, cut)) {
             complaint.setString(u"Expected media type \"");
             complaint.append(*expectedMediaType);
             complaint.append(u"\", got \"");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace validator {
 
@@ -71,39 +72,67 @@ void post(bool wanted, const std::u16string &command)
         callback(command.c_str());
 }
 
-// An e-mail address is only judged by its form: trying it would send mail. The address is
-// judged as written once its percent escapes are decoded ("docs%40python.org"), and a list
-// of addresses separated by commas is judged address by address.
+// Adds the addresses of a list separated by commas, spaces around them trimmed: "a@b.org,"
+// names one address.
+void addAddresses(std::u16string_view list, std::vector<std::u16string_view> &addresses)
+{
+    for (;;) {
+        const size_t comma = list.find(u',');
+        std::u16string_view address = list.substr(0, comma);
+        while (!address.empty() && address.front() == u' ')
+            address.remove_prefix(1);
+        while (!address.empty() && address.back() == u' ')
+            address.remove_suffix(1);
+        if (!address.empty())
+            addresses.push_back(address);
+        if (comma == std::u16string_view::npos)
+            return;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+// The lists of addresses a mailto address names: its path, and its to=, cc= and bcc= fields
+// ("mailto:?to=a@b.org"), each with its percent escapes decoded ("docs%40python.org").
+std::vector<std::u16string> mailAddressLists(const std::u16string &url)
+{
+    const size_t query = url.find(u'?');
+    std::vector<std::u16string> lists{percentDecoded(
+        url.substr(7, query == std::u16string::npos ? std::u16string::npos : query - 7))};
+    if (query == std::u16string::npos)
+        return lists;
+    std::u16string_view fields = std::u16string_view(url).substr(query + 1);
+    for (;;) {
+        const size_t amp = fields.find(u'&');
+        const std::u16string_view field = fields.substr(0, amp);
+        const size_t equals = field.find(u'=');
+        if (equals != std::u16string_view::npos) {
+            const std::u16string name =
+                toLowerAscii(percentDecoded(std::u16string(field.substr(0, equals))));
+            if (name == u"to" || name == u"cc" || name == u"bcc")
+                lists.push_back(percentDecoded(std::u16string(field.substr(equals + 1))));
+        }
+        if (amp == std::u16string_view::npos)
+            return lists;
+        fields.remove_prefix(amp + 1);
+    }
+}
+
+// An e-mail address is only judged by its form: trying it would send mail. Every address
+// named is judged, and at least one is needed.
 LinkVerdict mailVerdict(const std::u16string &url)
 {
-    LinkVerdict verdict;
-    size_t query = url.find(u'?');
-    std::u16string addresses = percentDecoded(
-        url.substr(7, query == std::u16string::npos ? std::u16string::npos : query - 7));
+    const std::vector<std::u16string> lists = mailAddressLists(url);
+    std::vector<std::u16string_view> addresses;
+    for (const std::u16string &list : lists)
+        addAddresses(list, addresses);
     auto wellFormed = [](std::u16string_view address) {
         size_t at = address.find(u'@');
         return at != std::u16string_view::npos && at > 0 && at + 1 < address.size() &&
                address.find(u'@', at + 1) == std::u16string_view::npos;
     };
-    bool good = true;
-    bool any = false;
-    std::u16string_view rest = addresses;
-    for (;;) {
-        size_t comma = rest.find(u',');
-        std::u16string_view address = rest.substr(0, comma);
-        while (!address.empty() && address.front() == u' ')
-            address.remove_prefix(1);
-        while (!address.empty() && address.back() == u' ')
-            address.remove_suffix(1);
-        if (!address.empty()) { // "a@b.org," names one address
-            any = true;
-            good = good && wellFormed(address);
-        }
-        if (comma == std::u16string_view::npos)
-            break;
-        rest.remove_prefix(comma + 1);
-    }
-    good = good && any;
+    const bool good =
+        !addresses.empty() && std::all_of(addresses.begin(), addresses.end(), wellFormed);
+    LinkVerdict verdict;
     verdict.status = good ? vyx::kLinkGood : vyx::kLinkBad;
     verdict.text = good ? u"OK" : u"Bad e-mail address";
     verdict.comment = good ? u"Only the form of the address was checked."

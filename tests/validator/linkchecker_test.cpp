@@ -163,6 +163,12 @@ TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
         {"mailto:docs%40python%40org", 3, u"Bad e-mail address"},
         {"mailto:one@example.com,%20two@example.org?subject=x", 2, u"OK"},
         {"mailto:one@example.com,two", 3, u"Bad e-mail address"},
+        // The to=, cc= and bcc= fields name addresses as the path does; one is needed.
+        {"mailto:?to=a@b.org", 2, u"OK"},
+        {"mailto:?subject=x&To=a%40b.org&cc=c@d.org,%20e@f.org", 2, u"OK"},
+        {"mailto:a@b.org?bcc=nobody", 3, u"Bad e-mail address"},
+        {"mailto:?subject=a@b.org", 3, u"Bad e-mail address"},
+        {"mailto:", 3, u"Bad e-mail address"},
     };
     for (const Case &c : cases)
         queue(c.url);
