@@ -207,6 +207,8 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
     m_keptCopy.clear();
     m_inPlace = false;
     m_newFileMode = newFileMode;
+    if (mode == Mode::Replace && m_replaceName)
+        return openForNewName(path);
     struct stat info
     {
     };
@@ -269,6 +271,30 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
         fchmod(fd, info.st_mode & 07777);
     }
     return true;
+}
+
+bool AtomicFile::openForNewName(const std::string &path)
+{
+    struct stat named
+    {
+    };
+    if (::lstat(path.c_str(), &named) == 0) {
+        if (S_ISDIR(named.st_mode))
+            return fail(EISDIR);
+        // As a plain open would refuse it, although the folder would let us rename over it.
+        if (S_ISREG(named.st_mode) && access(path.c_str(), W_OK) != 0)
+            return fail(errno);
+    }
+    if (m_removeStale) {
+        // Beside the name itself: a symbolic link there says nothing about where we write.
+        const std::string name = baseNameOf(path);
+        for (const std::string &temporary :
+             temporariesIn(folderOf(path), [&name](std::string_view target) {
+                 return target == name;
+             }))
+            (void)removeIfStale(temporary);
+    }
+    return openTemporary(path);
 }
 
 bool AtomicFile::openTemporary(const std::string &target)
@@ -385,6 +411,27 @@ bool AtomicFile::commitInPlace()
     }
     m_temporary.clear();
     return ok || fail(error);
+}
+
+bool AtomicFile::publish()
+{
+    if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace)
+        return fail(EBADF);
+    if (!flushAndSync(m_stream, m_sync)) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    if (m_sync && m_syncFolder)
+        syncFolder(folderOf(m_target));
+    m_kind = Kind::Direct; // the file at its name from here on
+    m_temporary.clear();
+    return true;
 }
 
 void AtomicFile::discard()

@@ -126,6 +126,28 @@ bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &er
     return true;
 }
 
+bool limitReadersTo(int fd, const struct stat &source)
+{
+    struct stat copy
+    {
+    };
+    if (::fstat(fd, &copy) != 0)
+        return false;
+    const bool everyone = (source.st_mode & S_IROTH) != 0;
+    mode_t denied = 0;
+    if (!everyone)
+        denied |= S_IROTH;
+    if (!everyone && !((source.st_mode & S_IRGRP) && copy.st_gid == source.st_gid))
+        denied |= S_IRGRP;
+    // The runner read the source to make the copy.
+    if (!everyone && copy.st_uid != ::geteuid() &&
+        !((source.st_mode & S_IRUSR) && copy.st_uid == source.st_uid))
+        denied |= S_IRUSR;
+    if ((copy.st_mode & denied) == 0)
+        return true;
+    return ::fchmod(fd, copy.st_mode & 07777 & ~denied) == 0;
+}
+
 std::u16string errnoText(int error)
 {
     // strerrordesc_np is never translated.
