@@ -6,9 +6,9 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +35,7 @@ constexpr const char16_t *kNotThisReportsFile =
 bool canWriteReport(const StrStoreW &name)
 {
     const std::string path = utf16ToUtf8(name.view());
-    const size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = folderOfPath(path);
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         ::access(folder.c_str(), W_OK | X_OK) != 0)

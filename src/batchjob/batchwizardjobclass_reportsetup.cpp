@@ -11,6 +11,7 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <fcntl.h>
@@ -240,14 +241,7 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
     };
     if (::lstat(path.c_str(), &status) != 0)
         return errno == ENOENT;
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos
-                                      ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    return listedUnchanged(earlierReportPages, folder, name);
+    return listedUnchanged(earlierReportPages, folderOfPath(path), fileNameOfPath(path));
 }
 
 bool BatchWizardJobClass::isEarlierReportPage(const std::string &path) const
@@ -255,13 +249,8 @@ bool BatchWizardJobClass::isEarlierReportPage(const std::string &path) const
     // The report's own name is never a page of the site.
     if (utf8ToUtf16(path) == checkedReportFile.view())
         return true;
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos
-                                      ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
+    const std::string folder = folderOfPath(path);
+    const std::string name = fileNameOfPath(path);
     if (listedUnchanged(earlierReportPages, folder, name))
         return true;
     // Report "r" numbers its first page "r1.html", which may be report "r1"'s own page.

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <dirent.h>
@@ -26,20 +27,6 @@ constexpr uint64_t kManifestLimit = 64 * 1024 * 1024;
 std::string joined(const std::string &folder, std::string_view name)
 {
     return (folder == "/" ? folder : folder + "/") + std::string(name);
-}
-
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 ReportManifest::Entry entryFrom(const struct stat &status, std::string_view name)
@@ -173,7 +160,7 @@ bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
 
 std::string ReportManifest::recordPathFor(const std::string &path)
 {
-    return joined(folderOf(path), "." + nameOf(path) + ".written");
+    return joined(folderOfPath(path), "." + fileNameOfPath(path) + ".written");
 }
 
 bool ReportManifest::mayReplace(const std::string &path)
@@ -183,9 +170,9 @@ bool ReportManifest::mayReplace(const std::string &path)
     };
     if (::lstat(path.c_str(), &status) != 0)
         return errno == ENOENT;
-    const std::string name = nameOf(path);
+    const std::string name = fileNameOfPath(path);
     for (const Entry &entry : read(recordPathFor(path)))
-        if (entry.name == name && isUnchanged(folderOf(path), entry))
+        if (entry.name == name && isUnchanged(folderOfPath(path), entry))
             return true;
     return false;
 }

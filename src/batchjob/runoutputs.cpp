@@ -13,20 +13,6 @@
 
 namespace {
 
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The same file by what the names lead to, or the same name where one leads nowhere yet.
 bool sameFile(const std::string &a, const std::string &b)
 {
@@ -51,7 +37,7 @@ std::u16string quoted(const std::string &path)
 bool stillThere(const std::string &path, const ReportManifest::Entry &entry)
 {
     ReportManifest::Entry now;
-    return ReportManifest::entryOf(folderOf(path), nameOf(path), now) &&
+    return ReportManifest::entryOf(folderOfPath(path), fileNameOfPath(path), now) &&
            now.device == entry.device && now.inode == entry.inode;
 }
 
@@ -63,7 +49,7 @@ constexpr const char16_t *kNotTheRunsFile =
 
 bool canWriteRunOutput(const std::string &path, std::u16string &reason)
 {
-    const std::string folder = folderOf(path);
+    const std::string folder = folderOfPath(path);
     struct stat status
     {
     };
@@ -126,7 +112,7 @@ bool writeRunOutput(const std::string &path, const std::string &bytes, std::u16s
         return false;
     }
     ReportManifest::Entry entry;
-    if (!ReportManifest::entryOf(folderOf(path), nameOf(path), entry) ||
+    if (!ReportManifest::entryOf(folderOfPath(path), fileNameOfPath(path), entry) ||
         !ReportManifest::recordWritten(path, entry)) {
         reason = u"it was written, but the record that this run wrote it was not; the next run "
                  u"will not write over it.";
@@ -157,7 +143,7 @@ bool GrowingRunOutput::open(const std::string &path, std::u16string &reason)
     // Recorded at once, so that a run that never gets to its end still leaves a log that the
     // next run may write over.
     ReportManifest::Entry entry;
-    if (ReportManifest::entryOfOpen(fileno(file->stream()), nameOf(path), entry)) {
+    if (ReportManifest::entryOfOpen(fileno(file->stream()), fileNameOfPath(path), entry)) {
         entry.size = ReportManifest::kStillWritten;
         if (stillThere(path, entry))
             (void)ReportManifest::recordWritten(path, entry); // close says so when it fails
@@ -180,7 +166,7 @@ void GrowingRunOutput::close()
     FILE *stream = m_file->stream();
     ReportManifest::Entry entry;
     if (std::fflush(stream) == 0 &&
-        ReportManifest::entryOfOpen(fileno(stream), nameOf(m_path), entry) &&
+        ReportManifest::entryOfOpen(fileno(stream), fileNameOfPath(m_path), entry) &&
         stillThere(m_path, entry) && !ReportManifest::recordWritten(m_path, entry)) {
         const std::string line = "tessaline: the record that this run wrote the log could not be "
                                  "written; the next run will not write over it\n";

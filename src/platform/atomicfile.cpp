@@ -18,20 +18,6 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr size_t kSuffixLength = 8;
 constexpr std::string_view kTemporaryExtension = ".tmp";
 
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string randomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -56,7 +42,7 @@ std::string writtenTarget(const std::string &path)
 
 std::string temporaryPrefix(const std::string &target)
 {
-    return folderOf(target) + "/." + baseNameOf(target) + ".";
+    return folderOfPath(target) + "/." + fileNameOfPath(target) + ".";
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -287,9 +273,9 @@ bool AtomicFile::openForNewName(const std::string &path)
     }
     if (m_removeStale) {
         // Beside the name itself: a symbolic link there says nothing about where we write.
-        const std::string name = baseNameOf(path);
+        const std::string name = fileNameOfPath(path);
         for (const std::string &temporary :
-             temporariesIn(folderOf(path), [&name](std::string_view target) {
+             temporariesIn(folderOfPath(path), [&name](std::string_view target) {
                  return target == name;
              }))
             (void)removeIfStale(temporary);
@@ -363,7 +349,7 @@ bool AtomicFile::commit()
         return fail(error);
     }
     if (kind == Kind::Temporary && m_sync && m_syncFolder)
-        syncFolder(folderOf(m_target));
+        syncFolder(folderOfPath(m_target));
     return true;
 }
 
@@ -428,7 +414,7 @@ bool AtomicFile::publish()
         return fail(error);
     }
     if (m_sync && m_syncFolder)
-        syncFolder(folderOf(m_target));
+        syncFolder(folderOfPath(m_target));
     m_kind = Kind::Direct; // the file at its name from here on
     m_temporary.clear();
     return true;
@@ -460,8 +446,8 @@ void AtomicFile::discard()
 std::vector<std::string> AtomicFile::temporariesOf(const std::string &target)
 {
     const std::string resolved = writtenTarget(target);
-    const std::string name = baseNameOf(resolved);
-    return temporariesIn(folderOf(resolved),
+    const std::string name = fileNameOfPath(resolved);
+    return temporariesIn(folderOfPath(resolved),
                          [&name](std::string_view target) { return target == name; });
 }
 

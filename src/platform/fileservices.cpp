@@ -1,5 +1,6 @@
 #include "platform/fileservices.h"
 
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <cerrno>
@@ -7,18 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::string folderOf(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-} // namespace
 
 int openRegularFile(const std::string &path, struct stat &status, int &error,
                     ReadStep *failedStep)
@@ -167,7 +156,7 @@ bool makeFolders(const std::string &path, std::u16string &error)
         }
         return true;
     }
-    std::string parent = folderOf(path);
+    std::string parent = folderOfPath(path);
     if (parent != path && !makeFolders(parent, error))
         return false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
