@@ -14,7 +14,6 @@
 #include "batchjob/runoutputs.h"
 #include "batchjob/targetlistfile.h"
 #include "foundation/chartables.h"
-#include "platform/atomicfile.h"
 #include "platform/fileservices.h"
 #include "platform/pathnames.h"
 #include "platform/registry.h"
@@ -34,7 +33,6 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -252,10 +250,10 @@ public:
         std::u16string reason;
         if (open(reason))
             return true;
+        giveUp();
         std::fprintf(stderr, "tessaline: can't write the log file \"%s\": %s\n",
                      utf16ToUtf8(printablePath(pathBytes(m_path))).c_str(),
                      utf16ToUtf8(reason).c_str());
-        giveUp();
         return false;
     }
     // The output when no file is named; the lines held so far go out now. False with the
@@ -587,8 +585,8 @@ int runHeadlessBatch(const QStringList &arguments)
     // Outputs are checked before anything is written: none may name a file the run reads, and
     // each may only take the place of what an earlier run wrote.
     auto refuse = [&log](int code, const std::u16string &line) {
+        log.giveUp(); // the lines so far, then why the run stops
         std::fprintf(stderr, "tessaline: %s\n", utf16ToUtf8(line).c_str());
-        log.giveUp();
         return code;
     };
     std::vector<RunFile> outputs = namedOutputs(options);
