@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -24,11 +25,12 @@ bool sameFile(const std::string &a, const std::string &b)
     };
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::error_code noFolder;
+    const std::filesystem::path cwd = std::filesystem::current_path(noFolder);
     return (cwd / a).lexically_normal() == (cwd / b).lexically_normal();
 }
 
-std::u16string quoted(const std::string &path)
+std::u16string shownPath(const std::string &path)
 {
     return u"\"" + printablePath(path) + u"\"";
 }
@@ -83,11 +85,11 @@ std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
         const RunFile &output = outputs[i];
         for (size_t j = 0; j < i; ++j)
             if (sameFile(output.path, outputs[j].path))
-                return u"the " + output.what + u' ' + quoted(output.path) + u" is also the " +
+                return u"the " + output.what + u' ' + shownPath(output.path) + u" is also the " +
                        outputs[j].what + u"; each output needs a file of its own";
         for (const RunFile &input : inputs)
             if (sameFile(output.path, input.path))
-                return u"the " + output.what + u' ' + quoted(output.path) + u" is " + input.what +
+                return u"the " + output.what + u' ' + shownPath(output.path) + u" is " + input.what +
                        u" this run reads; an output never names an input";
     }
     return {};
