@@ -10,6 +10,8 @@
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -374,10 +377,18 @@ public:
     // Deletes those pages of an earlier run of this report, and no other file
     // (batchwizardjobclass_reportsetup.cpp).
     void deleteOldReportFiles(const StrStoreW &name);
-    // Whether a page may be written over the file at path (UTF-8): it is the report file
-    // itself, an earlier run of this report wrote it, or it is no regular file holding other
-    // content (none is there, it is empty, it is a page of a report no other report lists).
+    // Whether a file of the report (a page, the stylesheet copy) may be written at path
+    // (UTF-8): nothing is there, or the file an earlier run of this report wrote, unchanged.
+    // Anything else (a symbolic link, an empty file, a copy, an edited page, a page of another
+    // report) is refused.
     bool mayWriteReportPageOver(const std::string &path) const;
+    // Whether the file at path (UTF-8), which bears one of the report's page names, is a page
+    // of a report rather than of the site folder expanded: the report file itself, a page an
+    // earlier run of this report wrote, or a file of no other content that no other report
+    // lists as its own.
+    bool isEarlierReportPage(const std::string &path) const;
+    static bool listedUnchanged(const std::vector<ReportManifest::Entry> &pages,
+                                const std::string &folder, std::string_view name);
     // Names the pages this run put in place (and the earlier ones still there) beside the
     // report, for the next run.
     void writeReportManifest(const std::vector<std::string> &written);
@@ -385,6 +396,8 @@ public:
     // report's pages (the single page, a numbered page or an extra page).
     std::u16string reportFolder() const;
     bool isReportFileName(std::u16string_view name) const;
+    // The same, or the report's stylesheet copy: the files its manifest names.
+    bool isReportOwnFileName(std::u16string_view name) const;
     // Waits until the old report files are gone: always, or only when folder (UTF-8) is the
     // report's folder or holds it.
     void awaitOldReportRemoval();
@@ -656,6 +669,10 @@ public:
     std::unique_ptr<MLRDataClass> masterLinkData; // when links are checked with the report
     // A footer or stylesheet file the options named could not be used (the defaults were).
     std::atomic<bool> reportSetupFellBack = false;
+    // Calls of user functions that ended in an error (their defaults applied).
+    std::atomic<int32_t> userFunctionErrors = 0;
+    // The footer file read into the pages: they are readable by no more people than it is.
+    std::optional<struct stat> reportFooterSource;
     std::chrono::steady_clock::time_point startTick, endTick;
 
     // Counts, merged by the workers under countsLock.

@@ -367,7 +367,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
         path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos &&
-        mayWriteReportPageOver(localPath)) {
+        isEarlierReportPage(localPath)) {
         log([&](const std::u16string &name) {
             return u"Excluding file target " + name +
                    u" because it appears to be a report file from a previous Batch Wizard run.";

@@ -251,6 +251,7 @@ bool BatchWizardJobClass::runHook(const char16_t *name, int32_t *cachedIndex,
 
 void BatchWizardJobClass::reportUserFunctionError(const char16_t *name, const ErrorStoreW &record)
 {
+    ++userFunctionErrors;
     StrStoreW line(u"An error occurred in the ");
     line.append(name);
     line.append(u"() user function: ");

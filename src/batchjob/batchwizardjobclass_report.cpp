@@ -6,9 +6,9 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,18 +23,25 @@ constexpr uint32_t kReportPages = 0x10;
 // Flags2: the report files of an earlier run go first.
 constexpr uint32_t kDeleteOldReports = 0x4;
 
-// Opens the report file as "a+" would (made when missing, never truncated), but refuses what
-// is not a regular file: a FIFO or a device named as the report would block or swallow it.
-bool canAppendTo(const StrStoreW &name)
+constexpr const char16_t *kNotThisReportsFile =
+    u"A file of that name is there that no earlier run of this report wrote, or it changed since "
+    u"(a copy, an edited page, a symbolic link); it is left as it is. Remove it or name another "
+    u"report file.";
+
+// Whether the report can be written: its folder is one the runner may write, and a report file
+// already there is one the runner may write too. The file itself is not made here: an empty
+// file left by a run that then stopped would be no page of this report, and the next run would
+// refuse it.
+bool canWriteReport(const StrStoreW &name)
 {
     const std::string path = utf16ToUtf8(name.view());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
+    const std::string folder = folderOfPath(path);
     struct stat status {};
-    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    return regular;
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    return ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+           ::access(path.c_str(), W_OK) == 0;
 }
 
 } // namespace
@@ -47,18 +54,25 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
         name.append(u".html");
     }
     const std::u16string quoted = u"\"" + std::u16string(name.view()) + u"\"";
-    if (!name.isEmpty() && canAppendTo(name)) {
-        addMessage(2, (u"Report file is " + quoted + u".").c_str(), kLinePlain | kLineImportant);
-        addMessage(3, (u"Successfully verified write access to the report file " + quoted + u".").c_str(),
-                   kLinePlain);
+    const bool writable = !name.isEmpty() && canWriteReport(name);
+    if (writable) {
         setReportFilename(name);
         readEarlierReportPages();
-        if (optionFlags2 & kDeleteOldReports)
-            deleteOldReportFiles(name);
-        return true;
+        if (mayWriteReportPageOver(utf16ToUtf8(name.view()))) {
+            addMessage(2, (u"Report file is " + quoted + u".").c_str(),
+                       kLinePlain | kLineImportant);
+            addMessage(3,
+                       (u"Successfully verified write access to the report file " + quoted + u".")
+                           .c_str(),
+                       kLinePlain);
+            if (optionFlags2 & kDeleteOldReports)
+                deleteOldReportFiles(name);
+            return true;
+        }
     }
     const char16_t *reason =
-        startsWithNoCase(name.view(), u"http:")
+        writable ? kNotThisReportsFile
+        : startsWithNoCase(name.view(), u"http:")
             ? u"The report file must be a file. It cannot be an HTTP link."
             : u"Does the folder path exist? Do you have permission to write to the report file "
               u"and folder?";

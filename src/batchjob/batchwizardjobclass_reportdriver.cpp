@@ -13,6 +13,7 @@
 #include "model/fileinfoextraclass.h"
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
+#include "platform/fileservices.h"
 #include "platform/utf.h"
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
@@ -773,8 +774,8 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
             }
             addMessage(1,
                        (u"*** Not writing report file \"" + name +
-                        u"\": a file of that name is there that is not a page of this report. "
-                        u"***")
+                        u"\": a file of that name is there that no earlier run of this report "
+                        u"wrote, or it changed since; it is left as it is. ***")
                            .c_str(),
                        kLineError);
             page.writeFailed = true;
@@ -784,7 +785,9 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
         auto file = std::make_unique<AtomicFile>();
         file->setSyncOnCommit(false); // a report is written again by running the job again
         file->setRemoveStaleOnOpen(!clearReportTemporariesOnce(name));
-        if (!file->open(utf16ToUtf8(name), AtomicFile::Mode::Replace))
+        file->setReplaceName(true);
+        if (!file->open(utf16ToUtf8(name), AtomicFile::Mode::Replace) ||
+            (reportFooterSource && !limitReadersTo(fileno(file->stream()), *reportFooterSource)))
             return failed(true);
         page.file = std::move(file);
     }

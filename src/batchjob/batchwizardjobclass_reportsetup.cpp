@@ -10,6 +10,8 @@
 #include "platform/atomicfile.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <fcntl.h>
@@ -63,7 +65,8 @@ int openRegularFile(const std::string &path, struct stat &status)
     return fd;
 }
 
-// Copies a regular file over target through a temporary file renamed into place.
+// Copies a regular file to a new file put at target's name, readable by no more people than
+// the source.
 bool copyRegularFile(const std::string &from, const std::string &target)
 {
     struct stat status {};
@@ -72,7 +75,9 @@ bool copyRegularFile(const std::string &from, const std::string &target)
         return false;
     AtomicFile out;
     out.setSyncOnCommit(false); // written again with the report's pages
-    bool ok = out.open(target, AtomicFile::Mode::Replace);
+    out.setReplaceName(true);
+    bool ok = out.open(target, AtomicFile::Mode::Replace) &&
+              limitReadersTo(fileno(out.stream()), status);
     char buffer[65536];
     while (ok) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -141,6 +146,13 @@ bool BatchWizardJobClass::isReportFileName(std::u16string_view found) const
     return rest.size() == extension.size() + 1 && rest[0] == u'.' && rest.substr(1) == extension;
 }
 
+bool BatchWizardJobClass::isReportOwnFileName(std::u16string_view found) const
+{
+    return isReportFileName(found) ||
+           (!reportBaseFileName.isEmpty() && found.size() == reportBaseFileName.getLength() + 4 &&
+            found.starts_with(reportBaseFileName.view()) && found.ends_with(u".css"));
+}
+
 bool BatchWizardJobClass::reportManifestPath(std::string &folder, std::string &manifest) const
 {
     const std::u16string reportsFolder = reportFolder();
@@ -161,7 +173,7 @@ void BatchWizardJobClass::readEarlierReportPages()
     if (!reportManifestPath(localFolder, manifest))
         return;
     for (ReportManifest::Entry &entry : ReportManifest::read(manifest))
-        if (isReportFileName(utf8ToUtf16(entry.name)) &&
+        if (isReportOwnFileName(utf8ToUtf16(entry.name)) &&
             ReportManifest::isUnchanged(localFolder, entry))
             earlierReportPages.push_back(std::move(entry));
     for (const std::string &other : ReportManifest::othersIn(localFolder, manifest))
@@ -188,13 +200,19 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         // that run left: never a page of another report or a file that merely looks like one.
         const std::string localFolder = utf16ToUtf8(folder);
         std::vector<std::filesystem::path> doomed;
-        for (const ReportManifest::Entry &entry : earlierReportPages) {
+        // The stylesheet copy stays: it is written over when the run copies one again.
+        std::vector<ReportManifest::Entry> kept;
+        for (ReportManifest::Entry &entry : earlierReportPages) {
+            if (!isReportFileName(utf8ToUtf16(entry.name))) {
+                kept.push_back(std::move(entry));
+                continue;
+            }
             const std::u16string full =
                 folder + (folder == u"/" ? u"" : u"/") + utf8ToUtf16(entry.name);
             addMessage(3, (u"-- Deleting " + inQuotes(full) + u"...").c_str(), kLinePlain);
             doomed.push_back(std::filesystem::path(localFolder) / entry.name);
         }
-        earlierReportPages.clear();
+        earlierReportPages = std::move(kept);
         // The files go on a thread of their own while the run prepares (hundreds of pages
         // took tens of milliseconds); whatever may read the folder waits for it first.
         auto remove = [doomed = std::move(doomed)] {
@@ -218,27 +236,35 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
 
 bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
 {
-    // The file named as the report is the user's choice to write over; only the names made
-    // from it (the numbered and extra pages) may be someone else's.
+    struct stat status
+    {
+    };
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    return listedUnchanged(earlierReportPages, folderOfPath(path), fileNameOfPath(path));
+}
+
+bool BatchWizardJobClass::isEarlierReportPage(const std::string &path) const
+{
+    // The report's own name is never a page of the site.
     if (utf8ToUtf16(path) == checkedReportFile.view())
         return true;
-    const size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos
-                                      ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
-    auto listedIn = [&](const std::vector<ReportManifest::Entry> &pages) {
-        for (const ReportManifest::Entry &entry : pages)
-            if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
-                return true;
-        return false;
-    };
-    if (listedIn(earlierReportPages))
+    const std::string folder = folderOfPath(path);
+    const std::string name = fileNameOfPath(path);
+    if (listedUnchanged(earlierReportPages, folder, name))
         return true;
     // Report "r" numbers its first page "r1.html", which may be report "r1"'s own page.
-    return !ReportManifest::holdsOtherContent(path) && !listedIn(otherReportsPages);
+    return !ReportManifest::holdsOtherContent(path) &&
+           !listedUnchanged(otherReportsPages, folder, name);
+}
+
+bool BatchWizardJobClass::listedUnchanged(const std::vector<ReportManifest::Entry> &pages,
+                                          const std::string &folder, std::string_view name)
+{
+    for (const ReportManifest::Entry &entry : pages)
+        if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
+            return true;
+    return false;
 }
 
 void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &written)
@@ -254,7 +280,7 @@ void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &wr
             continue;
         const std::string name = path.substr(prefix.size());
         ReportManifest::Entry entry;
-        if (isReportFileName(utf8ToUtf16(name)) &&
+        if (isReportOwnFileName(utf8ToUtf16(name)) &&
             ReportManifest::entryOf(localFolder, name, entry) && named.insert(name).second)
             entries.push_back(std::move(entry));
     }
@@ -267,7 +293,8 @@ void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &wr
     if (!ReportManifest::write(manifest, entries))
         addMessage(3,
                    (u"The list of the report's pages could not be written to " +
-                    inQuotes(utf8ToUtf16(manifest)) + u"; the next run leaves these pages alone.")
+                    inQuotes(utf8ToUtf16(manifest)) +
+                    u"; the next run refuses to write over these pages.")
                        .c_str(),
                    kLinePlain);
 }
@@ -329,6 +356,17 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                     u" to itself but still using this external stylesheet.")
                        .c_str(),
                    kLinePlain);
+    } else if (!mayWriteReportPageOver(copyPath)) {
+        addMessage(1,
+                   (u"Not copying external CSS file " + inQuotes(css.view()) + u" to " +
+                    inQuotes(cssFileName.view()) +
+                    u": a file of that name is there that no earlier run of this report wrote, "
+                    u"or it changed since; it is left as it is. Falling back to using the "
+                    u"internal default CSS instead.")
+                       .c_str(),
+                   kLineError);
+        reportSetupFellBack = true;
+        return;
     } else if (!copyRegularFile(cssPath, copyPath)) {
         addMessage(1,
                    (u"Failed to copy external CSS file " + inQuotes(css.view()) + u" to " +
@@ -390,6 +428,7 @@ void BatchWizardJobClass::readReportFooterFile()
         reportSetupFellBack = true;
         return;
     }
+    reportFooterSource = status; // its text goes into every page
     StrStoreW date, time; // empty when a script removed them
     getJobVariable(u"startdate", date);
     getJobVariable(u"starttime", time);

@@ -11,10 +11,11 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/runoutputs.h"
 #include "batchjob/targetlistfile.h"
 #include "foundation/chartables.h"
-#include "platform/atomicfile.h"
 #include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/registry.h"
 #include "platform/registryhive.h"
 #include "platform/utf.h"
@@ -32,13 +33,15 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -220,32 +223,74 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
     return options;
 }
 
+std::string pathBytes(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
 // The log's destination: lines in UTF-8, flushed as they come, or those the run hands over
 // together (held) flushed once at their end: a flush is a system call, taken while the workers
-// wait for the log.
+// wait for the log. Lines written before it opens wait in memory: the log file is not made
+// before the run knows it reads no file of that name.
 class LogOutput
 {
 public:
-    bool open(const QString &path)
-    {
-        if (path.isEmpty()) {
-            m_file = stdout;
-            return true;
-        }
-        m_file = std::fopen(QFile::encodeName(path).constData(), "w");
-        m_owned = m_file != nullptr;
-        return m_owned;
-    }
+    explicit LogOutput(const QString &path) : m_path(path) {}
+    LogOutput(const LogOutput &) = delete;
+    LogOutput &operator=(const LogOutput &) = delete;
     ~LogOutput()
     {
-        if (m_owned)
-            std::fclose(m_file);
+        if (!m_gaveUp)
+            (void)openOrGiveUp();
+        m_output.close();
+    }
+    // Opens the log, or says on the error output why it cannot, with the lines held so far.
+    [[nodiscard]] bool openOrGiveUp()
+    {
+        std::u16string reason;
+        if (open(reason))
+            return true;
+        giveUp();
+        std::fprintf(stderr, "tessaline: can't write the log file \"%s\": %s\n",
+                     utf16ToUtf8(printablePath(pathBytes(m_path))).c_str(),
+                     utf16ToUtf8(reason).c_str());
+        return false;
+    }
+    // The output when no file is named; the lines held so far go out now. False with the
+    // reason when the file cannot take the log.
+    [[nodiscard]] bool open(std::u16string &reason)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_file != nullptr)
+            return true;
+        if (!m_path.isEmpty()) {
+            if (!m_output.open(QFile::encodeName(m_path).toStdString(), reason))
+                return false;
+            m_file = m_output.stream();
+        } else {
+            m_file = stdout;
+        }
+        for (const std::string &line : m_held)
+            std::fwrite(line.data(), 1, line.size(), m_file);
+        m_held.clear();
+        std::fflush(m_file);
+        return true;
+    }
+    // The log cannot be opened: the lines held so far go to the error output.
+    void giveUp()
+    {
+        std::lock_guard lock(m_mutex);
+        m_gaveUp = true;
+        for (const std::string &line : m_held)
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        m_held.clear();
     }
     void write(const std::u16string &line)
     {
         std::lock_guard lock(m_mutex);
         put(line);
-        std::fflush(m_file);
+        if (m_file != nullptr)
+            std::fflush(m_file);
     }
     void writeHeld(const std::u16string &line)
     {
@@ -255,20 +300,27 @@ public:
     void flush()
     {
         std::lock_guard lock(m_mutex);
-        std::fflush(m_file);
+        if (m_file != nullptr)
+            std::fflush(m_file);
     }
 
 private:
     void put(const std::u16string &line)
     {
-        const std::string bytes = utf16ToUtf8(line);
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-        std::fputc('\n', m_file);
+        std::string bytes = utf16ToUtf8(line);
+        bytes += '\n';
+        if (m_file == nullptr)
+            m_held.push_back(std::move(bytes));
+        else
+            std::fwrite(bytes.data(), 1, bytes.size(), m_file);
     }
 
     std::mutex m_mutex;
-    FILE *m_file = nullptr;
-    bool m_owned = false;
+    const QString m_path;
+    GrowingRunOutput m_output;
+    FILE *m_file = nullptr; // not owned: stdout or m_output's stream; null until open
+    std::vector<std::string> m_held; // written before open, with their line ends
+    bool m_gaveUp = false;
 };
 
 // SIGINT and SIGTERM on a thread of their own: the first stops the run (which still ends
@@ -401,7 +453,8 @@ bool loadLibrary(bool readSettings, std::u16string &error)
     return true;
 }
 
-void writeSummary(const QString &path, const BatchRunSummary &summary, int exitCode,
+// Writes the counts; false after a line in the log when they could not be written.
+bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitCode,
                   LogOutput &log)
 {
     const QString json =
@@ -425,21 +478,56 @@ void writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
             .arg(summary.elapsedMs)
             .arg(exitCode)
             .arg(summary.targetsLeftOut);
-    // Written whole or not at all, but not synced: like the report, it is made again by
-    // running again, and a sync cost more than the rest of the file's writing.
-    AtomicFile file;
-    file.setSyncOnCommit(false);
-    const QByteArray bytes = json.toUtf8();
-    bool written = file.open(QFile::encodeName(path).toStdString(), AtomicFile::Mode::Replace);
-    if (written) {
-        // A failed write is the stream's error, which commit reports.
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), file.stream());
-        written = file.commit();
+    std::u16string reason;
+    if (writeRunOutput(pathBytes(path), json.toStdString(), reason))
+        return true;
+    log.write(u"tessaline: can't write the summary file \"" +
+              printablePath(pathBytes(path)) + u"\": " + reason);
+    return false;
+}
+
+constexpr std::u16string_view kReportFile = u"report file";
+
+// The outputs the command line names (UTF-8 paths made absolute).
+std::vector<RunFile> namedOutputs(const Options &options)
+{
+    std::vector<RunFile> outputs;
+    for (const auto &[path, what] : {std::pair{&options.log, u"log file"},
+                                     std::pair{&options.summary, u"summary file"},
+                                     std::pair{&options.report, kReportFile.data()}})
+        if (!path->isEmpty())
+            outputs.push_back({pathBytes(absolute(*path)), what});
+    return outputs;
+}
+
+// The outputs and inputs of the run once its list is read: the list's options stand where the
+// command line named nothing, and every file target of the list is read.
+void addListFiles(const TargetList &targets, const batchwizclass &wizard,
+                  const batchwizclass2 *list, std::vector<RunFile> &outputs,
+                  std::vector<RunFile> &inputs)
+{
+    auto chosen = [list](const StrStoreW batchwizclass2::*field, const StrStoreW &wide) {
+        return list != nullptr && !(list->*field).isEmpty() ? (list->*field).view() : wide.view();
+    };
+    std::erase_if(outputs, [](const RunFile &output) { return output.what == kReportFile; });
+    const std::u16string_view report = chosen(&batchwizclass2::reportFile, wizard.htmlReportFile);
+    if (!report.empty())
+        outputs.push_back({pathToBytes(report), std::u16string(kReportFile)});
+    const QString functions = QString::fromStdU16String(
+        std::u16string(chosen(&batchwizclass2::userFunctionsFiles, wizard.userFunctionsFiles)));
+    for (const QString &file : functions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        inputs.push_back({pathBytes(file.trimmed()), u"a functions file"});
+    for (const auto &[field, wide, what] :
+         {std::tuple{&batchwizclass2::footerFile, &wizard.reportFooter, u"the footer file"},
+          std::tuple{&batchwizclass2::styleSheetFile, &wizard.reportStyleSheet,
+                     u"the stylesheet"}}) {
+        const std::u16string_view path = chosen(field, *wide);
+        if (!path.empty())
+            inputs.push_back({pathToBytes(path), what});
     }
-    if (!written)
-        log.write(u"tessaline: can't write the summary file \"" +
-                  std::u16string(reinterpret_cast<const char16_t *>(path.utf16())) + u"\": " +
-                  utf8ToUtf16(std::strerror(file.errorNumber())));
+    for (uint32_t i = 0; i < targets.getCount(); ++i)
+        if (const BatchWizTargetClass *target = targets.getAt(i); target && target->isFile())
+            inputs.push_back({pathToBytes(target->text.view()), u"a target page"});
 }
 
 int exitCodeOf(const BatchRunSummary &summary, int signalCode)
@@ -448,8 +536,11 @@ int exitCodeOf(const BatchRunSummary &summary, int signalCode)
         return signalCode;
     if (summary.exceptionEnded || summary.outOfMemory)
         return kBatchExitInternal;
+    // A user function that failed had its default applied, as a footer that could not be
+    // used has the built-in one: the run did not do what it was set up to do.
     if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0 ||
-        summary.reportWriteErrors > 0 || summary.reportSetupFellBack)
+        summary.reportWriteErrors > 0 || summary.reportSetupFellBack ||
+        summary.userFunctionErrors > 0)
         return kBatchExitCannotRun;
     // Targets the limit left out were not checked: never a clean run, and nothing checked
     // at all is a run that could not do its work.
@@ -490,12 +581,20 @@ int runHeadlessBatch(const QStringList &arguments)
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
         _exit(kBatchExitInternal);
     });
-    LogOutput log;
-    if (!log.open(options.log)) {
-        std::fprintf(stderr, "tessaline: can't write the log file \"%s\"\n",
-                     qPrintable(options.log));
-        return kBatchExitCannotRun;
-    }
+    LogOutput log(options.log.isEmpty() ? QString() : absolute(options.log));
+    // Outputs are checked before anything is written: none may name a file the run reads, and
+    // each may only take the place of what an earlier run wrote.
+    auto refuse = [&log](int code, const std::u16string &line) {
+        log.giveUp(); // the lines so far, then why the run stops
+        std::fprintf(stderr, "tessaline: %s\n", utf16ToUtf8(line).c_str());
+        return code;
+    };
+    std::vector<RunFile> outputs = namedOutputs(options);
+    std::vector<RunFile> inputs;
+    if (QFileInfo(options.path).isFile())
+        inputs.push_back({pathBytes(absolute(options.path)), u"the target list"});
+    if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
+        return refuse(kBatchExitUsage, clash);
     auto fail = [&log](int code, const std::u16string &line) {
         log.write(u"tessaline: " + line);
         return code;
@@ -616,10 +715,22 @@ int runHeadlessBatch(const QStringList &arguments)
         wizard.Flags40 |= kOpenReport;
     else
         wizard.Flags40 &= ~kOpenReport;
+    addListFiles(targets, wizard, listOptions, outputs, inputs);
+    if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
+        return refuse(kBatchExitUsage, clash);
+    // The report is the run's to check (it says so in the log).
+    for (const RunFile &output : outputs) {
+        std::u16string reason;
+        if (output.what != kReportFile && !canWriteRunOutput(output.path, reason))
+            return refuse(kBatchExitCannotRun, u"can't write the " + output.what + u" \"" +
+                                                   printablePath(output.path) + u"\": " + reason);
+    }
     if (!options.start) {
         log.write(u"tessaline: the target list was read; the run was not started (X).");
         return kBatchExitClean;
     }
+    if (!log.openOrGiveUp())
+        return kBatchExitCannotRun;
 
     BatchRunControl control(host);
     control.onJobCreated = [&options](const std::shared_ptr<BatchWizardJobClass> &job) {
@@ -643,7 +754,8 @@ int runHeadlessBatch(const QStringList &arguments)
     host.finishLog();
     const BatchRunSummary summary = control.lastSummary();
     const int code = exitCodeOf(summary, signalWatch.exitCode());
-    if (!options.summary.isEmpty())
-        writeSummary(options.summary, summary, code, log);
+    // A summary that could not be written leaves whoever reads it without the counts.
+    if (!options.summary.isEmpty() && !writeSummary(absolute(options.summary), summary, code, log))
+        return code == kBatchExitClean || code == kBatchExitProblems ? kBatchExitCannotRun : code;
     return code;
 }

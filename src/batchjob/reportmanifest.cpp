@@ -1,6 +1,8 @@
 #include "batchjob/reportmanifest.h"
 
 #include "platform/atomicfile.h"
+#include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <dirent.h>
@@ -10,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -20,10 +21,44 @@ constexpr std::string_view kFirstLine = "tessaline report pages 1";
 constexpr std::string_view kPageMark = "\xEF\xBB\xBF<!DOCTYPE html>";
 const std::string kPageSignature = utf16ToUtf8(kReportPageSignature);
 constexpr size_t kPageHeadBytes = 64;
+// Far more than the lines of the largest report.
+constexpr uint64_t kManifestLimit = 64 * 1024 * 1024;
 
 std::string joined(const std::string &folder, std::string_view name)
 {
     return (folder == "/" ? folder : folder + "/") + std::string(name);
+}
+
+ReportManifest::Entry entryFrom(const struct stat &status, std::string_view name)
+{
+    ReportManifest::Entry entry;
+    entry.name = std::string(name);
+    entry.device = static_cast<uint64_t>(status.st_dev);
+    entry.inode = static_cast<uint64_t>(status.st_ino);
+    entry.size = static_cast<int64_t>(status.st_size);
+    entry.modifiedNs =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return entry;
+}
+
+// The manifest's text when it is a regular file of the runner's or root's, never through a
+// symbolic link; empty otherwise.
+std::string trustedText(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat status
+    {
+    };
+    std::string text;
+    int error = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        (status.st_uid == ::geteuid() || status.st_uid == 0) &&
+        !readOpenFile(fd, status, text, error, nullptr, kManifestLimit))
+        text.clear();
+    ::close(fd);
+    return text;
 }
 
 } // namespace
@@ -53,9 +88,9 @@ std::vector<std::string> ReportManifest::othersIn(const std::string &folder,
 std::vector<ReportManifest::Entry> ReportManifest::read(const std::string &path)
 {
     std::vector<Entry> entries;
-    std::ifstream in(path, std::ios::binary);
+    std::istringstream in(trustedText(path));
     std::string line;
-    if (!in || !std::getline(in, line) || line != kFirstLine)
+    if (!std::getline(in, line) || line != kFirstLine)
         return entries;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -84,6 +119,7 @@ bool ReportManifest::write(const std::string &path, const std::vector<Entry> &en
     }
     AtomicFile file;
     file.setSyncOnCommit(false); // made again with the report
+    file.setReplaceName(true);
     if (!file.open(path, AtomicFile::Mode::Replace))
         return false;
     std::fwrite(text.data(), 1, text.size(), file.stream());
@@ -97,20 +133,53 @@ bool ReportManifest::entryOf(const std::string &folder, std::string_view name, E
     };
     if (::lstat(joined(folder, name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    out.name = std::string(name);
-    out.device = static_cast<uint64_t>(status.st_dev);
-    out.inode = static_cast<uint64_t>(status.st_ino);
-    out.size = static_cast<int64_t>(status.st_size);
-    out.modifiedNs =
-        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    out = entryFrom(status, name);
+    return true;
+}
+
+bool ReportManifest::entryOfOpen(int fd, std::string_view name, Entry &out)
+{
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    out = entryFrom(status, name);
     return true;
 }
 
 bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
 {
     Entry now;
-    return entryOf(folder, entry.name, now) && now.device == entry.device &&
-           now.inode == entry.inode && now.size == entry.size && now.modifiedNs == entry.modifiedNs;
+    if (!entryOf(folder, entry.name, now) || now.device != entry.device ||
+        now.inode != entry.inode)
+        return false;
+    return entry.size == kStillWritten ||
+           (now.size == entry.size && now.modifiedNs == entry.modifiedNs);
+}
+
+std::string ReportManifest::recordPathFor(const std::string &path)
+{
+    return joined(folderOfPath(path), "." + fileNameOfPath(path) + ".written");
+}
+
+bool ReportManifest::mayReplace(const std::string &path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT;
+    const std::string name = fileNameOfPath(path);
+    for (const Entry &entry : read(recordPathFor(path)))
+        if (entry.name == name && isUnchanged(folderOfPath(path), entry))
+            return true;
+    return false;
+}
+
+bool ReportManifest::recordWritten(const std::string &path, const Entry &entry)
+{
+    return write(recordPathFor(path), {entry});
 }
 
 bool ReportManifest::holdsOtherContent(const std::string &path)

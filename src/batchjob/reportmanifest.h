@@ -10,7 +10,10 @@ inline constexpr std::u16string_view kReportPageSignature = u"<!-- Created by Te
 
 // The pages a report put in its folder, kept in a small hidden file beside it, so that a later
 // run of the same report removes those pages and nothing else: a file is taken for one of them
-// only while it is still the very file that was written (same file, size and time).
+// only while it is still the very file that was written (same file, size and time). The log
+// and the summary of a run keep a record of the same kind, one entry each, beside them.
+// Only a manifest of the runner's own (or root's) vouches for anything: anyone else could
+// have written it.
 class ReportManifest
 {
 public:
@@ -19,9 +22,10 @@ public:
         std::string name; // file name in the report's folder (UTF-8, no '/')
         uint64_t device = 0;
         uint64_t inode = 0;
-        int64_t size = 0;
+        int64_t size = 0; // kStillWritten: a file still being written; its identity counts
         int64_t modifiedNs = 0;
     };
+    static constexpr int64_t kStillWritten = -1;
 
     // The manifest of the report whose page file name (without folder) is reportFileName.
     static std::string pathFor(const std::string &folder, const std::string &reportFileName);
@@ -36,6 +40,16 @@ public:
     static bool entryOf(const std::string &folder, std::string_view name, Entry &out);
     // Whether folder/name is still the file the entry describes.
     static bool isUnchanged(const std::string &folder, const Entry &entry);
+    // The record of a single file a run writes again each time (path in UTF-8), beside it.
+    static std::string recordPathFor(const std::string &path);
+    // Whether path names nothing, or a regular file that an earlier run recorded as the one it
+    // wrote and that is unchanged since: the only files a run writes over.
+    static bool mayReplace(const std::string &path);
+    // Records entry (taken from the file at path) as written by this run; false when the
+    // record could not be written.
+    [[nodiscard]] static bool recordWritten(const std::string &path, const Entry &entry);
+    // The entry of the file open as fd, to be named name.
+    static bool entryOfOpen(int fd, std::string_view name, Entry &out);
     // Whether path is a regular file with content that is not a page of a report of this
     // program (any report): such a file is never written over.
     static bool holdsOtherContent(const std::string &path);

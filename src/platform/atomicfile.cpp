@@ -18,20 +18,6 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr size_t kSuffixLength = 8;
 constexpr std::string_view kTemporaryExtension = ".tmp";
 
-std::string folderOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string randomSuffix()
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -56,7 +42,7 @@ std::string writtenTarget(const std::string &path)
 
 std::string temporaryPrefix(const std::string &target)
 {
-    return folderOf(target) + "/." + baseNameOf(target) + ".";
+    return folderOfPath(target) + "/." + fileNameOfPath(target) + ".";
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -207,6 +193,8 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
     m_keptCopy.clear();
     m_inPlace = false;
     m_newFileMode = newFileMode;
+    if (mode == Mode::Replace && m_replaceName)
+        return openForNewName(path);
     struct stat info
     {
     };
@@ -269,6 +257,30 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
         fchmod(fd, info.st_mode & 07777);
     }
     return true;
+}
+
+bool AtomicFile::openForNewName(const std::string &path)
+{
+    struct stat named
+    {
+    };
+    if (::lstat(path.c_str(), &named) == 0) {
+        if (S_ISDIR(named.st_mode))
+            return fail(EISDIR);
+        // As a plain open would refuse it, although the folder would let us rename over it.
+        if (S_ISREG(named.st_mode) && access(path.c_str(), W_OK) != 0)
+            return fail(errno);
+    }
+    if (m_removeStale) {
+        // Beside the name itself: a symbolic link there says nothing about where we write.
+        const std::string name = fileNameOfPath(path);
+        for (const std::string &temporary :
+             temporariesIn(folderOfPath(path), [&name](std::string_view target) {
+                 return target == name;
+             }))
+            (void)removeIfStale(temporary);
+    }
+    return openTemporary(path);
 }
 
 bool AtomicFile::openTemporary(const std::string &target)
@@ -337,7 +349,7 @@ bool AtomicFile::commit()
         return fail(error);
     }
     if (kind == Kind::Temporary && m_sync && m_syncFolder)
-        syncFolder(folderOf(m_target));
+        syncFolder(folderOfPath(m_target));
     return true;
 }
 
@@ -387,6 +399,27 @@ bool AtomicFile::commitInPlace()
     return ok || fail(error);
 }
 
+bool AtomicFile::publish()
+{
+    if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace)
+        return fail(EBADF);
+    if (!flushAndSync(m_stream, m_sync)) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        return fail(error);
+    }
+    if (m_sync && m_syncFolder)
+        syncFolder(folderOfPath(m_target));
+    m_kind = Kind::Direct; // the file at its name from here on
+    m_temporary.clear();
+    return true;
+}
+
 void AtomicFile::discard()
 {
     if (m_stream == nullptr)
@@ -413,8 +446,8 @@ void AtomicFile::discard()
 std::vector<std::string> AtomicFile::temporariesOf(const std::string &target)
 {
     const std::string resolved = writtenTarget(target);
-    const std::string name = baseNameOf(resolved);
-    return temporariesIn(folderOf(resolved),
+    const std::string name = fileNameOfPath(resolved);
+    return temporariesIn(folderOfPath(resolved),
                          [&name](std::string_view target) { return target == name; });
 }
 

@@ -18,7 +18,8 @@
 // A replaced file keeps what the rename would lose: a symbolic link stays a link (its target
 // is written), the owner, group and mode carry over, and for documents (setKeepHardLinks) a
 // file with other hard links is copied into in place on commit (its old content kept aside
-// until the copy is whole).
+// until the copy is whole). Files the program makes for itself in folders others may share
+// (setReplaceName) get a new file at the name instead, whatever was there.
 // A writer holds a lock on its temporary file, so the temporaries of writers
 // that were killed can be told apart and are removed by the next Replace.
 class AtomicFile
@@ -59,6 +60,15 @@ public:
     // name keeps seeing the new content (documents the user saves or a tool rewrites). Off by
     // default: the program's own files are replaced by a new file.
     void setKeepHardLinks(bool keep) { m_keepHardLinks = keep; }
+    // On: Replace puts a new file of its own at the name itself: a symbolic link there is
+    // replaced, never followed, and nothing of what was there (owner, mode, other names)
+    // carries over. A folder at the name still fails. Off by default.
+    void setReplaceName(bool replace) { m_replaceName = replace; }
+    // Replace only: puts what was written so far in place now and goes on writing to the file
+    // at its name, so that readers see the rest as it comes (a log); from here on a failed
+    // write is no longer undone. False with errorNumber() set when it could not be put in
+    // place (the target is then unchanged and the writer closed).
+    [[nodiscard]] bool publish();
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
     // Where a failed commit in place could not put the old content back: the file (UTF-8)
@@ -80,6 +90,8 @@ private:
     enum class Kind { None, Temporary, Appending, Direct };
 
     bool openTemporary(const std::string &target);
+    // Replace with setReplaceName: the temporary beside the name itself.
+    bool openForNewName(const std::string &path);
     // Copies the finished temporary into the target itself (a file with other hard links).
     bool commitInPlace();
     bool fail(int error);
@@ -96,6 +108,7 @@ private:
     bool m_syncFolder = true;
     bool m_removeStale = true;
     bool m_keepHardLinks = false;
+    bool m_replaceName = false;
     bool m_inPlace = false; // Replace: the target has other hard links that are kept
 };
 

@@ -1,5 +1,6 @@
 #include "platform/fileservices.h"
 
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <cerrno>
@@ -7,18 +8,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-std::string folderOf(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-} // namespace
 
 int openRegularFile(const std::string &path, struct stat &status, int &error,
                     ReadStep *failedStep)
@@ -126,6 +115,28 @@ bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &er
     return true;
 }
 
+bool limitReadersTo(int fd, const struct stat &source)
+{
+    struct stat copy
+    {
+    };
+    if (::fstat(fd, &copy) != 0)
+        return false;
+    const bool everyone = (source.st_mode & S_IROTH) != 0;
+    mode_t denied = 0;
+    if (!everyone)
+        denied |= S_IROTH;
+    if (!everyone && !((source.st_mode & S_IRGRP) && copy.st_gid == source.st_gid))
+        denied |= S_IRGRP;
+    // The runner read the source to make the copy.
+    if (!everyone && copy.st_uid != ::geteuid() &&
+        !((source.st_mode & S_IRUSR) && copy.st_uid == source.st_uid))
+        denied |= S_IRUSR;
+    if ((copy.st_mode & denied) == 0)
+        return true;
+    return ::fchmod(fd, copy.st_mode & 07777 & ~denied) == 0;
+}
+
 std::u16string errnoText(int error)
 {
     // strerrordesc_np is never translated.
@@ -145,7 +156,7 @@ bool makeFolders(const std::string &path, std::u16string &error)
         }
         return true;
     }
-    std::string parent = folderOf(path);
+    std::string parent = folderOfPath(path);
     if (parent != path && !makeFolders(parent, error))
         return false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {

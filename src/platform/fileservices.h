@@ -36,6 +36,13 @@ inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 [[nodiscard]] bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &error,
                                 ReadStep *failedStep = nullptr, uint64_t maxBytes = kNoSizeLimit);
 
+// Takes from the file open as fd every read permission that lets someone read it who could not
+// read source (the file it was made from, by its status): its owner keeps reading only when
+// that is the runner or source's owner, its group only when that is source's group. A copy is
+// then never readable by more people than its source. False with errno set when the mode
+// could not be changed.
+[[nodiscard]] bool limitReadersTo(int fd, const struct stat &source);
+
 // Creates the folder and any missing parents (new ones with mode 0700).
 [[nodiscard]] bool makeFolders(const std::string &path, std::u16string &error);
 

@@ -22,3 +22,8 @@ int nameByteAt(std::u16string_view name, size_t index);
 std::u16string printableName(std::u16string_view name);
 // printableName of the name with these bytes.
 std::u16string printablePath(std::string_view bytes);
+
+// The folder part of a path (bytes): "." for a name without a folder, "/" for one in the root.
+std::string folderOfPath(const std::string &path);
+// The part after the last '/' (the whole path without one).
+std::string fileNameOfPath(const std::string &path);

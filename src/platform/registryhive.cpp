@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/fileservices.h"
 #include "platform/filelock.h"
+#include "platform/pathnames.h"
 #include "platform/registryhive_p.h"
 #include "platform/utf.h"
 
@@ -86,14 +87,6 @@ using Change = RegistryHive::Change;
 constexpr size_t kProblemsReported = 5;
 constexpr int kBackupLimit = 100;
 
-std::string folderOf(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Reads the whole file; a missing file reads as empty with a stamp that says so.
 bool readHiveFile(const std::string &path, std::string &bytes, FileStamp &stamp, int &error,
                   ReadStep *failedStep = nullptr)
@@ -143,7 +136,7 @@ bool canWritePath(const std::string &path)
     // Missing: writable when the nearest existing folder above it is.
     std::string folder = path;
     for (;;) {
-        std::string parent = folderOf(folder);
+        std::string parent = folderOfPath(folder);
         if (parent == folder)
             return false;
         folder = parent;
@@ -709,7 +702,7 @@ bool RegistryHive::flush(std::u16string &error)
         error = u"the registry file " + pathText(m_filePath) + u" is read-only";
         return false;
     }
-    if (!makeFolders(folderOf(m_filePath), error))
+    if (!makeFolders(folderOfPath(m_filePath), error))
         return false;
     FileLock fileLock(lockFilePath());
     if (!fileLock.isLocked()) {

@@ -316,8 +316,9 @@ TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)
                                    report, "--functions", QString::fromStdString(folder.file("hooks.tvs")),
                                    "--hook-time-limit", "1", "--no-settings"},
                                   folder.file("settings"));
-    // The folder's pages but skip.html, CVS and _private (the folder's default option).
-    EXPECT_EQ(run.code, kBatchExitProblems) << run.output;
+    // The folder's pages but skip.html, CVS and _private (the folder's default option); the
+    // hook that ran past its time limit ends the run with 2.
+    EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
     EXPECT_NE(run.output.find("Successfully loaded the functions file \"" + folder.file("hooks.tvs") +
                               "\"."),
               std::string::npos)

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST_F(HeadlessHooks, GrowingScriptsStopAtTheMemoryLimitAndTheRunGoesOn)
     for (const Case &test : cases) {
         QFile::remove(QString::fromStdString(report()));
         const Finished finished = runCapped(run(test.functions, test.options), settings());
-        EXPECT_EQ(finished.code, kBatchExitProblems) << test.name << "\n" << finished.output;
+        EXPECT_EQ(finished.code, kBatchExitCannotRun) << test.name << "\n" << finished.output;
         EXPECT_NE(finished.output.find(test.line), std::string::npos)
             << test.name << "\n" << finished.output;
         EXPECT_NE(finished.output.find("2 targets validated"), std::string::npos)
@@ -142,7 +143,7 @@ TEST_F(HeadlessHooks, ScriptFaultsEndTheirCallNotTheRun)
             "    $inf = 1.0e308 * 10.0; ProgressMessage(json_encode($inf));\n"
             "}\n"),
         settings());
-    EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
     for (const char *line :
          {"An error occurred in the onTargetProcessed() user function: 2011071700: matchRegEx(): "
           "regular expression error: ",
@@ -152,6 +153,40 @@ TEST_F(HeadlessHooks, ScriptFaultsEndTheirCallNotTheRun)
         EXPECT_NE(finished.output.find(line), std::string::npos) << line << "\n" << finished.output;
     EXPECT_EQ(finished.output.find("Batch Wizard Job Exception"), std::string::npos)
         << finished.output;
+}
+
+// A run whose user functions failed ended with 0 over clean pages: the failed calls had their
+// defaults applied, which is not the run that was set up.
+TEST_F(HeadlessHooks, FailedUserFunctionsEndTheRunWithTwo)
+{
+    std::filesystem::remove(m_folder.file("site/bad.html"));
+    struct Case
+    {
+        const char *name;
+        const char *functions;
+        int code;
+        const char *line;
+    };
+    const std::vector<Case> cases = {
+        {"bad pattern", "function onTargetProcessed() { $m = matchRegEx('a(b', 0, 'ab'); }\n",
+         kBatchExitCannotRun, "An error occurred in the onTargetProcessed() user function"},
+        {"++ on a double", "function onBeforeMainStart() { $d = 2.5; $d++; }\n",
+         kBatchExitCannotRun, "An error occurred in the onBeforeMainStart() user function"},
+        {"time limit", "function onTargetCanAdd() { while (1) { } }\n", kBatchExitCannotRun,
+         "An error occurred in the onTargetCanAdd() user function: 2025060107: script ran past "
+         "its time limit"},
+        {"no failure", "function onTargetProcessed() { $n++; }\n", kBatchExitClean,
+         "Processing complete."},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const Finished finished =
+            runBatch(run(test.functions, {"--hook-time-limit", "1"}), settings());
+        EXPECT_EQ(finished.code, test.code) << finished.output;
+        EXPECT_NE(finished.output.find(test.line), std::string::npos) << finished.output;
+        EXPECT_NE(finished.output.find("1 target validated"), std::string::npos)
+            << finished.output;
+    }
 }
 
 // A run whose report cannot be written says why and nothing else: its functions are not

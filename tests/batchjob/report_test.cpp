@@ -305,12 +305,16 @@ TEST_F(BatchRun, APageSetSpreadsTargetsTenAPageAndEveryLinkLeadsToAWrittenPage)
 TEST_F(BatchRun, ASinglePageReportReplacesTheOldFileWithTheStylesheetAndFooterOfTheOptions)
 {
     m_folder.write("a.html", kBadPage);
-    m_folder.write("report.html", "the old report");
     m_folder.write("style/look.css", "body { color: green; }\n");
     m_folder.write("foot.html", "<p>Made on $CURRENTDATE $CURRENTDATE at $CURRENTTIME.</p>\n<p>R&amp;D</p>");
     batchwizclass &options = *m_program.batchWizard;
     options.Flags40 &= ~0x10u;
     options.Flags2 &= ~0x4u; // keep old files: the page replaces the report all the same
+    Job::TargetList earlier;
+    addFile(earlier, m_folder.file("a.html"));
+    LogLines earlierLog;
+    run(earlier, 1, earlierLog); // the old report, with the built-in stylesheet and footer
+    ASSERT_NE(readFile(m_folder.file("report.html")).find("Begin default footer"), std::string::npos);
     options.reportStyleSheet.setString(utf8ToUtf16(m_folder.file("style/look.css")).c_str());
     options.reportFooter.setString(utf8ToUtf16(m_folder.file("foot.html")).c_str());
     options.currentListFile.setString(utf8ToUtf16(m_folder.file("R&D.lst")).c_str());
@@ -323,7 +327,6 @@ TEST_F(BatchRun, ASinglePageReportReplacesTheOldFileWithTheStylesheetAndFooterOf
     EXPECT_EQ(summary.reportFiles, 2); // the page and the stylesheet copy
     EXPECT_FALSE(summary.reportSetupFellBack);
     const std::string page = readFile(m_folder.file("report.html"));
-    EXPECT_EQ(page.find("the old report"), std::string::npos);
     EXPECT_EQ(readFile(m_folder.file("report.css")), "body { color: green; }\n");
     EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"report.css\" type=\"text/css\">"), std::string::npos);
     EXPECT_EQ(page.find("<style"), std::string::npos);
@@ -372,7 +375,7 @@ TEST_F(BatchRun, APageThatCannotBeWrittenIsReportedAndLeavesNoHalfWrittenFile)
 {
     m_folder.write("a.html", kBadPage);
     m_folder.write("b.html", kBadPage);
-    // A folder where the first detail page goes: its rename fails.
+    // A folder where the first detail page goes: it is left as it is.
     std::filesystem::create_directory(m_folder.file("report1.html"));
     m_program.batchWizard->Flags40 |= 0x10;
     Job::TargetList list;
@@ -380,7 +383,7 @@ TEST_F(BatchRun, APageThatCannotBeWrittenIsReportedAndLeavesNoHalfWrittenFile)
     addFile(list, m_folder.file("b.html"));
     LogLines log;
     const BatchRunSummary summary = run(list, 1, log);
-    EXPECT_NE(log.indexOf("*** Error writing report file \"" + m_folder.file("report1.html") + "\". ***"), -1);
+    EXPECT_NE(log.indexOf("*** Not writing report file \"" + m_folder.file("report1.html") + "\""), -1);
     EXPECT_EQ(summary.reportWriteErrors, 1);
     EXPECT_EQ(log.indexOf("Report file(s) successfully written."), -1) << "a failure called success";
     EXPECT_TRUE(std::filesystem::is_directory(m_folder.file("report1.html")));

@@ -79,7 +79,6 @@ TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
     m_folder.write("site/sub/style.css", "p { color: red; }\n");
     m_folder.write("site/sub/bad.html", kBadPage);
     m_folder.write("site/logo.png", "PNG");
-    m_folder.write("site/report.html", "old report");
     m_folder.write("site/report_2.html",
                    "\xEF\xBB\xBF<!DOCTYPE html>\r\n\r\n<!-- Created by Tessaline "
                    "Professional v15.04 (15.0401). -->\r\nold report page");
@@ -134,15 +133,14 @@ TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
     EXPECT_NE(log.indexOf("Excluding folder target \"_private\" due to underscore"), -1);
     EXPECT_NE(log.indexOf("Excluding folder target \"CVS\" because the option is set"), -1);
     EXPECT_EQ(log.count("Added folder target \"loop\""), 0u);
-    // index a old skip report report_2 sub/b sub/bad style .svn/c, and the folders sub, .svn
-    // (no earlier run of the report named report.html as its own, so it stays)
-    EXPECT_EQ(log.count("User: asked 12"), 1u);
+    // index a old skip report_2 sub/b sub/bad style .svn/c, and the folders sub, .svn
+    EXPECT_EQ(log.count("User: asked 11"), 1u);
     EXPECT_NE(log.indexOf("6 file targets added, "), -1);
     // The order of the once-per-run hooks.
     const int loaded = log.indexOf("User: loaded on ");
     const int before = log.indexOf("User: before main");
     const int finished = log.indexOf("User: processed 6");
-    const int complete = log.indexOf("User: asked 12");
+    const int complete = log.indexOf("User: asked 11");
     EXPECT_TRUE(loaded < before && before < finished && finished < complete);
     EXPECT_LT(log.indexOf("Processing complete."), 0 + static_cast<int>(log.lines().size()));
     EXPECT_LT(complete, log.indexOf("Processing complete."));
@@ -388,7 +386,7 @@ TEST_F(ScriptedRun, AScriptMovesTheReportOnlyWhenItMayWriteFiles)
         runScripted(list, log);
         EXPECT_EQ(std::filesystem::exists(moved), allowed);
         EXPECT_EQ(readFile(m_folder.file("report.html")).empty(), allowed)
-            << "the checked file is created by the check and written only when the report stays";
+            << "the checked file is written only when the report stays";
         EXPECT_EQ(countOnce(log, "The user functions changed the report file's name or extension; "
                                  "the report stays at \"" + m_folder.file("report.html") + "\""),
                   allowed ? 0u : 1u);

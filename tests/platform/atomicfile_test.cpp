@@ -129,6 +129,66 @@ TEST(AtomicFile, KeepsModeAndSymbolicLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// A file the program makes for itself in a shared folder: a link planted at its name is replaced,
+// not written through, and nothing of what was there (mode, other names) carries over.
+TEST(AtomicFile, ReplaceNameNeverWritesThroughWhatIsThere)
+{
+    TempFolder folder;
+    const mode_t oldMask = ::umask(022);
+    const std::string victim = folder.write("victim", "");
+    const std::string linked = folder.file("linked");
+    std::filesystem::create_symlink(victim, linked);
+    const std::string twin = folder.write("twin", "old");
+    ASSERT_EQ(::chmod(twin.c_str(), 0666), 0);
+    const std::string named = folder.file("named");
+    ASSERT_EQ(::link(twin.c_str(), named.c_str()), 0);
+    for (const std::string &target : {linked, named}) {
+        SCOPED_TRACE(target);
+        AtomicFile file;
+        file.setReplaceName(true);
+        ASSERT_TRUE(file.open(target, AtomicFile::Mode::Replace));
+        ASSERT_TRUE(writeText(file, "new"));
+        ASSERT_TRUE(file.commit());
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(TempFolder::read(target), "new");
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(info.st_nlink, 1u);
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(TempFolder::read(victim), "");
+    EXPECT_EQ(TempFolder::read(twin), "old");
+    AtomicFile file;
+    file.setReplaceName(true);
+    std::filesystem::create_directories(folder.file("a-folder"));
+    EXPECT_FALSE(file.open(folder.file("a-folder"), AtomicFile::Mode::Replace));
+    EXPECT_EQ(file.errorNumber(), EISDIR);
+}
+
+// A log: what was written before publish is at the name at once, and what follows shows as it
+// is flushed, in the same file.
+TEST(AtomicFile, PublishPutsTheFileInPlaceAndWritingGoesOn)
+{
+    TempFolder folder;
+    const std::string target = folder.write("run.log", "the last run's log\n");
+    AtomicFile file;
+    file.setReplaceName(true);
+    ASSERT_TRUE(file.open(target, AtomicFile::Mode::Replace));
+    ASSERT_TRUE(writeText(file, "first\n"));
+    EXPECT_EQ(TempFolder::read(target), "the last run's log\n");
+    ASSERT_TRUE(file.publish());
+    EXPECT_EQ(TempFolder::read(target), "first\n");
+    ASSERT_TRUE(writeText(file, "second\n"));
+    ASSERT_EQ(std::fflush(file.stream()), 0);
+    EXPECT_EQ(TempFolder::read(target), "first\nsecond\n");
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(TempFolder::read(target), "first\nsecond\n");
+    EXPECT_EQ(entriesIn(folder.path()), 1) << "no temporary file may stay behind";
+}
+
 // A private new file is private from its first byte: its temporary is made with the mode
 // asked for, so a writer killed before its rename leaves nothing others can read, and the
 // file needs no change of mode after the rename.

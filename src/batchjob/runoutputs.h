@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AtomicFile;
+
+// The files a headless run writes besides its report pages (its log and its summary) and the
+// checks every output passes before the run starts. A run writes a file only where nothing is,
+// or over the file an earlier run recorded as written (ReportManifest); never through a
+// symbolic link, and never over a file it reads.
+
+// A file the run reads or writes, with what it is to the run for messages ("the target list").
+struct RunFile
+{
+    std::string path; // UTF-8 bytes
+    std::u16string what;
+};
+
+// Whether path can take an output: its folder exists and is one, and the name holds nothing
+// or the file an earlier run wrote, unchanged. False with the reason (a sentence) otherwise.
+[[nodiscard]] bool canWriteRunOutput(const std::string &path, std::u16string &reason);
+
+// The message for the first output that names an input, or another output, of the run (by
+// name, or by the file it leads to); empty when none does.
+std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
+                                 const std::vector<RunFile> &inputs);
+
+// Writes bytes whole (or not at all) as a new file at path, when path can take an output, and
+// records it as this run's; false with the reason otherwise.
+[[nodiscard]] bool writeRunOutput(const std::string &path, const std::string &bytes,
+                                  std::u16string &reason);
+
+// A file that readers see grow as it is written (the log): a new file put at the name when it
+// opens, recorded as this run's then and again, with its final size, when it closes.
+class GrowingRunOutput
+{
+public:
+    GrowingRunOutput();
+    GrowingRunOutput(const GrowingRunOutput &) = delete;
+    GrowingRunOutput &operator=(const GrowingRunOutput &) = delete;
+    ~GrowingRunOutput();
+
+    // False with the reason when path cannot take it (canWriteRunOutput) or cannot be made.
+    [[nodiscard]] bool open(const std::string &path, std::u16string &reason);
+    // The stream to write to; null unless open.
+    FILE *stream() const;
+    // Flushes, closes and records the file; nothing when it was not open.
+    void close();
+
+private:
+    std::unique_ptr<AtomicFile> m_file;
+    std::string m_path;
+};
