@@ -11,6 +11,7 @@
 #include "mainwindow/noticepolicy.h"
 #include "mainwindow/tiptexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -219,6 +220,17 @@ void TQvTipForm::done(int result)
 {
     writeBack();
     QDialog::done(result);
+}
+
+void TQvTipForm::setVisible(bool visible)
+{
+    // The window under it takes the keys back; without a window manager to do it, typing
+    // went nowhere until the user clicked.
+    const bool handBack = !visible && isVisible() && QApplication::activeWindow() == this &&
+                          parentWidget() != nullptr;
+    QDialog::setVisible(visible);
+    if (handBack)
+        parentWidget()->window()->activateWindow();
 }
 
 void TQvTipForm::writeBack()

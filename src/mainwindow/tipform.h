@@ -65,6 +65,8 @@ public:
     QPushButton *NextTipButton = nullptr;
     QPushButton *OKBtn = nullptr;
 
+    void setVisible(bool visible) override;
+
 public slots:
     void done(int result) override;
 

@@ -108,11 +108,13 @@ void ShowStartupTips(uint32_t flags)
 {
     auto show = [flags](TipWindow &tips) {
         QWidget *widget = tips.widget();
-        if (!(flags & kTipsActivate))
-            widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        const bool activate = (flags & kTipsActivate) != 0;
+        widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
         widget->show();
-        if (flags & kTipsActivate)
+        if (activate) {
+            widget->raise();
             widget->activateWindow();
+        }
     };
     if (s_tips && s_tips->hasTipTable()) {
         show(*s_tips);
