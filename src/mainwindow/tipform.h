@@ -70,6 +70,12 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The shown notice (for the tips) or the shown tips (for a notice); null when none.
+    QWidget *otherWindow() const;
+
     static inline QPointer<TQvTipForm> s_notice;
 };

@@ -5,6 +5,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/commandqueue.h"
+#include "app/windows/windowplacement.h"
 #include "appfakes/scripteddialogs.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
@@ -211,6 +212,33 @@ TEST_F(NoticeTest, TheStartupTipsTakeTheKeysAndGiveThemBack)
     EXPECT_FALSE(tips->isVisible()) << "Enter closed the tips";
     EXPECT_TRUE(form->editView(0)->editDocument()->text() == text) << "and typed nothing";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->editView(0); }));
+}
+
+// The tips and the notices keep one placement: after a restart with the browser panel open, the
+// browser notice stood exactly over the tips. Either one shown over the other steps aside.
+TEST_F(NoticeTest, TheTipsAndANoticeShownTogetherDoNotCoverEachOther)
+{
+    for (const bool tipsFirst : {true, false}) {
+        SCOPED_TRACE(tipsFirst ? "tips first" : "notice first");
+        setTipWindow(nullptr);
+        delete TQvTipForm::currentNotice();
+        tipFlags() |= kLongLineBit;
+        if (tipsFirst)
+            ShowStartupTips(kTipsForce);
+        showNotice(NoticePolicy::kForce);
+        if (!tipsFirst)
+            ShowStartupTips(kTipsForce);
+        ASSERT_NE(tipWindow(), nullptr);
+        QWidget *tips = tipWindow()->widget();
+        QWidget *notice = TQvTipForm::currentNotice();
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(tips->isVisible() && notice->isVisible());
+        const QRect later = (tipsFirst ? notice : tips)->geometry();
+        const QRect earlier = (tipsFirst ? tips : notice)->geometry();
+        EXPECT_GT(later.top(), earlier.top());
+        EXPECT_GT(later.left(), earlier.left());
+        EXPECT_TRUE(currentScreenMetrics().desktop.contains(later.topLeft()));
+    }
 }
 
 // A first start: the tips (on top) come first; the welcome dialog waits until they have closed,
