@@ -4,15 +4,7 @@
 // up, against python3's re.sub over the same file (the interpreter's start included). Also
 // tells the longest time the window's events waited meanwhile and checks that Edit > Undo gives
 // the page back byte for byte in one step. Goal: at most 3.
-#include "app/addnewfiletabparmclass.h"
-#include "app/prgclass.h"
-#include "app/qstringadapter.h"
-#include "app/services/serviceregistration.h"
-#include "app/startup/startupservices.h"
-#include "app/ui/taskmessagebox.h"
-#include "app/volatileclass.h"
 #include "benchtiming.h"
-#include "editor/editorinstallation.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionid.h"
@@ -21,18 +13,16 @@
 #include "mainwindow/searchcommands.h"
 #include "mainwindow/tvyxqeform.h"
 #include "support/sandboxenv.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,57 +85,6 @@ std::string contentsPage(size_t &lines)
     return page;
 }
 
-// Every box answered at once, without a window.
-class AnsweringPresenter : public TaskDialogPresenter
-{
-public:
-    AnsweringPresenter() : m_registration(this) {}
-    bool runTaskDialog(const TaskDialogRequest &, TaskDialogOutcome &outcome) override
-    {
-        outcome.result = IDOK;
-        return true;
-    }
-    int runPlainBox(const PlainBoxRequest &) override { return IDOK; }
-
-private:
-    ScopedServiceRegistration<TaskDialogPresenter> m_registration;
-};
-
-// The longest time the window's events waited while it ran: a timer that should fire every few
-// milliseconds notes the longest gap between its turns.
-class PauseWatch
-{
-public:
-    PauseWatch()
-    {
-        m_ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = std::chrono::steady_clock::now();
-        m_ticks.start(5);
-    }
-    double stop()
-    {
-        tick();
-        m_ticks.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
-        m_last = now;
-    }
-    QTimer m_ticks;
-    std::chrono::steady_clock::time_point m_last;
-    double m_longest = 0;
-};
-
 // The interpreter python3 names, so that a launcher in front of it (a version manager's
 // shim) is not timed with it; python3 itself when it cannot be asked.
 std::string pythonInterpreter()
@@ -169,7 +108,6 @@ int main(int argc, char **argv)
     if (!useSandboxEnvironment(sandbox))
         return 1;
     QApplication application(argc, argv);
-    AnsweringPresenter presenter;
 
     size_t lines = 0;
     const std::string page = contentsPage(lines);
@@ -181,22 +119,13 @@ int main(int argc, char **argv)
                              "out = re.sub('python', 'PYX', text, flags=re.IGNORECASE)\n"
                              "sys.stdout.write(out)\n";
 
-    auto root = std::make_unique<prgclass>();
-    EditorInstallation editor;
-    auto form = std::make_unique<TVYXQEForm>(editor);
-    CloseSplashWindow();
-    prg->runtime->startupCompleted = true;
-    form->resize(1200, 900);
-    form->show();
-    AddNewFileTabParmClass request;
-    assignQString(request.fileName, QString::fromStdString(path));
-    if (form->AddNewFileTab(request) != 0)
+    bench::ShownMainWindow window;
+    TVYXQEForm &form = window.form();
+    EditorView *view = window.open(path);
+    if (view == nullptr)
         return 1;
-    QApplication::processEvents();
-    EditorView &view = *form->activeEditView;
-    view.setFocus();
-    SciEditDocument &document = *view.editDocument();
-    form->searchCommands().runDialog = [](FindReplaceDialog &dialog) {
+    SciEditDocument &document = *view->editDocument();
+    form.searchCommands().runDialog = [](FindReplaceDialog &dialog) {
         dialog.searchBox()->setEditText(QStringLiteral("python"));
         dialog.replaceBox()->setEditText(QStringLiteral("PYX"));
         dialog.fromStartButton()->setChecked(true);
@@ -206,7 +135,7 @@ int main(int argc, char **argv)
 
     const std::string python = pythonInterpreter();
     std::vector<bench::Sample> ours, peer;
-    PauseWatch pauses;
+    bench::PauseWatch pauses;
     double longestPause = 0;
     bool exact = true;
     bool ok = true;
@@ -214,18 +143,18 @@ int main(int argc, char **argv)
     for (int turn = 0, last = turns(); turn < last; ++turn) {
         ours.push_back(bench::measure([&] {
             pauses.start();
-            form->router().run(ActionId::SearchReplace);
+            form.router().run(ActionId::SearchReplace);
             QApplication::processEvents();
             longestPause = std::max(longestPause, pauses.stop());
         }));
-        exact = exact && form->searchCommands().searchOptions.lastReplacements > 0;
-        form->router().run(ActionId::EditUndo);
+        exact = exact && form.searchCommands().searchOptions.lastReplacements > 0;
+        form.router().run(ActionId::EditUndo);
         QApplication::processEvents();
         exact = exact && document.utf8Text() == original;
         peer.push_back(bench::runProgram(
             {python, script, path}, sandbox.filePath(QStringLiteral("py.out")).toStdString(), ok));
     }
-    const int replaced = form->searchCommands().searchOptions.lastReplacements;
+    const int replaced = form.searchCommands().searchOptions.lastReplacements;
     size_t expected = 0;
     for (size_t at = page.find("python"); at != std::string::npos; at = page.find("python", at + 1))
         ++expected;
@@ -238,7 +167,5 @@ int main(int argc, char **argv)
     bench::printMedians("python3 re.sub", peer);
     std::printf("ratio (Replace All in the window / python3 re.sub): %.2f\n",
                 bench::medianWall(ours) / bench::medianWall(peer));
-    form.reset();
-    root.reset();
     return size_t(replaced) == expected && exact && ok ? 0 : 1;
 }
