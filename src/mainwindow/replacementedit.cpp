@@ -88,10 +88,6 @@ bool replaceStretchInUtf8(SciEditDocument &document,
     return document.replaceUtf8(firstPosition, lastPosition, out);
 }
 
-} // namespace
-
-namespace {
-
 // The replacements in the editor document's bytes; false when an offset does not fit its text.
 bool utf8EditsOf(SciEditDocument &document, const std::vector<SearchReplacement> &replacements,
                  std::vector<Utf8Edit> &edits)

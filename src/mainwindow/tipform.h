@@ -45,6 +45,7 @@ public:
     void showTip(int index);
     // Writes the check box and the placement back into the settings.
     void writeBack();
+    void setVisible(bool visible) override;
 
     void NextTipButtonClick();
     void PreviousTipButtonClick();
@@ -64,8 +65,6 @@ public:
     QPushButton *PreviousTipButton = nullptr;
     QPushButton *NextTipButton = nullptr;
     QPushButton *OKBtn = nullptr;
-
-    void setVisible(bool visible) override;
 
 public slots:
     void done(int result) override;
