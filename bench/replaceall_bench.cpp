@@ -14,6 +14,7 @@
 #include "mainwindow/replacementedit.h"
 #include "mainwindow/searchengine.h"
 #include "model/editdocument.h"
+#include "windowbench.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -21,10 +22,8 @@
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -58,41 +57,6 @@ std::string generatedText()
     return text;
 }
 
-// The longest time the window's events waited while it ran: a timer that should fire every few
-// milliseconds notes the longest gap between its turns, up to the end.
-class PauseWatch
-{
-public:
-    PauseWatch()
-    {
-        m_ticks.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_last = std::chrono::steady_clock::now();
-        m_ticks.start(5);
-    }
-    double stop()
-    {
-        tick();
-        m_ticks.stop();
-        return m_longest;
-    }
-
-private:
-    void tick()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        m_longest = std::max(m_longest, std::chrono::duration<double>(now - m_last).count());
-        m_last = now;
-    }
-    QTimer m_ticks;
-    std::chrono::steady_clock::time_point m_last;
-    double m_longest = 0;
-};
-
 // A document of text shown in editor, a view the size of a window's; REPLACEALL_BENCH_WRAP=1:
 // the view wraps long lines, as with the option on.
 std::shared_ptr<SciEditDocument> shownDocument(const std::string &text, EditorView &editor)
@@ -114,7 +78,7 @@ std::shared_ptr<SciEditDocument> shownDocument(const std::string &text, EditorVi
 // when it failed); pauses, when given, is started once the matching begins. Returns the pieces
 // the matching ran in.
 size_t replaceAllOnThreads(SciEditDocument &document, unsigned threads, size_t &count,
-                           PauseWatch *pauses)
+                           bench::PauseWatch *pauses)
 {
     count = 0;
     SearchEngine engine;
@@ -170,7 +134,7 @@ int main(int argc, char **argv)
         EditorView editor;
         const std::shared_ptr<SciEditDocument> shared = shownDocument(text, editor);
         SciEditDocument &document = *shared;
-        PauseWatch pauses;
+        bench::PauseWatch pauses;
         const double processorBefore = processProcessorSeconds();
         ours.push_back(bench::measure([&] {
             pieces = replaceAllOnThreads(document, 0, replaced, &pauses);

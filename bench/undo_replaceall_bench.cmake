@@ -1,4 +1,4 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
-tessaline_bench(undo_replaceall_bench LIBS mainwindow Qt6::Widgets)
+tessaline_bench(undo_replaceall_bench LIBS mainwindow windowbench Qt6::Widgets)
 # The main window loads the stand-in library from beside the program.
 add_dependencies(undo_replaceall_bench vyxvalidatorV150)

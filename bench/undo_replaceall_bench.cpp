@@ -4,13 +4,7 @@
 // by `<code>$1</code>` through the window's own Replace All, then Edit > Undo and Edit > Redo,
 // each until the window has caught up, in alternating turns. Goal: neither undo nor redo takes
 // longer than the replace did (ratios at most 1).
-#include "app/addnewfiletabparmclass.h"
-#include "app/prgclass.h"
-#include "app/qstringadapter.h"
-#include "app/startup/startupservices.h"
-#include "app/volatileclass.h"
 #include "benchtiming.h"
-#include "editor/editorinstallation.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
 #include "mainwindow/actionid.h"
@@ -20,6 +14,7 @@
 #include "mainwindow/searchengine.h"
 #include "mainwindow/tvyxqeform.h"
 #include "support/sandboxenv.h"
+#include "windowbench.h"
 
 #include <QApplication>
 #include <QFile>
@@ -27,7 +22,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,20 +76,12 @@ int main(int argc, char **argv)
     const std::string path = sandbox.filePath(QStringLiteral("functions.html")).toStdString();
     std::ofstream(path, std::ios::binary) << page;
 
-    auto root = std::make_unique<prgclass>();
-    EditorInstallation editor;
-    auto form = std::make_unique<TVYXQEForm>(editor);
-    CloseSplashWindow();
-    prg->runtime->startupCompleted = true;
-    form->resize(1200, 900);
-    form->show();
-    AddNewFileTabParmClass request;
-    assignQString(request.fileName, QString::fromStdString(path));
-    if (form->AddNewFileTab(request) != 0)
+    bench::ShownMainWindow window;
+    TVYXQEForm &form = window.form();
+    EditorView *opened = window.open(path);
+    if (opened == nullptr)
         return 1;
-    QApplication::processEvents();
-    EditorView &view = *form->activeEditView;
-    view.setFocus();
+    EditorView &view = *opened;
     SciEditDocument &document = *view.editDocument();
 
     SearchCommands::SearchArgs args;
@@ -105,7 +91,7 @@ int main(int argc, char **argv)
                    SearchDialogOptions::kCaseSensitive;
     args.start = 1;
     const auto command = [&](ActionId id) {
-        form->router().run(id);
+        form.router().run(id);
         QApplication::processEvents();
     };
 
@@ -116,7 +102,7 @@ int main(int argc, char **argv)
     std::string afterReplace;
     for (int turn = 0; turn < kTurns; ++turn) {
         replaces.push_back(bench::measure([&] {
-            replaced = form->searchCommands().replaceAll(view, args, 0);
+            replaced = form.searchCommands().replaceAll(view, args, 0);
             QApplication::processEvents();
         }));
         afterReplace = std::string(document.utf8Text());
@@ -136,7 +122,5 @@ int main(int argc, char **argv)
                 bench::medianWall(redos) / bench::medianWall(replaces));
     std::printf("ratio (undo / replace all): %.2f\n",
                 bench::medianWall(undos) / bench::medianWall(replaces));
-    form.reset();
-    root.reset();
     return replaced > 0 && exact ? 0 : 1;
 }

@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The pages, in the stack's order.
@@ -228,8 +230,44 @@ TWizOptForm::TWizOptForm(QWidget *owner) : QDialog(owner)
     resize(734, 462);
     setMinimumSize(750, 442);
     buildControls();
-    if (prg != nullptr && prg->interfaceSettings != nullptr)
-        RestoreFormPlacement(prg->interfaceSettings->BatchWizardOptionsFormPosition, this);
+    if (prg == nullptr || prg->interfaceSettings == nullptr)
+        return;
+    StrStoreExW &stored = prg->interfaceSettings->BatchWizardOptionsFormPosition;
+    if (!stored.isEmpty()) {
+        RestoreFormPlacement(stored, this);
+        return;
+    }
+    StrStoreExW placement;
+    const QRect place = defaultPlacement(owner != nullptr ? owner->window() : nullptr,
+                                         currentScreenMetrics().desktop);
+    placement.setString(QStringLiteral("1,4,%1,%2,%3,%4,")
+                            .arg(place.left())
+                            .arg(place.top())
+                            .arg(place.width())
+                            .arg(place.height())
+                            .toStdU16String()
+                            .c_str());
+    RestoreFormPlacement(placement, this);
+}
+
+QRect TWizOptForm::defaultPlacement(const QWidget *wizard, const QRect &desktop)
+{
+    int width = 0;
+    int height = 0;
+    GetDefaultWindowSize(width, height);
+    width = std::min(width, 750);
+    height = std::min(height, 500);
+    if (wizard == nullptr)
+        return QRect(50, 50, width, height);
+    const QRect over = wizard->geometry();
+    // Centred on the wizard; wider (or taller) than the wizard and past the desktop's edge, it
+    // starts at the wizard's edge instead of the screen's.
+    const auto along = [](int start, int length, int size, int desktopStart) {
+        const int centred = start + (length - size) / 2;
+        return centred < desktopStart ? std::max(start, desktopStart) : centred;
+    };
+    return QRect(along(over.left(), over.width(), width, desktop.left()),
+                 along(over.top(), over.height(), height, desktop.top()), width, height);
 }
 
 TWizOptForm::~TWizOptForm()
@@ -283,6 +321,13 @@ void TWizOptForm::buildControls()
         item->setData(0, Qt::UserRole, static_cast<int>(node.page));
     }
     WizardOptionsTreeView->expandAll();
+    // Every node whole: the pages took all but a sliver of the width from the tree.
+    WizardOptionsTreeView->resizeColumnToContents(0);
+    WizardOptionsTreeView->setMinimumWidth(WizardOptionsTreeView->columnWidth(0) +
+                                           2 * WizardOptionsTreeView->frameWidth() +
+                                           WizardOptionsTreeView->fontMetrics().averageCharWidth());
+    WizardOptionsTreeView->setMaximumWidth(
+        std::max(WizardOptionsTreeView->minimumWidth(), WizardOptionsTreeView->maximumWidth()));
     middle->addWidget(WizardOptionsTreeView);
 
     auto *right = new QVBoxLayout();

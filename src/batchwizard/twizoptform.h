@@ -3,6 +3,7 @@
 #include "app/settings/batchwizclass.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 #include <vector>
@@ -68,6 +69,8 @@ public:
     QLabel *ToolToUseLabel = nullptr;
 
 private:
+    // Where a first open shows the dialog, over the wizard window (null: none).
+    static QRect defaultPlacement(const QWidget *wizard, const QRect &desktop);
     void buildControls();
     QWidget *addPage(const char *name);
     QLineEdit *addNumberField(QWidget &page, const char *name, const char16_t *label);

@@ -758,8 +758,67 @@ bool SciEditDocument::replaceUtf8(int64_t from, int64_t to, std::string_view byt
     return true;
 }
 
+bool SciEditDocument::replaceEachUtf8(const std::vector<Utf8Edit> &edits)
+{
+    QsciScintilla &host = *m_host;
+    const int64_t length = host.SendScintilla(Sci::SCI_GETLENGTH);
+    if (isReadOnly())
+        return false;
+    int64_t growth = 0;
+    int64_t previousEnd = 0;
+    for (const Utf8Edit &edit : edits) {
+        if (edit.from < previousEnd || edit.to < edit.from || edit.to > length)
+            return false;
+        previousEnd = edit.to;
+        growth += int64_t(edit.bytes.size()) - (edit.to - edit.from);
+    }
+    if (edits.empty())
+        return true;
+    if (length + growth > int64_t(INT32_MAX))
+        return false;
+    bool linesChanged = false;
+    {
+        QuietChange quiet(host, m_views, false);
+        beginCompoundEdit();
+        for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {
+            const SharedEnds unchanged = sharedEnds(
+                utf8Text().substr(size_t(edit->from), size_t(edit->to - edit->from)), edit->bytes);
+            const int64_t changeFrom = edit->from + int64_t(unchanged.head);
+            const int64_t changeTo = edit->to - int64_t(unchanged.tail);
+            const int32_t offset = utf16OffsetOfPosition(host, changeFrom);
+            const int32_t removedUnits = utf16UnitsBetween(host, changeFrom, changeTo);
+            const long removedBreaks = host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeTo) -
+                                       host.SendScintilla(Sci::SCI_LINEFROMPOSITION, changeFrom);
+            const auto insertedBytes =
+                int64_t(edit->bytes.size() - unchanged.head - unchanged.tail);
+            host.SendScintilla(Sci::SCI_SETTARGETRANGE, changeFrom, changeTo);
+            host.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(insertedBytes),
+                               edit->bytes.data() + unchanged.head);
+            m_quietStep.reset();
+            // As many as the control's undo history holds: a removal and an insertion.
+            m_changesInStep += int(changeTo > changeFrom) + int(insertedBytes > 0);
+            const long insertedBreaks = tellClientsOfReplaced(changeFrom, offset, removedUnits,
+                                                              removedBreaks, insertedBytes, false);
+            linesChanged = linesChanged || insertedBreaks != removedBreaks;
+        }
+        endCompoundEdit();
+    }
+    updateModified();
+    tellViewsOfChange(linesChanged);
+    return true;
+}
+
 void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits,
                                       long removedBreaks, int64_t insertedBytes, bool wholeText)
+{
+    const long insertedBreaks =
+        tellClientsOfReplaced(from, offset, removedUnits, removedBreaks, insertedBytes, wholeText);
+    tellViewsOfChange(insertedBreaks != removedBreaks);
+}
+
+long SciEditDocument::tellClientsOfReplaced(int64_t from, int32_t offset, int32_t removedUnits,
+                                            long removedBreaks, int64_t insertedBytes,
+                                            bool wholeText)
 {
     QsciScintilla &host = *m_host;
     const int64_t end = from + insertedBytes;
@@ -779,10 +838,14 @@ void SciEditDocument::quietlyReplaced(int64_t from, int32_t offset, int32_t remo
     } else {
         colourMarkedLinesBetween(from, end);
     }
-    // What the views would have said had their notices run.
+    return insertedBreaks;
+}
+
+void SciEditDocument::tellViewsOfChange(bool linesChanged)
+{
     for (QsciScintilla *view : std::vector<QsciScintilla *>(m_views)) {
         emit view->textChanged();
-        if (insertedBreaks != removedBreaks)
+        if (linesChanged)
             emit view->linesChanged();
     }
 }

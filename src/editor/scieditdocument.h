@@ -13,6 +13,14 @@
 
 class QsciScintilla;
 
+// One stretch of replaceEachUtf8: bytes from..to of the text become bytes.
+struct Utf8Edit
+{
+    int64_t from = 0;
+    int64_t to = 0;
+    std::string bytes; // UTF-8, LF breaks
+};
+
 // How many bytes two UTF-8 texts share at their start (head) and end (tail), whole characters
 // only, the two never overlapping in either text: what a replacement leaves as it was.
 struct SharedEnds
@@ -84,6 +92,13 @@ public:
     // their places). Replacing the whole text is the quickest way for a change of most of it.
     // False, with nothing changed, when read-only or out of range.
     [[nodiscard]] bool replaceUtf8(int64_t from, int64_t to, std::string_view bytes);
+    // Replaces each stretch (in order, not overlapping, on character boundaries) one change at
+    // a time from the last, so that marks between them keep their places; one undo step unless
+    // a compound edit is open. The controls' notices are held back and the document tells its
+    // marks, clients and views itself: each notice cost every control showing the text a count
+    // of all the text before the change. False, with nothing changed, when read-only or a
+    // stretch is out of order or range.
+    [[nodiscard]] bool replaceEachUtf8(const std::vector<Utf8Edit> &edits);
     // Undoes (redo: redoes) in the view the last such replacement, or the last compound edit of
     // at least kQuietStepChanges changes, when it is the step next in line, with notices held
     // back as there (each change's notice would cost every control a count of the text before
@@ -150,6 +165,11 @@ private:
     // text, and with it the markers of every line.
     void quietlyReplaced(int64_t from, int32_t offset, int32_t removedUnits, long removedBreaks,
                          int64_t insertedBytes, bool wholeText);
+    // The marks and clients told of such a change; the number of breaks it inserted.
+    long tellClientsOfReplaced(int64_t from, int32_t offset, int32_t removedUnits,
+                               long removedBreaks, int64_t insertedBytes, bool wholeText);
+    // What the views would have said had their notices run.
+    void tellViewsOfChange(bool linesChanged);
     // The UTF-16 units of bytes from..end of the text, also while the line index is away.
     int32_t unitsOfInserted(int64_t from, int64_t end) const;
     // The text's length in UTF-16 units, counted through the line index.

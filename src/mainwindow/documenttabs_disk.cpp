@@ -50,6 +50,8 @@ constexpr uint32_t kEncodingPart = 11;
 constexpr int kYes = kFirstCustomButtonResult;
 constexpr int kReload = kFirstCustomButtonResult;
 constexpr int kDontReload = kFirstCustomButtonResult + 1;
+constexpr const char16_t *kChangesLostOnReload =
+    u"The changes will be lost if the document is reloaded.";
 
 std::u16string quotedName(const fileinfoclass &document)
 {
@@ -211,8 +213,15 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
             selectTabInBar(bar, checked, nullptr, kSelectNested | kSelectNoPreview | 0x1);
             selectedForQuestion = true;
         }
-        const std::u16string content =
+        std::u16string content =
             u"Document " + quotedName(*checked) + u" has changed on disk. Reload?";
+        // Enter must not throw away what the user typed.
+        if (checked->editDocument && checked->editDocument->isModified()) {
+            content += u"\n\nThis document also has unsaved changes. If you reload, then your "
+                       u"changes will be lost.";
+            extras.SetWarningFooter(kChangesLostOnReload, 0);
+            extras.defaultButton = kYes + 1;
+        }
         m_askingAboutChange = true;
         const int chosen = TaskMessageBox(&m_form, content.c_str(), u"Tessaline: Reload Document?",
                                           MB_ICONQUESTION, u"Reload document?", &extras);
@@ -271,7 +280,7 @@ int DocumentTabsController::ReloadDocument(fileinfoclass *document, uint32_t fla
         extras.AddButton(u"&Reload");
         extras.AddButton(u"Do&n't Reload");
         extras.defaultButton = kReload;
-        extras.SetWarningFooter(u"The changes will be lost if the document is reloaded.", 0);
+        extras.SetWarningFooter(kChangesLostOnReload, 0);
         const std::u16string content = u"Lose changes and reload " + quotedName(*document) + u"?";
         const int chosen = TaskMessageBox(&m_form, content.c_str(), u"Tessaline: Reload Document?",
                                           MB_ICONQUESTION, u"Reload document?", &extras);

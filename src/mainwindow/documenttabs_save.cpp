@@ -223,6 +223,12 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
                 result = -6;
             }
         } else if (!document->isRealFile() || (flags & kSaveAs)) {
+            // The dialog stores the code page chosen in the document; a save that fails keeps
+            // the one its file is in, which the reopen list and the next save go by.
+            const int32_t requestedCodePage = document->requestedCodePage;
+            const bool requestedBom = document->requestedBom;
+            const int32_t actualCodePage = document->actualCodePage;
+            const bool actualBom = document->actualBom;
             StrStoreW name;
             if (askSaveName(*document, flags, folder, name) != 0) {
                 result = 1;
@@ -248,7 +254,13 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
                 }
                 m_form.UpdateTitle(-1, nullptr);
             }
-        } else if (document->save() == 0) {
+            if (result < 0) {
+                document->requestedCodePage = requestedCodePage;
+                document->requestedBom = requestedBom;
+                document->actualCodePage = actualCodePage;
+                document->actualBom = actualBom;
+            }
+        } else if (const int saved = document->save(); saved == 0) {
             m_form.setFileSaved(document);
             // The save put a new file in the old one's place.
             watchFile(document);
@@ -260,7 +272,9 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
             m_form.ShowStatusText(status.getString(), StatusFlags::kProgress);
             m_form.UpdateTitle(-1, nullptr);
         } else {
-            m_form.setFileChanged(document);
+            // A refusal wrote nothing: the document stays as changed as it was.
+            if (saved != fileinfoclass::kSaveWouldLoseText)
+                m_form.setFileChanged(document);
             result = -6;
             StrStoreW quoted;
             document->getQuotedName(quoted, 1);

@@ -88,6 +88,22 @@ bool replaceStretchInUtf8(SciEditDocument &document,
     return document.replaceUtf8(firstPosition, lastPosition, out);
 }
 
+// The replacements in the editor document's bytes; false when an offset does not fit its text.
+bool utf8EditsOf(SciEditDocument &document, const std::vector<SearchReplacement> &replacements,
+                 std::vector<Utf8Edit> &edits)
+{
+    QsciScintilla &host = document.host();
+    edits.reserve(replacements.size());
+    for (const SearchReplacement &r : replacements) {
+        if (r.end < r.start || r.end > size_t(document.charCount()))
+            return false;
+        edits.push_back({positionOfUtf16Offset(host, int32_t(r.start)),
+                         positionOfUtf16Offset(host, int32_t(r.end)),
+                         utf16ToUtf8(withLfBreaks(r.replacement))});
+    }
+    return true;
+}
+
 } // namespace
 
 bool applyUtf8Replacements(SciEditDocument &document, const Utf8ReplacedStretch &found)
@@ -97,14 +113,11 @@ bool applyUtf8Replacements(SciEditDocument &document, const Utf8ReplacedStretch 
     if (found.count <= kSingleReplacementEditsLimit) {
         if (found.firstMatches.size() != found.count)
             return false;
-        std::vector<SearchReplacement> replacements;
-        replacements.reserve(found.count);
+        std::vector<Utf8Edit> edits;
+        edits.reserve(found.count);
         for (const Utf8Replacement &r : found.firstMatches)
-            replacements.push_back(
-                {size_t(utf16OffsetOfPosition(document.host(), int64_t(r.start))),
-                 size_t(utf16OffsetOfPosition(document.host(), int64_t(r.end))),
-                 utf8ToUtf16(r.replacement)});
-        return applyReplacements(document, replacements);
+            edits.push_back({int64_t(r.start), int64_t(r.end), r.replacement});
+        return document.replaceEachUtf8(edits);
     }
     if (document.isReadOnly())
         return false;
@@ -118,6 +131,14 @@ bool applyReplacements(EditDocument &document, const std::vector<SearchReplaceme
         return true;
     if (document.isReadOnly())
         return false;
+    if (auto *editor = dynamic_cast<SciEditDocument *>(&document)) {
+        if (replacements.size() <= kSingleReplacementEditsLimit) {
+            std::vector<Utf8Edit> edits;
+            return utf8EditsOf(*editor, replacements, edits) && editor->replaceEachUtf8(edits);
+        }
+        CompoundEdit edit(document);
+        return replaceStretchInUtf8(*editor, replacements);
+    }
     bool done = true;
     bool changed = false; // the step holds an edit, so undoing it undoes only this step
     const auto remove = [&](size_t start, size_t end) {
@@ -142,8 +163,6 @@ bool applyReplacements(EditDocument &document, const std::vector<SearchReplaceme
             // From the back, so the offsets in front stay valid.
             for (auto r = replacements.rbegin(); r != replacements.rend() && done; ++r)
                 done = remove(r->start, r->end) && insert(r->start, r->replacement);
-        } else if (auto *editor = dynamic_cast<SciEditDocument *>(&document)) {
-            done = replaceStretchInUtf8(*editor, replacements);
         } else {
             // The stretch with its replacements made, built once and set as one change.
             const size_t first = replacements.front().start;
@@ -263,6 +282,9 @@ ReplaceAllEnd replaceAllInEditorDocument(SciEditDocument &document, SearchEngine
         };
         runBesideTheWindow([&] { match(copy); },
                            progress != nullptr ? stop : std::function<void()>());
+        // Esc while the window waited stops the replace-all, also when the matching was done.
+        if (progress != nullptr && progress->cancelled)
+            result = SearchEngine::Result::Cancelled;
         if (result != SearchEngine::Result::Cancelled && document.utf8Text() != copy)
             match(document.utf8Text());
     }

@@ -11,6 +11,7 @@
 #include "mainwindow/noticepolicy.h"
 #include "mainwindow/tiptexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,7 +27,8 @@ namespace {
 constexpr uint32_t kTipsAtStartup = 0x2;
 constexpr int kMinimumWidth = 500;
 constexpr int kMinimumHeight = 200;
-constexpr int kHeight = 300; // at 96 pixels per inch
+constexpr int kHeight = 300;   // at 96 pixels per inch
+constexpr int kStepAside = 16; // pixels between two such windows, besides a title bar
 
 interfaceclass *interfaceSettings()
 {
@@ -138,7 +141,10 @@ void TQvTipForm::ShowNotice(QWidget *owner, const char16_t *text, uint32_t *flag
         if (owner != nullptr && shown)
             delete shown.data();
     } else {
+        // In front with the keys, as the tips are.
         form->show();
+        form->raise();
+        form->activateWindow();
     }
 }
 
@@ -174,6 +180,24 @@ void TQvTipForm::prepareForShow()
         move(owner.left() + (owner.width() - frameGeometry().width()) / 2,
              owner.top() + (owner.height() - frameGeometry().height()) / 2);
     }
+}
+
+void TQvTipForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The tips and a notice keep one placement: shown together (a restart with the browser
+    // panel open), one stood exactly over the other. The later one opens a step lower and to the
+    // right, both in front: the browser's making had put the main window over the earlier one.
+    QWidget *other = otherWindow();
+    if (other == nullptr)
+        return;
+    if ((other->pos() - pos()).manhattanLength() < ScaleForDpi(kStepAside)) {
+        const int step = ScaleForDpi(kStepAside) + style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        SetFormBoundsOnDesktop(this, other->x() + step, other->y() + step, std::nullopt,
+                               std::nullopt);
+    }
+    other->raise();
+    raise();
 }
 
 void TQvTipForm::showText(const char16_t *text)
@@ -219,6 +243,27 @@ void TQvTipForm::done(int result)
 {
     writeBack();
     QDialog::done(result);
+}
+
+QWidget *TQvTipForm::otherWindow() const
+{
+    QWidget *other = tips != nullptr ? static_cast<QWidget *>(s_notice.data())
+                                     : (tipWindow() != nullptr ? tipWindow()->widget() : nullptr);
+    return other != nullptr && other != this && other->isVisible() ? other : nullptr;
+}
+
+void TQvTipForm::setVisible(bool visible)
+{
+    // The other tips or notice window, or else the window under it, takes the keys back;
+    // without a window manager to do it, typing went nowhere until the user clicked.
+    QWidget *handBack = nullptr;
+    if (!visible && isVisible() && QApplication::activeWindow() == this)
+        handBack = otherWindow() != nullptr    ? otherWindow()
+                   : parentWidget() != nullptr ? parentWidget()->window()
+                                               : nullptr;
+    QDialog::setVisible(visible);
+    if (handBack != nullptr)
+        handBack->activateWindow();
 }
 
 void TQvTipForm::writeBack()

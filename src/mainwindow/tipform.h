@@ -45,6 +45,7 @@ public:
     void showTip(int index);
     // Writes the check box and the placement back into the settings.
     void writeBack();
+    void setVisible(bool visible) override;
 
     void NextTipButtonClick();
     void PreviousTipButtonClick();
@@ -68,6 +69,12 @@ public:
 public slots:
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // The shown notice (for the tips) or the shown tips (for a notice); null when none.
+    QWidget *otherWindow() const;
+
     static inline QPointer<TQvTipForm> s_notice;
 };

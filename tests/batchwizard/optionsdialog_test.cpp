@@ -1,5 +1,7 @@
 #include "wizardfixture.h"
 
+#include "app/settings/interfaceclass.h"
+#include "app/windows/windowplacement.h"
 #include "batchwizard/twizoptform.h"
 #include "batchwizard/wizardoptionnumbers.h"
 
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -101,6 +104,36 @@ TEST_F(OptionsDialog, TargetLimitMessagesAndOk)
     EXPECT_EQ(wizard().TargetListLimit, 9999u);
     EXPECT_EQ(wizard().URLDownloadTimeout, 60);
     EXPECT_TRUE(wizard().Flags40 & 0x200);
+}
+
+// The dialog is wider than the Batch Wizard window it was centred on: it went to the screen's
+// left edge, and its pages took all but a sliver of its width from the tree. On a first open it
+// lines up with the wizard's left edge, whole on the screen, with every node of the tree whole.
+TEST_F(OptionsDialog, OpensOverTheWizardWithTheWholeTree)
+{
+    form->setGeometry(40, 40, 650, 600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(prg->interfaceSettings->BatchWizardOptionsFormPosition.isEmpty());
+    QRect placed;
+    int treeWidth = 0;
+    int treeNeeds = 0; // the right end of the longest node's text
+    open([&](TWizOptForm &dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        placed = dialog.geometry();
+        QTreeWidget &tree = *dialog.WizardOptionsTreeView;
+        treeWidth = tree.viewport()->width();
+        for (QTreeWidgetItemIterator item(&tree); *item != nullptr; ++item)
+            treeNeeds =
+                std::max(treeNeeds, tree.visualItemRect(*item).left() +
+                                        tree.fontMetrics().horizontalAdvance((*item)->text(0)));
+        dialog.reject();
+    });
+    const QRect desktop = currentScreenMetrics().desktop;
+    EXPECT_GE(placed.left(), form->geometry().left()) << placed.left();
+    EXPECT_GE(placed.top(), form->geometry().top()) << placed.top();
+    EXPECT_TRUE(desktop.contains(placed)) << placed.right() << " " << placed.bottom();
+    EXPECT_GE(treeWidth, treeNeeds);
 }
 
 TEST_F(OptionsDialog, CancelDropsTheCopy)

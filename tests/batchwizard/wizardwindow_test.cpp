@@ -13,6 +13,7 @@
 #include "webserver/testwebserver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -442,6 +444,19 @@ TEST_F(BatchWizardWindow, RowsOfTargetsDeletedWhileShuttingDownStay)
     EXPECT_FALSE(model().data(model().index(0, 0)).isValid()); // not read any more
     form.reset(); // forgets the rows without reading them
     prg->runtime->shuttingDown = false;
+}
+
+// Shown again (Tools > Batch Wizard, F2) while it was behind the main window, the Batch Wizard
+// window stayed there. Each showing brings it to the front with the keys.
+TEST_F(BatchWizardWindow, ComesToTheFrontEachTimeItIsShown)
+{
+    QWidget main;
+    main.setGeometry(20, 20, 500, 400);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }));
+    ShowBatchWizard(nullptr, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
 }
 
 TEST_F(BatchWizardWindow, CommandLineShowsTheListAndStartsNothing)

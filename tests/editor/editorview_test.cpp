@@ -681,6 +681,54 @@ TEST(EditorView, QuietUndoStandsAsideForOtherSteps)
     EXPECT_EQ(document->charCount(), 14);
 }
 
+// Replacements made one by one keep the marks between them in place, leave the views told once
+// and both showing the new lines, and undo as one step; stretches out of order or range, or a
+// read-only text, change nothing.
+TEST(EditorView, EachReplacementKeepsTheMarksBetween)
+{
+    const std::string original = "ax\xC3\xA9x\nbx\n"; // UTF-16: a0 x1 e2 x3 LF4 b5 x6 LF7
+    auto document = documentWith(original);
+    EditorView view;
+    EditorView other;
+    view.setEditDocument(document);
+    other.setEditDocument(document);
+    ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"between", 2, 0));
+    ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"later", 5, 0));
+    ASSERT_TRUE(document->addMark(EditDocument::kBookmarks, u"replaced", 6, 0));
+    int changed = 0;
+    int linesChanged = 0;
+    QObject::connect(&view, &QsciScintilla::textChanged, &view, [&changed] { ++changed; });
+    QObject::connect(&other, &QsciScintilla::linesChanged, &other,
+                     [&linesChanged] { ++linesChanged; });
+
+    ASSERT_TRUE(document->replaceEachUtf8({{1, 2, "YY"}, {4, 5, "\xE2\x82\xAC\n"}, {7, 8, ""}}));
+    EXPECT_EQ(document->utf8Text(), "aYY\xC3\xA9\xE2\x82\xAC\n\nb\n");
+    EXPECT_EQ(document->charCount(), 9);
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"between")->offset, 3);
+    EXPECT_EQ(document->findMark(EditDocument::kBookmarks, u"later")->offset, 7);
+    EXPECT_FALSE(document->findMark(EditDocument::kBookmarks, u"replaced")->valid);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(linesChanged, 1);
+    for (EditorView *shown : {&view, &other})
+        EXPECT_EQ(shown->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 4);
+    view.undo();
+    EXPECT_EQ(document->utf8Text(), original);
+    EXPECT_EQ(document->charCount(), 8);
+    EXPECT_FALSE(document->canUndo());
+
+    const std::vector<std::vector<Utf8Edit>> refused = {
+        {{4, 5, "y"}, {1, 2, "y"}},
+        {{1, 3, "y"}, {2, 4, "y"}},
+        {{7, 10, "y"}},
+    };
+    for (const std::vector<Utf8Edit> &edits : refused)
+        EXPECT_FALSE(document->replaceEachUtf8(edits));
+    document->setReadOnly(true);
+    EXPECT_FALSE(document->replaceEachUtf8({{1, 2, "y"}}));
+    EXPECT_EQ(document->utf8Text(), original);
+    EXPECT_FALSE(document->canUndo());
+}
+
 // A view lays out for wrapping only while shown, keeps the layouts of the screen only, and still
 // shows wrapped lines where they belong after a jump to a line far down.
 TEST(EditorView, WrapsOnlyWhileShown)

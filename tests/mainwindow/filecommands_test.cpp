@@ -486,6 +486,70 @@ TEST_F(FileCommandsTest, SaveWithEncodingWritesTheChosenCodePageToThePathBoxName
     EXPECT_EQ(readAll(folder.file("page.html")), "<p>caf\xC3\xA9</p>\n") << "left as it was";
 }
 
+// A save in a code page that cannot hold the text is refused and leaves the document as it was:
+// it kept the code page it was refused (a later Save failed the same way, the reopen list
+// stored it and the next start read the UTF-8 file in it) and was marked changed.
+TEST_F(FileCommandsTest, ARefusedSaveWithEncodingLeavesTheDocumentAsItWas)
+{
+    constexpr int32_t kLatin9 = 28605;
+    const std::string text = "<p>Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D</p>\n";
+    struct Case
+    {
+        const char *name;
+        uint32_t flags;
+        const char *target; // the path box's file; null: the document's own
+        bool typed;         // changed in the editor first
+    };
+    const Case cases[] = {
+        {"in place", 0x40, nullptr, false},
+        {"under another name", 0x40, "other.html", true},
+        {"as a copy", 0x50, "copy.html", false},
+    };
+    prg->preferences->Flags40 |= 0x400000; // reopen the documents at the next start
+    const char16_t *key = u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fileinfoclass *page = open("page.html", text);
+        if (c.typed) {
+            ASSERT_TRUE(page->editDocument->insertText(0, u"\n"));
+        }
+        const int32_t requested = page->requestedCodePage;
+        const bool requestedBom = page->requestedBom;
+        const int32_t actual = page->actualCodePage;
+        const bool actualBom = page->actualBom;
+        tabs().encodingDialog().runModal = [&](TFileEncodingDlg &shown) {
+            shown.SelectEncoding(kLatin9);
+            if (c.target != nullptr)
+                shown.pathBox()->setText(file(c.target));
+            return static_cast<int>(QDialog::Accepted);
+        };
+        const size_t boxes = presenter.dialogs.size();
+        EXPECT_EQ(tabs().SaveFileTab(-1, page, c.flags, nullptr), -6);
+        EXPECT_GT(presenter.dialogs.size(), boxes) << "the refusal is told";
+        EXPECT_EQ(readAll(folder.file("page.html")), text);
+        if (c.target != nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(folder.file(c.target)));
+        }
+        EXPECT_EQ(toQString(page->path), file("page.html"));
+        EXPECT_EQ(page->requestedCodePage, requested);
+        EXPECT_EQ(page->requestedBom, requestedBom);
+        EXPECT_EQ(page->actualCodePage, actual);
+        EXPECT_EQ(page->actualBom, actualBom);
+        EXPECT_EQ(page->editDocument->isModified(), c.typed);
+
+        form->SaveLastOpenFiles(0);
+        StringArrayStoreW stored;
+        ASSERT_TRUE(
+            stored.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, key, -2, 0));
+        for (uint32_t entry = 0; entry < stored.getCount(); ++entry)
+            EXPECT_NE(stored.getInt(entry, 0), kLatin9);
+
+        EXPECT_EQ(tabs().SaveFileTab(-1, page, 0, nullptr), 0) << "a plain save still works";
+        EXPECT_EQ(readAll(folder.file("page.html")), (c.typed ? "\n" : "") + text);
+        ASSERT_EQ(tabs().CloseFileTab(-1, page, 0x2), 0);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -11,14 +11,20 @@
 #include "mainwindow/interfacerefreshplan.h"
 #include "mainwindow/popupenablement.h"
 #include "model/fileinfoclass.h"
+#include "testpaths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSet>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -149,6 +155,52 @@ TEST_F(MainWindowTest, TheMenuBarShowsEveryMenuInItsOrder)
     }
     EXPECT_EQ(bar.join(u' '), QStringLiteral("&File &Edit &Search &View T&ags Dra&g and Drop "
                                              "&Tools Vali&date &Options &Help"));
+}
+
+// The shipped help named keys and menus the program does not have (F8 and Shift+F8 for the
+// messages, "Tools > Validate"): every key it names is one of the window's, and every menu path
+// in bold leads to an item of the menu bar.
+TEST_F(MainWindowTest, TheShippedHelpNamesTheKeysAndMenusThereAre)
+{
+    form->FinishStartup(); // the help items join the menu bar, F1 with them
+    QSet<QString> paths;
+    for (const QString &line : dumpMenuBar(*form)) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        for (QString item : line.mid(colon + 2).split(QStringLiteral("; "))) {
+            item.remove(QRegularExpression(QStringLiteral(R"((\.\.\.)?( \(.*\))?( >)?$)")));
+            paths.insert(line.left(colon) + QStringLiteral(" > ") + item);
+        }
+    }
+    QSet<QString> keys;
+    for (const QAction *action : form->findChildren<QAction *>())
+        for (const QKeySequence &key : action->shortcuts())
+            keys.insert(key.toString());
+    for (const QShortcut *shortcut : form->findChildren<QShortcut *>())
+        keys.insert(shortcut->key().toString());
+
+    const QRegularExpression boldPath(QStringLiteral("<b>([^<]*&gt;[^<]*)</b>"));
+    const QRegularExpression key(
+        QStringLiteral(R"(\b(?:(?:Ctrl|Shift|Alt)\+)+[A-Za-z0-9]+\b|\bF[0-9]{1,2}\b)"));
+    const QDir help(QStringLiteral(TESSALINE_SOURCE_DIR "/data/Documentation"));
+    const QStringList pages = help.entryList({QStringLiteral("*.htm")}, QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    for (const QString &page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        QFile file(help.filePath(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = boldPath.globalMatch(text); m.hasNext();) {
+            const QString path = m.next()
+                                     .captured(1)
+                                     .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                                     .simplified();
+            EXPECT_TRUE(paths.contains(path)) << path.toStdString();
+        }
+        for (auto m = key.globalMatch(text); m.hasNext();) {
+            const QString named = m.next().captured(0);
+            EXPECT_TRUE(keys.contains(QKeySequence(named).toString())) << named.toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, AMenuGetsItsItemsAsItFirstOpensBeforeItsOwnHandlers)

@@ -110,6 +110,35 @@ TEST_F(ReloadTest, TheSettingDecidesAndChangesInTheEditorStillAsk)
     EXPECT_EQ(text(page), u"typed <p>one</p>");
 }
 
+// The change question said nothing of the user's edits and Yes was its default: Enter threw
+// them away. With unsaved edits it says so and No is the default; without, Yes stays.
+TEST_F(ReloadTest, TheChangeQuestionWarnsOfUnsavedEditsAndDefaultsToNo)
+{
+    fileinfoclass *page = open("page.html", "<p>one</p>\n");
+    folder.write("page.html", "<p>two two</p>\n");
+    presenter.answer(kFirst + 1);
+    EXPECT_EQ(check(page), 0);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_NE(presenter.dialogs[0].defaultButton, kFirst + 1);
+    EXPECT_TRUE(presenter.dialogs[0].footer.isEmpty());
+
+    folder.write("page.html", "<p>three three three</p>\n");
+    ASSERT_TRUE(page->editDocument->insertText(0, u"typed "));
+    presenter.answer(kFirst + 1);
+    EXPECT_EQ(check(page), 0);
+    ASSERT_EQ(presenter.dialogs.size(), 2u);
+    const TaskDialogRequest &asked = presenter.dialogs[1];
+    EXPECT_EQ(asked.content,
+              QStringLiteral("Document \"page.html\" has changed on disk. Reload?\n\nThis document "
+                             "also has unsaved changes. If you reload, then your changes will be "
+                             "lost."));
+    EXPECT_EQ(asked.footer,
+              QStringLiteral("The changes will be lost if the document is reloaded."));
+    ASSERT_EQ(ScriptedPresenter::captions(asked).value(1), QStringLiteral("&No"));
+    EXPECT_EQ(asked.defaultButton, kFirst + 1);
+    EXPECT_EQ(text(page), u"typed <p>one</p>");
+}
+
 TEST_F(ReloadTest, AFileThatWentOrCannotBeReadIsReportedOnce)
 {
     fileinfoclass *gone = open("gone.html", "<p>a</p>\n");

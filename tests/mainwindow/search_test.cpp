@@ -13,6 +13,7 @@
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/findreplacedialog.h"
 #include "mainwindow/mainstatusbar.h"
+#include "mainwindow/replacementedit.h"
 #include "mainwindow/searchcommands.h"
 #include "model/fileinfoclass.h"
 #include "support/tempfolder.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -307,6 +309,65 @@ TEST_F(SearchTest, HistoriesAndOptionsSurviveInTheRegistry)
     search().loadDialogOptions();
     EXPECT_EQ(search().searchOptions.options, 0x12u);
     EXPECT_EQ(search().searchOptions.direction, 1);
+}
+
+// Each change the editor controls were told of cost each of them a count of all the text before
+// it: Replace All of some hundred matches in a page of megabytes kept the window from its
+// events for seconds (bench/replaceall_window_bench measures it). The controls are told of none
+// of them; Esc while the window waits stops it with nothing changed.
+TEST_F(SearchTest, AReplaceAllOfManyMatchesInALargePageTellsTheControlsOfNoneOfThem)
+{
+    std::string page;
+    size_t matches = 0;
+    for (int line = 0; page.size() <= kMatchBesideTheWindow; ++line) {
+        page += "<li><a href=\"library/functions.html\">built-in functions and types</a></li>\n";
+        if (line % 27 == 0) {
+            page += "<li>the python \xC3\xA9 tutorial</li>\n";
+            ++matches;
+        }
+    }
+    ASSERT_LE(matches, kSingleReplacementEditsLimit) << "the matches are replaced one by one";
+    openFile("contents.html", page);
+    SciEditDocument &document = *view().editDocument();
+    const auto fill = [](QDialog &shown) {
+        auto &dialog = static_cast<FindReplaceDialog &>(shown);
+        dialog.searchBox()->setEditText(QStringLiteral("python"));
+        dialog.replaceBox()->setEditText(QStringLiteral("PYX"));
+        dialog.choose(Action::ReplaceAll);
+    };
+
+    bool timerRan = false;
+    dialogs.then([&](QDialog &shown) {
+        QTimer::singleShot(0, form.get(), [&] { timerRan = true; });
+        QCoreApplication::postEvent(
+            &view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        fill(shown);
+    });
+    run(ActionId::SearchReplace);
+    EXPECT_TRUE(timerRan) << "events went on while the matches were found";
+    EXPECT_EQ(document.utf8Text(), page) << "Esc stopped it";
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_TRUE(presenter.dialogs.empty());
+
+    QObject counter;
+    int notices = 0;
+    for (QsciScintillaBase *control : {static_cast<QsciScintillaBase *>(form->editView(0)),
+                                       static_cast<QsciScintillaBase *>(form->editView(1)),
+                                       static_cast<QsciScintillaBase *>(&document.host())})
+        QObject::connect(control, &QsciScintillaBase::SCN_MODIFIED, &counter,
+                         [&notices] { ++notices; });
+    dialogs.then(fill);
+    run(ActionId::SearchReplace);
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].content, QStringLiteral("%1 replacements made.").arg(matches));
+    EXPECT_EQ(notices, 0);
+    std::string expected = page;
+    for (size_t at = 0; (at = expected.find("python", at)) != std::string::npos;)
+        expected.replace(at, 6, "PYX");
+    EXPECT_EQ(document.utf8Text(), expected);
+    view().undo();
+    EXPECT_EQ(document.utf8Text(), page);
+    EXPECT_FALSE(view().isUndoAvailable());
 }
 
 // Large enough for the matching to run beside the window; the speed of 50 MB is measured by

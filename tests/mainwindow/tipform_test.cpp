@@ -1,11 +1,14 @@
 #include "mainwindowfixture.h"
 
+#include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/commandqueue.h"
+#include "app/windows/windowplacement.h"
 #include "appfakes/scripteddialogs.h"
 #include "editor/editorview.h"
+#include "editor/scieditdocument.h"
 #include "mainwindow/noticepolicy.h"
 #include "mainwindow/tipform.h"
 
@@ -183,6 +186,59 @@ TEST_F(NoticeTest, TheTipsOpenOnTheTipAfterTheLastOneAndWrap)
     tips->NotAgainCheckBox->setChecked(false);
     tips->OKBtn->click();
     EXPECT_EQ(prg->interfaceSettings->TipFlags & 0x2, 0u);
+}
+
+// The tips came up without the focus: on a first start the Enter meant for them typed a line
+// break into the document under them. They take the focus; when they go, the editor has it.
+TEST_F(NoticeTest, TheStartupTipsTakeTheKeysAndGiveThemBack)
+{
+    AddNewFileTabParmClass request;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    form->show();
+    form->activateWindow();
+    form->editView(0)->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_EQ(QApplication::focusWidget(), form->editView(0));
+    const std::u16string text = form->editView(0)->editDocument()->text();
+
+    prg->interfaceSettings->TipFlags |= 0x2;
+    ProcessQueuedCommands();
+    ASSERT_NE(tipWindow(), nullptr);
+    auto *tips = static_cast<TQvTipForm *>(tipWindow()->widget());
+    ASSERT_TRUE(tips->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == tips; }));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(tips->isVisible()) << "Enter closed the tips";
+    EXPECT_TRUE(form->editView(0)->editDocument()->text() == text) << "and typed nothing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->editView(0); }));
+}
+
+// The tips and the notices keep one placement: after a restart with the browser panel open, the
+// browser notice stood exactly over the tips. Either one shown over the other steps aside.
+TEST_F(NoticeTest, TheTipsAndANoticeShownTogetherDoNotCoverEachOther)
+{
+    for (const bool tipsFirst : {true, false}) {
+        SCOPED_TRACE(tipsFirst ? "tips first" : "notice first");
+        setTipWindow(nullptr);
+        delete TQvTipForm::currentNotice();
+        tipFlags() |= kLongLineBit;
+        if (tipsFirst)
+            ShowStartupTips(kTipsForce);
+        showNotice(NoticePolicy::kForce);
+        if (!tipsFirst)
+            ShowStartupTips(kTipsForce);
+        ASSERT_NE(tipWindow(), nullptr);
+        QWidget *tips = tipWindow()->widget();
+        QWidget *notice = TQvTipForm::currentNotice();
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(tips->isVisible() && notice->isVisible());
+        const QRect later = (tipsFirst ? notice : tips)->geometry();
+        const QRect earlier = (tipsFirst ? tips : notice)->geometry();
+        EXPECT_GT(later.top(), earlier.top());
+        EXPECT_GT(later.left(), earlier.left());
+        EXPECT_TRUE(currentScreenMetrics().desktop.contains(later.topLeft()));
+    }
 }
 
 // A first start: the tips (on top) come first; the welcome dialog waits until they have closed,

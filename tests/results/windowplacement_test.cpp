@@ -1,6 +1,8 @@
 #include "resultsfixture.h"
 
 #include "app/addnewfiletabparmclass.h"
+#include "app/settings/interfaceclass.h"
+#include "app/settings/interfaceflags4.h"
 #include "app/ui/taskdialog.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
@@ -8,6 +10,7 @@
 #include "results/dragdropform.h"
 #include "results/openfromwebform.h"
 #include "results/resultswindow.h"
+#include "results/updatecheckform.h"
 
 #include <QAction>
 #include <QDialog>
@@ -15,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -41,8 +45,8 @@ protected:
 
 } // namespace
 
-// Go To Line, Open From the Web and the drop window first opened in the desktop's top-left
-// corner, away from the window they belong to.
+// Go To Line, Open From the Web, its progress and the drop window first opened in the desktop's
+// top-left corner, away from the window they belong to.
 TEST_F(WindowPlacementTest, WindowsFirstOpenOverTheMainWindow)
 {
     AddNewFileTabParmClass request;
@@ -77,6 +81,16 @@ TEST_F(WindowPlacementTest, WindowsFirstOpenOverTheMainWindow)
              ASSERT_TRUE(form->router().run(ActionId::DragDropViewDragDropWindow));
              ASSERT_NE(results->dragDropCommands().dropWindow(), nullptr);
              shown = results->dragDropCommands().dropWindow()->frameGeometry();
+         }},
+        // Kept on top, it went to 0,0.
+        {"Open From the Web's progress",
+         [&] {
+             prg->interfaceSettings->Flags4 |= InterfaceFlags4::kKeepProgressOnTop;
+             std::unique_ptr<TUpdateCheckForm> progress(
+                 dynamic_cast<TUpdateCheckForm *>(results->createFetchProgressWindow()));
+             ASSERT_NE(progress, nullptr);
+             progress->show();
+             shown = progress->frameGeometry();
          }},
     };
     const QPoint middle = form->frameGeometry().center();

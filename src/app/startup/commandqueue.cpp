@@ -440,7 +440,9 @@ bool runCommand(StrStoreW &word, StrStoreW &arguments)
     case Command::Pause:
         return true;
     case Command::StartupTips:
-        ShowStartupTips(0);
+        // The keys go to the tips, the window the user sees in front: Enter closes them rather
+        // than typing into the document under them.
+        ShowStartupTips(kTipsActivate);
         break;
     case Command::AskForUpdateCheck:
         askToCheckForUpdates();

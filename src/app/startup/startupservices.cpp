@@ -108,11 +108,13 @@ void ShowStartupTips(uint32_t flags)
 {
     auto show = [flags](TipWindow &tips) {
         QWidget *widget = tips.widget();
-        if (!(flags & kTipsActivate))
-            widget->setAttribute(Qt::WA_ShowWithoutActivating);
+        const bool activate = (flags & kTipsActivate) != 0;
+        widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
         widget->show();
-        if (flags & kTipsActivate)
+        if (activate) {
+            widget->raise();
             widget->activateWindow();
+        }
     };
     if (s_tips && s_tips->hasTipTable()) {
         show(*s_tips);
@@ -152,10 +154,14 @@ void ShowBatchWizard(QObject *, uint32_t mode)
         wizard->setFlagWord(wizard->flagWord() | BatchWizardServices::kNoAddTargetQuestion);
     wizard->restoreWindow(1);
     if (QWidget *widget = wizard->window()) {
-        if (s_wizardJustCreated && runStateHas(volatileclass::kStartMinimized))
+        if (s_wizardJustCreated && runStateHas(volatileclass::kStartMinimized)) {
             widget->showMinimized();
-        else
+        } else {
+            // In front with the keys, also when it was there already behind the main window.
             widget->show();
+            widget->raise();
+            widget->activateWindow();
+        }
     }
     if (s_wizardJustCreated && !(mode & kWizardBringsTargets))
         wizard->openListFile(nullptr, 2);

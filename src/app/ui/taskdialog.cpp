@@ -2,6 +2,7 @@
 
 #include "app/ui/standarderrorpresenter.h"
 #include "app/services/desktoplauncher.h"
+#include "app/ui/modaldialog.h"
 #include "app/ui/qvtdinfo.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -143,14 +145,19 @@ bool QtTaskDialogPresenter::runTaskDialog(const TaskDialogRequest &request,
 {
     if (!hasApplication())
         return StandardErrorPresenter().runTaskDialog(request, outcome);
+    // The control of the owner that had the focus takes it back: the window itself takes no
+    // keys, and typing after the box went nowhere until the user clicked.
+    const QPointer<QWidget> focused =
+        request.ownerWindow != nullptr ? request.ownerWindow->window()->focusWidget() : nullptr;
     TaskDialog dialog(request);
-    outcome.result = dialog.exec();
+    outcome.result = RunModalDialog(dialog);
     outcome.verificationChecked = dialog.verificationChecked();
     if (request.inputBox)
         outcome.inputText = dialog.inputText();
     if (request.focusOwnerAfter && request.ownerWindow) {
         request.ownerWindow->activateWindow();
-        request.ownerWindow->setFocus();
+        if (focused != nullptr && focused->isVisible())
+            focused->setFocus(Qt::ActiveWindowFocusReason);
     }
     return true;
 }

@@ -61,11 +61,17 @@ bool SetWindowTopmost(QWidget *window, bool topmost, bool show)
     if (window == nullptr)
         return true;
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topmost) {
-        // Changing the flags hides a shown window: it comes back where it was, unactivated.
+        // Changing the flags hides a shown window: it comes back where it was, unactivated. A
+        // window never placed keeps only its size, so that it still opens over its owner
+        // rather than at the desktop's corner.
         const bool visible = window->isVisible();
+        const bool placed = visible || window->testAttribute(Qt::WA_Moved);
         const QRect geometry = window->geometry();
         window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-        window->setGeometry(geometry);
+        if (placed)
+            window->setGeometry(geometry);
+        else
+            window->resize(geometry.size());
         if (visible)
             ShowFormNoActivate(window);
     }

@@ -3,13 +3,16 @@
 #include "app/ui/taskdialog.h"
 #include "app/ui/taskmessagebox.h"
 #include "appfakes/recordinglauncher.h"
+#include "appfakes/scripteddialogs.h"
 #include "appfakes/scriptedpresenter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QUrl>
 
@@ -395,6 +398,40 @@ TEST(TaskDialog, ButtonsEndTheDialogWithTheirResult)
     EXPECT_TRUE(save->isDefault());
     save->click();
     EXPECT_EQ(dialog.result(), 100);
+}
+
+// The box gave the focus back to its window itself, which takes no keys: typing after About or
+// a result box went nowhere until the user clicked the editor.
+TEST(TaskDialog, TheFocusGoesBackToTheControlThatHadIt)
+{
+    QWidget window;
+    auto *typing = new QLineEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    window.activateWindow();
+    typing->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.focusWidget(), typing);
+
+    ScriptedDialogs user;
+    user.then([](QDialog &box) {
+        box.show();
+        box.activateWindow();
+        QCoreApplication::processEvents();
+        box.done(IDOK);
+    });
+    TaskDialogRequest request = sampleRequest();
+    request.owner = &window;
+    request.ownerWindow = &window;
+    request.focusOwnerAfter = true;
+    QtTaskDialogPresenter presenter;
+    TaskDialogOutcome outcome;
+    ASSERT_TRUE(presenter.runTaskDialog(request, outcome));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outcome.result, IDOK);
+    EXPECT_EQ(window.focusWidget(), typing);
+    EXPECT_EQ(QApplication::focusWidget(), typing);
 }
 
 TEST(TaskDialog, EscapeGivesCancelOnlyWhereAllowed)
