@@ -1,6 +1,7 @@
 #include "app/startup/startup.h"
 
 #include "app/services/batchwizardservices.h"
+#include "app/startup/batchcommand.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/instancechannel.h"
 #include "app/startup/shutdown.h"
@@ -20,6 +21,7 @@
 #include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
 #include "foundation/chartables.h"
+#include "foundation/commandarguments.h"
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
@@ -33,29 +35,18 @@
 #include <QLockFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char16_t *kLeadingOptions[] = {u"inifile", u"msgwindow", nullptr};
 constexpr const char16_t *kBatchWords[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
                                            u"-b5", u"-b6", u"-b7", u"-b8", u"-b9"};
-
-void appendArgument(StrStoreW &out, const QString &argument)
-{
-    if (!out.isEmpty())
-        out.append(u" ");
-    const bool quote =
-        argument.isEmpty() || std::any_of(argument.begin(), argument.end(),
-                                          [](QChar c) { return isSpaceChar(c.unicode()); });
-    if (quote)
-        out.append(u"\"");
-    out.append(toStrStoreW(argument));
-    if (quote)
-        out.append(u"\"");
-}
 
 QString messageWindowCaption()
 {
@@ -169,71 +160,109 @@ void reportUnreadableSettings()
 
 StrStoreW buildCommandText(const QStringList &arguments)
 {
-    StrStoreW text;
+    std::u16string text;
     for (const QString &argument : arguments)
-        appendArgument(text, argument);
-    return text;
+        appendCommandArgument(text, argument.toStdU16String());
+    return StrStoreW(std::u16string_view(text));
 }
 
 StrStoreW absolutizeCommandFiles(const StrStoreW &command)
 {
-    StrStoreW rest(command);
-    StrStoreW token;
-    StrStoreW out;
-    CommandFiles files = CommandFiles::None;
-    rest.trim(StrStoreW::kTrimBoth);
-    for (int index = 0; !rest.isEmpty(); ++index) {
-        StrStoreW::takeFirstToken(token, rest, 7);
-        if (index == 0)
-            files = commandFileArguments(token);
-        const bool isFile = files == CommandFiles::AllTokens ||
-                            (files == CommandFiles::AfterWord && index > 0) ||
-                            (files == CommandFiles::FirstArgument && index == 1);
-        QString argument = toQString(token);
-        // Options, addresses and absolute paths travel as they are.
-        if (isFile && !argument.isEmpty() && !argument.startsWith(u'-') &&
-            !PathProcessorW::hasScheme(token.getString()) && QDir::isRelativePath(argument))
-            argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
-        appendArgument(out, argument);
-        rest.trim(StrStoreW::kTrimBoth);
+    const auto absolute = [](const std::u16string &argument) {
+        const QString name = QString::fromStdU16String(argument);
+        // Addresses and absolute paths travel as they are.
+        if (name.isEmpty() || PathProcessorW::hasScheme(StrStoreW(argument).getString()) ||
+            !QDir::isRelativePath(name))
+            return argument;
+        return QDir::cleanPath(QDir::current().absoluteFilePath(name)).toStdU16String();
+    };
+    std::vector<std::u16string> arguments = splitCommandArguments(command.view());
+    if (arguments.empty())
+        return StrStoreW();
+    const StrStoreW word(std::u16string_view(arguments.front()));
+    const CommandFiles files = commandFileArguments(word);
+    switch (files) {
+    case CommandFiles::AllTokens:
+    case CommandFiles::AfterWord:
+        // A name that begins with "-" is a file here all the same.
+        for (size_t i = files == CommandFiles::AllTokens ? 0 : 1; i < arguments.size(); ++i)
+            arguments[i] = absolute(arguments[i]);
+        break;
+    case CommandFiles::FirstArgument:
+        if (arguments.size() > 1)
+            arguments[1] = absolute(arguments[1]);
+        break;
+    case CommandFiles::BatchCommand: {
+        const BatchCommand batch = parseBatchCommand(arguments, 1);
+        if (batch.pathIndex != 0)
+            arguments[batch.pathIndex] = absolute(batch.path);
+        for (const BatchCommand::Option &option : batch.options)
+            if (option.valueIndex != 0)
+                arguments[option.valueIndex] = absoluteFileList(option.value);
+        break;
     }
-    return out;
+    case CommandFiles::None:
+        break;
+    }
+    std::u16string out;
+    for (const std::u16string &argument : arguments)
+        appendCommandArgument(out, argument);
+    return StrStoreW(std::u16string_view(out));
 }
 
 void PreparseCommandLine()
 {
     volatileclass &state = *prg->runtime;
     StrStoreW &line = state.commandLine;
-    if (line.view().find(u'-') != std::u16string_view::npos) {
-        if (StrStoreW::containsWord(line.getString(), u"-quietstart")) {
-            line.removeCommandLineOption(u"-quietstart", 1);
-            state.runState |= volatileclass::kQuietRun;
-        }
-        if (StrStoreW::containsWord(line.getString(), u"-minimize")) {
-            line.removeCommandLineOption(u"-minimize", 1);
-            state.runState |= volatileclass::kStartMinimized;
+    // Switches are whole arguments: a name that holds one among other words keeps it.
+    std::vector<std::u16string> arguments = splitCommandArguments(line.view());
+    const auto takeSwitch = [&arguments](const char16_t *name) {
+        const auto matches = [name](const std::u16string &argument) {
+            return compareNoCase(argument.c_str(), name) == 0;
+        };
+        const auto kept = std::remove_if(arguments.begin(), arguments.end(), matches);
+        const bool found = kept != arguments.end();
+        arguments.erase(kept, arguments.end());
+        return found;
+    };
+    if (takeSwitch(u"-quietstart"))
+        state.runState |= volatileclass::kQuietRun;
+    if (takeSwitch(u"-minimize"))
+        state.runState |= volatileclass::kStartMinimized;
+    // Leading options: the option's name begins the argument, and its value is the rest of the
+    // argument or else the next one.
+    for (bool taken = true; taken && !arguments.empty();) {
+        taken = false;
+        for (const char16_t *const *name = kLeadingOptions; *name != nullptr; ++name) {
+            const std::u16string &first = arguments.front();
+            const size_t length = textLength(*name);
+            if (first.size() <= length || first[0] != u'-' ||
+                compareNoCaseN(first.c_str() + 1, *name, length) != 0)
+                continue;
+            StrStoreW value(std::u16string_view(first).substr(1 + length));
+            value.trim(StrStoreW::kTrimBoth);
+            size_t used = 1;
+            if (value.isEmpty() && arguments.size() > 1)
+                value = StrStoreW(std::u16string_view(arguments[used++]));
+            if (name == kLeadingOptions) {
+                state.optionsFileName = value;
+            } else {
+                delete state.messageWindowCaption;
+                state.messageWindowCaption = new StrStoreW(value);
+            }
+            arguments.erase(arguments.begin(), arguments.begin() + std::ptrdiff_t(used));
+            taken = true;
+            break;
         }
     }
-    StrStoreW name;
-    StrStoreW value;
-    while (line.takeCommandLineOption(name, value, kLeadingOptions, 1) == 1) {
-        if (name.view() == u"inifile") {
-            state.optionsFileName = value;
-        } else {
-            delete state.messageWindowCaption;
-            state.messageWindowCaption = new StrStoreW(value);
-        }
-    }
-    if (line.view().find(u"-b") != std::u16string_view::npos ||
-        line.view().find(u"-B") != std::u16string_view::npos) {
-        for (const char16_t *word : kBatchWords) {
-            if (state.runState & volatileclass::kQuietRun)
-                break;
-            if (StrStoreW::containsWord(line.getString(), word))
+    for (const std::u16string &argument : arguments)
+        for (const char16_t *word : kBatchWords)
+            if (compareNoCase(argument.c_str(), word) == 0)
                 state.runState |= volatileclass::kQuietRun;
-        }
-    }
-    line.trim(StrStoreW::kTrimBoth);
+    std::u16string text;
+    for (const std::u16string &argument : arguments)
+        appendCommandArgument(text, argument);
+    line = StrStoreW(std::u16string_view(text));
     state.hasCommand = !line.isEmpty();
 }
 
