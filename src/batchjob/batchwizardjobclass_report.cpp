@@ -3,9 +3,11 @@
 
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
+#include "app/settings/programfolders.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/fileservices.h"
 #include "platform/utf.h"
 
 #include <fcntl.h>
@@ -37,6 +39,19 @@ bool canAppendTo(const StrStoreW &name)
     return regular;
 }
 
+// The default report lives in the per-user data folder, which a fresh account has not made
+// yet: made here, as for any run. False, with the reason, when it cannot be made.
+bool makeDefaultReportFolder(const StrStoreW &name, std::u16string &why)
+{
+    if (prg == nullptr)
+        return true;
+    StrStoreW standard;
+    appendFileName(standard, prg->globalConfig.userDataFolder,
+                   batchwizclass::kDefaultReportFileName);
+    return name.view() != standard.view() ||
+           makeFolders(utf16ToUtf8(prg->globalConfig.userDataFolder.view()), why);
+}
+
 } // namespace
 
 bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
@@ -47,6 +62,9 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
         name.append(u".html");
     }
     const std::u16string quoted = u"\"" + std::u16string(name.view()) + u"\"";
+    std::u16string why;
+    if (!makeDefaultReportFolder(name, why))
+        addMessage(1, why.c_str(), kLineError);
     if (!name.isEmpty() && canAppendTo(name)) {
         addMessage(2, (u"Report file is " + quoted + u".").c_str(), kLinePlain | kLineImportant);
         addMessage(3, (u"Successfully verified write access to the report file " + quoted + u".").c_str(),
