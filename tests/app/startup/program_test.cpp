@@ -659,6 +659,7 @@ TEST(Program, EveryNameGivenReachesTheEditorAsItIs)
     ASSERT_TRUE(writeFiles(first.path(),
                            {QStringLiteral("docs/report"), QStringLiteral("other.html"),
                             QStringLiteral("new"), QStringLiteral("line.html"),
+                            QStringLiteral("\"new"), QStringLiteral("line.html\""),
                             QStringLiteral("-lead.html")}));
     ASSERT_TRUE(writeFiles(second.path(), {QStringLiteral("x.html"), QStringLiteral("q'")}));
 
