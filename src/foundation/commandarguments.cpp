@@ -25,6 +25,14 @@ void appendCommandArgument(std::u16string &text, std::u16string_view argument)
     text.push_back(u'"');
 }
 
+std::u16string joinCommandArguments(const std::vector<std::u16string> &arguments)
+{
+    std::u16string text;
+    for (const std::u16string &argument : arguments)
+        appendCommandArgument(text, argument);
+    return text;
+}
+
 bool takeCommandArgument(std::u16string_view &text, std::u16string &argument)
 {
     argument.clear();

@@ -11,6 +11,8 @@
 
 // Appends one argument to the text, after a blank when the text is not empty.
 void appendCommandArgument(std::u16string &text, std::u16string_view argument);
+// The text of the arguments, in order.
+std::u16string joinCommandArguments(const std::vector<std::u16string> &arguments);
 // Takes the first argument off the front of text; false (text left empty) when only white
 // space is left. A quote left open runs to the end of the text.
 bool takeCommandArgument(std::u16string_view &text, std::u16string &argument);

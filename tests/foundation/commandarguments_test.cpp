@@ -1,18 +1,10 @@
 #include "foundation/commandarguments.h"
+#include "platform/utf.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string utf8(std::u16string_view text)
-{
-    return std::string(text.begin(), text.end()); // ASCII in these cases
-}
-
-} // namespace
 
 // Whatever characters an argument holds, the text gives back the same arguments: a quote in a
 // name once split it into other names.
@@ -33,7 +25,7 @@ TEST(CommandArguments, EveryArgumentComesBackWhole)
         std::u16string text;
         for (const std::u16string &argument : arguments)
             appendCommandArgument(text, argument);
-        SCOPED_TRACE(utf8(text));
+        SCOPED_TRACE(utf16ToUtf8(text));
         EXPECT_EQ(splitCommandArguments(text), arguments);
     }
 }
@@ -55,7 +47,7 @@ TEST(CommandArguments, PlainTextsReadAsBefore)
         {u"\"open to the end", {u"open to the end"}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(utf8(c.text));
+        SCOPED_TRACE(utf16ToUtf8(c.text));
         EXPECT_EQ(splitCommandArguments(c.text), c.arguments);
     }
 }

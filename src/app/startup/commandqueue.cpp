@@ -58,8 +58,8 @@ bool startsWith(const StrStoreW &word, const char16_t *prefix)
 class CommandArguments
 {
 public:
-    explicit CommandArguments(std::vector<std::u16string> arguments, size_t next = 0)
-        : m_arguments(std::move(arguments)), m_next(next)
+    explicit CommandArguments(std::vector<std::u16string> arguments)
+        : m_arguments(std::move(arguments))
     {
     }
 

@@ -204,10 +204,7 @@ StrStoreW absolutizeCommandFiles(const StrStoreW &command)
     case CommandFiles::None:
         break;
     }
-    std::u16string out;
-    for (const std::u16string &argument : arguments)
-        appendCommandArgument(out, argument);
-    return StrStoreW(std::u16string_view(out));
+    return StrStoreW(std::u16string_view(joinCommandArguments(arguments)));
 }
 
 void PreparseCommandLine()
@@ -244,7 +241,7 @@ void PreparseCommandLine()
             size_t used = 1;
             if (value.isEmpty() && arguments.size() > 1)
                 value = StrStoreW(std::u16string_view(arguments[used++]));
-            if (name == kLeadingOptions) {
+            if (std::u16string_view(*name) == u"inifile") {
                 state.optionsFileName = value;
             } else {
                 delete state.messageWindowCaption;
@@ -259,10 +256,7 @@ void PreparseCommandLine()
         for (const char16_t *word : kBatchWords)
             if (compareNoCase(argument.c_str(), word) == 0)
                 state.runState |= volatileclass::kQuietRun;
-    std::u16string text;
-    for (const std::u16string &argument : arguments)
-        appendCommandArgument(text, argument);
-    line = StrStoreW(std::u16string_view(text));
+    line = StrStoreW(std::u16string_view(joinCommandArguments(arguments)));
     state.hasCommand = !line.isEmpty();
 }
 
