@@ -26,6 +26,7 @@
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
 #include "platform/filelock.h"
+#include "platform/pathnames.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 
@@ -97,8 +98,9 @@ int handOver(const QString &path, const StrStoreW &command)
     const StrStoreW absolute =
         command.isEmpty() ? StrStoreW(u"-BringToFront") : absolutizeCommandFiles(command);
     if (InstanceChannel::sendCommand(path, toQString(absolute))) {
+        // A line break in a name shows as "\n" and does not break the line.
         std::printf("tessaline: passed to the running editor: %s\n",
-                    utf16ToUtf8(absolute.view()).c_str());
+                    utf16ToUtf8(printableName(absolute.view())).c_str());
         return kExitHandedOver;
     }
     std::fprintf(stderr, "tessaline: the running instance did not take the command line\n");
