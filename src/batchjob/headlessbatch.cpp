@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -237,6 +238,19 @@ bool isBatchOption(const QString &word)
 {
     QString error;
     return parseArguments({QStringLiteral("-b"), word, QStringLiteral("1")}, error).has_value();
+}
+
+// The arguments left once a start with a window took its own switches ("-quietstart" ...).
+QStringList withoutStartSwitches(const QStringList &arguments)
+{
+    std::vector<std::u16string> left;
+    for (const QString &argument : arguments)
+        left.push_back(argument.toStdU16String());
+    (void)takeStartSwitches(left);
+    QStringList out;
+    for (const std::u16string &argument : left)
+        out.append(QString::fromStdU16String(argument));
+    return out;
 }
 
 void printUsageError(const QString &error)
@@ -498,8 +512,9 @@ bool isHeadlessBatchCommand(const QStringList &arguments, bool displayReachable)
     return batch && headless;
 }
 
-int checkProgramArguments(const QStringList &arguments)
+int checkProgramArguments(const QStringList &given)
 {
+    const QStringList arguments = withoutStartSwitches(given);
     if (arguments.contains(QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
         return kBatchExitClean;
@@ -523,8 +538,9 @@ int checkProgramArguments(const QStringList &arguments)
     return -1;
 }
 
-int checkWindowBatchArguments(const QStringList &arguments)
+int checkWindowBatchArguments(const QStringList &given)
 {
+    const QStringList arguments = withoutStartSwitches(given);
     if (std::none_of(arguments.begin(), arguments.end(), isBatchWord))
         return -1;
     QString error;

@@ -1,5 +1,8 @@
 #include "app/startup/batchcommand.h"
 
+#include "platform/charclass.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -41,4 +44,52 @@ BatchCommand parseBatchCommand(const std::vector<std::u16string> &arguments, siz
         }
     }
     return command;
+}
+
+StartSwitches takeStartSwitches(std::vector<std::u16string> &arguments)
+{
+    StartSwitches switches;
+    const auto take = [&arguments](const char16_t *name) {
+        const auto matches = [name](const std::u16string &argument) {
+            return compareNoCase(argument.c_str(), name) == 0;
+        };
+        const auto kept = std::remove_if(arguments.begin(), arguments.end(), matches);
+        const bool found = kept != arguments.end();
+        arguments.erase(kept, arguments.end());
+        return found;
+    };
+    switches.quietStart = take(u"-quietstart");
+    switches.minimize = take(u"-minimize");
+    struct LeadingOption
+    {
+        const char16_t *name;
+        std::optional<std::u16string> StartSwitches::*value;
+    };
+    static constexpr LeadingOption kLeadingOptions[] = {
+        {u"inifile", &StartSwitches::optionsFile},
+        {u"msgwindow", &StartSwitches::messageWindowCaption},
+    };
+    for (bool taken = true; taken && !arguments.empty();) {
+        taken = false;
+        for (const LeadingOption &option : kLeadingOptions) {
+            const std::u16string &first = arguments.front();
+            const size_t length = textLength(option.name);
+            if (first.size() <= length || first[0] != u'-' ||
+                compareNoCaseN(first.c_str() + 1, option.name, length) != 0)
+                continue;
+            std::u16string_view value = std::u16string_view(first).substr(1 + length);
+            while (!value.empty() && isSpaceChar(value.front()))
+                value.remove_prefix(1);
+            while (!value.empty() && isSpaceChar(value.back()))
+                value.remove_suffix(1);
+            size_t used = 1;
+            if (value.empty() && arguments.size() > 1)
+                value = arguments[used++];
+            switches.*option.value = std::u16string(value);
+            arguments.erase(arguments.begin(), arguments.begin() + std::ptrdiff_t(used));
+            taken = true;
+            break;
+        }
+    }
+    return switches;
 }

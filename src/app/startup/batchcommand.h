@@ -32,3 +32,16 @@ struct WindowBatchOption
     std::optional<BatchWizardServices::ListOption> listOption; // none: a switch, no value
 };
 const WindowBatchOption *windowBatchOption(std::u16string_view name);
+
+// The switches a start takes for itself before its command: "-quietstart" and "-minimize"
+// anywhere (whole arguments, any case), and the leading options "-inifile" and "-msgwindow"
+// with a value (the rest of the argument, or else the next one).
+struct StartSwitches
+{
+    bool quietStart = false;
+    bool minimize = false;
+    std::optional<std::u16string> optionsFile;
+    std::optional<std::u16string> messageWindowCaption;
+};
+// Takes them off the arguments.
+StartSwitches takeStartSwitches(std::vector<std::u16string> &arguments);

@@ -36,7 +36,6 @@
 #include <QLockFile>
 #include <QProcess>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -45,7 +44,6 @@
 
 namespace {
 
-constexpr const char16_t *kLeadingOptions[] = {u"inifile", u"msgwindow", nullptr};
 constexpr const char16_t *kBatchWords[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
                                            u"-b5", u"-b6", u"-b7", u"-b8", u"-b9"};
 
@@ -212,54 +210,26 @@ StrStoreW absolutizeCommandFiles(const StrStoreW &command)
 void PreparseCommandLine()
 {
     volatileclass &state = *prg->runtime;
-    StrStoreW &line = state.commandLine;
     // Switches are whole arguments: a name that holds one among other words keeps it.
-    std::vector<std::u16string> arguments = splitCommandArguments(line.view());
-    const auto takeSwitch = [&arguments](const char16_t *name) {
-        const auto matches = [name](const std::u16string &argument) {
-            return compareNoCase(argument.c_str(), name) == 0;
-        };
-        const auto kept = std::remove_if(arguments.begin(), arguments.end(), matches);
-        const bool found = kept != arguments.end();
-        arguments.erase(kept, arguments.end());
-        return found;
-    };
-    if (takeSwitch(u"-quietstart"))
+    std::vector<std::u16string> arguments = splitCommandArguments(state.commandLine.view());
+    const StartSwitches switches = takeStartSwitches(arguments);
+    if (switches.quietStart)
         state.runState |= volatileclass::kQuietRun;
-    if (takeSwitch(u"-minimize"))
+    if (switches.minimize)
         state.runState |= volatileclass::kStartMinimized;
-    // Leading options: the option's name begins the argument, and its value is the rest of the
-    // argument or else the next one.
-    for (bool taken = true; taken && !arguments.empty();) {
-        taken = false;
-        for (const char16_t *const *name = kLeadingOptions; *name != nullptr; ++name) {
-            const std::u16string &first = arguments.front();
-            const size_t length = textLength(*name);
-            if (first.size() <= length || first[0] != u'-' ||
-                compareNoCaseN(first.c_str() + 1, *name, length) != 0)
-                continue;
-            StrStoreW value(std::u16string_view(first).substr(1 + length));
-            value.trim(StrStoreW::kTrimBoth);
-            size_t used = 1;
-            if (value.isEmpty() && arguments.size() > 1)
-                value = StrStoreW(std::u16string_view(arguments[used++]));
-            if (std::u16string_view(*name) == u"inifile") {
-                state.optionsFileName = value;
-            } else {
-                delete state.messageWindowCaption;
-                state.messageWindowCaption = new StrStoreW(value);
-            }
-            arguments.erase(arguments.begin(), arguments.begin() + std::ptrdiff_t(used));
-            taken = true;
-            break;
-        }
+    if (switches.optionsFile)
+        state.optionsFileName = StrStoreW(std::u16string_view(*switches.optionsFile));
+    if (switches.messageWindowCaption) {
+        delete state.messageWindowCaption;
+        state.messageWindowCaption =
+            new StrStoreW(std::u16string_view(*switches.messageWindowCaption));
     }
     for (const std::u16string &argument : arguments)
         for (const char16_t *word : kBatchWords)
             if (compareNoCase(argument.c_str(), word) == 0)
                 state.runState |= volatileclass::kQuietRun;
-    line = StrStoreW(std::u16string_view(joinCommandArguments(arguments)));
-    state.hasCommand = !line.isEmpty();
+    state.commandLine = StrStoreW(std::u16string_view(joinCommandArguments(arguments)));
+    state.hasCommand = !state.commandLine.isEmpty();
 }
 
 bool isLibraryWindowOpen()

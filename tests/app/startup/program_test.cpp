@@ -759,7 +759,9 @@ TEST(Program, ABatchCommandForTheWindowKeepsOrRefusesItsOptions)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QDir here(folder.path());
-    EXPECT_EQ(runProgram({QStringLiteral("-b3"), QStringLiteral("site"), QStringLiteral("--report"),
+    // The start's own switches go with it.
+    EXPECT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-b3"),
+                          QStringLiteral("site"), QStringLiteral("--report"),
                           QStringLiteral("out/r.html"), QStringLiteral("--css"),
                           QStringLiteral("my style.css")},
                          folder.path()),
