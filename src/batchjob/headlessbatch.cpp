@@ -5,7 +5,7 @@
 #include "app/settings/batchwizclass.h"
 #include "app/settings/programfolders.h"
 #include "app/settings/settingsregistry.h"
-#include "app/startup/batchcommand.h"
+#include "app/startup/startarguments.h"
 #include "app/volatileclass.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchruncontrol.h"

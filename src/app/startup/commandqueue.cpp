@@ -9,7 +9,7 @@
 #include "app/qstringadapter.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/services/resultsservices.h"
-#include "app/startup/batchcommand.h"
+#include "app/startup/startarguments.h"
 #include "app/startup/startupservices.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/bridge/validatorcalls.h"

@@ -1,10 +1,10 @@
 #include "app/startup/startup.h"
 
 #include "app/services/batchwizardservices.h"
-#include "app/startup/batchcommand.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/instancechannel.h"
 #include "app/startup/shutdown.h"
+#include "app/startup/startarguments.h"
 #include "app/settings/interfaceclass.h"
 #include "app/services/mainwindowservices.h"
 #include "app/prgclass.h"

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// What a start's arguments hold besides file names: the switches the start takes for itself and
+// the options of a "-b" command the Batch Wizard window takes.
+
 // What a "-b" command gives after its word, in any order: the list file, folder or address
 // (the first argument that is no option) and the options the Batch Wizard window takes.
 struct BatchCommand

@@ -1,4 +1,4 @@
-#include "app/startup/batchcommand.h"
+#include "app/startup/startarguments.h"
 
 #include "platform/charclass.h"
 
