@@ -539,6 +539,9 @@ public:
     bool addImportantMessage(const StrStoreW &text, bool isError);
     // Pending requests; each is dropped when progressLock is busy.
     void requestOverallProgress(int32_t value, int32_t mode);
+    // Bits of the window's status: the run is complete, or it was stopped or could not go on.
+    static constexpr int32_t kStatusComplete = 0x4;
+    static constexpr int32_t kStatusAborted = 0x20;
     void requestStatus(int32_t bits);
     void requestTitleProgress(int32_t first, int32_t second, int32_t third, uint32_t flags);
     // Logs the pause and waits in 500 ms steps while runFlags has the paused bit.

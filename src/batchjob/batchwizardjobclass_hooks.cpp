@@ -7,6 +7,7 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/jobscripthost.h"
 #include "batchjob/jobscriptservices.h"
+#include "foundation/commandarguments.h"
 #include "foundation/errorstorew.h"
 #include "model/editorlinkstore.h"
 #include "platform/formatter.h"
@@ -372,7 +373,10 @@ void BatchWizardJobClass::openFilesInEditor()
                     quoted(path))
                        .c_str(),
                    kLinePlain);
-        if (prg != nullptr && prg->runtime != nullptr)
-            prg->runtime->postCommand(quoted(path).c_str(), 0);
+        if (prg != nullptr && prg->runtime != nullptr) {
+            std::u16string command;
+            appendCommandArgument(command, path);
+            prg->runtime->postCommand(command.c_str(), 0);
+        }
     }
 }

@@ -3,9 +3,11 @@
 
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
+#include "app/settings/programfolders.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/fileservices.h"
 #include "platform/pathnames.h"
 #include "platform/utf.h"
 
@@ -44,6 +46,19 @@ bool canWriteReport(const StrStoreW &name)
            ::access(path.c_str(), W_OK) == 0;
 }
 
+// The default report lives in the per-user data folder, which a fresh account has not made
+// yet: made here, as for any run. False, with the reason, when it cannot be made.
+bool makeDefaultReportFolder(const StrStoreW &name, std::u16string &why)
+{
+    if (prg == nullptr)
+        return true;
+    StrStoreW standard;
+    appendFileName(standard, prg->globalConfig.userDataFolder,
+                   batchwizclass::kDefaultReportFileName);
+    return name.view() != standard.view() ||
+           makeFolders(utf16ToUtf8(prg->globalConfig.userDataFolder.view()), why);
+}
+
 } // namespace
 
 bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
@@ -54,6 +69,9 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
         name.append(u".html");
     }
     const std::u16string quoted = u"\"" + std::u16string(name.view()) + u"\"";
+    std::u16string why;
+    if (!makeDefaultReportFolder(name, why))
+        addMessage(1, why.c_str(), kLineError);
     const bool writable = !name.isEmpty() && canWriteReport(name);
     if (writable) {
         setReportFilename(name);

@@ -478,10 +478,15 @@ void BatchWizardJobClass::process_Finalize(int32_t runMode)
 
 void BatchWizardJobClass::completeRun()
 {
-    requestOverallProgress(0, 8);
-    requestStatus(4);
+    // A run that was stopped, or could not go on, says so: never complete, and its bar stays
+    // where the run left it.
+    const bool aborted = isStopped();
+    if (!aborted)
+        requestOverallProgress(0, 8);
+    requestStatus(aborted ? kStatusAborted : kStatusComplete);
     callUserFunction(u"onProcessingComplete", nullptr, nullptr, 0);
-    addMessage(1, u"Processing complete.", kLinePlain | kLineNow);
+    addMessage(1, aborted ? u"Processing aborted." : u"Processing complete.",
+               kLinePlain | kLineNow);
     openFilesInEditor();
     flushMessagesLocked(true);
     // The clients belong to this thread and its event loop, which end with the run.

@@ -5,6 +5,7 @@
 #include "app/settings/batchwizclass.h"
 #include "app/settings/programfolders.h"
 #include "app/settings/settingsregistry.h"
+#include "app/startup/startarguments.h"
 #include "app/volatileclass.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchruncontrol.h"
@@ -14,7 +15,6 @@
 #include "batchjob/runoutputs.h"
 #include "batchjob/targetlistfile.h"
 #include "foundation/chartables.h"
-#include "platform/fileservices.h"
 #include "platform/pathnames.h"
 #include "platform/registry.h"
 #include "platform/registryhive.h"
@@ -85,18 +85,32 @@ struct Options
     int timeout = 0;            // 0: the settings' download time-out in seconds
     int preRequestWait = -1;    // -1: the settings' wait before each request in milliseconds
     int maxDownloadMb = 0;      // 0: 50 MB, the largest body a download keeps
+    QStringList given;          // the options given, each once, in their order
 };
 
 const char *const kUsage =
-    "usage: tessaline -b[TOOL] PATH [--headless] [--report FILE] [--log FILE]\n"
+    "usage: tessaline [FILE...]\n"
+    "       tessaline -b[TOOL] PATH [--headless] [--report FILE] [--log FILE]\n"
     "                 [--summary-json FILE] [--no-settings] [--allow-modify] [--verbose]\n"
     "                 [--workers N] [--max-targets N] [--functions FILES]\n"
     "                 [--hook-time-limit SECONDS] [--hook-memory-limit MB]\n"
     "                 [--footer FILE] [--css FILE]\n"
     "                 [--per-page N] [--single-page] [--open] [--max-http N]\n"
     "                 [--timeout SECONDS] [--pre-request-wait MS] [--max-download-mb N]\n"
-    "PATH is a target list file, a folder or a web address. TOOL 1 validates (the default),\n"
-    "7 checks links, 8 checks spelling; tools that rewrite files need --allow-modify.\n";
+    "       tessaline -Quit\n"
+    "       tessaline -x\n"
+    "       tessaline --help\n"
+    "FILE...  opens the files in the editor; a running editor takes them (exit code 7).\n"
+    "         Name a file that begins with \"-\" with its folder: ./-name.html\n"
+    "-b       checks PATH, a target list file, a folder or a web address, with the Batch\n"
+    "         Wizard: without a window when no display is there or with --headless, else in\n"
+    "         the Batch Wizard window, which takes --report, --css, --footer, --functions and\n"
+    "         --allow-modify. TOOL 1 validates (the default), 7 checks links, 8 checks\n"
+    "         spelling; tools that rewrite files need --allow-modify.\n"
+    "-Quit    closes the running editor as SIGTERM does: the settings are saved, unsaved\n"
+    "         edits are lost.\n"
+    "-x       removes the desktop entry and the file associations.\n"
+    "--help   shows this text.\n";
 
 bool isBatchWord(const QString &word)
 {
@@ -110,6 +124,8 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
     bool sawBatchWord = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &word = arguments[i];
+        if (word.startsWith(QLatin1String("--")) && !options.given.contains(word))
+            options.given.append(word);
         auto value = [&](QString &into) {
             if (i + 1 >= arguments.size()) {
                 error = word + QLatin1String(" needs a value");
@@ -216,16 +232,37 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
         error = QLatin1String("no -b command");
         return std::nullopt;
     }
-    if (options.path.isEmpty()) {
-        error = QLatin1String("no PATH");
-        return std::nullopt;
-    }
     return options;
 }
 
 std::string pathBytes(const QString &path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+// Whether the word is one of the batch command's options (which a start without "-b" lacks).
+bool isBatchOption(const QString &word)
+{
+    QString error;
+    return parseArguments({QStringLiteral("-b"), word, QStringLiteral("1")}, error).has_value();
+}
+
+// The arguments left once a start with a window took its own switches ("-quietstart" ...).
+QStringList withoutStartSwitches(const QStringList &arguments)
+{
+    std::vector<std::u16string> left;
+    for (const QString &argument : arguments)
+        left.push_back(argument.toStdU16String());
+    (void)takeStartSwitches(left);
+    QStringList out;
+    for (const std::u16string &argument : left)
+        out.append(QString::fromStdU16String(argument));
+    return out;
+}
+
+void printUsageError(const QString &error)
+{
+    std::fprintf(stderr, "tessaline: %s\n%s", qPrintable(error), kUsage);
 }
 
 // The log's destination: lines in UTF-8, flushed as they come, or those the run hands over
@@ -565,12 +602,66 @@ bool isHeadlessBatchCommand(const QStringList &arguments, bool displayReachable)
     return batch && headless;
 }
 
-int runHeadlessBatch(const QStringList &arguments)
+int checkProgramArguments(const QStringList &given)
 {
+    const QStringList arguments = withoutStartSwitches(given);
+    if (arguments.contains(QLatin1String("--help"))) {
+        std::fputs(kUsage, stdout);
+        return kBatchExitClean;
+    }
+    QString error;
+    if (std::any_of(arguments.begin(), arguments.end(), isBatchWord)) {
+        if (!parseArguments(arguments, error)) {
+            printUsageError(error);
+            return kBatchExitUsage;
+        }
+        return -1;
+    }
+    // An argument that begins with "--" is an option, never a file (./--name.html names one).
+    for (const QString &word : arguments) {
+        if (!word.startsWith(QLatin1String("--")))
+            continue;
+        printUsageError(isBatchOption(word) ? word + QLatin1String(" needs a -b command")
+                                            : QLatin1String("unknown option ") + word);
+        return kBatchExitUsage;
+    }
+    return -1;
+}
+
+int checkWindowBatchArguments(const QStringList &given)
+{
+    const QStringList arguments = withoutStartSwitches(given);
+    if (std::none_of(arguments.begin(), arguments.end(), isBatchWord))
+        return -1;
     QString error;
     const std::optional<Options> parsed = parseArguments(arguments, error);
     if (!parsed) {
-        std::fprintf(stderr, "tessaline: %s\n%s", qPrintable(error), kUsage);
+        printUsageError(error);
+        return kBatchExitUsage;
+    }
+    QStringList refused;
+    for (const QString &option : parsed->given)
+        if (windowBatchOption(option.toStdU16String()) == nullptr)
+            refused.append(option);
+    if (refused.isEmpty())
+        return -1;
+    std::fprintf(stderr,
+                 "tessaline: the Batch Wizard window does not take %s; add --headless to run the "
+                 "command without it\n",
+                 qPrintable(refused.join(QLatin1String(", "))));
+    return kBatchExitUsage;
+}
+
+int runHeadlessBatch(const QStringList &arguments)
+{
+    QString error;
+    std::optional<Options> parsed = parseArguments(arguments, error);
+    if (parsed && parsed->path.isEmpty()) {
+        error = QLatin1String("no PATH");
+        parsed.reset();
+    }
+    if (!parsed) {
+        printUsageError(error);
         return kBatchExitUsage;
     }
     const Options &options = *parsed;
@@ -678,16 +769,6 @@ int runHeadlessBatch(const QStringList &arguments)
     } else if (wizard.htmlReportFile.isEmpty()) {
         // No settings name one: the temporary folder rather than the working folder.
         wizard.htmlReportFile = toStr(QDir::temp().filePath(QStringLiteral("batchreport.html")));
-    } else {
-        // The default report lives in the per-user data folder, which a fresh account has
-        // not made yet.
-        StrStoreW standard;
-        appendFileName(standard, prg->globalConfig.userDataFolder,
-                       batchwizclass::kDefaultReportFileName);
-        std::u16string why;
-        if (wizard.htmlReportFile.view() == standard.view() &&
-            !makeFolders(utf16ToUtf8(prg->globalConfig.userDataFolder.view()), why))
-            log.write(u"tessaline: " + why);
     }
     batchwizclass2 *listOptions = prg->runtime->listOptions.get();
     if (!options.footer.isEmpty()) {

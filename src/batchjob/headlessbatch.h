@@ -19,5 +19,14 @@ constexpr int kBatchExitTerminate = 143; // stopped by SIGTERM
 // headless: with --headless, or when no display can be reached.
 bool isHeadlessBatchCommand(const QStringList &arguments, bool displayReachable);
 
+// Checks the arguments of any start before anything else: "--help" prints the usage on the
+// output (0); an argument that begins with "--" and is no option of the program, or a batch
+// command whose options are wrong, prints the reason and the usage on standard error
+// (kBatchExitUsage). -1 when the start goes on.
+int checkProgramArguments(const QStringList &arguments);
+// For a batch command the Batch Wizard window is to take: the options it cannot keep are
+// refused (kBatchExitUsage, with the reason on standard error). -1 when it takes them all.
+int checkWindowBatchArguments(const QStringList &arguments);
+
 // Runs the command (under a QCoreApplication the caller made) and returns the exit code.
 int runHeadlessBatch(const QStringList &arguments);

@@ -919,6 +919,9 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
         setStatusText(QStringLiteral("Target list saved."));
     } else if (bits & kStatusAborting) {
         setStatusText(QStringLiteral("Aborting target list processing... please wait..."));
+    } else if (bits & kStatusAborted) {
+        setStatusText(QStringLiteral("Processing aborted."));
+        taskbarProgress->setState(TaskbarProgress::State::Error);
     }
 }
 

@@ -79,6 +79,7 @@ public:
     static constexpr uint32_t kStatusComplete = 0x4;
     static constexpr uint32_t kStatusSaved = 0x8;
     static constexpr uint32_t kStatusAborting = 0x10;
+    static constexpr uint32_t kStatusAborted = 0x20;
 
     // startProcessing mode bit: a list of open documents is given.
     static constexpr uint32_t kStartWithDocuments = 0x1;
@@ -99,6 +100,7 @@ public:
     std::optional<uint32_t> openListOptionFlags() override;
     int openListFile(const char16_t *listFile, int mode) override;
     int addCommandTarget(const char16_t *target) override;
+    void setListOption(ListOption option, const char16_t *value) override;
     // From the command queue: start without the Confirm Job dialog, resume or pause.
     void FileStartProcessingClick() override;
     // Runs over the documents (not owned; emptied here); never asks.

@@ -37,6 +37,10 @@ namespace {
 
 using Job = BatchWizardJobClass;
 
+// The run asks for the window's status texts by these bits.
+static_assert(TBatchWizardForm::kStatusComplete == Job::kStatusComplete &&
+              TBatchWizardForm::kStatusAborted == Job::kStatusAborted);
+
 constexpr int kProgressTimerMs = 750;
 constexpr auto kProgressLockWait = std::chrono::milliseconds(200);
 constexpr auto kLinkCountInterval = std::chrono::seconds(5);

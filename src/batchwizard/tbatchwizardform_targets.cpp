@@ -15,11 +15,13 @@
 #include "app/windows/windowstate.h"
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/batchwizclass2.h"
 #include "batchjob/targetorder.h"
 #include "batchwizard/targetlistmodel.h"
 #include "batchwizard/twizardpropertiesform.h"
 #include "batchwizard/wizarddialogs.h"
 #include "batchwizard/wizardtexts.h"
+#include "foundation/commandarguments.h"
 #include "model/fileinfoextraclass.h"
 #include "model/parserclass.h"
 #include "platform/charclass.h"
@@ -204,6 +206,35 @@ int TBatchWizardForm::addCommandTarget(const char16_t *target)
     return added == Job::kAdded || added == Job::kDuplicate ? 0 : -1;
 }
 
+void TBatchWizardForm::setListOption(ListOption option, const char16_t *value)
+{
+    if (isRunning() || value == nullptr || prg == nullptr || prg->runtime == nullptr)
+        return;
+    if (prg->runtime->listOptions.get() == nullptr)
+        syncListOptions(0x1);
+    batchwizclass2 &options = *prg->runtime->listOptions.get();
+    switch (option) {
+    case ListOption::ReportFile:
+        options.setString(batchwizclass2::kReportFile, value);
+        break;
+    case ListOption::StyleSheetFile:
+        options.setString(batchwizclass2::kStyleSheetFile, value);
+        break;
+    case ListOption::FooterFile:
+        options.setString(batchwizclass2::kFooterFile, value);
+        break;
+    case ListOption::FunctionsFiles:
+        if (options.userFunctionsFiles.view() != value) {
+            options.userFunctionsFiles.setString(value);
+            targetList().setUnchanged(false);
+        }
+        break;
+    }
+    // The pages show it, and a start (which reads the pages) keeps it.
+    syncListOptions(0);
+    targetListChanged();
+}
+
 void TBatchWizardForm::addPathTargets(const QStringList &paths, uint32_t flags)
 {
     // Rows are appended as they come and sorted once at the end.
@@ -304,10 +335,11 @@ void TBatchWizardForm::openSelectionInEditor()
     for (Target *target : selectedTargets()) {
         if (!target->isFile() && !target->isUrl())
             continue;
-        StrStoreW command(u"\"");
-        command.append(target->isUrl() ? target->getEffectiveTarget() : target->text);
-        command.append(u"\"");
-        prg->runtime->postCommand(command.getString(), volatileclass::kCommandAppend);
+        std::u16string command;
+        appendCommandArgument(command, (target->isUrl() ? target->getEffectiveTarget()
+                                                        : target->text)
+                                           .view());
+        prg->runtime->postCommand(command.c_str(), volatileclass::kCommandAppend);
     }
 }
 

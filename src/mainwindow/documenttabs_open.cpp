@@ -14,6 +14,7 @@
 #include "mainwindow/statustext.h"
 #include "mainwindow/tvyxqeform.h"
 #include "editor/scieditdocument.h"
+#include "foundation/commandarguments.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "platform/charclass.h"
@@ -111,7 +112,8 @@ int DocumentTabsController::askFileType(const StrStoreW &name, uint32_t &flags)
                 u"Tessaline: Open in Batch Wizard?", MB_YESNO | MB_ICONQUESTION,
                 u"Open this file in the Batch Wizard?", nullptr);
         if (answer == IDYES) {
-            const std::u16string command = u"-b0x " + quotedText(path);
+            std::u16string command = u"-b0x";
+            appendCommandArgument(command, path.toStdU16String());
             prg->runtime->postCommand(command.c_str(), volatileclass::kCommandAppend);
             return 3;
         }

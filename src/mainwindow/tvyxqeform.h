@@ -200,6 +200,10 @@ public:
     // The idle pass: closes the window when asked, finishes the start-up over the first passes,
     // runs the queued commands and keeps the commands' enabled states current.
     void ApplicationEvents1Idle();
+    // Closes the window for a quit, from the outermost event loop only: a box or dialog open
+    // runs a loop of its own, whose caller would go on with the window taken apart. Those open
+    // are refused instead, and a later pass closes.
+    void closeForQuit();
     // Start-up steps of the first idle passes.
     void FinishStartup();
     void LoadConfigurationStep();

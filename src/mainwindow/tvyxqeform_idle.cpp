@@ -10,6 +10,7 @@
 #include "app/settings/settingsregistry.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/idlescheduler.h"
+#include "app/ui/taskdialog.h"
 #include "app/volatileclass.h"
 #include "editor/editorinstallation.h"
 #include "editor/editorview.h"
@@ -28,6 +29,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +96,7 @@ void TVYXQEForm::ApplicationEvents1Idle()
         return;
     volatileclass &state = *prg->runtime;
     if (state.runState & volatileclass::kQuitAtIdle) {
-        close();
+        closeForQuit();
         return;
     }
     if (!state.startupCompleted) {
@@ -135,6 +137,15 @@ void TVYXQEForm::ApplicationEvents1Idle()
         DeleteRetiredDocuments();
         state.deleteClosedProgressWindows();
     }
+}
+
+void TVYXQEForm::closeForQuit()
+{
+    if (QThread::currentThread()->loopLevel() > 1) {
+        refuseOpenModalWindows();
+        return;
+    }
+    close();
 }
 
 void TVYXQEForm::runStartupStep()
@@ -249,7 +260,7 @@ bool TVYXQEForm::hasIdleWork() const
 void TVYXQEForm::Timer1Timer()
 {
     if (isProgramRunning() && (prg->runtime->runState & volatileclass::kQuitAtIdle))
-        close();
+        closeForQuit();
 }
 
 void TVYXQEForm::FiveMinuteTimerTimer()

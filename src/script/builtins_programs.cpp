@@ -6,6 +6,7 @@
 #include "script/builtintable.h"
 #include "script/scripthost.h"
 
+#include "foundation/commandarguments.h"
 #include "platform/processlauncher.h"
 #include "platform/utf.h"
 
@@ -63,31 +64,8 @@ int32_t shellCode(int error)
 std::vector<std::string> splitParameters(std::u16string_view text)
 {
     std::vector<std::string> arguments;
-    std::u16string current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'"') {
-            if (quoted && i + 1 < text.size() && text[i + 1] == u'"') {
-                current.push_back(u'"');
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-            inArgument = true;
-        } else if (!quoted && (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')) {
-            if (inArgument)
-                arguments.push_back(utf16ToUtf8(current));
-            current.clear();
-            inArgument = false;
-        } else {
-            current.push_back(c);
-            inArgument = true;
-        }
-    }
-    if (inArgument)
-        arguments.push_back(utf16ToUtf8(current));
+    for (const std::u16string &argument : splitCommandArguments(text))
+        arguments.push_back(utf16ToUtf8(argument));
     return arguments;
 }
 

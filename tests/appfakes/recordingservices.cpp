@@ -480,6 +480,17 @@ int RecordingBatchWizard::openListFile(const char16_t *listFile, int mode)
     return openListFileResult;
 }
 
+int RecordingBatchWizard::addCommandTarget(const char16_t *target)
+{
+    record(calls, "addCommandTarget", target);
+    return 0;
+}
+
+void RecordingBatchWizard::setListOption(ListOption option, const char16_t *value)
+{
+    record(calls, "setListOption", static_cast<int>(option), value);
+}
+
 void RecordingBatchWizard::FileStartProcessingClick()
 {
     record(calls, "FileStartProcessingClick");

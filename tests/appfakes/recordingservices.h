@@ -173,6 +173,8 @@ public:
     void setFlagWord(uint32_t value) override;
     std::optional<uint32_t> openListOptionFlags() override { return listOptions; }
     int openListFile(const char16_t *listFile, int mode) override;
+    int addCommandTarget(const char16_t *target) override;
+    void setListOption(ListOption option, const char16_t *value) override;
     void FileStartProcessingClick() override;
     void OptionsWizardClick() override;
     void updateStatusBar(const char16_t *text, uint32_t bits) override;

@@ -241,7 +241,8 @@ TEST(HeadlessBatch, TermStopsTheRunOnceAndTheFinalPhaseStillRuns)
     EXPECT_EQ(countOf(output, "*** Processing aborted due to problem or by user request. ***"), 2u)
         << output;
     EXPECT_NE(output.find("End processing at "), std::string::npos);
-    EXPECT_NE(output.find("Processing complete."), std::string::npos);
+    EXPECT_NE(output.find("Processing aborted."), std::string::npos);
+    EXPECT_EQ(output.find("Processing complete."), std::string::npos) << "it was stopped";
     EXPECT_EQ(output.find("1500 targets validated"), std::string::npos) << "it was not stopped";
 }
 

@@ -127,7 +127,7 @@ TEST_F(HeadlessHooks, RunningOutOfMemoryEndsTheRunInOrder)
     EXPECT_EQ(finished.code, kBatchExitInternal) << finished.output;
     EXPECT_NE(finished.output.find("Out of memory: the run stops here"), std::string::npos)
         << finished.output;
-    EXPECT_NE(finished.output.find("Processing complete."), std::string::npos) << finished.output;
+    EXPECT_NE(finished.output.find("Processing aborted."), std::string::npos) << finished.output;
     EXPECT_EQ(finished.output.find("Please report this to"), std::string::npos) << finished.output;
     EXPECT_NE(readAll(report()).find("</html>"), std::string::npos);
 }

@@ -196,7 +196,7 @@ TEST(HeadlessLinks, TermWhileLinksAreCheckedEndsTheRunAndWritesTheReportOfWhatWa
     EXPECT_EQ(process.exitCode(), kBatchExitTerminate) << output;
     EXPECT_EQ(output.find("Finished link checking in "), std::string::npos) << output;
     EXPECT_NE(output.find("Report file(s) successfully written."), std::string::npos) << output;
-    EXPECT_NE(output.find("Processing complete."), std::string::npos);
+    EXPECT_NE(output.find("Processing aborted."), std::string::npos);
     // What was checked is counted and reported: the missing file and the 404.
     const std::string summary = readAll(folder.file("summary.json"));
     EXPECT_NE(summary.find("\"badLinks\": 2"), std::string::npos) << summary << output;

@@ -186,7 +186,8 @@ TEST_F(BatchRun, StopEndsTheRunOnceAndTheFinalPhaseStillRuns)
     EXPECT_EQ(log.count("*** Processing aborted due to problem or by user request. ***"), 2u)
         << "the line and its repeat among the important messages";
     EXPECT_NE(log.indexOf("End processing at "), -1);
-    EXPECT_NE(log.indexOf("Processing complete."), -1);
+    EXPECT_NE(log.indexOf("Processing aborted."), -1);
+    EXPECT_EQ(log.indexOf("Processing complete."), -1) << "a stopped run is not complete";
     EXPECT_LE(started, 2); // the queue was emptied: no target started after the stop
     EXPECT_TRUE(control.lastSummary().runFlags & BatchRunControl::kStop);
     EXPECT_FALSE(control.lastSummary().runFlags & BatchRunControl::kListUpdated);
@@ -277,7 +278,8 @@ TEST_F(BatchRun, AReportFileThatCannotBeWrittenStopsTheRunBeforeTheTargets)
                           "\". Does the folder path exist?"),
               -1);
     EXPECT_EQ(log.indexOf("Processing targets..."), -1);
-    EXPECT_NE(log.indexOf("Processing complete."), -1);
+    EXPECT_NE(log.indexOf("Processing aborted."), -1);
+    EXPECT_EQ(log.indexOf("Processing complete."), -1);
     EXPECT_EQ(summary.runFlags & 0x3u, 0x3u);
     EXPECT_EQ(summary.validated, 0);
 }

@@ -253,7 +253,7 @@ TEST_F(ScriptedRun, AFunctionsFileThatDoesNotLoadStopsTheRun)
         EXPECT_EQ(countOnce(log, "Cannot properly initialize the user functions file(s) \""), 1u);
         EXPECT_EQ(countOnce(log, "ERROR: "), 1u);
         EXPECT_TRUE(summary.runFlags & BatchRunControl::kNoReport);
-        EXPECT_EQ(log.count("Processing complete."), 1u);
+        EXPECT_EQ(log.count("Processing aborted."), 1u);
     }
 }
 

@@ -171,6 +171,6 @@ TEST_F(BatchRun, OutOfMemoryOnOneTargetStopsAddingTargetsAndTheRunEndsNormally)
         << "the line and its repeat among the important messages";
     EXPECT_NE(log.indexOf("2011032000: EOutOfMemoryError: no room"), -1);
     EXPECT_NE(log.indexOf("End processing at "), -1);
-    EXPECT_NE(log.indexOf("Processing complete."), -1);
+    EXPECT_NE(log.indexOf("Processing aborted."), -1);
     EXPECT_FALSE(control.lastSummary().exceptionEnded);
 }

@@ -11,6 +11,7 @@
 #include "batchjob/targetlistfile.h"
 #include "batchwizard/batchprogresslog.h"
 #include "batchwizard/listoptionspages.h"
+#include "foundation/commandarguments.h"
 #include "model/fileinfoclass.h"
 #include "model/standinlibrary.h"
 #include "platform/utf.h"
@@ -302,7 +303,8 @@ TEST_F(WizardRun, PauseResumeAndStopMidRun)
     EXPECT_LT(second.done(), kPages);
     // Once as it happened, once among the important messages repeated at the end.
     EXPECT_EQ(logCount("*** Processing aborted due to problem or by user request. ***"), 2u);
-    EXPECT_EQ(logLines().back(), "Processing complete.");
+    EXPECT_EQ(logLines().back(), "Processing aborted.");
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
 
     // The next run starts from a clear flag word.
     form->processTargetForTests = {};
@@ -429,6 +431,63 @@ TEST_F(WizardRun, CommandLineStartsTheListWithoutTheDialog)
     EXPECT_TRUE(logHas("Processing complete."));
 }
 
+// A folder handed to the window with --report ran into the report of the settings instead.
+TEST_F(WizardRun, ACommandsOptionsBecomeTheOpenListsOwn)
+{
+    const std::string site = makeSite("site");
+    std::filesystem::create_directories(folder.file("command"));
+    const std::string report = folder.file("command/r.html");
+    setReportFile(folder.file("settings/report.html"));
+    form.reset();
+    ScopedServiceRegistration<CommandQueueServices> queue(prg->runtime);
+    installBatchWizard();
+    std::u16string command = u"-b";
+    for (const std::string &argument : {site, std::string("--report"), report})
+        appendCommandArgument(command, u(argument));
+    prg->runtime->postCommand(command.c_str(), volatileclass::kCommandAppend);
+    ProcessQueuedCommands();
+    auto *created = dynamic_cast<TBatchWizardForm *>(batchWizardServices());
+    ASSERT_NE(created, nullptr);
+    form.reset(created);
+    StartupWindowFactories::createBatchWizard = nullptr;
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(logHas("Processing complete."));
+    EXPECT_TRUE(std::filesystem::exists(report));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("settings/report.html")));
+    EXPECT_EQ(form->listOptionsPages().HTMLReportFilenameEdit->text(), q(report));
+    EXPECT_FALSE(form->targetList().isUnchanged()) << "the list holds what the command gave";
+}
+
+// On a fresh account the window's run could not write its default report, whose folder only
+// a run without a window made, and then showed "Processing complete." and a full bar.
+TEST_F(WizardRun, AFreshAccountsRunWritesTheDefaultReportAndAnAbortedRunSaysSo)
+{
+    addFolderTarget(makeSite("site"));
+    const std::string data = folder.file("fresh/Brindlecote/Tessaline/15.0");
+    prg->globalConfig.userDataFolder.setString(u(data).c_str());
+    wizard().htmlReportFile.setString(u(data + "/batchreport.html").c_str());
+    const QProgressBar *bar = form->findChild<QProgressBar *>(QStringLiteral("BatchProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_FALSE(logHas("Cannot write to the report file"));
+    EXPECT_TRUE(std::filesystem::exists(data + "/batchreport.html"));
+    EXPECT_EQ(logCount("Validating: \""), 6u);
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing complete."));
+    EXPECT_EQ(bar->value(), 100);
+
+    // A report folder that is not there stops the run before anything is checked.
+    wizard().htmlReportFile.setString(u(folder.file("gone/r.html")).c_str());
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(logHas("Cannot write to the report file"));
+    EXPECT_EQ(logCount("Validating: \""), 0u);
+    EXPECT_EQ(logCount("Processing complete."), 0u);
+    EXPECT_EQ(logLines().back(), "Processing aborted.");
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
+    EXPECT_LT(bar->value(), 100);
+}
+
 TEST_F(WizardRun, TwoHundredThousandLinesKeepTheLogCapped)
 {
     addFolderTarget(makeSite("site"));
@@ -476,7 +535,7 @@ TEST_F(WizardRun, StopEndsAHookThatLoopsForEver)
         EXPECT_TRUE(logHas("An error occurred in the " + hook +
                            "() user function: 2025060106: script stopped on request"));
         EXPECT_EQ(logCount("*** Processing aborted due to problem or by user request. ***"), 2u);
-        EXPECT_EQ(logLines().back(), "Processing complete.");
+        EXPECT_EQ(logLines().back(), "Processing aborted.");
     }
     // Without the spinning hook the next run goes through.
     form->listOptionsPages().FunctionsFilenameEdit->setText(QString());

@@ -6,6 +6,7 @@
 #include "app/startup/commandqueue.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
+#include "foundation/commandarguments.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/mainstatusbar.h"
 #include "mainwindow/openeddocuments.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -228,8 +230,12 @@ TEST_F(DocumentTabsTest, FilesOfUnknownTypesAskAndBinaryTypesAreRefused)
     presenter.answer(IDYES);
     EXPECT_EQ(open(list), 3);
     EXPECT_EQ(documentCount(), 0u);
-    EXPECT_TRUE(
-        queuedCommands().contains(QStringLiteral("-b0x \"%1\"").arg(QString::fromStdString(list))));
+    const std::vector<std::u16string> opensTheList{u"-b0x",
+                                                    QString::fromStdString(list).toStdU16String()};
+    const QStringList queued = queuedCommands();
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(), [&](const QString &command) {
+        return splitCommandArguments(command.toStdU16String()) == opensTheList;
+    })) << queued.join(u'|').toStdString();
 
     // No to the Batch Wizard: the short form of the editor question, No again declines.
     presenter.dialogs.clear();

@@ -39,6 +39,10 @@ public:
     // A folder (its subfolders included) or web address given to a "-b" command joins the open
     // target list; 0 when it is there.
     virtual int addCommandTarget(const char16_t * /*target*/) { return -1; }
+    // The open list's own options a "-b" command may give.
+    enum class ListOption { ReportFile, StyleSheetFile, FooterFile, FunctionsFiles };
+    // Gives the open list one of them (the list then counts as changed); its pages show it.
+    virtual void setListOption(ListOption /*option*/, const char16_t * /*value*/) {}
     virtual void FileStartProcessingClick() = 0;
     // Runs the wizard on the open documents of the list (not owned; emptied by the next
     // hand-over); option 1: no confirmation question. Nothing while a run is going on.

@@ -9,6 +9,7 @@
 #include "app/qstringadapter.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/services/resultsservices.h"
+#include "app/startup/startarguments.h"
 #include "app/startup/startupservices.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/bridge/validatorcalls.h"
@@ -17,6 +18,7 @@
 #include "app/windows/windowstate.h"
 #include "app/desktop/fileassociations.h"
 #include "app/desktop/sourceviewer.h"
+#include "foundation/commandarguments.h"
 #include "foundation/pathprocessorw.h"
 #include "platform/charclass.h"
 #include "validator/vyx_api.h"
@@ -28,6 +30,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 
 std::function<int()> chooseBrowserNotice = [] {
     return static_cast<int>(QRandomGenerator::global()->bounded(2));
@@ -49,10 +54,28 @@ bool startsWith(const StrStoreW &word, const char16_t *prefix)
     return word.getLength() >= length && compareNoCaseN(word.getString(), prefix, length) == 0;
 }
 
-void takeToken(StrStoreW &token, StrStoreW &arguments)
+// The arguments of one command, its word first, taken from the front.
+class CommandArguments
 {
-    StrStoreW::takeFirstToken(token, arguments, 7);
-}
+public:
+    explicit CommandArguments(std::vector<std::u16string> arguments)
+        : m_arguments(std::move(arguments))
+    {
+    }
+
+    bool isEmpty() const { return m_next >= m_arguments.size(); }
+    // The next argument; empty when none is left.
+    StrStoreW take()
+    {
+        return isEmpty() ? StrStoreW() : StrStoreW(std::u16string_view(m_arguments[m_next++]));
+    }
+    // Every argument, those taken too.
+    const std::vector<std::u16string> &all() const { return m_arguments; }
+
+private:
+    std::vector<std::u16string> m_arguments;
+    size_t m_next = 0;
+};
 
 void showStatus(const char16_t *text, uint32_t flags)
 {
@@ -96,10 +119,9 @@ int linkCheckProgressValue(std::u16string_view argument)
 
 constexpr int kLinkCheckDone = 101;
 
-void linkCheckProgress(StrStoreW &arguments)
+void linkCheckProgress(CommandArguments &arguments)
 {
-    StrStoreW percentage;
-    takeToken(percentage, arguments);
+    const StrStoreW percentage = arguments.take();
     // The library is the only sender; whatever else arrives is dropped, not shown.
     const int value = linkCheckProgressValue(percentage.view());
     if (value < 0)
@@ -141,11 +163,11 @@ bool isFolderOrAddress(const StrStoreW &path)
 }
 
 // Returns true when the pass must stop.
-bool batchWizardRun(const StrStoreW &word, StrStoreW &arguments)
+bool batchWizardRun(const StrStoreW &word, const CommandArguments &arguments)
 {
     prg->runtime->runState |= volatileclass::kQuietRun;
-    StrStoreW listFile;
-    takeToken(listFile, arguments);
+    const BatchCommand command = parseBatchCommand(arguments.all(), 1);
+    const StrStoreW listFile(std::u16string_view(command.path));
     const bool hasList = !listFile.isEmpty();
     const bool existed = batchWizardServices() != nullptr;
     ShowBatchWizard(nullptr, hasList ? 1 : 0);
@@ -170,7 +192,14 @@ bool batchWizardRun(const StrStoreW &word, StrStoreW &arguments)
     // A folder or a web address is a target, as the command without a window takes it.
     const int opened = isFolderOrAddress(listFile) ? wizard->addCommandTarget(listFile.getString())
                                                    : wizard->openListFile(listFile.getString(), 4);
-    if (opened == 0 && start) {
+    if (opened != 0)
+        return false;
+    // The command's options are the list's own, as a run without a window takes them.
+    for (const BatchCommand::Option &given : command.options)
+        if (const WindowBatchOption *option = windowBatchOption(given.name);
+            option != nullptr && option->listOption)
+            wizard->setListOption(*option->listOption, absoluteFileList(given.value).c_str());
+    if (start) {
         wizard->FileStartProcessingClick();
         return true;
     }
@@ -200,11 +229,10 @@ void askToCheckForUpdates()
     prg->runtime->runState &= ~volatileclass::kUpdateQuestionDue;
 }
 
-void importValidatorOptions(StrStoreW &arguments)
+void importValidatorOptions(CommandArguments &arguments)
 {
     prg->runtime->runState |= volatileclass::kQuietRun;
-    StrStoreW path;
-    takeToken(path, arguments);
+    const StrStoreW path = arguments.take();
     if (path.isEmpty())
         return;
     StrStoreW status(u"Importing VEO file \"");
@@ -229,12 +257,15 @@ bool validatesOnOpen()
            (prg->interfaceSettings->Flags2V45 & kValidateWhenOpened);
 }
 
-// Opens the first name and every further token of the arguments; with validate
-// each opened document is validated, as the desktop's Validate action asks.
-void openFileList(const StrStoreW &first, StrStoreW &arguments, bool validate)
+// Opens every name of the arguments; with validate each opened document is validated, as the
+// desktop's Validate action asks.
+void openFileList(CommandArguments &arguments, bool validate)
 {
-    StrStoreW name(first);
-    StrStoreW trimmed(first);
+    std::vector<StrStoreW> names;
+    while (!arguments.isEmpty())
+        if (StrStoreW name = arguments.take(); !name.isEmpty())
+            names.push_back(std::move(name));
+    StrStoreW trimmed(names.empty() ? StrStoreW() : names.front());
     trimmed.trim(StrStoreW::kTrimBoth);
     if (!trimmed.isEmpty())
         BringFormToFront(mainWindow(), kFrontDefaults);
@@ -243,32 +274,30 @@ void openFileList(const StrStoreW &first, StrStoreW &arguments, bool validate)
     // is shown when each is validated (validation works on the document shown).
     const bool showEach = validate || validatesOnOpen();
     fileinfoclass *lastOpened = nullptr; // opened or found, and not shown
-    StrStoreW next;
-    takeToken(next, arguments);
-    while (!name.isEmpty()) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        StrStoreW &name = names[i];
         PathProcessorW::fileUrlToPath(name);
         expandLocalPath(name);
-        const bool last = next.isEmpty();
-        if (MainWindowServices *window = mainWindowServices()) {
-            fileinfoclass *opened = nullptr;
-            AddNewFileTabParmClass request;
-            request.fileName = name;
-            request.codePage = -1;
-            request.result = &opened;
-            request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
-            if (!last && !showEach)
-                request.openFlags |= kOpenNotSelected | kOpenNoPreview;
-            const int result = window->AddNewFileTab(request);
-            if (result >= 0 && validate)
-                window->ToolsValidateClick();
-            if (result == 0 && opened != nullptr)
-                lastOpened = (last || showEach) ? nullptr : opened;
-            // The last name did not open: the last file that did is the one shown.
-            if (last && lastOpened != nullptr)
-                window->selectTab(nullptr, lastOpened, 0);
-        }
-        name = next;
-        takeToken(next, arguments);
+        const bool last = i + 1 == names.size();
+        MainWindowServices *window = mainWindowServices();
+        if (window == nullptr)
+            continue;
+        fileinfoclass *opened = nullptr;
+        AddNewFileTabParmClass request;
+        request.fileName = name;
+        request.codePage = -1;
+        request.result = &opened;
+        request.openFlags = AddNewFileTabParmClass::kOpenFromCommand;
+        if (!last && !showEach)
+            request.openFlags |= kOpenNotSelected | kOpenNoPreview;
+        const int result = window->AddNewFileTab(request);
+        if (result >= 0 && validate)
+            window->ToolsValidateClick();
+        if (result == 0 && opened != nullptr)
+            lastOpened = (last || showEach) ? nullptr : opened;
+        // The last name did not open: the last file that did is the one shown.
+        if (last && lastOpened != nullptr)
+            window->selectTab(nullptr, lastOpened, 0);
     }
 }
 
@@ -372,7 +401,7 @@ void showBrowserNotice()
 }
 
 // Runs one command; true when the pass must stop.
-bool runCommand(StrStoreW &word, StrStoreW &arguments)
+bool runCommand(const StrStoreW &word, CommandArguments &arguments)
 {
     ResultsServices *results = resultsServices();
     switch (commandFor(word)) {
@@ -471,15 +500,14 @@ bool runCommand(StrStoreW &word, StrStoreW &arguments)
         importValidatorOptions(arguments);
         break;
     case Command::OpenFiles:
-    case Command::ValidateFiles: {
-        StrStoreW first;
-        takeToken(first, arguments);
-        openFileList(first, arguments, commandFor(word) == Command::ValidateFiles);
+    case Command::ValidateFiles:
+        openFileList(arguments, commandFor(word) == Command::ValidateFiles);
+        break;
+    case Command::FileList: {
+        CommandArguments files(arguments.all()); // the word is the first name
+        openFileList(files, false);
         break;
     }
-    case Command::FileList:
-        openFileList(word, arguments, false);
-        break;
     }
     return false;
 }
@@ -495,6 +523,7 @@ CommandFiles commandFileArguments(const StrStoreW &word)
     case Command::ValidateFiles:
         return CommandFiles::AfterWord;
     case Command::BatchWizardRun:
+        return CommandFiles::BatchCommand;
     case Command::ImportValidatorOptions:
         return CommandFiles::FirstArgument;
     default:
@@ -532,12 +561,28 @@ void ProcessQueuedCommands()
         ~PassEnd() { passRunning = false; }
     } passEnd;
     StrStoreW command;
-    StrStoreW word;
     bool stop = false;
     while (!stop && state.takeQueuedCommand(command)) {
         if (command.isEmpty() || state.parkIfBatchWizardBusy(command))
             continue;
-        takeToken(word, command);
-        stop = runCommand(word, command);
+        CommandArguments arguments(splitCommandArguments(command.view()));
+        if (arguments.isEmpty())
+            continue;
+        const StrStoreW word = arguments.take();
+        stop = runCommand(word, arguments);
     }
+}
+
+std::u16string absoluteFileList(std::u16string_view files)
+{
+    std::u16string out;
+    for (const QString &file : QString::fromStdU16String(std::u16string(files))
+                                   .split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        StrStoreW name = toStrStoreW(file.trimmed());
+        expandLocalPath(name);
+        if (!out.empty())
+            out.push_back(u';');
+        out.append(name.view());
+    }
+    return out;
 }

@@ -22,17 +22,23 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Window or not, and before anything is handed to a running editor.
+    if (const int status = checkProgramArguments(arguments); status >= 0)
+        return status;
+    const bool display = displayReachable();
     // A batch command without a display (or with --headless) runs the batch engine alone,
     // before anything looks for a running editor to hand the command to.
-    if (isHeadlessBatchCommand(arguments, displayReachable())) {
+    if (isHeadlessBatchCommand(arguments, display)) {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tessaline"));
         QCoreApplication::setOrganizationName(QStringLiteral("Brindlecote"));
         return runHeadlessBatch(arguments);
     }
-    if (!displayReachable()) {
+    if (!display) {
         reportNoDisplay();
         return kExitNoDisplay;
     }
+    if (const int status = checkWindowBatchArguments(arguments); status >= 0)
+        return status;
     return runWindowModule(argc, argv);
 }

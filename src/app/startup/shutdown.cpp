@@ -14,6 +14,7 @@
 #include "app/spelling/spellservice.h"
 #include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
+#include "app/ui/taskdialog.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
@@ -148,11 +149,12 @@ bool mayExit(volatileclass &state, bool &interactive)
                        u"Tessaline: The Batch Wizard is still processing.");
         return false;
     }
+    // A quit asks nothing: the download stops.
     if (host().isUpdateDownloading()) {
-        if (TaskMessageBox(nullptr, nullptr, u"Tessaline: Exit?",
-                           MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
-                           u"An update is currently being downloaded. Do you still want to "
-                           u"exit?") != IDYES)
+        if (interactive && TaskMessageBox(nullptr, nullptr, u"Tessaline: Exit?",
+                                          MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
+                                          u"An update is currently being downloaded. Do you "
+                                          u"still want to exit?") != IDYES)
             return false;
         host().stopUpdateDownload();
     }
@@ -282,15 +284,15 @@ void tearDown(volatileclass &state)
 }
 
 int quitSignalPipe[2] = {-1, -1};
-// Set by a quit signal, cleared when the event loop takes it.
-std::atomic<bool> quitSignalWaiting{false};
+// Set by the first quit signal, and never cleared.
+std::atomic<bool> quitSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onQuitSignal(int number)
 {
-    // A second signal while the first still waits for the event loop: the program is not
-    // answering (a start blocked, a wait that never ends), so the signal ends it at once.
-    if (quitSignalWaiting.exchange(true))
+    // A second signal: the quit the first one began is not wanted to finish, or the program
+    // is not answering (a start blocked, a wait that never ends). It ends the program at once.
+    if (quitSignalled.exchange(true))
         _exit(128 + number);
     const char byte = 1;
     // Only async-signal-safe calls here; the event loop does the rest.
@@ -392,8 +394,6 @@ void installQuitSignals()
     auto *notifier = new QSocketNotifier(quitSignalPipe[0], QSocketNotifier::Read,
                                          QCoreApplication::instance()); // owned by the application
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        // Cleared before the read: a signal that comes between them writes another byte.
-        quitSignalWaiting.store(false);
         char byte = 0;
         [[maybe_unused]] const ssize_t got = read(quitSignalPipe[0], &byte, 1);
         if (prg == nullptr || prg->runtime == nullptr || prg->runtime->shuttingDown)
@@ -402,7 +402,13 @@ void installQuitSignals()
         // open to lose), and no queue runs behind it: the program ends here.
         if (mainWindowServices() == nullptr)
             EndWithoutTeardown(0);
+        // Whatever box or dialog is open, the quit does not wait for an answer: those open
+        // are refused, none is shown any more, and the main window closes once their loops
+        // have returned.
+        stopShowingBoxes();
+        prg->runtime->runState |= volatileclass::kQuitAtIdle | volatileclass::kQuietRun;
         prg->runtime->postCommand(u"-Quit", volatileclass::kCommandAppendUnique);
+        refuseOpenModalWindows();
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

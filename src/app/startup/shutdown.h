@@ -26,7 +26,7 @@ bool MayEndWithoutTeardown();
 // force the shutdown. Returns the passes waited.
 int WaitForLinkChecks(const std::function<void()> &pause = {});
 
-// SIGTERM and SIGINT queue "-Quit", so that a session that ends still saves the settings.
-// Once per program; the program's event loop delivers them. A second signal that comes before
-// the event loop took the first ends the process at once (status 128 + the signal's number).
+// SIGTERM and SIGINT quit as "-Quit" does, so that a session that ends still saves the
+// settings, whatever box or dialog is open. Once per program; the program's event loop
+// delivers them. A second signal ends the process at once (status 128 + the signal's number).
 void installQuitSignals();

@@ -4,6 +4,7 @@
 #include "app/startup/commandqueue.h"
 #include "app/startup/instancechannel.h"
 #include "app/startup/shutdown.h"
+#include "app/startup/startarguments.h"
 #include "app/settings/interfaceclass.h"
 #include "app/services/mainwindowservices.h"
 #include "app/prgclass.h"
@@ -20,10 +21,12 @@
 #include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
 #include "foundation/chartables.h"
+#include "foundation/commandarguments.h"
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
 #include "platform/filelock.h"
+#include "platform/pathnames.h"
 #include "platform/registry.h"
 #include "platform/utf.h"
 
@@ -36,26 +39,13 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char16_t *kLeadingOptions[] = {u"inifile", u"msgwindow", nullptr};
 constexpr const char16_t *kBatchWords[] = {u"-b",  u"-b0", u"-b1", u"-b2", u"-b3", u"-b4",
                                            u"-b5", u"-b6", u"-b7", u"-b8", u"-b9"};
-
-void appendArgument(StrStoreW &out, const QString &argument)
-{
-    if (!out.isEmpty())
-        out.append(u" ");
-    const bool quote =
-        argument.isEmpty() || std::any_of(argument.begin(), argument.end(),
-                                          [](QChar c) { return isSpaceChar(c.unicode()); });
-    if (quote)
-        out.append(u"\"");
-    out.append(toStrStoreW(argument));
-    if (quote)
-        out.append(u"\"");
-}
 
 QString messageWindowCaption()
 {
@@ -106,8 +96,9 @@ int handOver(const QString &path, const StrStoreW &command)
     const StrStoreW absolute =
         command.isEmpty() ? StrStoreW(u"-BringToFront") : absolutizeCommandFiles(command);
     if (InstanceChannel::sendCommand(path, toQString(absolute))) {
+        // A line break in a name shows as "\n" and does not break the line.
         std::printf("tessaline: passed to the running editor: %s\n",
-                    utf16ToUtf8(absolute.view()).c_str());
+                    utf16ToUtf8(printableName(absolute.view())).c_str());
         return kExitHandedOver;
     }
     std::fprintf(stderr, "tessaline: the running instance did not take the command line\n");
@@ -169,72 +160,76 @@ void reportUnreadableSettings()
 
 StrStoreW buildCommandText(const QStringList &arguments)
 {
-    StrStoreW text;
+    std::u16string text;
     for (const QString &argument : arguments)
-        appendArgument(text, argument);
-    return text;
+        appendCommandArgument(text, argument.toStdU16String());
+    return StrStoreW(std::u16string_view(text));
 }
 
 StrStoreW absolutizeCommandFiles(const StrStoreW &command)
 {
-    StrStoreW rest(command);
-    StrStoreW token;
-    StrStoreW out;
-    CommandFiles files = CommandFiles::None;
-    rest.trim(StrStoreW::kTrimBoth);
-    for (int index = 0; !rest.isEmpty(); ++index) {
-        StrStoreW::takeFirstToken(token, rest, 7);
-        if (index == 0)
-            files = commandFileArguments(token);
-        const bool isFile = files == CommandFiles::AllTokens ||
-                            (files == CommandFiles::AfterWord && index > 0) ||
-                            (files == CommandFiles::FirstArgument && index == 1);
-        QString argument = toQString(token);
-        // Options, addresses and absolute paths travel as they are.
-        if (isFile && !argument.isEmpty() && !argument.startsWith(u'-') &&
-            !PathProcessorW::hasScheme(token.getString()) && QDir::isRelativePath(argument))
-            argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
-        appendArgument(out, argument);
-        rest.trim(StrStoreW::kTrimBoth);
+    const auto absolute = [](const std::u16string &argument) {
+        const QString name = QString::fromStdU16String(argument);
+        // Addresses and absolute paths travel as they are.
+        if (name.isEmpty() || PathProcessorW::hasScheme(StrStoreW(argument).getString()) ||
+            !QDir::isRelativePath(name))
+            return argument;
+        return QDir::cleanPath(QDir::current().absoluteFilePath(name)).toStdU16String();
+    };
+    std::vector<std::u16string> arguments = splitCommandArguments(command.view());
+    if (arguments.empty())
+        return StrStoreW();
+    const StrStoreW word(std::u16string_view(arguments.front()));
+    const CommandFiles files = commandFileArguments(word);
+    switch (files) {
+    case CommandFiles::AllTokens:
+    case CommandFiles::AfterWord:
+        // A name that begins with "-" is a file here all the same.
+        for (size_t i = files == CommandFiles::AllTokens ? 0 : 1; i < arguments.size(); ++i)
+            arguments[i] = absolute(arguments[i]);
+        break;
+    case CommandFiles::FirstArgument:
+        if (arguments.size() > 1)
+            arguments[1] = absolute(arguments[1]);
+        break;
+    case CommandFiles::BatchCommand: {
+        const BatchCommand batch = parseBatchCommand(arguments, 1);
+        if (batch.pathIndex != 0)
+            arguments[batch.pathIndex] = absolute(batch.path);
+        for (const BatchCommand::Option &option : batch.options)
+            if (option.valueIndex != 0)
+                arguments[option.valueIndex] = absoluteFileList(option.value);
+        break;
     }
-    return out;
+    case CommandFiles::None:
+        break;
+    }
+    return StrStoreW(std::u16string_view(joinCommandArguments(arguments)));
 }
 
 void PreparseCommandLine()
 {
     volatileclass &state = *prg->runtime;
-    StrStoreW &line = state.commandLine;
-    if (line.view().find(u'-') != std::u16string_view::npos) {
-        if (StrStoreW::containsWord(line.getString(), u"-quietstart")) {
-            line.removeCommandLineOption(u"-quietstart", 1);
-            state.runState |= volatileclass::kQuietRun;
-        }
-        if (StrStoreW::containsWord(line.getString(), u"-minimize")) {
-            line.removeCommandLineOption(u"-minimize", 1);
-            state.runState |= volatileclass::kStartMinimized;
-        }
+    // Switches are whole arguments: a name that holds one among other words keeps it.
+    std::vector<std::u16string> arguments = splitCommandArguments(state.commandLine.view());
+    const StartSwitches switches = takeStartSwitches(arguments);
+    if (switches.quietStart)
+        state.runState |= volatileclass::kQuietRun;
+    if (switches.minimize)
+        state.runState |= volatileclass::kStartMinimized;
+    if (switches.optionsFile)
+        state.optionsFileName = StrStoreW(std::u16string_view(*switches.optionsFile));
+    if (switches.messageWindowCaption) {
+        delete state.messageWindowCaption;
+        state.messageWindowCaption =
+            new StrStoreW(std::u16string_view(*switches.messageWindowCaption));
     }
-    StrStoreW name;
-    StrStoreW value;
-    while (line.takeCommandLineOption(name, value, kLeadingOptions, 1) == 1) {
-        if (name.view() == u"inifile") {
-            state.optionsFileName = value;
-        } else {
-            delete state.messageWindowCaption;
-            state.messageWindowCaption = new StrStoreW(value);
-        }
-    }
-    if (line.view().find(u"-b") != std::u16string_view::npos ||
-        line.view().find(u"-B") != std::u16string_view::npos) {
-        for (const char16_t *word : kBatchWords) {
-            if (state.runState & volatileclass::kQuietRun)
-                break;
-            if (StrStoreW::containsWord(line.getString(), word))
+    for (const std::u16string &argument : arguments)
+        for (const char16_t *word : kBatchWords)
+            if (compareNoCase(argument.c_str(), word) == 0)
                 state.runState |= volatileclass::kQuietRun;
-        }
-    }
-    line.trim(StrStoreW::kTrimBoth);
-    state.hasCommand = !line.isEmpty();
+    state.commandLine = StrStoreW(std::u16string_view(joinCommandArguments(arguments)));
+    state.hasCommand = !state.commandLine.isEmpty();
 }
 
 bool isLibraryWindowOpen()

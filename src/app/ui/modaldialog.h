@@ -12,5 +12,6 @@ public:
     virtual int runModal(QDialog &dialog) = 0;
 };
 
-// The dialog's result, through the registered presenter or else the dialog's own loop.
+// The dialog's result, through the registered presenter or else the dialog's own loop;
+// Rejected without showing it once boxes are no longer shown (stopShowingBoxes).
 int RunModalDialog(QDialog &dialog);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -398,4 +399,25 @@ void TaskDialog::reject()
 {
     if (m_cancelAllowed)
         done(IDCANCEL);
+}
+
+void refuseOpenModalWindows()
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        if (!popup->close())
+            break;
+    // Ending one may close or open others: the list is taken first, each checked when reached.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.emplace_back(window);
+    for (const QPointer<QWidget> &window : windows) {
+        if (window == nullptr || !window->isVisible() || !window->isModal())
+            continue;
+        if (auto *box = qobject_cast<TaskDialog *>(window.data()))
+            box->done(IDCANCEL);
+        else if (auto *dialog = qobject_cast<QDialog *>(window.data()))
+            dialog->done(QDialog::Rejected);
+        else
+            window->close();
+    }
 }

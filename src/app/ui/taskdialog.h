@@ -14,6 +14,9 @@ class QUrl;
 QString taskDialogLinkMarkup(const QString &text);
 // True for the only links a box may open: http and https addresses.
 bool isOpenableLink(const QUrl &url);
+// Ends every modal dialog and box that is open as refused (a box answers Cancel) and closes
+// the popup menus, so that the event loops they run return.
+void refuseOpenModalWindows();
 
 // The presenter of the program: the dialog below, QMessageBox for the plain box, and
 // standard error when there is no application object to show windows with.

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -254,12 +255,29 @@ void storeFinalCheckState(QvTDInfo &extras, const TaskDialogRequest &request,
 
 } // namespace
 
+namespace {
+
+std::atomic<bool> boxesShown{true};
+
+} // namespace
+
 TaskDialogPresenter &taskDialogPresenter()
 {
-    if (TaskDialogPresenter *registered = ServiceRegistration<TaskDialogPresenter>::get())
+    if (TaskDialogPresenter *registered = ServiceRegistration<TaskDialogPresenter>::get();
+        registered != nullptr && showsBoxes())
         return *registered;
     static StandardErrorPresenter standardError;
     return standardError;
+}
+
+void stopShowingBoxes()
+{
+    boxesShown = false;
+}
+
+bool showsBoxes()
+{
+    return boxesShown.load();
 }
 
 namespace {

@@ -104,8 +104,13 @@ public:
     virtual int runPlainBox(const PlainBoxRequest &request) = 0;
 };
 
-// The registered presenter, or standard error when none is (a run without windows).
+// The registered presenter, or standard error when none is (a run without windows) or boxes
+// are no longer shown.
 TaskDialogPresenter &taskDialogPresenter();
+// From now on no box is shown: each goes to standard error with its harmless answer, and
+// RunModalDialog refuses each dialog, as without windows. For a program that is ending.
+void stopShowingBoxes();
+bool showsBoxes();
 
 // The one message box of the system. text and instruction may be null; extras may be
 // null and are updated by the call (one-shot parts, check box, entered text). Called

@@ -5,6 +5,8 @@
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
 #include "appfakes/recordingservices.h"
+#include "foundation/commandarguments.h"
+#include "platform/utf.h"
 
 #include <QDir>
 
@@ -114,6 +116,23 @@ TEST_F(CommandQueueTest, FileListsOpenEveryName)
                       ",-1,16)"}));
 }
 
+// A double quote or a newline in a name once made other names of it, one the user never named.
+TEST_F(CommandQueueTest, ANameOpensAsTheOneNameItIs)
+{
+    const std::vector<std::u16string> names = {u"/docs/report\" \"other.html", u"/q'\"x.html",
+                                               u"/new\nline.html", u"/a b/-lead.html"};
+    std::u16string command;
+    for (const std::u16string &name : names)
+        appendCommandArgument(command, name);
+    post(command.c_str());
+    ProcessQueuedCommands();
+    std::vector<std::string> expected;
+    for (const std::u16string &name : names)
+        expected.push_back("AddNewFileTab(" + utf16ToUtf8(name) +
+                           (&name == &names.back() ? ",-1,16)" : ",-1,784)"));
+    EXPECT_EQ(opened(), expected);
+}
+
 // Validation works on the document shown: each file is shown when each is validated.
 TEST_F(CommandQueueTest, EachFileIsShownWhenEachIsValidated)
 {
@@ -170,6 +189,24 @@ TEST_F(CommandQueueTest, BatchWizardRuns)
     EXPECT_EQ(wizard->calls.back(), "FileStartProcessingClick()");
     // A started run ends the pass.
     EXPECT_EQ(queued(), std::vector<std::u16string>{u"-BringToFront"});
+}
+
+// The options a "-b" command gives the window were dropped: the run wrote its report elsewhere.
+TEST_F(CommandQueueTest, ABatchCommandGivesTheOpenListItsOptions)
+{
+    RecordingBatchWizard wizard;
+    const std::string here = QDir::currentPath().toStdString();
+    post(u"-b --report /out/r.html https://example.org/ --css style.css --allow-modify "
+         u"--functions a.cfg;/abs/b.cfg");
+    ProcessQueuedCommands();
+    const auto added = std::find(wizard.calls.begin(), wizard.calls.end(),
+                                 "addCommandTarget(https://example.org/)");
+    EXPECT_EQ(std::vector<std::string>(added, wizard.calls.end()),
+              (std::vector<std::string>{
+                  "addCommandTarget(https://example.org/)",
+                  "setListOption(0,/out/r.html)", "setListOption(1," + here + "/style.css)",
+                  "setListOption(3," + here + "/a.cfg;/abs/b.cfg)",
+                  "FileStartProcessingClick()"}));
 }
 
 TEST_F(CommandQueueTest, BatchWizardAloneReopensTheLastListInANewWindow)

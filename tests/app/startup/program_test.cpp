@@ -603,3 +603,183 @@ TEST(Program, TheBrowserStartsWhereItsSandboxCannotRun)
             << output.toStdString();
     }
 }
+
+namespace {
+
+// The names in the recent files of the settings that lie in one of the folders.
+QStringList recentFilesIn(const QStringList &folders)
+{
+    StringArrayStoreW files;
+    QvRegistryExW registry(false);
+    if (!files.loadFromRegistry(&registry, RegistryRoot::CurrentUser,
+                                u"Software\\Brindlecote\\Tessaline v4\\Editor\\Reopen", 15, 0))
+        return {};
+    registry.close();
+    QStringList names;
+    for (uint32_t i = 0; i < files.getInArray(); ++i) {
+        // An entry may carry its code page before the name: "::1,65001::/path".
+        QString name = QString::fromStdU16String(std::u16string(files.entry(i)->text().view()));
+        if (name.startsWith(QStringLiteral("::")))
+            name = name.mid(name.indexOf(QStringLiteral("::"), 2) + 2);
+        for (const QString &folder : folders)
+            if (name.startsWith(folder + u'/'))
+                names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
+bool writeFiles(const QString &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile file(folder + u'/' + name);
+        if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::WriteOnly) ||
+            file.write("<p>page</p>\n") < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A name with a double quote reached the editor as other names ("docs/report" and
+// "other.html", a file the user never named, where a later save went); a newline split a name
+// in two; a name that begins with "-" was opened in the editor's folder, not the sender's.
+// The files that the split names would be are there, so that the editor opens them.
+TEST(Program, EveryNameGivenReachesTheEditorAsItIs)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    const QStringList atStart = {QStringLiteral("docs/report\" \"other.html"),
+                                 QStringLiteral("new\nline.html")};
+    const QStringList handedOver = {QStringLiteral("-lead.html"), QStringLiteral("q'\"x.html")};
+    ASSERT_TRUE(writeFiles(first.path(), atStart));
+    ASSERT_TRUE(writeFiles(second.path(), handedOver));
+    ASSERT_TRUE(writeFiles(first.path(),
+                           {QStringLiteral("docs/report"), QStringLiteral("other.html"),
+                            QStringLiteral("new"), QStringLiteral("line.html"),
+                            QStringLiteral("\"new"), QStringLiteral("line.html\""),
+                            QStringLiteral("-lead.html")}));
+    ASSERT_TRUE(writeFiles(second.path(), {QStringLiteral("x.html"), QStringLiteral("q'")}));
+
+    QProcess editor;
+    editor.setWorkingDirectory(first.path());
+    ASSERT_TRUE(startEditor(editor, atStart));
+    EXPECT_EQ(runProgram(handedOver, second.path()), 7);
+    QString path;
+    ASSERT_EQ(InstanceChannel::findInstance(QString(), false, path),
+              InstanceChannel::FindResult::Found);
+    EXPECT_TRUE(InstanceChannel::sendCommand(path, QStringLiteral("-Quit"), kProgramDeadlineMs));
+    ASSERT_EQ(finish(editor), 0);
+
+    QStringList expected;
+    for (const QString &name : atStart)
+        expected.append(first.path() + u'/' + name);
+    for (const QString &name : handedOver)
+        expected.append(second.path() + u'/' + name);
+    expected.sort();
+    EXPECT_EQ(recentFilesIn({first.path(), second.path()}), expected);
+}
+
+// A box waiting for an answer ("Error Opening File" for a file that is not there, the Welcome
+// dialog over it) kept the editor running through any number of SIGTERMs. The signal comes
+// once the window is built; the box is then up or about to be.
+TEST(Program, ASignalEndsTheEditorWhateverBoxIsOpen)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QProcess editor;
+    editor.setProgram(programPath());
+    editor.setArguments({QStringLiteral("no-such-page.html")});
+    editor.setWorkingDirectory(settings.path());
+    editor.setProcessEnvironment(withSettingsFolder(settings.path()));
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start();
+    ASSERT_TRUE(editor.waitForStarted(kProgramDeadlineMs));
+    // A first start writes its settings once its window is built, before its event loop runs.
+    ASSERT_TRUE(waitWhileRunning(editor, [&] {
+        return QFileInfo::exists(settings.filePath(QStringLiteral("registry.reg")));
+    }));
+    editor.terminate();
+    EXPECT_EQ(finish(editor), 0);
+}
+
+// "--help" and any other argument that begins with "--" opened a document of that name, in the
+// running editor too; without a display the start stopped for want of one.
+TEST(Program, ArgumentsThatAreNoFileGetTheUsage)
+{
+    FakeEditor running;
+    ASSERT_TRUE(running.listening);
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        noDisplay.remove(QString::fromLatin1(name));
+    const struct
+    {
+        QStringList arguments;
+        int status;
+        const char *said;
+    } cases[] = {
+        {{"--help"}, 0, "usage: tessaline [FILE...]"},
+        {{"page.html", "--help"}, 0, "usage: tessaline [FILE...]"},
+        {{"--frobnicate"}, 64, "tessaline: unknown option --frobnicate\nusage:"},
+        {{"page.html", "--page.html"}, 64, "unknown option --page.html"},
+        {{"--report", "r.html", "page.html"}, 64, "--report needs a -b command"},
+        {{"-b", "site", "--workers"}, 64, "--workers needs a value"},
+    };
+    for (const bool display : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.arguments.join(u' ').toStdString() + (display ? "" : " (no display)"));
+            QString output;
+            EXPECT_EQ(runProgram(c.arguments, QString(),
+                                 display ? QProcessEnvironment::systemEnvironment() : noDisplay,
+                                 &output),
+                      c.status);
+            EXPECT_TRUE(output.contains(QLatin1String(c.said))) << output.toStdString();
+        }
+    }
+    // The text names the commands and the batch command's options.
+    QString usage;
+    ASSERT_EQ(runProgram({QStringLiteral("--help")}, QString(),
+                         QProcessEnvironment::systemEnvironment(), &usage),
+              0);
+    for (const char *named : {"-b[TOOL] PATH", "--headless", "--report FILE", "--log FILE",
+                              "--summary-json FILE", "--max-download-mb N", "-Quit", "-x"})
+        EXPECT_TRUE(usage.contains(QLatin1String(named))) << named;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(running.received.isEmpty()) << running.received.join(u' ').toStdString();
+}
+
+// A "-b" command handed to the Batch Wizard window lost its --report; the options the window
+// cannot keep are refused before anything is handed over.
+TEST(Program, ABatchCommandForTheWindowKeepsOrRefusesItsOptions)
+{
+    FakeEditor running;
+    ASSERT_TRUE(running.listening);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir here(folder.path());
+    // The start's own switches go with it.
+    EXPECT_EQ(runProgram({QStringLiteral("-quietstart"), QStringLiteral("-b3"),
+                          QStringLiteral("site"), QStringLiteral("--report"),
+                          QStringLiteral("out/r.html"), QStringLiteral("--css"),
+                          QStringLiteral("my style.css")},
+                         folder.path()),
+              7);
+    QString output;
+    EXPECT_EQ(runProgram({QStringLiteral("-b"), QStringLiteral("site"), QStringLiteral("--log"),
+                          QStringLiteral("x.log"), QStringLiteral("--workers"),
+                          QStringLiteral("2")},
+                         folder.path(), QProcessEnvironment::systemEnvironment(), &output),
+              64);
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("the Batch Wizard window does not take --log, --workers; add --headless")))
+        << output.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(running.received,
+              QStringList{QStringLiteral("-b3 ") + here.filePath(QStringLiteral("site")) +
+                          QStringLiteral(" --report ") +
+                          here.filePath(QStringLiteral("out/r.html")) +
+                          QStringLiteral(" --css \"") +
+                          here.filePath(QStringLiteral("my style.css")) + u'"'});
+}

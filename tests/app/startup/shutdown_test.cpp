@@ -178,8 +178,11 @@ TEST_F(Shutdown, AnUpdateDownloadStopsWhenTheUserStillWantsToExit)
 TEST_F(Shutdown, AQueuedQuitAsksNothing)
 {
     prg->runtime->runState |= volatileclass::kQuitAtIdle;
+    // Asked, a quit signal's refused box would have kept the program running.
+    host.downloading = true;
     EXPECT_TRUE(RunShutdownSequence());
     EXPECT_TRUE(presenter.dialogs.empty());
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "stopUpdateDownload"), 1);
     EXPECT_EQ(libraryCalls("VyxHTMLConfiguration"), 0u);
     EXPECT_TRUE(windowCalled("CloseALLFiles(26)"));
     EXPECT_FALSE(windowCalled("SaveLastOpenFiles(0)"));
@@ -284,8 +287,9 @@ TEST_F(Shutdown, TheWindowIsDisabledWhereEventsCanStillReachIt)
     prg->interfaceSettings->Flags3 &= ~0x40u;
 }
 
-// A program blocked before its event loop runs took two SIGTERMs without ending.
-TEST(QuitSignals, ASecondSignalBeforeTheEventLoopTookTheFirstEndsTheProgram)
+// A program blocked before its event loop runs took two SIGTERMs without ending; one whose
+// event loop took the first, behind a box, took any number.
+TEST(QuitSignals, ASecondSignalEndsTheProgram)
 {
     // A process of its own: the handlers stay installed for the rest of a program.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -301,11 +305,10 @@ TEST(QuitSignals, ASecondSignalBeforeTheEventLoopTookTheFirstEndsTheProgram)
         {
             installQuitSignals();
             std::raise(SIGINT);
-            // Taken by the event loop: the next signal is a first one again.
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(); // the event loop takes the first
             std::raise(SIGINT);
             QCoreApplication::processEvents();
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(128 + SIGINT), "");
 }
