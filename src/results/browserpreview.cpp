@@ -376,8 +376,11 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
     StrStoreW name;
     document.getFileName(name, fileinfoclass::kNameFileOrTempName);
     text.local = QUrl::fromLocalFile(toQString(name));
-    if (document.isWebDocument())
+    if (document.isWebDocument()) {
         text.web = QUrl(toQString(document.getFinalSourceName()));
+        // A user name and password given with the address show nowhere.
+        text.web.setUserInfo(QString());
+    }
     else if (document.isRealFile() && settings() != nullptr &&
              (settings()->Flags5 & (kPathMapping | kMapNavigatedUrl)) ==
                  (kPathMapping | kMapNavigatedUrl) &&

@@ -67,6 +67,7 @@ TEST_F(BrowserPreviewTest, APreviewWritesNothingAndShowsTheTextAtTheDocumentsOwn
     EXPECT_EQ(filesIn(folder.path()), "page.html");
 
     // Shown already: the page is not loaded again, and a refresh shows the text as it is now.
+    engine->finishLoad();
     ASSERT_TRUE(document->editDocument->insertText(0, u"<h1>two</h1>"));
     EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavAlreadyShown);
     EXPECT_EQ(engine->loads.size(), 1);
@@ -122,12 +123,14 @@ TEST_F(BrowserPreviewTest, AWebDocumentIsPreviewedAtItsWebAddressWhileTheEngineC
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(document->editDocument->insertText(0, u"<p>web</p>\n"));
     document->request = new fileinfoextraclass();
-    assignQString(document->request->URL, QStringLiteral("http://127.0.0.1:1/site/page.php"));
+    assignQString(document->request->URL,
+                  QStringLiteral("http://user:secret@127.0.0.1:1/site/page.php"));
     EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
     ASSERT_EQ(engine->webPages.size(), 1);
     EXPECT_EQ(engine->webPages.back().toString().toStdString(), "http://127.0.0.1:1/site/page.php");
     EXPECT_EQ(engine->webBytes.toStdString(), "\xEF\xBB\xBF<p>web</p>\n");
     EXPECT_EQ(engine->webType.toStdString(), "text/html");
+    EXPECT_EQ(preview->panel()->address(), QStringLiteral("http://127.0.0.1:1/site/page.php"));
 
     // More than the engine takes so: the text shows at a name of the temporary folder, where
     // nothing is written, and the status bar says what it lacks there.
