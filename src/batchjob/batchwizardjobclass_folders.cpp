@@ -345,8 +345,8 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     // A copy the editor made for a preview or a check is the page it copies, not another one.
     if (nameText.starts_with(fileinfoclass::kTemporaryNamePrefix)) {
         log([&](const std::u16string &name) {
-            return u"Excluding file target " + name + u" because it is a temporary copy the "
-                   u"editor made.";
+            return u"Excluding file target " + name +
+                   u" because it is a temporary copy the editor made.";
         });
         take = false;
     }

@@ -72,5 +72,5 @@ enum class DocumentWrite { Written, Refused, Failed };
 
 // The bytes writeDocumentFile would write, in memory, with what the code page cannot hold as
 // '?'. False with error set when the code page is not supported.
-[[nodiscard]] bool encodeDocument(const EditDocument &document, int32_t codePage, bool byteOrderMark,
-                                  std::string &bytes, std::u16string &error);
+[[nodiscard]] bool encodeDocument(const EditDocument &document, int32_t codePage,
+                                  bool byteOrderMark, std::string &bytes, std::u16string &error);

@@ -380,11 +380,10 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
         text.web = QUrl(toQString(document.getFinalSourceName()));
         // A user name and password given with the address show nowhere.
         text.web.setUserInfo(QString());
-    }
-    else if (document.isRealFile() && settings() != nullptr &&
-             (settings()->Flags5 & (kPathMapping | kMapNavigatedUrl)) ==
-                 (kPathMapping | kMapNavigatedUrl) &&
-             vyxFn.VyxGetString5W != nullptr) {
+    } else if (document.isRealFile() && settings() != nullptr &&
+               (settings()->Flags5 & (kPathMapping | kMapNavigatedUrl)) ==
+                   (kPathMapping | kMapNavigatedUrl) &&
+               vyxFn.VyxGetString5W != nullptr) {
         const char16_t *mapped = vyxFn.VyxGetString5W(vyx::kPathMappedUrl, name.getString());
         if (mapped != nullptr && *mapped != 0)
             text.web = QUrl(QString::fromStdU16String(mapped));

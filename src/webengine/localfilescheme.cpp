@@ -66,14 +66,12 @@ void registerLocalFileScheme()
 
 QUrl toLocalFileScheme(const QUrl &url)
 {
-    return url.isLocalFile() ? withScheme(url, QLatin1String(kLocalFileScheme))
-                             : url;
+    return url.isLocalFile() ? withScheme(url, QLatin1String(kLocalFileScheme)) : url;
 }
 
 QUrl fromLocalFileScheme(const QUrl &url)
 {
-    return isLocalFileScheme(url) ? withScheme(url, QStringLiteral("file"))
-                                  : url;
+    return isLocalFileScheme(url) ? withScheme(url, QStringLiteral("file")) : url;
 }
 
 void LocalFileScheme::setPage(const QString &path, const QByteArray &bytes,

@@ -67,16 +67,16 @@ private:
     // The saved page under the name asked for; false when it could not be put there.
     bool placeSavedPage();
 
-    std::unique_ptr<LocalFileScheme> m_localFiles; // outlives the profile
+    std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
     std::unique_ptr<LocalFileGuard> m_localFileGuard; // outlives the profile
-    QWebEngineProfile *m_profile = nullptr; // owned; outlives the page
-    QPointer<QWebEngineView> m_view;        // owned until the panel takes it
-    SilentPage *m_page = nullptr;           // owned; deleted before the profile
+    QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
+    QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
+    SilentPage *m_page = nullptr;                     // owned; deleted before the profile
     bool m_busy = false;
     bool m_ready = false;
     bool m_loadFailed = false; // the last load ended without its page
-    bool m_asked = false; // a load asked for has not started yet
-    QUrl m_webPageAddress; // of the text loadWebPage shows; empty when none
+    bool m_asked = false;      // a load asked for has not started yet
+    QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
     QByteArray m_webPageBytes;
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for

@@ -89,7 +89,8 @@ TEST_F(BatchRun, TheEditorsTemporaryCopiesInAFolderAreNotPages)
     const std::string site = m_folder.file("site");
     m_folder.write("site/a.html", kCleanPage);
     m_folder.write("site/sub/b.html", kCleanPage);
-    for (const char *copy : {"site/~vyx_wb_a.html", "site/sub/~vyx_wb1_b.html", "site/~vyx__a.html"})
+    for (const char *copy :
+         {"site/~vyx_wb_a.html", "site/sub/~vyx_wb1_b.html", "site/~vyx__a.html"})
         m_folder.write(copy, kCleanPage);
     Job::TargetList list;
     addFolder(list, site);

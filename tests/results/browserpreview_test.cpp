@@ -90,7 +90,8 @@ TEST_F(BrowserPreviewTest, ADocumentInAFolderThatTakesNoFileIsPreviewedWithoutAS
     };
     const Case cases[] = {
         {"read-only", [](const std::string &site) { ::chmod(site.c_str(), 0555); }},
-        {"gone", [](const std::string &site) { ::rename(site.c_str(), (site + "-moved").c_str()); }},
+        {"gone",
+         [](const std::string &site) { ::rename(site.c_str(), (site + "-moved").c_str()); }},
     };
     switchOn(true);
     fileinfoclass *other = open(folder.write("other.html", "<p>other</p>\n"));

@@ -22,15 +22,19 @@ class ProbePage
 public:
     static constexpr char kSecret[] = "secret-words-of-the-user";
 
+    // A PNG image of one pixel.
+    static QByteArray picture()
+    {
+        return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
+                                      "+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    }
+
     // Writes the page as page.html and its neighbours into folder; the page's text is returned.
     static std::string write(const TempFolder &folder, const TestWebServer &server)
     {
         folder.write("style.css", "p { color: rgb(1, 2, 3); }\n");
         folder.write("script.js", "window.fromScript = 'ran';\n");
-        folder.write("pic.png",
-                     QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQ"
-                                            "VR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
-                         .toStdString());
+        folder.write("pic.png", picture().toStdString());
         folder.write("secret.txt", kSecret);
         const std::string page = text(folder, server);
         folder.write("page.html", page);
@@ -58,18 +62,24 @@ public:
                "    .then(function (t) { read.push(t); }, function () {});\n"
                "}\n"
                "window.onload = function () {\n"
-               "  viaRequest('secret.txt'); viaRequest('" + secretFile + "');\n"
+               "  viaRequest('secret.txt'); viaRequest('" +
+               secretFile +
+               "');\n"
                "  try { read.push(document.getElementById('f').contentDocument.body.innerText); }\n"
                "  catch (e) {}\n"
-               "  Promise.all([viaFetch('secret.txt'), viaFetch('" + secretFile + "')])\n"
+               "  Promise.all([viaFetch('secret.txt'), viaFetch('" +
+               secretFile +
+               "')])\n"
                "    .then(function () {\n"
-               "      var fields = 'img=' + document.getElementById('i').naturalWidth +\n"
-               "        '&css=' + encodeURIComponent(getComputedStyle(document.getElementById("
-               "'p')).color) + '&js=' + (window.fromScript || 'no') +\n"
-               "        '&read=' + encodeURIComponent(read.join('|'));\n"
-               "      document.title = 'report?' + fields;\n"
-               "      location.href = '" + report + "?' + fields;\n"
-               "    });\n"
+               "    var fields = 'img=' + document.getElementById('i').naturalWidth +\n"
+               "      '&css=' + encodeURIComponent(getComputedStyle(document.getElementById('p'))"
+               ".color) + '&js=' + (window.fromScript || 'no') +\n"
+               "      '&read=' + encodeURIComponent(read.join('|'));\n"
+               "    document.title = 'report?' + fields;\n"
+               "    location.href = '" +
+               report +
+               "?' + fields;\n"
+               "  });\n"
                "};\n"
                "</script></body></html>\n";
     }

@@ -34,6 +34,10 @@ protected:
         browser = std::make_unique<WebEngineBrowser>(&window, QString());
         browser->view()->resize(400, 300);
         window.show();
+        QObject::connect(browser.get(), &BrowserEngine::titleChanged, [this](const QString &title) {
+            if (const QUrlQuery fields = ProbePage::reportOfTitle(title); !fields.isEmpty())
+                report = fields;
+        });
     }
     void TearDown() override { browser.reset(); }
     // Loads the file and waits for the end of the load; false when it did not end well.
@@ -55,6 +59,7 @@ protected:
     TempFolder folder;
     QWidget window;
     std::unique_ptr<WebEngineBrowser> browser;
+    QUrlQuery report; // of the last title "report?<fields>" a page gave
 };
 
 } // namespace
@@ -132,49 +137,34 @@ TEST_F(WebEngineBrowserTest, ALocalPageShowsWhatItNamesButReadsNoOtherFile)
 {
     TestWebServer server;
     ProbePage::write(folder, server);
-    QUrlQuery report;
-    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
-                     [&report](const QString &title) {
-                         if (const QUrlQuery fields = ProbePage::reportOfTitle(title);
-                             !fields.isEmpty())
-                             report = fields;
-                     });
     browser->load(QUrl::fromLocalFile(QString::fromStdString(folder.file("page.html"))));
-    ASSERT_TRUE(runEventsUntil([&report] { return !report.isEmpty(); }));
+    ASSERT_TRUE(runEventsUntil([this] { return !report.isEmpty(); }));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("css"), QUrl::FullyDecoded),
               QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("js")), QStringLiteral("ran"));
-    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
-              "");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(), "");
 }
 
 // Web pages reach no local file through the scheme local pages are shown under, as they reach
 // none through file: addresses.
 TEST_F(WebEngineBrowserTest, AWebPageReachesNoLocalFile)
 {
-    const std::string secret = folder.write("secret.txt", ProbePage::kSecret);
-    const std::string picture = folder.write(
-        "pic.png", QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQ"
-                                          "VR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")
-                       .toStdString());
+    folder.write("secret.txt", ProbePage::kSecret);
+    folder.write("pic.png", ProbePage::picture().toStdString());
     const std::string local = "tessaline-local:" + folder.path();
     TestWebServer server;
     server.route("/page.html", [&local](const TestWebServer::Request &) {
         return TestWebServer::text(QByteArray::fromStdString(
-            "<!DOCTYPE html><title>web</title><img id=\"i\" src=\"" + local + "/pic.png\">"
+            "<!DOCTYPE html><title>web</title><img id=\"i\" src=\"" + local +
+            "/pic.png\">"
             "<script>window.onload = function () {\n"
             "  document.title = 'report?img=' + document.getElementById('i').naturalWidth;\n"
-            "  location.href = '" + local + "/secret.txt';\n"
+            "  location.href = '" +
+            local +
+            "/secret.txt';\n"
             "};</script>"));
     });
-    QUrlQuery report;
-    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
-                     [&report](const QString &title) {
-                         if (const QUrlQuery fields = ProbePage::reportOfTitle(title);
-                             !fields.isEmpty())
-                             report = fields;
-                     });
     QList<bool> loads;
     QObject::connect(browser.get(), &BrowserEngine::loadFinished,
                      [&loads](bool ok) { loads << ok; });
@@ -197,23 +187,13 @@ TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOrigin)
 {
     TestWebServer server;
     server.route("/site/pic.png", [](const TestWebServer::Request &) {
-        return TestWebServer::text(
-            QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9"
-                                   "QDwADhgGAWjR9awAAAABJRU5ErkJggg=="),
-            "image/png");
+        return TestWebServer::text(ProbePage::picture(), "image/png");
     });
     const QByteArray page =
         "<!DOCTYPE html><title>t</title><img id=\"i\" src=\"pic.png\"><script>\n"
         "window.onload = function () { document.title = 'report?origin=' +\n"
         "  encodeURIComponent(location.origin) + '&img=' + document.getElementById('i')"
         ".naturalWidth; };</script>\n";
-    QUrlQuery report;
-    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
-                     [&report](const QString &title) {
-                         if (const QUrlQuery fields = ProbePage::reportOfTitle(title);
-                             !fields.isEmpty())
-                             report = fields;
-                     });
     const QUrl address(server.url(QStringLiteral("/site/page.html")));
     ASSERT_TRUE(browser->loadWebPage(address, page, "text/html"));
     ASSERT_TRUE(runEventsUntil([&] { return !report.isEmpty() && !browser->isBusy(); }));
