@@ -374,6 +374,14 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         });
         take = false;
     }
+    // A copy the editor made for a preview or a check is the page it copies, not another one.
+    if (nameText.starts_with(fileinfoclass::kTemporaryNamePrefix)) {
+        log([&](const std::u16string &name) {
+            return u"Excluding file target " + name +
+                   u" because it is a temporary copy the editor made.";
+        });
+        take = false;
+    }
     if (!canAddTarget(fullPath)) {
         log([&](const std::u16string &name) {
             return u"Excluding file target " + name +

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -350,16 +351,19 @@ std::u16string unwritableMessage(const std::string &path, const EditDocument &do
                        std::u16string_view(list)});
 }
 
-// Writes the encoded pieces of a text and keeps count of what the code page cannot hold.
+// Hands the encoded pieces of a text to a sink (a file, memory) and keeps count of what the
+// code page cannot hold.
 class EncodedWriter
 {
 public:
-    EncodedWriter(AtomicFile &file, int32_t codePage) : m_file(file), m_codePage(codePage) {}
+    // Takes the next bytes; false when they could not be kept (errno then says why).
+    using Sink = std::function<bool(std::string_view bytes)>;
+
+    EncodedWriter(Sink sink, int32_t codePage) : m_sink(std::move(sink)), m_codePage(codePage) {}
 
     [[nodiscard]] bool writeBytes(std::string_view bytes)
     {
-        if (!bytes.empty() &&
-            std::fwrite(bytes.data(), 1, bytes.size(), m_file.stream()) != bytes.size()) {
+        if (!bytes.empty() && !m_sink(bytes)) {
             m_error = errno;
             return false;
         }
@@ -376,12 +380,42 @@ public:
     int error() const { return m_error; }
 
 private:
-    AtomicFile &m_file;
+    Sink m_sink;
     int32_t m_codePage;
     std::string m_bytes; // reused from piece to piece
     CodecFaults m_faults;
     int m_error = 0;
 };
+
+enum class Encoded { Done, Failed, Unwritable };
+
+// Encodes the document's text with its line breaks, the mark first when asked, piece by piece
+// through writer. With Refuse it stops at the first piece the code page cannot hold all of.
+Encoded encodeDocumentText(const EditDocument &document, EncodedWriter &writer, int32_t codePage,
+                           bool byteOrderMark, UnwritableCharacters unwritable)
+{
+    if (byteOrderMark && !writer.writeBytes(markOf(codePage)))
+        return Encoded::Failed;
+    const std::vector<uint8_t> &ends = document.lineEnds();
+    const uint8_t style = static_cast<uint8_t>(document.lineBreakStyle());
+    const int32_t lines = document.lineCount();
+    const size_t pieceUnits =
+        isStateful(codePage) ? std::numeric_limits<size_t>::max() : kChunkUnits;
+    std::u16string piece;
+    for (int32_t line = 0; line < lines; ++line) {
+        piece += document.lineText(line);
+        if (line + 1 < lines) {
+            const uint8_t kind =
+                static_cast<size_t>(line) < ends.size() && ends[line] != 0 ? ends[line] : style;
+            piece += lineEndText(kind);
+        }
+        if ((piece.size() >= pieceUnits || line + 1 == lines) && !writer.flush(piece))
+            return Encoded::Failed;
+        if (writer.faults() > 0 && unwritable == UnwritableCharacters::Refuse)
+            return Encoded::Unwritable;
+    }
+    return Encoded::Done;
+}
 
 } // namespace
 
@@ -470,6 +504,30 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     return true;
 }
 
+bool encodeDocument(const EditDocument &document, int32_t codePage, bool byteOrderMark,
+                    std::string &bytes, std::u16string &error)
+{
+    if (codePage < 0)
+        codePage = 65001;
+    if (codePage != 0 && !isSupportedCodePage(static_cast<uint32_t>(codePage))) {
+        error = formatText(u"code page %d is not supported", {codePage});
+        return false;
+    }
+    bytes.clear();
+    EncodedWriter writer(
+        [&bytes](std::string_view piece) {
+            bytes += piece;
+            return true;
+        },
+        codePage);
+    if (encodeDocumentText(document, writer, codePage, byteOrderMark,
+                           UnwritableCharacters::WriteQuestionMarks) != Encoded::Done) {
+        error = formatText(u"the text cannot be encoded in code page %d", {codePage});
+        return false;
+    }
+    return true;
+}
+
 DocumentWrite writeDocumentFile(const std::string &path, const EditDocument &document,
                                 int32_t codePage, bool byteOrderMark,
                                 UnwritableCharacters unwritable, std::u16string &error)
@@ -489,31 +547,20 @@ DocumentWrite writeDocumentFile(const std::string &path, const EditDocument &doc
                 u"; the file was not changed";
         return DocumentWrite::Failed;
     }
-    EncodedWriter writer(file, codePage);
-    bool written = !byteOrderMark || writer.writeBytes(markOf(codePage));
-    const std::vector<uint8_t> &ends = document.lineEnds();
-    const uint8_t style = static_cast<uint8_t>(document.lineBreakStyle());
-    const int32_t lines = document.lineCount();
-    const size_t pieceUnits =
-        isStateful(codePage) ? std::numeric_limits<size_t>::max() : kChunkUnits;
-    std::u16string piece;
-    for (int32_t line = 0; line < lines && written; ++line) {
-        piece += document.lineText(line);
-        if (line + 1 < lines) {
-            const uint8_t kind =
-                static_cast<size_t>(line) < ends.size() && ends[line] != 0 ? ends[line] : style;
-            piece += lineEndText(kind);
-        }
-        if (piece.size() >= pieceUnits || line + 1 == lines)
-            written = writer.flush(piece);
-        if (written && writer.faults() > 0 && unwritable == UnwritableCharacters::Refuse) {
-            file.discard();
-            error = unwritableMessage(path, document, codePage);
-            return DocumentWrite::Refused;
-        }
+    EncodedWriter writer(
+        [&file](std::string_view bytes) {
+            return std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+        },
+        codePage);
+    const Encoded encoded =
+        encodeDocumentText(document, writer, codePage, byteOrderMark, unwritable);
+    if (encoded == Encoded::Unwritable) {
+        file.discard();
+        error = unwritableMessage(path, document, codePage);
+        return DocumentWrite::Refused;
     }
-    if (!written || !file.commit()) {
-        const int code = !written ? writer.error() : file.errorNumber();
+    if (encoded == Encoded::Failed || !file.commit()) {
+        const int code = encoded == Encoded::Failed ? writer.error() : file.errorNumber();
         file.discard();
         // Where the old content could not be put back, saying so beats "not changed".
         error = u"cannot save " + quotedPath(path) + u": " + errnoText(code != 0 ? code : EIO) +

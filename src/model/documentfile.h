@@ -69,3 +69,8 @@ enum class DocumentWrite { Written, Refused, Failed };
                                               int32_t codePage, bool byteOrderMark,
                                               UnwritableCharacters unwritable,
                                               std::u16string &error);
+
+// The bytes writeDocumentFile would write, in memory, with what the code page cannot hold as
+// '?'. False with error set when the code page is not supported.
+[[nodiscard]] bool encodeDocument(const EditDocument &document, int32_t codePage,
+                                  bool byteOrderMark, std::string &bytes, std::u16string &error);

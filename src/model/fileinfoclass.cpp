@@ -209,12 +209,11 @@ bool fileinfoclass::hasRequestUrl() const
 
 void fileinfoclass::deleteTemporaryCopies()
 {
-    // The copies carry names the record made itself; the document's own file is never one.
-    for (StrStoreW *copy : {&tempCopyPath, &browserCopyPath}) {
-        if (!copy->isEmpty() && copy->view() != path.view() && copy->view() != copyPath.view())
-            removeFile(*copy);
-        copy->setString(u"");
-    }
+    // The copy carries a name the record made itself; the document's own file is never one.
+    if (!tempCopyPath.isEmpty() && tempCopyPath.view() != path.view() &&
+        tempCopyPath.view() != copyPath.view())
+        removeFile(tempCopyPath);
+    tempCopyPath.setString(u"");
 }
 
 void fileinfoclass::detachFromProgramLists()

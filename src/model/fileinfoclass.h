@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class BatchWizardJobClass;
@@ -240,10 +241,12 @@ public:
 
     // Load, reload and save (fileinfoclass_load.cpp).
 
+    // The names of the record's generated copies begin so, as the program's other temporary
+    // files' names do.
+    static constexpr std::u16string_view kTemporaryNamePrefix = u"~vyx_";
     // saveFile flags.
     static constexpr uint32_t kSaveTemporaryCopy = 0x1; // to the generated preview copy
     static constexpr uint32_t kSaveCopyToPath = 0x2;    // a copy to the given path
-    static constexpr uint32_t kSaveBrowserCopy = 0x4;   // to the generated browser copy
     // Write even what would be lost: characters the code page cannot hold become '?', and
     // bytes of the file that did not read in its code page are written as they read now.
     static constexpr uint32_t kSaveAcceptLoss = 0x100;
@@ -321,7 +324,6 @@ public:
 
     StrStoreW baseUrl;           // base of the document's relative links
     StrStoreW tempCopyPath;      // the last preview copy; deleted with the record
-    StrStoreW browserCopyPath;   // the last browser-preview copy; deleted with the record
     StrStoreW scratch;           // the text getString returns
     StrStoreW copyPath;          // where "save a copy" writes
     int32_t actualCodePage = -1; // of the last read or write; -1 unknown

@@ -28,8 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kCopyFlags = fileinfoclass::kSaveTemporaryCopy | fileinfoclass::kSaveCopyToPath |
-                                fileinfoclass::kSaveBrowserCopy;
+constexpr uint32_t kCopyFlags = fileinfoclass::kSaveTemporaryCopy | fileinfoclass::kSaveCopyToPath;
 // Results cleared after loading browser source: views, handle, results tabs.
 constexpr uint32_t kClearAfterSourceLoad = 19;
 // Results cleared after a reload: views and handle.
@@ -85,10 +84,10 @@ bool reserveName(const StrStoreW &name)
     return true;
 }
 
-// folder/~vyx_[wb]_name, then folder/~vyx_<n>_name or folder/~vyx_wb<n>_name, created so that
-// no other file is ever taken over; empty when none could be had, with failure the errno value
-// of the last try (EEXIST: every name was taken).
-StrStoreW reserveCopyName(const StrStoreW &documentName, bool browserCopy, int &failure)
+// folder/~vyx__name, then folder/~vyx_<n>_name, created so that no other file is ever taken
+// over; empty when none could be had, with failure the errno value of the last try (EEXIST:
+// every name was taken).
+StrStoreW reserveCopyName(const StrStoreW &documentName, int &failure)
 {
     failure = EEXIST;
     StrStoreW folder(documentName);
@@ -96,9 +95,8 @@ StrStoreW reserveCopyName(const StrStoreW &documentName, bool browserCopy, int &
     const std::u16string_view full = documentName.view();
     const size_t slash = full.rfind(u'/');
     const std::u16string name(slash == std::u16string_view::npos ? full : full.substr(slash + 1));
-    const std::u16string kindPart = browserCopy ? u"wb" : u"";
     for (int n = 0; n < kCopyNameAttempts; ++n) {
-        std::u16string file = u"~vyx_" + kindPart;
+        std::u16string file(fileinfoclass::kTemporaryNamePrefix);
         if (n > 0)
             file += formatText(u"%d", {n});
         file += u"_" + name;
@@ -344,22 +342,20 @@ int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom,
 
 int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom, uint32_t saveFlags)
 {
-    const bool browserCopy = (saveFlags & kSaveBrowserCopy) != 0;
-    const bool generated = (saveFlags & (kSaveTemporaryCopy | kSaveBrowserCopy)) != 0;
+    const bool generated = (saveFlags & kSaveTemporaryCopy) != 0;
     StrStoreW target;
     StrStoreW *reserved = nullptr; // the copy name made here, while its file is a placeholder
     int reserveFailure = 0;
     if (generated) {
-        StrStoreW &stored = browserCopy ? browserCopyPath : tempCopyPath;
-        removeOwnCopy(stored);
+        removeOwnCopy(tempCopyPath);
         if (toPath != nullptr && !toPath->isEmpty()) {
             target = *toPath;
         } else {
             StrStoreW documentName;
             getFileName(documentName, kNameFileOrTempName);
-            target = reserveCopyName(documentName, browserCopy, reserveFailure);
-            stored = target;
-            reserved = &stored;
+            target = reserveCopyName(documentName, reserveFailure);
+            tempCopyPath = target;
+            reserved = &tempCopyPath;
         }
     } else {
         if (toPath == nullptr || toPath->isEmpty())

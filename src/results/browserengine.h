@@ -2,6 +2,7 @@
 
 #include "app/windows/waithelpers.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -14,8 +15,11 @@ class QWidget;
 // The embedded browser as the preview needs it: a page view that loads, stops, reloads, goes
 // back and forward, and saves the page it shows. The program's engine is QtWebEngine (its own
 // library, so only the program and its few tests load Chromium); tests script a fake.
-// Events come as Qt signals; busy and ready follow the loads. Seen by the engine's module
-// (browserenginemodule.h), which takes the class from the program.
+// Events come as Qt signals, from the event loop and never from inside a call of the engine's
+// own, so a slot may delete the engine; busy and ready follow the loads. A page of a local file
+// reads no other file: what it names as its images, style sheets, scripts and frames shows, but
+// its scripts cannot read them. Seen by the engine's module (browserenginemodule.h), which takes
+// the class from the program.
 class Q_DECL_EXPORT BrowserEngine : public QObject, public BrowserState
 {
     Q_OBJECT
@@ -30,13 +34,23 @@ public:
     virtual QWidget *view() = 0;
     virtual QUrl url() const = 0;
     virtual void load(const QUrl &url) = 0;
+    // The text a load or reload of a local file's address (file:) shows in place of the file,
+    // which is neither read nor written for it; what the page names relative to its address
+    // still comes from the file's folder. An empty address: no such text any more.
+    virtual void setLocalPage(const QUrl &address, const QByteArray &bytes,
+                              const QByteArray &mimeType) = 0;
+    // Loads the text as the page at a web address, its origin, where its relative addresses
+    // lead; false, loading nothing, when it is more than the engine takes in one piece.
+    [[nodiscard]] virtual bool loadWebPage(const QUrl &address, const QByteArray &bytes,
+                                           const QByteArray &mimeType) = 0;
     virtual void reload() = 0;
     virtual void back() = 0;
     virtual void forward() = 0;
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
     // Writes the page's bytes as they came (not the page as scripts changed it) to the file;
-    // done runs once with the outcome unless NotAFile or Failed was returned at once.
+    // done runs once with the outcome, perhaps before the call returns, unless NotAFile or
+    // Failed was returned at once.
     virtual SaveStart saveSource(const QString &path, std::function<void(bool saved)> done) = 0;
     // Finds the text on the page (an empty text clears the marks).
     virtual void findText(const QString &text) = 0;

@@ -16,6 +16,7 @@
 #include "mainwindow/interfacerefreshplan.h"
 #include "mainwindow/statustext.h"
 #include "mainwindow/tvyxqeform.h"
+#include "model/documentfile.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
@@ -358,17 +359,55 @@ void BrowserPreview::fillAddressBox()
     m_panel->setAddresses(addresses);
 }
 
-QString BrowserPreview::writePreviewCopy(fileinfoclass *document, bool &noText)
+std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoclass &document)
 {
-    noText = false;
-    if (document == nullptr || !document->hasText()) {
-        noText = true;
-        return {};
+    // The code page a copy of the document is written in: without one, UTF-8 with a mark.
+    const int32_t codePage = document.requestedCodePage;
+    std::string bytes;
+    std::u16string error;
+    if (!encodeDocument(*document.editDocument, codePage < 0 ? 65001 : codePage,
+                        codePage < 0 || document.requestedBom, bytes, error)) {
+        const std::u16string text = u"Cannot preview the document: " + error + u".";
+        m_form.ShowStatusText(text.c_str(), StatusFlags::kError);
+        return std::nullopt;
     }
-    if (document->saveFile(nullptr, document->requestedCodePage, document->requestedBom,
-                           fileinfoclass::kSaveBrowserCopy) != 0)
-        return {};
-    return toQString(document->browserCopyPath);
+    PreviewText text;
+    text.bytes = QByteArray::fromStdString(bytes);
+    StrStoreW name;
+    document.getFileName(name, fileinfoclass::kNameFileOrTempName);
+    text.local = QUrl::fromLocalFile(toQString(name));
+    if (document.isWebDocument()) {
+        text.web = QUrl(toQString(document.getFinalSourceName()));
+        // A user name and password given with the address show nowhere.
+        text.web.setUserInfo(QString());
+    } else if (document.isRealFile() && settings() != nullptr &&
+               (settings()->Flags5 & (kPathMapping | kMapNavigatedUrl)) ==
+                   (kPathMapping | kMapNavigatedUrl) &&
+               vyxFn.VyxGetString5W != nullptr) {
+        const char16_t *mapped = vyxFn.VyxGetString5W(vyx::kPathMappedUrl, name.getString());
+        if (mapped != nullptr && *mapped != 0)
+            text.web = QUrl(QString::fromStdU16String(mapped));
+    }
+    // By the name's extension: HTML unless it says plain text or XHTML.
+    const QString suffix =
+        QFileInfo((text.web.isEmpty() ? text.local : text.web).path()).suffix().toLower();
+    text.mimeType = suffix == QLatin1String("txt")     ? "text/plain"
+                    : suffix == QLatin1String("xhtml") ? "application/xhtml+xml"
+                                                       : "text/html";
+    return text;
+}
+
+void BrowserPreview::showPreviewText(const PreviewText &text)
+{
+    if (!text.web.isEmpty()) {
+        if (m_guard->loadWebPage(text.web, text.bytes, text.mimeType))
+            return;
+        m_form.ShowStatusText(u"The document is too large to preview under its web address: "
+                              u"it shows without the images, style sheets and scripts it names.",
+                              StatusFlags::kNotice);
+    }
+    m_guard->setLocalPage(text.local, text.bytes, text.mimeType);
+    m_guard->load(text.local);
 }
 
 bool BrowserPreview::showsFile(const QString &path) const
@@ -392,27 +431,27 @@ int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
     QString address = url != nullptr ? QString::fromStdU16String(url) : QString();
     bool navigate = true;
     int result = kNavDone;
+    std::optional<PreviewText> text;
     if (flags & kNavPreview) {
         fileinfoclass *document = m_form.GetCurrentFileInfo();
-        bool noText = false;
-        address = writePreviewCopy(document, noText);
-        if (noText)
+        if (document == nullptr || !document->hasText())
             return kNavNoText;
-        if (!address.isEmpty() && settings() != nullptr &&
-            (settings()->Flags5 & (kPathMapping | kMapNavigatedUrl)) ==
-                (kPathMapping | kMapNavigatedUrl) &&
-            vyxFn.VyxGetString5W != nullptr) {
-            const std::u16string path = address.toStdU16String();
-            const char16_t *mapped = vyxFn.VyxGetString5W(vyx::kPathMappedUrl, path.c_str());
-            if (mapped != nullptr && *mapped != 0)
-                address = QString::fromStdU16String(mapped);
+        text = previewText(*document);
+        if (text && text->web.isEmpty()) {
+            address = text->local.toLocalFile();
+            if ((flags & kNavUnlessShown) && m_engine != nullptr && showsFile(address)) {
+                // The page shown takes the new text when it is refreshed.
+                m_engine->setLocalPage(text->local, text->bytes, text->mimeType);
+                navigate = false;
+                result = kNavAlreadyShown;
+            }
+        } else if (text) {
+            address = text->web.toString();
         }
-        if ((flags & kNavUnlessShown) && m_engine != nullptr && !address.isEmpty() &&
-            showsFile(address)) {
-            navigate = false;
-            result = kNavAlreadyShown;
-        }
-        m_previewed = address.isEmpty() ? nullptr : document;
+        m_previewed = text ? document : nullptr;
+    } else if (m_engine != nullptr) {
+        // Browsing shows local files as they are on disk.
+        m_engine->setLocalPage(QUrl(), {}, {});
     }
     if ((flags & kNavFromAddressBox) && m_panel != nullptr)
         address = m_panel->address().trimmed();
@@ -433,7 +472,10 @@ int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
             }
             if (navigate) {
                 m_lastNavigation = address;
-                m_guard->load(addressToUrl(address));
+                if (text)
+                    showPreviewText(*text);
+                else
+                    m_guard->load(addressToUrl(address));
             }
         }
         m_navigatedOnce = true;
@@ -843,8 +885,12 @@ void BrowserPreview::WMUser(int direction)
 
 void BrowserPreview::forgetDocument(fileinfoclass *document)
 {
-    if (m_previewed == document)
-        m_previewed = nullptr;
+    if (m_previewed != document)
+        return;
+    m_previewed = nullptr;
+    // Its text is not kept for a reload: the file shows again.
+    if (m_engine != nullptr)
+        m_engine->setLocalPage(QUrl(), {}, {});
 }
 
 void BrowserPreview::WBBackBtnClick()
@@ -1019,8 +1065,8 @@ void BrowserPreview::WBOptionsQuickHelpClick()
         u"page that finishes loading is stored there, and validated when \"Auto Validate in "
         u"Browse Mode\" is checked.\n\n"
         u"Preview Mode: When in preview mode, the browser will change to show the currently "
-        u"selected document being edited. The document is saved to a temporary copy beside "
-        u"its file, so its relative links and images work.\n\n"
+        u"selected document being edited, as its text stands, at the document's own address, "
+        u"so its relative links and images work; nothing is written for it.\n\n"
         u"Auto Refresh in Preview Mode: Check this option to automatically refresh the browser "
         u"view every few seconds when in preview mode.\n\n"
         u"Auto Validate in Browse Mode: Check this option to automatically validate the page "

@@ -6,12 +6,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QByteArray>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BrowserDocking;
 class BrowserPages;
@@ -21,10 +24,11 @@ class TVYXQEForm;
 class ValidateCommands;
 class fileinfoclass;
 
-// The embedded web browser of the main window. In preview mode it shows the current document
-// through a copy written beside its file; in browse mode it is a browser whose every finished
-// page is saved, byte for byte, into the "WB Source" document (validated when asked). The
-// engine is made on the panel's first show and lives until the window goes.
+// The embedded web browser of the main window. In preview mode it shows the current document's
+// text at the document's own address, its folder's images and style sheets with it; in browse
+// mode it is a browser whose every finished page is saved, byte for byte, into the "WB Source"
+// document (validated when asked). The engine is made on the panel's first show and lives
+// until the window goes.
 class BrowserPreview : public QObject, public BrowserPreviewPort
 {
     Q_OBJECT
@@ -143,8 +147,20 @@ private:
     bool waitWhileBusy(uint32_t flags);
     bool waitForReady();
     void runWaitStep(int milliseconds);
-    // The preview copy of the current document; empty when none could be written.
-    QString writePreviewCopy(fileinfoclass *document, bool &noText);
+    // A document's text as the preview shows it, in the code page a copy of it would have:
+    // at its web address when it has one (opened from the web, or its path mapped), else at
+    // local (its file, or a name in the temporary folder), where the text is served from
+    // memory; nothing is written.
+    struct PreviewText
+    {
+        QUrl local;
+        QUrl web; // empty: none
+        QByteArray bytes;
+        QByteArray mimeType;
+    };
+    // None when the text cannot be encoded (the status bar says why).
+    std::optional<PreviewText> previewText(fileinfoclass &document);
+    void showPreviewText(const PreviewText &text);
     // Whether the engine shows the file already.
     bool showsFile(const QString &path) const;
     bool saveSourceFile(const QString &path, int &result);

@@ -1,6 +1,7 @@
 #include "webengine/webenginebrowser.h"
 
 #include "webengine/enginesandbox.h"
+#include "webengine/localfilescheme.h"
 
 #include <QAction>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cerrno>
@@ -19,6 +21,23 @@
 #include <utility>
 
 #include <unistd.h>
+
+namespace {
+
+// Writes bytes to path as a new file; whatever was at path goes first, a link is never followed.
+bool writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
 
 // The page: silent mode keeps the page's boxes away, and nothing else differs. Certificate
 // errors keep the engine's default, which refuses them.
@@ -50,9 +69,12 @@ protected:
 };
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder)
+    : m_localFiles(std::make_unique<LocalFileScheme>()),
+      m_localFileGuard(std::make_unique<LocalFileGuard>())
 {
-    // The first profile starts the engine.
+    // Before the first profile, which starts the engine.
     prepareEngineSandbox();
+    registerLocalFileScheme();
     if (profileFolder.isEmpty()) {
         m_profile = new QWebEngineProfile();
     } else {
@@ -60,29 +82,15 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder
         m_profile->setPersistentStoragePath(profileFolder + QStringLiteral("/storage"));
         m_profile->setCachePath(profileFolder + QStringLiteral("/cache"));
     }
+    m_profile->installUrlSchemeHandler(kLocalFileScheme, m_localFiles.get());
+    m_profile->setUrlRequestInterceptor(m_localFileGuard.get());
+    // Nothing is shown as a file: page any more; should one be, it reads no file.
+    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     m_view = new QWebEngineView(parent);
     m_view->setObjectName(QStringLiteral("WebBrowserView"));
     m_page = new SilentPage(m_profile);
     m_view->setPage(m_page);
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-        m_asked = false;
-        m_busy = true;
-        m_ready = false;
-        emit loadStarted();
-        emit commandStateChanged();
-    });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_busy = false;
-        m_ready = true;
-        emit commandStateChanged();
-        emit loadFinished(ok);
-    });
-    connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserEngine::titleChanged);
-    connect(m_page, &QWebEnginePage::linkHovered, this, &BrowserEngine::statusTextChanged);
-    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &BrowserEngine::closeRequested);
-    for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
-        connect(m_page->action(action), &QAction::changed, this,
-                &BrowserEngine::commandStateChanged);
+    forwardPageSignals();
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
                 // Only the page saves this engine asked for; a page's own downloads are refused.
@@ -110,6 +118,48 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder
             });
 }
 
+void WebEngineBrowser::forwardPageSignals()
+{
+    // Queued: the page goes on using itself after its signals (a load's end is followed by
+    // another signal of the page), so a slot of ours that ends the engine, as a quit does,
+    // must not run inside them.
+    constexpr Qt::ConnectionType kLater = Qt::QueuedConnection;
+    connect(
+        m_page, &QWebEnginePage::loadStarted, this,
+        [this] {
+            m_asked = false;
+            m_busy = true;
+            m_ready = false;
+            emit commandStateChanged();
+            emit loadStarted();
+        },
+        kLater);
+    connect(
+        m_page, &QWebEnginePage::loadFinished, this,
+        [this](bool ok) {
+            m_busy = false;
+            m_ready = true;
+            m_loadFailed = !ok;
+            emit commandStateChanged();
+            emit loadFinished(ok);
+        },
+        kLater);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserEngine::titleChanged, kLater);
+    connect(
+        m_page, &QWebEnginePage::linkHovered, this,
+        [this](const QString &link) {
+            const QUrl address(link);
+            emit statusTextChanged(address.isValid() ? fromLocalFileScheme(address).toString()
+                                                     : link);
+        },
+        kLater);
+    connect(m_page, &QWebEnginePage::windowCloseRequested, this, &BrowserEngine::closeRequested,
+            kLater);
+    for (QWebEnginePage::WebAction action : {QWebEnginePage::Back, QWebEnginePage::Forward})
+        connect(m_page->action(action), &QAction::changed, this,
+                &BrowserEngine::commandStateChanged, kLater);
+}
+
 WebEngineBrowser::~WebEngineBrowser()
 {
     // The page goes before its profile, or the engine aborts.
@@ -125,7 +175,7 @@ QWidget *WebEngineBrowser::view()
 
 QUrl WebEngineBrowser::url() const
 {
-    return m_page->url();
+    return fromLocalFileScheme(m_page->url());
 }
 
 void WebEngineBrowser::navigationAsked()
@@ -138,7 +188,37 @@ void WebEngineBrowser::navigationAsked()
 void WebEngineBrowser::load(const QUrl &url)
 {
     navigationAsked();
-    m_page->load(url);
+    m_webPageAddress.clear();
+    m_webPageBytes.clear();
+    m_page->load(toLocalFileScheme(url));
+}
+
+void WebEngineBrowser::setLocalPage(const QUrl &address, const QByteArray &bytes,
+                                    const QByteArray &mimeType)
+{
+    m_localFiles->setPage(address.isLocalFile() ? address.toLocalFile() : QString(), bytes,
+                          mimeType);
+}
+
+bool WebEngineBrowser::loadWebPage(const QUrl &address, const QByteArray &bytes,
+                                   const QByteArray &mimeType)
+{
+    // The engine takes the text as a data: address, percent-encoded, of 2 MB at most.
+    constexpr qsizetype kMostAddressCharacters = qsizetype{2} * 1024 * 1024;
+    qsizetype characters = 6 + mimeType.size(); // "data:" and ","
+    for (const char byte : bytes) {
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                           byte == '_' || byte == '~';
+        characters += plain ? 1 : 3;
+    }
+    if (characters > kMostAddressCharacters)
+        return false;
+    navigationAsked();
+    m_webPageAddress = address;
+    m_webPageBytes = bytes;
+    m_page->setContent(bytes, QString::fromLatin1(mimeType), address);
+    return true;
 }
 
 // Reload, back and forward start their load later: busy from the request on, or a save of
@@ -194,6 +274,14 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
         return SaveStart::NotAFile;
     if (m_saved)
         return SaveStart::Failed;
+    // A text given, or a local file: the bytes are at hand, and the engine would fetch the
+    // address again (a web address from its server).
+    if (const std::optional<OwnPage> own = ownPage()) {
+        if (!own->readable)
+            return SaveStart::Failed;
+        done(writeNewFile(path, own->bytes));
+        return SaveStart::Started;
+    }
     m_saveTarget = QDir::cleanPath(path);
     // The engine gives a name without a page extension ".html" of its own: the page is saved
     // under such a name and takes the asked one when it is complete.
@@ -207,6 +295,21 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
     m_saved = std::move(done);
     m_page->save(m_savePath, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
     return SaveStart::Started;
+}
+
+std::optional<WebEngineBrowser::OwnPage> WebEngineBrowser::ownPage() const
+{
+    const QUrl shown = m_page->url();
+    if (!m_webPageAddress.isEmpty() && shown == m_webPageAddress)
+        return OwnPage{true, m_webPageBytes};
+    const QUrl local = fromLocalFileScheme(shown);
+    if (!local.isLocalFile() || local == shown)
+        return std::nullopt;
+    // A load that failed (a web page's way to a local file is one) shows the engine's own page,
+    // not the file.
+    OwnPage page;
+    page.readable = !m_loadFailed && m_localFiles->read(local.toLocalFile(), page.bytes);
+    return page;
 }
 
 bool WebEngineBrowser::placeSavedPage()

@@ -5,13 +5,19 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
+class LocalFileGuard;
+class LocalFileScheme;
 class QWebEngineProfile;
 class QWebEngineView;
 class SilentPage;
 
 // The browser engine on QtWebEngine: one view over a page of a named profile kept under the
 // per-user data folder (cookies and cache live there). Busy runs from the request of a load to
-// its end; the ready state is complete once a load ended.
+// its end; the ready state is complete once a load ended. Local files show under a scheme of
+// their own (localfilescheme.h); the page's signals reach ours through the event loop.
 class WebEngineBrowser : public BrowserEngine
 {
     Q_OBJECT
@@ -24,6 +30,10 @@ public:
     QWidget *view() override;
     QUrl url() const override;
     void load(const QUrl &url) override;
+    void setLocalPage(const QUrl &address, const QByteArray &bytes,
+                      const QByteArray &mimeType) override;
+    [[nodiscard]] bool loadWebPage(const QUrl &address, const QByteArray &bytes,
+                                   const QByteArray &mimeType) override;
     void reload() override;
     void back() override;
     void forward() override;
@@ -43,15 +53,31 @@ public:
 private:
     // A load was asked for: busy until it ends.
     void navigationAsked();
+    // Passes the page's signals on as ours.
+    void forwardPageSignals();
+    // The bytes of a page shown that the engine did not fetch itself: a text given, a local
+    // file (readable false when it cannot be read).
+    struct OwnPage
+    {
+        bool readable = false;
+        QByteArray bytes;
+    };
+    // The page shown, when it is one of those; none for a page the engine fetched.
+    std::optional<OwnPage> ownPage() const;
     // The saved page under the name asked for; false when it could not be put there.
     bool placeSavedPage();
 
-    QWebEngineProfile *m_profile = nullptr; // owned; outlives the page
-    QPointer<QWebEngineView> m_view;        // owned until the panel takes it
-    SilentPage *m_page = nullptr;           // owned; deleted before the profile
+    std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
+    std::unique_ptr<LocalFileGuard> m_localFileGuard; // outlives the profile
+    QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
+    QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
+    SilentPage *m_page = nullptr;                     // owned; deleted before the profile
     bool m_busy = false;
     bool m_ready = false;
-    bool m_asked = false; // a load asked for has not started yet
+    bool m_loadFailed = false; // the last load ended without its page
+    bool m_asked = false;      // a load asked for has not started yet
+    QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
+    QByteArray m_webPageBytes;
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion

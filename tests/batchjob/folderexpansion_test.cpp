@@ -82,6 +82,25 @@ TEST_F(BatchRun, ALinkOutOfTheFolderTargetIsSkippedUnlessTheListFollowsSuchLinks
     }
 }
 
+// A preview copy the editor left beside a page (~vyx_wb_page.html, there for good once the
+// editor was killed) was checked as a page of the site: one page more and its title twice.
+TEST_F(BatchRun, TheEditorsTemporaryCopiesInAFolderAreNotPages)
+{
+    const std::string site = m_folder.file("site");
+    m_folder.write("site/a.html", kCleanPage);
+    m_folder.write("site/sub/b.html", kCleanPage);
+    for (const char *copy :
+         {"site/~vyx_wb_a.html", "site/sub/~vyx_wb1_b.html", "site/~vyx__a.html"})
+        m_folder.write(copy, kCleanPage);
+    Job::TargetList list;
+    addFolder(list, site);
+    LogLines log;
+    const BatchRunSummary summary = run(list, 2, log);
+    EXPECT_EQ(summary.validated, 2);
+    EXPECT_EQ(log.count("~vyx_"), 0u);
+    EXPECT_NE(log.indexOf("2 file targets added, 3 excluded."), -1);
+}
+
 // A name that is not UTF-8 was never checked ("No such file or directory"), and a newline in a
 // name split its log line.
 TEST_F(BatchRun, NamesThatAreNotUtf8OrHoldControlCharactersAreCheckedAndShownEscaped)

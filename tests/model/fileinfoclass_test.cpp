@@ -220,7 +220,6 @@ TEST_F(DocumentRecord, DestructionFreesEverythingOnceInOrder)
     prgclass program;
     const std::string ownFile = temp.write("page.htm", "<p>");
     const std::string previewCopy = temp.write("~vyx__page.htm", "<p>");
-    const std::string browserCopy = temp.write("~vyx_wb_page.htm", "<p>");
     std::shared_ptr<EditDocument> shownByAView;
     {
         auto *document = new fileinfoclass(nullptr);
@@ -230,7 +229,6 @@ TEST_F(DocumentRecord, DestructionFreesEverythingOnceInOrder)
         document->path = store(ownFile);
         document->isFile = 1;
         document->tempCopyPath = store(previewCopy);
-        document->browserCopyPath = store(browserCopy);
         document->undoSnapshot = new fileinfoclass(nullptr);
         document->undoSnapshot->redoSnapshot = new fileinfoclass(nullptr);
         document->redoSnapshot = new fileinfoclass(nullptr);
@@ -265,7 +263,6 @@ TEST_F(DocumentRecord, DestructionFreesEverythingOnceInOrder)
     const std::vector<std::string> frees = {"VyxFreeHandle(12,0)", "VyxFreeHandle(11,0)"};
     EXPECT_EQ(fake->callsNamed("VyxFreeHandle"), frees);
     EXPECT_FALSE(std::filesystem::exists(previewCopy));
-    EXPECT_FALSE(std::filesystem::exists(browserCopy));
     EXPECT_TRUE(std::filesystem::exists(ownFile));
     EXPECT_EQ(program.runtime->wizardDocuments.get()->getInArray(), 0u);
     // A view still showing the text keeps it, but it no longer leads to the record.
@@ -283,7 +280,6 @@ TEST_F(DocumentRecord, TemporaryCopiesNeverNameTheDocumentItself)
         document.path = store(ownFile);
         document.isFile = 1;
         document.tempCopyPath = store(ownFile);
-        document.browserCopyPath = store(ownFile);
     }
     EXPECT_TRUE(std::filesystem::exists(ownFile));
 }

@@ -252,7 +252,7 @@ TEST_F(DocumentLoadSave, ReadOnlyFolderKeepsTheOldFile)
             return 6;
         // Regression: a preview copy there said it could find no free name.
         record.lastError.setString(u"");
-        if (record.saveFile(nullptr, -1, false, fileinfoclass::kSaveBrowserCopy) != -1)
+        if (record.saveFile(nullptr, -1, false, fileinfoclass::kSaveTemporaryCopy) != -1)
             return 7;
         const std::string copyError = text(record.lastError);
         return copyError.find("Read-only file system") != std::string::npos &&
@@ -318,10 +318,8 @@ TEST_F(DocumentLoadSave, CopiesGetTheirOwnNamesBesideTheDocument)
     const std::string folder = temp.path();
     EXPECT_EQ(record->saveFile(nullptr, -1, false, fileinfoclass::kSaveTemporaryCopy), 0);
     EXPECT_EQ(text(record->tempCopyPath), folder + "/~vyx__a.htm");
-    EXPECT_EQ(record->saveFile(nullptr, -1, false, fileinfoclass::kSaveBrowserCopy), 0);
-    EXPECT_EQ(text(record->browserCopyPath), folder + "/~vyx_wb_a.htm");
     // Without a code page a copy is UTF-8 with a byte-order mark.
-    EXPECT_EQ(TempFolder::read(folder + "/~vyx_wb_a.htm"), "\xEF\xBB\xBF<p>");
+    EXPECT_EQ(TempFolder::read(folder + "/~vyx__a.htm"), "\xEF\xBB\xBF<p>");
 
     // A new preview replaces the last one: one file stays.
     EXPECT_EQ(record->saveFile(nullptr, 1252, false, fileinfoclass::kSaveTemporaryCopy), 0);
@@ -335,8 +333,6 @@ TEST_F(DocumentLoadSave, CopiesGetTheirOwnNamesBesideTheDocument)
     ASSERT_TRUE(other.editDocument->insertText(0, u"other"));
     EXPECT_EQ(other.saveFile(nullptr, 65001, false, fileinfoclass::kSaveTemporaryCopy), 0);
     EXPECT_EQ(text(other.tempCopyPath), folder + "/~vyx_1_a.htm");
-    EXPECT_EQ(other.saveFile(nullptr, 65001, false, fileinfoclass::kSaveBrowserCopy), 0);
-    EXPECT_EQ(text(other.browserCopyPath), folder + "/~vyx_wb1_a.htm");
     EXPECT_EQ(TempFolder::read(folder + "/~vyx__a.htm"), "<p>");
 
     // Copies change nothing of the document's own state.
@@ -385,9 +381,9 @@ TEST_F(DocumentLoadSave, UntitledCopiesGoToThePrivateTemporaryFolder)
     ASSERT_EQ(own.rfind(temp.path() + "/instance-", 0), 0u) << own;
     fileinfoclass record(nullptr);
     ASSERT_TRUE(record.editDocument->insertText(0, u"<p>"));
-    EXPECT_EQ(record.saveFile(nullptr, -1, false, fileinfoclass::kSaveBrowserCopy), 0);
-    const std::string copy = text(record.browserCopyPath);
-    EXPECT_EQ(copy.rfind(own + "/~vyx_wb_", 0), 0u) << copy;
+    EXPECT_EQ(record.saveFile(nullptr, -1, false, fileinfoclass::kSaveTemporaryCopy), 0);
+    const std::string copy = text(record.tempCopyPath);
+    EXPECT_EQ(copy.rfind(own + "/~vyx__", 0), 0u) << copy;
     EXPECT_EQ(copy.substr(copy.size() - 5), ".html");
 }
 

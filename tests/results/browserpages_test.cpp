@@ -66,7 +66,7 @@ TEST_F(BrowserPagesTest, ThePreviewPageTakesThePanelAndF8GoesBackAndForth)
     EXPECT_TRUE(webBrowserChecked());
     // The page previews the current document.
     ASSERT_FALSE(engine->loads.isEmpty());
-    EXPECT_TRUE(engine->loads.back().toLocalFile().endsWith(QStringLiteral("_page.html")));
+    EXPECT_TRUE(engine->loads.back().toLocalFile().endsWith(QStringLiteral("/page.html")));
     EXPECT_FALSE(form->isEditorSheetShown());
 
     // F8 returns to the editors; the panel stays in its page, not showing.

@@ -7,6 +7,7 @@
 #include "mainwindow/documenttabscontroller.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "results/browserpanel.h"
 #include "results/linkscommands.h"
 #include "results/fakebrowserengine.h"
@@ -15,17 +16,28 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 
 #include <array>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The names of the folder's files, hidden ones too, in order.
+std::string filesIn(const std::string &folder)
+{
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::Files | QDir::Hidden)
+        .join(QLatin1Char(' '))
+        .toStdString();
+}
 
 std::string readAll(const QString &path)
 {
@@ -37,31 +49,124 @@ std::string readAll(const QString &path)
 
 } // namespace
 
-TEST_F(BrowserPreviewTest, PreviewWritesACopyBesideTheFileAndKnowsWhenItShowsIt)
+// Each previewed document left a ~vyx_wb_ copy beside it, there for good once the editor was
+// killed, and taken as a page by the next run over its folder.
+TEST_F(BrowserPreviewTest, APreviewWritesNothingAndShowsTheTextAtTheDocumentsOwnAddress)
 {
     switchOn(true);
-    // Another file already holds the first copy name: the copy takes the next one, and the
-    // file found there stays as it was.
-    folder.write("~vyx_wb_page.html", "not ours");
     const std::string page = folder.write("page.html", "<p>one</p>\n");
     // Selecting the new document brings the preview along.
     fileinfoclass *document = open(page);
     ASSERT_NE(document, nullptr);
-    const QString copy = QString::fromStdString(folder.file("~vyx_wb1_page.html"));
+    const QUrl address = QUrl::fromLocalFile(QString::fromStdString(page));
     ASSERT_EQ(engine->loads.size(), 1);
-    EXPECT_EQ(engine->loads.back(), QUrl::fromLocalFile(copy));
-    EXPECT_EQ(readAll(copy), "<p>one</p>\n");
-    EXPECT_EQ(readAll(QString::fromStdString(folder.file("~vyx_wb_page.html"))), "not ours");
+    EXPECT_EQ(engine->loads.back().toString().toStdString(), address.toString().toStdString());
     EXPECT_EQ(preview->previewedDocument(), document);
+    EXPECT_EQ(engine->shownBytes().toStdString(), "<p>one</p>\n");
+    EXPECT_EQ(engine->localType.toStdString(), "text/html");
+    EXPECT_EQ(filesIn(folder.path()), "page.html");
 
-    // Shown already: the copy is written again but the page is not loaded again.
+    // Shown already: the page is not loaded again, and a refresh shows the text as it is now.
+    engine->finishLoad();
+    ASSERT_TRUE(document->editDocument->insertText(0, u"<h1>two</h1>"));
     EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavAlreadyShown);
     EXPECT_EQ(engine->loads.size(), 1);
+    EXPECT_EQ(engine->shownBytes().toStdString(), "<h1>two</h1><p>one</p>\n");
     // The same name in other case is another file here.
-    engine->shown = QUrl::fromLocalFile(copy.toUpper());
+    engine->shown = QUrl::fromLocalFile(QString::fromStdString(page).toUpper());
     EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
     EXPECT_EQ(engine->loads.size(), 2);
-    EXPECT_EQ(readAll(QString::fromStdString(folder.file("~vyx_wb_page.html"))), "not ours");
+    EXPECT_EQ(filesIn(folder.path()), "page.html");
+}
+
+// In a folder that takes no new file the preview said "Can't save" though nothing was saved,
+// again on each refresh, and went on showing the document before.
+TEST_F(BrowserPreviewTest, ADocumentInAFolderThatTakesNoFileIsPreviewedWithoutASaveError)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const std::string &folder)> lock; // makes the folder take no file
+    };
+    const Case cases[] = {
+        {"read-only", [](const std::string &site) { ::chmod(site.c_str(), 0555); }},
+        {"gone",
+         [](const std::string &site) { ::rename(site.c_str(), (site + "-moved").c_str()); }},
+    };
+    switchOn(true);
+    fileinfoclass *other = open(folder.write("other.html", "<p>other</p>\n"));
+    ASSERT_NE(other, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string site = folder.file(c.name);
+        const std::string page = folder.write(std::string(c.name) + "/page.html", "<p>this</p>\n");
+        fileinfoclass *document = open(page);
+        ASSERT_NE(document, nullptr);
+        ASSERT_EQ(form->documentTabsController()->selectTabInBar(-1, other, nullptr, 0), 0);
+        c.lock(site);
+        ASSERT_EQ(form->documentTabsController()->selectTabInBar(-1, document, nullptr, 0), 0);
+        const size_t boxes = presenter.dialogs.size();
+        EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
+        EXPECT_EQ(presenter.dialogs.size(), boxes);
+        EXPECT_EQ(engine->loads.back().toLocalFile().toStdString(), page);
+        EXPECT_EQ(engine->shownBytes().toStdString(), "<p>this</p>\n");
+        EXPECT_EQ(preview->previewedDocument(), document);
+        ::chmod(site.c_str(), 0755);
+    }
+}
+
+// A document opened from the web was previewed as a file of the temporary folder: its relative
+// images and style sheets never showed, and its scripts ran with a local page's rights.
+TEST_F(BrowserPreviewTest, AWebDocumentIsPreviewedAtItsWebAddressWhileTheEngineCanTakeIt)
+{
+    switchOn(true);
+    fileinfoclass *document = open("");
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->editDocument->insertText(0, u"<p>web</p>\n"));
+    document->request = new fileinfoextraclass();
+    assignQString(document->request->URL,
+                  QStringLiteral("http://user:secret@127.0.0.1:1/site/page.php"));
+    EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
+    ASSERT_EQ(engine->webPages.size(), 1);
+    EXPECT_EQ(engine->webPages.back().toString().toStdString(), "http://127.0.0.1:1/site/page.php");
+    EXPECT_EQ(engine->webBytes.toStdString(), "\xEF\xBB\xBF<p>web</p>\n");
+    EXPECT_EQ(engine->webType.toStdString(), "text/html");
+    EXPECT_EQ(preview->panel()->address(), QStringLiteral("http://127.0.0.1:1/site/page.php"));
+
+    // More than the engine takes so: the text shows at a name of the temporary folder, where
+    // nothing is written, and the status bar says what it lacks there.
+    engine->webPageLimit = 4;
+    EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
+    EXPECT_EQ(engine->webPages.size(), 1);
+    const QString local = engine->loads.back().toLocalFile();
+    EXPECT_TRUE(local.startsWith(toQString(prg->runtime->instanceFolder) + QLatin1Char('/')))
+        << local.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local));
+    EXPECT_EQ(engine->shownBytes().toStdString(), "\xEF\xBB\xBF<p>web</p>\n");
+    EXPECT_TRUE(statusText().startsWith(QStringLiteral("The document is too large to preview")))
+        << statusText().toStdString();
+}
+
+TEST_F(BrowserPreviewTest, TheTextShowsAsItsNameSays)
+{
+    struct Case
+    {
+        const char *name;
+        const char *type;
+    };
+    const Case cases[] = {
+        {"page.html", "text/html"},
+        {"page.PHP", "text/html"},
+        {"notes.txt", "text/plain"},
+        {"page.xhtml", "application/xhtml+xml"},
+    };
+    switchOn(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(open(folder.write(c.name, "<p>x</p>\n")), nullptr);
+        preview->NavigateWebBrowser(nullptr, 0x10f);
+        EXPECT_EQ(engine->localType.toStdString(), c.type);
+    }
 }
 
 TEST_F(BrowserPreviewTest, NavigationResults)
@@ -195,7 +300,6 @@ TEST_F(BrowserPreviewTest, AutomaticRefreshConditions)
     ASSERT_NE(document, nullptr);
     preview->NavigateWebBrowser(nullptr, 0x10f);
     ASSERT_TRUE(preview->navigatedOnce());
-    engine->shown = QUrl::fromLocalFile(toQString(document->browserCopyPath));
 
     EXPECT_TRUE(preview->AutoRefreshWebBrowser(0));
     // Within a second of the last one: not again.
@@ -234,11 +338,10 @@ TEST_F(BrowserPreviewTest, SavingThePreviewedDocumentShowsItsNewText)
     ASSERT_NE(document, nullptr);
     preview->NavigateWebBrowser(nullptr, 0x10f);
     const int loads = engine->loads.size();
-    engine->shown = QUrl::fromLocalFile(toQString(document->browserCopyPath));
     document->editDocument->setText(u"<p>new</p>\n");
     ASSERT_EQ(form->documentTabsController()->SaveFileTab(-1, document, 0, nullptr), 0);
-    // The copy holds the saved text; the page showing it is refreshed, not loaded again.
-    EXPECT_EQ(readAll(toQString(document->browserCopyPath)), "<p>new</p>\n");
+    // The page showing it is refreshed with the saved text, not loaded again.
+    EXPECT_EQ(engine->shownBytes().toStdString(), "<p>new</p>\n");
     EXPECT_EQ(engine->loads.size(), loads);
     EXPECT_EQ(engine->reloads, 1);
 }
@@ -353,5 +456,5 @@ TEST_F(BrowserPreviewTest, ABrowserLeftOnIsShownAndNavigatedByTheStart)
     EXPECT_TRUE(words.Flags40 & kPanelOn);
     EXPECT_FALSE(form->findChild<QDockWidget *>(QStringLiteral("WebBrowserPanelSPX"))->isHidden());
     ASSERT_FALSE(engine->loads.isEmpty());
-    EXPECT_TRUE(engine->loads.back().toLocalFile().endsWith(QStringLiteral("_page.html")));
+    EXPECT_EQ(engine->loads.back().toLocalFile().toStdString(), page);
 }

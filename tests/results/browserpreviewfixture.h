@@ -3,6 +3,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "mainwindow/mainstatusbar.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "results/browserpreview.h"
@@ -11,6 +12,7 @@
 #include "support/tempfolder.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <functional>
 #include <string>
@@ -69,6 +71,7 @@ protected:
         return document;
     }
     fileinfoclass *source() { return preview->GetWBSourceDocument(nullptr, 2); }
+    QString statusText() const { return form->statusBarItems().StatusTextStatusBarLabel->text(); }
     std::string sourceText()
     {
         fileinfoclass *document = source();

@@ -8,7 +8,8 @@
 #include <functional>
 
 // A scripted browser engine: loads finish when the test says (or at once), saving the source
-// copies the local file the page shows, and busy, ready and the save's outcome are set by hand.
+// writes the bytes the page shows (the text given for its address, else its local file's), and
+// busy, ready and the save's outcome are set by hand.
 class FakeBrowserEngine : public BrowserEngine
 {
 public:
@@ -26,6 +27,24 @@ public:
         if (finishLoadsAtOnce)
             emit loadFinished(true);
     }
+    void setLocalPage(const QUrl &address, const QByteArray &bytes,
+                      const QByteArray &mimeType) override
+    {
+        localPage = address;
+        localBytes = bytes;
+        localType = mimeType;
+    }
+    bool loadWebPage(const QUrl &address, const QByteArray &bytes,
+                     const QByteArray &mimeType) override
+    {
+        if (bytes.size() > webPageLimit)
+            return false;
+        webPages << address;
+        webBytes = bytes;
+        webType = mimeType;
+        load(address);
+        return true;
+    }
     void reload() override { ++reloads; }
     void back() override { ++backs; }
     void forward() override { ++forwards; }
@@ -39,9 +58,20 @@ public:
         if (!finishSaves)
             return SaveStart::Started; // never reports
         QFile::remove(path);
-        const bool copied = QFile::copy(shown.toLocalFile(), path);
-        done(copied);
+        QFile target(path);
+        const QByteArray bytes = shownBytes();
+        done(target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size());
         return SaveStart::Started;
+    }
+    // The bytes the page shown holds.
+    QByteArray shownBytes() const
+    {
+        if (!localPage.isEmpty() && shown == localPage)
+            return localBytes;
+        if (!webPages.isEmpty() && shown == webPages.back())
+            return webBytes;
+        QFile file(shown.toLocalFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void findText(const QString &text) override { found = text; }
     bool print() override { return false; }
@@ -67,6 +97,13 @@ public:
 
     QList<QUrl> loads;
     QUrl shown;
+    QUrl localPage; // setLocalPage's
+    QByteArray localBytes;
+    QByteArray localType;
+    QList<QUrl> webPages; // loadWebPage's
+    QByteArray webBytes;
+    QByteArray webType;
+    qsizetype webPageLimit = 1 << 20; // loadWebPage takes no more bytes
     bool busy = false;
     int ready = kReadyComplete;
     bool finishLoadsAtOnce = false;

@@ -1,13 +1,18 @@
 #include "webengine/webenginebrowser.h"
 
+#include "probepage.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -29,6 +34,10 @@ protected:
         browser = std::make_unique<WebEngineBrowser>(&window, QString());
         browser->view()->resize(400, 300);
         window.show();
+        QObject::connect(browser.get(), &BrowserEngine::titleChanged, [this](const QString &title) {
+            if (const QUrlQuery fields = ProbePage::reportOfTitle(title); !fields.isEmpty())
+                report = fields;
+        });
     }
     void TearDown() override { browser.reset(); }
     // Loads the file and waits for the end of the load; false when it did not end well.
@@ -50,6 +59,7 @@ protected:
     TempFolder folder;
     QWidget window;
     std::unique_ptr<WebEngineBrowser> browser;
+    QUrlQuery report; // of the last title "report?<fields>" a page gave
 };
 
 } // namespace
@@ -119,4 +129,120 @@ TEST_F(WebEngineBrowserTest, ARefreshIsBusyUntilItsPageLoadedAndTheSaveThenHolds
     browser->stop();
     EXPECT_FALSE(browser->isBusy());
     EXPECT_EQ(browser->readyState(), BrowserState::kReadyComplete);
+}
+
+// A local page read the user's files: the engine let a page of a file: address read any other
+// file: address.
+TEST_F(WebEngineBrowserTest, ALocalPageShowsWhatItNamesButReadsNoOtherFile)
+{
+    TestWebServer server;
+    ProbePage::write(folder, server);
+    browser->load(QUrl::fromLocalFile(QString::fromStdString(folder.file("page.html"))));
+    ASSERT_TRUE(runEventsUntil([this] { return !report.isEmpty(); }));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("css"), QUrl::FullyDecoded),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("js")), QStringLiteral("ran"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(), "");
+}
+
+// Web pages reach no local file through the scheme local pages are shown under, as they reach
+// none through file: addresses.
+TEST_F(WebEngineBrowserTest, AWebPageReachesNoLocalFile)
+{
+    folder.write("secret.txt", ProbePage::kSecret);
+    folder.write("pic.png", ProbePage::picture().toStdString());
+    const std::string local = "tessaline-local:" + folder.path();
+    TestWebServer server;
+    server.route("/page.html", [&local](const TestWebServer::Request &) {
+        return TestWebServer::text(QByteArray::fromStdString(
+            "<!DOCTYPE html><title>web</title><img id=\"i\" src=\"" + local +
+            "/pic.png\">"
+            "<script>window.onload = function () {\n"
+            "  document.title = 'report?img=' + document.getElementById('i').naturalWidth;\n"
+            "  location.href = '" +
+            local +
+            "/secret.txt';\n"
+            "};</script>"));
+    });
+    QList<bool> loads;
+    QObject::connect(browser.get(), &BrowserEngine::loadFinished,
+                     [&loads](bool ok) { loads << ok; });
+    browser->load(QUrl(server.url(QStringLiteral("/page.html"))));
+    // The way to the file ends the page's load, which the engine then reports as failed.
+    ASSERT_TRUE(runEventsUntil([&] { return !report.isEmpty() && loads.contains(false); }));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("0"));
+    // Nor does the page shown in its place give the file to the page's source.
+    const QString target = QString::fromStdString(folder.file("source.html"));
+    bool saved = false;
+    if (browser->saveSource(target, [&saved](bool ok) { saved = ok; }) ==
+        BrowserEngine::SaveStart::Started)
+        runEventsUntil([&saved] { return saved; });
+    EXPECT_EQ(readAll(target).find(ProbePage::kSecret), std::string::npos);
+}
+
+// A document opened from the web shows at its web address: that is its origin, and its
+// relative images come from there; a text the engine cannot take so is refused.
+TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOrigin)
+{
+    TestWebServer server;
+    server.route("/site/pic.png", [](const TestWebServer::Request &) {
+        return TestWebServer::text(ProbePage::picture(), "image/png");
+    });
+    const QByteArray page =
+        "<!DOCTYPE html><title>t</title><img id=\"i\" src=\"pic.png\"><script>\n"
+        "window.onload = function () { document.title = 'report?origin=' +\n"
+        "  encodeURIComponent(location.origin) + '&img=' + document.getElementById('i')"
+        ".naturalWidth; };</script>\n";
+    const QUrl address(server.url(QStringLiteral("/site/page.html")));
+    ASSERT_TRUE(browser->loadWebPage(address, page, "text/html"));
+    ASSERT_TRUE(runEventsUntil([&] { return !report.isEmpty() && !browser->isBusy(); }));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded),
+              server.url(QString()));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
+    EXPECT_EQ(browser->url(), address);
+    // Its source is the text given; the server is never asked for the page.
+    const QString target = QString::fromStdString(folder.file("source.html"));
+    bool saved = false;
+    ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+              BrowserEngine::SaveStart::Started);
+    ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
+    EXPECT_EQ(readAll(target), page.toStdString());
+    for (const TestWebServer::Request &request : server.requests())
+        EXPECT_NE(request.path, "/site/page.html");
+
+    EXPECT_FALSE(browser->loadWebPage(address, QByteArray(1 << 20, '<'), "text/html"));
+}
+
+// The program ended with SIGSEGV when a quit took the engine away inside the page's own
+// signals, which the page went on emitting after the slot.
+TEST_F(WebEngineBrowserTest, ASlotOfAnyOfItsSignalsMayDeleteTheEngine)
+{
+    using Connect = std::function<void(BrowserEngine *, std::function<void()>)>;
+    const std::pair<const char *, Connect> signalsOfALoad[] = {
+        {"loadStarted",
+         [](BrowserEngine *engine, std::function<void()> slot) {
+             QObject::connect(engine, &BrowserEngine::loadStarted, slot);
+         }},
+        {"titleChanged",
+         [](BrowserEngine *engine, std::function<void()> slot) {
+             QObject::connect(engine, &BrowserEngine::titleChanged, slot);
+         }},
+        {"loadFinished",
+         [](BrowserEngine *engine, std::function<void()> slot) {
+             QObject::connect(engine, &BrowserEngine::loadFinished, slot);
+         }},
+    };
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(
+        folder.write("page.html", "<!DOCTYPE html><title>a title</title><p>page</p>\n")));
+    for (const auto &[name, connectTo] : signalsOfALoad) {
+        SCOPED_TRACE(name);
+        if (browser == nullptr)
+            browser = std::make_unique<WebEngineBrowser>(&window, QString());
+        connectTo(browser.get(), [this] { browser.reset(); });
+        browser->load(page);
+        EXPECT_TRUE(runEventsUntil([this] { return browser == nullptr; }));
+        // Whatever the page had still to deliver comes now.
+        QCoreApplication::processEvents();
+    }
 }

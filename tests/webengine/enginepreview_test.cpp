@@ -1,0 +1,108 @@
+#include "probepage.h"
+#include "results/resultsfixture.h"
+#include "webengine/webenginebrowser.h"
+
+#include "app/addnewfiletabparmclass.h"
+#include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
+#include "model/fileinfoclass.h"
+#include "results/browserpreview.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kPanelOn = 0x100000;    // Flags40
+constexpr uint32_t kPreviewMode = 0x40000; // Flags2V45
+
+// The names of the folder's files, hidden ones too, in order.
+std::string filesIn(const TempFolder &folder)
+{
+    return QDir(QString::fromStdString(folder.path()))
+        .entryList(QDir::Files | QDir::Hidden)
+        .join(QLatin1Char(' '))
+        .toStdString();
+}
+
+// The main window's preview on the program's own engine, over a profile in memory.
+class EnginePreview : public ResultsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsWindowTest::SetUp();
+        setBrowserEngineFactory([](QWidget *parent, QString &) -> std::unique_ptr<BrowserEngine> {
+            return std::make_unique<WebEngineBrowser>(parent, QString());
+        });
+        preview = &results->browserPreview();
+        server.route("/report", [](const TestWebServer::Request &) {
+            return TestWebServer::text("<p>reported</p>");
+        });
+        form->resize(900, 700);
+        form->show();
+    }
+    void TearDown() override
+    {
+        ResultsWindowTest::TearDown();
+        setBrowserEngineFactory(nullptr);
+    }
+    // Opens the file and switches the panel on in preview mode, which previews it.
+    fileinfoclass *openAndPreview(const std::string &path)
+    {
+        AddNewFileTabParmClass request;
+        fileinfoclass *document = nullptr;
+        request.result = &document;
+        assignQString(request.fileName, QString::fromStdString(path));
+        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        interfaceclass &words = *prg->interfaceSettings;
+        words.Flags2V45 |= kPreviewMode;
+        words.Flags40 &= ~kPanelOn;
+        preview->ToggleWebBrowserPanel(1);
+        EXPECT_NE(preview->engine(), nullptr);
+        return document;
+    }
+
+    TempFolder folder;
+    TestWebServer server;
+    BrowserPreview *preview = nullptr;
+};
+
+} // namespace
+
+// A previewed page read the user's files and sent them to a server: the preview showed a file:
+// copy of it, and the engine let a local page read any file: address.
+TEST_F(EnginePreview, APreviewedPageReadsNoFileBesideItAndLeavesNoCopyThere)
+{
+    ProbePage::write(folder, server);
+    const std::string before = filesIn(folder);
+    ASSERT_NE(openAndPreview(folder.file("page.html")), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("css"), QUrl::FullyDecoded),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("js")), QStringLiteral("ran"));
+    for (const TestWebServer::Request &request : server.requests())
+        EXPECT_FALSE(QUrl::fromPercentEncoding(request.path).contains(ProbePage::kSecret))
+            << request.path.toStdString();
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+// A quit while a preview page loaded ended in SIGSEGV: the shutdown took the engine away inside
+// the page's end-of-load signal, which the page went on emitting.
+TEST_F(EnginePreview, AQuitWhileAPreviewPageLoadsEndsCleanly)
+{
+    folder.write("page.html", "<!DOCTYPE html><title>t</title><p>loading</p>\n");
+    ASSERT_NE(openAndPreview(folder.file("page.html")), nullptr);
+    // What the shutdown does once a quit is taken: the engine goes, the window stays.
+    QObject::connect(preview->engine(), &BrowserEngine::loadFinished, form.get(),
+                     [this] { form->deleteWebBrowser(); });
+    ASSERT_TRUE(runEventsUntil([this] { return !preview->hasBrowser(); }));
+    // Whatever the engine had still to deliver comes now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->engine(), nullptr);
+    EXPECT_EQ(filesIn(folder), "page.html");
+}
