@@ -10,12 +10,12 @@
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/wizardoptions.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "model/fileinfoextraclass.h"
 #include "model/httpsettings.h"
 #include "model/httptransfer.h"
 #include "model/modelsettings.h"
-#include "model/shownaddress.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
@@ -59,7 +59,9 @@ std::u16string quoted(const StrStoreW &text)
 
 std::u16string shown(const StrStoreW &address)
 {
-    return quoted(addressWithoutPassword(address));
+    StrStoreW hidden(address);
+    hideAddressPassword(hidden);
+    return quoted(hidden);
 }
 
 // The client's events, handed to the slot's target on the control thread. A handler's

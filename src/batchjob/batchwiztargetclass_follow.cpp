@@ -6,8 +6,8 @@
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/targetorder.h"
+#include "foundation/addresstext.h"
 #include "model/editorlinkstore.h"
-#include "model/shownaddress.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
@@ -217,8 +217,9 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 uint32_t out = 0;
                 if (!canFollowLink(link, &out)) {
                     if (out & kFollowRefusedLocal) {
+                        StrStoreW scratch;
                         std::u16string shown =
-                            printableName(addressWithoutPassword(link->url).view());
+                            printableName(hideAddressPassword(link->url, scratch));
                         if (refusedLocal.insert(shown).second &&
                             namedRefused.size() < kRefusedLinksNamed)
                             namedRefused.push_back(std::move(shown));

@@ -2,7 +2,7 @@
 
 #include "app/productinfo.h"
 #include "app/services/batchjobservices.h"
-#include "batchjob/addresstext.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"

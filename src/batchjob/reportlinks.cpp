@@ -1,6 +1,6 @@
 #include "batchjob/reportlinks.h"
 
-#include "batchjob/addresstext.h"
+#include "foundation/addresstext.h"
 #include "foundation/strstorew.h"
 #include "platform/charclass.h"
 #include "platform/pathnames.h"

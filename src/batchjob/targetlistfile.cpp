@@ -2,7 +2,6 @@
 
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
-#include "batchjob/addresstext.h"
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwizclass2.h"
@@ -10,6 +9,7 @@
 #include "batchjob/targetlistviewservices.h"
 #include "batchjob/targetorder.h"
 #include "batchjob/targettextpools.h"
+#include "foundation/addresstext.h"
 #include "foundation/errorstorew.h"
 #include "foundation/filestorew.h"
 #include "foundation/qvnodeclassw.h"

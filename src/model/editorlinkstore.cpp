@@ -134,7 +134,17 @@ int EditorLinkStore_Main::compare(const EditorLinkStore_Main *a, const EditorLin
         if (int order = compareTexts(textOf(a->password), textOf(b->password)))
             return order;
     }
-    return static_cast<int>(a->local) - static_cast<int>(b->local);
+    if (int order = static_cast<int>(a->local) - static_cast<int>(b->local))
+        return order;
+    if (!a->local)
+        return 0;
+    // A local link is settled with its page, and one file can get two verdicts: checked on
+    // disk for a local page, not checked for a page from the web. Each keeps its own.
+    if (int order = static_cast<int>(a->status) - static_cast<int>(b->status))
+        return order;
+    return a->statusText == b->statusText
+               ? 0
+               : compareTexts(textOf(a->statusText), textOf(b->statusText));
 }
 
 EditorLinkStore_Loc::~EditorLinkStore_Loc()

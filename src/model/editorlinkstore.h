@@ -58,7 +58,8 @@ public:
     // local path follows it for a file URL.
     void setDecodedUrl(const StrStoreW &decoded);
     // The order of a job's link list: one record per absolute URL, link as written, type,
-    // decoded URL, user agent, Accept-Language, credentials and locality. Ordinal, with case.
+    // decoded URL, user agent, Accept-Language, credentials, locality and, for a local link,
+    // its status and status text. Ordinal, with case.
     static int compare(const EditorLinkStore_Main *a, const EditorLinkStore_Main *b);
 
     // Check results (editorlinkstore_check.cpp).

@@ -2,10 +2,10 @@
 
 #include "app/productinfo.h"
 #include "app/services/mainwindowservices.h"
+#include "foundation/addresstext.h"
 #include "foundation/filestorew.h"
 #include "model/editorlinkstore.h"
 #include "model/msginfoclass.h"
-#include "model/shownaddress.h"
 
 #include <algorithm>
 #include <iterator>
@@ -33,7 +33,7 @@ std::u16string_view textOf(const StrStoreW *text)
 
 std::u16string_view shownLinkText(const StrStoreW *text, StrStoreW &scratch)
 {
-    return text != nullptr ? addressWithoutPassword(*text, scratch) : std::u16string_view();
+    return text != nullptr ? hideAddressPassword(*text, scratch) : std::u16string_view();
 }
 
 bool passes(const EditorLinkStore_Loc *location, bool badOnly)
@@ -199,7 +199,7 @@ bool fileinfoclass::exportLinksText(fileinfoclass *output, uint32_t exportFlags)
     text += u"Absolute URLs:\n-----\n";
     for (uint32_t i = 0; i < count; ++i)
         if (passes(list->getAt(i), badOnly)) {
-            text += addressWithoutPassword(list->getAt(i)->link->url, scratch);
+            text += hideAddressPassword(list->getAt(i)->link->url, scratch);
             text += u'\n';
             appender.flushIfLong();
         }
@@ -237,7 +237,7 @@ bool fileinfoclass::exportLinksCsv(fileinfoclass *output, uint32_t exportFlags)
         text += u',';
         appendCsvField(text, shownLinkText(link.linkText, scratch));
         text += u',';
-        appendCsvField(text, addressWithoutPassword(link.url, scratch));
+        appendCsvField(text, hideAddressPassword(link.url, scratch));
         text += u',';
         appendCsvField(text, textOf(link.statusText));
         text += u',';

@@ -13,12 +13,12 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "model/httpsettings.h"
 #include "model/httptransfer.h"
 #include "model/internpool.h"
 #include "model/modelsettings.h"
-#include "model/shownaddress.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
 
@@ -190,7 +190,8 @@ int fileinfoextraclass::OpenFromWeb()
     state &= ~(kDone | kCancelled | kRefusedBinary | kFailed);
     ClearResponse();
     PathProcessorW::stripFragment(requestUrl, URL.getString());
-    const StrStoreW shownUrl = addressWithoutPassword(requestUrl);
+    StrStoreW shownUrl(requestUrl);
+    hideAddressPassword(shownUrl);
     const StrStoreW opening = joined({u"Opening \"", shownUrl.view(), u"\"..."});
     showStatus(opening, MainWindowServices::kStatusProgress);
 
@@ -313,10 +314,12 @@ void fileinfoextraclass::SetLocation(HttpTransfer *client_)
 void fileinfoextraclass::HttpCliLocationChange(HttpTransfer &client_)
 {
     SetLocation(&client_);
-    if (progressWindow != nullptr)
+    if (progressWindow != nullptr) {
+        StrStoreW scratch;
         progressWindow->addLogLine(
-            joined({u"Location> Changing to: ", addressWithoutPassword(finalLocation).view()})
+            joined({u"Location> Changing to: ", hideAddressPassword(finalLocation, scratch)})
                 .getString());
+    }
     // Cookies off means none go out, after a redirect as well.
     client_.settings().cookie =
         (flags & kCookiesOff) ? StrStoreW() : libraryCookies(client_.location());

@@ -2,8 +2,8 @@
 
 #include "app/qstringadapter.h"
 #include "app/startup/startupservices.h"
+#include "foundation/addresstext.h"
 #include "model/httploop.h"
-#include "model/shownaddress.h"
 #include "platform/curlapi.h"
 #include "platform/fileservices.h"
 #include "platform/utf.h"
@@ -557,7 +557,8 @@ int HttpTransfer::followRedirect()
     const QUrl next = QUrl::fromEncoded(m_hopAddress).resolved(toUrl(m_locationHeader));
     if (!next.isValid() || !isHttpScheme(next) || !schemeAllowed(next)) {
         StrStoreW reason(u"Redirected to an address that cannot be fetched: ");
-        reason.append(addressWithoutPassword(m_locationHeader));
+        StrStoreW scratch;
+        reason.append(hideAddressPassword(m_locationHeader, scratch));
         fail(reason);
         return CURLE_UNSUPPORTED_PROTOCOL;
     }

@@ -1,9 +1,9 @@
 #include "results/linklistmodel.h"
 
 #include "app/qstringadapter.h"
+#include "foundation/addresstext.h"
 #include "platform/formatter.h"
 #include "model/editorlinkstore.h"
-#include "model/shownaddress.h"
 #include "results/resultimages.h"
 #include "results/resultsort.h"
 
@@ -67,11 +67,15 @@ std::u16string LinkListModel::cellText(const Row &row, int column) const
     case 0:
         return decimal(row.order);
     // A password written into an address is not shown.
-    case 1:
-        return link->linkText ? std::u16string(addressWithoutPassword(*link->linkText).view())
+    case 1: {
+        StrStoreW scratch;
+        return link->linkText ? std::u16string(hideAddressPassword(*link->linkText, scratch))
                               : std::u16string();
-    case 2:
-        return std::u16string(addressWithoutPassword(link->url).view());
+    }
+    case 2: {
+        StrStoreW scratch;
+        return std::u16string(hideAddressPassword(link->url, scratch));
+    }
     case 3:
         return textOr(link->statusText, u"[error]");
     case 4:

@@ -15,6 +15,7 @@ namespace validator {
 
 class ResultLinks;
 enum class LinkSource;
+enum class DocumentOrigin;
 
 // Numbered values of one handle, as the setters left them. Texts that are replaced are kept
 // until the handle goes, because a caller may still hold the pointer it was given.
@@ -159,6 +160,7 @@ public:
         bool links = false;
         LinkSource linkSource{};
         std::u16string linkLocation; // the document's address or file, for its links
+        DocumentOrigin linkOrigin{};
         int32_t pathRun = 0;         // the job's kJobPathRun
     };
     Deferred deferred;

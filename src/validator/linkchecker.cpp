@@ -339,8 +339,7 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
 {
     LinkChecker &c = m_checker;
     Entry &entry = c.m_entries[static_cast<size_t>(index)];
-    std::u16string scheme = lowerScheme(entry.url);
-    bool web = scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps";
+    const bool web = isWebAddress(entry.url);
     size_t hash = entry.url.find(u'#');
     std::u16string key = entry.url.substr(0, hash);
     bool needBody =
@@ -411,8 +410,7 @@ void LinkChecker::Run::settleImmediate(const std::vector<Immediate> &immediate)
                 verdict = local.check(parsed);
         } else if (scheme == u"mailto") {
             verdict = mailVerdict(url);
-        } else if (scheme != u"http" && scheme != u"https" && scheme != u"ftp" &&
-                   scheme != u"ftps") {
+        } else if (!isWebAddress(url)) {
             verdict.text = u"Not checked (this kind of address)";
         } else if (m_settings.offline) {
             verdict.text = u"Not checked (offline mode)";

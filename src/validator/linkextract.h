@@ -41,6 +41,11 @@ struct DocumentLinks
 
 enum class LinkSource { Markup, StyleSheet };
 
+// Where the document whose links are checked was read from. A page from the web never has its
+// file: links looked up on disk, as a browser opens no local file from it: the page would
+// learn through the report which files exist on this computer.
+enum class DocumentOrigin { ThisComputer, Web };
+
 // Finds the links of an HTML document or a style sheet. `lines` indexes `text`.
 DocumentLinks extractLinks(std::u16string_view text, const LineIndex &lines, LinkSource source);
 

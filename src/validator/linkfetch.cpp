@@ -1,5 +1,6 @@
 #include "validator/linkfetch.h"
 
+#include "foundation/addresstext.h"
 #include "platform/curlapi.h"
 #include "platform/utf.h"
 #include "validator/libraryglobals.h"
@@ -96,36 +97,12 @@ std::string_view trimmedLine(std::string_view text)
     return text;
 }
 
-// An address as it may be shown: a password written into it (user:password@host) is left
-// out. An address libcurl cannot take apart is cut to its scheme and host part's end.
+// An address of libcurl's as it may be shown in a comment, its password hidden.
 std::u16string shownAddress(const char *address)
 {
-    std::string text(address);
-    const CurlApi &curl = curlApi();
-    CURLU *parts = curl.url();
-    if (parts != nullptr &&
-        curl.url_set(parts, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-        char *password = nullptr;
-        if (curl.url_get(parts, CURLUPART_PASSWORD, &password, 0) == CURLUE_OK) {
-            curl.free(password);
-            char *rebuilt = nullptr;
-            if (curl.url_set(parts, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
-                curl.url_get(parts, CURLUPART_URL, &rebuilt, 0) == CURLUE_OK) {
-                text = rebuilt;
-                curl.free(rebuilt);
-            }
-        }
-    } else {
-        // Not an address libcurl reads: whatever stands before an "@" of the authority goes.
-        size_t authority = text.find("://");
-        authority = authority == std::string::npos ? 0 : authority + 3;
-        const size_t end = text.find_first_of("/?#", authority);
-        const size_t at = text.rfind('@', end == std::string::npos ? text.size() : end);
-        if (at != std::string::npos && at >= authority)
-            text.erase(authority, at + 1 - authority);
-    }
-    curl.url_cleanup(parts);
-    return utf8ToUtf16(text);
+    StrStoreW text(utf8ToUtf16(address));
+    hideAddressPassword(text);
+    return std::u16string(text.view());
 }
 
 // A HEAD that these answers refuse may still work as GET.

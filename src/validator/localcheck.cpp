@@ -111,6 +111,15 @@ private:
 
 } // namespace
 
+bool isWebAddress(std::u16string_view address)
+{
+    const size_t colon = address.find(u':');
+    if (colon == std::u16string_view::npos)
+        return false;
+    const std::u16string scheme = toLowerAscii(address.substr(0, colon));
+    return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps";
+}
+
 bool isTopFragment(std::u16string_view fragment)
 {
     if (fragment.empty())

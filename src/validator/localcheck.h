@@ -20,6 +20,10 @@ struct LinkVerdict
     std::u16string comment;
 };
 
+// True for an address the link checker fetches from the network: http, https, ftp or ftps,
+// in any case.
+bool isWebAddress(std::u16string_view address);
+
 // True when a fragment needs no element to point to: empty or "top".
 bool isTopFragment(std::u16string_view fragment);
 

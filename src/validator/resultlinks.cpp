@@ -36,6 +36,9 @@ constexpr std::u16string_view kArrayNames[kArrayCount] = {
     vyx::kValueBaseHref,    vyx::kValueTitle,           vyx::kValueDescription,
 };
 
+constexpr const char16_t *kFromWebNotChecked =
+    u"Not checked (a page from the web never leads to a local file)";
+
 constexpr const char16_t *kNoLocation =
     u"The document has no file name or address, so its relative links cannot be made absolute.";
 
@@ -103,8 +106,9 @@ struct ResultLinks::Base
     std::u16string reason;
 };
 
-ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, int32_t pathRun)
-    : m_links(std::move(links)), m_pathRun(pathRun)
+ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, DocumentOrigin origin,
+                         int32_t pathRun)
+    : m_links(std::move(links)), m_origin(origin), m_pathRun(pathRun)
 {
     if (!location.empty()) {
         auto url = std::make_unique<QvURL>();
@@ -198,8 +202,12 @@ void ResultLinks::resolve(const std::u16string *givenBase)
         m_inOrder.push_back({&entry->first, entry->second.get()});
         if (!parsed || !isFileUrl(url))
             continue;
-        LinkVerdict verdict = local.check(url);
         m_flags[i] |= vyx::kLinkFlagLocal;
+        if (m_origin == DocumentOrigin::Web) {
+            m_statusText[i] = kFromWebNotChecked;
+            continue;
+        }
+        LinkVerdict verdict = local.check(url);
         m_status[i] = verdict.status;
         m_statusText[i] = verdict.text;
     }
@@ -321,6 +329,10 @@ void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)
         location = *address;
     else if (name && (startsWithNoCase(*name, u"/") || startsWithNoCase(*name, u"file:")))
         location = *name;
+    // The editor names a page it opened from the web by its address, without job string 8004.
+    const std::u16string *page = address && !address->empty() ? address : name;
+    result.deferred.linkOrigin =
+        page && isWebAddress(*page) ? DocumentOrigin::Web : DocumentOrigin::ThisComputer;
     result.deferred.links = true;
     result.deferred.linkSource = source;
     result.deferred.linkLocation = std::move(location);
@@ -336,8 +348,9 @@ void completeLinks(ResultObject &result)
     const std::u16string &text = deferred.linkText ? *deferred.linkText : *deferred.text;
     LineIndex lines(text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
-    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
-                                                 deferred.linkLocation, deferred.pathRun);
+    result.links =
+        std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
+                                      deferred.linkLocation, deferred.linkOrigin, deferred.pathRun);
     deferred.linkText.reset();
     if (!deferred.structure)
         deferred.text.reset();

@@ -15,14 +15,16 @@ namespace validator {
 
 // The links of a checked document as a result hands them out: the named arrays ("links",
 // "linkstypes", "links_flags", "links_statusint_loc" ...), the absolute address of each link
-// and the status of its local links, checked on disk. Texts handed out stay valid for the
-// life of the object. Not thread-safe: the result's lock guards it.
+// and the status of its local links, checked on disk unless the page came from the web. Texts
+// handed out stay valid for the life of the object. Not thread-safe: the result's lock guards it.
 class ResultLinks
 {
 public:
     // `location` is the document's own address or absolute path; empty when it has none.
+    // `origin`: a page from the web gets its file: links marked local but not checked.
     // `pathRun`: the run whose findings on disk its local links share (kJobPathRun), or 0.
-    ResultLinks(DocumentLinks links, const std::u16string &location, int32_t pathRun = 0);
+    ResultLinks(DocumentLinks links, const std::u16string &location, DocumentOrigin origin,
+                int32_t pathRun = 0);
     ~ResultLinks();
     ResultLinks(const ResultLinks &) = delete;
     ResultLinks &operator=(const ResultLinks &) = delete;
@@ -59,6 +61,7 @@ private:
     DocumentLinks m_links;
     std::unique_ptr<QvURL> m_location; // null when the document has no location
     std::string m_ownPath;             // the document's file, empty when it is not one
+    DocumentOrigin m_origin;
     int32_t m_pathRun = 0;             // see the constructor
     bool m_baseParsed = false;         // the base element's address could be made absolute
     std::u16string m_baseHref;         // what "basehref" hands out

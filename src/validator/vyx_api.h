@@ -535,7 +535,9 @@ inline constexpr const char16_t *kValueTitle = u"documenttitletext";
 inline constexpr const char16_t *kValueDescription = u"metadesctext";
 
 // Bits of a link's flag word.
-inline constexpr uint32_t kLinkFlagLocal = 0x1;    // a file on this computer, checked on disk
+// A file on this computer: its status comes with the result, checked on disk (not checked when
+// the page came from the web), never from the link queue.
+inline constexpr uint32_t kLinkFlagLocal = 0x1;
 inline constexpr uint32_t kLinkFlagRawText = 0x20; // character references are not decoded
 inline constexpr uint32_t kLinkFlagScript = 0x40;
 inline constexpr uint32_t kLinkFlagStyleSheet = 0x80;

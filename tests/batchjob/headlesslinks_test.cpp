@@ -307,7 +307,9 @@ TEST(HeadlessLinks, AMediaTypeWrittenAnotherWayIsNoBadLinkAndARealMismatchIs)
 }
 
 // The log showed an address's password hidden, but the Master Link Report printed the linking
-// page's address whole. No page of the report, the summary or the log holds it now.
+// page's address whole. No page of the report, the summary or the log holds it now, and none
+// shows it in another form than the log's (a failed request was "user@host" beside
+// "user:***@host").
 TEST(HeadlessLinks, APasswordGivenWithAnAddressReachesNoReportPageSummaryOrLog)
 {
     TestWebServer server;
@@ -346,8 +348,10 @@ TEST(HeadlessLinks, APasswordGivenWithAnAddressReachesNoReportPageSummaryOrLog)
         const std::string name = entry.path().filename().string();
         files.insert(name);
         EXPECT_EQ(readAll(entry.path().string()).find(secret), std::string::npos) << name;
+        EXPECT_EQ(readAll(entry.path().string()).find("user@"), std::string::npos) << name;
     }
     EXPECT_EQ(finished.output.find(secret), std::string::npos);
+    EXPECT_EQ(finished.output.find("user@"), std::string::npos) << finished.output;
     for (const char *name :
          {"r1.html", "r_MLR.html", "r_imsgs.html", "r_DPT.html", "r_DMD.html", "r.log"})
         EXPECT_TRUE(files.count(name)) << name;

@@ -1,5 +1,6 @@
-// What a run of the real program reads: where its followed links may lead, where the
-// credentials of an address go, how many pages it takes and what folder expansion skips.
+// What a run of the real program reads: where its followed links may lead, which links it
+// looks up on disk, where the credentials of an address go, how many pages it takes and what
+// folder expansion skips.
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
 #include "support/tempfolder.h"
@@ -10,7 +11,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,6 +76,46 @@ std::string xmlTargetList(const std::string &targets)
            targets + "</vyxbatchwizardtargetlist>\n";
 }
 
+// Settings that list every link of every page in the link tables, not only the bad ones.
+std::string settingsListingEveryLink(const TempFolder &folder)
+{
+    // The defaults' word of the Batch Wizard, plus not-checked and good links and a table for
+    // every page.
+    return folder.write("settings/registry.reg",
+                        "Windows Registry Editor Version 5.00\r\n\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\Brindlecote\\Tessaline v4\\Editor\\"
+                        "BatchWizard]\r\n\"Flags40\"=dword:2fff81df\r\n\r\n");
+}
+
+std::string afterLastSlash(const std::string &text)
+{
+    return text.substr(text.rfind('/') + 1);
+}
+
+// The status of each link in the link tables of a report page, by the linking page's and the
+// link's last components.
+std::map<std::pair<std::string, std::string>, std::string> linkTable(const std::string &page)
+{
+    const std::regex target(R"(<h3 class="target"><a [^>]*>([^<]*)</a></h3>)");
+    const std::regex row(
+        R"(<td>(?:<a [^>]*>)?([^<]*)(?:</a>)?</td><td><span class="linkstatus [^"]*">([^<]*)<)");
+    std::map<std::pair<std::string, std::string>, std::string> statuses;
+    std::string linking;
+    size_t at = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), target), end; it != end; ++it) {
+        const size_t start = static_cast<size_t>(it->position());
+        const std::string before = page.substr(at, start - at);
+        for (std::sregex_iterator r(before.begin(), before.end(), row), rend; r != rend; ++r)
+            statuses[{linking, afterLastSlash((*r)[1].str())}] = (*r)[2].str();
+        linking = afterLastSlash((*it)[1].str());
+        at = start;
+    }
+    const std::string rest = page.substr(at);
+    for (std::sregex_iterator r(rest.begin(), rest.end(), row), rend; r != rend; ++r)
+        statuses[{linking, afterLastSlash((*r)[1].str())}] = (*r)[2].str();
+    return statuses;
+}
+
 } // namespace
 
 // A web page chose local files the run read and quoted in its report.
@@ -104,6 +148,52 @@ TEST(HeadlessReading, AWebPageNeverLeadsTheRunToALocalFile)
     EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
     EXPECT_NE(log.find(refused), std::string::npos) << log;
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+// A link check looked a web page's file: links up on disk: its report told which files exist,
+// and for a fragment the file was read to find the anchor. A local page linking the same
+// files, in the same run, has them checked.
+TEST(HeadlessReading, AWebPagesLinksToLocalFilesAreNeverLookedUp)
+{
+    TempFolder folder;
+    const std::string present = folder.write("private/present.html", pageOf("<p id=\"here\">"));
+    const std::string fileLinks =
+        linkTo("file://" + present) + linkTo("file://" + folder.file("private/absent.html")) +
+        linkTo("file://" + present + "#here") + linkTo("file://" + present + "#nowhere");
+    TestWebServer server;
+    server.route("/dir/page.html", [&](const TestWebServer::Request &) {
+        return servedPage(fileLinks + linkTo("sub.html"));
+    });
+    server.route("/dir/sub.html",
+                 [&](const TestWebServer::Request &) { return servedPage("<p>sub</p>"); });
+    const std::string local = folder.write("site/local.html", pageOf(fileLinks));
+    const std::string address = server.url(QStringLiteral("/dir/page.html")).toStdString();
+    settingsListingEveryLink(folder);
+    std::filesystem::create_directories(folder.file("out"));
+    // The web page is asked for without a user agent: its links then carry the same request
+    // texts as the local page's, and only their verdicts tell them apart.
+    const std::string list = folder.write(
+        "list.xml",
+        xmlTargetList(" <target flags=\"20\" target=\"" + address + "\"><fiec url=\"" + address +
+                      "\" agent=\"\"/></target>\n <target flags=\"17\" target=\"" + local +
+                      "\"/>\n"));
+    const Finished finished = runBatch({"-b7", QString::fromStdString(list), "--report",
+                                        QString::fromStdString(folder.file("out/r.html"))},
+                                       folder.file("settings"));
+    EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
+    const std::string notChecked = "Not checked (a page from the web never leads to a local file)";
+    const std::map<std::pair<std::string, std::string>, std::string> expected = {
+        {{"page.html", "present.html"}, notChecked},
+        {{"page.html", "absent.html"}, notChecked},
+        {{"page.html", "present.html#here"}, notChecked},
+        {{"page.html", "present.html#nowhere"}, notChecked},
+        {{"page.html", "sub.html"}, "200 OK"},
+        {{"local.html", "present.html"}, "OK"},
+        {{"local.html", "absent.html"}, "File not found"},
+        {{"local.html", "present.html#here"}, "OK"},
+        {{"local.html", "present.html#nowhere"}, "Anchor not found"},
+    };
+    EXPECT_EQ(linkTable(TempFolder::read(folder.file("out/r1.html"))), expected) << finished.output;
 }
 
 // A local page's links reached any file: /etc/passwd, names without an extension, and a

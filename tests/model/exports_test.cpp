@@ -283,7 +283,8 @@ TEST_F(Exports, CsvCellsThatLookLikeFormulasAreWrittenAsText)
     }
 }
 
-// A password written into a link's address stays out of both exports; the user name stays.
+// A password written into a link's address stays out of both exports, hidden as the log hides
+// it; the user name stays.
 TEST_F(Exports, PasswordsInAddressesAreLeftOut)
 {
     handle = fake().newHandle();
@@ -296,7 +297,7 @@ TEST_F(Exports, PasswordsInAddressesAreLeftOut)
     ASSERT_TRUE(document.exportLinksText(&output, 0x21));
     const std::u16string exported = output.editDocument->text();
     EXPECT_EQ(exported.find(u"S3cret"), std::u16string::npos) << utf16ToUtf8(exported);
-    EXPECT_NE(exported.find(u"http://alice@s/a.html"), std::u16string::npos)
+    EXPECT_NE(exported.find(u"http://alice:***@s/a.html"), std::u16string::npos)
         << utf16ToUtf8(exported);
 }
 

@@ -13,6 +13,7 @@
 #include "model/editorlinkstore.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "results/linkcheck.h"
 #include "results/linklistmodel.h"
 #include "results/linkscommands.h"
@@ -38,6 +39,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -242,6 +244,61 @@ TEST_F(LinksTabTest, CheckLinksNeedsLinksAndBringsTheLinksPageForward)
     EXPECT_EQ(results->pane().activeSheet(), ResultsSheet::Links);
     ASSERT_TRUE(waitForCompleted());
     EXPECT_EQ(links().cellTextAt(0, 3), u"200 OK");
+}
+
+// The check of a document opened from the web looked its file: links up on disk, telling the
+// page which files exist here. They are not checked; a local page's still are.
+TEST_F(LinksTabTest, ADocumentFromTheWebNeverHasItsLocalLinksLookedUp)
+{
+    QFile present(folder.filePath(QStringLiteral("present.html")));
+    ASSERT_TRUE(present.open(QIODevice::WriteOnly));
+    present.write("<p id=\"here\">x</p>\n");
+    present.close();
+    const QString fileLinks =
+        QStringLiteral("<a href=\"file://%1\">p</a> <a href=\"file://%2\">a</a> "
+                       "<a href=\"file://%1#nowhere\">n</a>")
+            .arg(present.fileName(), folder.filePath(QStringLiteral("absent.html")));
+    server.route("/page.html", [&](const TestWebServer::Request &) {
+        return TestWebServer::text(("<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n" +
+                                    fileLinks + link("/good") + "\n</body></html>\n")
+                                       .toUtf8());
+    });
+    // Validates the current document, checks the links that need the checker and gives the
+    // status of each link by its address's last component.
+    const auto checkedStatuses = [this] {
+        validate();
+        if (results->StartLinkCheck(LinkCheck::kAutomatic | LinkCheck::kKeepPage) !=
+            LinkCheck::kNothingToCheck) {
+            EXPECT_TRUE(waitForCompleted()) << statusText().toStdString();
+        }
+        results->updateLinksResults(form->GetCurrentFileInfo(), 2);
+        std::map<std::string, std::string> statuses;
+        for (int row = 0; row < links().rowCount(); ++row)
+            statuses[QString::fromStdU16String(links().cellTextAt(row, 2))
+                         .section(u'/', -1)
+                         .toStdString()] =
+                QString::fromStdU16String(links().cellTextAt(row, 3)).toStdString();
+        return statuses;
+    };
+    PointerArrayManagerT<fileinfoclass> &documents = *prg->runtime->documents.get();
+    const uint32_t before = documents.getCount();
+    auto *request = new fileinfoextraclass();
+    assignQString(request->URL, server.url(QStringLiteral("/page.html")));
+    ASSERT_EQ(form->OpenWebDocument(request, u"VyxOpenFromWeb", 0x1), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents.getCount() > before; }, kWaitMs));
+    ASSERT_EQ(form->GetCurrentFileInfo(), documents.getAt(documents.getCount() - 1));
+    const std::string notChecked = "Not checked (a page from the web never leads to a local file)";
+    const std::map<std::string, std::string> fromWeb = {{"present.html", notChecked},
+                                                        {"absent.html", notChecked},
+                                                        {"present.html#nowhere", notChecked},
+                                                        {"good", "200 OK"}};
+    EXPECT_EQ(checkedStatuses(), fromWeb);
+
+    ASSERT_NE(openPage({fileLinks}), nullptr);
+    const std::map<std::string, std::string> local = {{"present.html", "OK"},
+                                                      {"absent.html", "File not found"},
+                                                      {"present.html#nowhere", "Anchor not found"}};
+    EXPECT_EQ(checkedStatuses(), local);
 }
 
 TEST_F(LinksTabTest, ARowShowsItsLinkDecodedAndCopiesWhole)

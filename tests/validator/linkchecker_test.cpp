@@ -201,8 +201,8 @@ TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
 }
 
 // A redirect's target may carry a password, written into the link or into the Location
-// header: the comment names the address without it ("Redirected to http://alice:S3cret%21@..."
-// once reached the Links tab and the CSV export).
+// header: the comment names the address with it hidden ("Redirected to
+// http://alice:S3cret%21@..." once reached the Links tab and the CSV export).
 TEST_F(LinkCheckerTest, ARedirectCommentNeverShowsAPassword)
 {
     std::string base;
@@ -240,7 +240,7 @@ TEST_F(LinkCheckerTest, ARedirectCommentNeverShowsAPassword)
         EXPECT_EQ(comment.find("S3cret"), std::string::npos) << comment;
         EXPECT_EQ(comment.find("Hidden"), std::string::npos) << comment;
     }
-    EXPECT_NE(u8(outcomeOf(links[0]).comment.c_str()).find("alice@"), std::string::npos)
+    EXPECT_NE(u8(outcomeOf(links[0]).comment.c_str()).find("alice:***@"), std::string::npos)
         << "the user name stays: it tells which account the link uses";
 }
 

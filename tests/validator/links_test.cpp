@@ -338,6 +338,58 @@ TEST(LinkExtraction, LocalLinksAreCheckedOnDiskWithTheirAnchors)
     vyxLib().VyxFreeHandle(result, 0);
 }
 
+// A page from the web had its file: links looked up on disk, a fragment's file read for the
+// anchor: its report told which files exist on this computer. A batch run gives such a page's
+// address as job string 8004; the editor names it by its address.
+TEST(LinkExtraction, APageFromTheWebHasItsLocalLinksMarkedButNeverLookedUp)
+{
+    TempFolder site;
+    site.write("present.html", "<p id=\"here\">x</p>");
+    const std::u16string present = u"file://" + u16(site.file("present.html"));
+    const std::u16string page = u"<a href=\"" + present + u"\">1</a>\n<a href=\"file://" +
+                                u16(site.file("absent.html")) + u"\">2</a>\n<a href=\"" + present +
+                                u"#nowhere\">3</a>\n";
+    const std::u16string pagePath = u16(site.file("page.html"));
+    const std::u16string pageUrl = u"file://" + pagePath;
+    struct Case
+    {
+        const char *name;
+        const char16_t *jobName;
+        const char16_t *address; // job string 8004; null: none
+        bool fromWeb;
+    };
+    const Case cases[] = {
+        {"a batch run's address", u"http://127.0.0.1:9/dir/page.html",
+         u"http://127.0.0.1:9/dir/page.html", true},
+        {"named by its address", u"HTTPS://example.com/page.html", nullptr, true},
+        {"an ftp address", u"ftp://example.com/page.html", nullptr, true},
+        {"a local file", pagePath.c_str(), nullptr, false},
+        {"a file address", pageUrl.c_str(), pageUrl.c_str(), false},
+        {"untitled", u"[Untitled]", nullptr, false},
+    };
+    const std::vector<std::pair<int32_t, std::u16string>> onDisk = {
+        {2, u"OK"}, {3, u"File not found"}, {3, u"Anchor not found"}};
+    const std::vector<std::pair<int32_t, std::u16string>> notChecked(
+        3, {1, u"Not checked (a page from the web never leads to a local file)"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(kHtml);
+        job.setDocument(page);
+        vyxLib().VyxSetStringW(job.handle(), vyx::kJobName, c.jobName);
+        if (c.address != nullptr)
+            vyxLib().VyxSetStringW(job.handle(), vyx::kJobUrl, c.address);
+        const int32_t result = job.run();
+        ASSERT_GE(result, 0) << u8(job.errorText().c_str());
+        std::vector<std::pair<int32_t, std::u16string>> found;
+        for (const ReadLink &link : readLinks(result)) {
+            EXPECT_EQ(link.flags & 0x1, 1) << "settled with the result, never queued";
+            found.emplace_back(link.localStatus, link.localStatusText);
+        }
+        EXPECT_EQ(found, c.fromWeb ? notChecked : onDisk);
+        vyxLib().VyxFreeHandle(result, 0);
+    }
+}
+
 TEST(LinkExtraction, JobsOfOneRunShareWhatTheyFoundOnDiskAndANewRunLooksAgain)
 {
     TempFolder site;
