@@ -374,3 +374,59 @@ TEST(HeadlessOutputs, ASummaryThatCannotBeWrittenIsNoSuccess)
     EXPECT_EQ(code, kBatchExitCannotRun) << said;
     EXPECT_TRUE(contains(said, "can't write the summary file \"" + disk + "/sum.json\": ")) << said;
 }
+
+// A log or summary sent to /dev/null or to the run's own output or error output was refused as
+// a file no earlier run wrote, with the advice to remove it; a pipe in an output's place got the
+// same advice instead of the reason.
+TEST(HeadlessOutputs, TheRunsOwnStreamsAndTheNullDeviceTakeAnOutput)
+{
+    TempFolder folder;
+    folder.write("site/clean.html", kCleanPage);
+    struct Case
+    {
+        const char *name;
+        QStringList options;
+        bool logShown;
+        bool summaryShown;
+    };
+    const std::vector<Case> cases = {
+        {"log to the null device", {"--log", "/dev/null"}, false, false},
+        {"log to the error output", {"--log", "/dev/stderr"}, true, false},
+        {"summary to the output", {"--summary-json", "/dev/stdout"}, true, true},
+        {"summary to the null device", {"--summary-json", "/dev/null"}, true, false},
+        {"both to the error output",
+         {"--log", "/dev/stderr", "--summary-json", "/dev/stderr"}, true, true},
+        {"both to the null device",
+         {"--log", "/dev/null", "--summary-json", "/dev/null"}, false, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const Finished finished = runReport(folder, "site", "r.html", test.options);
+        EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
+        EXPECT_EQ(contains(finished.output, "Begin processing"), test.logShown) << finished.output;
+        EXPECT_EQ(contains(finished.output, "\"validated\": 1"), test.summaryShown)
+            << finished.output;
+    }
+    for (const char *record :
+         {"/dev/.null.written", "/dev/.stderr.written", "/dev/.stdout.written"})
+        EXPECT_FALSE(std::filesystem::exists(record)) << record;
+
+    const std::string pipe = folder.file("out.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Finished refused = runReport(folder, "site", "r.html", {"--log", q(pipe)});
+    EXPECT_EQ(refused.code, kBatchExitCannotRun) << refused.output;
+    EXPECT_TRUE(contains(refused.output, "can't write the log file \"" + pipe +
+                                             "\": it is not a regular file"))
+        << refused.output;
+    EXPECT_FALSE(contains(refused.output, "Remove it")) << refused.output;
+
+    // Planted in a folder others may write, a link to /dev/null would make the log vanish.
+    const std::string shared = folder.file("shared");
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::symlink("/dev/null", (shared + "/run.log").c_str()), 0);
+    const Finished planted = runReport(folder, "site", "r.html", {"--log", q(shared + "/run.log")});
+    EXPECT_EQ(planted.code, kBatchExitCannotRun) << planted.output;
+    EXPECT_TRUE(contains(planted.output, "can't write the log file \"" + shared + "/run.log\""))
+        << planted.output;
+}
