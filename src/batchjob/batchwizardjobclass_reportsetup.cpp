@@ -76,7 +76,8 @@ bool copyRegularFile(const std::string &from, const std::string &target)
     AtomicFile out;
     out.setSyncOnCommit(false); // written again with the report's pages
     out.setReplaceName(true);
-    bool ok = out.open(target, AtomicFile::Mode::Replace) &&
+    bool ok = out.open(target, AtomicFile::Mode::Replace,
+                       copyCreationMode(status, folderOfPath(target))) &&
               limitReadersTo(fileno(out.stream()), status);
     char buffer[65536];
     while (ok) {
