@@ -793,6 +793,9 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
         if (!file->open(path, AtomicFile::Mode::Replace, mode) ||
             (reportFooterSource && !limitReadersTo(fileno(file->stream()), *reportFooterSource)))
             return failed(true);
+        if (ReportManifest::Entry entry;
+            ReportManifest::entryOfOpen(fileno(file->stream()), fileNameOfPath(path), entry))
+            listReportFileAtOnce(path, std::move(entry));
         page.file = std::move(file);
     }
     if (page.file == nullptr || page.file->stream() == nullptr)

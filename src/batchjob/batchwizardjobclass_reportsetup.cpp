@@ -268,6 +268,19 @@ bool BatchWizardJobClass::listedUnchanged(const std::vector<ReportManifest::Entr
     return false;
 }
 
+void BatchWizardJobClass::listReportFileAtOnce(const std::string &path, ReportManifest::Entry entry)
+{
+    std::string folder, manifest;
+    if (!reportManifestPath(folder, manifest) || folderOfPath(path) != folder ||
+        !isReportOwnFileName(utf8ToUtf16(entry.name)))
+        return;
+    // Its size and time change until it is whole; the file itself is what counts.
+    entry.size = ReportManifest::kStillWritten;
+    std::lock_guard lock(reportManifestLock);
+    // Without it the manifest at the end still lists the file.
+    (void)ReportManifest::append(manifest, entry);
+}
+
 void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &written)
 {
     std::string localFolder, manifest;
@@ -378,6 +391,9 @@ void BatchWizardJobClass::prepareReportStyleSheet()
         reportSetupFellBack = true;
         return;
     } else {
+        if (ReportManifest::Entry entry;
+            ReportManifest::entryOf(folderOfPath(copyPath), fileNameOfPath(copyPath), entry))
+            listReportFileAtOnce(copyPath, std::move(entry));
         writtenReportFiles.push_back(copyPath);
         addMessage(3,
                    (u"Successfully copied external CSS file " + inQuotes(css.view()) + u" to " +

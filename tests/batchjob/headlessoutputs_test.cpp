@@ -430,3 +430,33 @@ TEST(HeadlessOutputs, TheRunsOwnStreamsAndTheNullDeviceTakeAnOutput)
     EXPECT_TRUE(contains(planted.output, "can't write the log file \"" + shared + "/run.log\""))
         << planted.output;
 }
+
+// A run killed while it wrote its report (here by the cap on a file's size, at its summary page)
+// left numbered pages that no manifest listed: every later run refused them as someone else's.
+TEST(HeadlessOutputs, PagesOfARunKilledWhileWritingStayTheReportsOwn)
+{
+    TempFolder folder;
+    for (int i = 0; i < 3; ++i)
+        folder.write("site/e" + std::to_string(i) + ".html", kBadPage);
+    // Many clean pages make the summary page, which lists them, several times a numbered page.
+    for (int i = 0; i < 300; ++i)
+        folder.write("site/c" + std::to_string(i) + ".html",
+                     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>c" +
+                         std::to_string(i) + "</title></head><body><p>fine</p></body></html>\n");
+    std::filesystem::create_directories(folder.file("out"));
+    const QStringList arguments{"-b",           q(folder.file("site")), "--no-settings",
+                                "--per-page",   "1",
+                                "--report",     q(folder.file("out/r.html"))};
+    const Finished killed =
+        runBatch(arguments, folder.file("settings"),
+                 RunSetting{{}, QStringList{"prlimit", "--fsize=15000", "--"}});
+    ASSERT_EQ(killed.code, -2) << "killed by SIGXFSZ\n" << killed.output;
+    ASSERT_TRUE(std::filesystem::exists(folder.file("out/r1.html")));
+    ASSERT_FALSE(std::filesystem::exists(folder.file("out/r.html")));
+
+    const Finished next = runBatch(arguments, folder.file("settings"));
+    EXPECT_EQ(next.code, kBatchExitProblems) << next.output;
+    EXPECT_FALSE(contains(next.output, "Not writing report file")) << next.output;
+    EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r3.html")), "[Page 3]"));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out/r.html")));
+}
