@@ -95,6 +95,20 @@ bool copyRegularFile(const std::string &from, const std::string &target)
     return ok && out.commit();
 }
 
+// Whether path names a regular file (not through a link) that holds exactly source's bytes:
+// replacing it loses nothing. Stylesheet copies of versions that did not yet list them are such.
+bool holdsSameBytes(const std::string &path, const std::string &source)
+{
+    constexpr uint64_t kLargestCompared = 16 * 1024 * 1024;
+    struct stat named {};
+    std::string there, wanted;
+    int error = 0;
+    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           readWholeFile(path, there, error, nullptr, nullptr, kLargestCompared) &&
+           readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
+           there == wanted;
+}
+
 // The stylesheet the settings name when they name none (a fresh account has no such file).
 bool isDefaultStyleSheet(const StrStoreW &css)
 {
@@ -370,7 +384,7 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                     u" to itself but still using this external stylesheet.")
                        .c_str(),
                    kLinePlain);
-    } else if (!mayWriteReportPageOver(copyPath)) {
+    } else if (!mayWriteReportPageOver(copyPath) && !holdsSameBytes(copyPath, cssPath)) {
         addMessage(1,
                    (u"Not copying external CSS file " + inQuotes(css.view()) + u" to " +
                     inQuotes(cssFileName.view()) +

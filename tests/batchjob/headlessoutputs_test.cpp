@@ -460,3 +460,29 @@ TEST(HeadlessOutputs, PagesOfARunKilledWhileWritingStayTheReportsOwn)
     EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r3.html")), "[Page 3]"));
     EXPECT_TRUE(std::filesystem::exists(folder.file("out/r.html")));
 }
+
+// Report folders of versions that listed only the pages hold a stylesheet copy no manifest
+// names: every later run with a stylesheet refused its own earlier copy and ended with 2.
+TEST(HeadlessOutputs, AnUnlistedCopyWithTheStylesheetsBytesIsReplaced)
+{
+    TempFolder folder;
+    writeSite(folder, "site", 1);
+    const std::string css = folder.write("my.css", "body { color: navy; }\n");
+    std::filesystem::create_directories(folder.file("out"));
+    ASSERT_EQ(runReport(folder, "site", "out/r.html").code, kBatchExitProblems);
+    const std::string copy = folder.write("out/r.css", TempFolder::read(css));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Finished finished = runReport(folder, "site", "out/r.html", {"--css", q(css)});
+        EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
+        EXPECT_FALSE(contains(finished.output, "Not copying")) << finished.output;
+        EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r.html")), "r.css"));
+    }
+
+    // Any other content is still someone else's.
+    std::filesystem::remove(copy);
+    folder.write("out/r.css", "body { color: red; }\n");
+    const Finished refused = runReport(folder, "site", "out/r.html", {"--css", q(css)});
+    EXPECT_EQ(refused.code, kBatchExitCannotRun) << refused.output;
+    EXPECT_EQ(TempFolder::read(copy), "body { color: red; }\n");
+}
