@@ -184,8 +184,15 @@ bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
     if (!entryOf(folder, entry.name, now) || now.device != entry.device ||
         now.inode != entry.inode)
         return false;
-    return entry.size == kStillWritten ||
-           (now.size == entry.size && now.modifiedNs == entry.modifiedNs);
+    if (entry.size != kStillWritten)
+        return now.size == entry.size && now.modifiedNs == entry.modifiedNs;
+    // Only the file itself counts then, and the system gives a freed inode number to the next
+    // file made: one of another user's at that name is not the one this runner made.
+    struct stat status
+    {
+    };
+    return ::lstat(joined(folder, entry.name).c_str(), &status) == 0 &&
+           status.st_uid == ::geteuid();
 }
 
 std::string ReportManifest::recordPathFor(const std::string &path)

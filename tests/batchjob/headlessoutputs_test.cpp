@@ -486,3 +486,28 @@ TEST(HeadlessOutputs, AnUnlistedCopyWithTheStylesheetsBytesIsReplaced)
     EXPECT_EQ(refused.code, kBatchExitCannotRun) << refused.output;
     EXPECT_EQ(TempFolder::read(copy), "body { color: red; }\n");
 }
+
+// A file still being written is listed by its inode alone, and a freed inode number goes to the
+// next file made: another user's file that got the number of a page a killed run listed was
+// written over as that page.
+TEST(HeadlessOutputs, AnotherUsersFileWithTheInodeOfAListedPageIsLeftAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempFolder folder;
+    writeSite(folder, "site", 2);
+    const std::string theirs = folder.write("out/r1.html", "another user's page\n");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(theirs.c_str(), &status), 0);
+    folder.write("out/.r.html.pages", "tessaline report pages 1\n" +
+                                          std::to_string(status.st_dev) + ' ' +
+                                          std::to_string(status.st_ino) + " -1 0 r1.html\n");
+    const Finished finished = runReport(folder, "site", "out/r.html");
+    EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
+    EXPECT_TRUE(contains(finished.output, "*** Not writing report file \"" + theirs))
+        << finished.output;
+    EXPECT_EQ(TempFolder::read(theirs), "another user's page\n");
+}
