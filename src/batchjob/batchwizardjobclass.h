@@ -392,6 +392,10 @@ public:
     // Names the pages this run put in place (and the earlier ones still there) beside the
     // report, for the next run.
     void writeReportManifest(const std::vector<std::string> &written);
+    // Adds a page or stylesheet copy at path (UTF-8), with the entry of its file, to the
+    // manifest as soon as it is made: a run killed before its end leaves no page the next run
+    // would take for someone else's.
+    void listReportFileAtOnce(const std::string &path, ReportManifest::Entry entry);
     // The report's folder ("" without one) and whether a file name there is one of the
     // report's pages (the single page, a numbered page or an extra page).
     std::u16string reportFolder() const;
@@ -640,6 +644,7 @@ public:
     std::vector<std::u16string> reportNotes;
     bool reportOfStoppedRun = false;
     std::mutex reportFilesLock;                   // writtenReportFiles, reportWriteErrors
+    std::mutex reportManifestLock;                // additions to the manifest while pages are made
     int32_t reportFilesWritten = 0;               // report files put in place
     int32_t reportWriteErrors = 0;                // report files that could not be written
     bool reportTemporariesCleared = false;        // this report's stale temporaries removed

@@ -14,6 +14,7 @@
 #include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/fileservices.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
@@ -786,9 +787,15 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
         file->setSyncOnCommit(false); // a report is written again by running the job again
         file->setRemoveStaleOnOpen(!clearReportTemporariesOnce(name));
         file->setReplaceName(true);
-        if (!file->open(utf16ToUtf8(name), AtomicFile::Mode::Replace) ||
+        const std::string path = utf16ToUtf8(name);
+        const mode_t mode =
+            reportFooterSource ? copyCreationMode(*reportFooterSource, folderOfPath(path)) : 0666;
+        if (!file->open(path, AtomicFile::Mode::Replace, mode) ||
             (reportFooterSource && !limitReadersTo(fileno(file->stream()), *reportFooterSource)))
             return failed(true);
+        if (ReportManifest::Entry entry;
+            ReportManifest::entryOfOpen(fileno(file->stream()), fileNameOfPath(path), entry))
+            listReportFileAtOnce(path, std::move(entry));
         page.file = std::move(file);
     }
     if (page.file == nullptr || page.file->stream() == nullptr)

@@ -76,7 +76,8 @@ bool copyRegularFile(const std::string &from, const std::string &target)
     AtomicFile out;
     out.setSyncOnCommit(false); // written again with the report's pages
     out.setReplaceName(true);
-    bool ok = out.open(target, AtomicFile::Mode::Replace) &&
+    bool ok = out.open(target, AtomicFile::Mode::Replace,
+                       copyCreationMode(status, folderOfPath(target))) &&
               limitReadersTo(fileno(out.stream()), status);
     char buffer[65536];
     while (ok) {
@@ -92,6 +93,20 @@ bool copyRegularFile(const std::string &from, const std::string &target)
     }
     ::close(fd);
     return ok && out.commit();
+}
+
+// Whether path names a regular file (not through a link) that holds exactly source's bytes:
+// replacing it loses nothing. Stylesheet copies of versions that did not yet list them are such.
+bool holdsSameBytes(const std::string &path, const std::string &source)
+{
+    constexpr uint64_t kLargestCompared = 16 * 1024 * 1024;
+    struct stat named {};
+    std::string there, wanted;
+    int error = 0;
+    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+           readWholeFile(path, there, error, nullptr, nullptr, kLargestCompared) &&
+           readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
+           there == wanted;
 }
 
 // The stylesheet the settings name when they name none (a fresh account has no such file).
@@ -267,6 +282,19 @@ bool BatchWizardJobClass::listedUnchanged(const std::vector<ReportManifest::Entr
     return false;
 }
 
+void BatchWizardJobClass::listReportFileAtOnce(const std::string &path, ReportManifest::Entry entry)
+{
+    std::string folder, manifest;
+    if (!reportManifestPath(folder, manifest) || folderOfPath(path) != folder ||
+        !isReportOwnFileName(utf8ToUtf16(entry.name)))
+        return;
+    // Its size and time change until it is whole; the file itself is what counts.
+    entry.size = ReportManifest::kStillWritten;
+    std::lock_guard lock(reportManifestLock);
+    // Without it the manifest at the end still lists the file.
+    (void)ReportManifest::append(manifest, entry);
+}
+
 void BatchWizardJobClass::writeReportManifest(const std::vector<std::string> &written)
 {
     std::string localFolder, manifest;
@@ -356,7 +384,7 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                     u" to itself but still using this external stylesheet.")
                        .c_str(),
                    kLinePlain);
-    } else if (!mayWriteReportPageOver(copyPath)) {
+    } else if (!mayWriteReportPageOver(copyPath) && !holdsSameBytes(copyPath, cssPath)) {
         addMessage(1,
                    (u"Not copying external CSS file " + inQuotes(css.view()) + u" to " +
                     inQuotes(cssFileName.view()) +
@@ -377,6 +405,9 @@ void BatchWizardJobClass::prepareReportStyleSheet()
         reportSetupFellBack = true;
         return;
     } else {
+        if (ReportManifest::Entry entry;
+            ReportManifest::entryOf(folderOfPath(copyPath), fileNameOfPath(copyPath), entry))
+            listReportFileAtOnce(copyPath, std::move(entry));
         writtenReportFiles.push_back(copyPath);
         addMessage(3,
                    (u"Successfully copied external CSS file " + inQuotes(css.view()) + u" to " +

@@ -61,6 +61,16 @@ std::string trustedText(const std::string &path)
     return text;
 }
 
+// The entry's line; empty for a name that cannot stand on a line (never removed later).
+std::string lineOf(const ReportManifest::Entry &entry)
+{
+    if (entry.name.find('\n') != std::string::npos)
+        return {};
+    return std::to_string(entry.device) + ' ' + std::to_string(entry.inode) + ' ' +
+           std::to_string(entry.size) + ' ' + std::to_string(entry.modifiedNs) + ' ' + entry.name +
+           '\n';
+}
+
 } // namespace
 
 std::string ReportManifest::pathFor(const std::string &folder, const std::string &reportFileName)
@@ -110,13 +120,8 @@ bool ReportManifest::write(const std::string &path, const std::vector<Entry> &en
 {
     std::string text(kFirstLine);
     text += '\n';
-    for (const Entry &entry : entries) {
-        if (entry.name.find('\n') != std::string::npos)
-            continue; // cannot be named on a line: never removed later
-        text += std::to_string(entry.device) + ' ' + std::to_string(entry.inode) + ' ' +
-                std::to_string(entry.size) + ' ' + std::to_string(entry.modifiedNs) + ' ' +
-                entry.name + '\n';
-    }
+    for (const Entry &entry : entries)
+        text += lineOf(entry);
     AtomicFile file;
     file.setSyncOnCommit(false); // made again with the report
     file.setReplaceName(true);
@@ -124,6 +129,31 @@ bool ReportManifest::write(const std::string &path, const std::vector<Entry> &en
         return false;
     std::fwrite(text.data(), 1, text.size(), file.stream());
     return file.commit();
+}
+
+bool ReportManifest::append(const std::string &path, const Entry &entry)
+{
+    const std::string line = lineOf(entry);
+    if (line.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT && write(path, {entry});
+    // Only a manifest of the runner's own, under this name alone, that says it is one: a line
+    // added to any other file would change that file.
+    struct stat status
+    {
+    };
+    std::string head(kFirstLine.size() + 1, '\0');
+    const bool ours =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+        status.st_nlink == 1 &&
+        ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+        head == std::string(kFirstLine) + '\n';
+    const bool added =
+        ours && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    return added;
 }
 
 bool ReportManifest::entryOf(const std::string &folder, std::string_view name, Entry &out)
@@ -154,8 +184,15 @@ bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
     if (!entryOf(folder, entry.name, now) || now.device != entry.device ||
         now.inode != entry.inode)
         return false;
-    return entry.size == kStillWritten ||
-           (now.size == entry.size && now.modifiedNs == entry.modifiedNs);
+    if (entry.size != kStillWritten)
+        return now.size == entry.size && now.modifiedNs == entry.modifiedNs;
+    // Only the file itself counts then, and the system gives a freed inode number to the next
+    // file made: one of another user's at that name is not the one this runner made.
+    struct stat status
+    {
+    };
+    return ::lstat(joined(folder, entry.name).c_str(), &status) == 0 &&
+           status.st_uid == ::geteuid();
 }
 
 std::string ReportManifest::recordPathFor(const std::string &path)

@@ -48,6 +48,10 @@ public:
     // Records entry (taken from the file at path) as written by this run; false when the
     // record could not be written.
     [[nodiscard]] static bool recordWritten(const std::string &path, const Entry &entry);
+    // Adds entry to the manifest at path without writing the rest again (made when missing):
+    // a file is listed before it takes its name, so that the files of a run killed before it
+    // wrote its manifest stay its report's. False when path holds no manifest of the runner's.
+    [[nodiscard]] static bool append(const std::string &path, const Entry &entry);
     // The entry of the file open as fd, to be named name.
     static bool entryOfOpen(int fd, std::string_view name, Entry &out);
     // Whether path is a regular file with content that is not a page of a report of this

@@ -14,6 +14,55 @@
 
 namespace {
 
+// One of the run's own streams an output may name in place of a file.
+enum class RunStream { None, StandardOutput, StandardError, NullDevice };
+
+// The run's own stream path leads to: the file open as its standard output or error
+// (/dev/stdout, /dev/fd/2, or the file the caller sent them to), or the null device. Writing
+// there writes over nothing the caller did not hand to the run. Only a name in a folder that
+// root or the runner alone may write stands for one: a link planted in a shared folder could
+// otherwise send a log to /dev/null unseen.
+RunStream runStreamAt(const std::string &path)
+{
+    struct stat folder
+    {
+    };
+    if (::stat(folderOfPath(path).c_str(), &folder) != 0 ||
+        (folder.st_uid != 0 && folder.st_uid != ::geteuid()) ||
+        (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return RunStream::None;
+    struct stat named
+    {
+    };
+    if (::stat(path.c_str(), &named) != 0 || S_ISDIR(named.st_mode))
+        return RunStream::None;
+    auto openAs = [&named](int fd) {
+        struct stat open
+        {
+        };
+        return ::fstat(fd, &open) == 0 && open.st_dev == named.st_dev &&
+               open.st_ino == named.st_ino;
+    };
+    if (openAs(STDOUT_FILENO))
+        return RunStream::StandardOutput;
+    if (openAs(STDERR_FILENO))
+        return RunStream::StandardError;
+    struct stat null
+    {
+    };
+    if (S_ISCHR(named.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+        named.st_rdev == null.st_rdev)
+        return RunStream::NullDevice;
+    return RunStream::None;
+}
+
+FILE *streamOf(RunStream stream)
+{
+    return stream == RunStream::StandardOutput  ? stdout
+           : stream == RunStream::StandardError ? stderr
+                                                : nullptr;
+}
+
 // The same file by what the names lead to, or the same name where one leads nowhere yet.
 bool sameFile(const std::string &a, const std::string &b)
 {
@@ -51,6 +100,8 @@ constexpr const char16_t *kNotTheRunsFile =
 
 bool canWriteRunOutput(const std::string &path, std::u16string &reason)
 {
+    if (runStreamAt(path) != RunStream::None)
+        return true;
     const std::string folder = folderOfPath(path);
     struct stat status
     {
@@ -71,6 +122,14 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
         reason = u"it is a folder.";
         return false;
     }
+    // A pipe, a socket or a device: nothing a run wrote, and opening it may block or write
+    // anywhere.
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+        !S_ISLNK(status.st_mode)) {
+        reason = u"it is not a regular file; besides a file, an output may name only the run's "
+                 u"own output or error output (/dev/stdout, /dev/stderr) or /dev/null.";
+        return false;
+    }
     if (!ReportManifest::mayReplace(path)) {
         reason = kNotTheRunsFile;
         return false;
@@ -81,16 +140,20 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
 std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
                                  const std::vector<RunFile> &inputs)
 {
+    // The run's own streams write over nothing: any output may share them.
+    auto isStream = [](const RunFile &file) { return runStreamAt(file.path) != RunStream::None; };
     for (size_t i = 0; i < outputs.size(); ++i) {
         const RunFile &output = outputs[i];
+        if (isStream(output))
+            continue;
         for (size_t j = 0; j < i; ++j)
-            if (sameFile(output.path, outputs[j].path))
+            if (!isStream(outputs[j]) && sameFile(output.path, outputs[j].path))
                 return u"the " + output.what + u' ' + shownPath(output.path) + u" is also the " +
                        outputs[j].what + u"; each output needs a file of its own";
         for (const RunFile &input : inputs)
             if (sameFile(output.path, input.path))
-                return u"the " + output.what + u' ' + shownPath(output.path) + u" is " + input.what +
-                       u" this run reads; an output never names an input";
+                return u"the " + output.what + u' ' + shownPath(output.path) + u" is " +
+                       input.what + u" this run reads; an output never names an input";
     }
     return {};
 }
@@ -99,6 +162,14 @@ bool writeRunOutput(const std::string &path, const std::string &bytes, std::u16s
 {
     if (!canWriteRunOutput(path, reason))
         return false;
+    if (const RunStream stream = runStreamAt(path); stream != RunStream::None) {
+        FILE *file = streamOf(stream);
+        if (file == nullptr || (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                                std::fflush(file) == 0))
+            return true;
+        reason = errnoText(errno) + u".";
+        return false;
+    }
     // Not synced: like the report, it is made again by running again.
     AtomicFile file;
     file.setSyncOnCommit(false);
@@ -135,6 +206,17 @@ bool GrowingRunOutput::open(const std::string &path, std::u16string &reason)
     close();
     if (!canWriteRunOutput(path, reason))
         return false;
+    if (const RunStream stream = runStreamAt(path); stream != RunStream::None) {
+        if (stream == RunStream::NullDevice) {
+            m_nullDevice.reset(std::fopen("/dev/null", "we"));
+            if (m_nullDevice == nullptr) {
+                reason = errnoText(errno) + u".";
+                return false;
+            }
+        }
+        m_stream = m_nullDevice != nullptr ? m_nullDevice.get() : streamOf(stream);
+        return true;
+    }
     auto file = std::make_unique<AtomicFile>();
     file->setSyncOnCommit(false);
     file->setReplaceName(true);
@@ -149,20 +231,24 @@ bool GrowingRunOutput::open(const std::string &path, std::u16string &reason)
         entry.size = ReportManifest::kStillWritten;
         if (stillThere(path, entry))
             (void)ReportManifest::recordWritten(path, entry); // close says so when it fails
-
     }
     m_file = std::move(file);
+    m_stream = m_file->stream();
     m_path = path;
     return true;
 }
 
 FILE *GrowingRunOutput::stream() const
 {
-    return m_file != nullptr ? m_file->stream() : nullptr;
+    return m_stream;
 }
 
 void GrowingRunOutput::close()
 {
+    if (m_stream != nullptr && m_file == nullptr)
+        std::fflush(m_stream);
+    m_stream = nullptr;
+    m_nullDevice.reset();
     if (m_file == nullptr)
         return;
     FILE *stream = m_file->stream();

@@ -10,7 +10,8 @@ class AtomicFile;
 // The files a headless run writes besides its report pages (its log and its summary) and the
 // checks every output passes before the run starts. A run writes a file only where nothing is,
 // or over the file an earlier run recorded as written (ReportManifest); never through a
-// symbolic link, and never over a file it reads.
+// symbolic link, and never over a file it reads. An output may also name the run's own output
+// or error output (/dev/stdout, /dev/stderr) or /dev/null, which take it as it is written.
 
 // A file the run reads or writes, with what it is to the run for messages ("the target list").
 struct RunFile
@@ -34,7 +35,8 @@ std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
                                   std::u16string &reason);
 
 // A file that readers see grow as it is written (the log): a new file put at the name when it
-// opens, recorded as this run's then and again, with its final size, when it closes.
+// opens, recorded as this run's then and again, with its final size, when it closes; or one of
+// the run's own streams.
 class GrowingRunOutput
 {
 public:
@@ -51,6 +53,8 @@ public:
     void close();
 
 private:
-    std::unique_ptr<AtomicFile> m_file;
+    std::unique_ptr<AtomicFile> m_file; // a file of the run's own, else null
+    std::unique_ptr<FILE, int (*)(FILE *)> m_nullDevice{nullptr, &std::fclose};
+    FILE *m_stream = nullptr; // not owned: m_file's, m_nullDevice, stdout or stderr; null closed
     std::string m_path;
 };

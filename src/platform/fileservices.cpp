@@ -115,6 +115,37 @@ bool readOpenFile(int fd, const struct stat &status, std::string &bytes, int &er
     return true;
 }
 
+namespace {
+
+// The read permissions a file of owner and group holding what source holds must not have, so
+// that no one reads it who could not read source.
+mode_t readersToDeny(const struct stat &source, uid_t owner, gid_t group)
+{
+    if ((source.st_mode & S_IROTH) != 0)
+        return 0;
+    mode_t denied = S_IROTH;
+    if (!((source.st_mode & S_IRGRP) && group == source.st_gid))
+        denied |= S_IRGRP;
+    // The runner read the source to make the copy.
+    if (owner != ::geteuid() && !((source.st_mode & S_IRUSR) && owner == source.st_uid))
+        denied |= S_IRUSR;
+    return denied;
+}
+
+} // namespace
+
+mode_t copyCreationMode(const struct stat &source, const std::string &folder)
+{
+    struct stat status
+    {
+    };
+    // A new file takes the folder's group where the folder says so (set-group-ID), else ours.
+    const gid_t group = ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_ISGID)
+                            ? status.st_gid
+                            : ::getegid();
+    return 0666 & ~readersToDeny(source, ::geteuid(), group);
+}
+
 bool limitReadersTo(int fd, const struct stat &source)
 {
     struct stat copy
@@ -122,16 +153,7 @@ bool limitReadersTo(int fd, const struct stat &source)
     };
     if (::fstat(fd, &copy) != 0)
         return false;
-    const bool everyone = (source.st_mode & S_IROTH) != 0;
-    mode_t denied = 0;
-    if (!everyone)
-        denied |= S_IROTH;
-    if (!everyone && !((source.st_mode & S_IRGRP) && copy.st_gid == source.st_gid))
-        denied |= S_IRGRP;
-    // The runner read the source to make the copy.
-    if (!everyone && copy.st_uid != ::geteuid() &&
-        !((source.st_mode & S_IRUSR) && copy.st_uid == source.st_uid))
-        denied |= S_IRUSR;
+    const mode_t denied = readersToDeny(source, copy.st_uid, copy.st_gid);
     if ((copy.st_mode & denied) == 0)
         return true;
     return ::fchmod(fd, copy.st_mode & 07777 & ~denied) == 0;

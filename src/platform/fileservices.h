@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -42,6 +44,10 @@ inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 // then never readable by more people than its source. False with errno set when the mode
 // could not be changed.
 [[nodiscard]] bool limitReadersTo(int fd, const struct stat &source);
+// The mode to make such a copy of source with in folder (an open's new-file mode): the copy is
+// never readable by more people than source, not even before limitReadersTo settles its mode,
+// while someone could open it and read on as it is written.
+mode_t copyCreationMode(const struct stat &source, const std::string &folder);
 
 // Creates the folder and any missing parents (new ones with mode 0700).
 [[nodiscard]] bool makeFolders(const std::string &path, std::u16string &error);

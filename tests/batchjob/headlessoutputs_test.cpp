@@ -374,3 +374,140 @@ TEST(HeadlessOutputs, ASummaryThatCannotBeWrittenIsNoSuccess)
     EXPECT_EQ(code, kBatchExitCannotRun) << said;
     EXPECT_TRUE(contains(said, "can't write the summary file \"" + disk + "/sum.json\": ")) << said;
 }
+
+// A log or summary sent to /dev/null or to the run's own output or error output was refused as
+// a file no earlier run wrote, with the advice to remove it; a pipe in an output's place got the
+// same advice instead of the reason.
+TEST(HeadlessOutputs, TheRunsOwnStreamsAndTheNullDeviceTakeAnOutput)
+{
+    TempFolder folder;
+    folder.write("site/clean.html", kCleanPage);
+    struct Case
+    {
+        const char *name;
+        QStringList options;
+        bool logShown;
+        bool summaryShown;
+    };
+    const std::vector<Case> cases = {
+        {"log to the null device", {"--log", "/dev/null"}, false, false},
+        {"log to the error output", {"--log", "/dev/stderr"}, true, false},
+        {"summary to the output", {"--summary-json", "/dev/stdout"}, true, true},
+        {"summary to the null device", {"--summary-json", "/dev/null"}, true, false},
+        {"both to the error output",
+         {"--log", "/dev/stderr", "--summary-json", "/dev/stderr"}, true, true},
+        {"both to the null device",
+         {"--log", "/dev/null", "--summary-json", "/dev/null"}, false, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const Finished finished = runReport(folder, "site", "r.html", test.options);
+        EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
+        EXPECT_EQ(contains(finished.output, "Begin processing"), test.logShown) << finished.output;
+        EXPECT_EQ(contains(finished.output, "\"validated\": 1"), test.summaryShown)
+            << finished.output;
+    }
+    for (const char *record :
+         {"/dev/.null.written", "/dev/.stderr.written", "/dev/.stdout.written"})
+        EXPECT_FALSE(std::filesystem::exists(record)) << record;
+
+    const std::string pipe = folder.file("out.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const Finished refused = runReport(folder, "site", "r.html", {"--log", q(pipe)});
+    EXPECT_EQ(refused.code, kBatchExitCannotRun) << refused.output;
+    EXPECT_TRUE(contains(refused.output, "can't write the log file \"" + pipe +
+                                             "\": it is not a regular file"))
+        << refused.output;
+    EXPECT_FALSE(contains(refused.output, "Remove it")) << refused.output;
+
+    // Planted in a folder others may write, a link to /dev/null would make the log vanish.
+    const std::string shared = folder.file("shared");
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::symlink("/dev/null", (shared + "/run.log").c_str()), 0);
+    const Finished planted = runReport(folder, "site", "r.html", {"--log", q(shared + "/run.log")});
+    EXPECT_EQ(planted.code, kBatchExitCannotRun) << planted.output;
+    EXPECT_TRUE(contains(planted.output, "can't write the log file \"" + shared + "/run.log\""))
+        << planted.output;
+}
+
+// A run killed while it wrote its report (here by the cap on a file's size, at its summary page)
+// left numbered pages that no manifest listed: every later run refused them as someone else's.
+TEST(HeadlessOutputs, PagesOfARunKilledWhileWritingStayTheReportsOwn)
+{
+    TempFolder folder;
+    for (int i = 0; i < 3; ++i)
+        folder.write("site/e" + std::to_string(i) + ".html", kBadPage);
+    // Many clean pages make the summary page, which lists them, several times a numbered page.
+    for (int i = 0; i < 300; ++i)
+        folder.write("site/c" + std::to_string(i) + ".html",
+                     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>c" +
+                         std::to_string(i) + "</title></head><body><p>fine</p></body></html>\n");
+    std::filesystem::create_directories(folder.file("out"));
+    const QStringList arguments{"-b",           q(folder.file("site")), "--no-settings",
+                                "--per-page",   "1",
+                                "--report",     q(folder.file("out/r.html"))};
+    const Finished killed =
+        runBatch(arguments, folder.file("settings"),
+                 RunSetting{{}, QStringList{"prlimit", "--fsize=15000", "--"}});
+    ASSERT_EQ(killed.code, -2) << "killed by SIGXFSZ\n" << killed.output;
+    ASSERT_TRUE(std::filesystem::exists(folder.file("out/r1.html")));
+    ASSERT_FALSE(std::filesystem::exists(folder.file("out/r.html")));
+
+    const Finished next = runBatch(arguments, folder.file("settings"));
+    EXPECT_EQ(next.code, kBatchExitProblems) << next.output;
+    EXPECT_FALSE(contains(next.output, "Not writing report file")) << next.output;
+    EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r3.html")), "[Page 3]"));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out/r.html")));
+}
+
+// Report folders of versions that listed only the pages hold a stylesheet copy no manifest
+// names: every later run with a stylesheet refused its own earlier copy and ended with 2.
+TEST(HeadlessOutputs, AnUnlistedCopyWithTheStylesheetsBytesIsReplaced)
+{
+    TempFolder folder;
+    writeSite(folder, "site", 1);
+    const std::string css = folder.write("my.css", "body { color: navy; }\n");
+    std::filesystem::create_directories(folder.file("out"));
+    ASSERT_EQ(runReport(folder, "site", "out/r.html").code, kBatchExitProblems);
+    const std::string copy = folder.write("out/r.css", TempFolder::read(css));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Finished finished = runReport(folder, "site", "out/r.html", {"--css", q(css)});
+        EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
+        EXPECT_FALSE(contains(finished.output, "Not copying")) << finished.output;
+        EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r.html")), "r.css"));
+    }
+
+    // Any other content is still someone else's.
+    std::filesystem::remove(copy);
+    folder.write("out/r.css", "body { color: red; }\n");
+    const Finished refused = runReport(folder, "site", "out/r.html", {"--css", q(css)});
+    EXPECT_EQ(refused.code, kBatchExitCannotRun) << refused.output;
+    EXPECT_EQ(TempFolder::read(copy), "body { color: red; }\n");
+}
+
+// A file still being written is listed by its inode alone, and a freed inode number goes to the
+// next file made: another user's file that got the number of a page a killed run listed was
+// written over as that page.
+TEST(HeadlessOutputs, AnotherUsersFileWithTheInodeOfAListedPageIsLeftAsItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempFolder folder;
+    writeSite(folder, "site", 2);
+    const std::string theirs = folder.write("out/r1.html", "another user's page\n");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(theirs.c_str(), &status), 0);
+    folder.write("out/.r.html.pages", "tessaline report pages 1\n" +
+                                          std::to_string(status.st_dev) + ' ' +
+                                          std::to_string(status.st_ino) + " -1 0 r1.html\n");
+    const Finished finished = runReport(folder, "site", "out/r.html");
+    EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
+    EXPECT_TRUE(contains(finished.output, "*** Not writing report file \"" + theirs))
+        << finished.output;
+    EXPECT_EQ(TempFolder::read(theirs), "another user's page\n");
+}

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 TEST(FileServices, ReadWholeFileReadsEveryByte)
 {
     TempFolder folder;
@@ -111,4 +114,68 @@ TEST(FileServices, AFileWhoseSizeChangesUnderTheReadIsReported)
             }
         }
     }
+}
+
+// A copy of a private file was made readable by everyone and narrowed only after it was made:
+// whoever opened it in between read on as the copy was written.
+TEST(FileServices, ACopyIsMadeReadableByNoMoreThanItsSource)
+{
+    const mode_t oldMask = ::umask(022);
+    const bool root = ::geteuid() == 0;
+    constexpr gid_t kOtherGroup = 65534;
+    struct Case
+    {
+        const char *name;
+        mode_t sourceMode;
+        bool sourceOtherGroup; // as root only
+        bool folderOtherGroup; // the folder is set-group-ID with that group (as root only)
+        mode_t copyMode;
+    };
+    std::vector<Case> cases = {
+        {"a private source", 0600, false, false, 0600},
+        {"a source its group reads", 0640, false, false, 0640},
+        {"a source everyone reads", 0644, false, false, 0644},
+        {"a source only its owner cannot read", 0044, false, false, 0644},
+    };
+    if (root) {
+        cases.push_back({"a source another group reads", 0640, true, false, 0600});
+        cases.push_back({"a folder that gives the source's group", 0640, true, true, 0640});
+        cases.push_back({"a folder that gives another group", 0640, false, true, 0600});
+    }
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string source = folder.write("source.css", "body { }\n");
+        const std::string out = folder.file("out");
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(source.c_str(), test.sourceMode), 0);
+        if (test.sourceOtherGroup) {
+            ASSERT_EQ(::chown(source.c_str(), 0, kOtherGroup), 0);
+        }
+        if (test.folderOtherGroup) {
+            ASSERT_EQ(::chown(out.c_str(), 0, kOtherGroup), 0);
+            ASSERT_EQ(::chmod(out.c_str(), 02755), 0);
+        }
+        struct stat status
+        {
+        };
+        ASSERT_EQ(::stat(source.c_str(), &status), 0);
+        const int fd = ::open((out + "/copy.css").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              copyCreationMode(status, out));
+        ASSERT_GE(fd, 0);
+        struct stat made
+        {
+        };
+        ASSERT_EQ(::fstat(fd, &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, test.copyMode);
+        // Nothing is left for the narrowing to take.
+        EXPECT_TRUE(limitReadersTo(fd, status));
+        struct stat settled
+        {
+        };
+        ASSERT_EQ(::fstat(fd, &settled), 0);
+        EXPECT_EQ(settled.st_mode & 07777, test.copyMode);
+        ::close(fd);
+    }
+    ::umask(oldMask);
 }
