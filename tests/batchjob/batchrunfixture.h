@@ -11,6 +11,7 @@
 #include "model/standinlibrary.h"
 #include "platform/utf.h"
 #include "support/tempfolder.h"
+#include "testpages.h"
 
 #include <gtest/gtest.h>
 
@@ -151,10 +152,3 @@ protected:
     int32_t m_config = -1;
     std::shared_ptr<Job> m_lastJob;
 };
-
-inline const char *const kCleanPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>fine</p></body></html>\n";
-inline const char *const kBadPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";

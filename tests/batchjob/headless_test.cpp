@@ -1,6 +1,7 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
 #include "support/tempfolder.h"
+#include "testpages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-const char *const kCleanPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>fine</p></body></html>\n";
-const char *const kBadPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>one <foo>two</foo> &bogus; <b>three</p></body></html>\n";
 
 // A run over the folder's pages/ on one worker, sent SIGTERM once it validates its first page.
 struct Stopped

@@ -4,6 +4,7 @@
 #include "platform/addresssanitizer.h"
 #include "headlessrun.h"
 #include "support/tempfolder.h"
+#include "testpages.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@
 #endif
 
 namespace {
-
-const char *const kCleanPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>fine</p></body></html>\n";
-const char *const kBadPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>one <foo>two</foo></p></body></html>\n";
 
 // The address space a run may take: a hook that grows without end meets it long before the
 // machine runs short.

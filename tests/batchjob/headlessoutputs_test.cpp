@@ -6,6 +6,7 @@
 #include "headlessrun.h"
 #include "support/smalldisk.h"
 #include "support/tempfolder.h"
+#include "testpages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@
 #include <vector>
 
 namespace {
-
-const char *const kCleanPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>fine</p></body></html>\n";
-// A page with an error: it gets a report part, and a run over such pages ends with 1.
-const char *const kBadPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>one <foo>two</foo></p></body></html>\n";
 
 QString q(const std::string &path)
 {

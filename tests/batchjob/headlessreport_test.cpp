@@ -1,6 +1,7 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
 #include "support/tempfolder.h"
+#include "testpages.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,6 @@ const char *const kHostilePage =
     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
     "<body><p>one <foo onclick=\"x\">two</foo> &bogus; <b>three</p>"
     "<p>\"<script>alert('x')</script>\" <img src=x onerror=alert(1)></p></body></html>\n";
-const char *const kCleanPage =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title></head>"
-    "<body><p>fine</p></body></html>\n";
 
 std::string readAll(const std::string &path)
 {
