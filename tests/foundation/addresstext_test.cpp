@@ -1,17 +1,10 @@
 #include "foundation/addresstext.h"
 
+#include "platform/utf.h"
+
 #include <gtest/gtest.h>
 
-#include <string>
-
-namespace {
-
-std::string narrow(std::u16string_view text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-} // namespace
+#include <string_view>
 
 // One form wherever an address is shown (log, report pages, exports, the Links tab, link-check
 // comments): a password as "***", the user name kept. The editor's exports and tab once dropped
@@ -41,7 +34,7 @@ TEST(AddressText, HidesThePasswordAndKeepsEverythingElse)
         {u"", u""},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(narrow(c.in));
+        SCOPED_TRACE(utf16ToUtf8(c.in));
         StrStoreW inPlace(c.in);
         hideAddressPassword(inPlace);
         EXPECT_EQ(inPlace.view(), c.out);
