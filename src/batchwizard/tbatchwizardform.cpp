@@ -922,6 +922,8 @@ void TBatchWizardForm::showBatchStatus(uint32_t bits)
     } else if (bits & kStatusAborted) {
         setStatusText(QStringLiteral("Processing aborted."));
         taskbarProgress->setState(TaskbarProgress::State::Error);
+        // The title gave the run's progress, "N% Complete" included; it has ended.
+        updateWindowTitle(0);
     }
 }
 

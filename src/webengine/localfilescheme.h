@@ -10,8 +10,10 @@
 // system's. The engine lets a file: page read every file the user can read, or, told not to,
 // load none of its images; under this scheme each page has an origin of its own that reaches
 // no other address, while what it names as its images, style sheets, scripts and frames loads
-// from disk. The preview's text is served from memory at its document's own address, so that
-// nothing is ever written beside the document.
+// from disk. The engine takes the scheme's answers as the page's own kind, not another origin's:
+// an image drawn on a canvas gives its pixels, a style sheet its rules. The preview's text is
+// served from memory at its document's own address, so that nothing is ever written beside the
+// document.
 
 inline constexpr char kLocalFileScheme[] = "tessaline-local";
 

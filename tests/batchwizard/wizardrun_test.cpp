@@ -283,6 +283,7 @@ TEST_F(WizardRun, PauseResumeAndStopMidRun)
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(gate.done(), kPages);
     EXPECT_EQ(logCount("Processing aborted"), 0u);
+    const QString idleTitle = form->windowTitle();
 
     // Stop: No changes nothing; Yes ends the run with one abort line.
     TargetGate second;
@@ -305,6 +306,8 @@ TEST_F(WizardRun, PauseResumeAndStopMidRun)
     EXPECT_EQ(logCount("*** Processing aborted due to problem or by user request. ***"), 2u);
     EXPECT_EQ(logLines().back(), "Processing aborted.");
     EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
+    // The title gives no progress of a run that is over.
+    EXPECT_EQ(form->windowTitle().toStdString(), idleTitle.toStdString());
 
     // The next run starts from a clear flag word.
     form->processTargetForTests = {};
@@ -475,6 +478,7 @@ TEST_F(WizardRun, AFreshAccountsRunWritesTheDefaultReportAndAnAbortedRunSaysSo)
     EXPECT_EQ(logCount("Validating: \""), 6u);
     EXPECT_EQ(form->statusText(), QStringLiteral("Processing complete."));
     EXPECT_EQ(bar->value(), 100);
+    const QString idleTitle = form->windowTitle();
 
     // A report folder that is not there stops the run before anything is checked.
     wizard().htmlReportFile.setString(u(folder.file("gone/r.html")).c_str());
@@ -486,6 +490,8 @@ TEST_F(WizardRun, AFreshAccountsRunWritesTheDefaultReportAndAnAbortedRunSaysSo)
     EXPECT_EQ(logLines().back(), "Processing aborted.");
     EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
     EXPECT_LT(bar->value(), 100);
+    // Not "Overall: N% Complete": the run has ended.
+    EXPECT_EQ(form->windowTitle().toStdString(), idleTitle.toStdString());
 }
 
 TEST_F(WizardRun, TwoHundredThousandLinesKeepTheLogCapped)

@@ -157,9 +157,7 @@ void linkCheckProgress(CommandArguments &arguments)
 
 bool isFolderOrAddress(const StrStoreW &path)
 {
-    return compareNoCaseN(path.getString(), u"http:", 5) == 0 ||
-           compareNoCaseN(path.getString(), u"https:", 6) == 0 ||
-           QFileInfo(toQString(path)).isDir();
+    return isWebAddress(path.getString()) || QFileInfo(toQString(path)).isDir();
 }
 
 // Returns true when the pass must stop.
@@ -531,10 +529,14 @@ CommandFiles commandFileArguments(const StrStoreW &word)
     }
 }
 
+bool isWebAddress(const char16_t *text)
+{
+    return compareNoCaseN(text, u"http:", 5) == 0 || compareNoCaseN(text, u"https:", 6) == 0;
+}
+
 void expandLocalPath(StrStoreW &name)
 {
-    if (compareNoCaseN(name.getString(), u"http:", 5) == 0 ||
-        compareNoCaseN(name.getString(), u"https:", 6) == 0 || name.isEmpty())
+    if (name.isEmpty() || isWebAddress(name.getString()))
         return;
     const QString full = QDir::cleanPath(QFileInfo(toQString(name)).absoluteFilePath());
     if (!full.isEmpty() && full != toQString(name))

@@ -22,7 +22,6 @@
 #include "app/volatileclass.h"
 #include "foundation/chartables.h"
 #include "foundation/commandarguments.h"
-#include "foundation/pathprocessorw.h"
 #include "foundation/qvregistryexw.h"
 #include "platform/charclass.h"
 #include "platform/filelock.h"
@@ -170,9 +169,10 @@ StrStoreW absolutizeCommandFiles(const StrStoreW &command)
 {
     const auto absolute = [](const std::u16string &argument) {
         const QString name = QString::fromStdU16String(argument);
-        // Addresses and absolute paths travel as they are.
-        if (name.isEmpty() || PathProcessorW::hasScheme(StrStoreW(argument).getString()) ||
-            !QDir::isRelativePath(name))
+        // The addresses the editor opens as such (a file: address becomes its path there) and
+        // absolute paths travel as they are; a name with a colon in it is a name like any other.
+        if (name.isEmpty() || isWebAddress(argument.c_str()) ||
+            compareNoCaseN(argument.c_str(), u"file:/", 6) == 0 || !QDir::isRelativePath(name))
             return argument;
         return QDir::cleanPath(QDir::current().absoluteFilePath(name)).toStdU16String();
     };

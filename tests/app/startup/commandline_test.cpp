@@ -36,6 +36,7 @@ TEST(CommandLine, OnlyFileArgumentsAreMadeAbsolute)
         {"page.html sub/b.css", here + "/page.html " + here + "/sub/b.css"},
         {"\"my page.html\" /abs/x.html", "\"" + here + "/my page.html\" /abs/x.html"},
         {"https://example.org/ file:///tmp/a.html", "https://example.org/ file:///tmp/a.html"},
+        {"HTTP://example.org/a FILE:/tmp/b.html", "HTTP://example.org/a FILE:/tmp/b.html"},
         {"-LinkCheckMessage 50", "-LinkCheckMessage 50"},
         {"-linkcheckmessage 101", "-linkcheckmessage 101"},
         {"-BringToFront", "-BringToFront"},
@@ -66,7 +67,9 @@ TEST(CommandLine, EveryArgumentStaysTheOneNameItIs)
     const QStringList names = {QStringLiteral("docs/report\" \"other.html"),
                                QStringLiteral("q'\"x.html"), QStringLiteral("new\nline.html"),
                                QStringLiteral("\"quoted\".html"), QStringLiteral("-lead.html"),
-                               QStringLiteral("tab\t.html")};
+                               QStringLiteral("tab\t.html"),
+                               // A colon does not make a name an address the editor opens.
+                               QStringLiteral("notes:draft.html"), QStringLiteral("a:b/c.html")};
     const StrStoreW command = buildCommandText(names);
     std::vector<QString> expected(names.begin(), names.end());
     EXPECT_EQ(argumentsOf(command), expected);
