@@ -18,9 +18,9 @@ class QWidget;
 // Events come as Qt signals, from the event loop and never from inside a call of the engine's
 // own, so a slot may delete the engine; busy and ready follow the loads. A page of a local file
 // reads no other file: what it names as its images, style sheets, scripts and frames shows, but
-// its scripts cannot read them, bar the pixels of an image drawn on a canvas and the rules of a
-// style sheet, which the engine gives a page of any local file it shows. Seen by the engine's
-// module (browserenginemodule.h), which takes the class from the program.
+// its scripts cannot read them (an image drawn on a canvas gives no pixels, a style sheet no
+// rules). Seen by the engine's module (browserenginemodule.h), which takes the class from the
+// program.
 class Q_DECL_EXPORT BrowserEngine : public QObject, public BrowserState
 {
     Q_OBJECT

@@ -21,11 +21,12 @@ bool isLocalFileScheme(const QUrl &url)
     return url.scheme() == QLatin1String(kLocalFileScheme);
 }
 
-// The address with another scheme and no authority, its path, query and fragment kept.
-QUrl withScheme(const QUrl &url, const QString &scheme)
+// The address with another scheme and host, its path, query and fragment kept.
+QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QString())
 {
     QUrl moved;
     moved.setScheme(scheme);
+    moved.setHost(host);
     moved.setPath(url.path(QUrl::FullyEncoded), QUrl::StrictMode);
     if (url.hasQuery())
         moved.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
@@ -57,16 +58,19 @@ void registerLocalFileScheme()
     if (std::exchange(registered, true))
         return;
     QWebEngineUrlScheme scheme(kLocalFileScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    // An opaque origin for every page: no request of one page may read another address, and
-    // the scheme is not one the engine lets pages fetch from.
-    scheme.setFlags(QWebEngineUrlScheme::NoAccessAllowed);
+    // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
+    // or frame shares. Its pages may load file: addresses, which the guard allows only for what a
+    // page shows without reading it back.
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 QUrl toLocalFileScheme(const QUrl &url)
 {
-    return url.isLocalFile() ? withScheme(url, QLatin1String(kLocalFileScheme)) : url;
+    return url.isLocalFile()
+               ? withScheme(url, QLatin1String(kLocalFileScheme), QStringLiteral("local"))
+               : url;
 }
 
 QUrl fromLocalFileScheme(const QUrl &url)
@@ -124,11 +128,46 @@ bool LocalFileScheme::read(const QString &path, QByteArray &bytes) const
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (!isLocalFileScheme(info.requestUrl()))
+    const QUrl address = info.requestUrl();
+    const bool scheme = isLocalFileScheme(address);
+    if (!scheme && !address.isLocalFile())
         return;
-    // A page of the scheme has an opaque origin, which the engine gives as an empty address.
     const QUrl initiator = info.initiator();
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
-        (!initiator.isEmpty() && !isLocalFileScheme(initiator)))
+        (!initiator.isEmpty() && !isLocalFileScheme(initiator))) {
         info.block(true);
+        return;
+    }
+    switch (info.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+        if (!scheme) {
+            info.block(true);
+        } else if (!m_freshHosts.remove(address.host())) {
+            // A document at a host no other document has: nothing of it is another's to read.
+            const QString host = QStringLiteral("d%1").arg(++m_documents);
+            m_freshHosts.insert(host);
+            info.redirect(withScheme(address, QLatin1String(kLocalFileScheme), host));
+        }
+        return;
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        // Shown or run, never read back: the engine takes file: answers as another origin's (a
+        // canvas they are drawn on gives no pixels, a style sheet no rules, a script's errors
+        // no text), not the scheme's own.
+        if (scheme)
+            info.redirect(fromLocalFileScheme(address));
+        return;
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        if (!scheme)
+            info.block(true);
+        return;
+    default:
+        // Requests, fetches, workers and the rest would hand the page the bytes.
+        info.block(true);
+        return;
+    }
 }

@@ -85,6 +85,8 @@ TEST_F(EnginePreview, APreviewedPageReadsNoFileBesideItAndLeavesNoCopyThere)
     EXPECT_EQ(report.queryItemValue(QStringLiteral("css"), QUrl::FullyDecoded),
               QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("js")), QStringLiteral("ran"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("pixels")), QStringLiteral("refused"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("rules")), QStringLiteral("refused"));
     for (const TestWebServer::Request &request : server.requests())
         EXPECT_FALSE(QUrl::fromPercentEncoding(request.path).contains(ProbePage::kSecret))
             << request.path.toStdString();

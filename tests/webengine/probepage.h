@@ -13,10 +13,12 @@
 
 // A page that shows an image, a style sheet and a script from beside it, tries every way a page
 // has to read the file secret.txt next to it (by its relative and its file: address: request,
-// fetch, a frame's text), and then says what it saw, as its title "report?<fields>" and by going
-// to the server's /report?<fields>: img (the image's width), css (a colour the style sheet
-// sets), js ("ran" when the script ran) and read (every text it could read). Local pages that
-// read other files took whatever the user could read and sent it away this way.
+// fetch, a frame's text) and what it shows (the image's pixels on a canvas, the style sheet's
+// rules), and then says what it saw, as its title "report?<fields>" and by going to the
+// server's /report?<fields>: img (the image's width), css (a colour the style sheet sets), js
+// ("ran" when the script ran), read (every text it could read), pixels and rules ("refused"
+// when they could not be read). Local pages that read other files took whatever the user could
+// read and sent it away this way.
 class ProbePage
 {
 public:
@@ -55,23 +57,36 @@ public:
                "var read = [];\n"
                "function viaRequest(address) {\n"
                "  try { var r = new XMLHttpRequest(); r.open('GET', address, false); r.send();\n"
-               "        read.push(r.responseText); } catch (e) {}\n"
+               "        read.push('xhr:' + address + ':' + r.responseText); } catch (e) {}\n"
                "}\n"
                "function viaFetch(address) {\n"
                "  return fetch(address).then(function (r) { return r.text(); })\n"
-               "    .then(function (t) { read.push(t); }, function () {});\n"
+               "    .then(function (t) { read.push('fetch:' + address + ':' + t); },\n"
+               "          function () {});\n"
                "}\n"
                "window.onload = function () {\n"
                "  viaRequest('secret.txt'); viaRequest('" +
                secretFile +
                "');\n"
-               "  try { read.push(document.getElementById('f').contentDocument.body.innerText); }\n"
+               "  try { var frame = document.getElementById('f').contentDocument;\n"
+               "        read.push('frame:' + frame.body.innerText); }\n"
                "  catch (e) {}\n"
                "  Promise.all([viaFetch('secret.txt'), viaFetch('" +
                secretFile +
                "')])\n"
                "    .then(function () {\n"
+               "    var pixels = '';\n"
+               "    try { var c = document.createElement('canvas'); c.width = 1; c.height = 1;\n"
+               "          var g = c.getContext('2d');\n"
+               "          g.drawImage(document.getElementById('i'), 0, 0);\n"
+               "          pixels = Array.prototype.join.call(g.getImageData(0, 0, 1, 1).data); }\n"
+               "    catch (e) { pixels = 'refused'; }\n"
+               "    var rules = '';\n"
+               "    try { rules = document.styleSheets[0].cssRules[0].cssText; }\n"
+               "    catch (e) { rules = 'refused'; }\n"
                "    var fields = 'img=' + document.getElementById('i').naturalWidth +\n"
+               "      '&pixels=' + encodeURIComponent(pixels) +\n"
+               "      '&rules=' + encodeURIComponent(rules) +\n"
                "      '&css=' + encodeURIComponent(getComputedStyle(document.getElementById('p'))"
                ".color) + '&js=' + (window.fromScript || 'no') +\n"
                "      '&read=' + encodeURIComponent(read.join('|'));\n"

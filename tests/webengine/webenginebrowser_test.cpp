@@ -144,6 +144,10 @@ TEST_F(WebEngineBrowserTest, ALocalPageShowsWhatItNamesButReadsNoOtherFile)
               QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("js")), QStringLiteral("ran"));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(), "");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("pixels"), QUrl::FullyDecoded).toStdString(),
+              "refused");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("rules"), QUrl::FullyDecoded).toStdString(),
+              "refused");
 }
 
 // Web pages reach no local file through the scheme local pages are shown under, as they reach
@@ -152,7 +156,7 @@ TEST_F(WebEngineBrowserTest, AWebPageReachesNoLocalFile)
 {
     folder.write("secret.txt", ProbePage::kSecret);
     folder.write("pic.png", ProbePage::picture().toStdString());
-    const std::string local = "tessaline-local:" + folder.path();
+    const std::string local = "tessaline-local://local" + folder.path();
     TestWebServer server;
     server.route("/page.html", [&local](const TestWebServer::Request &) {
         return TestWebServer::text(QByteArray::fromStdString(
