@@ -301,7 +301,7 @@ public:
         if (m_file != nullptr)
             return true;
         if (!m_path.isEmpty()) {
-            if (!m_output.open(QFile::encodeName(m_path).toStdString(), reason))
+            if (!m_output.open(pathBytes(m_path), reason))
                 return false;
             m_file = m_output.stream();
         } else {

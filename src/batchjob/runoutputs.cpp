@@ -118,14 +118,14 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
         reason = u"its folder cannot be written: " + errnoText(errno) + u".";
         return false;
     }
-    if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    const bool named = ::lstat(path.c_str(), &status) == 0;
+    if (named && S_ISDIR(status.st_mode)) {
         reason = u"it is a folder.";
         return false;
     }
     // A pipe, a socket or a device: nothing a run wrote, and opening it may block or write
     // anywhere.
-    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !S_ISLNK(status.st_mode)) {
+    if (named && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
         reason = u"it is not a regular file; besides a file, an output may name only the run's "
                  u"own output or error output (/dev/stdout, /dev/stderr) or /dev/null.";
         return false;
