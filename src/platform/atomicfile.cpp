@@ -343,12 +343,19 @@ bool AtomicFile::commit()
         }
         return fail(error);
     }
-    if (kind == Kind::Temporary && std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    if (kind == Kind::Temporary && !renameIntoPlace()) {
         const int error = errno;
         unlink(m_temporary.c_str());
         return fail(error);
     }
-    if (kind == Kind::Temporary && m_sync && m_syncFolder)
+    return true;
+}
+
+bool AtomicFile::renameIntoPlace() const
+{
+    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return false;
+    if (m_sync && m_syncFolder)
         syncFolder(folderOfPath(m_target));
     return true;
 }
@@ -403,18 +410,11 @@ bool AtomicFile::publish()
 {
     if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace)
         return fail(EBADF);
-    if (!flushAndSync(m_stream, m_sync)) {
+    if (!flushAndSync(m_stream, m_sync) || !renameIntoPlace()) {
         const int error = errno;
         discard();
         return fail(error);
     }
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        const int error = errno;
-        discard();
-        return fail(error);
-    }
-    if (m_sync && m_syncFolder)
-        syncFolder(folderOfPath(m_target));
     m_kind = Kind::Direct; // the file at its name from here on
     m_temporary.clear();
     return true;

@@ -90,6 +90,8 @@ private:
     enum class Kind { None, Temporary, Appending, Direct };
 
     bool openTemporary(const std::string &target);
+    // Renames the temporary to the target, syncing the folder where asked; false with errno set.
+    bool renameIntoPlace() const;
     // Replace with setReplaceName: the temporary beside the name itself.
     bool openForNewName(const std::string &path);
     // Copies the finished temporary into the target itself (a file with other hard links).
