@@ -2,6 +2,7 @@
 
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/targetlistviewservices.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "model/fileinfoextraclass.h"
 #include "platform/charclass.h"
@@ -36,7 +37,7 @@ void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
     BatchWizTargetClass::copyFollowSettings(&target, &parent,
                                             BatchWizTargetClass::kCopyFollowLists |
                                                 BatchWizTargetClass::kCopyFollowBits);
-    if (BatchWizardJobClass::isWebAddress(target.text.view())) {
+    if (isHttpAddress(target.text.view())) {
         target.webRequest = new fileinfoextraclass();
         target.webRequest->InheritFrom(parent.webRequest, fileinfoextraclass::kInheritAgent |
                                                               fileinfoextraclass::kInheritReferer);
@@ -50,11 +51,6 @@ void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
 }
 
 } // namespace
-
-bool BatchWizardJobClass::isWebAddress(std::u16string_view text)
-{
-    return startsWithNoCase(text, u"http:") || startsWithNoCase(text, u"https:");
-}
 
 BatchWizTargetClass *BatchWizardJobClass::createTarget(BatchWizardJobClass *job,
                                                        const char16_t *text,

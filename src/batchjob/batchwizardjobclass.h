@@ -196,8 +196,6 @@ public:
     void setRunFlags(uint32_t bits);
     // Flags40 asks to clear Process of clean targets after a validation.
     static bool clearsProcessWhenClean();
-    // An http: or https: address (any case), as a target's text or a command's argument.
-    static bool isWebAddress(std::u16string_view text);
     // The tools that validate: 1, 7 and 8.
     bool isValidatingTool() const;
     // The links setting of the run as an integer (0 when undefined).

@@ -14,6 +14,7 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/runoutputs.h"
 #include "batchjob/targetlistfile.h"
+#include "foundation/addresstext.h"
 #include "foundation/chartables.h"
 #include "platform/pathnames.h"
 #include "platform/registry.h"
@@ -729,7 +730,7 @@ int runHeadlessBatch(const QStringList &arguments)
     host.setOpensReports(options.open);
     TargetList targets;
     const QString path = options.path;
-    if (BatchWizardJobClass::isWebAddress(toStr(path).view())) {
+    if (isHttpAddress(toStr(path).view())) {
         BatchWizardJobClass::addTarget(nullptr, &targets, toStr(path).getString(),
                                        BatchWizardJobClass::kAddUrl |
                                            BatchWizardJobClass::kAddNoListView,

@@ -21,6 +21,7 @@
 #include "batchwizard/twizardpropertiesform.h"
 #include "batchwizard/wizarddialogs.h"
 #include "batchwizard/wizardtexts.h"
+#include "foundation/addresstext.h"
 #include "foundation/commandarguments.h"
 #include "model/fileinfoextraclass.h"
 #include "model/parserclass.h"
@@ -198,7 +199,7 @@ int TBatchWizardForm::addCommandTarget(const char16_t *target)
     if (isRunning() || target == nullptr || target[0] == 0)
         return -3;
     // The open list keeps what it holds (nothing to ask about); one already there stays.
-    const bool address = Job::isWebAddress(target);
+    const bool address = isHttpAddress(target);
     const int added = Job::addTarget(nullptr, &targetList(), target,
                                      address ? Job::kAddUrl : Job::kAddFolderWithSubfolders, this);
     resortRows();

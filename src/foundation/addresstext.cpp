@@ -1,5 +1,7 @@
 #include "foundation/addresstext.h"
 
+#include "platform/charclass.h"
+
 #include <string>
 
 namespace {
@@ -49,4 +51,9 @@ std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratc
     scratch = text;
     hideAddressPassword(scratch);
     return scratch.view();
+}
+
+bool isHttpAddress(std::u16string_view text)
+{
+    return startsWithNoCase(text, u"http:") || startsWithNoCase(text, u"https:");
 }

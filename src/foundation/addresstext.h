@@ -12,3 +12,6 @@ void hideAddressPassword(StrStoreW &text);
 // The same without a copy when there is nothing to hide: a view of text itself, or of scratch,
 // which then holds text with its password hidden. For exports that go through many addresses.
 std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratch);
+// Whether text begins as an http: or https: address (case aside): one the program fetches
+// rather than a name on disk.
+bool isHttpAddress(std::u16string_view text);

@@ -18,6 +18,7 @@
 #include "app/windows/windowstate.h"
 #include "app/desktop/fileassociations.h"
 #include "app/desktop/sourceviewer.h"
+#include "foundation/addresstext.h"
 #include "foundation/commandarguments.h"
 #include "foundation/pathprocessorw.h"
 #include "platform/charclass.h"
@@ -157,7 +158,7 @@ void linkCheckProgress(CommandArguments &arguments)
 
 bool isFolderOrAddress(const StrStoreW &path)
 {
-    return isWebAddress(path.getString()) || QFileInfo(toQString(path)).isDir();
+    return isHttpAddress(path.view()) || QFileInfo(toQString(path)).isDir();
 }
 
 // Returns true when the pass must stop.
@@ -529,14 +530,9 @@ CommandFiles commandFileArguments(const StrStoreW &word)
     }
 }
 
-bool isWebAddress(const char16_t *text)
-{
-    return compareNoCaseN(text, u"http:", 5) == 0 || compareNoCaseN(text, u"https:", 6) == 0;
-}
-
 void expandLocalPath(StrStoreW &name)
 {
-    if (name.isEmpty() || isWebAddress(name.getString()))
+    if (name.isEmpty() || isHttpAddress(name.view()))
         return;
     const QString full = QDir::cleanPath(QFileInfo(toQString(name)).absoluteFilePath());
     if (!full.isEmpty() && full != toQString(name))

@@ -21,9 +21,6 @@ extern std::function<int()> chooseBrowserNotice;
 enum class CommandFiles { AllTokens, AfterWord, FirstArgument, BatchCommand, None };
 CommandFiles commandFileArguments(const StrStoreW &word);
 
-// Whether the editor opens the text as a web address: it begins with "http:" or "https:", any
-// case. Any other text is a file name, colons and all.
-bool isWebAddress(const char16_t *text);
 // Unless it is an http or https address, name becomes its absolute, clean path.
 void expandLocalPath(StrStoreW &name);
 // The same for each file of a list separated by ";".

@@ -20,6 +20,7 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/update/autoupdateclass.h"
 #include "app/volatileclass.h"
+#include "foundation/addresstext.h"
 #include "foundation/chartables.h"
 #include "foundation/commandarguments.h"
 #include "foundation/qvregistryexw.h"
@@ -171,7 +172,7 @@ StrStoreW absolutizeCommandFiles(const StrStoreW &command)
         const QString name = QString::fromStdU16String(argument);
         // The addresses the editor opens as such (a file: address becomes its path there) and
         // absolute paths travel as they are; a name with a colon in it is a name like any other.
-        if (name.isEmpty() || isWebAddress(argument.c_str()) ||
+        if (name.isEmpty() || isHttpAddress(argument) ||
             compareNoCaseN(argument.c_str(), u"file:/", 6) == 0 || !QDir::isRelativePath(name))
             return argument;
         return QDir::cleanPath(QDir::current().absoluteFilePath(name)).toStdU16String();
