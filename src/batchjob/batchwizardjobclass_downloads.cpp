@@ -52,16 +52,14 @@ constexpr int kTimedOut = 10060;
 // The flags of the redirect line when redirects are not errors: plain, important, notice.
 constexpr uint32_t kRedirectLineFlags = 5121;
 
-std::u16string quoted(const StrStoreW &text)
+std::u16string quoted(std::u16string_view text)
 {
-    return u"\"" + std::u16string(text.view()) + u"\"";
+    return u"\"" + std::u16string(text) + u"\"";
 }
 
 std::u16string shown(const StrStoreW &address)
 {
-    StrStoreW hidden(address);
-    hideAddressPassword(hidden);
-    return quoted(hidden);
+    return quoted(withAddressPasswordHidden(address.view()));
 }
 
 // The client's events, handed to the slot's target on the control thread. A handler's
@@ -435,7 +433,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
             if (optionFlags & kVerboseOption) {
                 const StrStoreW &user = client->settings().username;
                 line += user.isEmpty() ? std::u16string(u" (with no username/password)")
-                                       : u" (with username " + quoted(user) + u")";
+                                       : u" (with username " + quoted(user.view()) + u")";
             }
             line += u": " + shown(client->settings().url) + u"." + std::u16string(extra.view());
             addMessage(1, line.c_str(), lineFlags);
@@ -444,7 +442,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
                                   std::u16string(client->reasonPhrase().view()) +
                                   formatText(u"; StatusCode: %d, ReasonPhrase: ",
                                              {client->statusCode()}) +
-                                  quoted(client->reasonPhrase()) +
+                                  quoted(client->reasonPhrase().view()) +
                                   u". This target will not be processed.";
             addMessage(1, line.c_str(), kLinePlain | kLineError);
             target->flags &= ~Target::kProcess;

@@ -308,20 +308,15 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         // Skipped by name, as they are by default: always named, so that no folder of pages
         // goes unchecked without a word.
         if (folder.flags & Target::kSkipUnderscoreFolders) {
-            const std::u16string shownName = quotedPath(nameText);
-            if (!name.empty() && name[0] == '_') {
+            const char16_t *reason =
+                !name.empty() && name[0] == '_'
+                    ? u" due to underscore and option set to do so."
+                : compareNoCase(nameText.c_str(), u"cvs") == 0
+                    ? u" because the option is set to exclude this folder name."
+                    : nullptr;
+            if (reason != nullptr) {
                 addMessage(1,
-                           (u"Excluding folder target " + shownName +
-                            u" due to underscore and option set to do so.")
-                               .c_str(),
-                           kLinePlain);
-                return;
-            }
-            if (compareNoCase(nameText.c_str(), u"cvs") == 0) {
-                addMessage(1,
-                           (u"Excluding folder target " + shownName +
-                            u" because the option is set to exclude this folder name.")
-                               .c_str(),
+                           (u"Excluding folder target " + quotedPath(nameText) + reason).c_str(),
                            kLinePlain);
                 return;
             }

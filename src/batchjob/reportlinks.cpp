@@ -23,17 +23,6 @@ bool hasLinkScheme(std::u16string_view address)
     return false;
 }
 
-// The address as the log shows it: a password written into it is hidden.
-std::u16string withPasswordHidden(std::u16string_view address)
-{
-    if (address.find(u'@') == std::u16string_view::npos)
-        return std::u16string(address);
-    StrStoreW shown;
-    shown.setStringAndStringLength(address.data(), static_cast<int>(address.size()));
-    hideAddressPassword(shown);
-    return std::u16string(shown.view());
-}
-
 } // namespace
 
 std::u16string reportEscaped(std::u16string_view text)
@@ -50,7 +39,7 @@ std::u16string reportAddressHref(std::u16string_view address)
 {
     std::u16string target;
     if (hasLinkScheme(address)) {
-        target = withPasswordHidden(address);
+        target = withAddressPasswordHidden(address);
     } else if (!address.empty() && address[0] == u'/' && (address.size() < 2 || address[1] != u'/')) {
         StrStoreW url;
         const std::u16string path(address);
@@ -66,7 +55,7 @@ std::u16string reportAddressHref(std::u16string_view address)
 std::u16string reportAddressLink(std::u16string_view address, bool makeLink)
 {
     // A line break or a byte that is not UTF-8 in a name is shown escaped.
-    const std::u16string shown = reportEscaped(printableName(withPasswordHidden(address)));
+    const std::u16string shown = reportEscaped(printableName(withAddressPasswordHidden(address)));
     if (!makeLink)
         return shown;
     const std::u16string href = reportAddressHref(address);

@@ -29,18 +29,30 @@ bool findPassword(std::u16string_view text, size_t &start, size_t &end)
     return true;
 }
 
+std::u16string withPasswordAt(std::u16string_view text, size_t start, size_t end)
+{
+    std::u16string hidden(text.substr(0, start));
+    hidden += u"***";
+    hidden += text.substr(end);
+    return hidden;
+}
+
 } // namespace
 
 void hideAddressPassword(StrStoreW &text)
 {
-    const std::u16string_view view = text.view();
     size_t start = 0, end = 0;
-    if (!findPassword(view, start, end))
+    if (!findPassword(text.view(), start, end))
         return;
-    std::u16string hidden(view.substr(0, start));
-    hidden += u"***";
-    hidden += view.substr(end);
+    const std::u16string hidden = withPasswordAt(text.view(), start, end);
     text.setStringAndStringLength(hidden.data(), static_cast<int>(hidden.size()));
+}
+
+std::u16string withAddressPasswordHidden(std::u16string_view text)
+{
+    size_t start = 0, end = 0;
+    return findPassword(text, start, end) ? withPasswordAt(text, start, end)
+                                          : std::u16string(text);
 }
 
 std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratch)

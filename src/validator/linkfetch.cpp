@@ -100,9 +100,7 @@ std::string_view trimmedLine(std::string_view text)
 // An address of libcurl's as it may be shown in a comment, its password hidden.
 std::u16string shownAddress(const char *address)
 {
-    StrStoreW text(utf8ToUtf16(address));
-    hideAddressPassword(text);
-    return std::u16string(text.view());
+    return withAddressPasswordHidden(utf8ToUtf16(address));
 }
 
 // A HEAD that these answers refuse may still work as GET.

@@ -43,5 +43,6 @@ TEST(AddressText, HidesThePasswordAndKeepsEverythingElse)
         EXPECT_EQ(shown, c.out);
         // Nothing is copied for an address that shows no password.
         EXPECT_EQ(shown.data() == address.view().data(), c.in == c.out);
+        EXPECT_EQ(withAddressPasswordHidden(c.in), c.out);
     }
 }
