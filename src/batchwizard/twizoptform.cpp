@@ -237,10 +237,17 @@ TWizOptForm::TWizOptForm(QWidget *owner) : QDialog(owner)
         RestoreFormPlacement(stored, this);
         return;
     }
-    const ScreenMetrics screen = currentScreenMetrics();
-    const QRect place =
-        defaultPlacement(owner != nullptr ? owner->window() : nullptr, screen.desktop);
-    SetFormBoundsOnDesktop(this, place.left(), place.top(), place.width(), place.height(), screen);
+    StrStoreExW placement;
+    const QRect place = defaultPlacement(owner != nullptr ? owner->window() : nullptr,
+                                         currentScreenMetrics().desktop);
+    placement.setString(QStringLiteral("1,4,%1,%2,%3,%4,")
+                            .arg(place.left())
+                            .arg(place.top())
+                            .arg(place.width())
+                            .arg(place.height())
+                            .toStdU16String()
+                            .c_str());
+    RestoreFormPlacement(placement, this);
 }
 
 QRect TWizOptForm::defaultPlacement(const QWidget *wizard, const QRect &desktop)

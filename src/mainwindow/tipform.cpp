@@ -257,11 +257,10 @@ void TQvTipForm::setVisible(bool visible)
     // The other tips or notice window, or else the window under it, takes the keys back;
     // without a window manager to do it, typing went nowhere until the user clicked.
     QWidget *handBack = nullptr;
-    if (!visible && isVisible() && QApplication::activeWindow() == this) {
-        handBack = otherWindow();
-        if (handBack == nullptr && parentWidget() != nullptr)
-            handBack = parentWidget()->window();
-    }
+    if (!visible && isVisible() && QApplication::activeWindow() == this)
+        handBack = otherWindow() != nullptr    ? otherWindow()
+                   : parentWidget() != nullptr ? parentWidget()->window()
+                                               : nullptr;
     QDialog::setVisible(visible);
     if (handBack != nullptr)
         handBack->activateWindow();

@@ -2,7 +2,6 @@
 
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
-#include "platform/atomicfile.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,16 +24,17 @@
 
 namespace {
 
-// Writes bytes to path as a new file; whatever was at path is replaced, a link never followed.
+// Writes bytes to path as a new file; whatever was at path goes first, a link is never followed.
 bool writeNewFile(const QString &path, const QByteArray &bytes)
 {
-    AtomicFile file;
-    file.setSyncOnCommit(false); // read back at once, made again by the next save
-    file.setReplaceName(true);
-    if (!file.open(QFile::encodeName(path).toStdString(), AtomicFile::Mode::Replace))
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         return false;
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file.stream());
-    return file.commit();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
 }
 
 } // namespace
