@@ -134,7 +134,8 @@ TEST(HeadlessDownloads, TermWhileARequestHangsEndsTheRunWithoutWaitingForIt)
 {
     QTcpServer silent; // the kernel takes the connections; nothing ever answers them
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1/never.html").arg(silent.serverPort());
+    const QString silentUrl =
+        QStringLiteral("http://127.0.0.1:%1/never.html").arg(silent.serverPort());
     TestWebServer server;
     server.route("/stalled.html", [](const TestWebServer::Request &) {
         TestWebServer::Reply reply = page("stalled", "<p>");
