@@ -157,7 +157,9 @@ TEST_F(WebDocumentsTest, OnAFreshAccountAnOpenedWebDocumentLeavesNoProgressWindo
     auto *missing = new fileinfoextraclass();
     assignQString(missing->URL, server.url(QStringLiteral("/missing")));
     ASSERT_EQ(form->OpenWebDocument(missing, u"VyxOpenFromWeb", 0x1), 0);
-    ASSERT_TRUE(runEventsUntil([this] { return !presenter.dialogs.empty(); }));
+    // The fetch is over once its record and file are gone.
+    ASSERT_TRUE(
+        runEventsUntil([this] { return !presenter.dialogs.empty() && fetchFiles().isEmpty(); }));
     EXPECT_EQ(shownProgressWindows(), 1);
     EXPECT_EQ(documentCount(), before + 2);
 }
