@@ -22,6 +22,7 @@ public:
     // State bits.
     static constexpr uint32_t kNotHandedOut = 0x1;
     static constexpr uint32_t kTimedOut = 0x2;
+    static constexpr uint32_t kAbortedByStop = 0x4; // the run was stopped while it ran
     static constexpr uint32_t kCompletionHandled = 0x8;
     static constexpr uint32_t kDone = 0x10;
     // A client that never reports back frees its index after this long.

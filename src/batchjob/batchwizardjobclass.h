@@ -258,8 +258,11 @@ public:
     // A fresh client in a slot below limit, waiting while limit requests run; null without
     // a pool.
     HttpTransfer *acquireHttpSlot(uint32_t limit);
-    // Mode 0x1: aborts requests older than the download time-out; 0x2: every request.
+    // Mode 0x1: aborts requests older than the download time-out; 0x2: every request (a
+    // stopped run: none of them is tried again).
     void abortTimedOutHttpRequests(uint32_t mode);
+    // A stopped run: says how many requests are still running and aborts them all.
+    void abortHttpRequestsInFlight();
     // Runs the control thread's event loop for at most limit (0: what is pending); with
     // untilEvent, a finished request ends it early.
     void pumpHttp(std::chrono::milliseconds limit, bool untilEvent);

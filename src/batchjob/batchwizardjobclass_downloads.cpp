@@ -342,6 +342,7 @@ void BatchWizardJobClass::abortTimedOutHttpRequests(uint32_t mode)
                     collected.push_back(slot->client.get());
                 }
             } else if (mode & 0x2) {
+                slot->state |= QvHttpArrayClass::kAbortedByStop;
                 collected.push_back(slot->client.get());
             }
         }
@@ -350,6 +351,19 @@ void BatchWizardJobClass::abortTimedOutHttpRequests(uint32_t mode)
     for (HttpTransfer *client : collected)
         client->abort();
     pumpHttp(std::chrono::milliseconds(0), false);
+}
+
+void BatchWizardJobClass::abortHttpRequestsInFlight()
+{
+    const int32_t inFlight = downloadsInFlight.load();
+    if (inFlight <= 0)
+        return;
+    addMessage(1,
+               (formatText(u"Aborting %d HTTP ", {inFlight}) + pluralText(u"request", inFlight) +
+                u" already in progress...")
+                   .c_str(),
+               kLinePlain);
+    abortTimedOutHttpRequests(0x2);
 }
 
 void BatchWizardJobClass::releaseHttpSlots()
@@ -421,6 +435,13 @@ void BatchWizardJobClass::initiateHTTPDownloads()
             continue;
         if (client == nullptr)
             break;
+        // Stopped during the wait before a repeated request: it is not sent.
+        if (isStopped()) {
+            if (QvHttpArrayClass *slot = slotOfClient(*client))
+                slot->markRequestDone();
+            addMessage(1, nullptr, kLineAbortNotice);
+            break;
+        }
         const bool post = request->formData != nullptr;
         if (post ? client->post() : client->get()) {
             ++downloadsInFlight;
@@ -543,7 +564,7 @@ HttpTransfer *BatchWizardJobClass::setupHttpRequest(BatchWizTargetClass &target,
                 vyxFn.VyxGetInteger3(kGlobalDownloadQuery, &unused);
         });
         if (target.failedRequests > 0)
-            waitPumping(retryWaitUnit * target.failedRequests, false);
+            waitPumping(retryWaitUnit * target.failedRequests, true);
         return client;
     } catch (const Exception &caught) {
         StrStoreW line(u"2012111901: ");
@@ -795,7 +816,14 @@ void BatchWizTargetClass::HttpCliRequestDone(HttpTransfer &client, int errorCode
         --job->downloadsInFlight;
         client.closeReceiveStream();
         const StrStoreW &address = client.settings().url;
-        if (slot.state & QvHttpArrayClass::kTimedOut) {
+        if ((slot.state & QvHttpArrayClass::kAbortedByStop) && errorCode != 0) {
+            // Not the page's fault, and not to be tried again: the run ends without it.
+            StrStoreW line(u"The request for " + shown(address) +
+                           u" was aborted because processing was stopped. This target was not "
+                           u"checked.");
+            appendParentInfo(line);
+            job->addMessage(1, line.getString(), Job::kLinePlain);
+        } else if (slot.state & QvHttpArrayClass::kTimedOut) {
             handleRequestFailure(client,
                                  StrStoreW(u"A timeout occurred (in " +
                                            formatFixed(slot.timeoutAge, 1) + u"s) for the request " +

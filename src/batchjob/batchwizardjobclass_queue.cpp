@@ -364,6 +364,9 @@ void BatchWizardJobClass::waitForHttpDownloads()
             if (isStopped() && !abortNoticed) {
                 addMessage(1, nullptr, kLineAbortNotice);
                 abortNoticed = true;
+                // A stopped run waits for no server: what is still running ends now.
+                abortHttpRequestsInFlight();
+                continue;
             }
             // The transfers run on this thread's event loop: it runs while waiting, and a
             // finished request ends the step early.

@@ -272,15 +272,8 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
         if (!overDocuments && !isStopped())
             waitForHttpDownloads();
         requestOverallProgress(15, 4);
-        const int32_t inFlight = downloadsInFlight.load();
-        if (inFlight > 0 && isStopped()) {
-            addMessage(1,
-                       (formatText(u"Aborting %d HTTP ", {inFlight}) + BatchWizardJobClass::pluralText(u"request", inFlight) +
-                        u" already in progress...")
-                           .c_str(),
-                       kLinePlain);
-            abortTimedOutHttpRequests(0x2);
-        }
+        if (isStopped())
+            abortHttpRequestsInFlight();
     } catch (const Exception &caught) {
         logAndRethrow(*this, u"2011061702: ", caught);
     }

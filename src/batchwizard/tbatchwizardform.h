@@ -114,6 +114,7 @@ public:
     void updateStatusBar(const char16_t *text, uint32_t bits) override;
     int querySaveTargetList(QWidget *window) override;
     void FileExitClick() override;
+    void stopForQuit() override;
     void restoreWindow(uint32_t bits) override;
     void refreshWindowState() override;
     void saveRecentTargetLists() override;
@@ -141,6 +142,8 @@ public:
                          uint32_t mode);
     void FilePauseProcessingClick();
     void FileStopProcessingClick();
+    // Stop once it is decided: the run and the library's link check are told to end.
+    void stopRun();
     // Into or out of the run state: commands, pages, the main window, the timer.
     void setProcessingMode(bool running);
     // Moves what the job queued into the window; the caller holds the job's progressLock.

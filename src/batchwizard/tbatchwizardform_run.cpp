@@ -207,6 +207,17 @@ void TBatchWizardForm::FileStopProcessingClick()
                        MB_SETFOREGROUND | MB_ICONQUESTION | MB_YESNO,
                        u"Are you sure you want to stop processing?") != IDYES)
         return;
+    stopRun();
+}
+
+void TBatchWizardForm::stopForQuit()
+{
+    if (isRunning() && !(runFlags.load() & BatchRunControl::kStop))
+        stopRun();
+}
+
+void TBatchWizardForm::stopRun()
+{
     runFlags.fetch_and(~BatchRunControl::kPaused);
     showBatchStatus(kStatusAborting);
     // The control sets the stop bit even when the run has just ended, as the next run clears it.

@@ -517,6 +517,11 @@ void RecordingBatchWizard::FileExitClick()
     record(calls, "FileExitClick");
 }
 
+void RecordingBatchWizard::stopForQuit()
+{
+    record(calls, "stopForQuit");
+}
+
 void RecordingBatchWizard::restoreWindow(uint32_t bits)
 {
     record(calls, "restoreWindow", bits);

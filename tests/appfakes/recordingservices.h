@@ -180,6 +180,7 @@ public:
     void updateStatusBar(const char16_t *text, uint32_t bits) override;
     int querySaveTargetList(QWidget *window) override;
     void FileExitClick() override;
+    void stopForQuit() override;
     void restoreWindow(uint32_t bits) override;
     void refreshWindowState() override;
     void saveRecentTargetLists() override;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 #include <filesystem>
 #include <string>
@@ -122,4 +124,67 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
     const std::string dom = chromium.readAllStandardOutput().toStdString();
     EXPECT_NE(dom.find("<h3 class=\"target\">"), std::string::npos) << dom.substr(0, 2000);
     EXPECT_NE(dom.find(site.url(QStringLiteral("/w/two.html")).toStdString()), std::string::npos);
+}
+
+// SIGTERM while a request hangs (a server that never answers, one that stops half-way through
+// the body, a redirect to the silent one), with a download time-out far longer than the test
+// waits: the run ends as Stop ends it, without trying the request again, with its log and
+// report, and exit code 143.
+TEST(HeadlessDownloads, TermWhileARequestHangsEndsTheRunWithoutWaitingForIt)
+{
+    QTcpServer silent; // the kernel takes the connections; nothing ever answers them
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString silentUrl =
+        QStringLiteral("http://127.0.0.1:%1/never.html").arg(silent.serverPort());
+    TestWebServer server;
+    server.route("/stalled.html", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = page("stalled", "<p>");
+        reply.mode = TestWebServer::BodyMode::Stalled;
+        reply.declaredLength = 100000;
+        return reply;
+    });
+    server.route("/moved.html", [silentUrl](const TestWebServer::Request &) {
+        return TestWebServer::redirect(302, silentUrl.toUtf8());
+    });
+    for (const QString &address : {silentUrl, server.url(QStringLiteral("/stalled.html")),
+                                   server.url(QStringLiteral("/moved.html"))}) {
+        SCOPED_TRACE(address.toStdString());
+        TempFolder folder;
+        std::filesystem::create_directories(folder.file("out"));
+        QProcess process;
+        process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline"));
+        process.setArguments({"-b", address, "--no-settings", "--timeout", "600", "--report",
+                              QString::fromStdString(folder.file("out/r.html"))});
+        process.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
+        const std::string requested = "Requested: \"" + address.toStdString() + "\".";
+        std::string output;
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (output.find(requested) == std::string::npos && !deadline.hasExpired() &&
+               process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            output += process.readAll().toStdString();
+        }
+        ASSERT_NE(output.find(requested), std::string::npos) << output;
+        process.terminate(); // SIGTERM
+        const bool finished = process.waitForFinished(kDeadlineMs);
+        if (!finished)
+            process.kill();
+        ASSERT_TRUE(finished) << "the run waited for the request";
+        output += process.readAll().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 143) << output;
+        EXPECT_NE(output.find("Aborting 1 HTTP request already in progress..."), std::string::npos)
+            << output;
+        EXPECT_NE(output.find("\" was aborted because processing was stopped. This target was "
+                              "not checked."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("Will retry"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Completed request"), std::string::npos) << output;
+        EXPECT_NE(output.find("Processing aborted."), std::string::npos) << output;
+        EXPECT_TRUE(std::filesystem::exists(folder.file("out/r.html"))) << output;
+    }
 }

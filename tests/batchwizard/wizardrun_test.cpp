@@ -16,6 +16,7 @@
 #include "model/standinlibrary.h"
 #include "platform/utf.h"
 #include "support/eventwait.h"
+#include "webserver/testwebserver.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTcpServer>
 
 #include <algorithm>
 #include <atomic>
@@ -624,4 +626,83 @@ TEST_F(WizardRun, ARunOverOpenDocumentsBindsTheirResults)
     ASSERT_EQ(form->targetList().getCount(), 1u);
     EXPECT_FALSE(form->targetList()[0]->flags & Target::kProcessed);
     EXPECT_TRUE(std::filesystem::exists(folder.file("report/report.html")));
+}
+
+// A web target whose server takes the connection and never says a word, with a download
+// time-out far longer than the test may wait: Stop and a quit end the run without waiting
+// for the request, which is not tried again and is reported as not checked. The run still
+// ends as Stop ends it, with its report.
+TEST_F(WizardRun, StopAndQuitEndARunWhoseRequestNeverAnswers)
+{
+    QTcpServer silent; // the kernel takes the connections; nothing ever answers them
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/never.html";
+    wizard().URLDownloadTimeout = 600;
+    const std::string report = folder.file("report/report.html");
+    setReportFile(report);
+    ASSERT_EQ(form->addCommandTarget(u(address).c_str()), 0);
+    const std::function<void()> ways[] = {
+        [&] {
+            presenter.answer(IDYES);
+            form->FileStopProcessingClick();
+        },
+        [&] { form->stopForQuit(); },
+    };
+    for (const auto &stop : ways) {
+        form->FileStartProcessingClick();
+        ASSERT_TRUE(runEventsUntil([&] { return logHas("Requested: \"" + address + "\"."); }));
+        const size_t requested = logCount("Requested: \"" + address + "\".");
+        stop();
+        EXPECT_EQ(form->statusText(),
+                  QStringLiteral("Aborting target list processing... please wait..."));
+        ASSERT_TRUE(waitForIdle()) << "the run waited for the request";
+        EXPECT_TRUE(silent.isListening()) << "the server never answered";
+        EXPECT_EQ(logCount("Requested: \"" + address + "\"."), requested) << "tried again";
+        EXPECT_EQ(logCount("Aborting 1 HTTP request already in progress..."), 1u);
+        EXPECT_EQ(logCount("The request for \"" + address +
+                           "\" was aborted because processing was stopped. This target was "
+                           "not checked."),
+                  1u);
+        EXPECT_EQ(logCount("Will retry"), 0u);
+        EXPECT_EQ(logCount("Validating: \""), 0u);
+        EXPECT_EQ(logLines().back(), "Processing aborted.");
+        EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
+        EXPECT_TRUE(std::filesystem::exists(report));
+        std::filesystem::remove(report);
+        form->progressLog().clear();
+    }
+    // Idle, a quit has no run to stop.
+    form->stopForQuit();
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
+}
+
+// Pause waits for the requests in flight and loses none: the page that came while the run
+// was paused is checked after Resume.
+TEST_F(WizardRun, PauseKeepsARequestInFlight)
+{
+    TestWebServer server;
+    server.route("/slow.html", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = TestWebServer::text(kCleanPage);
+        reply.mode = TestWebServer::BodyMode::Paced;
+        const QByteArray body(kCleanPage);
+        reply.chunks = {body.left(20), body.mid(20)};
+        return reply;
+    });
+    const std::string address = server.url(QStringLiteral("/slow.html")).toStdString();
+    setReportFile(folder.file("report/report.html"));
+    ASSERT_EQ(form->addCommandTarget(u(address).c_str()), 0);
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return !server.requests().empty(); }));
+    form->FilePauseProcessingClick();
+    server.sendNextChunk();
+    server.sendNextChunk();
+    ASSERT_TRUE(runEventsUntil([&] { return logHas("Control thread paused."); }));
+    EXPECT_EQ(logCount("Validating: \""), 0u);
+    form->PlayButton->trigger(); // Resume
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(logCount("Validating: \"" + address + "\""), 1u);
+    EXPECT_EQ(logCount("was aborted"), 0u);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(logLines().back(), "Processing complete.");
 }

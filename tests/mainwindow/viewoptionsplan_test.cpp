@@ -119,7 +119,7 @@ TEST(ViewOptionsPlan, DefaultsAreTheDocumentedWordsAndShowTheDefaultWindow)
     EXPECT_EQ(words.flags40.word, 0x2DC2018Fu);
     EXPECT_EQ(words.flags2V45.word, 0x3AB70000u);
     EXPECT_EQ(words.flags3.word, 0x35FFCBF1u);
-    EXPECT_EQ(words.flags4.word, 0x3EFFFF00u);
+    EXPECT_EQ(words.flags4.word, 0x3EFFFF08u); // the progress window closes when done
     EXPECT_EQ(words.flags5.word, 0x7FFFFF00u);
     EXPECT_EQ(words.options40.word, 0x3FF003FDu);
 

@@ -178,6 +178,7 @@ TEST_F(FetchProgress, FinishClosesByTheSettings)
 TEST_F(FetchProgress, KeepOnTopBoxChangesOnlyThisWindow)
 {
     settings().Flags4 |= kKeepOnTop;
+    settings().Flags4 &= ~kCloseWhenDone; // the box starts unchecked
     TUpdateCheckForm *window = newWindow();
     window->show();
     EXPECT_TRUE(window->keepsOnTop());
@@ -294,6 +295,7 @@ TEST_F(FetchProgress, LogGrowsDuringASlowFetch)
             reply.chunks.append(QByteArray(512, static_cast<char>('a' + i)));
         return reply;
     });
+    settings().Flags4 &= ~kCloseWhenDone; // the window stays, and the test deletes it
     std::unique_ptr<fileinfoextraclass> request = requestFor(server.url(QStringLiteral("/paced")));
     TUpdateCheckForm *window = start(*request);
     ASSERT_NE(window, nullptr);

@@ -10,10 +10,12 @@
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "model/httptransfer.h"
+#include "results/updatecheckform.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
 #include "webserver/testwebserver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -37,6 +39,16 @@ QStringList fetchFiles()
     return QDir(toQString(prg->runtime->instanceFolder))
         .entryList({QStringLiteral("VyxAddNewHTTP*"), QStringLiteral("VyxOpenFromWeb*")},
                    QDir::Files);
+}
+
+// Progress windows of web fetches that are shown.
+int shownProgressWindows()
+{
+    int shown = 0;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (qobject_cast<TUpdateCheckForm *>(widget) != nullptr && widget->isVisible())
+            ++shown;
+    return shown;
 }
 
 } // namespace
@@ -121,6 +133,35 @@ TEST_F(WebDocumentsTest, AWebAddressGivenAsANameIsFetchedAndAnEmptyReplyOpensNot
     EXPECT_EQ(textOf(prg->runtime->documents.get()->getAt(documentCount() - 1)),
               QStringLiteral("<p>named</p>\n"));
     EXPECT_TRUE(runEventsUntil([] { return fetchFiles().isEmpty(); }));
+}
+
+// Each document opened from the web left its progress window open (and on top) on a fresh
+// account: two after two fetches. A failed fetch keeps its window, with the exchange in it.
+TEST_F(WebDocumentsTest, OnAFreshAccountAnOpenedWebDocumentLeavesNoProgressWindow)
+{
+    prg->interfaceSettings->Flags4 = interfaceclass(ScreenGeometry{1920, 1080, 1920, 1040}).Flags4;
+    server.route("/page", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>from the web</p>\n");
+    });
+    const int before = documentCount();
+    for (int fetch = 1; fetch <= 2; ++fetch) {
+        SCOPED_TRACE(fetch);
+        auto *request = new fileinfoextraclass();
+        assignQString(request->URL, server.url(QStringLiteral("/page")));
+        ASSERT_EQ(form->OpenWebDocument(request, u"VyxOpenFromWeb", 0x1), 0);
+        EXPECT_EQ(shownProgressWindows(), 1) << "the fetch shows its progress";
+        ASSERT_TRUE(waitForDocuments(before + fetch));
+        EXPECT_EQ(shownProgressWindows(), 0);
+    }
+
+    auto *missing = new fileinfoextraclass();
+    assignQString(missing->URL, server.url(QStringLiteral("/missing")));
+    ASSERT_EQ(form->OpenWebDocument(missing, u"VyxOpenFromWeb", 0x1), 0);
+    // The fetch is over once its record and file are gone.
+    ASSERT_TRUE(
+        runEventsUntil([this] { return !presenter.dialogs.empty() && fetchFiles().isEmpty(); }));
+    EXPECT_EQ(shownProgressWindows(), 1);
+    EXPECT_EQ(documentCount(), before + 2);
 }
 
 TEST_F(WebDocumentsTest, AFetchThatCannotStartSaysSoAndLeavesNoFile)

@@ -56,6 +56,9 @@ public:
     // 1 when the caller must stop (cancelled or not saved).
     virtual int querySaveTargetList(QWidget *window) = 0;
     virtual void FileExitClick() = 0;
+    // A quit from outside while a run is going: the run stops as Stop stops it, without a
+    // question, and ends with its log and the report of what was done.
+    virtual void stopForQuit() {}
     virtual void restoreWindow(uint32_t bits) = 0;
     virtual void refreshWindowState() = 0;
     virtual void saveRecentTargetLists() = 0;

@@ -59,7 +59,9 @@ public:
     uint32_t Flags40 = 0x2dc2018f;
     uint32_t Flags2V45 = 0x3ab70000;
     uint32_t Flags3 = 0x35ffcbf1;
-    uint32_t Flags4 = 0x3effff00;
+    // 0x8: a web fetch's progress window closes once the fetch succeeded, so that opening
+    // documents from the web leaves no windows behind (a failed fetch keeps its window).
+    uint32_t Flags4 = 0x3effff08;
     uint32_t Flags5 = 0x7fffff00;
     uint32_t TextInserterFlags = 4093;
     // Both -1 until the drop window was first placed (over the main window).

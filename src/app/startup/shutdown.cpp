@@ -127,7 +127,9 @@ bool mayExit(volatileclass &state, bool &interactive)
     interactive = true;
     if (state.runState & volatileclass::kQuitAtIdle) {
         if (isBatchWizardBusy()) {
-            // The queued quit comes back at the next idle pass.
+            // The run stops as Stop stops it; the queued quit comes back at the next idle
+            // pass and closes the program once the run has ended.
+            batchWizardServices()->stopForQuit();
             showStatus(u"Quit signal received--waiting for Batch Wizard to finish before "
                        u"exiting...",
                        MainWindowServices::kStatusNotice);

@@ -199,11 +199,15 @@ TEST_F(Shutdown, AQueuedQuitWaitsForTheBatchWizard)
     EXPECT_TRUE(presenter.dialogs.empty());
     EXPECT_TRUE(windowCalled("ShowStatusText(Quit signal received--waiting for Batch Wizard to "
                              "finish before exiting...,8)"));
+    // The quit does not wait for the rest of the list: the run stops as Stop stops it.
+    EXPECT_EQ(std::count(wizard.calls.begin(), wizard.calls.end(), "stopForQuit()"), 1);
 
     prg->runtime->runState &= ~volatileclass::kQuitAtIdle; // the user closes the window
     EXPECT_FALSE(RunShutdownSequence());
     ASSERT_EQ(presenter.dialogs.size(), 1u);
     EXPECT_EQ(presenter.dialogs[0].title.toStdString(), "Tessaline: Batch Wizard is Processing.");
+    // Asked, the user decides whether to stop.
+    EXPECT_EQ(std::count(wizard.calls.begin(), wizard.calls.end(), "stopForQuit()"), 1);
 }
 
 TEST_F(Shutdown, LinkCheckWaitAsksAtPasses25And300)
