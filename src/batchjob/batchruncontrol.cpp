@@ -32,7 +32,7 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
         summary.docsWithWarnings = job.docsWithWarnings;
         summary.badLinkTotal = job.badLinkTotal;
         summary.docsWithBadLinks = job.docsWithBadLinks;
-        summary.reports = job.reportCount;
+        summary.reports = job.reportPartsWritten.load();
         summary.failed = job.problemCount;
     }
     summary.targets = static_cast<int32_t>(job.targetsSize.load());

@@ -27,7 +27,7 @@ struct BatchRunSummary
     int32_t errorTotal = 0, docsWithErrors = 0;
     int32_t warningTotal = 0, docsWithWarnings = 0;
     int32_t badLinkTotal = 0, docsWithBadLinks = 0;
-    int32_t reports = 0;        // targets given a report part
+    int32_t reports = 0;        // targets whose part the report holds
     int32_t reportFiles = 0;       // report files put in place
     int32_t reportWriteErrors = 0; // report files that could not be written
     bool reportSetupFellBack = false; // a footer, or a stylesheet to copy, could not be used

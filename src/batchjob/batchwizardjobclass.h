@@ -73,7 +73,8 @@ public:
     FileStoreW warningEntries;
     uint32_t badCount = 0;
     uint32_t warningCount = 0;
-    std::unordered_set<std::u16string> entered; // both lists' entries, to drop identical ones
+    // Both lists' lines (status, address, page) entered: a page reached twice adds none.
+    std::unordered_set<std::u16string> entered;
 };
 
 // A run of the Batch Wizard over clones of the window's targets: its four phases on the control
@@ -485,6 +486,11 @@ public:
     // The report sections (batchwizardjobclass_reportsections.cpp).
     void reports_CompileGrandTotals(StrStoreW &out, int32_t page);
     void reports_CompileSummary();
+    // A target the summary lists: processed in this run, not a folder, neither skipped for its
+    // media type nor failed.
+    static bool isSummarised(const BatchWizTargetClass *target);
+    // The summarised targets without bad links (the link check's second list, hidden rows too).
+    int32_t documentsWithoutBadLinks() const;
     void reports_CompileImportantMessages();
     // Mode 1 page titles, 2 meta descriptions.
     void reports_CompileDup_Work(int mode);
@@ -495,11 +501,12 @@ public:
     void reports_CompileMasterLinkReport();
     // Kind 1 the bad links, 2 the warning links; written to the page in chunks.
     void reports_WriteMasterLinkEntries(int kind);
-    // The link table of a target, added to its report part; gathers the Master Link Report's
-    // data on the way (batchwizardjobclass_linkreports.cpp).
+    // The link table of a target, added to its report part (batchwizardjobclass_linkreports.cpp).
     void ProcessLinkReport(BatchWizTargetClass &target);
     // Hook onLinkReportAdding for one row of a link table: false leaves the link out.
     bool userAddsLinkToReport(BatchWizTargetClass &target, const EditorLinkStore_Main &link);
+    // The Master Link Report's entries of every processed target, before any page is written.
+    void collectMasterLinkData();
     void collectMasterLinkData(BatchWizTargetClass &target);
 
     // The run's links (batchwizardjobclass_links.cpp).
@@ -648,6 +655,8 @@ public:
     std::mutex reportManifestLock;                // additions to the manifest while pages are made
     int32_t reportFilesWritten = 0;               // report files put in place
     int32_t reportWriteErrors = 0;                // report files that could not be written
+    // Targets whose part the report holds (pages written side by side count at once).
+    std::atomic<int32_t> reportPartsWritten = 0;
     bool reportTemporariesCleared = false;        // this report's stale temporaries removed
     // The run's links: one record per distinct link, the texts they share; linkStoreLock
     // guards the store (workers build and merge at once), taken inside a shard's lock.

@@ -11,6 +11,8 @@
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -83,9 +85,6 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
     if (contentType)
         table += u"<th scope=\"col\">Content-Type</th>";
     table += u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
-    // Pages written side by side had the data gathered first, in page order.
-    if (!writingPagesSideBySide())
-        collectMasterLinkData(target);
     bool hook = false; // the user's onLinkReportAdding may leave rows out
     if (functionsLoaded.load()) {
         std::lock_guard lock(interpreterLock);
@@ -193,27 +192,52 @@ bool BatchWizardJobClass::userAddsLinkToReport(BatchWizTargetClass &target,
     return readHookResult(u"olra_add") != 0;
 }
 
-void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
+void BatchWizardJobClass::collectMasterLinkData()
 {
     if (linkCheckValue() == 0 || !(optionFlags2 & kMasterLinkReport) || masterLinkData == nullptr ||
-        target.links == nullptr)
+        targets == nullptr)
         return;
+    // Every page's links, whether or not a link table shows them, in the order the pages are
+    // written (the targets of each numbered page in list order, then those without a page):
+    // an entry the sort leaves in place stays where it was.
+    std::vector<BatchWizTargetClass *> pages;
+    for (uint32_t i = 0; i < targets->getCount(); ++i) {
+        BatchWizTargetClass *target = targets->getAt(i);
+        if (target != nullptr && (target->flags & BatchWizTargetClass::kProcessed) &&
+            target->links != nullptr)
+            pages.push_back(target);
+    }
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const BatchWizTargetClass *a, const BatchWizTargetClass *b) {
+                         const auto order = [](const BatchWizTargetClass *target) {
+                             return target->reportPage >= 1 ? target->reportPage : INT32_MAX;
+                         };
+                         return order(a) < order(b);
+                     });
+    for (BatchWizTargetClass *target : pages)
+        collectMasterLinkData(*target);
+}
+
+void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
+{
     MLRDataClass &data = *masterLinkData;
-    struct Seen
+    // One line of the report: a status and an address on one page, with its occurrences.
+    struct Line
     {
         const EditorLinkStore_Main *link;
         int32_t count;
     };
-    std::vector<Seen> bad, warning;
+    std::vector<Line> bad, warning;
     // A page may hold a hundred thousand links: each record found by hash, not by a search.
     std::unordered_map<const EditorLinkStore_Main *, size_t> badAt, warningAt;
-    auto count = [](std::vector<Seen> &seen, std::unordered_map<const EditorLinkStore_Main *, size_t> &at,
+    auto count = [](std::vector<Line> &lines,
+                    std::unordered_map<const EditorLinkStore_Main *, size_t> &at,
                     const EditorLinkStore_Main *link) {
-        const auto [place, added] = at.try_emplace(link, seen.size());
+        const auto [place, added] = at.try_emplace(link, lines.size());
         if (added)
-            seen.push_back({link, 1});
+            lines.push_back({link, 1});
         else
-            ++seen[place->second].count;
+            ++lines[place->second].count;
     };
     const LinkLocationList &list = *target.links;
     for (uint32_t i = 0; i < list.getCount(); ++i) {
@@ -227,18 +251,29 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
             count(warning, warningAt, link);
     }
     // Every entry names the page that holds the link, local or not, so that one missing file
-    // linked from many pages gives one entry per page. The heading counts the occurrences of
-    // the entries listed: a page reached twice adds nothing the second time.
+    // linked from many pages gives one entry per page. Links written differently that lead to
+    // one address with one status ("a.html", "./a.html") are one record each but one line:
+    // their occurrences are added up. The heading counts the occurrences of the lines listed:
+    // a page reached twice adds nothing the second time.
     const std::u16string document(target.text.view());
-    auto enter = [&](const std::vector<Seen> &seen, FileStoreW &entries, uint32_t &occurrences) {
-        for (const Seen &entry : seen) {
-            std::u16string text = textOf(entry.link->statusText) + u"\r\n" +
-                                  std::u16string(entry.link->url.view()) + u"\r\n" + document +
-                                  u"\r\n" + numberText(entry.count);
-            if (data.entered.insert(text).second) {
-                entries.add(new StrStoreW(text.c_str())); // one entry, its CR LF kept
-                occurrences += static_cast<uint32_t>(entry.count);
-            }
+    auto enter = [&](const std::vector<Line> &records, FileStoreW &entries, uint32_t &occurrences) {
+        std::vector<std::pair<std::u16string, int64_t>> lines;
+        std::unordered_map<std::u16string, size_t> lineAt;
+        for (const Line &record : records) {
+            std::u16string shown = textOf(record.link->statusText) + u"\r\n" +
+                                   std::u16string(record.link->url.view()) + u"\r\n" + document;
+            const auto [place, added] = lineAt.try_emplace(shown, lines.size());
+            if (added)
+                lines.emplace_back(std::move(shown), record.count);
+            else
+                lines[place->second].second += record.count;
+        }
+        for (auto &[shown, total] : lines) {
+            if (!data.entered.insert(shown).second)
+                continue;
+            const std::u16string text = shown + u"\r\n" + numberText(total);
+            entries.add(new StrStoreW(text.c_str())); // one entry, its CR LF kept
+            occurrences += static_cast<uint32_t>(total);
         }
     };
     enter(bad, data.badEntries, data.badCount);

@@ -302,6 +302,7 @@ void BatchWizardJobClass::reports_Start()
     }
     if (optionFlags & kReportPages)
         countReportPages();
+    collectMasterLinkData();
     prepareReportNotes();
 }
 
@@ -486,22 +487,6 @@ bool BatchWizardJobClass::canWritePagesSideBySide(int32_t count) const
 bool BatchWizardJobClass::reports_CompilePagesSideBySide(
     int32_t count, const std::function<void(int32_t)> &progress)
 {
-    // The Master Link Report lists entries in the order the pages were written in: its data
-    // are gathered first, in that order, as the page loop would.
-    if (linkCheckValue() != 0 && masterLinkData != nullptr) {
-        std::vector<std::vector<BatchWizTargetClass *>> pages(static_cast<size_t>(count) + 1);
-        for (uint32_t i = 0; i < targets->getCount(); ++i) {
-            BatchWizTargetClass *target = targets->getAt(i);
-            if (target != nullptr && target->reportPage >= 1 && target->reportPage <= count)
-                pages[static_cast<size_t>(target->reportPage)].push_back(target);
-        }
-        for (const std::vector<BatchWizTargetClass *> &page : pages)
-            for (BatchWizTargetClass *target : page)
-                if ((target->flags & BatchWizTargetClass::kProcessed) && targetHasReport(*target) &&
-                    target->links != nullptr &&
-                    (target->badLinks > 0 || (optionFlags & kAlwaysLinkReport)))
-                    collectMasterLinkData(*target);
-    }
     // Once per report, before any page is opened (it looks through the folder).
     {
         StrStoreW first;
@@ -695,6 +680,7 @@ void BatchWizardJobClass::reports_CompileOnePage()
                 if (linkCheckValue() != 0)
                     ProcessLinkReport(*target);
                 buffer.appendLines(*target->reportPart);
+                ++reportPartsWritten;
                 reports_WriteSectionFooter(buffer, 0);
             }
             // Written or not, the part and the links leave memory now.

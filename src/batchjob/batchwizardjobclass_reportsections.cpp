@@ -129,8 +129,14 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
     if (wanted || warnings > 0)
         row(validating ? u"docswithwarnings" : nullptr, u"Warnings", warningDocs,
             numberText(warnings));
-    if (wanted || clean != p)
+    if (tool == kToolLinkCheck) {
+        // A link check finds no markup errors: the row counts the list it leads to.
+        const int32_t withoutBadLinks = documentsWithoutBadLinks();
+        if (withoutBadLinks != p)
+            row(cleanAnchor, u"Documents that do not have bad links", withoutBadLinks, u"-");
+    } else if (wanted || clean != p) {
         row(cleanAnchor, u"No errors or warnings", clean, u"-");
+    }
     if (linkCheckValue() != 0 || bad > 0)
         row(badLinksListed ? u"docswithbadlinks" : nullptr, u"Bad links", badDocs, numberText(bad));
     if (failed > 0)
@@ -150,6 +156,25 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
     text += u"  <tr><td>Report created</td><td class=\"grandtotaldata2\" colspan=\"3\">" +
             std::u16string(created.view()) + u"</td></tr>\n  </table>\n";
     out.setString(text.c_str());
+}
+
+bool BatchWizardJobClass::isSummarised(const BatchWizTargetClass *target)
+{
+    return target != nullptr && (target->flags & BatchWizTargetClass::kProcessed) &&
+           !target->isFolder() &&
+           !(target->typeFlags.load() & (BatchWizTargetClass::kTypeSkippedForMediaType |
+                                         BatchWizTargetClass::kTypeFailed));
+}
+
+int32_t BatchWizardJobClass::documentsWithoutBadLinks() const
+{
+    int32_t count = 0;
+    if (targets != nullptr)
+        for (uint32_t i = 0; i < targets->getCount(); ++i) {
+            const BatchWizTargetClass *target = targets->getAt(i);
+            count += isSummarised(target) && target->badLinks <= 0 ? 1 : 0;
+        }
+    return count;
 }
 
 void BatchWizardJobClass::reports_CompileSummary()
@@ -230,10 +255,7 @@ void BatchWizardJobClass::reports_CompileSummary()
     if (targets != nullptr) {
         for (uint32_t i = 0; i < targets->getCount(); ++i) {
             const BatchWizTargetClass *target = targets->getAt(i);
-            if (target == nullptr || !(target->flags & BatchWizTargetClass::kProcessed) ||
-                target->isFolder() ||
-                (target->typeFlags.load() & (BatchWizTargetClass::kTypeSkippedForMediaType |
-                                             BatchWizTargetClass::kTypeFailed)))
+            if (!isSummarised(target))
                 continue;
             if (page >= 1 && target->reportPage != page)
                 continue;

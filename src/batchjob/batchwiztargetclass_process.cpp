@@ -387,9 +387,10 @@ int BatchWizTargetClass::go_Validate()
             kind = target->editorDocument->getFileKind(3);
         if (kind == kKindOther && target->isFile())
             kind = kindOfPath(target->text);
+        const bool styleSheet = (target->typeFlags.load() & kTypeCss) || kind == kKindCss;
         if (job->tool == Job::kToolValidate) {
             vyx::JobCode jobCode = vyx::JobCode::ValidateHtml;
-            if ((target->typeFlags.load() & kTypeCss) || kind == kKindCss)
+            if (styleSheet)
                 jobCode = vyx::JobCode::ValidateCss;
             else if ((target->typeFlags.load() & kTypeJavaScript) || kind == kKindJavaScript)
                 jobCode = vyx::JobCode::ValidateJavaScript;
@@ -412,6 +413,8 @@ int BatchWizTargetClass::go_Validate()
                                                         ? vyx::JobCode::ExtractLinks
                                                         : vyx::JobCode::SpellCheck)),
                     -2);
+            if (job->tool == Job::kToolLinkCheck && styleSheet)
+                require(setInteger(handle, vyx::kJobLinkSource, vyx::kLinkSourceStyleSheet), -2);
         }
         if (code == 0) {
             require(setFlag(handle, vyx::kJobOptions, vyx::kOptAlways4000, true), -6);

@@ -108,6 +108,14 @@ int32_t validationJobCode(fileinfoclass *document, int32_t level)
     return static_cast<int32_t>(vyx::JobCode::ValidateHtml);
 }
 
+// A style sheet: a document of that kind, or in drop-file mode a file named as one.
+bool isStyleSheet(fileinfoclass *document, const StrStoreW &dropName)
+{
+    const int32_t kind = document != nullptr ? document->getFileKind(3)
+                                             : getFileKindFromPath(dropName, nullptr, 0);
+    return kind == kKindCss;
+}
+
 // Options and input of a validation job; false at the first call the library refuses.
 bool setValidationInput(int32_t job, fileinfoclass *document, uint32_t flags)
 {
@@ -180,6 +188,9 @@ int ValidateDocument(fileinfoclass *document, int32_t level, uint32_t flags)
         source->sendHttpHeaders(job);
     int code = 0;
     if (CheckedSetInteger(job, vyx::kJobCode, validationJobCode(source, level)) < 0)
+        code = -2;
+    if (code == 0 && level == kLevelLinkCheck && isStyleSheet(source, name) &&
+        CheckedSetInteger(job, vyx::kJobLinkSource, vyx::kLinkSourceStyleSheet) < 0)
         code = -2;
     if (source != nullptr && level == kLevelOfDocument) {
         const int32_t own = source->getInfo(kInfoFilterLevel);

@@ -458,6 +458,18 @@ void validateMarkup(const Input &input, const LineIndex &lines, const CheckSetti
         messages.push_back(engineEndMessage(end, deadline));
 }
 
+// A style sheet's links are found as its validation finds them, whichever job asks.
+LinkSource linkSourceOf(int32_t code, const JobObject &job)
+{
+    if (code == static_cast<int32_t>(vyx::JobCode::ValidateCss))
+        return LinkSource::StyleSheet;
+    if (code == static_cast<int32_t>(vyx::JobCode::ExtractLinks) &&
+        job.values.integer(vyx::kJobLinkSource, vyx::kLinkSourceMarkup) ==
+            vyx::kLinkSourceStyleSheet)
+        return LinkSource::StyleSheet;
+    return LinkSource::Markup;
+}
+
 void validate(int32_t code, JobObject &job, const Input &input, const CheckSettings &settings,
               ResultObject &result)
 {
@@ -518,10 +530,9 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         result.values.setInteger(vyx::kResultRepeatedWords, counts.repeatedWords);
     }
     if (!input.binary && (code == static_cast<int32_t>(vyx::JobCode::ValidateHtml) ||
-                          code == static_cast<int32_t>(vyx::JobCode::ExtractLinks)))
-        deferLinks(result, job, LinkSource::Markup);
-    else if (!input.binary && code == static_cast<int32_t>(vyx::JobCode::ValidateCss))
-        deferLinks(result, job, LinkSource::StyleSheet);
+                          code == static_cast<int32_t>(vyx::JobCode::ExtractLinks) ||
+                          code == static_cast<int32_t>(vyx::JobCode::ValidateCss)))
+        deferLinks(result, job, linkSourceOf(code, job));
     finishMessages(result, std::move(messages), settings, job);
     const std::u16string *name = job.values.text(vyx::kJobName);
     buildXmlLines(result, name ? *name : std::u16string());

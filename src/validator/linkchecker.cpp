@@ -73,66 +73,107 @@ void post(bool wanted, const std::u16string &command)
 }
 
 // Adds the addresses of a list separated by commas, spaces around them trimmed: "a@b.org,"
-// names one address.
+// names one address. A comma inside a quoted local part ("a,b"@example.org) separates nothing.
 void addAddresses(std::u16string_view list, std::vector<std::u16string_view> &addresses)
 {
-    for (;;) {
-        const size_t comma = list.find(u',');
-        std::u16string_view address = list.substr(0, comma);
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i <= list.size(); ++i) {
+        if (i < list.size()) {
+            if (quoted && list[i] == u'\\') {
+                ++i; // the quoted pair's second character is taken as it is
+                continue;
+            }
+            if (list[i] == u'"')
+                quoted = !quoted;
+            if (quoted || list[i] != u',')
+                continue;
+        }
+        std::u16string_view address = list.substr(start, i - start);
         while (!address.empty() && address.front() == u' ')
             address.remove_prefix(1);
         while (!address.empty() && address.back() == u' ')
             address.remove_suffix(1);
         if (!address.empty())
             addresses.push_back(address);
-        if (comma == std::u16string_view::npos)
-            return;
-        list.remove_prefix(comma + 1);
+        start = i + 1;
     }
 }
 
-// The lists of addresses a mailto address names: its path, and its to=, cc= and bcc= fields
-// ("mailto:?to=a@b.org"), each with its percent escapes decoded ("docs%40python.org").
-std::vector<std::u16string> mailAddressLists(const std::u16string &url)
+// One @ outside a quoted local part ("not@me"@example.org), with a name before it and a domain
+// after it; a quote left open is no address.
+bool isWellFormedAddress(std::u16string_view address)
+{
+    bool quoted = false;
+    size_t at = std::u16string_view::npos;
+    for (size_t i = 0; i < address.size(); ++i) {
+        if (quoted && address[i] == u'\\') {
+            ++i;
+        } else if (address[i] == u'"') {
+            quoted = !quoted;
+        } else if (!quoted && address[i] == u'@') {
+            if (at != std::u16string_view::npos)
+                return false;
+            at = i;
+        }
+    }
+    return !quoted && at != std::u16string_view::npos && at > 0 && at + 1 < address.size();
+}
+
+// What a mailto address names: the lists of addresses of its path and of its to=, cc= and bcc=
+// fields ("mailto:?to=a@b.org"), each with its percent escapes decoded ("docs%40python.org"),
+// and whether it has header fields at all ("mailto:?subject=Feedback").
+struct MailAddress
+{
+    std::vector<std::u16string> lists;
+    bool headerFields = false;
+};
+
+MailAddress parseMailAddress(const std::u16string &url)
 {
     const size_t query = url.find(u'?');
-    std::vector<std::u16string> lists{percentDecoded(
-        url.substr(7, query == std::u16string::npos ? std::u16string::npos : query - 7))};
+    MailAddress mail;
+    mail.lists.push_back(percentDecoded(
+        url.substr(7, query == std::u16string::npos ? std::u16string::npos : query - 7)));
     if (query == std::u16string::npos)
-        return lists;
+        return mail;
     std::u16string_view fields = std::u16string_view(url).substr(query + 1);
     for (;;) {
         const size_t amp = fields.find(u'&');
         const std::u16string_view field = fields.substr(0, amp);
         const size_t equals = field.find(u'=');
-        if (equals != std::u16string_view::npos) {
+        if (equals != std::u16string_view::npos && equals > 0) {
+            mail.headerFields = true;
             const std::u16string name =
                 toLowerAscii(percentDecoded(std::u16string(field.substr(0, equals))));
             if (name == u"to" || name == u"cc" || name == u"bcc")
-                lists.push_back(percentDecoded(std::u16string(field.substr(equals + 1))));
+                mail.lists.push_back(percentDecoded(std::u16string(field.substr(equals + 1))));
         }
         if (amp == std::u16string_view::npos)
-            return lists;
+            return mail;
         fields.remove_prefix(amp + 1);
     }
 }
 
 // An e-mail address is only judged by its form: trying it would send mail. Every address
-// named is judged, and at least one is needed.
+// named is judged. A link with header fields but no address is whole ("mailto:?subject=x"
+// opens a message whose address the reader writes); one with neither names nothing.
 LinkVerdict mailVerdict(const std::u16string &url)
 {
-    const std::vector<std::u16string> lists = mailAddressLists(url);
+    const MailAddress mail = parseMailAddress(url);
     std::vector<std::u16string_view> addresses;
-    for (const std::u16string &list : lists)
+    for (const std::u16string &list : mail.lists)
         addAddresses(list, addresses);
-    auto wellFormed = [](std::u16string_view address) {
-        size_t at = address.find(u'@');
-        return at != std::u16string_view::npos && at > 0 && at + 1 < address.size() &&
-               address.find(u'@', at + 1) == std::u16string_view::npos;
-    };
-    const bool good =
-        !addresses.empty() && std::all_of(addresses.begin(), addresses.end(), wellFormed);
     LinkVerdict verdict;
+    if (addresses.empty()) {
+        verdict.status = mail.headerFields ? vyx::kLinkGood : vyx::kLinkBad;
+        verdict.text = mail.headerFields ? u"OK" : u"Bad e-mail address";
+        verdict.comment = mail.headerFields
+                              ? u"The link names no address: the mail program asks for one."
+                              : u"The link names no address.";
+        return verdict;
+    }
+    const bool good = std::all_of(addresses.begin(), addresses.end(), isWellFormedAddress);
     verdict.status = good ? vyx::kLinkGood : vyx::kLinkBad;
     verdict.text = good ? u"OK" : u"Bad e-mail address";
     verdict.comment = good ? u"Only the form of the address was checked."
@@ -507,12 +548,12 @@ void LinkChecker::Run::noteUnreachable(CURL *easy, CURLcode code, const LinkVerd
         return;
     const std::string server = hostOf(failed);
     LinkVerdict repeated = verdict;
-    repeated.comment += (repeated.comment.empty() ? u"" : u" ");
-    repeated.comment += code == CURLE_COULDNT_RESOLVE_HOST
-                            ? u"The name did not resolve for an earlier link in this check; it "
-                              u"was not looked up again."
-                            : u"The server could not be reached for an earlier link in this "
-                              u"check; it was not tried again.";
+    repeated.comment = joinedSentences(
+        verdict.comment, code == CURLE_COULDNT_RESOLVE_HOST
+                             ? u"The name did not resolve for an earlier link in this check; it "
+                               u"was not looked up again."
+                             : u"The server could not be reached for an earlier link in this "
+                               u"check; it was not tried again.");
     if (code == CURLE_COULDNT_RESOLVE_HOST)
         m_unreachable.emplace("name " + hostNameOf(server), std::move(repeated));
     else
@@ -686,8 +727,7 @@ void LinkChecker::settle(Entry &entry, const LinkVerdict &verdict, const FetchRe
         verdict.status != vyx::kLinkBad && fetched->anchors->count(anchor) == 0) {
         outcome.status = fetched->truncated ? vyx::kLinkWarning : vyx::kLinkBad;
         outcome.statusText = fetched->truncated ? u"Anchor not checked" : u"Anchor not found";
-        outcome.comment = u"The page has no element with the id or name \"" + anchor + u"\"" +
-                          (fetched->truncated ? u" in its first 8 MB." : u".");
+        outcome.comment = missingAnchorComment(anchor, fetched->truncated);
     }
     entry.taken = false;
     bool counted = outcome.status != vyx::kLinkNotChecked;

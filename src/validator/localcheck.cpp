@@ -120,6 +120,21 @@ bool isWebAddress(std::u16string_view address)
     return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"ftps";
 }
 
+std::u16string missingAnchorComment(std::u16string_view anchor, bool readPart)
+{
+    return u"The page has no element with the id or name \"" + std::u16string(anchor) + u"\"" +
+           (readPart ? u" in its first 8 MB." : u".");
+}
+
+std::u16string joinedSentences(std::u16string_view text, std::u16string_view sentence)
+{
+    if (text.empty())
+        return std::u16string(sentence);
+    const char16_t last = text.back();
+    const bool ended = last == u'.' || last == u'!' || last == u'?';
+    return std::u16string(text) + (ended ? u" " : u". ") + std::u16string(sentence);
+}
+
 bool isTopFragment(std::u16string_view fragment)
 {
     if (fragment.empty())
@@ -317,6 +332,7 @@ LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u1
             verdict.status = vyx::kLinkWarning;
             verdict.text = u"Anchor not checked";
             verdict.comment = reason;
+            verdict.onFragment = true;
             return verdict;
         }
         anchors = held.get();
@@ -326,7 +342,8 @@ LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u1
     if (anchors->count(fragment) == 0) {
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Anchor not found";
-        verdict.comment = u"The document has no element with the id or name \"" + fragment + u"\".";
+        verdict.comment = missingAnchorComment(fragment);
+        verdict.onFragment = true;
     }
     return verdict;
 }

@@ -18,7 +18,18 @@ struct LinkVerdict
     int32_t status = vyx::kLinkNotChecked;
     const char16_t *text = u"[not checked]";
     std::u16string comment;
+    // The verdict is on the element a fragment names, the page itself being there: its comment
+    // says what is missing, for a page on disk as for one from the web.
+    bool onFragment = false;
 };
+
+// The comment on a link whose page lacks the element its fragment names; `readPart` when only
+// the start of the page (a page from the web past the size read) was looked through.
+std::u16string missingAnchorComment(std::u16string_view anchor, bool readPart = false);
+
+// `text` and then `sentence`, with a full stop between them when `text` ends without one
+// (libcurl's error texts do).
+std::u16string joinedSentences(std::u16string_view text, std::u16string_view sentence);
 
 // True for an address the link checker fetches from the network: http, https, ftp or ftps,
 // in any case.

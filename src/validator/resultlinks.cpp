@@ -183,6 +183,7 @@ void ResultLinks::resolve(const std::u16string *givenBase)
     m_flags.assign(count, 0);
     m_status.assign(count, vyx::kLinkNotChecked);
     m_statusText.assign(count, u"[not checked]");
+    m_fragmentComments.clear();
     m_inOrder.reserve(count);
     LocalLinkChecker local(m_ownPath, &m_links.anchors, m_pathRun);
     for (size_t i = 0; i < count; ++i) {
@@ -210,6 +211,8 @@ void ResultLinks::resolve(const std::u16string *givenBase)
         LinkVerdict verdict = local.check(url);
         m_status[i] = verdict.status;
         m_statusText[i] = verdict.text;
+        if (verdict.onFragment && !verdict.comment.empty())
+            m_fragmentComments.emplace(i, joinedSentences(link.comment, verdict.comment));
     }
 }
 
@@ -253,8 +256,10 @@ const char16_t *ResultLinks::text(int32_t index, int32_t element) const
         return link.text.c_str();
     case kTypes:
         return link.type.c_str();
-    case kComments:
-        return link.comment.c_str();
+    case kComments: {
+        const auto found = m_fragmentComments.find(static_cast<size_t>(element));
+        return found != m_fragmentComments.end() ? found->second.c_str() : link.comment.c_str();
+    }
     case kExpectedMediaType:
         return link.expectedMediaType.c_str();
     case kLocalStatusText:

@@ -74,6 +74,8 @@ private:
     std::vector<uint32_t> m_flags;
     std::vector<int32_t> m_status;
     std::vector<const char16_t *> m_statusText; // static literals
+    // The comments of links whose fragment was judged on disk, after their own, by index.
+    std::unordered_map<size_t, std::u16string> m_fragmentComments;
     // Absolute addresses by key; a null address: none can be made.
     std::unordered_map<std::u16string, std::unique_ptr<std::u16string>> m_absolute;
     // Callers ask for the links' addresses one after the other: answered from here in order,

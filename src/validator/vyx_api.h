@@ -359,6 +359,11 @@ inline constexpr int32_t kJobLineBreaks = 5011; // 3 CRLF, 2 LF, 1 CR
 // same number share what was learnt on disk of each path (exists, file or folder, index page),
 // so the run looks each path up once. 0 (the default): each document looks its paths up anew.
 inline constexpr int32_t kJobPathRun = 5012;
+// What a link extraction job (code 8) reads the document as: a style sheet's links are its
+// url() and @import addresses, which markup scanning never finds.
+inline constexpr int32_t kJobLinkSource = 5013;
+inline constexpr int32_t kLinkSourceMarkup = 1; // the default
+inline constexpr int32_t kLinkSourceStyleSheet = 2;
 
 // Result integers.
 inline constexpr int32_t kResultErrors = 6000;

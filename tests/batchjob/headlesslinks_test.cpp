@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -227,11 +228,12 @@ TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPage
         const char *name;
         QStringList arguments;
         const char *cleanAnchor; // the list the Grand Totals' clean row leads to
+        const char *cleanLabel;  // and its name
     } runs[] = {
-        {"link check", {"-b7"}, "docswithnobadlinks"},
+        {"link check", {"-b7"}, "docswithnobadlinks", "Documents that do not have bad links"},
         {"validation with link checking",
          {"-b", "--functions", QString::fromStdString(functions)},
-         "docswithnoerrorsorwarnings"},
+         "docswithnoerrorsorwarnings", "No errors or warnings"},
     };
     for (const auto &run : runs) {
         SCOPED_TRACE(run.name);
@@ -258,8 +260,8 @@ TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPage
         EXPECT_NE(json.find("\"badLinks\": 4,"), std::string::npos) << json;
         EXPECT_NE(json.find("\"documentsWithBadLinks\": 3,"), std::string::npos) << json;
         const std::string summary = readAll(out + "/r.html");
-        EXPECT_NE(summary.find("<a href=\"#" + std::string(run.cleanAnchor) +
-                               "\">No errors or warnings</a></td><td class=\"grandtotaldata1\">1<"),
+        EXPECT_NE(summary.find("<a href=\"#" + std::string(run.cleanAnchor) + "\">" +
+                               run.cleanLabel + "</a></td><td class=\"grandtotaldata1\">1<"),
                   std::string::npos)
             << summary;
         EXPECT_EQ(deadReportLinks(out), std::vector<std::string>());
@@ -363,4 +365,321 @@ TEST(HeadlessLinks, APasswordGivenWithAnAddressReachesNoReportPageSummaryOrLog)
         << master;
     EXPECT_NE(readAll(folder.file("out/r_DPT.html")).find("user:***@"), std::string::npos);
     EXPECT_NE(readAll(folder.file("out/r_imsgs.html")).find("user:***@"), std::string::npos);
+}
+
+namespace {
+
+// The pages and counts of one run over a folder.
+struct LinkReport
+{
+    Finished finished;
+    std::string json;    // the summary file
+    std::string summary; // the summary page
+    std::string details; // the numbered pages, one after the other
+    std::string master;  // the Master Link Report
+};
+
+// The link check, and validation with link checking (a user function turns it on).
+struct LinkRunKind
+{
+    const char *name;
+    QStringList arguments;
+};
+
+std::vector<LinkRunKind> linkRunKinds(const TempFolder &folder)
+{
+    const std::string functions =
+        folder.write("check.tvs", "function onFunctionsLoad() { $_JOB.linkcheck = 1; }\n");
+    return {{"link check", {"-b7"}},
+            {"validation with link checking",
+             {"-b", "--functions", QString::fromStdString(functions)}}};
+}
+
+LinkReport runLinkReport(const TempFolder &folder, const LinkRunKind &kind, const std::string &site)
+{
+    const std::string out = folder.file("out-" + kind.arguments.front().toStdString());
+    std::filesystem::create_directories(out);
+    LinkReport report;
+    report.finished = runBatch(
+        kind.arguments + QStringList{QString::fromStdString(folder.file(site)), "--report",
+                                     QString::fromStdString(out + "/r.html"), "--no-settings",
+                                     "--summary-json", QString::fromStdString(out + "/r.json")},
+        folder.file("settings"));
+    report.json = readAll(out + "/r.json");
+    report.summary = readAll(out + "/r.html");
+    report.master = readAll(out + "/r_MLR.html");
+    for (int page = 1; std::filesystem::exists(out + "/r" + std::to_string(page) + ".html"); ++page)
+        report.details += readAll(out + "/r" + std::to_string(page) + ".html");
+    return report;
+}
+
+// A number the summary file gives, -1 when it gives none.
+int jsonCount(const std::string &json, const std::string &name)
+{
+    std::smatch match;
+    return std::regex_search(json, match, std::regex("\"" + name + "\": (-?\\d+)"))
+               ? std::stoi(match[1].str())
+               : -1;
+}
+
+// The count in a heading of the Master Link Report ("Bad", "Warning"), -1 without it.
+int masterHeading(const std::string &master, const std::string &kind)
+{
+    std::smatch match;
+    return std::regex_search(master, match, std::regex(kind + " Links \\((\\d+)\\)"))
+               ? std::stoi(match[1].str())
+               : -1;
+}
+
+int occurrences(const std::multiset<MasterLine> &lines)
+{
+    int sum = 0;
+    for (const MasterLine &line : lines)
+        sum += std::get<3>(line);
+    return sum;
+}
+
+// The lines of one list of the Master Link Report ("mlr_errors", "mlr_warnings").
+std::multiset<MasterLine> masterList(const std::string &master, const std::string &list)
+{
+    const size_t start = master.find("<ul class=\"" + list + "\">");
+    if (start == std::string::npos)
+        return {};
+    return masterLines(master.substr(start, master.find("</ul>", start) - start));
+}
+
+// The comment cell of the link table row whose address ends with `address`.
+std::string commentOfRow(const std::string &pages, const std::string &address)
+{
+    const size_t at = pages.find(address + "</a></td><td><span class=\"linkstatus");
+    if (at == std::string::npos)
+        return "(no row)";
+    const size_t rowEnd = pages.find("</tr>", at);
+    const size_t cell = pages.rfind("<td>", rowEnd);
+    return pages.substr(cell + 4, pages.rfind("</td>", rowEnd) - cell - 4);
+}
+
+} // namespace
+
+// A style sheet's own links (url(), @import) were never checked by a link check: it listed
+// the style sheet among the pages without bad links and never requested its web addresses,
+// while validation with link checking found them all.
+TEST(HeadlessLinks, AStyleSheetsOwnLinksAreCheckedByALinkCheckAsByValidation)
+{
+    TestWebServer server;
+    TempFolder folder;
+    folder.write("site/only.css", "@import \"gone.css\";\nbody { background: url(nothere.png); }\n"
+                                  "p { background-image: url(" +
+                                      server.url("/pic.png").toStdString() + "); }\n");
+    folder.write("site/page.html", page("P", "<a href=\"missing.html\">m</a>"));
+    const std::multiset<MasterLine> expected = {
+        {"File not found", "gone.css", "only.css", 1},
+        {"File not found", "nothere.png", "only.css", 1},
+        {"404 Not Found", "pic.png", "only.css", 1},
+        {"File not found", "missing.html", "page.html", 1},
+    };
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const size_t requestsBefore = server.requests().size();
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterLines(report.master), expected) << report.master;
+        EXPECT_EQ(masterHeading(report.master, "Bad"), 4);
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), 4) << report.json;
+        EXPECT_EQ(jsonCount(report.json, "documentsWithBadLinks"), 2);
+        EXPECT_EQ(jsonCount(report.json, "clean"), 0);
+        const std::vector<TestWebServer::Request> requests = server.requests();
+        EXPECT_TRUE(std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore),
+                                requests.end(),
+                                [](const TestWebServer::Request &r) { return r.path == "/pic.png"; }))
+            << "the style sheet's web address is checked";
+        const size_t withoutBadLinks = report.summary.find("id=\"docswithnobadlinks\"");
+        if (withoutBadLinks != std::string::npos) {
+            EXPECT_EQ(report.summary.find("only.css", withoutBadLinks), std::string::npos);
+        }
+    }
+}
+
+// One missing page written three ways on a page: the lines were merged by their text after
+// counting, so the heading counted one way of writing on one page and two lines showed one
+// target on the other, while the summary file and the tables counted every link.
+TEST(HeadlessLinks, ATargetWrittenSeveralWaysIsOneLineWithAllItsLinksCounted)
+{
+    TestWebServer server;
+    TempFolder folder;
+    const std::string root = "http://127.0.0.1:" + std::to_string(server.port());
+    folder.write("site/p.html", page("P", "<a href=\"missing.html\">1</a> <a href=\"./missing.html\">2"
+                                          "</a> <a href=\"sub/../missing.html\">3</a>"));
+    folder.write("site/q.html", page("Q", "<a href=\"missing.html\">1</a> <a href=\"missing.html\">2"
+                                          "</a> <a href=\"./missing.html\">3</a>"));
+    folder.write("site/r.html",
+                 page("R", "<a href=\"" + root + "\">1</a> <a href=\"" + root + "/\">2</a>"));
+    const std::multiset<MasterLine> expected = {
+        {"File not found", "missing.html", "p.html", 3},
+        {"File not found", "missing.html", "q.html", 3},
+        {"404 Not Found", "", "r.html", 2},
+    };
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterLines(report.master), expected) << report.master;
+        EXPECT_EQ(masterHeading(report.master, "Bad"), occurrences(masterLines(report.master)))
+            << report.master;
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), 8) << report.json;
+        EXPECT_NE(report.summary.find(">Bad links</a></td><td class=\"grandtotaldata1\">3</td>"
+                                      "<td class=\"grandtotaldata1\">100.0</td>"
+                                      "<td class=\"grandtotaldata1\">8</td>"),
+                  std::string::npos)
+            << report.summary;
+    }
+}
+
+// A page without bad links has no link table, and its warning links were left out of the
+// Master Link Report: every page's are listed, and the heading counts them.
+TEST(HeadlessLinks, EveryPagesWarningLinksAreListedWhateverItsLinkTableShows)
+{
+    TestWebServer server;
+    server.route("/ok", [](const TestWebServer::Request &) { return TestWebServer::text("<p>ok</p>"); });
+    server.route("/moved", [](const TestWebServer::Request &) { return TestWebServer::redirect(301, "/ok"); });
+    server.route("/private", [](const TestWebServer::Request &) {
+        return TestWebServer::status(401, "Unauthorized")
+            .addHeader("WWW-Authenticate", "Basic realm=\"x\"");
+    });
+    TempFolder folder;
+    std::filesystem::create_directories(folder.file("site/emptydir"));
+    const std::string warnings = "<a href=\"emptydir/\">e</a> <a href=\"" +
+                                 server.url("/moved").toStdString() + "\">m</a> <a href=\"" +
+                                 server.url("/private").toStdString() + "\">p</a>";
+    folder.write("site/a.html", page("A", "<a href=\"missing.html\">x</a> " + warnings));
+    folder.write("site/b.html", page("B", warnings));
+    std::multiset<MasterLine> expected;
+    for (const char *linking : {"a.html", "b.html"}) {
+        expected.emplace("Folder without index page", "", linking, 1);
+        expected.emplace("301 Moved Permanently", "moved", linking, 1);
+        expected.emplace("401 Unauthorized", "private", linking, 1);
+    }
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterList(report.master, "mlr_warnings"), expected) << report.master;
+        EXPECT_EQ(masterHeading(report.master, "Warning"), 6) << report.master;
+        EXPECT_EQ(masterList(report.master, "mlr_errors"),
+                  (std::multiset<MasterLine>{{"File not found", "missing.html", "a.html", 1}}));
+    }
+}
+
+// Every example address of the mailto standard's examples section is whole. A quoted local
+// part holding an @ was a bad address, and so was a link with header fields and no address,
+// whose message spoke of an @ that was never written.
+TEST(HeadlessLinks, MailtoLinksOfEveryFormTheStandardAllowsAreNoBadLinks)
+{
+    const char *const whole[] = {
+        "mailto:chris@example.com",
+        "mailto:infobot@example.com?subject=current-issue",
+        "mailto:infobot@example.com?body=send%20current-issue",
+        "mailto:infobot@example.com?body=send%20current-issue%0D%0Asend%20index",
+        "mailto:list@example.org?In-Reply-To=%3C3469A91.D10AF4C@example.com%3E",
+        "mailto:majordomo@example.com?body=subscribe%20bamboo-l",
+        "mailto:joe@example.com?cc=bob@example.com&amp;body=hello",
+        "mailto:addr1@an.example,addr2@an.example",
+        "mailto:?to=addr1@an.example,addr2@an.example",
+        "mailto:addr1@an.example?to=addr2@an.example",
+        "mailto:gorby%25kremvax@example.com",
+        "mailto:unlikely%3Faddress@example.com?blat=foop",
+        "mailto:joe@an.example?cc=bob@an.example&amp;body=hello",
+        "mailto:Mike%26family@example.org",
+        "mailto:%22not%40me%22@example.org",
+        "mailto:%22oh%5C%5Cno%22@example.org",
+        "mailto:%22%5C%5C%5C%22it's%5C%20ugly%5C%5C%5C%22%22@example.org",
+        "mailto:user@example.org?subject=caf%C3%A9",
+        "mailto:user@example.org?subject=%3D%3Futf-8%3FQ%3Fcaf%3DC3%3DA9%3F%3D",
+        "mailto:user@example.org?subject=%3D%3Fiso-8859-1%3FQ%3Fcaf%3DE9%3F%3D",
+        "mailto:user@example.org?subject=caf%C3%A9&amp;body=caf%C3%A9",
+        "mailto:user@%E7%B4%8D%E8%B1%86.example.org?subject=Test&amp;body=NATTO",
+        // No address, header fields: the mail program asks the reader for the address.
+        "mailto:?subject=Feedback",
+        "mailto:%22a,b%22@example.org",
+    };
+    std::string links;
+    for (const char *address : whole)
+        links += "<a href=\"" + std::string(address) + "\">m</a>\n";
+    TempFolder folder;
+    folder.write("site/mail.html",
+                 page("M", links + "<a href=\"mailto:nobody\">n</a> <a href=\"mailto:\">e</a>"));
+    const LinkReport report = runLinkReport(folder, linkRunKinds(folder).front(), "site");
+    ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+    const std::multiset<MasterLine> expected = {
+        {"Bad e-mail address", "mailto:nobody", "mail.html", 1},
+        {"Bad e-mail address", "mailto:", "mail.html", 1},
+    };
+    EXPECT_EQ(masterLines(report.master), expected) << report.master;
+    EXPECT_EQ(jsonCount(report.json, "badLinks"), 2) << report.json;
+    EXPECT_NE(report.details.find("The link names no address."), std::string::npos)
+        << "an empty mailto: is told without speaking of an @";
+}
+
+// A link check's Grand Totals row was labelled "No errors or warnings" and counted the pages
+// without errors or warnings; it counts the pages of the list it leads to, under that list's
+// name, an empty page (which has a warning) among them. The summary file's reportParts counted
+// every page checked, where the report holds a part for the pages with bad links.
+TEST(HeadlessLinks, ALinkChecksTotalsAndSummaryCountWhatItsReportShows)
+{
+    TempFolder folder;
+    folder.write("site/bad.html", page("B", "<a href=\"missing.html\">m</a>"));
+    folder.write("site/markup.html", page("M", "<b>unclosed <a href=\"ok.html\">ok</a>"));
+    folder.write("site/empty.html", "");
+    folder.write("site/ok.html", page("O", "<a href=\"bad.html\">b</a>"));
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        const std::regex part("<h3 class=\"target\">");
+        const auto parts = std::distance(
+            std::sregex_iterator(report.details.begin(), report.details.end(), part),
+            std::sregex_iterator());
+        EXPECT_EQ(jsonCount(report.json, "reportParts"), parts) << report.json;
+        if (kind.arguments.front() != "-b7")
+            continue;
+        EXPECT_NE(report.summary.find("<a href=\"#docswithnobadlinks\">Documents that do not "
+                                      "have bad links</a></td><td class=\"grandtotaldata1\">3<"),
+                  std::string::npos)
+            << report.summary;
+        EXPECT_EQ(report.summary.find("No errors or warnings"), std::string::npos);
+    }
+}
+
+// A missing anchor had its comment over HTTP but none on disk; and a curl error ran into the
+// program's own sentence without a full stop.
+TEST(HeadlessLinks, ALinksCommentSaysTheSameOnDiskAsOverHttpInWholeSentences)
+{
+    TestWebServer server;
+    server.route("/page.html", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<!DOCTYPE html><title>t</title><p id=\"here\">x</p>");
+    });
+    TempFolder folder;
+    std::string links = "<a href=\"target.html#nowhere\">d</a> <a href=\"" +
+                        server.url("/page.html#nowhere").toStdString() + "\">h</a>\n";
+    // More links to a server that refuses than are tried at once: the later ones are told of
+    // the earlier failure.
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedTestPort());
+    for (int i = 0; i < 8; ++i)
+        links += "<a href=\"" + refused + "/p" + std::to_string(i) + "\">r</a>\n";
+    folder.write("site/a.html", page("A", links));
+    folder.write("site/target.html", page("T", "<span id=\"here\">x</span>"));
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        const std::string onDisk = commentOfRow(report.details, "target.html#nowhere");
+        EXPECT_EQ(onDisk, "The page has no element with the id or name \"nowhere\".");
+        EXPECT_EQ(commentOfRow(report.details, "page.html#nowhere"), onDisk);
+        const std::string earlier = " The server could not be reached for an earlier link";
+        size_t joined = 0;
+        for (size_t at = report.details.find(earlier); at != std::string::npos;
+             at = report.details.find(earlier, at + 1), ++joined)
+            EXPECT_EQ(report.details[at - 1], '.') << report.details.substr(at - 80, 160);
+        EXPECT_GT(joined, 0u) << report.details;
+    }
 }

@@ -114,6 +114,38 @@ TEST_F(DocumentJobs, ValidationJobCodeFollowsTheKindAndTheLevel)
     }
 }
 
+// The link check of a style sheet ran the markup link finder over it, which finds none of its
+// url() and @import addresses: the library is told to read it as a style sheet.
+TEST_F(DocumentJobs, ALinkCheckOfAStyleSheetHasItReadAsAStyleSheet)
+{
+    struct Case
+    {
+        const char *name;
+        const char16_t *path; // empty: a dropped file
+        int32_t kind;
+        int32_t level;
+        bool styleSheet;
+    };
+    const Case cases[] = {
+        {"style sheet, link check", u"/w/site.css", 11, -2, true},
+        {"page, link check", u"/w/page.html", 1, -2, false},
+        {"style sheet, validation", u"/w/site.css", 11, -1, false},
+        {"dropped style sheet, link check", u"", 0, -2, true},
+        {"dropped page, link check", u"", 1, -2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->calls.clear();
+        const bool dropped = c.path[0] == 0;
+        fileinfoclass *document = dropped ? nullptr : open(c.path, {u"a { }"}, c.kind);
+        prg->runtime->dropFile.setString(c.kind == 11 || c.kind == 0 ? u"/w/drop.css"
+                                                                     : u"/w/drop.html");
+        const int32_t job = fake->nextHandle;
+        EXPECT_EQ(ValidateDocument(document, c.level, dropped ? kValidateDropFile : 0), 0);
+        EXPECT_EQ(called("VyxSetInteger(" + std::to_string(job) + ",5013,2)"), c.styleSheet);
+    }
+}
+
 TEST_F(DocumentJobs, ValidateDocumentBindsTheResultAndNamesTheDocument)
 {
     fileinfoclass *untitled = open(u"", {u"<p>"});

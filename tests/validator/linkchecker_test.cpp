@@ -167,8 +167,15 @@ TEST_F(LinkCheckerTest, WebLinksGetTheirStatusAndEachPageIsFetchedOnce)
         {"mailto:?to=a@b.org", 2, u"OK"},
         {"mailto:?subject=x&To=a%40b.org&cc=c@d.org,%20e@f.org", 2, u"OK"},
         {"mailto:a@b.org?bcc=nobody", 3, u"Bad e-mail address"},
-        {"mailto:?subject=a@b.org", 3, u"Bad e-mail address"},
+        // Header fields without an address open a message the reader addresses; a link
+        // with neither names nothing.
+        {"mailto:?subject=a@b.org", 2, u"OK"},
+        {"mailto:?", 3, u"Bad e-mail address"},
         {"mailto:", 3, u"Bad e-mail address"},
+        // An @ or a comma inside a quoted local part is part of the name.
+        {"mailto:%22a@b,c%22@example.org,d@example.org", 2, u"OK"},
+        {"mailto:%22a@b%22@c@example.org", 3, u"Bad e-mail address"},
+        {"mailto:%22open@example.org", 3, u"Bad e-mail address"},
     };
     for (const Case &c : cases)
         queue(c.url);
