@@ -84,30 +84,26 @@ std::shared_ptr<FileLock> BatchWizardJobClass::holdReport(const StrStoreW &name,
     auto lock = std::make_shared<FileLock>(lockPath, FileLock::Attempt::Once);
     if (lock->isLocked())
         return lock;
-    const std::u16string shown = u"\"" + printablePath(lockPath) + u"\"";
-    switch (lock->error()) {
-    case EWOULDBLOCK:
+    if (lock->error() == EWOULDBLOCK) {
         reason = u"It is being written by another run" +
                  (lock->holder() > 0
                       ? u" (process " + utf8ToUtf16(std::to_string(lock->holder())) + u")"
                       : std::u16string()) +
                  u"; this run writes nothing. Run it again once that run has ended.";
-        break;
-    case ELOOP:
-        reason = u"Its lock file " + shown + u" is a symbolic link; it is left as it is. "
-                                             u"Remove it or name another report file.";
-        break;
-    case EPERM:
-    case EMLINK:
-    case EINVAL:
-        reason = u"Its lock file " + shown +
-                 u" is not a file of this user's own with no other name; it is left as it "
-                 u"is. Remove it or name another report file.";
-        break;
-    default:
-        reason = u"Its lock file " + shown + u" cannot be made: " + errnoText(lock->error()) +
-                 u".";
+        return nullptr;
     }
+    // Said by what is there: the system may refuse a planted file before it is opened.
+    const std::u16string shown = u"Its lock file \"" + printablePath(lockPath) + u"\"";
+    struct stat there {};
+    if (::lstat(lockPath.c_str(), &there) != 0 ||
+        (S_ISREG(there.st_mode) && there.st_uid == ::geteuid() && there.st_nlink == 1))
+        reason = shown + u" cannot be used: " + errnoText(lock->error()) + u".";
+    else if (S_ISLNK(there.st_mode))
+        reason = shown + u" is a symbolic link; it is left as it is. Remove it or name another "
+                         u"report file.";
+    else
+        reason = shown + u" is not a file of this user's own with no other name; it is left as "
+                         u"it is. Remove it or name another report file.";
     return nullptr;
 }
 
