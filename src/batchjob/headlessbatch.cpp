@@ -900,18 +900,19 @@ int runHeadlessBatch(const QStringList &arguments)
     }
     // The report is held for the whole run, its log and summary included: a second run of it
     // started meanwhile ends here, having written nothing (its log lines go to the error
-    // output). A report in a folder not made yet is held by the run once it makes the folder.
+    // output). Where no lock file can be made (the folder is missing, or not one) the run's
+    // report check says why, and holds a default report's folder once it has made it.
     std::shared_ptr<FileLock> reportLock;
     if (options.start && report != outputs.end()) {
         const StrStoreW reportName =
             BatchWizardJobClass::reportFileNamed(StrStoreW(pathToUtf16(report->path).c_str()));
         std::u16string reason;
         reportLock = BatchWizardJobClass::holdReport(reportName, reason);
-        struct stat folder
+        struct stat there
         {
         };
         if (reportLock == nullptr &&
-            ::stat(folderOfPath(utf16ToUtf8(reportName.view())).c_str(), &folder) == 0)
+            ::lstat(BatchWizardJobClass::reportLockPath(reportName).c_str(), &there) == 0)
             return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
                                                    printableName(reportName.view()) + u"\": " +
                                                    reason);
