@@ -66,20 +66,6 @@ FILE *streamOf(RunStream stream)
                                                 : nullptr;
 }
 
-// The file a path names, to compare outputs and inputs by: its folder with every link in it
-// resolved, and its name (an output never writes through a link at its name).
-std::string namedFile(const std::string &path)
-{
-    std::error_code noFolder;
-    const std::string whole =
-        (std::filesystem::current_path(noFolder) / path).lexically_normal().string();
-    char resolved[PATH_MAX];
-    if (::realpath(folderOfPath(whole).c_str(), resolved) == nullptr)
-        return whole;
-    const std::string folder = resolved;
-    return (folder == "/" ? folder : folder + "/") + fileNameOfPath(whole);
-}
-
 // The same file by what the names lead to, or by the file they name where one leads nowhere
 // yet ("out/x" and "outlink/x" through a link to the folder out are one).
 bool sameFile(const std::string &a, const std::string &b)
@@ -92,7 +78,7 @@ bool sameFile(const std::string &a, const std::string &b)
     };
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return namedFile(a) == namedFile(b);
+    return realNamedFile(a) == realNamedFile(b);
 }
 
 std::u16string shownPath(const std::string &path)
@@ -174,10 +160,26 @@ void keepAccessOf(int fd, const struct stat &status)
     }
 }
 
-// The regular file at path that a new file is to replace; false when there is none.
-bool replacedFile(const std::string &path, struct stat &status)
+// Opens file as a new file to be put at path (beside the name, never through what is there),
+// readable by whom the regular file it replaces was; earlier gets the record's entries of that
+// file. Not synced: like the report, it is made again by running again. False with the reason.
+bool openNewFile(AtomicFile &file, const std::string &path,
+                 std::vector<ReportManifest::Entry> &earlier, std::u16string &reason)
 {
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    earlier = ReportManifest::recordedAt(path);
+    struct stat replaced
+    {
+    };
+    const bool replacing = ::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    file.setSyncOnCommit(false);
+    file.setReplaceName(true);
+    if (!file.open(path, AtomicFile::Mode::Replace, replacing ? 0600 : 0666)) {
+        reason = errnoText(file.errorNumber()) + u".";
+        return false;
+    }
+    if (replacing)
+        keepAccessOf(fileno(file.stream()), replaced);
+    return true;
 }
 
 bool writeWhole(int fd, std::string_view bytes)
@@ -236,22 +238,11 @@ bool writeInPlace(int fd, const std::string &path, const std::string &bytes,
 // new one; it keeps the mode and group of the earlier output it replaces.
 bool writeNewFile(const std::string &path, const std::string &bytes, std::u16string &reason)
 {
-    const std::vector<ReportManifest::Entry> earlier = ReportManifest::recordedAt(path);
-    struct stat replaced
-    {
-    };
-    const bool replacing = replacedFile(path, replaced);
-    // Not synced: like the report, it is made again by running again.
     AtomicFile file;
-    file.setSyncOnCommit(false);
-    file.setReplaceName(true);
-    if (!file.open(path, AtomicFile::Mode::Replace, replacing ? 0600 : 0666)) {
-        reason = errnoText(file.errorNumber()) + u".";
+    std::vector<ReportManifest::Entry> earlier;
+    if (!openNewFile(file, path, earlier, reason))
         return false;
-    }
     const int fd = fileno(file.stream());
-    if (replacing)
-        keepAccessOf(fd, replaced);
     std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
     if (std::fflush(file.stream()) != 0 || std::ferror(file.stream())) {
         reason = errnoText(errno != 0 ? errno : EIO) + u".";
@@ -344,7 +335,15 @@ std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
 
 std::string realNamedFile(const std::string &path)
 {
-    return namedFile(path);
+    // The name itself is not followed: an output never writes through a link at its name.
+    std::error_code noFolder;
+    const std::string whole =
+        (std::filesystem::current_path(noFolder) / path).lexically_normal().string();
+    char resolved[PATH_MAX];
+    if (::realpath(folderOfPath(whole).c_str(), resolved) == nullptr)
+        return whole;
+    const std::string folder = resolved;
+    return (folder == "/" ? folder : folder + "/") + fileNameOfPath(whole);
 }
 
 bool writeRunOutput(const std::string &path, const std::string &bytes, std::u16string &reason)
@@ -419,21 +418,11 @@ bool GrowingRunOutput::takeInPlace(int fd, const std::string &path, std::u16stri
 
 bool GrowingRunOutput::takeNewFile(const std::string &path, std::u16string &reason)
 {
-    const std::vector<ReportManifest::Entry> earlier = ReportManifest::recordedAt(path);
-    struct stat replaced
-    {
-    };
-    const bool replacing = replacedFile(path, replaced);
     auto file = std::make_unique<AtomicFile>();
-    file->setSyncOnCommit(false);
-    file->setReplaceName(true);
-    if (!file->open(path, AtomicFile::Mode::Replace, replacing ? 0600 : 0666)) {
-        reason = errnoText(file->errorNumber()) + u".";
+    std::vector<ReportManifest::Entry> earlier;
+    if (!openNewFile(*file, path, earlier, reason))
         return false;
-    }
     const int fd = fileno(file->stream());
-    if (replacing)
-        keepAccessOf(fd, replaced);
     ReportManifest::Entry entry;
     if (!recordBeforeWriting(fd, path, earlier, entry)) {
         reason = kNotRecorded;
