@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <string_view>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -182,22 +182,6 @@ bool openNewFile(AtomicFile &file, const std::string &path,
     return true;
 }
 
-bool writeWhole(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(put));
-    }
-    return true;
-}
-
 constexpr const char16_t *kNotTheRunsFile =
     u"a file of that name is there that no earlier run wrote, or it changed since (a copy, an "
     u"edited file, a symbolic link); it is left as it is. Remove it or name another file.";
@@ -215,19 +199,25 @@ bool writeInPlace(int fd, const std::string &path, const std::string &bytes,
         reason = kNotRecorded;
         return false;
     }
-    if (!writeWhole(fd, bytes)) {
-        const int error = errno;
+    std::unique_ptr<FILE, int (*)(FILE *)> file(::fdopen(fd, "w"), &std::fclose);
+    if (file == nullptr) {
+        reason = errnoText(errno) + u".";
+        ::close(fd);
+        return false;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+        const int error = errno != 0 ? errno : EIO;
         if (::ftruncate(fd, 0) != 0) {
             // The write's failure is what gets reported.
         }
-        ::close(fd);
         reason = errnoText(error) + u".";
         return false;
     }
     // The record taken before still vouches for the file where this one cannot be written.
     if (ReportManifest::entryOfOpen(fd, fileNameOfPath(path), entry))
         (void)ReportManifest::recordWritten(path, {entry});
-    if (::close(fd) != 0) {
+    if (std::fclose(file.release()) != 0) {
         reason = errnoText(errno) + u".";
         return false;
     }
