@@ -186,7 +186,8 @@ constexpr const char16_t *kNotTheRunsFile =
     u"a file of that name is there that no earlier run wrote, or it changed since (a copy, an "
     u"edited file, a symbolic link); it is left as it is. Remove it or name another file.";
 constexpr const char16_t *kNotRecorded =
-    u"the record that this run writes it could not be written beside it; it is left as it is.";
+    u"the record beside it that names it as this run's could not be written, so it was not "
+    u"written either.";
 
 // An empty file made in advance takes the bytes itself, keeping its mode, owner and group; a
 // failed write cuts it back to empty, as it was.
