@@ -630,7 +630,8 @@ std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetL
                 folders.emplace_back(target, resolved);
         }
     for (const RunFile &output : outputs) {
-        const std::u16string shown = u"the " + output.what + u" \"" + printablePath(output.path) + u"\"";
+        const std::u16string shown =
+            u"the " + output.what + u" \"" + printablePath(output.path) + u"\"";
         if (holdsControlCharacter(pathToUtf16(output.path)))
             return shown + u" holds a line break or another control character in its name, "
                            u"which the name of an output may not";
@@ -639,7 +640,8 @@ std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetL
         struct stat status
         {
         };
-        if (report && (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
+        if (report &&
+            (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
             continue;
         for (const auto &[folder, root] : folders)
             if (expansionTakes(*folder, root, real))
@@ -932,7 +934,8 @@ int runHeadlessBatch(const QStringList &arguments)
         return kBatchExitCannotRun;
 
     BatchRunControl control(host);
-    control.onJobCreated = [&options, &reportLock](const std::shared_ptr<BatchWizardJobClass> &job) {
+    control.onJobCreated = [&options,
+                            &reportLock](const std::shared_ptr<BatchWizardJobClass> &job) {
         job->reportLock = reportLock;
         job->hookTimeLimit = std::chrono::seconds(options.hookTimeLimit);
         job->hookMemoryLimit = static_cast<size_t>(options.hookMemoryLimit) << 20;

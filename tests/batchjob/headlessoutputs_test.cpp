@@ -990,7 +990,8 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
                             QString("--reuid=") + test.user,
                             QString("--regid=") + test.user,
                             "--clear-groups"};
-        const Finished run = runBatch({"-b", q(site), "--no-settings"}, root + "/settings", setting);
+        const Finished run =
+            runBatch({"-b", q(site), "--no-settings"}, root + "/settings", setting);
         EXPECT_EQ(run.code, test.code) << run.output;
         EXPECT_TRUE(contains(run.output, test.line)) << run.output;
         EXPECT_FALSE(contains(run.output, "//.local")) << run.output;

@@ -45,9 +45,8 @@ private:
 TEST(HomeFolder, IsHomeWhenItNamesAFolderElseTheUserDatabasesOne)
 {
     const passwd *entry = ::getpwuid(::getuid());
-    const std::string listed = entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/'
-                                   ? entry->pw_dir
-                                   : "";
+    const bool named = entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/';
+    const std::string listed = named ? entry->pw_dir : "";
     struct Case
     {
         const char *home; // null: not set
