@@ -757,6 +757,9 @@ int runHeadlessBatch(const QStringList &arguments)
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
         _exit(kBatchExitInternal);
     });
+    // The report held for the run (taken once its name is known): let go of after the log is
+    // closed and recorded, so that the next run never finds this one still writing it.
+    std::shared_ptr<FileLock> reportLock;
     LogOutput log(options.log.isEmpty() ? QString() : absolute(options.log));
     // Outputs are checked before anything is written: none may name a file the run reads, and
     // each may only take the place of what an earlier run wrote.
@@ -904,7 +907,6 @@ int runHeadlessBatch(const QStringList &arguments)
     // started meanwhile ends here, having written nothing (its log lines go to the error
     // output). Where no lock file can be made (the folder is missing, or not one) the run's
     // report check says why, and holds a default report's folder once it has made it.
-    std::shared_ptr<FileLock> reportLock;
     if (options.start && report != outputs.end()) {
         const StrStoreW reportName =
             BatchWizardJobClass::reportFileNamed(StrStoreW(pathToUtf16(report->path).c_str()));
