@@ -165,6 +165,8 @@ void BatchRunControl::runThread(Request request)
             exceptionEnded = true;
         }
         summary = summarise(*job, exceptionEnded);
+        // The report is free for the next run as this one ends, whoever keeps the job.
+        job->reportLock.reset();
     } else {
         summary.exceptionEnded = exceptionEnded;
     }

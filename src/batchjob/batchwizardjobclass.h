@@ -31,6 +31,7 @@
 
 class BatchHost;
 class BatchWizTargetClass;
+class FileLock;
 class EditorLinkStore_Main;
 class EditorLinkStoreSupport;
 class ErrorStoreW;
@@ -368,8 +369,18 @@ public:
     void assignReportPages();
 
     // Report setup at start (batchwizardjobclass_report.cpp): checks the report file can be
-    // written; false (the run stopped) when it cannot.
+    // written and holds it for the run (reportLock); false (the run stopped) when it cannot.
     bool checkReportFile(const StrStoreW &reportFile);
+    // The report file a report file option names: ".xml" becomes ".html".
+    static StrStoreW reportFileNamed(const StrStoreW &option);
+    // Takes the lock of the report file name (reportFileNamed's) beside it, which one run at a
+    // time holds; null with the reason (a sentence) when another run holds it or it cannot be
+    // had.
+    static std::shared_ptr<FileLock> holdReport(const StrStoreW &name, std::u16string &reason);
+    static std::string reportLockPath(const StrStoreW &name);
+    // Why the report file name cannot be written (a sentence), after taking its lock and
+    // reading its earlier pages; empty when it can.
+    std::u16string reportFileRefusal(const StrStoreW &name);
     void setReportFilename(const StrStoreW &name);
     // Reads which pages an earlier run of this report wrote and are still as it left them
     // (into earlierReportPages), and those other reports in its folder list (otherReportsPages).
@@ -835,6 +846,9 @@ public:
     // The loaded functions files and whether they may write files are logged at level 1
     // (a run without a window).
     bool announceFunctions = false;
+    // The report this run writes, held from its check to the job's end; a caller that writes
+    // more outputs beside it (a run without a window) may hand in the lock it took before.
+    std::shared_ptr<FileLock> reportLock;
 
     // Kind flags of createTarget, the first that matches wins.
     static constexpr uint32_t kTargetFollowedLink = 0x80; // a link found in the parent

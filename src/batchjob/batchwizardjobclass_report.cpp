@@ -7,6 +7,7 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "platform/charclass.h"
 #include "platform/exception.h"
+#include "platform/filelock.h"
 #include "platform/fileservices.h"
 #include "platform/pathnames.h"
 #include "platform/utf.h"
@@ -61,45 +62,99 @@ bool makeDefaultReportFolder(const StrStoreW &name, std::u16string &why)
 
 } // namespace
 
-bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
+StrStoreW BatchWizardJobClass::reportFileNamed(const StrStoreW &option)
 {
-    StrStoreW name(reportFile);
+    StrStoreW name(option);
     if (name.endsWithNoCase(u".xml")) {
         name.removeLast(4);
         name.append(u".html");
     }
-    const std::u16string quoted = u"\"" + std::u16string(name.view()) + u"\"";
+    return name;
+}
+
+std::string BatchWizardJobClass::reportLockPath(const StrStoreW &name)
+{
+    return ReportManifest::lockPathFor(utf16ToUtf8(name.view()));
+}
+
+std::shared_ptr<FileLock> BatchWizardJobClass::holdReport(const StrStoreW &name,
+                                                          std::u16string &reason)
+{
+    const std::string lockPath = reportLockPath(name);
+    auto lock = std::make_shared<FileLock>(lockPath, FileLock::Attempt::Once);
+    if (lock->isLocked())
+        return lock;
+    if (lock->error() == EWOULDBLOCK) {
+        reason = u"It is being written by another run" +
+                 (lock->holder() > 0
+                      ? u" (process " + utf8ToUtf16(std::to_string(lock->holder())) + u")"
+                      : std::u16string()) +
+                 u"; this run writes nothing. Run it again once that run has ended.";
+        return nullptr;
+    }
+    // Said by what is there: the system may refuse a planted file before it is opened.
+    const std::u16string shown = u"Its lock file \"" + printablePath(lockPath) + u"\"";
+    struct stat there {};
+    if (::lstat(lockPath.c_str(), &there) != 0 ||
+        (S_ISREG(there.st_mode) && there.st_uid == ::geteuid() && there.st_nlink == 1))
+        reason = shown + u" cannot be used: " + errnoText(lock->error()) + u".";
+    else if (S_ISLNK(there.st_mode))
+        reason = shown + u" is a symbolic link; it is left as it is. Remove it or name another "
+                         u"report file.";
+    else
+        reason = shown + u" is not a file of this user's own with no other name; it is left as "
+                         u"it is. Remove it or name another report file.";
+    return nullptr;
+}
+
+bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
+{
+    const StrStoreW name = reportFileNamed(reportFile);
+    // Shown escaped: the name may hold anything a file name can.
+    const std::u16string quoted = u"\"" + printableName(name.view()) + u"\"";
     std::u16string why;
     if (!makeDefaultReportFolder(name, why))
         addMessage(1, why.c_str(), kLineError);
-    const bool writable = !name.isEmpty() && canWriteReport(name);
-    if (writable) {
-        setReportFilename(name);
-        readEarlierReportPages();
-        if (mayWriteReportPageOver(utf16ToUtf8(name.view()))) {
-            addMessage(2, (u"Report file is " + quoted + u".").c_str(),
-                       kLinePlain | kLineImportant);
-            addMessage(3,
-                       (u"Successfully verified write access to the report file " + quoted + u".")
-                           .c_str(),
-                       kLinePlain);
-            if (optionFlags2 & kDeleteOldReports)
-                deleteOldReportFiles(name);
-            return true;
-        }
+    const std::u16string reason = reportFileRefusal(name);
+    if (reason.empty()) {
+        addMessage(2, (u"Report file is " + quoted + u".").c_str(), kLinePlain | kLineImportant);
+        addMessage(3,
+                   (u"Successfully verified write access to the report file " + quoted + u".")
+                       .c_str(),
+                   kLinePlain);
+        if (optionFlags2 & kDeleteOldReports)
+            deleteOldReportFiles(name);
+        return true;
     }
-    const char16_t *reason =
-        writable ? kNotThisReportsFile
-        : startsWithNoCase(name.view(), u"http:")
-            ? u"The report file must be a file. It cannot be an HTTP link."
-            : u"Does the folder path exist? Do you have permission to write to the report file "
-              u"and folder?";
     addMessage(1,
                (u"Cannot write to the report file " + quoted + u". " + reason + u" Aborting...")
                    .c_str(),
                kLineError);
     setRunFlags(kRunStop | kRunNoReport);
     return false;
+}
+
+std::u16string BatchWizardJobClass::reportFileRefusal(const StrStoreW &name)
+{
+    if (name.isEmpty() || !canWriteReport(name))
+        return startsWithNoCase(name.view(), u"http:")
+                   ? u"The report file must be a file. It cannot be an HTTP link."
+                   : u"Does the folder path exist? Do you have permission to write to the "
+                     u"report file and folder?";
+    // Its pages are listed one a line, and its name goes into log lines.
+    if (holdsControlCharacter(name.view()))
+        return u"Its name holds a line break or another control character, which a report "
+               u"file name may not.";
+    if (reportLock == nullptr || reportLock->path() != reportLockPath(name)) {
+        std::u16string reason;
+        reportLock = holdReport(name, reason);
+        if (reportLock == nullptr)
+            return reason;
+    }
+    setReportFilename(name);
+    readEarlierReportPages();
+    return mayWriteReportPageOver(utf16ToUtf8(name.view())) ? std::u16string()
+                                                            : kNotThisReportsFile;
 }
 
 void BatchWizardJobClass::setReportFilename(const StrStoreW &name)

@@ -206,7 +206,10 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         // An empty base file name ("/out/.html") would make every "/out/<digits>.html" one.
         if (pattern.getLength() < 2 || reportBaseFileName.isEmpty())
             return;
-        addMessage(1, (u"Deleting old report files " + inQuotes(pattern.view()) + u"...").c_str(),
+        addMessage(1,
+                   (u"Deleting old report files " + inQuotes(printableName(pattern.view())) +
+                    u"...")
+                       .c_str(),
                    0x81);
         const std::u16string folder = reportFolder();
         if (folder.empty())
@@ -224,7 +227,8 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
             }
             const std::u16string full =
                 folder + (folder == u"/" ? u"" : u"/") + utf8ToUtf16(entry.name);
-            addMessage(3, (u"-- Deleting " + inQuotes(full) + u"...").c_str(), kLinePlain);
+            addMessage(3, (u"-- Deleting " + inQuotes(printableName(full)) + u"...").c_str(),
+                       kLinePlain);
             doomed.push_back(std::filesystem::path(localFolder) / entry.name);
         }
         earlierReportPages = std::move(kept);

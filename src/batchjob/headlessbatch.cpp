@@ -16,6 +16,8 @@
 #include "batchjob/targetlistfile.h"
 #include "foundation/addresstext.h"
 #include "foundation/chartables.h"
+#include "model/fileinfoclass.h"
+#include "platform/filelock.h"
 #include "platform/pathnames.h"
 #include "platform/registry.h"
 #include "platform/registryhive.h"
@@ -28,6 +30,7 @@
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -568,6 +571,87 @@ void addListFiles(const TargetList &targets, const batchwizclass &wizard,
             inputs.push_back({pathToBytes(target->text.view()), u"a target page"});
 }
 
+// Whether folder expansion of the folder target at root (a real path) takes the file at
+// real path (its folder with links resolved): below it (in a subfolder only with subfolders,
+// none of them one expansion skips by name) and a page or style sheet by its name.
+bool expansionTakes(const BatchWizTargetClass &folder, const std::string &root,
+                    const std::string &real)
+{
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (!real.starts_with(prefix))
+        return false;
+    const std::string below = real.substr(prefix.size());
+    const std::string name = fileNameOfPath(below);
+    if (below.find('/') != std::string::npos) {
+        if (!(folder.flags & BatchWizTargetClass::kSubfolders))
+            return false;
+        if (folder.flags & BatchWizTargetClass::kSkipUnderscoreFolders) {
+            const std::string within = below.substr(0, below.size() - name.size());
+            for (size_t at = 0; at < within.size();) {
+                const size_t end = within.find('/', at);
+                const std::string part = within.substr(at, end - at);
+                if (part.starts_with('_') || part == "CVS" || part == "cvs")
+                    return false;
+                at = end + 1;
+            }
+        }
+    }
+    const StrStoreW wide(pathToUtf16(name).c_str());
+    return BatchWizardJobClass::isPageOrStyleSheetName(wide) &&
+           !wide.view().starts_with(fileinfoclass::kTemporaryNamePrefix);
+}
+
+// Whether the report at path (UTF-8) holds, at its own name, the page an earlier run of it
+// wrote: a report kept in the folder it checks goes on being written there.
+bool isReportsOwnPage(const std::string &path)
+{
+    const std::string folder = folderOfPath(path);
+    const std::string name = fileNameOfPath(path);
+    for (const ReportManifest::Entry &entry :
+         ReportManifest::read(ReportManifest::pathFor(folder, name)))
+        if (entry.name == name && ReportManifest::isUnchanged(folder, entry))
+            return true;
+    return false;
+}
+
+// Why an output cannot take the name it was given, found before the run (exit 64); empty when
+// each can. A name with a line break could not be listed or shown on one line; a log or summary
+// inside a folder target would be checked as one of its pages, and a report there may take
+// the name only of nothing or of its own earlier page, never of a page of the site.
+std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetList &targets)
+{
+    std::vector<std::pair<const BatchWizTargetClass *, std::string>> folders;
+    for (uint32_t i = 0; i < targets.getCount(); ++i)
+        if (const BatchWizTargetClass *target = targets.getAt(i);
+            target != nullptr && target->isFolder() &&
+            (target->flags & BatchWizTargetClass::kProcess)) {
+            char resolved[PATH_MAX];
+            if (::realpath(pathToBytes(target->text.view()).c_str(), resolved) != nullptr)
+                folders.emplace_back(target, resolved);
+        }
+    for (const RunFile &output : outputs) {
+        const std::u16string shown =
+            u"the " + output.what + u" \"" + printablePath(output.path) + u"\"";
+        if (holdsControlCharacter(pathToUtf16(output.path)))
+            return shown + u" holds a line break or another control character in its name, "
+                           u"which the name of an output may not";
+        const std::string real = realNamedFile(output.path);
+        const bool report = output.what == kReportFile;
+        struct stat status
+        {
+        };
+        if (report &&
+            (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
+            continue;
+        for (const auto &[folder, root] : folders)
+            if (expansionTakes(*folder, root, real))
+                return shown + u" is a page in the folder target \"" +
+                       printablePath(pathToBytes(folder->text.view())) +
+                       u"\" that this run checks; an output never names an input";
+    }
+    return {};
+}
+
 int exitCodeOf(const BatchRunSummary &summary, int signalCode)
 {
     if (signalCode != 0)
@@ -673,6 +757,9 @@ int runHeadlessBatch(const QStringList &arguments)
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
         _exit(kBatchExitInternal);
     });
+    // The report held for the run (taken once its name is known): let go of after the log is
+    // closed and recorded, so that the next run never finds this one still writing it.
+    std::shared_ptr<FileLock> reportLock;
     LogOutput log(options.log.isEmpty() ? QString() : absolute(options.log));
     // Outputs are checked before anything is written: none may name a file the run reads, and
     // each may only take the place of what an earlier run wrote.
@@ -800,6 +887,40 @@ int runHeadlessBatch(const QStringList &arguments)
     addListFiles(targets, wizard, listOptions, outputs, inputs);
     if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
         return refuse(kBatchExitUsage, clash);
+    if (const std::u16string misnamed = misnamedOutput(outputs, targets); !misnamed.empty())
+        return refuse(kBatchExitUsage, misnamed);
+    const auto report = std::find_if(outputs.begin(), outputs.end(), [](const RunFile &output) {
+        return output.what == kReportFile;
+    });
+    if (options.report.isEmpty() && report != outputs.end() &&
+        userApplicationDataFolder().isEmpty()) {
+        StrStoreW standard;
+        appendFileName(standard, prg->globalConfig.userDataFolder,
+                       batchwizclass::kDefaultReportFileName);
+        if (report->path == pathToBytes(standard.view()))
+            return refuse(kBatchExitUsage,
+                          u"no folder for the report: without --report it goes to the per-user "
+                          u"data folder, and neither HOME nor the user database names a home "
+                          u"folder. Give --report FILE");
+    }
+    // The report is held for the whole run, its log and summary included: a second run of it
+    // started meanwhile ends here, having written nothing (its log lines go to the error
+    // output). Where no lock file can be made (the folder is missing, or not one) the run's
+    // report check says why, and holds a default report's folder once it has made it.
+    if (options.start && report != outputs.end()) {
+        const StrStoreW reportName =
+            BatchWizardJobClass::reportFileNamed(StrStoreW(pathToUtf16(report->path).c_str()));
+        std::u16string reason;
+        reportLock = BatchWizardJobClass::holdReport(reportName, reason);
+        struct stat there
+        {
+        };
+        if (reportLock == nullptr &&
+            ::lstat(BatchWizardJobClass::reportLockPath(reportName).c_str(), &there) == 0)
+            return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
+                                                   printableName(reportName.view()) + u"\": " +
+                                                   reason);
+    }
     // The report is the run's to check (it says so in the log).
     for (const RunFile &output : outputs) {
         std::u16string reason;
@@ -815,7 +936,9 @@ int runHeadlessBatch(const QStringList &arguments)
         return kBatchExitCannotRun;
 
     BatchRunControl control(host);
-    control.onJobCreated = [&options](const std::shared_ptr<BatchWizardJobClass> &job) {
+    control.onJobCreated = [&options,
+                            &reportLock](const std::shared_ptr<BatchWizardJobClass> &job) {
+        job->reportLock = reportLock;
         job->hookTimeLimit = std::chrono::seconds(options.hookTimeLimit);
         job->hookMemoryLimit = static_cast<size_t>(options.hookMemoryLimit) << 20;
         job->announceFunctions = true; // a list from elsewhere may bring scripts along

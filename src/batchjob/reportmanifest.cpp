@@ -180,24 +180,34 @@ bool ReportManifest::entryOfOpen(int fd, std::string_view name, Entry &out)
 
 bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
 {
-    Entry now;
-    if (!entryOf(folder, entry.name, now) || now.device != entry.device ||
-        now.inode != entry.inode)
-        return false;
-    if (entry.size != kStillWritten)
-        return now.size == entry.size && now.modifiedNs == entry.modifiedNs;
-    // Only the file itself counts then, and the system gives a freed inode number to the next
-    // file made: one of another user's at that name is not the one this runner made.
     struct stat status
     {
     };
-    return ::lstat(joined(folder, entry.name).c_str(), &status) == 0 &&
-           status.st_uid == ::geteuid();
+    return ::lstat(joined(folder, entry.name).c_str(), &status) == 0 && describes(entry, status);
+}
+
+bool ReportManifest::describes(const Entry &entry, const struct stat &status)
+{
+    if (!S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_dev) != entry.device ||
+        static_cast<uint64_t>(status.st_ino) != entry.inode)
+        return false;
+    if (entry.size != kStillWritten) {
+        const Entry now = entryFrom(status, entry.name);
+        return now.size == entry.size && now.modifiedNs == entry.modifiedNs;
+    }
+    // Only the file itself counts then, and the system gives a freed inode number to the next
+    // file made: one of another user's at that name is not the one this runner made.
+    return status.st_uid == ::geteuid();
 }
 
 std::string ReportManifest::recordPathFor(const std::string &path)
 {
     return joined(folderOfPath(path), "." + fileNameOfPath(path) + ".written");
+}
+
+std::string ReportManifest::lockPathFor(const std::string &reportPath)
+{
+    return joined(folderOfPath(reportPath), "." + fileNameOfPath(reportPath) + ".lock");
 }
 
 bool ReportManifest::mayReplace(const std::string &path)
@@ -207,16 +217,36 @@ bool ReportManifest::mayReplace(const std::string &path)
     };
     if (::lstat(path.c_str(), &status) != 0)
         return errno == ENOENT;
+    return isRecorded(path, status);
+}
+
+bool ReportManifest::isRecorded(const std::string &path, const struct stat &status)
+{
     const std::string name = fileNameOfPath(path);
     for (const Entry &entry : read(recordPathFor(path)))
-        if (entry.name == name && isUnchanged(folderOfPath(path), entry))
+        if (entry.name == name && describes(entry, status))
             return true;
     return false;
 }
 
-bool ReportManifest::recordWritten(const std::string &path, const Entry &entry)
+std::vector<ReportManifest::Entry> ReportManifest::recordedAt(const std::string &path)
 {
-    return write(recordPathFor(path), {entry});
+    std::vector<Entry> found;
+    struct stat status
+    {
+    };
+    if (::lstat(path.c_str(), &status) != 0)
+        return found;
+    const std::string name = fileNameOfPath(path);
+    for (Entry &entry : read(recordPathFor(path)))
+        if (entry.name == name && describes(entry, status))
+            found.push_back(std::move(entry));
+    return found;
+}
+
+bool ReportManifest::recordWritten(const std::string &path, const std::vector<Entry> &entries)
+{
+    return write(recordPathFor(path), entries);
 }
 
 bool ReportManifest::holdsOtherContent(const std::string &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,14 +42,24 @@ public:
     static bool entryOf(const std::string &folder, std::string_view name, Entry &out);
     // Whether folder/name is still the file the entry describes.
     static bool isUnchanged(const std::string &folder, const Entry &entry);
+    // Whether status (of a file named entry.name) is the file the entry describes.
+    static bool describes(const Entry &entry, const struct stat &status);
     // The record of a single file a run writes again each time (path in UTF-8), beside it.
     static std::string recordPathFor(const std::string &path);
+    // The lock file a run of the report at reportPath holds while it writes, beside it.
+    static std::string lockPathFor(const std::string &reportPath);
     // Whether path names nothing, or a regular file that an earlier run recorded as the one it
-    // wrote and that is unchanged since: the only files a run writes over.
+    // wrote and that is unchanged since: the files a run writes over.
     static bool mayReplace(const std::string &path);
-    // Records entry (taken from the file at path) as written by this run; false when the
-    // record could not be written.
-    [[nodiscard]] static bool recordWritten(const std::string &path, const Entry &entry);
+    // Whether the record beside path lists the file of that name with this status.
+    static bool isRecorded(const std::string &path, const struct stat &status);
+    // The entries of the record beside path that describe the file there now (none or one).
+    static std::vector<Entry> recordedAt(const std::string &path);
+    // Records entries (of the file at path; a new file is recorded before it takes the name,
+    // beside the entry of the file still there) as written by this run; false when the record
+    // could not be written.
+    [[nodiscard]] static bool recordWritten(const std::string &path,
+                                            const std::vector<Entry> &entries);
     // Adds entry to the manifest at path without writing the rest again (made when missing):
     // a file is listed before it takes its name, so that the files of a run killed before it
     // wrote its manifest stay its report's. False when path holds no manifest of the runner's.

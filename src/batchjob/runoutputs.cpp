@@ -5,11 +5,14 @@
 #include "platform/fileservices.h"
 #include "platform/pathnames.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -63,7 +66,8 @@ FILE *streamOf(RunStream stream)
                                                 : nullptr;
 }
 
-// The same file by what the names lead to, or the same name where one leads nowhere yet.
+// The same file by what the names lead to, or by the file they name where one leads nowhere
+// yet ("out/x" and "outlink/x" through a link to the folder out are one).
 bool sameFile(const std::string &a, const std::string &b)
 {
     struct stat first
@@ -74,9 +78,7 @@ bool sameFile(const std::string &a, const std::string &b)
     };
     if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    std::error_code noFolder;
-    const std::filesystem::path cwd = std::filesystem::current_path(noFolder);
-    return (cwd / a).lexically_normal() == (cwd / b).lexically_normal();
+    return realNamedFile(a) == realNamedFile(b);
 }
 
 std::u16string shownPath(const std::string &path)
@@ -92,9 +94,171 @@ bool stillThere(const std::string &path, const ReportManifest::Entry &entry)
            now.device == entry.device && now.inode == entry.inode;
 }
 
+// A file made for the output in advance (touch, or the new file of a log rotation): empty, so
+// nothing is lost, and the runner's own with this one name, so that writing it changes no
+// other user's file and no other name.
+bool isEmptyOwnFile(const struct stat &status)
+{
+    return S_ISREG(status.st_mode) && status.st_size == 0 && status.st_uid == ::geteuid() &&
+           status.st_nlink == 1;
+}
+
+// The file at path open to be written in place (flags added to the open), when it is an empty
+// file of the runner's (isEmptyOwnFile) or, with Earlier::Too, the runner's own earlier output
+// with this one name; -1 otherwise. Checked on the open file, never through a link.
+enum class Earlier { No, Too };
+int openToWriteInPlace(const std::string &path, int flags, Earlier earlier)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0)
+        return -1;
+    struct stat status
+    {
+    };
+    const bool take =
+        ::fstat(fd, &status) == 0 &&
+        (isEmptyOwnFile(status) ||
+         (earlier == Earlier::Too && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+          status.st_nlink == 1 && ReportManifest::isRecorded(path, status)));
+    const int modes = take ? ::fcntl(fd, F_GETFL) : -1;
+    if (modes < 0 || ::fcntl(fd, F_SETFL, modes & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Records the file open as fd, to be named path, as this run's while it is written (by itself,
+// or beside earlier, the entries of the file still at the name): before it takes the name or
+// any byte is written, so that a run killed at any moment leaves at the name a file that the
+// next run may write over.
+bool recordBeforeWriting(int fd, const std::string &path,
+                         std::vector<ReportManifest::Entry> earlier,
+                         ReportManifest::Entry &entry)
+{
+    if (!ReportManifest::entryOfOpen(fd, fileNameOfPath(path), entry))
+        return false;
+    entry.size = ReportManifest::kStillWritten;
+    earlier.push_back(entry);
+    return ReportManifest::recordWritten(path, earlier);
+}
+
+// The new file open as fd is readable by whom the earlier file it replaces (status) was: its
+// mode and group carry over. Where the group cannot be given, that group loses its access
+// rather than the new file's group gaining it.
+void keepAccessOf(int fd, const struct stat &status)
+{
+    mode_t mode = status.st_mode & 0777;
+    struct stat made
+    {
+    };
+    if (::fstat(fd, &made) != 0 ||
+        (made.st_gid != status.st_gid && ::fchown(fd, static_cast<uid_t>(-1), status.st_gid) != 0))
+        mode &= ~static_cast<mode_t>(S_IRWXG);
+    if (::fchmod(fd, mode) != 0) {
+        // It stays as it was made: readable by its owner alone.
+    }
+}
+
+// Opens file as a new file to be put at path (beside the name, never through what is there),
+// readable by whom the regular file it replaces was; earlier gets the record's entries of that
+// file. Not synced: like the report, it is made again by running again. False with the reason.
+bool openNewFile(AtomicFile &file, const std::string &path,
+                 std::vector<ReportManifest::Entry> &earlier, std::u16string &reason)
+{
+    earlier = ReportManifest::recordedAt(path);
+    struct stat replaced
+    {
+    };
+    const bool replacing = ::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    file.setSyncOnCommit(false);
+    file.setReplaceName(true);
+    if (!file.open(path, AtomicFile::Mode::Replace, replacing ? 0600 : 0666)) {
+        reason = errnoText(file.errorNumber()) + u".";
+        return false;
+    }
+    if (replacing)
+        keepAccessOf(fileno(file.stream()), replaced);
+    return true;
+}
+
 constexpr const char16_t *kNotTheRunsFile =
     u"a file of that name is there that no earlier run wrote, or it changed since (a copy, an "
     u"edited file, a symbolic link); it is left as it is. Remove it or name another file.";
+constexpr const char16_t *kNotRecorded =
+    u"the record beside it that names it as this run's could not be written, so it was not "
+    u"written either.";
+
+// An empty file made in advance takes the bytes itself, keeping its mode, owner and group; a
+// failed write cuts it back to empty, as it was.
+bool writeInPlace(int fd, const std::string &path, const std::string &bytes,
+                  std::u16string &reason)
+{
+    ReportManifest::Entry entry;
+    if (!recordBeforeWriting(fd, path, {}, entry)) {
+        ::close(fd);
+        reason = kNotRecorded;
+        return false;
+    }
+    std::unique_ptr<FILE, int (*)(FILE *)> file(::fdopen(fd, "w"), &std::fclose);
+    if (file == nullptr) {
+        reason = errnoText(errno) + u".";
+        ::close(fd);
+        return false;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+        const int error = errno != 0 ? errno : EIO;
+        if (::ftruncate(fd, 0) != 0) {
+            // The write's failure is what gets reported.
+        }
+        reason = errnoText(error) + u".";
+        return false;
+    }
+    // The record taken before still vouches for the file where this one cannot be written.
+    if (ReportManifest::entryOfOpen(fd, fileNameOfPath(path), entry))
+        (void)ReportManifest::recordWritten(path, {entry});
+    if (std::fclose(file.release()) != 0) {
+        reason = errnoText(errno) + u".";
+        return false;
+    }
+    return true;
+}
+
+// A new file renamed onto the name, so that whoever reads it finds the old file or the whole
+// new one; it keeps the mode and group of the earlier output it replaces.
+bool writeNewFile(const std::string &path, const std::string &bytes, std::u16string &reason)
+{
+    AtomicFile file;
+    std::vector<ReportManifest::Entry> earlier;
+    if (!openNewFile(file, path, earlier, reason))
+        return false;
+    const int fd = fileno(file.stream());
+    std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
+    if (std::fflush(file.stream()) != 0 || std::ferror(file.stream())) {
+        reason = errnoText(errno != 0 ? errno : EIO) + u".";
+        return false;
+    }
+    ReportManifest::Entry entry;
+    if (!ReportManifest::entryOfOpen(fd, fileNameOfPath(path), entry)) {
+        reason = errnoText(errno) + u".";
+        return false;
+    }
+    // Its final entry, before it takes the name (its size and time stay as they are now).
+    std::vector<ReportManifest::Entry> entries = earlier;
+    entries.push_back(entry);
+    if (!ReportManifest::recordWritten(path, entries)) {
+        reason = kNotRecorded;
+        return false;
+    }
+    if (!file.commit()) {
+        reason = errnoText(file.errorNumber()) + u".";
+        (void)ReportManifest::recordWritten(path, earlier);
+        return false;
+    }
+    (void)ReportManifest::recordWritten(path, {entry}); // the earlier file is gone
+    return true;
+}
 
 } // namespace
 
@@ -130,6 +294,8 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
                  u"own output or error output (/dev/stdout, /dev/stderr) or /dev/null.";
         return false;
     }
+    if (named && isEmptyOwnFile(status))
+        return true;
     if (!ReportManifest::mayReplace(path)) {
         reason = kNotTheRunsFile;
         return false;
@@ -158,6 +324,19 @@ std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
     return {};
 }
 
+std::string realNamedFile(const std::string &path)
+{
+    // The name itself is not followed: an output never writes through a link at its name.
+    std::error_code noFolder;
+    const std::string whole =
+        (std::filesystem::current_path(noFolder) / path).lexically_normal().string();
+    char resolved[PATH_MAX];
+    if (::realpath(folderOfPath(whole).c_str(), resolved) == nullptr)
+        return whole;
+    const std::string folder = resolved;
+    return (folder == "/" ? folder : folder + "/") + fileNameOfPath(whole);
+}
+
 bool writeRunOutput(const std::string &path, const std::string &bytes, std::u16string &reason)
 {
     if (!canWriteRunOutput(path, reason))
@@ -170,28 +349,10 @@ bool writeRunOutput(const std::string &path, const std::string &bytes, std::u16s
         reason = errnoText(errno) + u".";
         return false;
     }
-    // Not synced: like the report, it is made again by running again.
-    AtomicFile file;
-    file.setSyncOnCommit(false);
-    file.setReplaceName(true);
-    bool written = file.open(path, AtomicFile::Mode::Replace);
-    if (written) {
-        // A failed write is the stream's error, which commit reports.
-        std::fwrite(bytes.data(), 1, bytes.size(), file.stream());
-        written = file.commit();
-    }
-    if (!written) {
-        reason = errnoText(file.errorNumber()) + u".";
-        return false;
-    }
-    ReportManifest::Entry entry;
-    if (!ReportManifest::entryOf(folderOfPath(path), fileNameOfPath(path), entry) ||
-        !ReportManifest::recordWritten(path, entry)) {
-        reason = u"it was written, but the record that this run wrote it was not; the next run "
-                 u"will not write over it.";
-        return false;
-    }
-    return true;
+    // An earlier summary is replaced whole: a failed write must not cut it.
+    if (const int fd = openToWriteInPlace(path, 0, Earlier::No); fd >= 0)
+        return writeInPlace(fd, path, bytes, reason);
+    return writeNewFile(path, bytes, reason);
 }
 
 GrowingRunOutput::GrowingRunOutput() = default;
@@ -217,21 +378,54 @@ bool GrowingRunOutput::open(const std::string &path, std::u16string &reason)
         m_stream = m_nullDevice != nullptr ? m_nullDevice.get() : streamOf(stream);
         return true;
     }
-    auto file = std::make_unique<AtomicFile>();
-    file->setSyncOnCommit(false);
-    file->setReplaceName(true);
-    if (!file->open(path, AtomicFile::Mode::Replace) || !file->publish()) {
-        reason = errnoText(file->errorNumber()) + u".";
+    // Appended to, so that a log rotation that empties the file in place (copytruncate) leaves
+    // no hole of the bytes written before it.
+    if (const int fd = openToWriteInPlace(path, O_APPEND, Earlier::Too); fd >= 0)
+        return takeInPlace(fd, path, reason);
+    return takeNewFile(path, reason);
+}
+
+bool GrowingRunOutput::takeInPlace(int fd, const std::string &path, std::u16string &reason)
+{
+    // The file made in advance, or the earlier log, is written itself: it keeps the mode, owner
+    // and group an administrator gave it.
+    ReportManifest::Entry entry;
+    if (!recordBeforeWriting(fd, path, {}, entry)) {
+        ::close(fd);
+        reason = kNotRecorded;
         return false;
     }
-    // Recorded at once, so that a run that never gets to its end still leaves a log that the
-    // next run may write over.
-    ReportManifest::Entry entry;
-    if (ReportManifest::entryOfOpen(fileno(file->stream()), fileNameOfPath(path), entry)) {
-        entry.size = ReportManifest::kStillWritten;
-        if (stillThere(path, entry))
-            (void)ReportManifest::recordWritten(path, entry); // close says so when it fails
+    FILE *stream = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "a") : nullptr;
+    if (stream == nullptr) {
+        reason = errnoText(errno) + u".";
+        ::close(fd);
+        return false;
     }
+    m_inPlace.reset(stream);
+    m_stream = stream;
+    m_path = path;
+    return true;
+}
+
+bool GrowingRunOutput::takeNewFile(const std::string &path, std::u16string &reason)
+{
+    auto file = std::make_unique<AtomicFile>();
+    std::vector<ReportManifest::Entry> earlier;
+    if (!openNewFile(*file, path, earlier, reason))
+        return false;
+    const int fd = fileno(file->stream());
+    ReportManifest::Entry entry;
+    if (!recordBeforeWriting(fd, path, earlier, entry)) {
+        reason = kNotRecorded;
+        return false;
+    }
+    if (!file->publish()) {
+        reason = errnoText(file->errorNumber()) + u".";
+        (void)ReportManifest::recordWritten(path, earlier);
+        return false;
+    }
+    if (const int modes = ::fcntl(fd, F_GETFL); modes >= 0)
+        (void)::fcntl(fd, F_SETFL, modes | O_APPEND);
     m_file = std::move(file);
     m_stream = m_file->stream();
     m_path = path;
@@ -245,21 +439,21 @@ FILE *GrowingRunOutput::stream() const
 
 void GrowingRunOutput::close()
 {
-    if (m_stream != nullptr && m_file == nullptr)
+    FILE *file = m_file != nullptr ? m_file->stream() : m_inPlace.get();
+    if (file == nullptr && m_stream != nullptr)
         std::fflush(m_stream);
     m_stream = nullptr;
     m_nullDevice.reset();
-    if (m_file == nullptr)
+    if (file == nullptr)
         return;
-    FILE *stream = m_file->stream();
+    // Where this record cannot be written, the one taken as it opened still vouches for it.
     ReportManifest::Entry entry;
-    if (std::fflush(stream) == 0 &&
-        ReportManifest::entryOfOpen(fileno(stream), fileNameOfPath(m_path), entry) &&
-        stillThere(m_path, entry) && !ReportManifest::recordWritten(m_path, entry)) {
-        const std::string line = "tessaline: the record that this run wrote the log could not be "
-                                 "written; the next run will not write over it\n";
-        std::fwrite(line.data(), 1, line.size(), stream);
-    }
-    (void)m_file->commit();
+    if (std::fflush(file) == 0 &&
+        ReportManifest::entryOfOpen(fileno(file), fileNameOfPath(m_path), entry) &&
+        stillThere(m_path, entry))
+        (void)ReportManifest::recordWritten(m_path, {entry});
+    if (m_file != nullptr)
+        (void)m_file->commit();
     m_file.reset();
+    m_inPlace.reset();
 }

@@ -5,6 +5,7 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/interfaceflags2v45.h"
+#include "app/settings/programfolders.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
 #include "app/windows/columnwidths.h"
@@ -200,7 +201,7 @@ void ShellPanels::CreateShellPanel(int shell)
     attachModels(shell);
     // A start folder that went is no fault: the tree starts at the top.
     const QString start = toQString(settings->*panel.startFolder);
-    showFolder(shell, QFileInfo(start).isDir() ? start : QDir::homePath());
+    showFolder(shell, QFileInfo(start).isDir() ? start : toQString(userHomeFolder()));
     FillShellFilterCombos(kFiltersAsTheyAre);
     const int index = settings->*panel.filterIndex;
     if (index >= 0 && index < panel.filter->count())

@@ -84,6 +84,24 @@ std::u16string printablePath(std::string_view bytes)
     return printableName(pathToUtf16(bytes));
 }
 
+namespace {
+
+// C0 and C1 controls, DEL and the line and paragraph separators: what can break a line.
+bool isControlCharacter(char16_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+bool holdsControlCharacter(std::u16string_view name)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+        if (nameByteAt(name, i) < 0 && isControlCharacter(name[i]))
+            return true;
+    return false;
+}
+
 std::u16string printableName(std::u16string_view name)
 {
     std::u16string out;

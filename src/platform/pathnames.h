@@ -20,6 +20,9 @@ int nameByteAt(std::u16string_view name, size_t index);
 // "\xNN", a control character as "\n", "\r", "\t" or "\xNN" ("\u0085" and the like above
 // U+007F, and the line and paragraph separators), so that no name breaks or forges a line.
 std::u16string printableName(std::u16string_view name);
+// Whether the name holds a character printableName shows escaped as a control character (a
+// line break among them); the bytes of ill-formed sequences are no such characters.
+bool holdsControlCharacter(std::u16string_view name);
 // printableName of the name with these bytes.
 std::u16string printablePath(std::string_view bytes);
 

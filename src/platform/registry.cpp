@@ -1,11 +1,11 @@
 #include "platform/registry.h"
 
+#include "platform/homefolder.h"
 #include "platform/registryhive_p.h"
 #include "platform/utf.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,16 +22,6 @@ std::string environment(const char *name)
 {
     const char *value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string homeFolder()
-{
-    std::string home = environment("HOME");
-    if (!home.empty())
-        return home;
-    if (const passwd *entry = ::getpwuid(::getuid()))
-        return entry->pw_dir ? entry->pw_dir : "/";
-    return "/";
 }
 
 // The first $XDG_CONFIG_DIRS/tessaline/<name> that exists, else the one in the first folder.
@@ -80,7 +70,7 @@ std::string registryFolder()
         return override;
     std::string config = environment("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/')
-        config = homeFolder() + "/.config";
+        config = homeFolder() + "/.config"; // "/.config" for a user without a home folder
     return config + "/tessaline";
 }
 

@@ -7,16 +7,23 @@
 #include "support/smalldisk.h"
 #include "support/tempfolder.h"
 #include "testpages.h"
+#include "testpaths.h"
+#include "webserver/testwebserver.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +62,52 @@ mode_t modeOf(const std::string &path)
 bool contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+struct stat statusOf(const std::string &path)
+{
+    struct stat status
+    {
+    };
+    ::lstat(path.c_str(), &status);
+    return status;
+}
+
+// The run killed with SIGKILL at the step-th step of its work on files that calls names
+// (stepkill.c), just before or just after it; onto: only renames onto that path count.
+RunSetting killedAt(long step, const char *calls, const char *when, const std::string &onto = {})
+{
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    RunSetting setting;
+    setting.environment = {
+        {"LD_PRELOAD", STEPKILL_LIBRARY_PATH},
+        {"STEPKILL_AT", QString::number(step)},
+        {"STEPKILL_CALLS", calls},
+        {"STEPKILL_WHEN", when},
+        // The preloaded library is not instrumented, so it may come before the sanitizers'.
+        {"ASAN_OPTIONS",
+         (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "verify_asan_link_order=0"}};
+    if (!onto.empty())
+        setting.environment.emplace_back("STEPKILL_TO", q(onto));
+    return setting;
+}
+
+// The lines a run says when it leaves an output of its own as it is.
+bool refusesAnOutput(const std::string &output)
+{
+    for (const char *line : {"can't write", "Not writing", "Not copying", "Cannot write"})
+        if (contains(output, line))
+            return true;
+    return false;
+}
+
+// The names in folder.
+std::set<std::string> namesIn(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 } // namespace
@@ -503,4 +556,445 @@ TEST(HeadlessOutputs, AnotherUsersFileWithTheInodeOfAListedPageIsLeftAsItIs)
     EXPECT_TRUE(contains(finished.output, "*** Not writing report file \"" + theirs))
         << finished.output;
     EXPECT_EQ(TempFolder::read(theirs), "another user's page\n");
+}
+
+// A run killed just as its summary or its log took its name, or as its record of them was
+// written (the OOM killer, a service manager's stop), left a file no record named: every later
+// run refused it and stopped before checking anything, night after night.
+TEST(HeadlessOutputs, ARunKilledAsItsLogOrSummaryTakesItsNameLeavesThemToTheNextRun)
+{
+    struct Case
+    {
+        const char *name;
+        const char *onto; // in out/: the rename the run is killed after
+        bool earlier;     // a run wrote the outputs before
+    };
+    const std::vector<Case> cases = {
+        {"the summary, first run", "sum.json", false},
+        {"the summary over the last one", "sum.json", true},
+        {"the summary's record over the last one", ".sum.json.written", true},
+        {"the log, first run", "run.log", false},
+        {"the log's record over the last one", ".run.log.written", true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        writeSite(folder, "site", 2);
+        const std::string out = folder.file("out/");
+        std::filesystem::create_directories(out);
+        const QStringList outputs{"--log", q(out + "run.log"), "--summary-json",
+                                  q(out + "sum.json")};
+        if (test.earlier) {
+            ASSERT_EQ(runReport(folder, "site", "out/r.html", outputs).code, kBatchExitProblems);
+        }
+        const QStringList arguments = QStringList{"-b", q(folder.file("site")), "--no-settings",
+                                                  "--report", q(out + "r.html")} + outputs;
+        const Finished killed = runBatch(arguments, folder.file("settings"),
+                                         killedAt(1, "rename", "after", out + test.onto));
+        ASSERT_EQ(killed.code, -2) << "killed at the rename\n" << killed.output;
+
+        const Finished next = runBatch(arguments, folder.file("settings"));
+        EXPECT_EQ(next.code, kBatchExitProblems) << next.output;
+        EXPECT_FALSE(refusesAnOutput(next.output)) << next.output;
+        const std::string log = TempFolder::read(out + "run.log");
+        EXPECT_EQ(log.find("Begin processing"), log.rfind("Begin processing")) << log;
+        EXPECT_TRUE(contains(log, "Processing complete.")) << log;
+        EXPECT_TRUE(contains(TempFolder::read(out + "sum.json"), "\"validated\": 2"));
+    }
+}
+
+// The same at every step a run takes on files (each rename, removal and cut, just before it
+// and just after it), runs after runs into one folder, as nights of a server whose runs may be
+// killed at any moment.
+TEST(HeadlessOutputs, AfterAKillAtAnyStepTheNextRunWritesOverWhatItLeft)
+{
+    TempFolder folder;
+    writeSite(folder, "site", 2);
+    const std::string css = folder.write("my.css", "body { color: navy; }\n");
+    const std::string out = folder.file("out/");
+    std::filesystem::create_directories(out);
+    const QStringList arguments{"-b",           q(folder.file("site")), "--no-settings",
+                                "--per-page",   "1",
+                                "--report",     q(out + "r.html"),
+                                "--css",        q(css),
+                                "--log",        q(out + "run.log"),
+                                "--summary-json", q(out + "sum.json")};
+    constexpr long kMostSteps = 400;
+    for (const char *when : {"before", "after"}) {
+        long step = 1;
+        for (; step < kMostSteps; ++step) {
+            SCOPED_TRACE(std::string(when) + " step " + std::to_string(step));
+            const Finished killed = runBatch(arguments, folder.file("settings"),
+                                             killedAt(step, "rename,unlink,ftruncate", when));
+            if (killed.code != -2) {
+                // Past the run's last step: the run ran to its end.
+                EXPECT_EQ(killed.code, kBatchExitProblems) << killed.output;
+                break;
+            }
+            const Finished next = runBatch(arguments, folder.file("settings"));
+            ASSERT_EQ(next.code, kBatchExitProblems) << next.output;
+            ASSERT_FALSE(refusesAnOutput(next.output)) << next.output;
+            EXPECT_TRUE(contains(TempFolder::read(out + "run.log"), "Processing complete."));
+            EXPECT_TRUE(contains(TempFolder::read(out + "sum.json"), "\"validated\": 2"));
+            EXPECT_TRUE(contains(TempFolder::read(out + "r2.html"), "[Page 2]"));
+            EXPECT_FALSE(std::filesystem::exists(out + ".r.html.lock"));
+        }
+        EXPECT_GT(step, 10) << when << ": the run took fewer steps than a report, log and summary";
+        EXPECT_LT(step, kMostSteps) << when;
+    }
+}
+
+// A log that logrotate rotated (create: a new empty file with the mode and group the
+// administrator chose; copytruncate: the log emptied in place), or a log or summary made in
+// advance with touch, was refused as a file no run wrote: every later run stopped at once.
+TEST(HeadlessOutputs, AnEmptyFileOfTheRunnersTakesTheLogOrSummaryAndKeepsItsModeAndGroup)
+{
+    const bool root = ::geteuid() == 0;
+    // As root the administrator's group is another one than the runner's.
+    const gid_t group = root ? 65534 : ::getegid();
+    enum class Before { Nothing, Run };
+    enum class Make { Touch, Create, CopyTruncate };
+    struct Case
+    {
+        const char *name;
+        const char *file; // in out/
+        Before before;
+        Make make;
+    };
+    const std::vector<Case> cases = {
+        {"a log made in advance", "run.log", Before::Nothing, Make::Touch},
+        {"a summary made in advance", "sum.json", Before::Nothing, Make::Touch},
+        {"a log rotated with create", "run.log", Before::Run, Make::Create},
+        {"a summary rotated with create", "sum.json", Before::Run, Make::Create},
+        {"a log rotated with copytruncate", "run.log", Before::Run, Make::CopyTruncate},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        folder.write("site/clean.html", kCleanPage);
+        const std::string out = folder.file("out/");
+        std::filesystem::create_directories(out);
+        const std::string file = out + test.file;
+        const QStringList outputs{"--log", q(out + "run.log"), "--summary-json",
+                                  q(out + "sum.json")};
+        if (test.before == Before::Run) {
+            ASSERT_EQ(runReport(folder, "site", "out/r.html", outputs).code, kBatchExitClean);
+        }
+        const std::string rotated = TempFolder::read(file);
+        if (test.make == Make::Create) {
+            std::filesystem::rename(file, file + ".1");
+        }
+        if (test.make == Make::CopyTruncate) {
+            ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+        } else {
+            const int made = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(made, 0);
+            ASSERT_EQ(::fchmod(made, 0640), 0);
+            ASSERT_EQ(::fchown(made, ::geteuid(), group), 0);
+            ::close(made);
+        }
+        const struct stat made = statusOf(file);
+        for (int night = 1; night <= 2; ++night) {
+            SCOPED_TRACE(night);
+            const Finished run = runReport(folder, "site", "out/r.html", outputs);
+            EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+            const std::string written = TempFolder::read(file);
+            EXPECT_TRUE(contains(written, test.file == std::string("run.log")
+                                              ? "Processing complete."
+                                              : "\"validated\": 1"))
+                << written;
+            const struct stat now = statusOf(file);
+            EXPECT_EQ(now.st_mode & 07777, made.st_mode & 07777);
+            EXPECT_EQ(now.st_uid, made.st_uid);
+            EXPECT_EQ(now.st_gid, made.st_gid);
+        }
+        if (test.make == Make::Create) {
+            EXPECT_EQ(TempFolder::read(file + ".1"), rotated);
+        }
+    }
+}
+
+// What is not an empty file of the runner's with one name is still refused as before.
+TEST(HeadlessOutputs, AnEmptyFileWithAnotherNameOrOwnerIsLeftAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        bool otherName;
+        bool otherOwner; // as root only
+    };
+    std::vector<Case> cases = {{"an empty log with a second name", true, false}};
+    if (::geteuid() == 0)
+        cases.push_back({"an empty log of another user's", false, true});
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        folder.write("site/clean.html", kCleanPage);
+        const std::string log = folder.write("out/run.log", "");
+        if (test.otherName) {
+            ASSERT_EQ(::link(log.c_str(), folder.file("elsewhere.log").c_str()), 0);
+        }
+        if (test.otherOwner) {
+            ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+        }
+        const Finished run = runReport(folder, "site", "out/r.html", {"--log", q(log)});
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
+        EXPECT_TRUE(contains(run.output, "can't write the log file \"" + log +
+                                             "\": a file of that name is there"))
+            << run.output;
+        EXPECT_EQ(TempFolder::read(log), "");
+    }
+}
+
+// A run started while another run of the same report was still going (a manual run during
+// cron's) wrote over the first one's pages, log and summary: the report was left half listed,
+// and every later run refused it.
+TEST(HeadlessOutputs, ASecondRunOfARunningReportEndsAtOnceAndWritesNothing)
+{
+    TempFolder folder;
+    folder.write("site/clean.html", kCleanPage);
+    const std::string out = folder.file("out/");
+    std::filesystem::create_directories(out);
+    // The first run is held while its page is downloaded, until the test lets the answer go.
+    TestWebServer server;
+    std::promise<void> asked;
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    server.route("/held.html", [&asked, answered](const TestWebServer::Request &) {
+        asked.set_value();
+        answered.wait();
+        return TestWebServer::text(kCleanPage);
+    });
+    const QStringList report{"--no-settings", "--report", q(out + "r.html")};
+    const QStringList firstOutputs{"--log", q(out + "first.log"), "--summary-json",
+                                   q(out + "first.json")};
+    QProcess first;
+    first.setProgram(QCoreApplication::applicationDirPath() + "/tessaline");
+    first.setArguments(QStringList{"-b", server.url("/held.html")} + report + firstOutputs);
+    first.setProcessEnvironment(headlessEnvironment(folder.file("settings")));
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(kDeadlineMs));
+    asked.get_future().wait();
+    const std::set<std::string> whileHeld = namesIn(out);
+    const ino_t firstLog = statusOf(out + "first.log").st_ino;
+
+    struct Case
+    {
+        const char *name;
+        QStringList outputs;
+    };
+    const std::vector<Case> cases = {
+        {"the first run's log and summary", firstOutputs},
+        {"a log and summary of its own",
+         {"--log", q(out + "second.log"), "--summary-json", q(out + "second.json")}},
+        {"its log on the output", {}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const Finished second = runBatch(QStringList{"-b", q(folder.file("site"))} + report +
+                                             test.outputs,
+                                         folder.file("settings"));
+        EXPECT_EQ(second.code, kBatchExitCannotRun) << second.output;
+        EXPECT_TRUE(contains(second.output,
+                             "\"" + out + "r.html\": It is being written by another run (process " +
+                                 std::to_string(first.processId()) + "); this run writes nothing"))
+            << second.output;
+        EXPECT_FALSE(contains(second.output, "Validating:")) << second.output;
+        EXPECT_EQ(namesIn(out), whileHeld);
+        EXPECT_EQ(statusOf(out + "first.log").st_ino, firstLog);
+    }
+    answer.set_value();
+    ASSERT_TRUE(first.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(first.exitCode(), kBatchExitClean) << first.readAll().toStdString();
+    EXPECT_TRUE(contains(TempFolder::read(out + "first.json"), "\"validated\": 1"));
+    EXPECT_TRUE(contains(TempFolder::read(out + "first.log"), "Processing complete."));
+
+    const Finished after = runBatch(QStringList{"-b", q(folder.file("site"))} + report +
+                                        firstOutputs,
+                                    folder.file("settings"));
+    EXPECT_EQ(after.code, kBatchExitClean) << after.output;
+    EXPECT_FALSE(refusesAnOutput(after.output)) << after.output;
+    EXPECT_FALSE(std::filesystem::exists(out + ".r.html.lock"));
+}
+
+// A lock file that is no file of the runner's own is never used: a planted link, a FIFO or
+// another user's file could make the run write elsewhere, hang, or be held by its planter.
+TEST(HeadlessOutputs, ALockFileThatIsNotTheRunnersOwnIsLeftAsItIs)
+{
+    enum class There { Link, Fifo, OtherName, OtherUser };
+    struct Case
+    {
+        const char *name;
+        There there;
+        const char *line;
+    };
+    std::vector<Case> cases = {
+        {"a symbolic link", There::Link, "is a symbolic link; it is left as it is"},
+        {"a FIFO", There::Fifo, "is not a file of this user's own with no other name"},
+        {"a file with another name", There::OtherName,
+         "is not a file of this user's own with no other name"},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's file", There::OtherUser,
+                         "is not a file of this user's own with no other name"});
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        folder.write("site/clean.html", kCleanPage);
+        const std::string victim = folder.write("victim", "the victim's text\n");
+        const std::string lock = folder.file("out/.r.html.lock");
+        std::filesystem::create_directories(folder.file("out"));
+        if (test.there == There::Link)
+            ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+        else if (test.there == There::Fifo)
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+        else if (test.there == There::OtherName)
+            ASSERT_EQ(::link(victim.c_str(), lock.c_str()), 0);
+        else
+            folder.write("out/.r.html.lock", "");
+        if (test.there == There::OtherUser) {
+            ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+        }
+        const Finished run = runReport(folder, "site", "out/r.html");
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
+        EXPECT_TRUE(contains(run.output, "Its lock file \"" + lock + "\" " + test.line))
+            << run.output;
+        EXPECT_EQ(TempFolder::read(victim), "the victim's text\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out/r.html")));
+    }
+}
+
+// Two outputs naming one file through a linked folder were taken for two files (the log was
+// replaced by the summary); a log, or a report over a page, inside a folder the run checks was
+// found after the run had begun, or checked as a page; a report name with a line break broke
+// the log's lines, and no run could list it.
+TEST(HeadlessOutputs, OutputsAreComparedByTheFilesTheyNameBeforeTheRun)
+{
+    TempFolder folder;
+    const std::string page = folder.write("site/a.html", kCleanPage);
+    std::filesystem::create_directories(folder.file("o4"));
+    ASSERT_EQ(::symlink("o4", folder.file("o4link").c_str()), 0);
+    struct Case
+    {
+        const char *name;
+        QStringList options;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"log and summary through a linked folder",
+         {"--log", q(folder.file("o4/x.txt")), "--summary-json", q(folder.file("o4link/x.txt"))},
+         "the summary file \"" + folder.file("o4link/x.txt") + "\" is also the log file"},
+        {"report and log through a linked folder",
+         {"--report", q(folder.file("o4link/r.html")), "--log", q(folder.file("o4/r.html"))},
+         "is also the"},
+        {"report over a page of the folder",
+         {"--report", q(page)},
+         "the report file \"" + page + "\" is a page in the folder target \"" +
+             folder.file("site") + "\" that this run checks"},
+        {"report over a page through a linked folder",
+         {"--report", q(folder.file("sitelink/a.html"))},
+         "is a page in the folder target"},
+        {"log named as a page of the folder",
+         {"--log", q(folder.file("site/sub/run.html"))},
+         "the log file \"" + folder.file("site/sub/run.html") + "\" is a page in the folder"},
+        {"report name with a line break",
+         {"--report", q(folder.file("o4/n\nl.html"))},
+         "the report file \"" + folder.file("o4/n\\nl.html") +
+             "\" holds a line break or another control character"},
+        {"log name with a line break",
+         {"--log", q(folder.file("o4/run\n.log"))},
+         "holds a line break or another control character"},
+    };
+    ASSERT_EQ(::symlink("site", folder.file("sitelink").c_str()), 0);
+    std::filesystem::create_directories(folder.file("site/sub"));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QStringList options = test.options;
+        if (!options.contains("--report"))
+            options << "--report" << q(folder.file("o4/report.html"));
+        const Finished finished =
+            runBatch(QStringList{"-b", q(folder.file("site")), "--no-settings"} + options,
+                     folder.file("settings"));
+        EXPECT_EQ(finished.code, kBatchExitUsage) << finished.output;
+        EXPECT_TRUE(contains(finished.output, test.line)) << finished.output;
+        EXPECT_FALSE(contains(finished.output, "Begin processing")) << finished.output;
+        EXPECT_EQ(TempFolder::read(page), kCleanPage);
+        EXPECT_EQ(namesIn(folder.file("o4")), std::set<std::string>{});
+    }
+
+    // A report kept inside the folder it checks, a log there under a name no page bears: each
+    // night as before.
+    for (int night = 1; night <= 2; ++night) {
+        SCOPED_TRACE(night);
+        const Finished run =
+            runBatch({"-b", q(folder.file("site")), "--no-settings", "--report",
+                      q(folder.file("site/report.html")), "--log", q(folder.file("site/run.log"))},
+                     folder.file("settings"));
+        EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+        EXPECT_FALSE(refusesAnOutput(run.output)) << run.output;
+    }
+}
+
+// Without HOME and XDG_DATA_HOME (a service started with an empty environment), a run without
+// --report wrote its report into "//.local/share/..." at the root of the file system.
+TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as users without a home folder needs root";
+    // The tests' own temporary folder is private; this one every user can reach.
+    char made[] = "/tmp/tessaline-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string root = made;
+    struct Removal
+    {
+        std::string path;
+        ~Removal() { std::filesystem::remove_all(path); }
+    } removal{root};
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const std::string site = root + "/site";
+    std::filesystem::create_directories(site);
+    std::ofstream(site + "/a.html") << kCleanPage;
+    const std::string temporary = root + "/tmp";
+    std::filesystem::create_directories(temporary);
+    ASSERT_EQ(::chmod(temporary.c_str(), 01777), 0);
+    // nobody's home folder in the user database, which it cannot make.
+    const passwd *nobody = ::getpwuid(65534);
+    if (nobody == nullptr || nobody->pw_dir == nullptr || nobody->pw_dir[0] != '/' ||
+        std::filesystem::exists(nobody->pw_dir))
+        GTEST_SKIP() << "no user 65534 without a home folder here";
+    struct Case
+    {
+        const char *name;
+        const char *user; // a user id
+        int code;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a user the user database knows", "65534", kBatchExitCannotRun,
+         "\"" + std::string(nobody->pw_dir) +
+             "/.local/share/Brindlecote/Tessaline/15.0/batchreport.html\""},
+        {"a user it does not know", "54321", kBatchExitUsage,
+         "neither HOME nor the user database names a home folder. Give --report FILE"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        RunSetting setting;
+        setting.launcher = {"env",
+                            "-u",
+                            "HOME",
+                            "-u",
+                            "XDG_DATA_HOME",
+                            "TMPDIR=" + q(temporary),
+                            "setpriv",
+                            QString("--reuid=") + test.user,
+                            QString("--regid=") + test.user,
+                            "--clear-groups"};
+        const Finished run =
+            runBatch({"-b", q(site), "--no-settings"}, root + "/settings", setting);
+        EXPECT_EQ(run.code, test.code) << run.output;
+        EXPECT_TRUE(contains(run.output, test.line)) << run.output;
+        EXPECT_FALSE(contains(run.output, "//.local")) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists("/.local/share/Brindlecote"));
 }

@@ -34,27 +34,30 @@ TEST(PathNames, EveryByteOfANameSurvivesTheRoundTrip)
     EXPECT_EQ(pathToBytes(u"a\xd800z"), utf16ToUtf8(u"a\xd800z"));
 }
 
-// A newline in a name split the log line, so a name could forge one.
+// A newline in a name split the log line, so a name could forge one. A name that holds a
+// control character is one an output may not take (a raw byte is none).
 TEST(PathNames, PrintableNamesHoldNoLineBreakOrRawByte)
 {
     struct Case
     {
         std::u16string name;
         std::u16string shown;
+        bool control;
     };
     const Case cases[] = {
-        {u"/site/a.html", u"/site/a.html"},
-        {u"caf\u00e9 \u65e5.html", u"caf\u00e9 \u65e5.html"},
-        {u"two\nlines.html", u"two\\nlines.html"},
-        {u"a\r\tb", u"a\\r\\tb"},
-        {u"bell\x07" u"del\x7f", u"bell\\x07del\\x7f"},
-        {u"next\u0085line\u2028", u"next\\u0085line\\u2028"},
-        {pathToUtf16("caf\xe9.html"), u"caf\\xe9.html"},
-        {u"\U0001F600", u"\U0001F600"},
-        {u"\U00010080\xdc80", u"\U00010080\\x80"},
+        {u"/site/a.html", u"/site/a.html", false},
+        {u"caf\u00e9 \u65e5.html", u"caf\u00e9 \u65e5.html", false},
+        {u"two\nlines.html", u"two\\nlines.html", true},
+        {u"a\r\tb", u"a\\r\\tb", true},
+        {u"bell\x07" u"del\x7f", u"bell\\x07del\\x7f", true},
+        {u"next\u0085line\u2028", u"next\\u0085line\\u2028", true},
+        {pathToUtf16("caf\xe9.html"), u"caf\\xe9.html", false},
+        {u"\U0001F600", u"\U0001F600", false},
+        {u"\U00010080\xdc80", u"\U00010080\\x80", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.shown));
         EXPECT_EQ(printableName(c.name), c.shown);
+        EXPECT_EQ(holdsControlCharacter(c.name), c.control);
     }
 }

@@ -1,11 +1,11 @@
 #include "app/settings/interfaceclass.h"
 
 #include "app/qstringadapter.h"
+#include "app/settings/programfolders.h"
 #include "app/ui/windowsystemservices.h"
 #include "app/volatileclass.h"
 #include "foundation/qvregistryexw.h"
 
-#include <QDir>
 
 namespace {
 
@@ -86,7 +86,7 @@ void interfaceclass::setDefaults(const ScreenGeometry &screen)
     setMaximum(openInWebBrowser, 20);
     setMaximum(fileFilters, 20);
     // A drive root has no meaning here; the file browsers start at home.
-    assignQString(SelectedFolder, QDir::homePath());
+    SelectedFolder = userHomeFolder();
     SelectedFolder2 = SelectedFolder;
     BatchWizardFormPosition.setString(u"1,4,40,40,650,600,");
 }

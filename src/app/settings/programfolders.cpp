@@ -1,10 +1,10 @@
 #include "app/settings/programfolders.h"
 
 #include "app/qstringadapter.h"
+#include "platform/homefolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,12 +130,25 @@ std::vector<StrStoreW> programLibraryFolders()
     return folders;
 }
 
+StrStoreW userHomeFolder()
+{
+    const std::string home = homeFolder();
+    return toStrStoreW(QFile::decodeName(home.empty() ? "/" : home.c_str()));
+}
+
 StrStoreW userApplicationDataFolder()
 {
-    StrStoreW folder =
-        toStrStoreW(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    removeTrailingSeparators(folder);
-    return folder;
+    // Without HOME, Qt would take the root folder for the home folder ("//.local/share").
+    QString folder = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(folder)) {
+        const std::string home = homeFolder();
+        if (home.empty())
+            return StrStoreW();
+        folder = QFile::decodeName(home.c_str()) + QStringLiteral("/.local/share");
+    }
+    StrStoreW cleaned = toStrStoreW(QDir::cleanPath(folder));
+    removeTrailingSeparators(cleaned);
+    return cleaned;
 }
 
 bool GetTempFolder(StrStoreW &folder, StrStoreW *folderTried)

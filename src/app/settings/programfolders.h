@@ -13,6 +13,8 @@ StrStoreW programFolderFromExecutable();
 // Where the program's own libraries are looked for, in order: beside the executable, then
 // the packaged "../lib/tessaline" next to it. Absolute folders only.
 std::vector<StrStoreW> programLibraryFolders();
+// The user's home folder (platform's homeFolder), or the root folder when there is none.
+StrStoreW userHomeFolder();
 // The user's application-data folder ($XDG_DATA_HOME, else ~/.local/share); empty
 // when it cannot be found.
 StrStoreW userApplicationDataFolder();
