@@ -86,8 +86,9 @@ bool hasMediaTypes(const BatchWizTargetClass &target)
 }
 
 // Steps of the follow rules that go by the link's extension: the follow and no-follow lists,
-// a session identifier after the name, and the media types for web addresses.
-bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view text,
+// a session identifier after the name, and the media types for web addresses. name is the
+// address without its query and fragment, or a local file's path as it is.
+bool followedByExtension(const BatchWizTargetClass &target, const std::u16string &name,
                          uint32_t *outFlags)
 {
     const bool mediaTypes = target.isUrl() && hasMediaTypes(target);
@@ -95,7 +96,7 @@ bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view 
         target.followExtensions != nullptr ? target.followExtensions : wizardList(true);
     const StrStoreW *noFollow =
         target.noFollowExtensions != nullptr ? target.noFollowExtensions : wizardList(false);
-    const std::u16string copy = withoutQueryAndFragment(text);
+    const std::u16string &copy = name;
     std::u16string extension = extensionOf(copy);
     if (extension.empty()) {
         if (mediaTypes && outFlags != nullptr)
@@ -129,6 +130,14 @@ bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view 
     return false;
 }
 
+// The local file a link names, when it names one: its address's query and fragment cut, then
+// decoded once (EditorLinkStore_Main::localPath). The follow rules judge this name and the
+// new target opens it: a "%23" decoded after the cut is part of the name, never a fragment.
+const StrStoreW *linkedFile(const EditorLinkStore_Main &link)
+{
+    return link.localPath != nullptr && !link.localPath->isEmpty() ? link.localPath : nullptr;
+}
+
 } // namespace
 
 bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags)
@@ -140,9 +149,8 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
          startsWithNoCase(link->linkType->view(), u"img src")))
         return false;
     // The final form when there is one (a local file's path), else the link as written.
-    const StrStoreW *text = link->localPath != nullptr && !link->localPath->isEmpty()
-                                ? link->localPath
-                                : link->decodedUrl();
+    const StrStoreW *file = linkedFile(*link);
+    const StrStoreW *text = file != nullptr ? file : link->decodedUrl();
     if (text == nullptr || text->isEmpty())
         text = link->linkText;
     if (text == nullptr || text->isEmpty())
@@ -168,7 +176,10 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
         // A local page's links are followed when they name an absolute local path.
         return false;
     }
-    if (!followedByExtension(*this, text->view(), outFlags))
+    if (!followedByExtension(*this,
+                             text == file ? std::u16string(file->view())
+                                          : withoutQueryAndFragment(text->view()),
+                             outFlags))
         return false;
     // A local file only when folder expansion would take it: any other file (/etc/passwd, a
     // name without an extension) would land in the report.
@@ -226,12 +237,8 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                     }
                     continue;
                 }
-                StrStoreW text(link->url);
-                if (startsWithNoCase(text.view(), u"file:")) {
-                    StrStoreW path(text);
-                    if (path.convertFileUrlToPath())
-                        text = path;
-                }
+                const StrStoreW *file = linkedFile(*link);
+                const StrStoreW &text = file != nullptr ? *file : link->url;
                 std::unique_ptr<BatchWizTargetClass> found(Job::createTarget(
                     job, text.getString(), this,
                     Job::kTargetFollowedLink | Job::kTargetNoDisplayData));

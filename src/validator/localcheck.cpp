@@ -252,19 +252,28 @@ LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path)
     return state;
 }
 
+bool filePathOfUrl(const QvURL &url, std::string &path)
+{
+    StrStoreW href;
+    url.getHref(href, 0);
+    if (!href.convertFileUrlToPath() || href.getLength() == 0)
+        return false;
+    // A name that is not UTF-8 keeps its bytes (as lone surrogates in the address).
+    path = pathToBytes(href.view());
+    return true;
+}
+
 LinkVerdict LocalLinkChecker::check(const QvURL &url)
 {
     LinkVerdict verdict;
-    StrStoreW href;
-    url.getHref(href, QvURL::kNoFragment | QvURL::kNoQuery);
-    if (!href.convertFileUrlToPath() || href.getLength() == 0) {
+    std::string path;
+    if (!filePathOfUrl(url, path)) {
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not a local file";
         verdict.comment = u"The address names no file on this computer.";
         return verdict;
     }
-    // A name that is not UTF-8 keeps its bytes (as lone surrogates in the address).
-    std::string path = pathToBytes(href.view());
+    const std::u16string shownPath = pathToUtf16(path);
     std::u16string fragment;
     if (const StrStoreW *part = url.getFragment())
         fragment = decodedFragment(std::u16string(part->view()));
@@ -275,7 +284,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 0:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"File not found";
-        verdict.comment = u"There is no file \"" + printableName(href.view()) + u"\".";
+        verdict.comment = u"There is no file \"" + printableName(shownPath) + u"\".";
         return verdict;
     case 3:
         verdict.status = vyx::kLinkBad;
@@ -284,7 +293,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 4:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not readable";
-        verdict.comment = u"\"" + printableName(href.view()) + u"\" may not be read.";
+        verdict.comment = u"\"" + printableName(shownPath) + u"\" may not be read.";
         return verdict;
     case 2:
         if (found.indexPage.empty()) {

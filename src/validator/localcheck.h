@@ -36,6 +36,11 @@ inline std::u16string decodedFragment(const std::u16string &fragment)
     return percentDecoded(fragment);
 }
 
+// The file a parsed file: URL names, in bytes: the address's query and fragment cut, then
+// decoded once (StrStoreW::convertFileUrlToPath, as the batch's followed links are); false
+// when it names none.
+bool filePathOfUrl(const QvURL &url, std::string &path);
+
 // Checks file: links on disk: the file or folder, and the element a fragment names. It keeps
 // what it learns of each path for its own life, or, given a run's number, for the run's (the
 // checkers of one run share it); the anchors of other documents come from a library-wide

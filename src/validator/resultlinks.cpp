@@ -114,11 +114,8 @@ ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, Do
         auto url = std::make_unique<QvURL>();
         std::u16string reason;
         if (parseBase(location, nullptr, *url, reason)) {
-            if (isFileUrl(*url)) {
-                StrStoreW path(hrefOf(*url, QvURL::kNoFragment | QvURL::kNoQuery).c_str());
-                if (path.convertFileUrlToPath())
-                    m_ownPath = pathToBytes(path.view());
-            }
+            if (isFileUrl(*url) && !filePathOfUrl(*url, m_ownPath))
+                m_ownPath.clear();
             m_location = std::move(url);
         }
     }

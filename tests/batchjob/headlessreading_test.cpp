@@ -225,6 +225,63 @@ TEST(HeadlessReading, ALocalPageFollowsLinksToPagesAndStyleSheetsOnly)
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }
 
+// A link judged by its decoded name ("shadow#a.html", a page) opened the file of that name
+// with its "fragment" cut ("shadow"), which the report then quoted. Every spelling of such a
+// name leads to the file of that very name, or to none.
+TEST(HeadlessReading, AFollowedLinkOpensTheFileOfTheNameItWasJudgedBy)
+{
+    TempFolder folder;
+    const std::string shadow = secretFile(folder, "private/shadow");
+    const std::string literal = folder.write("site/sub/lit%23.html", pageOf("<p>literal</p>"));
+    const std::string named = folder.write("site/sub/page#1.html", pageOf("<p>named</p>"));
+    const std::string spaced = folder.write("site/sub/q?x.html", pageOf("<p>asked</p>"));
+    ASSERT_EQ(::symlink(shadow.c_str(), folder.file("site/alias#a.html").c_str()), 0);
+    const std::string privateFolder = folder.file("private");
+    const std::string hostless = "file://" + privateFolder;
+    const std::vector<std::string> links = {
+        shadow + "%23a.html",
+        hostless + "/shadow%23.html",
+        "file://localhost" + privateFolder + "/shadow%23.css",
+        privateFolder + "/%73hadow%23.html",
+        privateFolder + "/%73hadow%23a%2Ehtml",
+        shadow + "%3Fa.html",
+        shadow + "%3fa.css",
+        shadow + "?a.html",
+        shadow + "#a.html",
+        shadow + "?a#.html",
+        shadow + "#a?.html",
+        shadow + "%23a.html?x",
+        shadow + "%23%3F.html#x",
+        shadow + "%2Fa.html",
+        shadow + "%FF%23.html",
+        hostless + "/./shadow%23.html",
+        hostless + "/../private/shadow%23.html",
+        "FILE://LOCALHOST" + privateFolder + "/shadow%23.html",
+        "alias%23a.html",
+        shadow + "%2523a.html",
+        "sub/lit%2523.html",
+        "sub/page%231.html",
+        "sub/q%3Fx.html",
+    };
+    std::string body;
+    for (const std::string &link : links)
+        body += linkTo(link);
+    folder.write("site/index.html", pageOf(body));
+    // A folder without its subfolders: sub/ is reached by the links alone.
+    const Finished finished = runListFile(
+        folder, xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitProblems) << log;
+    EXPECT_EQ(log.find(validatingLine(shadow)), std::string::npos) << log;
+    EXPECT_EQ(log.find("Validating: \"" + shadow + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(named)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(spaced)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(literal)), std::string::npos) << log;
+    EXPECT_EQ(log.find(validatingLine(folder.file("site/alias#a.html"))), std::string::npos)
+        << log;
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
 // The credentials of http://user:password@host/dir/page.html reached the page alone: the
 // pages below its folder were asked for without them and failed.
 TEST(HeadlessReading, CredentialsOfAnAddressGoBelowItsFolderAndNowhereElse)
