@@ -36,6 +36,7 @@ void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
     if (target.text.view().substr(0, 1) != u"/")
         target.text.cutFragment();
     target.parent = &parent;
+    target.followedLink = true;
     BatchWizTargetClass::copyFollowSettings(&target, &parent,
                                             BatchWizTargetClass::kCopyFollowLists |
                                                 BatchWizTargetClass::kCopyFollowBits);

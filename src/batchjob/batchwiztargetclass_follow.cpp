@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 
 #include <exception>
 #include <memory>
@@ -47,6 +48,39 @@ bool inCommaList(const StrStoreW *list, std::u16string_view extension)
     }
     return false;
 }
+
+// Links of one page that are not followed for one reason, as shown, each once; the first few
+// are named in the log, the rest counted.
+class RefusedLinks
+{
+public:
+    void add(std::u16string shown)
+    {
+        if (m_seen.insert(shown).second && m_named.size() < kRefusedLinksNamed)
+            m_named.push_back(std::move(shown));
+    }
+    // "Not following the link "<link>" of <page><why>", and a line for the rest.
+    void log(Job &job, const std::u16string &page, std::u16string_view why,
+             std::u16string_view rest) const
+    {
+        for (const std::u16string &link : m_named)
+            job.addMessage(
+                1, (u"Not following the link \"" + link + u"\" of " + page + std::u16string(why)).c_str(),
+                Job::kLinePlain);
+        if (m_seen.size() <= m_named.size())
+            return;
+        const auto more = static_cast<uint32_t>(m_seen.size() - m_named.size());
+        job.addMessage(1,
+                       (formatText(u"Not following %u more ", {more}) +
+                        Job::pluralText(u"link", more) + u" of " + page + std::u16string(rest))
+                           .c_str(),
+                       Job::kLinePlain);
+    }
+
+private:
+    std::unordered_set<std::u16string> m_seen;
+    std::vector<std::u16string> m_named;
+};
 
 // The text less its query (a "?" after the last "/") and its fragment (from the last "#").
 std::u16string withoutQueryAndFragment(std::u16string_view text)
@@ -181,9 +215,22 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
                                           : withoutQueryAndFragment(text->view()),
                              outFlags))
         return false;
+    if (isUrl())
+        return true;
     // A local file only when folder expansion would take it: any other file (/etc/passwd, a
     // name without an extension) would land in the report.
-    return isUrl() || Job::takesLinkedFile(*text);
+    if (!Job::takesLinkedFile(*text))
+        return false;
+    // A file that is not there is followed all the same, and reported missing.
+    PinnedFile pinned;
+    int error = 0;
+    if (job != nullptr && pinned.pin(pathToBytes(text->view()), error) &&
+        !job->mayReadLinkedFile(pinned)) {
+        if (outFlags != nullptr)
+            *outFlags |= kFollowRefusedPrivate;
+        return false;
+    }
+    return true;
 }
 
 int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
@@ -202,9 +249,9 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
     }
     const int32_t newDepth = depth == -1 ? -1 : depth - 1;
     uint32_t added = 0;
-    // A web page's links to local files, as shown, each once; the first few are named.
-    std::unordered_set<std::u16string> refusedLocal;
-    std::vector<std::u16string> namedRefused;
+    // Links refused for a reason the log gives, as shown, each once; the first few are named.
+    RefusedLinks refusedLocal;
+    RefusedLinks refusedPrivate;
     std::exception_ptr failure;
     std::u16string failureText;
     {
@@ -227,14 +274,11 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
                 uint32_t out = 0;
                 if (!canFollowLink(link, &out)) {
-                    if (out & kFollowRefusedLocal) {
-                        StrStoreW scratch;
-                        std::u16string shown =
-                            printableName(hideAddressPassword(link->url, scratch));
-                        if (refusedLocal.insert(shown).second &&
-                            namedRefused.size() < kRefusedLinksNamed)
-                            namedRefused.push_back(std::move(shown));
-                    }
+                    StrStoreW scratch;
+                    if (out & kFollowRefusedLocal)
+                        refusedLocal.add(printableName(hideAddressPassword(link->url, scratch)));
+                    else if (out & kFollowRefusedPrivate)
+                        refusedPrivate.add(printableName(linkedFile(*link)->view()));
                     continue;
                 }
                 const StrStoreW *file = linkedFile(*link);
@@ -288,22 +332,13 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
         }
         std::rethrow_exception(failure);
     }
-    for (const std::u16string &address : namedRefused)
-        job->addMessage(1,
-                        (u"Not following the link \"" + address + u"\" of " +
-                         quotedDisplayName() +
-                         u": a page from the web never leads to a local file.")
-                            .c_str(),
-                        Job::kLinePlain);
-    if (refusedLocal.size() > namedRefused.size()) {
-        const auto more = static_cast<uint32_t>(refusedLocal.size() - namedRefused.size());
-        job->addMessage(1,
-                        (formatText(u"Not following %u more ", {more}) +
-                         Job::pluralText(u"link", more) + u" of " + quotedDisplayName() +
-                         u" to local files.")
-                            .c_str(),
-                        Job::kLinePlain);
-    }
+    refusedLocal.log(*job, quotedDisplayName(), u": a page from the web never leads to a local file.",
+                     u" to local files.");
+    refusedPrivate.log(*job, quotedDisplayName(),
+                       u": it leads out of the folders the run was given, to a file that not "
+                       u"every user may read.",
+                       u" to files outside the folders the run was given that not every user "
+                       u"may read.");
     if (job->isMessageLevelShown(2))
         job->addMessage(2,
                         (formatText(u"Added %u new link ", {added}) +

@@ -359,6 +359,10 @@ inline constexpr int32_t kJobLineBreaks = 5011; // 3 CRLF, 2 LF, 1 CR
 // same number share what was learnt on disk of each path (exists, file or folder, index page),
 // so the run looks each path up once. 0 (the default): each document looks its paths up anew.
 inline constexpr int32_t kJobPathRun = 5012;
+// A file job (5000 = 1) reads the file open as this descriptor, from its start, in place of
+// opening the file 8000 names (which still names it): the caller judged that very file. The
+// caller keeps the descriptor open over the run and closes it.
+inline constexpr int32_t kJobFileDescriptor = 5013;
 
 // Result integers.
 inline constexpr int32_t kResultErrors = 6000;
@@ -401,6 +405,11 @@ inline constexpr int32_t kJobCharset = 8006;
 inline constexpr int32_t kJobErrorText = 8007;
 inline constexpr int32_t kJobContentType = 8008;
 inline constexpr int32_t kJobHeaderLine = 8009;
+// Set (even empty): the folders (real paths, each followed by a line break) whose files the
+// document's local links may be looked into as the caller may; a linked file elsewhere is read
+// for its anchors only when every user of the machine may read it. Not set: any file the
+// caller may read.
+inline constexpr int32_t kJobReadFolders = 8010;
 
 // Result strings.
 inline constexpr int32_t kResultBaseUrl = 9004;

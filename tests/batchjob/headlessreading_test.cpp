@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -155,7 +156,7 @@ TEST(HeadlessReading, AWebPageNeverLeadsTheRunToALocalFile)
 // files, in the same run, has them checked.
 TEST(HeadlessReading, AWebPagesLinksToLocalFilesAreNeverLookedUp)
 {
-    TempFolder folder;
+    TempFolder folder(TempFolder::Readers::Everyone);
     const std::string present = folder.write("private/present.html", pageOf("<p id=\"here\">"));
     const std::string fileLinks =
         linkTo("file://" + present) + linkTo("file://" + folder.file("private/absent.html")) +
@@ -200,7 +201,7 @@ TEST(HeadlessReading, AWebPagesLinksToLocalFilesAreNeverLookedUp)
 // page name that is a symbolic link to such a file.
 TEST(HeadlessReading, ALocalPageFollowsLinksToPagesAndStyleSheetsOnly)
 {
-    TempFolder folder;
+    TempFolder folder(TempFolder::Readers::Everyone);
     const std::string notes = secretFile(folder, "site/notes");
     const std::string text = secretFile(folder, "site/notes.txt");
     const std::string outside = secretFile(folder, "private/key");
@@ -279,6 +280,84 @@ TEST(HeadlessReading, AFollowedLinkOpensTheFileOfTheNameItWasJudgedBy)
     EXPECT_NE(log.find(validatingLine(literal)), std::string::npos) << log;
     EXPECT_EQ(log.find(validatingLine(folder.file("site/alias#a.html"))), std::string::npos)
         << log;
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+// A root run read another user's private page that a checked page linked, and quoted it in a
+// report anyone could read. Outside the folders the run was given, a linked file is read only
+// when every user may read it; a link check does not look into it for an anchor either.
+TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can read another user's private file";
+    const passwd *nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0)
+        GTEST_SKIP() << "no unprivileged user nobody here";
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const auto privatePage = [&](const std::string &name, std::filesystem::perms mode) {
+        const std::string path = folder.write(name, std::string(kSecretMarker) + "\n" +
+                                                       pageOf("<p id=\"here\">private</p>"));
+        std::filesystem::permissions(path, mode);
+        EXPECT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        return path;
+    };
+    using std::filesystem::perms;
+    const std::string diary = privatePage("home-nobody/diary.html", perms(0600));
+    const std::string shown = privatePage("home-nobody/shown.html", perms(0644));
+    const std::string closed = privatePage("pub/closed.html", perms(0600));
+    const std::string inside = privatePage("site/sub/inside.html", perms(0600));
+    std::filesystem::permissions(folder.file("home-nobody"), perms(0700));
+    ASSERT_EQ(::chown(folder.file("home-nobody").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string open = folder.write("pub/open.html", pageOf("<p id=\"here\">open</p>"));
+    ASSERT_EQ(::symlink(diary.c_str(), folder.file("pub/alias.html").c_str()), 0);
+    const std::vector<std::string> links = {"../home-nobody/diary.html", "../home-nobody/shown.html",
+                                            "../pub/closed.html", "../pub/alias.html",
+                                            "../pub/open.html", "sub/inside.html"};
+    std::string body;
+    for (const std::string &link : links)
+        body += linkTo(link) + linkTo(link + "#here") + linkTo(link + "#nowhere");
+    folder.write("site/index.html", pageOf(body));
+
+    // Followed: a folder target without its subfolders, so sub/ is reached by its link.
+    const Finished followed = runListFile(
+        folder, xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"));
+    const std::string &log = followed.output;
+    EXPECT_EQ(followed.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find(validatingLine(open)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(inside)), std::string::npos) << log;
+    EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
+    for (const std::string &path :
+         {diary, shown, closed, std::string(folder.file("pub/alias.html"))}) {
+        EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
+        EXPECT_NE(log.find("Not following the link \"" + path + "\" of \"" +
+                           folder.file("site/index.html") +
+                           "\": it leads out of the folders the run was given, to a file that "
+                           "not every user may read."),
+                  std::string::npos)
+            << path << "\n" << log;
+    }
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+
+    // Looked up by a link check: whether such a file is there may show, what it holds not.
+    settingsListingEveryLink(folder);
+    const Finished checked = runBatch({"-b7", QString::fromStdString(folder.file("site")),
+                                       "--report", QString::fromStdString(folder.file("out/l.html"))},
+                                      folder.file("settings"));
+    EXPECT_EQ(checked.code, kBatchExitProblems) << checked.output;
+    const std::map<std::pair<std::string, std::string>, std::string> table =
+        linkTable(TempFolder::read(folder.file("out/l1.html")));
+    for (const char *name : {"diary.html", "shown.html", "closed.html", "alias.html"}) {
+        SCOPED_TRACE(name);
+        const std::string page = name;
+        EXPECT_EQ(table.at({"index.html", page + "#here"}), "Anchor not checked");
+        EXPECT_EQ(table.at({"index.html", page + "#nowhere"}), "Anchor not checked");
+    }
+    for (const char *name : {"open.html", "inside.html"}) {
+        SCOPED_TRACE(name);
+        const std::string page = name;
+        EXPECT_EQ(table.at({"index.html", page + "#here"}), "OK");
+        EXPECT_EQ(table.at({"index.html", page + "#nowhere"}), "Anchor not found");
+    }
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }
 
