@@ -524,6 +524,9 @@ inline constexpr int32_t kQueuePassword = 28001;
 inline constexpr int32_t kQueueUserAgent = 28002;
 inline constexpr int32_t kQueueAcceptLanguage = 28003;
 inline constexpr int32_t kQueueLinkType = 28004;
+// The folder below which the user name and password go (addressLiesBelowFolder): a redirect
+// elsewhere goes without them. Empty with credentials: only the queued address gets them.
+inline constexpr int32_t kQueueCredentialsFolder = 28005;
 inline constexpr int32_t kQueueFlags = 39000;
 
 // Named values of a result (index by name with kNamedIndex, length with kArrayLength at that

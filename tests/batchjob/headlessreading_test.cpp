@@ -11,9 +11,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -409,6 +411,95 @@ TEST(HeadlessReading, CredentialsOfAnAddressGoBelowItsFolderAndNowhereElse)
     ASSERT_EQ(otherPort.requests().size(), 1u);
     EXPECT_TRUE(otherPort.requests()[0].header("authorization").isEmpty())
         << "another port is another site";
+}
+
+// The credentials of http://user:password@host/priv/index.html went with a same-site redirect
+// out of /priv/, with "/priv/..%2Fother/" (outside on servers that decode "%2F" first) and with
+// "/PRIV/" (compared without case); a link check's redirects carried them to any path of the
+// host that asked for them. A request carries them only when its own address, after every
+// redirect, lies below the folder. Every path here asks for them, as one set up to catch them
+// would.
+TEST(HeadlessReading, CredentialsGoOnlyToRequestsBelowTheFolderRedirectsIncluded)
+{
+    TempFolder folder;
+    TestWebServer site;
+    const QByteArray basic = "Basic " + QByteArray("alice:s3cret").toBase64();
+    const std::vector<std::string> links = {
+        "in.html",          "go-in",          "go-out",           "go-back-out",
+        "..%2Fother/c.html", "..%2fother/c2.html", "%2E%2E/other/d.html", "..%5Cother/e.html",
+        "..;/other/f.html", "/PRIV/z.html",   "/Priv/y.html",     "/privx/x.html",
+        "sub/.%2E/..%2F/g.html",
+    };
+    std::string body;
+    for (const std::string &link : links)
+        body += linkTo(link);
+    const auto challenged = [&](TestWebServer::Reply reply) {
+        return [&basic, reply](const TestWebServer::Request &request) {
+            if (request.header("authorization") != basic)
+                return TestWebServer::status(401, "Unauthorized")
+                    .addHeader("WWW-Authenticate", "Basic realm=\"site\"");
+            return reply;
+        };
+    };
+    const TestWebServer::Reply page = servedPage("<p>p</p>");
+    site.route("/priv/index.html", challenged(servedPage(body)));
+    site.route("/priv/go-in", challenged(TestWebServer::redirect(302, "/priv/sub/in.html")));
+    site.route("/priv/go-out", challenged(TestWebServer::redirect(302, "/other/o.html")));
+    // Out through a path that only looks like one below the folder.
+    site.route("/priv/go-back-out",
+               challenged(TestWebServer::redirect(307, "/priv/..%2Fother/o.html")));
+    const std::vector<QByteArray> pages = {
+        "/priv/in.html",          "/priv/sub/in.html",       "/other/o.html",
+        "/priv/..%2Fother/o.html", "/priv/..%2Fother/c.html", "/priv/..%2Fother/c2.html",
+        "/priv/..%2fother/c2.html",
+        "/other/d.html",          "/priv/..%5Cother/e.html", "/priv/..;/other/f.html",
+        "/PRIV/z.html",           "/Priv/y.html",            "/privx/x.html",
+        "/priv/..%2F/g.html",     "/priv/sub/.%2E/..%2F/g.html",
+    };
+    for (const QByteArray &path : pages)
+        site.route(path, challenged(page));
+    const std::string address = "http://alice:s3cret@127.0.0.1:" + std::to_string(site.port()) +
+                                "/priv/index.html";
+    const std::set<std::string> below = {"/priv/index.html", "/priv/in.html", "/priv/go-in",
+                                         "/priv/sub/in.html", "/priv/go-out", "/priv/go-back-out"};
+    // Each path asked for from the index on, and whether any request for it carried them.
+    const auto carried = [&](size_t from) {
+        std::map<std::string, bool> byPath;
+        const std::vector<TestWebServer::Request> requests = site.requests();
+        for (size_t i = from; i < requests.size(); ++i) {
+            const std::string path = requests[i].path.toStdString();
+            byPath[path] = byPath[path] || requests[i].header("authorization") == basic;
+        }
+        return byPath;
+    };
+    const auto expectOnlyBelow = [&](const std::map<std::string, bool> &byPath,
+                                     const std::string &log) {
+        EXPECT_GE(byPath.size(), 12u) << log;
+        for (const auto &[path, withCredentials] : byPath) {
+            EXPECT_TRUE(std::find(pages.begin(), pages.end(), QByteArray::fromStdString(path)) !=
+                            pages.end() ||
+                        below.contains(path))
+                << "a path no route asks credentials for: " << path;
+            EXPECT_EQ(withCredentials, below.contains(path)) << path << "\n" << log;
+        }
+        EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    };
+
+    const Finished followed =
+        runListFile(folder, xmlTargetList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
+    {
+        SCOPED_TRACE("links followed");
+        expectOnlyBelow(carried(0), followed.output);
+    }
+
+    // The link check of the same page: each link, and where its redirects lead.
+    const size_t asked = site.requests().size();
+    const Finished checked =
+        runBatch({"-b7", QString::fromStdString(address), "--no-settings", "--report",
+                  QString::fromStdString(folder.file("out/links.html"))},
+                 folder.file("settings"));
+    SCOPED_TRACE("links checked");
+    expectOnlyBelow(carried(asked), checked.output);
 }
 
 // Pages named one by one in a list were never capped.
