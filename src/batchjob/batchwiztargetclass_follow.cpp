@@ -65,7 +65,9 @@ public:
     {
         for (const std::u16string &link : m_named)
             job.addMessage(
-                1, (u"Not following the link \"" + link + u"\" of " + page + std::u16string(why)).c_str(),
+                1,
+                (u"Not following the link \"" + link + u"\" of " + page + std::u16string(why))
+                    .c_str(),
                 Job::kLinePlain);
         if (m_seen.size() <= m_named.size())
             return;
@@ -332,8 +334,8 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
         }
         std::rethrow_exception(failure);
     }
-    refusedLocal.log(*job, quotedDisplayName(), u": a page from the web never leads to a local file.",
-                     u" to local files.");
+    refusedLocal.log(*job, quotedDisplayName(),
+                     u": a page from the web never leads to a local file.", u" to local files.");
     refusedPrivate.log(*job, quotedDisplayName(),
                        u": it leads out of the folders the run was given, to a file that not "
                        u"every user may read.",

@@ -44,7 +44,7 @@ struct RequestPlace
     std::string scheme; // lower case
     std::string host;   // lower case, without user information
     int port = 0;
-    std::string path;   // UTF-8; escapes decoded but those of '/', '.', '\\' and '%'
+    std::string path; // UTF-8; escapes decoded but those of '/', '.', '\\' and '%'
 };
 
 // Escapes decoded, but those of the characters that would change where the path leads

@@ -349,10 +349,9 @@ void completeLinks(ResultObject &result)
     const std::u16string &text = deferred.linkText ? *deferred.linkText : *deferred.text;
     LineIndex lines(text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
-    result.links =
-        std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
-                                      deferred.linkLocation, deferred.linkOrigin, deferred.pathRun,
-                                      std::move(deferred.readFolders));
+    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
+                                                 deferred.linkLocation, deferred.linkOrigin,
+                                                 deferred.pathRun, std::move(deferred.readFolders));
     deferred.linkText.reset();
     if (!deferred.structure)
         deferred.text.reset();

@@ -282,8 +282,7 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
     return false;
 }
 
-bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes,
-                       std::u16string &error)
+bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std::u16string &error)
 {
     int code = 0;
     ReadStep step = ReadStep::Read;

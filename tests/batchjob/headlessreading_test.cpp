@@ -280,8 +280,7 @@ TEST(HeadlessReading, AFollowedLinkOpensTheFileOfTheNameItWasJudgedBy)
     EXPECT_NE(log.find(validatingLine(named)), std::string::npos) << log;
     EXPECT_NE(log.find(validatingLine(spaced)), std::string::npos) << log;
     EXPECT_NE(log.find(validatingLine(literal)), std::string::npos) << log;
-    EXPECT_EQ(log.find(validatingLine(folder.file("site/alias#a.html"))), std::string::npos)
-        << log;
+    EXPECT_EQ(log.find(validatingLine(folder.file("site/alias#a.html"))), std::string::npos) << log;
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }
 
@@ -298,7 +297,7 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     TempFolder folder(TempFolder::Readers::Everyone);
     const auto privatePage = [&](const std::string &name, std::filesystem::perms mode) {
         const std::string path = folder.write(name, std::string(kSecretMarker) + "\n" +
-                                                       pageOf("<p id=\"here\">private</p>"));
+                                                        pageOf("<p id=\"here\">private</p>"));
         std::filesystem::permissions(path, mode);
         EXPECT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
         return path;
@@ -312,9 +311,9 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     ASSERT_EQ(::chown(folder.file("home-nobody").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const std::string open = folder.write("pub/open.html", pageOf("<p id=\"here\">open</p>"));
     ASSERT_EQ(::symlink(diary.c_str(), folder.file("pub/alias.html").c_str()), 0);
-    const std::vector<std::string> links = {"../home-nobody/diary.html", "../home-nobody/shown.html",
-                                            "../pub/closed.html", "../pub/alias.html",
-                                            "../pub/open.html", "sub/inside.html"};
+    const std::vector<std::string> links = {
+        "../home-nobody/diary.html", "../home-nobody/shown.html", "../pub/closed.html",
+        "../pub/alias.html",         "../pub/open.html",          "sub/inside.html"};
     std::string body;
     for (const std::string &link : links)
         body += linkTo(link) + linkTo(link + "#here") + linkTo(link + "#nowhere");
@@ -336,15 +335,17 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
                            "\": it leads out of the folders the run was given, to a file that "
                            "not every user may read."),
                   std::string::npos)
-            << path << "\n" << log;
+            << path << "\n"
+            << log;
     }
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 
     // Looked up by a link check: whether such a file is there may show, what it holds not.
     settingsListingEveryLink(folder);
-    const Finished checked = runBatch({"-b7", QString::fromStdString(folder.file("site")),
-                                       "--report", QString::fromStdString(folder.file("out/l.html"))},
-                                      folder.file("settings"));
+    const Finished checked =
+        runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
+                  QString::fromStdString(folder.file("out/l.html"))},
+                 folder.file("settings"));
     EXPECT_EQ(checked.code, kBatchExitProblems) << checked.output;
     const std::map<std::pair<std::string, std::string>, std::string> table =
         linkTable(TempFolder::read(folder.file("out/l1.html")));
@@ -425,9 +426,18 @@ TEST(HeadlessReading, CredentialsGoOnlyToRequestsBelowTheFolderRedirectsIncluded
     TestWebServer site;
     const QByteArray basic = "Basic " + QByteArray("alice:s3cret").toBase64();
     const std::vector<std::string> links = {
-        "in.html",          "go-in",          "go-out",           "go-back-out",
-        "..%2Fother/c.html", "..%2fother/c2.html", "%2E%2E/other/d.html", "..%5Cother/e.html",
-        "..;/other/f.html", "/PRIV/z.html",   "/Priv/y.html",     "/privx/x.html",
+        "in.html",
+        "go-in",
+        "go-out",
+        "go-back-out",
+        "..%2Fother/c.html",
+        "..%2fother/c2.html",
+        "%2E%2E/other/d.html",
+        "..%5Cother/e.html",
+        "..;/other/f.html",
+        "/PRIV/z.html",
+        "/Priv/y.html",
+        "/privx/x.html",
         "sub/.%2E/..%2F/g.html",
     };
     std::string body;
@@ -449,19 +459,28 @@ TEST(HeadlessReading, CredentialsGoOnlyToRequestsBelowTheFolderRedirectsIncluded
     site.route("/priv/go-back-out",
                challenged(TestWebServer::redirect(307, "/priv/..%2Fother/o.html")));
     const std::vector<QByteArray> pages = {
-        "/priv/in.html",          "/priv/sub/in.html",       "/other/o.html",
-        "/priv/..%2Fother/o.html", "/priv/..%2Fother/c.html", "/priv/..%2Fother/c2.html",
+        "/priv/in.html",
+        "/priv/sub/in.html",
+        "/other/o.html",
+        "/priv/..%2Fother/o.html",
+        "/priv/..%2Fother/c.html",
+        "/priv/..%2Fother/c2.html",
         "/priv/..%2fother/c2.html",
-        "/other/d.html",          "/priv/..%5Cother/e.html", "/priv/..;/other/f.html",
-        "/PRIV/z.html",           "/Priv/y.html",            "/privx/x.html",
-        "/priv/..%2F/g.html",     "/priv/sub/.%2E/..%2F/g.html",
+        "/other/d.html",
+        "/priv/..%5Cother/e.html",
+        "/priv/..;/other/f.html",
+        "/PRIV/z.html",
+        "/Priv/y.html",
+        "/privx/x.html",
+        "/priv/..%2F/g.html",
+        "/priv/sub/.%2E/..%2F/g.html",
     };
     for (const QByteArray &path : pages)
         site.route(path, challenged(page));
-    const std::string address = "http://alice:s3cret@127.0.0.1:" + std::to_string(site.port()) +
-                                "/priv/index.html";
-    const std::set<std::string> below = {"/priv/index.html", "/priv/in.html", "/priv/go-in",
-                                         "/priv/sub/in.html", "/priv/go-out", "/priv/go-back-out"};
+    const std::string address =
+        "http://alice:s3cret@127.0.0.1:" + std::to_string(site.port()) + "/priv/index.html";
+    const std::set<std::string> below = {"/priv/index.html",  "/priv/in.html", "/priv/go-in",
+                                         "/priv/sub/in.html", "/priv/go-out",  "/priv/go-back-out"};
     // Each path asked for from the index on, and whether any request for it carried them.
     const auto carried = [&](size_t from) {
         std::map<std::string, bool> byPath;
