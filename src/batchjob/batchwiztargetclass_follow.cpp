@@ -122,9 +122,9 @@ bool hasMediaTypes(const BatchWizTargetClass &target)
 }
 
 // Steps of the follow rules that go by the link's extension: the follow and no-follow lists,
-// a session identifier after the name, and the media types for web addresses. name is the
+// a session identifier after the name, and the media types for web addresses. copy is the
 // address without its query and fragment, or a local file's path as it is.
-bool followedByExtension(const BatchWizTargetClass &target, const std::u16string &name,
+bool followedByExtension(const BatchWizTargetClass &target, const std::u16string &copy,
                          uint32_t *outFlags)
 {
     const bool mediaTypes = target.isUrl() && hasMediaTypes(target);
@@ -132,7 +132,6 @@ bool followedByExtension(const BatchWizTargetClass &target, const std::u16string
         target.followExtensions != nullptr ? target.followExtensions : wizardList(true);
     const StrStoreW *noFollow =
         target.noFollowExtensions != nullptr ? target.noFollowExtensions : wizardList(false);
-    const std::u16string &copy = name;
     std::u16string extension = extensionOf(copy);
     if (extension.empty()) {
         if (mediaTypes && outFlags != nullptr)
@@ -208,13 +207,14 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
                 *outFlags |= kFollowRefusedLocal;
             return false;
         }
-    } else if (text->view().substr(0, 1) != u"/") {
-        // A local page's links are followed when they name an absolute local path.
+    } else if (file == nullptr) {
+        // A local page's links are followed when their address names a local file: the
+        // file the new target opens.
         return false;
     }
     if (!followedByExtension(*this,
-                             text == file ? std::u16string(file->view())
-                                          : withoutQueryAndFragment(text->view()),
+                             file != nullptr ? std::u16string(file->view())
+                                             : withoutQueryAndFragment(text->view()),
                              outFlags))
         return false;
     if (isUrl())
