@@ -1,6 +1,7 @@
 #include "batchjob/batchdownloads.h"
 
 #include "app/qstringadapter.h"
+#include "foundation/addresstext.h"
 #include "model/httptransfer.h"
 
 #include <QUrl>
@@ -22,12 +23,6 @@ QUrl httpUrl(const StrStoreW &text)
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QUrl();
     return url;
-}
-
-int portOf(const QUrl &url)
-{
-    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
-                                                                                             : 80);
 }
 
 } // namespace
@@ -129,17 +124,7 @@ bool addressCredentials(const StrStoreW &address, StrStoreW &user, StrStoreW &pa
 bool authPrefixMatches(const StrStoreW &prefix, const StrStoreW &url)
 {
     // A prefix names an origin; without one it would hand the credentials to any site.
-    const QUrl base = httpUrl(prefix);
-    const QUrl address = httpUrl(url);
-    if (base.isEmpty() || address.isEmpty())
-        return false;
-    if (base.scheme().compare(address.scheme(), Qt::CaseInsensitive) != 0 ||
-        base.host().compare(address.host(), Qt::CaseInsensitive) != 0 ||
-        portOf(base) != portOf(address))
-        return false;
-    const QString basePath = base.path().isEmpty() ? QStringLiteral("/") : base.path();
-    const QString path = address.path().isEmpty() ? QStringLiteral("/") : address.path();
-    return path.startsWith(basePath, Qt::CaseInsensitive);
+    return addressLiesBelowFolder(url.view(), prefix.view());
 }
 
 int downloadErrorCode(int curlCode)

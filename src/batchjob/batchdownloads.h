@@ -90,8 +90,7 @@ StrStoreW authPrefixFor(const StrStoreW &address, bool wholeSite);
 // decoded; false when it holds none.
 [[nodiscard]] bool addressCredentials(const StrStoreW &address, StrStoreW &user,
                                       StrStoreW &password);
-// Whether credentials kept for prefix may go to url: the same scheme, host and port, and
-// the url's path begins with the prefix's (letter case aside).
+// Whether credentials kept for prefix may go to url (addressLiesBelowFolder).
 bool authPrefixMatches(const StrStoreW &prefix, const StrStoreW &url);
 // The Winsock numbers the retry rule knows for a libcurl failure (10053 a connection
 // aborted, 10060 timed out, 10061 refused), else the libcurl code.

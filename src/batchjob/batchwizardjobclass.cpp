@@ -32,8 +32,11 @@ void attachDisplayData(BatchWizTargetClass &target, BatchWizardJobClass *job, ui
 
 void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
 {
-    target.text.cutFragment();
+    // A local path lost its fragment before it was decoded: a '#' left in it is the name's.
+    if (target.text.view().substr(0, 1) != u"/")
+        target.text.cutFragment();
     target.parent = &parent;
+    target.followedLink = true;
     BatchWizTargetClass::copyFollowSettings(&target, &parent,
                                             BatchWizTargetClass::kCopyFollowLists |
                                                 BatchWizTargetClass::kCopyFollowBits);

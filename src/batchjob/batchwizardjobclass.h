@@ -43,6 +43,7 @@ class QvAuthStore;
 class QvAuthStoreWithPath;
 class QvHttpArrayClass;
 class JobScriptHost;
+class PinnedFile;
 class VariableStore;
 class fileinfoclass;
 class fileinfoextraclass;
@@ -364,6 +365,20 @@ public:
     void logLinkLeadingOut(const StrStoreW &path);
     // The real path of each folder target the run expands, found once (expansion only).
     std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
+    // The folders the run was given (real paths, none inside another): those of its folder
+    // targets and those holding its file targets. Found before the main pass; read-only on.
+    std::vector<std::string> givenFolders;
+    // The same for the library, one a line (a folder whose name holds a line break is left
+    // out: its files then count as outside, never the other way).
+    std::u16string givenFoldersText;
+    void findGivenFolders();
+    // A followed link may lead the run to a local file inside the given folders, or to one
+    // that every user of the machine may read: a page's author must not make a run (as root)
+    // read and publish another user's private file.
+    bool mayReadLinkedFile(const PinnedFile &file) const;
+    // The file a followed link names, judged by that rule and opened through the same hold
+    // (a descriptor the caller closes); -1 with why set (as a "Can't read the file" text).
+    int openLinkedFile(const StrStoreW &path, std::u16string &why) const;
     // Gives the targets with a report part their report numbers in queue order, once the
     // workers are done, so the numbering does not depend on how many there were.
     void assignReportPages();

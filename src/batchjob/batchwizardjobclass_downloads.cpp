@@ -540,6 +540,10 @@ HttpTransfer *BatchWizardJobClass::setupHttpRequest(BatchWizTargetClass &target,
                     request->credentials != nullptr ? request->credentials->userName : StrStoreW();
                 settings.password =
                     request->credentials != nullptr ? request->credentials->password : StrStoreW();
+                // Each redirect is judged by the same rule as the first address.
+                const QvAuthStoreWithPath *entry = findAuthForUrl(target.text);
+                settings.credentialsFolder =
+                    entry != nullptr && entry->prefix != nullptr ? *entry->prefix : StrStoreW();
             }
             setHttpProxy(client, prg != nullptr && prg->runtime != nullptr
                                      ? prg->runtime->configHandle

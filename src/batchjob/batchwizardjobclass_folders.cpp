@@ -9,6 +9,7 @@
 #include "platform/fileservices.h"
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
 
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -24,6 +26,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -127,8 +130,54 @@ bool BatchWizardJobClass::linkStaysInFolderTarget(const BatchWizTargetClass &fol
     const std::string reached = realPathOf(linkPath);
     if (root.empty() || reached.empty())
         return false;
-    return root == "/" || (reached.size() > root.size() && reached.starts_with(root) &&
-                           reached[root.size()] == '/');
+    return reached != root && pathLiesIn(reached, root);
+}
+
+void BatchWizardJobClass::findGivenFolders()
+{
+    std::vector<std::string> found;
+    for (const auto &[folder, root] : folderTargetRoots)
+        if (!root.empty())
+            found.push_back(root);
+    std::unordered_set<std::string> looked;
+    for (uint32_t i = 0; i < targets->getCount(); ++i) {
+        const Target *target = targets->getAt(i);
+        // The files expansion found lie in their folder target already.
+        if (target == nullptr || !target->isFile() || target->followedLink ||
+            (target->parent != nullptr && target->parent->isFolder()) ||
+            !target->text.view().starts_with(u"/"))
+            continue;
+        const std::string folder = folderOfPath(pathToBytes(target->text.view()));
+        if (!looked.insert(folder).second)
+            continue;
+        if (std::string real = realPathOf(folder); !real.empty())
+            found.push_back(std::move(real));
+    }
+    // Sorted with a '/' behind each, a folder's subfolders come right after it.
+    for (std::string &folder : found)
+        if (folder.back() != '/')
+            folder.push_back('/');
+    std::sort(found.begin(), found.end());
+    givenFolders.clear();
+    givenFoldersText.clear();
+    for (const std::string &folder : found) {
+        if (!givenFolders.empty() && folder.starts_with(givenFolders.back()))
+            continue;
+        givenFolders.push_back(folder);
+    }
+    for (std::string &folder : givenFolders) {
+        if (folder.size() > 1)
+            folder.pop_back();
+        if (folder.find('\n') != std::string::npos)
+            continue;
+        givenFoldersText += pathToUtf16(folder);
+        givenFoldersText.push_back(u'\n');
+    }
+}
+
+bool BatchWizardJobClass::mayReadLinkedFile(const PinnedFile &file) const
+{
+    return linkedFileMayBeRead(file, givenFolders);
 }
 
 void BatchWizardJobClass::logLinkLeadingOut(const StrStoreW &path)

@@ -76,9 +76,14 @@ public:
     {
         return job == nullptr || link == nullptr || job->canLinkCheck(*link);
     }
-    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link) override
+    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link,
+                                StrStoreW *folder) override
     {
-        return job != nullptr && link != nullptr ? job->findAuthForUrl(link->url) : nullptr;
+        QvAuthStoreWithPath *entry =
+            job != nullptr && link != nullptr ? job->findAuthForUrl(link->url) : nullptr;
+        if (entry != nullptr && folder != nullptr && entry->prefix != nullptr)
+            *folder = *entry->prefix;
+        return entry;
     }
     void openFilesInEditor(BatchWizardJobClass *) override {}
     void countRefusedMediaType(BatchWizardJobClass *job) override

@@ -285,6 +285,7 @@ void BatchWizardJobClass::prepareMainPass()
     awaitOldReportRemoval();
     static std::atomic<int32_t> lastPathRun{0};
     pathRun = ++lastPathRun;
+    findGivenFolders();
     addMessage(1, u"Processing targets...", kLinePlain);
     for (uint32_t i = 0; i < targets->getCount(); ++i)
         if (BatchWizTargetClass *target = targets->getAt(i))

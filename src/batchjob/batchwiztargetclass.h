@@ -234,6 +234,8 @@ public:
     // canFollowLink out-flags.
     static constexpr uint32_t kFollowCheckMediaType = 0x1; // when it is downloaded
     static constexpr uint32_t kFollowRefusedLocal = 0x2;   // a web page's link to a local file
+    // A local file outside the run's folders that not every user may read.
+    static constexpr uint32_t kFollowRefusedPrivate = 0x4;
     // Whether one link of the page is followed; see the out-flags above.
     bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags);
     // The target's report heading (once).
@@ -283,6 +285,9 @@ public:
     int32_t depth = -1; // levels of links to follow; -1: no limit; never below -1
     // Counted in the job's cleanCount when processed; taken back when its links prove bad.
     bool countedClean = false;
+    // Made by following a link of its parent: a local file is read only as the rule for
+    // linked files allows (BatchWizardJobClass::openLinkedFile).
+    bool followedLink = false;
     // Atomic: a worker marks its own target processed while another thread, under
     // targetPassLock, orders the run's targets by their kind bits.
     std::atomic<uint32_t> flags = kDefaultFlags;

@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 
 #include <exception>
 #include <memory>
@@ -47,6 +48,41 @@ bool inCommaList(const StrStoreW *list, std::u16string_view extension)
     }
     return false;
 }
+
+// Links of one page that are not followed for one reason, as shown, each once; the first few
+// are named in the log, the rest counted.
+class RefusedLinks
+{
+public:
+    void add(std::u16string shown)
+    {
+        if (m_seen.insert(shown).second && m_named.size() < kRefusedLinksNamed)
+            m_named.push_back(std::move(shown));
+    }
+    // "Not following the link "<link>" of <page><why>", and a line for the rest.
+    void log(Job &job, const std::u16string &page, std::u16string_view why,
+             std::u16string_view rest) const
+    {
+        for (const std::u16string &link : m_named)
+            job.addMessage(
+                1,
+                (u"Not following the link \"" + link + u"\" of " + page + std::u16string(why))
+                    .c_str(),
+                Job::kLinePlain);
+        if (m_seen.size() <= m_named.size())
+            return;
+        const auto more = static_cast<uint32_t>(m_seen.size() - m_named.size());
+        job.addMessage(1,
+                       (formatText(u"Not following %u more ", {more}) +
+                        Job::pluralText(u"link", more) + u" of " + page + std::u16string(rest))
+                           .c_str(),
+                       Job::kLinePlain);
+    }
+
+private:
+    std::unordered_set<std::u16string> m_seen;
+    std::vector<std::u16string> m_named;
+};
 
 // The text less its query (a "?" after the last "/") and its fragment (from the last "#").
 std::u16string withoutQueryAndFragment(std::u16string_view text)
@@ -86,8 +122,9 @@ bool hasMediaTypes(const BatchWizTargetClass &target)
 }
 
 // Steps of the follow rules that go by the link's extension: the follow and no-follow lists,
-// a session identifier after the name, and the media types for web addresses.
-bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view text,
+// a session identifier after the name, and the media types for web addresses. copy is the
+// address without its query and fragment, or a local file's path as it is.
+bool followedByExtension(const BatchWizTargetClass &target, const std::u16string &copy,
                          uint32_t *outFlags)
 {
     const bool mediaTypes = target.isUrl() && hasMediaTypes(target);
@@ -95,7 +132,6 @@ bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view 
         target.followExtensions != nullptr ? target.followExtensions : wizardList(true);
     const StrStoreW *noFollow =
         target.noFollowExtensions != nullptr ? target.noFollowExtensions : wizardList(false);
-    const std::u16string copy = withoutQueryAndFragment(text);
     std::u16string extension = extensionOf(copy);
     if (extension.empty()) {
         if (mediaTypes && outFlags != nullptr)
@@ -129,6 +165,14 @@ bool followedByExtension(const BatchWizTargetClass &target, std::u16string_view 
     return false;
 }
 
+// The local file a link names, when it names one: its address's query and fragment cut, then
+// decoded once (EditorLinkStore_Main::localPath). The follow rules judge this name and the
+// new target opens it: a "%23" decoded after the cut is part of the name, never a fragment.
+const StrStoreW *linkedFile(const EditorLinkStore_Main &link)
+{
+    return link.localPath != nullptr && !link.localPath->isEmpty() ? link.localPath : nullptr;
+}
+
 } // namespace
 
 bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags)
@@ -140,9 +184,8 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
          startsWithNoCase(link->linkType->view(), u"img src")))
         return false;
     // The final form when there is one (a local file's path), else the link as written.
-    const StrStoreW *text = link->localPath != nullptr && !link->localPath->isEmpty()
-                                ? link->localPath
-                                : link->decodedUrl();
+    const StrStoreW *file = linkedFile(*link);
+    const StrStoreW *text = file != nullptr ? file : link->decodedUrl();
     if (text == nullptr || text->isEmpty())
         text = link->linkText;
     if (text == nullptr || text->isEmpty())
@@ -164,15 +207,32 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
                 *outFlags |= kFollowRefusedLocal;
             return false;
         }
-    } else if (text->view().substr(0, 1) != u"/") {
-        // A local page's links are followed when they name an absolute local path.
+    } else if (file == nullptr) {
+        // A local page's links are followed when their address names a local file: the
+        // file the new target opens.
         return false;
     }
-    if (!followedByExtension(*this, text->view(), outFlags))
+    if (!followedByExtension(*this,
+                             file != nullptr ? std::u16string(file->view())
+                                             : withoutQueryAndFragment(text->view()),
+                             outFlags))
         return false;
+    if (isUrl())
+        return true;
     // A local file only when folder expansion would take it: any other file (/etc/passwd, a
     // name without an extension) would land in the report.
-    return isUrl() || Job::takesLinkedFile(*text);
+    if (!Job::takesLinkedFile(*text))
+        return false;
+    // A file that is not there is followed all the same, and reported missing.
+    PinnedFile pinned;
+    int error = 0;
+    if (job != nullptr && pinned.pin(pathToBytes(text->view()), error) &&
+        !job->mayReadLinkedFile(pinned)) {
+        if (outFlags != nullptr)
+            *outFlags |= kFollowRefusedPrivate;
+        return false;
+    }
+    return true;
 }
 
 int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
@@ -191,9 +251,9 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
     }
     const int32_t newDepth = depth == -1 ? -1 : depth - 1;
     uint32_t added = 0;
-    // A web page's links to local files, as shown, each once; the first few are named.
-    std::unordered_set<std::u16string> refusedLocal;
-    std::vector<std::u16string> namedRefused;
+    // Links refused for a reason the log gives, as shown, each once; the first few are named.
+    RefusedLinks refusedLocal;
+    RefusedLinks refusedPrivate;
     std::exception_ptr failure;
     std::u16string failureText;
     {
@@ -216,22 +276,15 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
                 uint32_t out = 0;
                 if (!canFollowLink(link, &out)) {
-                    if (out & kFollowRefusedLocal) {
-                        StrStoreW scratch;
-                        std::u16string shown =
-                            printableName(hideAddressPassword(link->url, scratch));
-                        if (refusedLocal.insert(shown).second &&
-                            namedRefused.size() < kRefusedLinksNamed)
-                            namedRefused.push_back(std::move(shown));
-                    }
+                    StrStoreW scratch;
+                    if (out & kFollowRefusedLocal)
+                        refusedLocal.add(printableName(hideAddressPassword(link->url, scratch)));
+                    else if (out & kFollowRefusedPrivate)
+                        refusedPrivate.add(printableName(linkedFile(*link)->view()));
                     continue;
                 }
-                StrStoreW text(link->url);
-                if (startsWithNoCase(text.view(), u"file:")) {
-                    StrStoreW path(text);
-                    if (path.convertFileUrlToPath())
-                        text = path;
-                }
+                const StrStoreW *file = linkedFile(*link);
+                const StrStoreW &text = file != nullptr ? *file : link->url;
                 std::unique_ptr<BatchWizTargetClass> found(Job::createTarget(
                     job, text.getString(), this,
                     Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
@@ -281,22 +334,13 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
         }
         std::rethrow_exception(failure);
     }
-    for (const std::u16string &address : namedRefused)
-        job->addMessage(1,
-                        (u"Not following the link \"" + address + u"\" of " +
-                         quotedDisplayName() +
-                         u": a page from the web never leads to a local file.")
-                            .c_str(),
-                        Job::kLinePlain);
-    if (refusedLocal.size() > namedRefused.size()) {
-        const auto more = static_cast<uint32_t>(refusedLocal.size() - namedRefused.size());
-        job->addMessage(1,
-                        (formatText(u"Not following %u more ", {more}) +
-                         Job::pluralText(u"link", more) + u" of " + quotedDisplayName() +
-                         u" to local files.")
-                            .c_str(),
-                        Job::kLinePlain);
-    }
+    refusedLocal.log(*job, quotedDisplayName(),
+                     u": a page from the web never leads to a local file.", u" to local files.");
+    refusedPrivate.log(*job, quotedDisplayName(),
+                       u": it leads out of the folders the run was given, to a file that not "
+                       u"every user may read.",
+                       u" to files outside the folders the run was given that not every user "
+                       u"may read.");
     if (job->isMessageLevelShown(2))
         job->addMessage(2,
                         (formatText(u"Added %u new link ", {added}) +

@@ -20,11 +20,13 @@
 #include "platform/exception.h"
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 #include "platform/utf.h"
 
 #include <QByteArray>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -117,15 +119,15 @@ int32_t kindOfPath(const StrStoreW &path)
     return getFileKindFromPath(path, nullptr, 0);
 }
 
+std::u16string cannotReadText(int error)
+{
+    return u"Can't read the file: " + utf8ToUtf16(std::string(std::strerror(error)));
+}
+
 // A target's file is read only when it is a regular file (a FIFO would block the worker, a
 // device would never end) of a size a page can have; text says why not.
-bool isReadableFile(const StrStoreW &path, std::u16string &text)
+bool isReadableStatus(const struct stat &status, std::u16string &text)
 {
-    struct stat status {};
-    if (::stat(pathToBytes(path.view()).c_str(), &status) != 0) {
-        text = u"Can't read the file: " + utf8ToUtf16(std::string(std::strerror(errno)));
-        return false;
-    }
     if (!S_ISREG(status.st_mode)) {
         text = S_ISDIR(status.st_mode) ? u"Can't read the file: it is a folder."
                                         : u"Can't read the file: it is not a regular file.";
@@ -139,6 +141,30 @@ bool isReadableFile(const StrStoreW &path, std::u16string &text)
     }
     return true;
 }
+
+bool isReadableFile(const StrStoreW &path, std::u16string &text)
+{
+    struct stat status {};
+    if (::stat(pathToBytes(path.view()).c_str(), &status) != 0) {
+        text = cannotReadText(errno);
+        return false;
+    }
+    return isReadableStatus(status, text);
+}
+
+// Closes the descriptor of a linked file once the library has read it.
+struct LinkedFileScope
+{
+    int fd = -1;
+    LinkedFileScope() = default;
+    LinkedFileScope(const LinkedFileScope &) = delete;
+    LinkedFileScope &operator=(const LinkedFileScope &) = delete;
+    ~LinkedFileScope()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 void setTargetError(BatchWizTargetClass &target, int32_t code, const std::u16string &text)
 {
@@ -181,6 +207,27 @@ void readPageVariables(BatchWizardJobClass &job, BatchWizTargetClass &target, in
 }
 
 } // namespace
+
+int BatchWizardJobClass::openLinkedFile(const StrStoreW &path, std::u16string &why) const
+{
+    PinnedFile file;
+    int error = 0;
+    if (!file.pin(pathToBytes(path.view()), error)) {
+        why = cannotReadText(error);
+        return -1;
+    }
+    if (!mayReadLinkedFile(file)) {
+        why = u"Can't read the file: it lies outside the folders the run was given, and not "
+              u"every user may read it.";
+        return -1;
+    }
+    if (!isReadableStatus(file.status(), why))
+        return -1;
+    const int fd = file.openForReading(error);
+    if (fd < 0)
+        why = cannotReadText(error);
+    return fd;
+}
 
 void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetClass *target)
 {
@@ -369,6 +416,7 @@ int BatchWizTargetClass::go_Validate()
         if (handle < 0)
             return -1;
         jobHandle = handle;
+        LinkedFileScope linkedFile;
         int code = 0;
         auto require = [&code](bool ok, int failure) {
             if (!ok && code == 0)
@@ -381,6 +429,8 @@ int BatchWizTargetClass::go_Validate()
             require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2LinkPositions, true), -2);
         if (job->pathRun != 0)
             require(setInteger(handle, vyx::kJobPathRun, job->pathRun), -2);
+        // Local links are looked into (for their anchors) by the rule of followed links.
+        require(setText(handle, vyx::kJobReadFolders, job->givenFoldersText.c_str()), -2);
 
         int32_t kind = target->webRequest != nullptr ? target->webRequest->GetFileKind() : kKindOther;
         if (target->editorDocument != nullptr && kind == kKindOther)
@@ -437,11 +487,16 @@ int BatchWizTargetClass::go_Validate()
                 target->webRequest->receivedData = nullptr;
             } else {
                 std::u16string why;
-                if (!isReadableFile(target->text, why)) {
+                if (target->followedLink)
+                    linkedFile.fd = job->openLinkedFile(target->text, why);
+                if (target->followedLink ? linkedFile.fd < 0 : !isReadableFile(target->text, why)) {
                     setTargetError(*target, 1, why);
                     code = -6;
                 } else {
                     require(setInteger(handle, vyx::kJobInputSource, 1), -6);
+                    // The library reads the very file the rule judged, not its name again.
+                    if (linkedFile.fd >= 0)
+                        require(setInteger(handle, vyx::kJobFileDescriptor, linkedFile.fd), -6);
                 }
             }
             require(setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true), -6);

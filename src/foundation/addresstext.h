@@ -18,3 +18,10 @@ std::u16string withAddressPasswordHidden(std::u16string_view text);
 // Whether text begins as an http: or https: address (case aside): one the program fetches
 // rather than a name on disk.
 bool isHttpAddress(std::u16string_view text);
+// Whether the credentials kept for folder (an http or https address of a folder; a file name
+// after its last '/' is not part of it) go with a request for address: the same scheme, host
+// and port, and a path at or below the folder's, compared with case (escapes of other
+// characters read as those characters). Below the folder, an escaped '/', '.' or '\\'
+// ("%2F", "%2E", "%5C" in any case), a '\\' and a "." or ".." segment never count as below:
+// a server that decodes or folds them first would serve a file outside the folder.
+bool addressLiesBelowFolder(std::u16string_view address, std::u16string_view folder);

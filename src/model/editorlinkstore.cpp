@@ -29,6 +29,7 @@ EditorLinkStore_Main::~EditorLinkStore_Main()
 {
     delete userName;
     delete password;
+    delete credentialsFolder;
     delete linkText;
     delete checkComment;
     delete receivedMediaType;
@@ -67,8 +68,9 @@ void EditorLinkStore_Main::getComment(StrStoreW &out) const
 void EditorLinkStore_Main::compact()
 {
     fit(&url);
-    for (StrStoreW *text : {userName, password, linkText, checkComment, receivedMediaType,
-                            acceptLanguage, documentComment, localPath, m_decodedUrl.get()})
+    for (StrStoreW *text :
+         {userName, password, credentialsFolder, linkText, checkComment, receivedMediaType,
+          acceptLanguage, documentComment, localPath, m_decodedUrl.get()})
         fit(text);
 }
 

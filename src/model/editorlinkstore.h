@@ -82,6 +82,7 @@ public:
     StrStoreW url;
     StrStoreW *userName = nullptr;                // owned; set with kCredentials
     StrStoreW *password = nullptr;                // owned; never logged, shown or exported
+    StrStoreW *credentialsFolder = nullptr;       // owned; with kCredentials: where they go
     StrStoreW *linkText = nullptr;                // owned; the link as the document writes it
     StrStoreW *checkComment = nullptr;            // owned; null: none
     StrStoreW *receivedMediaType = nullptr;       // owned; the Content-Type received; null: none

@@ -2,6 +2,7 @@
 
 #include "app/bridge/validatorfunctions.h"
 #include "app/settings/interfaceclass.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "foundation/qvurl.h"
 #include "foundation/stringarena.h"
@@ -104,12 +105,6 @@ StrStoreW credentialsPrefix(const fileinfoextraclass *request)
     return prefix;
 }
 
-bool startsWithPrefix(const StrStoreW &url, const StrStoreW &prefix)
-{
-    return !prefix.isEmpty() && url.getLength() >= prefix.getLength() &&
-           compareNoCaseN(url.getString(), prefix.getString(), prefix.getLength()) == 0;
-}
-
 bool needsDecoding(std::u16string_view url)
 {
     return std::any_of(url.begin(), url.end(),
@@ -195,11 +190,13 @@ void setAbsoluteUrl(EditorLinkStore_Main &link, const BuildContext &context, uin
         return;
     }
     if (!isEmptyText(absolute)) {
-        if (startsWithPrefix(link.url, context.prefix)) {
+        if (!context.prefix.isEmpty() &&
+            addressLiesBelowFolder(link.url.view(), context.prefix.view())) {
             link.flags |= EditorLinkStore_Main::kCredentials;
             const QvAuthStore *auth = context.request->credentials;
             setOwnedText(link.userName, auth ? auth->userName.getString() : u"");
             setOwnedText(link.password, auth ? auth->password.getString() : u"");
+            setOwnedText(link.credentialsFolder, context.prefix.getString());
         }
         if (needsDecoding(link.url.view())) {
             StrStoreW decoded;

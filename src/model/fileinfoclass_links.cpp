@@ -85,16 +85,22 @@ void queueLink(EditorLinkStore_Main &link, BatchWizardJobClass *job)
     setQueueText(vyx::kQueueUserAgent, index, link.getUserAgent());
     setQueueText(vyx::kQueueAcceptLanguage, index,
                  link.acceptLanguage ? link.acceptLanguage->getString() : u"");
+    // The folder below which the credentials go: the checker's redirects keep to it too.
     if (job != nullptr) {
         BatchJobServices *batch = batchJobServices();
-        const QvAuthStore *auth = batch ? batch->findAuthForUrl(job, &link) : nullptr;
+        StrStoreW folder;
+        const QvAuthStore *auth = batch ? batch->findAuthForUrl(job, &link, &folder) : nullptr;
         setQueueText(vyx::kQueueUser, index, auth ? auth->userName.getString() : u"");
-        if (auth != nullptr)
+        if (auth != nullptr) {
             setQueueText(vyx::kQueuePassword, index, auth->password.getString());
+            setQueueText(vyx::kQueueCredentialsFolder, index, folder.getString());
+        }
     } else if (link.flags & EditorLinkStore_Main::kCredentials) {
         setQueueText(vyx::kQueueUser, index, link.userName ? link.userName->getString() : nullptr);
         setQueueText(vyx::kQueuePassword, index,
                      link.password ? link.password->getString() : nullptr);
+        setQueueText(vyx::kQueueCredentialsFolder, index,
+                     link.credentialsFolder ? link.credentialsFolder->getString() : u"");
     } else {
         setQueueText(vyx::kQueueUser, index, u"");
     }

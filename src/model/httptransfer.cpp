@@ -404,7 +404,10 @@ bool HttpTransfer::configureHop(CURL *easy)
         }
     }
     const QUrl hop = QUrl::fromEncoded(m_hopAddress);
-    if ((!s.username.isEmpty() || !s.password.isEmpty()) && originOf(hop) == m_firstOrigin) {
+    if ((!s.username.isEmpty() || !s.password.isEmpty()) && originOf(hop) == m_firstOrigin &&
+        (s.credentialsFolder.isEmpty() ||
+         addressLiesBelowFolder(utf8ToUtf16(m_hopAddress.toStdString()),
+                                s.credentialsFolder.view()))) {
         set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
         set(CURLOPT_USERNAME, headerValue(s.username).c_str());
         set(CURLOPT_PASSWORD, headerValue(s.password).c_str());

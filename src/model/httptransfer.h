@@ -62,6 +62,9 @@ struct HttpRequestSettings
     // never carries them.
     StrStoreW username;
     StrStoreW password; // never logged
+    // When set, a hop carries the credentials only when its address lies below this folder
+    // (addressLiesBelowFolder), each redirect judged as it comes.
+    StrStoreW credentialsFolder;
     bool http10 = false;
     bool followMovedPermanently = false;  // a 301 ends the request unless set
     std::optional<QByteArray> sendStream; // the POST body

@@ -391,7 +391,7 @@ private:
     {
         if (m_stopWord != nullptr && (m_stopWord->load(std::memory_order_relaxed) & m_stopMask))
             return true;
-        if (m_memory.refused())
+        if (m_memory.refused() || m_deadlinePassed)
             return true;
         return m_deadline != std::chrono::steady_clock::time_point::max() &&
                coarseNow() >= m_deadline - coarseTick();
@@ -574,6 +574,9 @@ private:
     const std::atomic<uint32_t> *m_stopWord = nullptr; // not owned; null: never asked
     uint32_t m_stopMask = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    // The deadline had passed when the host's call began, by the precise clock: the coarse
+    // one may lag it by more than a tick on a busy machine, and the call must not run at all.
+    bool m_deadlinePassed = false;
     AllocationBudget m_memory; // what the scripts' values hold, counted during calls
     int m_countedCalls = 0;    // calls from the host running under m_memory's limit
     uint32_t m_flags = 0;

@@ -100,6 +100,13 @@ int InterpreterW::runCountedUserFunction(VariableStore &result, ErrorStoreW &err
                                          const StrStoreW &name, int first, uint32_t flags)
 {
     const CountedLevel call(m_countedCalls);
+    struct DeadlineScope
+    {
+        bool &passed;
+        ~DeadlineScope() { passed = false; }
+    } deadlineScope{m_deadlinePassed};
+    m_deadlinePassed = m_deadline != std::chrono::steady_clock::time_point::max() &&
+                       std::chrono::steady_clock::now() >= m_deadline;
     int ran = kRan;
     bool outOfMemory = false;
     {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -162,6 +163,7 @@ public:
         std::u16string linkLocation; // the document's address or file, for its links
         DocumentOrigin linkOrigin{};
         int32_t pathRun = 0;         // the job's kJobPathRun
+        std::optional<std::u16string> readFolders; // the job's kJobReadFolders, when set
     };
     Deferred deferred;
 };

@@ -125,7 +125,9 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
     }
     input.path = pathToBytes(*name); // a name that is not UTF-8 keeps its bytes
     std::string &bytes = input.file.bytes();
-    if (!readFileBytes(input.path, bytes, errorText))
+    const int32_t descriptor = job.values.integer(vyx::kJobFileDescriptor, -1);
+    if (descriptor >= 0 ? !readOpenFileBytes(descriptor, input.path, bytes, errorText)
+                        : !readFileBytes(input.path, bytes, errorText))
         return kRunInputUnreadable;
     DecodedText decoded = decodeDocumentBytes(bytes);
     input.codePage = static_cast<int32_t>(decoded.codePage);

@@ -413,6 +413,7 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
     request.password = utf16ToUtf8(entry.texts[1]);
     request.agent = utf16ToUtf8(entry.texts[2]);
     request.language = utf16ToUtf8(entry.texts[3]);
+    request.credentialsFolder = entry.texts[5];
     // A page that other queued links want anchors of is read whole at once.
     bool wantBody = needBody || c.m_anchorsWanted.count(key) != 0;
     auto fetch = std::make_unique<Fetch>(url, wantBody, request, m_settings.fetch, m_share);
@@ -653,7 +654,7 @@ bool LinkChecker::setRequestText(int32_t index, int32_t id, const std::u16string
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || static_cast<size_t>(index) >= m_entries.size() || id < vyx::kQueueUser ||
-        id > vyx::kQueueLinkType)
+        id > vyx::kQueueCredentialsFolder)
         return false;
     m_entries[static_cast<size_t>(index)].texts[id - vyx::kQueueUser] = text;
     return true;

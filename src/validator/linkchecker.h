@@ -71,7 +71,7 @@ private:
     struct Entry
     {
         std::u16string url;
-        std::u16string texts[5]; // 28000-28004
+        std::u16string texts[6]; // 28000-28005
         uint32_t flags = 0;      // 39000
         bool done = false;       // counted as checked
         bool pending = false;    // waits in m_pending

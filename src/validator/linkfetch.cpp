@@ -115,8 +115,8 @@ bool retryAsGet(CURLcode code, long status)
 
 Fetch::Fetch(std::string url, bool wantBody, const RequestSettings &request,
              const FetchSettings &settings, CURLSH *share)
-    : m_url(std::move(url)), m_wantBody(wantBody), m_head(!wantBody), m_request(request),
-      m_settings(settings)
+    : m_url(std::move(url)), m_hopUrl(m_url), m_wantBody(wantBody), m_head(!wantBody),
+      m_request(request), m_settings(settings)
 {
     const CurlApi &curl = curlApi();
     m_easy = curl.easy_init();
@@ -143,7 +143,7 @@ void Fetch::configure()
 {
     CURL *easy = m_easy;
     const CurlApi &curl = curlApi();
-    curl.easy_setopt(easy, CURLOPT_URL, m_url.c_str());
+    curl.easy_setopt(easy, CURLOPT_URL, m_hopUrl.c_str());
     curl.easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
     curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -151,7 +151,8 @@ void Fetch::configure()
     curl.easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
     curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    const bool credentials = !m_request.user.empty();
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, credentials ? 0L : 1L);
     curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -161,10 +162,17 @@ void Fetch::configure()
     curl.easy_setopt(easy, CURLOPT_USERAGENT,
                      m_request.agent.empty() ? kDefaultAgent : m_request.agent.c_str());
     curl.easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
-    if (!m_request.user.empty()) {
+    // The first hop is the caller's; each later one must lie below the credentials' folder.
+    if (credentials && (m_redirects == 0 || addressLiesBelowFolder(utf8ToUtf16(m_hopUrl),
+                                                                   m_request.credentialsFolder))) {
         curl.easy_setopt(easy, CURLOPT_USERNAME, m_request.user.c_str());
         curl.easy_setopt(easy, CURLOPT_PASSWORD, m_request.password.c_str());
         curl.easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    } else {
+        // A handle that sent them on an earlier hop keeps them unless told to send none.
+        curl.easy_setopt(easy, CURLOPT_USERNAME, static_cast<const char *>(nullptr));
+        curl.easy_setopt(easy, CURLOPT_PASSWORD, static_cast<const char *>(nullptr));
+        curl.easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_NONE);
     }
     if (!m_settings.systemProxy) {
         // An empty text switches the environment's proxy off as well.
@@ -227,11 +235,19 @@ bool Fetch::finish(CURLcode code)
         code = CURLE_OK;
     long status = 0;
     curlApi().easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    if (code == CURLE_OK && redirectToFollow(status)) {
+        if (m_redirects >= kMaxRedirects)
+            code = CURLE_TOO_MANY_REDIRECTS;
+        else if (startNextHop())
+            return true;
+    }
     if (m_head && retryAsGet(code, status)) {
         m_head = false;
         m_codes.clear();
         m_contentType.clear();
         m_error[0] = 0;
+        m_hopUrl = m_url;
+        m_redirects = 0;
         configure();
         return true;
     }
@@ -240,6 +256,32 @@ bool Fetch::finish(CURLcode code)
     else
         judgeFailure(code);
     return false;
+}
+
+bool Fetch::redirectToFollow(long status) const
+{
+    if (m_request.user.empty())
+        return false; // libcurl follows them
+    char *next = nullptr;
+    return (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+           curlApi().easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next) == CURLE_OK &&
+           next != nullptr;
+}
+
+bool Fetch::startNextHop()
+{
+    char *next = nullptr;
+    if (curlApi().easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next) != CURLE_OK || !next)
+        return false;
+    m_hopUrl = next;
+    ++m_redirects;
+    m_contentType.clear();
+    m_body.clear();
+    m_stoppedOnPurpose = false;
+    m_result.truncated = false;
+    m_error[0] = 0;
+    configure();
+    return true;
 }
 
 void Fetch::judgeResponse()

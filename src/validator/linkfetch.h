@@ -26,6 +26,9 @@ struct RequestSettings
 {
     std::string user; // empty: no credentials
     std::string password;
+    // With credentials: redirects carry them only below this folder (addressLiesBelowFolder);
+    // empty: none does.
+    std::u16string credentialsFolder;
     std::string agent; // empty: the library's own
     std::string language;
 };
@@ -44,7 +47,8 @@ struct FetchResult
 
 // One transfer of the link checker on its own easy handle: HEAD when the page itself is not
 // needed, GET when the server refuses HEAD or when the page's anchors are wanted. Redirects
-// are followed; a permanent move is a warning, a loop an error.
+// are followed; a permanent move is a warning, a loop an error. Credentials go only to the
+// hops below their folder.
 class Fetch
 {
 public:
@@ -65,6 +69,11 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     void configure();
+    // With credentials, redirects are followed here rather than by libcurl, which would hand
+    // them to any path of the host: whether the response in hand is one to follow, and the
+    // next hop set up (false when it cannot be).
+    bool redirectToFollow(long status) const;
+    [[nodiscard]] bool startNextHop();
     void judgeResponse();
     void judgeFailure(CURLcode code);
     void readAnchors();
@@ -72,6 +81,8 @@ private:
     CURL *m_easy = nullptr;
     curl_slist *m_headers = nullptr;
     std::string m_url;
+    std::string m_hopUrl; // the address of the running hop
+    int m_redirects = 0;  // hops followed here
     bool m_wantBody;
     bool m_head;
     RequestSettings m_request;

@@ -3,6 +3,7 @@
 #include "foundation/qvurl.h"
 #include "foundation/strstorew.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 #include "platform/utf.h"
 #include "validator/textdecode.h"
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace validator {
 
@@ -152,13 +154,12 @@ std::u16string percentDecoded(const std::u16string &encoded)
     return std::u16string(text.view());
 }
 
-std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16string &reason)
+namespace {
+
+// The anchors of the file open as fd (named path), whose status is info.
+std::shared_ptr<const AnchorSet> anchorsOfOpenFile(const std::string &path, int fd,
+                                                   const struct stat &info, std::u16string &reason)
 {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        reason = u"The file could not be read.";
-        return nullptr;
-    }
     if (info.st_size > kAnchorScanLimit) {
         reason = u"The file is too large to look for the anchor.";
         return nullptr;
@@ -166,13 +167,39 @@ std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16
     if (std::shared_ptr<const AnchorSet> cached = AnchorCache::instance().find(path, info))
         return cached;
     std::string bytes;
-    if (!readFileBytes(path, bytes, reason))
+    if (!readOpenFileBytes(fd, path, bytes, reason))
         return nullptr;
     DecodedText decoded = decodeDocumentBytes(bytes);
     auto anchors = std::make_shared<AnchorSet>();
     if (!decoded.binary)
         collectAnchors(decoded.text, *anchors);
     AnchorCache::instance().store(path, info, anchors);
+    return anchors;
+}
+
+} // namespace
+
+std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16string &reason,
+                                               const std::vector<std::string> *readFolders)
+{
+    PinnedFile file;
+    int error = 0;
+    if (!file.pin(path, error)) {
+        reason = u"The file could not be read.";
+        return nullptr;
+    }
+    if (readFolders != nullptr && !linkedFileMayBeRead(file, *readFolders)) {
+        reason = u"The file lies outside the folders of this run, and not every user may read "
+                 u"it: it was not looked into.";
+        return nullptr;
+    }
+    const int fd = file.openForReading(error);
+    if (fd < 0) {
+        reason = u"The file could not be read.";
+        return nullptr;
+    }
+    std::shared_ptr<const AnchorSet> anchors = anchorsOfOpenFile(path, fd, file.status(), reason);
+    ::close(fd);
     return anchors;
 }
 
@@ -223,10 +250,22 @@ private:
 };
 
 LocalLinkChecker::LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors,
-                                   int32_t pathRun)
+                                   int32_t pathRun, const std::u16string *readFolders)
     : m_ownPath(std::move(ownPath)), m_ownAnchors(ownAnchors),
       m_runPaths(pathRun != 0 ? RunPaths::of(pathRun) : nullptr)
 {
+    if (readFolders == nullptr)
+        return;
+    m_readFolders.emplace();
+    std::u16string_view rest(*readFolders);
+    while (!rest.empty()) {
+        const size_t end = rest.find(u'\n');
+        if (end != 0)
+            m_readFolders->push_back(pathToBytes(rest.substr(0, end)));
+        if (end == std::u16string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &path)
@@ -267,19 +306,28 @@ LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path)
     return state;
 }
 
+bool filePathOfUrl(const QvURL &url, std::string &path)
+{
+    StrStoreW href;
+    url.getHref(href, 0);
+    if (!href.convertFileUrlToPath() || href.getLength() == 0)
+        return false;
+    // A name that is not UTF-8 keeps its bytes (as lone surrogates in the address).
+    path = pathToBytes(href.view());
+    return true;
+}
+
 LinkVerdict LocalLinkChecker::check(const QvURL &url)
 {
     LinkVerdict verdict;
-    StrStoreW href;
-    url.getHref(href, QvURL::kNoFragment | QvURL::kNoQuery);
-    if (!href.convertFileUrlToPath() || href.getLength() == 0) {
+    std::string path;
+    if (!filePathOfUrl(url, path)) {
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not a local file";
         verdict.comment = u"The address names no file on this computer.";
         return verdict;
     }
-    // A name that is not UTF-8 keeps its bytes (as lone surrogates in the address).
-    std::string path = pathToBytes(href.view());
+    const std::u16string shownPath = pathToUtf16(path);
     std::u16string fragment;
     if (const StrStoreW *part = url.getFragment())
         fragment = decodedFragment(std::u16string(part->view()));
@@ -290,7 +338,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 0:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"File not found";
-        verdict.comment = u"There is no file \"" + printableName(href.view()) + u"\".";
+        verdict.comment = u"There is no file \"" + printableName(shownPath) + u"\".";
         return verdict;
     case 3:
         verdict.status = vyx::kLinkBad;
@@ -299,7 +347,7 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
     case 4:
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not readable";
-        verdict.comment = u"\"" + printableName(href.view()) + u"\" may not be read.";
+        verdict.comment = u"\"" + printableName(shownPath) + u"\" may not be read.";
         return verdict;
     case 2:
         if (found.indexPage.empty()) {
@@ -327,7 +375,7 @@ LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u1
         anchors = m_ownAnchors;
     } else if (hasElementAnchors(path)) {
         std::u16string reason;
-        held = anchorsOfFile(path, reason);
+        held = anchorsOfFile(path, reason, m_readFolders ? &*m_readFolders : nullptr);
         if (!held) {
             verdict.status = vyx::kLinkWarning;
             verdict.text = u"Anchor not checked";

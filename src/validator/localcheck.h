@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QvURL;
 
@@ -47,6 +49,11 @@ inline std::u16string decodedFragment(const std::u16string &fragment)
     return percentDecoded(fragment);
 }
 
+// The file a parsed file: URL names, in bytes: the address's query and fragment cut, then
+// decoded once (StrStoreW::convertFileUrlToPath, as the batch's followed links are); false
+// when it names none.
+bool filePathOfUrl(const QvURL &url, std::string &path);
+
 // Checks file: links on disk: the file or folder, and the element a fragment names. It keeps
 // what it learns of each path for its own life, or, given a run's number, for the run's (the
 // checkers of one run share it); the anchors of other documents come from a library-wide
@@ -56,8 +63,11 @@ class LocalLinkChecker
 public:
     // `ownPath` is the checked document's file (empty when it has none); its `ownAnchors`,
     // taken from the text being checked, stand for the file even when unsaved edits differ.
-    // `pathRun`: the run (kJobPathRun) whose findings it shares; 0 for none.
-    LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors, int32_t pathRun = 0);
+    // `pathRun`: the run (kJobPathRun) whose findings it shares; 0 for none. `readFolders`
+    // (a job's kJobReadFolders, null when not set): other files are looked into for anchors
+    // only by the rule for linked files (linkedFileMayBeRead).
+    LocalLinkChecker(std::string ownPath, const AnchorSet *ownAnchors, int32_t pathRun = 0,
+                     const std::u16string *readFolders = nullptr);
     LocalLinkChecker(const LocalLinkChecker &) = delete;
     LocalLinkChecker &operator=(const LocalLinkChecker &) = delete;
 
@@ -80,10 +90,13 @@ private:
     const AnchorSet *m_ownAnchors; // not owned; outlives the checker
     std::unordered_map<std::string, PathState> m_paths;
     std::shared_ptr<RunPaths> m_runPaths; // the run's findings; null without a run
+    std::optional<std::vector<std::string>> m_readFolders; // unset: no rule
 };
 
 // The anchors of an HTML file on disk, from the library-wide cache; null when the file cannot
-// be read or is too large to scan (`reason` says which).
-std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16string &reason);
+// be read, is too large to scan or, with readFolders, may not be read by the rule for linked
+// files (`reason` says which).
+std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16string &reason,
+                                               const std::vector<std::string> *readFolders);
 
 } // namespace validator

@@ -107,18 +107,16 @@ struct ResultLinks::Base
 };
 
 ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, DocumentOrigin origin,
-                         int32_t pathRun)
-    : m_links(std::move(links)), m_origin(origin), m_pathRun(pathRun)
+                         int32_t pathRun, std::optional<std::u16string> readFolders)
+    : m_links(std::move(links)), m_origin(origin), m_pathRun(pathRun),
+      m_readFolders(std::move(readFolders))
 {
     if (!location.empty()) {
         auto url = std::make_unique<QvURL>();
         std::u16string reason;
         if (parseBase(location, nullptr, *url, reason)) {
-            if (isFileUrl(*url)) {
-                StrStoreW path(hrefOf(*url, QvURL::kNoFragment | QvURL::kNoQuery).c_str());
-                if (path.convertFileUrlToPath())
-                    m_ownPath = pathToBytes(path.view());
-            }
+            if (isFileUrl(*url) && !filePathOfUrl(*url, m_ownPath))
+                m_ownPath.clear();
             m_location = std::move(url);
         }
     }
@@ -185,7 +183,8 @@ void ResultLinks::resolve(const std::u16string *givenBase)
     m_statusText.assign(count, u"[not checked]");
     m_fragmentComments.clear();
     m_inOrder.reserve(count);
-    LocalLinkChecker local(m_ownPath, &m_links.anchors, m_pathRun);
+    LocalLinkChecker local(m_ownPath, &m_links.anchors, m_pathRun,
+                           m_readFolders ? &*m_readFolders : nullptr);
     for (size_t i = 0; i < count; ++i) {
         const ExtractedLink &link = m_links.links[i];
         m_flags[i] = link.flags & ~vyx::kLinkFlagLocal;
@@ -342,6 +341,8 @@ void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)
     result.deferred.linkSource = source;
     result.deferred.linkLocation = std::move(location);
     result.deferred.pathRun = job.values.integer(vyx::kJobPathRun, 0);
+    if (const std::u16string *folders = job.values.text(vyx::kJobReadFolders))
+        result.deferred.readFolders = *folders;
 }
 
 void completeLinks(ResultObject &result)
@@ -353,9 +354,9 @@ void completeLinks(ResultObject &result)
     const std::u16string &text = deferred.linkText ? *deferred.linkText : *deferred.text;
     LineIndex lines(text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
-    result.links =
-        std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
-                                      deferred.linkLocation, deferred.linkOrigin, deferred.pathRun);
+    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
+                                                 deferred.linkLocation, deferred.linkOrigin,
+                                                 deferred.pathRun, std::move(deferred.readFolders));
     deferred.linkText.reset();
     if (!deferred.structure)
         deferred.text.reset();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,8 +24,9 @@ public:
     // `location` is the document's own address or absolute path; empty when it has none.
     // `origin`: a page from the web gets its file: links marked local but not checked.
     // `pathRun`: the run whose findings on disk its local links share (kJobPathRun), or 0.
+    // `readFolders`: the job's kJobReadFolders, when it set them (see LocalLinkChecker).
     ResultLinks(DocumentLinks links, const std::u16string &location, DocumentOrigin origin,
-                int32_t pathRun = 0);
+                int32_t pathRun = 0, std::optional<std::u16string> readFolders = std::nullopt);
     ~ResultLinks();
     ResultLinks(const ResultLinks &) = delete;
     ResultLinks &operator=(const ResultLinks &) = delete;
@@ -63,6 +65,7 @@ private:
     std::string m_ownPath;             // the document's file, empty when it is not one
     DocumentOrigin m_origin;
     int32_t m_pathRun = 0;             // see the constructor
+    std::optional<std::u16string> m_readFolders; // see the constructor
     bool m_baseParsed = false;         // the base element's address could be made absolute
     std::u16string m_baseHref;         // what "basehref" hands out
     std::unique_ptr<QvURL> m_base;     // null when links cannot be made absolute

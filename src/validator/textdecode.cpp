@@ -255,12 +255,10 @@ std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle)
     return text;
 }
 
-bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &error)
+namespace {
+
+void describeReadFailure(const std::string &path, ReadStep step, int code, std::u16string &error)
 {
-    int code = 0;
-    ReadStep step = ReadStep::Read;
-    if (readWholeFile(path, bytes, code, &step))
-        return true;
     const std::u16string name = printablePath(path);
     if (step == ReadStep::Inspect)
         error = u"\"" + name + u"\" is not a regular file.";
@@ -270,6 +268,35 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
         error = u"The file \"" + name +
                 (step == ReadStep::Open ? u"\" could not be opened: " : u"\" could not be read: ") +
                 errnoText(code);
+}
+
+} // namespace
+
+bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &error)
+{
+    int code = 0;
+    ReadStep step = ReadStep::Read;
+    if (readWholeFile(path, bytes, code, &step))
+        return true;
+    describeReadFailure(path, step, code, error);
+    return false;
+}
+
+bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std::u16string &error)
+{
+    int code = 0;
+    ReadStep step = ReadStep::Read;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        code = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+        step = ReadStep::Inspect;
+    } else if (::lseek(fd, 0, SEEK_SET) != 0) {
+        code = errno;
+    } else if (readOpenFile(fd, status, bytes, code, &step)) {
+        return true;
+    }
+    describeReadFailure(path, step, code, error);
     return false;
 }
 

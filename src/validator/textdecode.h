@@ -53,6 +53,9 @@ std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle)
 
 [[nodiscard]] bool readFileBytes(const std::string &path, std::string &bytes,
                                  std::u16string &error);
+// The same for the regular file open as fd (read from its start; fd stays open), named path.
+[[nodiscard]] bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes,
+                                     std::u16string &error);
 // Writes through a temporary file in the same folder, renamed into place: a failed write leaves
 // the old file whole.
 [[nodiscard]] bool writeFileAtomically(const std::string &path, std::string_view bytes,

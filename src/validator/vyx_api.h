@@ -364,6 +364,10 @@ inline constexpr int32_t kJobPathRun = 5012;
 inline constexpr int32_t kJobLinkSource = 5013;
 inline constexpr int32_t kLinkSourceMarkup = 1; // the default
 inline constexpr int32_t kLinkSourceStyleSheet = 2;
+// A file job (5000 = 1) reads the file open as this descriptor, from its start, in place of
+// opening the file 8000 names (which still names it): the caller judged that very file. The
+// caller keeps the descriptor open over the run and closes it.
+inline constexpr int32_t kJobFileDescriptor = 5014;
 
 // Result integers.
 inline constexpr int32_t kResultErrors = 6000;
@@ -406,6 +410,11 @@ inline constexpr int32_t kJobCharset = 8006;
 inline constexpr int32_t kJobErrorText = 8007;
 inline constexpr int32_t kJobContentType = 8008;
 inline constexpr int32_t kJobHeaderLine = 8009;
+// Set (even empty): the folders (real paths, each followed by a line break) whose files the
+// document's local links may be looked into as the caller may; a linked file elsewhere is read
+// for its anchors only when every user of the machine may read it. Not set: any file the
+// caller may read.
+inline constexpr int32_t kJobReadFolders = 8010;
 
 // Result strings.
 inline constexpr int32_t kResultBaseUrl = 9004;
@@ -520,6 +529,9 @@ inline constexpr int32_t kQueuePassword = 28001;
 inline constexpr int32_t kQueueUserAgent = 28002;
 inline constexpr int32_t kQueueAcceptLanguage = 28003;
 inline constexpr int32_t kQueueLinkType = 28004;
+// The folder below which the user name and password go (addressLiesBelowFolder): a redirect
+// elsewhere goes without them. Empty with credentials: only the queued address gets them.
+inline constexpr int32_t kQueueCredentialsFolder = 28005;
 inline constexpr int32_t kQueueFlags = 39000;
 
 // Named values of a result (index by name with kNamedIndex, length with kArrayLength at that

@@ -565,10 +565,13 @@ bool RecordingBatchJob::canLinkCheck(BatchWizardJobClass *job, EditorLinkStore_M
     return canLinkCheckResult;
 }
 
-QvAuthStore *RecordingBatchJob::findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link)
+QvAuthStore *RecordingBatchJob::findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link,
+                                               StrStoreW *folder)
 {
     record(calls, "findAuthForUrl", static_cast<const void *>(job),
            static_cast<const void *>(link));
+    if (auth != nullptr && folder != nullptr)
+        *folder = authFolder;
     return auth;
 }
 

@@ -5,6 +5,7 @@
 #include "app/services/mainwindowservices.h"
 #include "app/services/resultsservices.h"
 #include "app/services/scriptservices.h"
+#include "foundation/strstorew.h"
 
 #include <map>
 #include <string>
@@ -209,7 +210,8 @@ public:
                     uint32_t flags) override;
     bool isMessageLevelShown(BatchWizardJobClass *job, int level) override;
     bool canLinkCheck(BatchWizardJobClass *job, EditorLinkStore_Main *link) override;
-    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link) override;
+    QvAuthStore *findAuthForUrl(BatchWizardJobClass *job, EditorLinkStore_Main *link,
+                                StrStoreW *folder) override;
     void openFilesInEditor(BatchWizardJobClass *job) override;
     void countRefusedMediaType(BatchWizardJobClass *job) override;
 
@@ -217,6 +219,7 @@ public:
     bool verbose = false;
     bool canLinkCheckResult = true;
     QvAuthStore *auth = nullptr; // not owned
+    StrStoreW authFolder;        // the folder findAuthForUrl gives with auth
     int refusedMediaTypes = 0;
 
 private:

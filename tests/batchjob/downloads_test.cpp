@@ -106,10 +106,12 @@ TEST(DownloadCredentials, APrefixCoversItsOwnOriginAndFolderOnly)
         bool matches;
     } cases[] = {
         {u"http://example.org:8080/docs/a.html", true},
-        {u"http://EXAMPLE.ORG:8080/DOCS/deep/b.html", true},
+        {u"http://EXAMPLE.ORG:8080/docs/deep/b.html", true},
+        {u"http://example.org:8080/DOCS/deep/b.html", false}, // a path compares with case
+        {u"http://example.org:8080/docs/..%2Fother/a.html", false},
         {u"http://example.org:8080/other/a.html", false},
-        {u"http://example.org/docs/a.html", false},        // another port
-        {u"https://example.org:8080/docs/a.html", false},  // another scheme
+        {u"http://example.org/docs/a.html", false},       // another port
+        {u"https://example.org:8080/docs/a.html", false}, // another scheme
         {u"http://example.org.evil:8080/docs/a.html", false},
         {u"http://evil.test:8080/docs/?http://example.org:8080/docs/", false},
         {u"ftp://example.org:8080/docs/a.html", false},

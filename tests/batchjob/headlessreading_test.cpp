@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,7 +158,7 @@ TEST(HeadlessReading, AWebPageNeverLeadsTheRunToALocalFile)
 // files, in the same run, has them checked.
 TEST(HeadlessReading, AWebPagesLinksToLocalFilesAreNeverLookedUp)
 {
-    TempFolder folder;
+    TempFolder folder(TempFolder::Readers::Everyone);
     const std::string present = folder.write("private/present.html", pageOf("<p id=\"here\">"));
     const std::string fileLinks =
         linkTo("file://" + present) + linkTo("file://" + folder.file("private/absent.html")) +
@@ -200,7 +203,7 @@ TEST(HeadlessReading, AWebPagesLinksToLocalFilesAreNeverLookedUp)
 // page name that is a symbolic link to such a file.
 TEST(HeadlessReading, ALocalPageFollowsLinksToPagesAndStyleSheetsOnly)
 {
-    TempFolder folder;
+    TempFolder folder(TempFolder::Readers::Everyone);
     const std::string notes = secretFile(folder, "site/notes");
     const std::string text = secretFile(folder, "site/notes.txt");
     const std::string outside = secretFile(folder, "private/key");
@@ -222,6 +225,142 @@ TEST(HeadlessReading, ALocalPageFollowsLinksToPagesAndStyleSheetsOnly)
     for (const std::string &path : {notes, text, outside, folder.file("site/alias.html")})
         EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
     EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+// A link judged by its decoded name ("shadow#a.html", a page) opened the file of that name
+// with its "fragment" cut ("shadow"), which the report then quoted. Every spelling of such a
+// name leads to the file of that very name, or to none.
+TEST(HeadlessReading, AFollowedLinkOpensTheFileOfTheNameItWasJudgedBy)
+{
+    TempFolder folder;
+    const std::string shadow = secretFile(folder, "private/shadow");
+    const std::string literal = folder.write("site/sub/lit%23.html", pageOf("<p>literal</p>"));
+    const std::string named = folder.write("site/sub/page#1.html", pageOf("<p>named</p>"));
+    const std::string spaced = folder.write("site/sub/q?x.html", pageOf("<p>asked</p>"));
+    ASSERT_EQ(::symlink(shadow.c_str(), folder.file("site/alias#a.html").c_str()), 0);
+    const std::string privateFolder = folder.file("private");
+    const std::string hostless = "file://" + privateFolder;
+    const std::vector<std::string> links = {
+        shadow + "%23a.html",
+        hostless + "/shadow%23.html",
+        "file://localhost" + privateFolder + "/shadow%23.css",
+        privateFolder + "/%73hadow%23.html",
+        privateFolder + "/%73hadow%23a%2Ehtml",
+        shadow + "%3Fa.html",
+        shadow + "%3fa.css",
+        shadow + "?a.html",
+        shadow + "#a.html",
+        shadow + "?a#.html",
+        shadow + "#a?.html",
+        shadow + "%23a.html?x",
+        shadow + "%23%3F.html#x",
+        shadow + "%2Fa.html",
+        shadow + "%FF%23.html",
+        hostless + "/./shadow%23.html",
+        hostless + "/../private/shadow%23.html",
+        "FILE://LOCALHOST" + privateFolder + "/shadow%23.html",
+        "alias%23a.html",
+        shadow + "%2523a.html",
+        "sub/lit%2523.html",
+        "sub/page%231.html",
+        "sub/q%3Fx.html",
+    };
+    std::string body;
+    for (const std::string &link : links)
+        body += linkTo(link);
+    folder.write("site/index.html", pageOf(body));
+    // A folder without its subfolders: sub/ is reached by the links alone.
+    const Finished finished = runListFile(
+        folder, xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitProblems) << log;
+    EXPECT_EQ(log.find(validatingLine(shadow)), std::string::npos) << log;
+    EXPECT_EQ(log.find("Validating: \"" + shadow + "\""), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(named)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(spaced)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(literal)), std::string::npos) << log;
+    EXPECT_EQ(log.find(validatingLine(folder.file("site/alias#a.html"))), std::string::npos) << log;
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+// A root run read another user's private page that a checked page linked, and quoted it in a
+// report anyone could read. Outside the folders the run was given, a linked file is read only
+// when every user may read it; a link check does not look into it for an anchor either.
+TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can read another user's private file";
+    const passwd *nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0)
+        GTEST_SKIP() << "no unprivileged user nobody here";
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const auto privatePage = [&](const std::string &name, std::filesystem::perms mode) {
+        const std::string path = folder.write(name, std::string(kSecretMarker) + "\n" +
+                                                        pageOf("<p id=\"here\">private</p>"));
+        std::filesystem::permissions(path, mode);
+        EXPECT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        return path;
+    };
+    using std::filesystem::perms;
+    const std::string diary = privatePage("home-nobody/diary.html", perms(0600));
+    const std::string shown = privatePage("home-nobody/shown.html", perms(0644));
+    const std::string closed = privatePage("pub/closed.html", perms(0600));
+    const std::string inside = privatePage("site/sub/inside.html", perms(0600));
+    std::filesystem::permissions(folder.file("home-nobody"), perms(0700));
+    ASSERT_EQ(::chown(folder.file("home-nobody").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string open = folder.write("pub/open.html", pageOf("<p id=\"here\">open</p>"));
+    ASSERT_EQ(::symlink(diary.c_str(), folder.file("pub/alias.html").c_str()), 0);
+    const std::vector<std::string> links = {
+        "../home-nobody/diary.html", "../home-nobody/shown.html", "../pub/closed.html",
+        "../pub/alias.html",         "../pub/open.html",          "sub/inside.html"};
+    std::string body;
+    for (const std::string &link : links)
+        body += linkTo(link) + linkTo(link + "#here") + linkTo(link + "#nowhere");
+    folder.write("site/index.html", pageOf(body));
+
+    // Followed: a folder target without its subfolders, so sub/ is reached by its link.
+    const Finished followed = runListFile(
+        folder, xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"));
+    const std::string &log = followed.output;
+    EXPECT_EQ(followed.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find(validatingLine(open)), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(inside)), std::string::npos) << log;
+    EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
+    for (const std::string &path :
+         {diary, shown, closed, std::string(folder.file("pub/alias.html"))}) {
+        EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
+        EXPECT_NE(log.find("Not following the link \"" + path + "\" of \"" +
+                           folder.file("site/index.html") +
+                           "\": it leads out of the folders the run was given, to a file that "
+                           "not every user may read."),
+                  std::string::npos)
+            << path << "\n"
+            << log;
+    }
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+
+    // Looked up by a link check: whether such a file is there may show, what it holds not.
+    settingsListingEveryLink(folder);
+    const Finished checked =
+        runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
+                  QString::fromStdString(folder.file("out/l.html"))},
+                 folder.file("settings"));
+    EXPECT_EQ(checked.code, kBatchExitProblems) << checked.output;
+    const std::map<std::pair<std::string, std::string>, std::string> table =
+        linkTable(TempFolder::read(folder.file("out/l1.html")));
+    for (const char *name : {"diary.html", "shown.html", "closed.html", "alias.html"}) {
+        SCOPED_TRACE(name);
+        const std::string page = name;
+        EXPECT_EQ(table.at({"index.html", page + "#here"}), "Anchor not checked");
+        EXPECT_EQ(table.at({"index.html", page + "#nowhere"}), "Anchor not checked");
+    }
+    for (const char *name : {"open.html", "inside.html"}) {
+        SCOPED_TRACE(name);
+        const std::string page = name;
+        EXPECT_EQ(table.at({"index.html", page + "#here"}), "OK");
+        EXPECT_EQ(table.at({"index.html", page + "#nowhere"}), "Anchor not found");
+    }
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }
 
@@ -273,6 +412,113 @@ TEST(HeadlessReading, CredentialsOfAnAddressGoBelowItsFolderAndNowhereElse)
     ASSERT_EQ(otherPort.requests().size(), 1u);
     EXPECT_TRUE(otherPort.requests()[0].header("authorization").isEmpty())
         << "another port is another site";
+}
+
+// The credentials of http://user:password@host/priv/index.html went with a same-site redirect
+// out of /priv/, with "/priv/..%2Fother/" (outside on servers that decode "%2F" first) and with
+// "/PRIV/" (compared without case); a link check's redirects carried them to any path of the
+// host that asked for them. A request carries them only when its own address, after every
+// redirect, lies below the folder. Every path here asks for them, as one set up to catch them
+// would.
+TEST(HeadlessReading, CredentialsGoOnlyToRequestsBelowTheFolderRedirectsIncluded)
+{
+    TempFolder folder;
+    TestWebServer site;
+    const QByteArray basic = "Basic " + QByteArray("alice:s3cret").toBase64();
+    const std::vector<std::string> links = {
+        "in.html",
+        "go-in",
+        "go-out",
+        "go-back-out",
+        "..%2Fother/c.html",
+        "..%2fother/c2.html",
+        "%2E%2E/other/d.html",
+        "..%5Cother/e.html",
+        "..;/other/f.html",
+        "/PRIV/z.html",
+        "/Priv/y.html",
+        "/privx/x.html",
+        "sub/.%2E/..%2F/g.html",
+    };
+    std::string body;
+    for (const std::string &link : links)
+        body += linkTo(link);
+    const auto challenged = [&](TestWebServer::Reply reply) {
+        return [&basic, reply](const TestWebServer::Request &request) {
+            if (request.header("authorization") != basic)
+                return TestWebServer::status(401, "Unauthorized")
+                    .addHeader("WWW-Authenticate", "Basic realm=\"site\"");
+            return reply;
+        };
+    };
+    const TestWebServer::Reply page = servedPage("<p>p</p>");
+    site.route("/priv/index.html", challenged(servedPage(body)));
+    site.route("/priv/go-in", challenged(TestWebServer::redirect(302, "/priv/sub/in.html")));
+    site.route("/priv/go-out", challenged(TestWebServer::redirect(302, "/other/o.html")));
+    // Out through a path that only looks like one below the folder.
+    site.route("/priv/go-back-out",
+               challenged(TestWebServer::redirect(307, "/priv/..%2Fother/o.html")));
+    const std::vector<QByteArray> pages = {
+        "/priv/in.html",
+        "/priv/sub/in.html",
+        "/other/o.html",
+        "/priv/..%2Fother/o.html",
+        "/priv/..%2Fother/c.html",
+        "/priv/..%2Fother/c2.html",
+        "/priv/..%2fother/c2.html",
+        "/other/d.html",
+        "/priv/..%5Cother/e.html",
+        "/priv/..;/other/f.html",
+        "/PRIV/z.html",
+        "/Priv/y.html",
+        "/privx/x.html",
+        "/priv/..%2F/g.html",
+        "/priv/sub/.%2E/..%2F/g.html",
+    };
+    for (const QByteArray &path : pages)
+        site.route(path, challenged(page));
+    const std::string address =
+        "http://alice:s3cret@127.0.0.1:" + std::to_string(site.port()) + "/priv/index.html";
+    const std::set<std::string> below = {"/priv/index.html",  "/priv/in.html", "/priv/go-in",
+                                         "/priv/sub/in.html", "/priv/go-out",  "/priv/go-back-out"};
+    // Each path asked for from the index on, and whether any request for it carried them.
+    const auto carried = [&](size_t from) {
+        std::map<std::string, bool> byPath;
+        const std::vector<TestWebServer::Request> requests = site.requests();
+        for (size_t i = from; i < requests.size(); ++i) {
+            const std::string path = requests[i].path.toStdString();
+            byPath[path] = byPath[path] || requests[i].header("authorization") == basic;
+        }
+        return byPath;
+    };
+    const auto expectOnlyBelow = [&](const std::map<std::string, bool> &byPath,
+                                     const std::string &log) {
+        EXPECT_GE(byPath.size(), 12u) << log;
+        for (const auto &[path, withCredentials] : byPath) {
+            EXPECT_TRUE(std::find(pages.begin(), pages.end(), QByteArray::fromStdString(path)) !=
+                            pages.end() ||
+                        below.contains(path))
+                << "a path no route asks credentials for: " << path;
+            EXPECT_EQ(withCredentials, below.contains(path)) << path << "\n" << log;
+        }
+        EXPECT_EQ(log.find("s3cret"), std::string::npos);
+    };
+
+    const Finished followed =
+        runListFile(folder, xmlTargetList(" <target flags=\"148\" target=\"" + address + "\"/>\n"));
+    {
+        SCOPED_TRACE("links followed");
+        expectOnlyBelow(carried(0), followed.output);
+    }
+
+    // The link check of the same page: each link, and where its redirects lead.
+    const size_t asked = site.requests().size();
+    const Finished checked =
+        runBatch({"-b7", QString::fromStdString(address), "--no-settings", "--report",
+                  QString::fromStdString(folder.file("out/links.html"))},
+                 folder.file("settings"));
+    SCOPED_TRACE("links checked");
+    expectOnlyBelow(carried(asked), checked.output);
 }
 
 // Pages named one by one in a list were never capped.

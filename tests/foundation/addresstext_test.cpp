@@ -46,3 +46,53 @@ TEST(AddressText, HidesThePasswordAndKeepsEverythingElse)
         EXPECT_EQ(withAddressPasswordHidden(c.in), c.out);
     }
 }
+
+// The credentials of an address's folder reached what only looked like it: another folder by
+// way of an escaped '/' or '.', a redirect out of the folder, and a path in other letter case.
+TEST(AddressText, CredentialsGoOnlyToAddressesThatStayBelowTheirFolder)
+{
+    const std::u16string_view folder = u"http://Host.test/priv/";
+    const struct
+    {
+        std::u16string_view address;
+        bool below;
+    } cases[] = {
+        {u"http://host.test/priv/", true},
+        {u"http://host.test/priv/a.html", true},
+        {u"http://alice:pw@HOST.TEST:80/priv/deep/b.html?q=/../x#..", true},
+        {u"http://host.test/priv/a%20b.html", true},
+        {u"http://host.test/priv/%7Euser/c.html", true}, // an escape of a plain character
+        {u"http://host.test/priv/a..b/c.html", true},
+        {u"http://host.test/priv", false},
+        {u"http://host.test/privy/a.html", false},
+        {u"http://host.test/PRIV/a.html", false},
+        {u"http://host.test/Priv/a.html", false},
+        {u"http://host.test/other/a.html", false},
+        {u"http://host.test/priv/..%2Fother/a.html", false},
+        {u"http://host.test/priv/..%2fother/a.html", false},
+        {u"http://host.test/priv/%2E%2E/other/a.html", false},
+        {u"http://host.test/priv/%2e./other/a.html", false},
+        {u"http://host.test/priv/..%5Cother/a.html", false},
+        {u"http://host.test/priv/..\\other/a.html", false},
+        {u"http://host.test/priv/../other/a.html", false},
+        {u"http://host.test/priv/./a.html", false},
+        {u"http://host.test/priv/..;x/other/a.html", false},
+        {u"http://host.test/priv/sub/..", false},
+        {u"https://host.test/priv/a.html", false},
+        {u"http://host.test:8080/priv/a.html", false},
+        {u"http://host.test.evil/priv/a.html", false},
+        {u"http://evil/priv/?http://host.test/priv/", false},
+        {u"ftp://host.test/priv/a.html", false},
+        {u"/priv/a.html", false},
+        {u"", false},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(addressLiesBelowFolder(entry.address, folder), entry.below)
+            << utf16ToUtf8(entry.address);
+    // The folder of an address is the part before its file name; no folder is no site.
+    EXPECT_TRUE(addressLiesBelowFolder(u"http://h/a/b.html", u"http://h/a/page.html"));
+    EXPECT_FALSE(addressLiesBelowFolder(u"http://h/b.html", u"http://h/a/page.html"));
+    EXPECT_FALSE(addressLiesBelowFolder(u"http://h/a/b.html", u""));
+    EXPECT_TRUE(addressLiesBelowFolder(u"https://[::1]:443/a/b", u"https://[::1]/a/"));
+    EXPECT_TRUE(addressLiesBelowFolder(u"http://h/dir x/b.html", u"http://h/dir%20x/"));
+}

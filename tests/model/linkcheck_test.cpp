@@ -323,6 +323,7 @@ TEST_F(LinkCheck, QueuesEachLinkOnceWithItsSettings)
         "VyxSetString7W(28003,0,fr)",
         "VyxSetString7W(28000,0,ann)",
         "VyxSetString7W(28001,0,pw)",
+        "VyxSetString7W(28005,0,http://s/dir/)", // redirects keep them below it
         "VyxSetFlag6(39000,0,2048,0)",
         "VyxSetString3W(17009,http://s/app.manifest)",
         "VyxSetString7W(28002,1," + agent + ")",
@@ -370,14 +371,16 @@ TEST_F(LinkCheck, BatchJobDecidesAndGivesCredentials)
     auth.userName.setString(u"job");
     auth.password.setString(u"jobpw");
     batch.auth = &auth;
+    batch.authFolder.setString(u"http://s/");
     fake().calls.clear();
     submitLinksToChecker(&list(), kJob);
-    Calls expected = {"VyxSetString3W(17009,http://s/a)", "VyxSetString7W(28002,0,null)",
-                      "VyxSetString7W(28003,0,)",         "VyxSetString7W(28000,0,job)",
-                      "VyxSetString7W(28001,0,jobpw)",    "VyxSetFlag6(39000,0,2048,0)",
-                      "VyxSetString3W(17009,http://s/b)", "VyxSetString7W(28002,1,null)",
-                      "VyxSetString7W(28003,1,)",         "VyxSetString7W(28000,1,job)",
-                      "VyxSetString7W(28001,1,jobpw)",    "VyxSetFlag6(39000,1,2048,0)"};
+    Calls expected = {"VyxSetString3W(17009,http://s/a)",  "VyxSetString7W(28002,0,null)",
+                      "VyxSetString7W(28003,0,)",          "VyxSetString7W(28000,0,job)",
+                      "VyxSetString7W(28001,0,jobpw)",     "VyxSetString7W(28005,0,http://s/)",
+                      "VyxSetFlag6(39000,0,2048,0)",       "VyxSetString3W(17009,http://s/b)",
+                      "VyxSetString7W(28002,1,null)",      "VyxSetString7W(28003,1,)",
+                      "VyxSetString7W(28000,1,job)",       "VyxSetString7W(28001,1,jobpw)",
+                      "VyxSetString7W(28005,1,http://s/)", "VyxSetFlag6(39000,1,2048,0)"};
     EXPECT_EQ(queueCalls(fake()), expected); // no 4016 for a job
     // The filter sees the link without address once more; nothing is queued for it.
     batch.calls.clear();

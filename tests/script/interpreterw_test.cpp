@@ -321,6 +321,28 @@ TEST(InterpreterW, DeadlineEndsEndlessLoopsAndRecursion)
     EXPECT_FALSE(script.errors.hasError());
 }
 
+// A deadline already past when the call starts stopped it only once the coarse clock caught
+// up: a recursion that met its nesting limit first ended with that error instead, now and
+// then on a busy machine.
+TEST(InterpreterW, ADeadlinePastBeforeTheCallStopsItAtTheFirstCheck)
+{
+    ScriptFixture script("function deep() { deep(); }\n"
+                         "function count() { $n++; count(); }\n");
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 300; ++i) {
+        script.interpreter.setDeadline(Clock::now());
+        script.run(u"deep");
+        ASSERT_EQ(script.errors.getCode(), ScriptGuards::kTimeLimitCode) << "call " << i;
+    }
+    // Past by a moment or by an hour: the body never runs.
+    for (const auto past : {Clock::duration(1), Clock::duration(std::chrono::hours(1))}) {
+        script.interpreter.setDeadline(Clock::now() - past);
+        script.run(u"count");
+        EXPECT_EQ(script.errors.getCode(), ScriptGuards::kTimeLimitCode);
+        EXPECT_EQ(script.variable(u"n"), nullptr);
+    }
+}
+
 // After many quick checks, slow steps (a long built-in each) still meet the deadline within a
 // step or two: the clock was once read only every 256 checks, which let such a loop run on
 // for dozens of slow steps past it. The overshoot is weighed in steps timed on this machine,

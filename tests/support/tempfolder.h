@@ -12,12 +12,22 @@
 class TempFolder
 {
 public:
-    TempFolder()
+    // Private: in the test run's own temporary folder. Everyone: every user of the machine
+    // may reach it and read what it holds (in /tmp, mode 0755), as files a page may link to
+    // from anywhere must be.
+    enum class Readers { Private, Everyone };
+
+    explicit TempFolder(Readers readers = Readers::Private)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaline-test-XXXXXX");
+        const std::filesystem::path base = readers == Readers::Everyone
+                                               ? std::filesystem::path("/tmp")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = base / "tessaline-test-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
+        if (readers == Readers::Everyone)
+            std::filesystem::permissions(m_path, std::filesystem::perms(0755));
     }
     TempFolder(const TempFolder &) = delete;
     TempFolder &operator=(const TempFolder &) = delete;
