@@ -69,8 +69,8 @@ protected:
 };
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder)
-    : m_localFiles(std::make_unique<LocalFileScheme>()),
-      m_localFileGuard(std::make_unique<LocalFileGuard>())
+    : m_localFileGuard(std::make_unique<LocalFileGuard>()),
+      m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard))
 {
     // Before the first profile, which starts the engine.
     prepareEngineSandbox();
@@ -83,6 +83,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder
         m_profile->setCachePath(profileFolder + QStringLiteral("/cache"));
     }
     m_profile->installUrlSchemeHandler(kLocalFileScheme, m_localFiles.get());
+    m_profile->installUrlSchemeHandler(kShownFileScheme, m_localFiles.get());
     m_profile->setUrlRequestInterceptor(m_localFileGuard.get());
     // Nothing is shown as a file: page any more; should one be, it reads no file.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

@@ -67,8 +67,8 @@ private:
     // The saved page under the name asked for; false when it could not be put there.
     bool placeSavedPage();
 
-    std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
     std::unique_ptr<LocalFileGuard> m_localFileGuard; // outlives the profile
+    std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
     QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile

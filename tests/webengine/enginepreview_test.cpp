@@ -1,3 +1,4 @@
+#include "corsprobepage.h"
 #include "probepage.h"
 #include "results/resultsfixture.h"
 #include "webengine/webenginebrowser.h"
@@ -107,4 +108,34 @@ TEST_F(EnginePreview, AQuitWhileAPreviewPageLoadsEndsCleanly)
     QCoreApplication::processEvents();
     EXPECT_EQ(preview->engine(), nullptr);
     EXPECT_EQ(filesIn(folder), "page.html");
+}
+
+// A previewed page read any file the user could read by asking for it in CORS mode (an image
+// or style sheet with crossorigin, a script's error text, a module, a JSON module, a track, a
+// sound through WebAudio): the engine took the file: answers to such requests as readable.
+TEST_F(EnginePreview, APreviewedPageReadsNothingItAsksForInAnyRequestMode)
+{
+    const std::string page = CorsProbePage::write(folder, server);
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    for (const QString &field : CorsProbePage::readFields()) {
+        SCOPED_TRACE(field.toStdString());
+        ASSERT_TRUE(report.hasQueryItem(field));
+        const QString got = report.queryItemValue(field, QUrl::FullyDecoded);
+        EXPECT_FALSE(got.contains(QLatin1String(CorsProbePage::kSecret))) << got.toStdString();
+        EXPECT_FALSE(got.contains(QLatin1String(CorsProbePage::kIdentifier))) << got.toStdString();
+        // Pixels come as numbers, samples as "heard".
+        EXPECT_FALSE(!got.isEmpty() && got.front().isDigit()) << got.toStdString();
+        EXPECT_FALSE(got.startsWith(QLatin1String("heard"))) << got.toStdString();
+    }
+    for (const TestWebServer::Request &request : server.requests())
+        EXPECT_FALSE(QUrl::fromPercentEncoding(request.path).contains(CorsProbePage::kSecret))
+            << request.path.toStdString();
+    // What the page names plainly still shows and runs.
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shownImg")), QStringLiteral("1"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shownCss"), QUrl::FullyDecoded),
+              QStringLiteral("rgb(4, 5, 6)"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shownJs")), QStringLiteral("ran"));
 }
