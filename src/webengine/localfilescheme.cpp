@@ -96,13 +96,6 @@ void registerLocalFileScheme()
     QWebEngineUrlScheme::registerScheme(shown);
 }
 
-QUrl toLocalFileScheme(const QUrl &url)
-{
-    return url.isLocalFile()
-               ? withScheme(url, QLatin1String(kLocalFileScheme), QStringLiteral("local"))
-               : url;
-}
-
 QUrl fromLocalFileScheme(const QUrl &url)
 {
     return isLocalFileScheme(url) || isShownFileScheme(url) ? withScheme(url, QStringLiteral("file"))
@@ -185,10 +178,8 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
         if (!scheme) {
             info.block(true);
-        } else if (!m_freshHosts.remove(address.host())) {
+        } else if (const QString host = hostOf(address.path()); address.host() != host) {
             // A document at a host no other document has: nothing of it is another's to read.
-            const QString host = QStringLiteral("d%1").arg(++m_documents);
-            m_freshHosts.insert(host);
             info.redirect(withScheme(address, QLatin1String(kLocalFileScheme), host));
         }
         return;
@@ -216,13 +207,31 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     }
 }
 
+QUrl LocalFileGuard::documentAddress(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return url;
+    return withScheme(url, QLatin1String(kLocalFileScheme), hostOf(url.path()));
+}
+
+QString LocalFileGuard::hostOf(const QString &path)
+{
+    // The engine gives a path with "." and ".." resolved.
+    const QString document = QDir::cleanPath(path);
+    QMutexLocker lock(&m_lock);
+    auto found = m_hosts.constFind(document);
+    if (found == m_hosts.cend())
+        found = m_hosts.insert(document, QStringLiteral("d%1").arg(m_hosts.size() + 1));
+    return found.value();
+}
+
 QUrl LocalFileGuard::passToFile(const QString &path)
 {
     const QString pass = QString::number(QRandomGenerator::system()->generate64(), 16) +
                          QString::number(QRandomGenerator::system()->generate64(), 16);
     QUrl address = QUrl::fromLocalFile(path);
     address.setQuery(QLatin1String(kPassItem) + QLatin1Char('=') + pass);
-    QMutexLocker lock(&m_passLock);
+    QMutexLocker lock(&m_lock);
     if (m_passOrder.size() == kMostOpenPasses) {
         m_passes.remove(m_passOrder.front());
         m_passOrder.pop_front();
@@ -237,7 +246,7 @@ bool LocalFileGuard::takePass(const QUrl &address)
     const QString pass = QUrlQuery(address).queryItemValue(QLatin1String(kPassItem));
     if (pass.isEmpty())
         return false;
-    QMutexLocker lock(&m_passLock);
+    QMutexLocker lock(&m_lock);
     const auto found = m_passes.constFind(pass);
     if (found == m_passes.cend() || found.value() != address.path())
         return false;

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
@@ -34,11 +33,8 @@ inline constexpr char kShownFileScheme[] = "tessaline-file";
 
 // Makes the schemes known to the engine; before its first profile is made. Once.
 void registerLocalFileScheme();
-// file:///a/b.html?q#f becomes tessaline-local://local/a/b.html?q#f (the guard gives the
-// document its own host); any other address stays.
-QUrl toLocalFileScheme(const QUrl &url);
-// The other way: tessaline-local://<any host>/a/b.html (or tessaline-file:) becomes
-// file:///a/b.html.
+// The other way to LocalFileGuard::documentAddress: tessaline-local://<any host>/a/b.html (or
+// tessaline-file:) becomes file:///a/b.html.
 QUrl fromLocalFileScheme(const QUrl &url);
 
 class LocalFileGuard;
@@ -68,23 +64,28 @@ private:
 
 // Keeps web pages away from local files: only the scheme's own pages and the loads the
 // program asks for reach the schemes (file: is out of a web page's reach in the same way). Gives
-// each document of the scheme a host of its own, has what its pages show or run come through
+// each document of the scheme a host no other document has, its frames too, so nothing one
+// stores is another's to see (and the profile goes with the run), has what its pages show or run come through
 // tessaline-file:, and lets a request reach file: only with a pass (see above), while every
 // other way to a file's bytes (requests, fetches, workers) is closed.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+    // file:///a/b.html?q#f becomes tessaline-local://<its host>/a/b.html?q#f; any other address
+    // stays.
+    QUrl documentAddress(const QUrl &url);
     // The file: address of path with a pass for one request.
     QUrl passToFile(const QString &path);
 
 private:
+    // The host of the document at path: one of its own, the same each time in this run.
+    QString hostOf(const QString &path);
     // Whether the address carries a pass given for it; the pass is spent.
     bool takePass(const QUrl &address);
 
-    QSet<QString> m_freshHosts; // given to a document's load, not yet taken
-    quint64 m_documents = 0;
-    QMutex m_passLock; // the engine may ask from more than one thread
+    QMutex m_lock; // the engine may ask from more than one thread
+    QHash<QString, QString> m_hosts;  // path -> host
     QHash<QString, QString> m_passes; // pass -> the path it is for
     std::deque<QString> m_passOrder;  // oldest first, to bound those never used
 };

@@ -68,20 +68,19 @@ protected:
     }
 };
 
-WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder)
+WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     : m_localFileGuard(std::make_unique<LocalFileGuard>()),
       m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard))
 {
     // Before the first profile, which starts the engine.
     prepareEngineSandbox();
     registerLocalFileScheme();
-    if (profileFolder.isEmpty()) {
-        m_profile = new QWebEngineProfile();
-    } else {
-        m_profile = new QWebEngineProfile(QStringLiteral("Tessaline"));
-        m_profile->setPersistentStoragePath(profileFolder + QStringLiteral("/storage"));
-        m_profile->setCachePath(profileFolder + QStringLiteral("/cache"));
-    }
+    // Off the record: what pages store (cookies, local storage, databases, the cache) is kept
+    // in memory and goes with the run, so no document ever sees what another one stored under
+    // the origin it has now.
+    m_profile = new QWebEngineProfile();
+    if (!engineFolder.isEmpty())
+        m_profile->setPersistentStoragePath(engineFolder);
     m_profile->installUrlSchemeHandler(kLocalFileScheme, m_localFiles.get());
     m_profile->installUrlSchemeHandler(kShownFileScheme, m_localFiles.get());
     m_profile->setUrlRequestInterceptor(m_localFileGuard.get());
@@ -191,7 +190,7 @@ void WebEngineBrowser::load(const QUrl &url)
     navigationAsked();
     m_webPageAddress.clear();
     m_webPageBytes.clear();
-    m_page->load(toLocalFileScheme(url));
+    m_page->load(m_localFileGuard->documentAddress(url));
 }
 
 void WebEngineBrowser::setLocalPage(const QUrl &address, const QByteArray &bytes,

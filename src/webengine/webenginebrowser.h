@@ -14,17 +14,17 @@ class QWebEngineProfile;
 class QWebEngineView;
 class SilentPage;
 
-// The browser engine on QtWebEngine: one view over a page of a named profile kept under the
-// per-user data folder (cookies and cache live there). Busy runs from the request of a load to
-// its end; the ready state is complete once a load ended. Local files show under a scheme of
-// their own (localfilescheme.h); the page's signals reach ours through the event loop.
+// The browser engine on QtWebEngine: one view over a page of a profile kept in memory (cookies,
+// storage and cache go with the run). Busy runs from the request of a load to its end; the
+// ready state is complete once a load ended. Local files show under a scheme of their own
+// (localfilescheme.h); the page's signals reach ours through the event loop.
 class WebEngineBrowser : public BrowserEngine
 {
     Q_OBJECT
 
 public:
-    // profileFolder: where the profile keeps its data; empty for a profile in memory only.
-    WebEngineBrowser(QWidget *parent, const QString &profileFolder);
+    // engineFolder: where the engine puts what files it still makes; empty: its default.
+    WebEngineBrowser(QWidget *parent, const QString &engineFolder);
     ~WebEngineBrowser() override;
 
     QWidget *view() override;
@@ -83,7 +83,7 @@ private:
     std::function<void(bool saved)> m_saved; // its completion
 };
 
-// Makes the engines WebEngineBrowser, linked in, with their profile under the per-user data
-// folder. Sets what Chromium needs before the application object exists. (The program loads
+// Makes the engines WebEngineBrowser, linked in, with their folder in the program's per-user
+// data folder. Sets what Chromium needs before the application object exists. (The program loads
 // the engine as a module instead: installBrowserEngineModule.)
 void installWebEngineBrowser();

@@ -250,3 +250,70 @@ TEST_F(WebEngineBrowserTest, ASlotOfAnyOfItsSignalsMayDeleteTheEngine)
         QCoreApplication::processEvents();
     }
 }
+
+// Hosts of local documents restarted with each run while the engine kept what pages stored on
+// disk: a page previewed first after a restart had the origin another document had had, and
+// read what that one stored.
+TEST(WebEngineBrowserStorage, NothingAPageStoresIsSeenByAnotherDocumentInThisRunOrTheNext)
+{
+    TempFolder folder;
+    const QString engineFolder = QString::fromStdString(folder.file("engine"));
+    const QUrl storing = QUrl::fromLocalFile(QString::fromStdString(folder.write(
+        "a/store.html",
+        "<!DOCTYPE html><title>storing</title><script>\n"
+        "localStorage.setItem('kept', 'secret-of-a');\n"
+        "var open = indexedDB.open('kept', 1);\n"
+        "open.onupgradeneeded = function () { open.result.createObjectStore('s'); };\n"
+        "open.onsuccess = function () {\n"
+        "  var t = open.result.transaction('s', 'readwrite');\n"
+        "  t.objectStore('s').put('secret-of-a', 'k');\n"
+        "  t.oncomplete = function () { open.result.close(); document.title = 'report?stored=1'; };\n"
+        "};\n"
+        "</script>\n")));
+    const QUrl reading = QUrl::fromLocalFile(QString::fromStdString(folder.write(
+        "b/read.html",
+        "<!DOCTYPE html><title>reading</title><script>\n"
+        "var local = localStorage.getItem('kept');\n"
+        "function report(indexed) { document.title = 'report?local=' + local +\n"
+        "  '&indexed=' + indexed + '&origin=' + encodeURIComponent(location.origin); }\n"
+        "var open = indexedDB.open('kept', 1);\n"
+        "open.onupgradeneeded = function () { open.result.createObjectStore('s'); };\n"
+        "open.onerror = function () { report('failed'); };\n"
+        "open.onsuccess = function () {\n"
+        "  var r = open.result.transaction('s').objectStore('s').get('k');\n"
+        "  r.onsuccess = function () { report(r.result); };\n"
+        "  r.onerror = function () { report('failed'); };\n"
+        "};\n"
+        "</script>\n")));
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    // One run of the engine over the folder: the reports of the pages loaded in turn.
+    auto run = [&](const QList<QUrl> &pages) {
+        QList<QUrlQuery> reports;
+        WebEngineBrowser browser(&window, engineFolder);
+        QUrlQuery report;
+        QObject::connect(&browser, &BrowserEngine::titleChanged, [&report](const QString &title) {
+            if (const QUrlQuery fields = ProbePage::reportOfTitle(title); !fields.isEmpty())
+                report = fields;
+        });
+        for (const QUrl &page : pages) {
+            report.clear();
+            browser.load(page);
+            EXPECT_TRUE(runEventsUntil([&report] { return !report.isEmpty(); }))
+                << page.toString().toStdString();
+            reports << report;
+        }
+        return reports;
+    };
+    const QList<QUrlQuery> first = run({storing, reading});
+    const QList<QUrlQuery> second = run({reading});
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(first[0].queryItemValue(QStringLiteral("stored")), QStringLiteral("1"));
+    for (const QUrlQuery &read : {first[1], second[0]}) {
+        SCOPED_TRACE(read.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded).toStdString());
+        EXPECT_EQ(read.queryItemValue(QStringLiteral("local")).toStdString(), "null");
+        EXPECT_EQ(read.queryItemValue(QStringLiteral("indexed")).toStdString(), "undefined");
+    }
+}
