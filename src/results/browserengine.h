@@ -41,9 +41,9 @@ public:
     virtual void setLocalPage(const QUrl &address, const QByteArray &bytes,
                               const QByteArray &mimeType) = 0;
     // Loads the text as the page at a web address, its origin, where its relative addresses
-    // lead; false, loading nothing, when it is more than the engine takes in one piece.
-    [[nodiscard]] virtual bool loadWebPage(const QUrl &address, const QByteArray &bytes,
-                                           const QByteArray &mimeType) = 0;
+    // lead, whatever its size; the server is not asked for the page.
+    virtual void loadWebPage(const QUrl &address, const QByteArray &bytes,
+                             const QByteArray &mimeType) = 0;
     virtual void reload() = 0;
     virtual void back() = 0;
     virtual void forward() = 0;

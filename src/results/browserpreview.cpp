@@ -400,11 +400,8 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
 void BrowserPreview::showPreviewText(const PreviewText &text)
 {
     if (!text.web.isEmpty()) {
-        if (m_guard->loadWebPage(text.web, text.bytes, text.mimeType))
-            return;
-        m_form.ShowStatusText(u"The document is too large to preview under its web address: "
-                              u"it shows without the images, style sheets and scripts it names.",
-                              StatusFlags::kNotice);
+        m_guard->loadWebPage(text.web, text.bytes, text.mimeType);
+        return;
     }
     m_guard->setLocalPage(text.local, text.bytes, text.mimeType);
     m_guard->load(text.local);

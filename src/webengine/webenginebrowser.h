@@ -32,8 +32,8 @@ public:
     void load(const QUrl &url) override;
     void setLocalPage(const QUrl &address, const QByteArray &bytes,
                       const QByteArray &mimeType) override;
-    [[nodiscard]] bool loadWebPage(const QUrl &address, const QByteArray &bytes,
-                                   const QByteArray &mimeType) override;
+    void loadWebPage(const QUrl &address, const QByteArray &bytes,
+                     const QByteArray &mimeType) override;
     void reload() override;
     void back() override;
     void forward() override;
@@ -53,6 +53,10 @@ public:
 private:
     // A load was asked for: busy until it ends.
     void navigationAsked();
+    // The end of a load: no longer busy, ready, and the loadFinished signal.
+    void loadEnded(bool ok);
+    // The empty page a long web page is written into has loaded: the text goes in.
+    void writeWebPage();
     // Passes the page's signals on as ours.
     void forwardPageSignals();
     // The bytes of a page shown that the engine did not fetch itself: a text given, a local
@@ -78,6 +82,12 @@ private:
     bool m_asked = false;      // a load asked for has not started yet
     QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
     QByteArray m_webPageBytes;
+    QByteArray m_webPageType;
+    // A text too long for a data: address is written into an empty page at its address.
+    enum class Writing { None, EmptyPageLoading, TextWritten };
+    Writing m_writing = Writing::None;
+    bool m_webPageWritten = false; // the page shown at m_webPageAddress was written so
+    QString m_writtenMessage;      // what the written page logs once it loaded
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion

@@ -6,7 +6,9 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "results/browserpreview.h"
 
 #include <QDir>
@@ -138,4 +140,37 @@ TEST_F(EnginePreview, APreviewedPageReadsNothingItAsksForInAnyRequestMode)
     EXPECT_EQ(report.queryItemValue(QStringLiteral("shownCss"), QUrl::FullyDecoded),
               QStringLiteral("rgb(4, 5, 6)"));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("shownJs")), QStringLiteral("ran"));
+}
+
+// A web page of more than 2 MB (counted percent-encoded) was previewed as a local page of the
+// temporary folder: its scripts had a local origin, with a local page's reach.
+TEST_F(EnginePreview, AWebPageOfAnySizeIsPreviewedAtItsWebAddress)
+{
+    const QString address = server.url(QStringLiteral("/site/page.html"));
+    const QString text = QStringLiteral("<!DOCTYPE html><title>web</title><!-- ") +
+                         QString(800 * 1024, QLatin1Char('<')) +
+                         QStringLiteral(" --><script>location.href = '") +
+                         server.url(QStringLiteral("/report")) +
+                         QStringLiteral("?origin=' + encodeURIComponent(location.origin) +\n"
+                                        "  '&url=' + encodeURIComponent(document.URL);</script>\n");
+    AddNewFileTabParmClass request;
+    fileinfoclass *document = nullptr;
+    request.result = &document;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->editDocument->insertText(0, text.toStdU16String()));
+    document->request = new fileinfoextraclass();
+    assignQString(document->request->URL, address);
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags2V45 |= kPreviewMode;
+    words.Flags40 &= ~kPanelOn;
+    preview->ToggleWebBrowserPanel(1);
+    ASSERT_NE(preview->engine(), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded).toStdString(),
+              server.url(QString()).toStdString());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString(),
+              address.toStdString());
 }
