@@ -50,8 +50,8 @@ public:
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
     // Writes the page's bytes as they came (not the page as scripts changed it) to the file;
-    // done runs once with the outcome, perhaps before the call returns, unless NotAFile or
-    // Failed was returned at once.
+    // done runs once with the outcome, perhaps before the call returns, unless NotAFile (also
+    // after a load that failed: no page came) or Failed was returned at once.
     virtual SaveStart saveSource(const QString &path, std::function<void(bool saved)> done) = 0;
     // Finds the text on the page (an empty text clears the marks).
     virtual void findText(const QString &text) = 0;

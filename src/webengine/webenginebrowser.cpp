@@ -316,7 +316,8 @@ void WebEngineBrowser::stop()
 BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
                                                       std::function<void(bool saved)> done)
 {
-    if (m_page->url().isEmpty())
+    // A load that failed (a navigation the guard blocked, one stopped) brought no page.
+    if (m_page->url().isEmpty() || m_loadFailed)
         return SaveStart::NotAFile;
     if (m_saved)
         return SaveStart::Failed;
@@ -351,10 +352,8 @@ std::optional<WebEngineBrowser::OwnPage> WebEngineBrowser::ownPage() const
     const QUrl local = fromLocalFileScheme(shown);
     if (!local.isLocalFile() || local == shown)
         return std::nullopt;
-    // A load that failed (a web page's way to a local file is one) shows the engine's own page,
-    // not the file.
     OwnPage page;
-    page.readable = !m_loadFailed && m_localFiles->read(local.toLocalFile(), page.bytes);
+    page.readable = m_localFiles->read(local.toLocalFile(), page.bytes);
     return page;
 }
 

@@ -6,12 +6,14 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "mainwindow/mainstatusbar.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "results/browserpreview.h"
 
 #include <QDir>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +175,32 @@ TEST_F(EnginePreview, AWebPageOfAnySizeIsPreviewedAtItsWebAddress)
               server.url(QString()).toStdString());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString(),
               address.toStdString());
+}
+
+// In browse mode a navigation the guard blocks (a web page's way to a local file) showed the
+// red "Failed to save browser source to ...": the engine was asked for the source of a page
+// that never came.
+TEST_F(EnginePreview, ABlockedNavigationAsksForNoSource)
+{
+    const std::string secret = folder.write("secret.txt", ProbePage::kSecret);
+    const QByteArray local = "tessaline-local://d1" + QByteArray::fromStdString(secret);
+    server.route("/page.html", [&local](const TestWebServer::Request &) {
+        return TestWebServer::text("<!DOCTYPE html><title>web</title><p>web page</p><script>"
+                                   "window.onload = function () { location.href = '" +
+                                   local + "'; };</script>\n");
+    });
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags40 |= kPanelOn;
+    QList<bool> loads;
+    preview->openAddress(server.url(QStringLiteral("/page.html")));
+    ASSERT_NE(preview->engine(), nullptr);
+    QObject::connect(preview->engine(), &BrowserEngine::loadFinished,
+                     [&loads](bool ok) { loads << ok; });
+    ASSERT_TRUE(runEventsUntil([&loads] { return loads.contains(false); }));
+    const QString status = form->statusBarItems().StatusTextStatusBarLabel->text();
+    EXPECT_FALSE(status.contains(QLatin1String("Failed to save browser source")))
+        << status.toStdString();
+    if (fileinfoclass *source = preview->GetWBSourceDocument(nullptr, 2)) {
+        EXPECT_EQ(source->editDocument->text().find(u"secret-words"), std::u16string::npos);
+    }
 }
