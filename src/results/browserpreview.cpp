@@ -153,6 +153,12 @@ bool BrowserPreview::isEnding() const
     return !isProgramRunning();
 }
 
+bool BrowserPreview::quitAsked() const
+{
+    return isEnding() || (prg->runtime->runState &
+                          (volatileclass::kQuitAtIdle | volatileclass::kQuitRequested)) != 0;
+}
+
 void BrowserPreview::runWaitStep(int milliseconds)
 {
     if (waitStep)
@@ -174,8 +180,11 @@ bool BrowserPreview::waitWhileBusy(uint32_t flags)
     }
     for (int waited = 0;
          !m_guard.isNull() && m_guard->isBusy() && waited < kBrowserBusyLimitMilliseconds;
-         waited += kWaitStep)
+         waited += kWaitStep) {
+        if (quitAsked())
+            return endWaitForQuit();
         runWaitStep(kWaitStep);
+    }
     return !m_guard.isNull();
 }
 
@@ -186,9 +195,19 @@ bool BrowserPreview::waitForReady()
          ++round) {
         if (round == kRounds)
             return false;
+        if (quitAsked())
+            return endWaitForQuit();
         runWaitStep(200);
     }
     return !m_guard.isNull();
+}
+
+bool BrowserPreview::endWaitForQuit()
+{
+    // The quit goes on once this wait has returned; what the page still waits for is dropped.
+    if (!m_guard.isNull() && m_guard->isBusy())
+        m_guard->stop();
+    return false;
 }
 
 bool BrowserPreview::CreateWebBrowser()
@@ -605,20 +624,27 @@ bool BrowserPreview::saveSourceFile(const QString &path, int &result)
     // and a link planted there is removed rather than followed.
     const QByteArray native = QFile::encodeName(path);
     ::unlink(native.constData());
-    bool finished = false;
-    bool saved = false;
-    const BrowserEngine::SaveStart start = m_guard->saveSource(path, [&finished, &saved](bool ok) {
-        finished = true;
-        saved = ok;
+    // The outcome outlives this call: a save given up on may still report later.
+    struct Outcome
+    {
+        bool finished = false;
+        bool saved = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const BrowserEngine::SaveStart start = m_guard->saveSource(path, [outcome](bool ok) {
+        outcome->finished = true;
+        outcome->saved = ok;
     });
     if (start == BrowserEngine::SaveStart::NotAFile) {
         result = kCompleteNotAFile;
         return false;
     }
-    for (int waited = 0; start == BrowserEngine::SaveStart::Started && !finished &&
-                         !m_guard.isNull() && waited < kSaveLimitMilliseconds;
+    for (int waited = 0; start == BrowserEngine::SaveStart::Started && !outcome->finished &&
+                         !m_guard.isNull() && waited < kSaveLimitMilliseconds && !quitAsked();
          waited += kWaitStep)
         runWaitStep(kWaitStep);
+    const bool finished = outcome->finished;
+    const bool saved = outcome->saved;
     struct stat info
     {
     };

@@ -77,7 +77,7 @@ private:
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile
     bool m_busy = false;
-    bool m_ready = false;
+    bool m_ready = true; // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page
     bool m_asked = false;      // a load asked for has not started yet
     QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none

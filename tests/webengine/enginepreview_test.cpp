@@ -6,6 +6,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "app/volatileclass.h"
 #include "mainwindow/mainstatusbar.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
@@ -203,4 +204,53 @@ TEST_F(EnginePreview, ABlockedNavigationAsksForNoSource)
     if (fileinfoclass *source = preview->GetWBSourceDocument(nullptr, 2)) {
         EXPECT_EQ(source->editDocument->text().find(u"secret-words"), std::u16string::npos);
     }
+}
+
+// A quit while a previewed page's requests were pending took 3-6 s: a refresh waits up to five
+// seconds for the page to load, and the quit, which comes once the wait has returned, waited.
+TEST_F(EnginePreview, AQuitAskedForEndsTheWaitsForThePage)
+{
+    server.route("/stalled.png", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = TestWebServer::text("\x89PNG", "image/png");
+        reply.mode = TestWebServer::BodyMode::Stalled;
+        reply.declaredLength = 100000;
+        return reply;
+    });
+    const std::string page = folder.write(
+        "page.html", "<!DOCTYPE html><title>t</title><img src=\"" +
+                         server.url(QStringLiteral("/stalled.png")).toStdString() + "\">\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+    ASSERT_TRUE(runEventsUntil([this] {
+        for (const TestWebServer::Request &request : server.requests())
+            if (request.path == "/stalled.png")
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(preview->engine()->isBusy());
+    // The quit is asked for as the wait begins (as a signal's would be, its events coming in
+    // the wait); the steps run no events, so the page stays as busy as it is.
+    int steps = 0;
+    preview->waitStep = [&steps](int) {
+        if (++steps == 1)
+            prg->runtime->runState |= volatileclass::kQuitAtIdle;
+    };
+    preview->WBRefreshBtnClick();
+    prg->runtime->runState &= ~volatileclass::kQuitAtIdle;
+    EXPECT_LE(steps, 1);
+}
+
+// The first preview after the browser was made came five seconds late: a new engine said it was
+// not ready, and the preview waited for the end of a load that never was.
+TEST_F(EnginePreview, TheFirstPreviewWaitsForNoLoad)
+{
+    folder.write("page.html", "<!DOCTYPE html><title>t</title><p>first</p>\n");
+    int waited = 0;
+    preview->waitStep = [&waited](int milliseconds) {
+        waited += milliseconds;
+        QCoreApplication::processEvents();
+    };
+    ASSERT_NE(openAndPreview(folder.file("page.html")), nullptr);
+    EXPECT_TRUE(preview->engine()->isBusy());
+    // At most the one step the preview takes for a panel not shown yet.
+    EXPECT_LE(waited, 200);
 }
