@@ -204,9 +204,12 @@ bool BrowserPreview::waitForReady()
 
 bool BrowserPreview::endWaitForQuit()
 {
-    // The quit goes on once this wait has returned; what the page still waits for is dropped.
+    // The quit goes on once this wait has returned, at the next idle pass, asked for here
+    // rather than left to the next tick; what the page still waits for is dropped.
     if (!m_guard.isNull() && m_guard->isBusy())
         m_guard->stop();
+    if (prg->runtime->requestIdlePass)
+        prg->runtime->requestIdlePass();
     return false;
 }
 
