@@ -15,7 +15,7 @@ inline constexpr char kBrowserEngineModuleFile[] = "libtessalinewebengine.so";
 // engine's default), owned by the caller.
 inline constexpr char kBrowserEngineModuleEntry[] = "TessalineCreateBrowserEngine";
 using CreateBrowserEngineFunction = BrowserEngine *(*)(QWidget *parent,
-                                                        const QString &engineFolder);
+                                                       const QString &engineFolder);
 
 // Where the program's engine puts the files it makes (its profile is kept in memory):
 // "WebBrowser" in the program's own per-user data folder; empty when there is none.

@@ -98,8 +98,9 @@ void registerLocalFileScheme()
 
 QUrl fromLocalFileScheme(const QUrl &url)
 {
-    return isLocalFileScheme(url) || isShownFileScheme(url) ? withScheme(url, QStringLiteral("file"))
-                                                             : url;
+    return isLocalFileScheme(url) || isShownFileScheme(url)
+               ? withScheme(url, QStringLiteral("file"))
+               : url;
 }
 
 void LocalFileScheme::setPage(const QString &path, const QByteArray &bytes,

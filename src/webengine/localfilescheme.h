@@ -65,9 +65,9 @@ private:
 // Keeps web pages away from local files: only the scheme's own pages and the loads the
 // program asks for reach the schemes (file: is out of a web page's reach in the same way). Gives
 // each document of the scheme a host no other document has, its frames too, so nothing one
-// stores is another's to see (and the profile goes with the run), has what its pages show or run come through
-// tessaline-file:, and lets a request reach file: only with a pass (see above), while every
-// other way to a file's bytes (requests, fetches, workers) is closed.
+// stores is another's to see (and the profile goes with the run), has what its pages show or run
+// come through tessaline-file:, and lets a request reach file: only with a pass (see above), while
+// every other way to a file's bytes (requests, fetches, workers) is closed.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -84,7 +84,7 @@ private:
     // Whether the address carries a pass given for it; the pass is spent.
     bool takePass(const QUrl &address);
 
-    QMutex m_lock; // the engine may ask from more than one thread
+    QMutex m_lock;                    // the engine may ask from more than one thread
     QHash<QString, QString> m_hosts;  // path -> host
     QHash<QString, QString> m_passes; // pass -> the path it is for
     std::deque<QString> m_passOrder;  // oldest first, to bound those never used

@@ -77,7 +77,7 @@ private:
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile
     bool m_busy = false;
-    bool m_ready = true; // a new engine loads nothing: it is not to be waited for
+    bool m_ready = true;       // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page
     bool m_asked = false;      // a load asked for has not started yet
     QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
@@ -86,8 +86,8 @@ private:
     // A text too long for a data: address is written into an empty page at its address.
     enum class Writing { None, EmptyPageLoading, TextWritten };
     Writing m_writing = Writing::None;
-    bool m_webPageWritten = false; // the page shown at m_webPageAddress was written so
-    QString m_writtenMessage;      // what the written page logs once it loaded
+    bool m_webPageWritten = false;           // the page shown at m_webPageAddress was written so
+    QString m_writtenMessage;                // what the written page logs once it loaded
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion

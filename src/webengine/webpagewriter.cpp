@@ -89,6 +89,6 @@ QString webPageWritingScript(const QByteArray &bytes, const QByteArray &mimeType
                "    document.close();\n"
                "  }\n"
                "})();\n")
-        .arg(QString::fromLatin1(bytes.toBase64()), webPageEncoding(bytes, mimeType),
-             doneMessage, plain ? QStringLiteral("true") : QStringLiteral("false"));
+        .arg(QString::fromLatin1(bytes.toBase64()), webPageEncoding(bytes, mimeType), doneMessage,
+             plain ? QStringLiteral("true") : QStringLiteral("false"));
 }

@@ -197,11 +197,12 @@ TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOriginWhateverItsS
     });
     // The page says what it is and where, and its one word with a letter of its encoding.
     auto page = [](const QByteArray &head, qsizetype fill) {
-        return "<!DOCTYPE html><html><head>" + head +
-               "<title>t</title></head><body><!-- " + QByteArray(fill, '<') +
+        return "<!DOCTYPE html><html><head>" + head + "<title>t</title></head><body><!-- " +
+               QByteArray(fill, '<') +
                " --><p id=\"w\">caf\xE9</p><img id=\"i\" src=\"pic.png\"><script>\n"
                "window.onload = function () { document.title = 'report?origin=' +\n"
-               "  encodeURIComponent(location.origin) + '&url=' + encodeURIComponent(document.URL) +\n"
+               "  encodeURIComponent(location.origin) +\n"
+               "  '&url=' + encodeURIComponent(document.URL) +\n"
                "  '&word=' + encodeURIComponent(document.getElementById('w').textContent) +\n"
                "  '&img=' + document.getElementById('i').naturalWidth; };</script></body></html>\n";
     };
@@ -214,7 +215,8 @@ TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOriginWhateverItsS
     const Case cases[] = {
         {"short", page(latin1, 10)},
         {"over 2 MB percent-encoded", page(latin1, 800 * 1024)},
-        {"over 2 MB in UTF-8", "\xEF\xBB\xBF" + page(QByteArray(), 800 * 1024).replace("caf\xE9", "caf\xC3\xA9")},
+        {"over 2 MB in UTF-8",
+         "\xEF\xBB\xBF" + page(QByteArray(), 800 * 1024).replace("caf\xE9", "caf\xC3\xA9")},
     };
     const QUrl address(server.url(QStringLiteral("/site/page.html")));
     for (const Case &c : cases) {
@@ -287,18 +289,19 @@ TEST(WebEngineBrowserStorage, NothingAPageStoresIsSeenByAnotherDocumentInThisRun
 {
     TempFolder folder;
     const QString engineFolder = QString::fromStdString(folder.file("engine"));
-    const QUrl storing = QUrl::fromLocalFile(QString::fromStdString(folder.write(
-        "a/store.html",
-        "<!DOCTYPE html><title>storing</title><script>\n"
-        "localStorage.setItem('kept', 'secret-of-a');\n"
-        "var open = indexedDB.open('kept', 1);\n"
-        "open.onupgradeneeded = function () { open.result.createObjectStore('s'); };\n"
-        "open.onsuccess = function () {\n"
-        "  var t = open.result.transaction('s', 'readwrite');\n"
-        "  t.objectStore('s').put('secret-of-a', 'k');\n"
-        "  t.oncomplete = function () { open.result.close(); document.title = 'report?stored=1'; };\n"
-        "};\n"
-        "</script>\n")));
+    const QUrl storing = QUrl::fromLocalFile(QString::fromStdString(
+        folder.write("a/store.html",
+                     "<!DOCTYPE html><title>storing</title><script>\n"
+                     "localStorage.setItem('kept', 'secret-of-a');\n"
+                     "var open = indexedDB.open('kept', 1);\n"
+                     "open.onupgradeneeded = function () { open.result.createObjectStore('s'); };\n"
+                     "open.onsuccess = function () {\n"
+                     "  var t = open.result.transaction('s', 'readwrite');\n"
+                     "  t.objectStore('s').put('secret-of-a', 'k');\n"
+                     "  t.oncomplete = function () {\n"
+                     "    open.result.close(); document.title = 'report?stored=1'; };\n"
+                     "};\n"
+                     "</script>\n")));
     const QUrl reading = QUrl::fromLocalFile(QString::fromStdString(folder.write(
         "b/read.html",
         "<!DOCTYPE html><title>reading</title><script>\n"
@@ -341,7 +344,8 @@ TEST(WebEngineBrowserStorage, NothingAPageStoresIsSeenByAnotherDocumentInThisRun
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(first[0].queryItemValue(QStringLiteral("stored")), QStringLiteral("1"));
     for (const QUrlQuery &read : {first[1], second[0]}) {
-        SCOPED_TRACE(read.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded).toStdString());
+        SCOPED_TRACE(
+            read.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded).toStdString());
         EXPECT_EQ(read.queryItemValue(QStringLiteral("local")).toStdString(), "null");
         EXPECT_EQ(read.queryItemValue(QStringLiteral("indexed")).toStdString(), "undefined");
     }
