@@ -208,7 +208,7 @@ bool BrowserPreview::endWaitForQuit()
     // rather than left to the next tick; what the page still waits for is dropped.
     if (!m_guard.isNull() && m_guard->isBusy())
         m_guard->stop();
-    if (prg->runtime->requestIdlePass)
+    if (prg != nullptr && prg->runtime != nullptr && prg->runtime->requestIdlePass)
         prg->runtime->requestIdlePass();
     return false;
 }

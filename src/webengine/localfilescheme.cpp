@@ -83,8 +83,8 @@ void registerLocalFileScheme()
         return;
     QWebEngineUrlScheme scheme(kLocalFileScheme);
     // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
-    // or frame shares. Its pages may load file: addresses, which the guard allows only for what a
-    // page shows without reading it back.
+    // or frame shares. Its pages may name file: addresses, which the guard sends, as what they
+    // show, through tessaline-file:.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);

@@ -2,7 +2,7 @@
 
 #include <QLatin1String>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QByteArrayView>
 
 namespace {
 
@@ -60,9 +60,8 @@ QString webPageEncoding(const QByteArray &bytes, const QByteArray &mimeType)
         label = QStringLiteral("utf-8");
     if (!label.isEmpty())
         return label;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
-    return utf8.hasError() ? QStringLiteral("windows-1252") : QStringLiteral("utf-8");
+    return QByteArrayView(bytes).isValidUtf8() ? QStringLiteral("utf-8")
+                                               : QStringLiteral("windows-1252");
 }
 
 QString webPageWritingScript(const QByteArray &bytes, const QByteArray &mimeType,

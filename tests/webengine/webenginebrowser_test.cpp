@@ -215,6 +215,7 @@ TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOriginWhateverItsS
     const Case cases[] = {
         {"short", page(latin1, 10)},
         {"over 2 MB percent-encoded", page(latin1, 800 * 1024)},
+        {"over 2 MB without a declared encoding", page(QByteArray(), 800 * 1024)},
         {"over 2 MB in UTF-8",
          "\xEF\xBB\xBF" + page(QByteArray(), 800 * 1024).replace("caf\xE9", "caf\xC3\xA9")},
     };
