@@ -4,9 +4,12 @@
 #include "app/qstringadapter.h"
 #include "app/ui/taskmessagebox.h"
 #include "platform/libraryreadahead.h"
+#include "platform/utf.h"
 
 #include <QFileInfo>
 #include <QWidget>
+
+#include <unistd.h>
 
 const InserterDefinition kInserterDefinitions[5] = {
     {u"TagInserter", u"HTML Inserter", u"TagInserterMenuSPX", 1, {100, 10, 300}},
@@ -35,14 +38,22 @@ volatileclass::volatileclass()
     if (!tempFolder.isEmpty()) {
         (void)removeEndedInstanceFolders(tempFolder);
         StrStoreW own;
-        if (instanceFolderClaim.claim(tempFolder, own))
+        if (instanceFolderClaim.claim(tempFolder, own)) {
             instanceFolder = own;
+            // Older versions kept the browser source here, for good.
+            StrStoreW left;
+            appendFileName(left, tempFolder, u"~vyx_WBSource");
+            (void)::unlink(utf16ToUtf8(left.view()).c_str());
+        }
     }
-    appendFileName(browserSourceFile, tempFolder, u"~vyx_WBSource");
+    appendFileName(browserSourceFile, instanceFolder, u"~vyx_WBSource");
 }
 
 volatileclass::~volatileclass()
 {
+    // In the instance folder it goes with the folder; this is for a run without one.
+    if (!browserSourceFile.isEmpty())
+        (void)::unlink(utf16ToUtf8(browserSourceFile.view()).c_str());
     httpPool.reset();
     tabBars.reset();
     documents.reset();

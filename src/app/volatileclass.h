@@ -142,7 +142,9 @@ public:
     int32_t programRuns = 0;                    // registry value "ProgramRuns"
     int32_t errorsAndWarningsLevel = -1;        // -1: the library has no such level
     int32_t filterLevel = -1;                   // when one serves all documents; -1 none
-    StrStoreW browserSourceFile;                // tempFolder + "/~vyx_WBSource"
+    // Where the browser stores a page's source: instanceFolder + "/~vyx_WBSource", so that it
+    // goes with the run, a killed one's at the next start.
+    StrStoreW browserSourceFile;
     StrStoreW dropFile; // the file the drag-and-drop window or Convert hands to a check or tool
     PointerArrayManagerT<QWidget> windowsToDelete; // closed progress windows; owned
     StrStoreW *messageWindowCaption = nullptr;     // owned; the msgwindow option, null when absent

@@ -41,17 +41,17 @@ public:
     virtual void setLocalPage(const QUrl &address, const QByteArray &bytes,
                               const QByteArray &mimeType) = 0;
     // Loads the text as the page at a web address, its origin, where its relative addresses
-    // lead; false, loading nothing, when it is more than the engine takes in one piece.
-    [[nodiscard]] virtual bool loadWebPage(const QUrl &address, const QByteArray &bytes,
-                                           const QByteArray &mimeType) = 0;
+    // lead, whatever its size; the server is not asked for the page.
+    virtual void loadWebPage(const QUrl &address, const QByteArray &bytes,
+                             const QByteArray &mimeType) = 0;
     virtual void reload() = 0;
     virtual void back() = 0;
     virtual void forward() = 0;
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
     // Writes the page's bytes as they came (not the page as scripts changed it) to the file;
-    // done runs once with the outcome, perhaps before the call returns, unless NotAFile or
-    // Failed was returned at once.
+    // done runs once with the outcome, perhaps before the call returns, unless NotAFile (also
+    // after a load that failed: no page came) or Failed was returned at once.
     virtual SaveStart saveSource(const QString &path, std::function<void(bool saved)> done) = 0;
     // Finds the text on the page (an empty text clears the marks).
     virtual void findText(const QString &text) = 0;

@@ -1,5 +1,6 @@
 #include "results/browserenginemodule.h"
 
+#include "app/prgclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/programfolders.h"
 #include "platform/teardownhold.h"
@@ -101,8 +102,11 @@ CreateBrowserEngineFunction loadModule(QString &why)
 
 QString browserProfileFolder()
 {
-    const StrStoreW data = userApplicationDataFolder();
-    return data.isEmpty() ? QString() : toQString(data) + QStringLiteral("/WebBrowser");
+    // The program's own folder, not the user's whole data folder, where "WebBrowser" may be
+    // anyone's.
+    if (prg == nullptr || prg->globalConfig.userDataFolder.isEmpty())
+        return QString();
+    return toQString(prg->globalConfig.userDataFolder) + QStringLiteral("/WebBrowser");
 }
 
 void installBrowserEngineModule()

@@ -11,14 +11,14 @@ class QWidget;
 
 // The module's file, looked for where the program's own libraries are.
 inline constexpr char kBrowserEngineModuleFile[] = "libtessalinewebengine.so";
-// Its one entry: an engine over a profile kept in profileFolder (empty: in memory only),
-// owned by the caller.
+// Its one entry: an engine whose files, if it makes any, go to engineFolder (empty: the
+// engine's default), owned by the caller.
 inline constexpr char kBrowserEngineModuleEntry[] = "TessalineCreateBrowserEngine";
 using CreateBrowserEngineFunction = BrowserEngine *(*)(QWidget *parent,
-                                                        const QString &profileFolder);
+                                                       const QString &engineFolder);
 
-// Where the program's engine keeps its cookies and cache: "WebBrowser" under the per-user data
-// folder; empty when that folder cannot be found.
+// Where the program's engine puts the files it makes (its profile is kept in memory):
+// "WebBrowser" in the program's own per-user data folder; empty when there is none.
 QString browserProfileFolder();
 
 // Makes the program's engines come from the module. The rendering context the engine shares

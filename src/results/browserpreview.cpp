@@ -153,6 +153,12 @@ bool BrowserPreview::isEnding() const
     return !isProgramRunning();
 }
 
+bool BrowserPreview::quitAsked() const
+{
+    return isEnding() || (prg->runtime->runState &
+                          (volatileclass::kQuitAtIdle | volatileclass::kQuitRequested)) != 0;
+}
+
 void BrowserPreview::runWaitStep(int milliseconds)
 {
     if (waitStep)
@@ -174,8 +180,11 @@ bool BrowserPreview::waitWhileBusy(uint32_t flags)
     }
     for (int waited = 0;
          !m_guard.isNull() && m_guard->isBusy() && waited < kBrowserBusyLimitMilliseconds;
-         waited += kWaitStep)
+         waited += kWaitStep) {
+        if (quitAsked())
+            return endWaitForQuit();
         runWaitStep(kWaitStep);
+    }
     return !m_guard.isNull();
 }
 
@@ -186,9 +195,22 @@ bool BrowserPreview::waitForReady()
          ++round) {
         if (round == kRounds)
             return false;
+        if (quitAsked())
+            return endWaitForQuit();
         runWaitStep(200);
     }
     return !m_guard.isNull();
+}
+
+bool BrowserPreview::endWaitForQuit()
+{
+    // The quit goes on once this wait has returned, at the next idle pass, asked for here
+    // rather than left to the next tick; what the page still waits for is dropped.
+    if (!m_guard.isNull() && m_guard->isBusy())
+        m_guard->stop();
+    if (prg != nullptr && prg->runtime != nullptr && prg->runtime->requestIdlePass)
+        prg->runtime->requestIdlePass();
+    return false;
 }
 
 bool BrowserPreview::CreateWebBrowser()
@@ -400,11 +422,8 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
 void BrowserPreview::showPreviewText(const PreviewText &text)
 {
     if (!text.web.isEmpty()) {
-        if (m_guard->loadWebPage(text.web, text.bytes, text.mimeType))
-            return;
-        m_form.ShowStatusText(u"The document is too large to preview under its web address: "
-                              u"it shows without the images, style sheets and scripts it names.",
-                              StatusFlags::kNotice);
+        m_guard->loadWebPage(text.web, text.bytes, text.mimeType);
+        return;
     }
     m_guard->setLocalPage(text.local, text.bytes, text.mimeType);
     m_guard->load(text.local);
@@ -608,20 +627,27 @@ bool BrowserPreview::saveSourceFile(const QString &path, int &result)
     // and a link planted there is removed rather than followed.
     const QByteArray native = QFile::encodeName(path);
     ::unlink(native.constData());
-    bool finished = false;
-    bool saved = false;
-    const BrowserEngine::SaveStart start = m_guard->saveSource(path, [&finished, &saved](bool ok) {
-        finished = true;
-        saved = ok;
+    // The outcome outlives this call: a save given up on may still report later.
+    struct Outcome
+    {
+        bool finished = false;
+        bool saved = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const BrowserEngine::SaveStart start = m_guard->saveSource(path, [outcome](bool ok) {
+        outcome->finished = true;
+        outcome->saved = ok;
     });
     if (start == BrowserEngine::SaveStart::NotAFile) {
         result = kCompleteNotAFile;
         return false;
     }
-    for (int waited = 0; start == BrowserEngine::SaveStart::Started && !finished &&
-                         !m_guard.isNull() && waited < kSaveLimitMilliseconds;
+    for (int waited = 0; start == BrowserEngine::SaveStart::Started && !outcome->finished &&
+                         !m_guard.isNull() && waited < kSaveLimitMilliseconds && !quitAsked();
          waited += kWaitStep)
         runWaitStep(kWaitStep);
+    const bool finished = outcome->finished;
+    const bool saved = outcome->saved;
     struct stat info
     {
     };

@@ -140,6 +140,11 @@ private:
     bool panelOn() const;
     bool previewMode() const;
     bool isEnding() const;
+    // A quit was asked for (a signal, a handed-over -Quit): the waits for the page end, as the
+    // quit waits for them.
+    bool quitAsked() const;
+    // Ends a wait for a quit: the engine stops. False, as for a browser gone.
+    bool endWaitForQuit();
     void bindPanel();
     void bindPanelRows();
     void bindEngine();

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QLatin1String>
 #include <QMimeDatabase>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -21,6 +24,18 @@ bool isLocalFileScheme(const QUrl &url)
     return url.scheme() == QLatin1String(kLocalFileScheme);
 }
 
+bool isShownFileScheme(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(kShownFileScheme);
+}
+
+// The one host of tessaline-file: addresses; no document ever has its origin.
+constexpr char kShownFileHost[] = "file";
+// The query item of a file: address that carries a pass; file: takes no query.
+constexpr char kPassItem[] = "tessaline-pass";
+// Passes given and not yet used: a page may start loads it never finishes.
+constexpr size_t kMostOpenPasses = 65536;
+
 // The address with another scheme and host, its path, query and fragment kept.
 QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QString())
 {
@@ -35,19 +50,28 @@ QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QS
     return moved;
 }
 
-// Opens the file for reading when it is a regular one: a page that names /dev/zero or a pipe
-// as its image would otherwise never end.
-QWebEngineUrlRequestJob::Error openRegularFile(QFile &file)
+// Whether a regular file is at path: a page that names /dev/zero or a pipe as its image would
+// otherwise never end.
+QWebEngineUrlRequestJob::Error regularFileAt(const QString &path)
 {
     struct stat status
     {
     };
-    if (::stat(QFile::encodeName(file.fileName()).constData(), &status) != 0)
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR ? QWebEngineUrlRequestJob::UrlNotFound
                                                    : QWebEngineUrlRequestJob::RequestDenied;
-    if (!S_ISREG(status.st_mode) || !file.open(QIODevice::ReadOnly))
-        return QWebEngineUrlRequestJob::RequestDenied;
-    return QWebEngineUrlRequestJob::NoError;
+    return S_ISREG(status.st_mode) ? QWebEngineUrlRequestJob::NoError
+                                   : QWebEngineUrlRequestJob::RequestDenied;
+}
+
+// Opens the file for reading when it is a regular one.
+QWebEngineUrlRequestJob::Error openRegularFile(QFile &file)
+{
+    const QWebEngineUrlRequestJob::Error failure = regularFileAt(file.fileName());
+    if (failure != QWebEngineUrlRequestJob::NoError)
+        return failure;
+    return file.open(QIODevice::ReadOnly) ? QWebEngineUrlRequestJob::NoError
+                                          : QWebEngineUrlRequestJob::RequestDenied;
 }
 
 } // namespace
@@ -59,23 +83,24 @@ void registerLocalFileScheme()
         return;
     QWebEngineUrlScheme scheme(kLocalFileScheme);
     // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
-    // or frame shares. Its pages may load file: addresses, which the guard allows only for what a
-    // page shows without reading it back.
+    // or frame shares. Its pages may name file: addresses, which the guard sends, as what they
+    // show, through tessaline-file:.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-}
-
-QUrl toLocalFileScheme(const QUrl &url)
-{
-    return url.isLocalFile()
-               ? withScheme(url, QLatin1String(kLocalFileScheme), QStringLiteral("local"))
-               : url;
+    // Not CORS-enabled: a CORS-mode request from a page, whose origin it never is, fails. It
+    // may load local files, so that the engine follows its answers on to file:.
+    QWebEngineUrlScheme shown(kShownFileScheme);
+    shown.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    shown.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(shown);
 }
 
 QUrl fromLocalFileScheme(const QUrl &url)
 {
-    return isLocalFileScheme(url) ? withScheme(url, QStringLiteral("file")) : url;
+    return isLocalFileScheme(url) || isShownFileScheme(url)
+               ? withScheme(url, QStringLiteral("file"))
+               : url;
 }
 
 void LocalFileScheme::setPage(const QString &path, const QByteArray &bytes,
@@ -95,6 +120,15 @@ bool LocalFileScheme::hasPage(const QString &path) const
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QString path = job->requestUrl().path();
+    if (isShownFileScheme(job->requestUrl())) {
+        // A request in no-CORS mode: a CORS-mode one never gets here.
+        const QWebEngineUrlRequestJob::Error failure = regularFileAt(path);
+        if (failure != QWebEngineUrlRequestJob::NoError)
+            job->fail(failure);
+        else
+            job->redirect(m_guard.passToFile(path));
+        return;
+    }
     // The device is read on the engine's own thread until the job goes; it goes with the job.
     if (hasPage(path)) {
         auto *page = new QBuffer(job);
@@ -130,9 +164,11 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
     const QUrl address = info.requestUrl();
     const bool scheme = isLocalFileScheme(address);
-    if (!scheme && !address.isLocalFile())
+    const bool shown = isShownFileScheme(address);
+    if (!scheme && !shown && !address.isLocalFile())
         return;
     const QUrl initiator = info.initiator();
+    const bool passed = address.isLocalFile() && takePass(address);
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
         (!initiator.isEmpty() && !isLocalFileScheme(initiator))) {
         info.block(true);
@@ -143,10 +179,8 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
         if (!scheme) {
             info.block(true);
-        } else if (!m_freshHosts.remove(address.host())) {
+        } else if (const QString host = hostOf(address.path()); address.host() != host) {
             // A document at a host no other document has: nothing of it is another's to read.
-            const QString host = QStringLiteral("d%1").arg(++m_documents);
-            m_freshHosts.insert(host);
             info.redirect(withScheme(address, QLatin1String(kLocalFileScheme), host));
         }
         return;
@@ -154,14 +188,16 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
     case QWebEngineUrlRequestInfo::ResourceTypeMedia:
     case QWebEngineUrlRequestInfo::ResourceTypeScript:
-        // Shown or run, never read back: the engine takes file: answers as another origin's (a
-        // canvas they are drawn on gives no pixels, a style sheet no rules, a script's errors
-        // no text), not the scheme's own.
-        if (scheme)
-            info.redirect(fromLocalFileScheme(address));
+        // Shown or run, never read back (a canvas they are drawn on gives no pixels, a style
+        // sheet no rules, a script's errors no text; a module, a JSON module, a track or
+        // anything asked for in CORS mode gets nothing).
+        if (!shown && !passed)
+            info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
+                                     QLatin1String(kShownFileHost)));
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
     case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        // A font is drawn and never handed over as bytes; a favicon is the browser's.
         if (!scheme)
             info.block(true);
         return;
@@ -170,4 +206,52 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         info.block(true);
         return;
     }
+}
+
+QUrl LocalFileGuard::documentAddress(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return url;
+    return withScheme(url, QLatin1String(kLocalFileScheme), hostOf(url.path()));
+}
+
+QString LocalFileGuard::hostOf(const QString &path)
+{
+    // The engine gives a path with "." and ".." resolved.
+    const QString document = QDir::cleanPath(path);
+    QMutexLocker lock(&m_lock);
+    auto found = m_hosts.constFind(document);
+    if (found == m_hosts.cend())
+        found = m_hosts.insert(document, QStringLiteral("d%1").arg(m_hosts.size() + 1));
+    return found.value();
+}
+
+QUrl LocalFileGuard::passToFile(const QString &path)
+{
+    const QString pass = QString::number(QRandomGenerator::system()->generate64(), 16) +
+                         QString::number(QRandomGenerator::system()->generate64(), 16);
+    QUrl address = QUrl::fromLocalFile(path);
+    address.setQuery(QLatin1String(kPassItem) + QLatin1Char('=') + pass);
+    QMutexLocker lock(&m_lock);
+    if (m_passOrder.size() == kMostOpenPasses) {
+        m_passes.remove(m_passOrder.front());
+        m_passOrder.pop_front();
+    }
+    m_passes.insert(pass, address.path());
+    m_passOrder.push_back(pass);
+    return address;
+}
+
+bool LocalFileGuard::takePass(const QUrl &address)
+{
+    const QString pass = QUrlQuery(address).queryItemValue(QLatin1String(kPassItem));
+    if (pass.isEmpty())
+        return false;
+    QMutexLocker lock(&m_lock);
+    const auto found = m_passes.constFind(pass);
+    if (found == m_passes.cend() || found.value() != address.path())
+        return false;
+    m_passes.erase(found);
+    // The order list keeps the spent pass until it comes to the front.
+    return true;
 }

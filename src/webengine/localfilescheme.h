@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSet>
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <deque>
 
 // Local pages are shown under a scheme of our own instead of file:, its paths the file
 // system's. The engine lets a file: page read every file the user can read, or, told not to,
@@ -13,21 +16,36 @@
 // reaches no other address, while what it names as its images, style sheets, scripts and frames
 // loads from disk. The preview's text is served from memory at its document's own address, so
 // that nothing is ever written beside the document.
+//
+// What a page shows or runs must be the page's to show and never to read back, in whatever
+// request mode the page asks for it. This engine has one loader whose answers a page cannot
+// read, file:'s for a request in no-CORS mode, but it answers a CORS-mode request of a page
+// that may load local files as the page's own; and it answers every request for a scheme of
+// ours as the page's own, except that a scheme without CORS refuses a CORS-mode request of
+// another origin. So what a page shows goes through tessaline-file:, which refuses every
+// CORS-mode request, and a no-CORS one is sent on to file: with a pass the guard lets through
+// once. A request the page makes for file: itself goes the same way.
 
 inline constexpr char kLocalFileScheme[] = "tessaline-local";
+// What local pages show or run (images, style sheets, scripts, media) is asked for here: an
+// origin that is no page's and takes no CORS-mode request.
+inline constexpr char kShownFileScheme[] = "tessaline-file";
 
-// Makes the scheme known to the engine; before its first profile is made. Once.
+// Makes the schemes known to the engine; before its first profile is made. Once.
 void registerLocalFileScheme();
-// file:///a/b.html?q#f becomes tessaline-local://local/a/b.html?q#f (the guard gives the
-// document its own host); any other address stays.
-QUrl toLocalFileScheme(const QUrl &url);
-// The other way: tessaline-local://<any host>/a/b.html becomes file:///a/b.html.
+// The other way to LocalFileGuard::documentAddress: tessaline-local://<any host>/a/b.html (or
+// tessaline-file:) becomes file:///a/b.html.
 QUrl fromLocalFileScheme(const QUrl &url);
 
-// Answers the scheme's requests: the page text set for a path, else the regular file there.
+class LocalFileGuard;
+
+// Answers both schemes' requests: at a page's own address the page text set for its path, else
+// the regular file there; what a page shows goes on to file: with a pass of the guard.
 class LocalFileScheme : public QWebEngineUrlSchemeHandler
 {
 public:
+    explicit LocalFileScheme(LocalFileGuard &guard) : m_guard(guard) {}
+
     void requestStarted(QWebEngineUrlRequestJob *job) override;
     // The text a request for path gets in place of the file; an empty path: none any more.
     void setPage(const QString &path, const QByteArray &bytes, const QByteArray &mimeType);
@@ -38,22 +56,36 @@ public:
 private:
     bool hasPage(const QString &path) const;
 
+    LocalFileGuard &m_guard;
     QString m_path; // "." and ".." resolved; empty: no text set
     QByteArray m_bytes;
     QByteArray m_mimeType;
 };
 
 // Keeps web pages away from local files: only the scheme's own pages and the loads the
-// program asks for reach the scheme (file: is out of a web page's reach in the same way). Gives
-// each document of the scheme a host of its own, and has what its pages show or run come from
-// file:, which the engine takes as another origin's, while every other way to a file's bytes
-// (requests, fetches, workers) is closed.
+// program asks for reach the schemes (file: is out of a web page's reach in the same way). Gives
+// each document of the scheme a host no other document has, its frames too, so nothing one
+// stores is another's to see (and the profile goes with the run), has what its pages show or run
+// come through tessaline-file:, and lets a request reach file: only with a pass (see above), while
+// every other way to a file's bytes (requests, fetches, workers) is closed.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+    // file:///a/b.html?q#f becomes tessaline-local://<its host>/a/b.html?q#f; any other address
+    // stays.
+    QUrl documentAddress(const QUrl &url);
+    // The file: address of path with a pass for one request.
+    QUrl passToFile(const QString &path);
 
 private:
-    QSet<QString> m_freshHosts; // given to a document's load, not yet taken
-    quint64 m_documents = 0;
+    // The host of the document at path: one of its own, the same each time in this run.
+    QString hostOf(const QString &path);
+    // Whether the address carries a pass given for it; the pass is spent.
+    bool takePass(const QUrl &address);
+
+    QMutex m_lock;                    // the engine may ask from more than one thread
+    QHash<QString, QString> m_hosts;  // path -> host
+    QHash<QString, QString> m_passes; // pass -> the path it is for
+    std::deque<QString> m_passOrder;  // oldest first, to bound those never used
 };

@@ -2,6 +2,7 @@
 
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
+#include "webengine/webpagewriter.h"
 
 #include <QAction>
 #include <QDir>
@@ -9,10 +10,12 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -46,6 +49,8 @@ class SilentPage : public QWebEnginePage
 public:
     using QWebEnginePage::QWebEnginePage;
     bool silent = false;
+    // Each console message of the page and of the scripts the engine runs in it.
+    std::function<void(const QString &message)> consoleMessage;
 
 protected:
     void javaScriptAlert(const QUrl &origin, const QString &message) override
@@ -62,27 +67,29 @@ protected:
     {
         return !silent && QWebEnginePage::javaScriptPrompt(origin, message, value, result);
     }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
                                   const QString &) override
     {
+        if (consoleMessage)
+            consoleMessage(message);
     }
 };
 
-WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &profileFolder)
-    : m_localFiles(std::make_unique<LocalFileScheme>()),
-      m_localFileGuard(std::make_unique<LocalFileGuard>())
+WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
+    : m_localFileGuard(std::make_unique<LocalFileGuard>()),
+      m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard))
 {
     // Before the first profile, which starts the engine.
     prepareEngineSandbox();
     registerLocalFileScheme();
-    if (profileFolder.isEmpty()) {
-        m_profile = new QWebEngineProfile();
-    } else {
-        m_profile = new QWebEngineProfile(QStringLiteral("Tessaline"));
-        m_profile->setPersistentStoragePath(profileFolder + QStringLiteral("/storage"));
-        m_profile->setCachePath(profileFolder + QStringLiteral("/cache"));
-    }
+    // Off the record: what pages store (cookies, local storage, databases, the cache) is kept
+    // in memory and goes with the run, so no document ever sees what another one stored under
+    // the origin it has now.
+    m_profile = new QWebEngineProfile();
+    if (!engineFolder.isEmpty())
+        m_profile->setPersistentStoragePath(engineFolder);
     m_profile->installUrlSchemeHandler(kLocalFileScheme, m_localFiles.get());
+    m_profile->installUrlSchemeHandler(kShownFileScheme, m_localFiles.get());
     m_profile->setUrlRequestInterceptor(m_localFileGuard.get());
     // Nothing is shown as a file: page any more; should one be, it reads no file.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -137,13 +144,26 @@ void WebEngineBrowser::forwardPageSignals()
     connect(
         m_page, &QWebEnginePage::loadFinished, this,
         [this](bool ok) {
-            m_busy = false;
-            m_ready = true;
-            m_loadFailed = !ok;
-            emit commandStateChanged();
-            emit loadFinished(ok);
+            if (std::exchange(m_writing, Writing::None) == Writing::EmptyPageLoading && ok &&
+                m_page->url() == m_webPageAddress) {
+                writeWebPage();
+                return;
+            }
+            loadEnded(ok);
         },
         kLater);
+    // The written page's load gives no signal of the engine's own: the script that wrote it
+    // logs a message of its own once it loaded.
+    m_page->consoleMessage = [this](const QString &message) {
+        if (m_writing != Writing::TextWritten || message != m_writtenMessage)
+            return;
+        QTimer::singleShot(0, this, [this, message] {
+            if (m_writing == Writing::TextWritten && message == m_writtenMessage) {
+                m_writing = Writing::None;
+                loadEnded(true);
+            }
+        });
+    };
     connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserEngine::titleChanged, kLater);
     connect(
         m_page, &QWebEnginePage::linkHovered, this,
@@ -183,6 +203,28 @@ void WebEngineBrowser::navigationAsked()
     m_asked = true;
     m_busy = true;
     m_ready = false;
+    m_writing = Writing::None;
+}
+
+void WebEngineBrowser::loadEnded(bool ok)
+{
+    m_busy = false;
+    m_ready = true;
+    m_loadFailed = !ok;
+    emit commandStateChanged();
+    emit loadFinished(ok);
+}
+
+void WebEngineBrowser::writeWebPage()
+{
+    // A message no page can know: the script runs in a world of its own.
+    m_writtenMessage = QStringLiteral("tessaline-written-%1%2")
+                           .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+                           .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    m_writing = Writing::TextWritten;
+    m_webPageWritten = true;
+    m_page->runJavaScript(webPageWritingScript(m_webPageBytes, m_webPageType, m_writtenMessage),
+                          QWebEngineScript::ApplicationWorld);
 }
 
 void WebEngineBrowser::load(const QUrl &url)
@@ -190,7 +232,8 @@ void WebEngineBrowser::load(const QUrl &url)
     navigationAsked();
     m_webPageAddress.clear();
     m_webPageBytes.clear();
-    m_page->load(toLocalFileScheme(url));
+    m_webPageWritten = false;
+    m_page->load(m_localFileGuard->documentAddress(url));
 }
 
 void WebEngineBrowser::setLocalPage(const QUrl &address, const QByteArray &bytes,
@@ -200,25 +243,20 @@ void WebEngineBrowser::setLocalPage(const QUrl &address, const QByteArray &bytes
                           mimeType);
 }
 
-bool WebEngineBrowser::loadWebPage(const QUrl &address, const QByteArray &bytes,
+void WebEngineBrowser::loadWebPage(const QUrl &address, const QByteArray &bytes,
                                    const QByteArray &mimeType)
 {
-    // The engine takes the text as a data: address, percent-encoded, of 2 MB at most.
-    constexpr qsizetype kMostAddressCharacters = qsizetype{2} * 1024 * 1024;
-    qsizetype characters = 6 + mimeType.size(); // "data:" and ","
-    for (const char byte : bytes) {
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                           byte == '_' || byte == '~';
-        characters += plain ? 1 : 3;
-    }
-    if (characters > kMostAddressCharacters)
-        return false;
     navigationAsked();
     m_webPageAddress = address;
     m_webPageBytes = bytes;
-    m_page->setContent(bytes, QString::fromLatin1(mimeType), address);
-    return true;
+    m_webPageType = mimeType;
+    m_webPageWritten = false;
+    if (fitsInDataAddress(bytes, mimeType)) {
+        m_page->setContent(bytes, QString::fromLatin1(mimeType), address);
+        return;
+    }
+    m_writing = Writing::EmptyPageLoading;
+    m_page->setContent(QByteArray(), QStringLiteral("text/html"), address);
 }
 
 // Reload, back and forward start their load later: busy from the request on, or a save of
@@ -227,6 +265,11 @@ void WebEngineBrowser::reload()
 {
     if (m_page->url().isEmpty())
         return;
+    // The engine would load the empty page again without the text written into it.
+    if (m_webPageWritten && m_page->url() == m_webPageAddress) {
+        loadWebPage(m_webPageAddress, m_webPageBytes, m_webPageType);
+        return;
+    }
     navigationAsked();
     m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -260,17 +303,21 @@ bool WebEngineBrowser::canGoForward() const
 void WebEngineBrowser::stop()
 {
     m_page->triggerAction(QWebEnginePage::Stop);
-    // A load asked for and stopped before it began reports no end of its own.
+    // A load asked for and stopped before it began reports no end of its own, nor does a
+    // written page.
     if (std::exchange(m_asked, false)) {
         m_busy = false;
         m_ready = true;
     }
+    if (std::exchange(m_writing, Writing::None) == Writing::TextWritten)
+        QTimer::singleShot(0, this, [this] { loadEnded(false); });
 }
 
 BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
                                                       std::function<void(bool saved)> done)
 {
-    if (m_page->url().isEmpty())
+    // A load that failed (a navigation the guard blocked, one stopped) brought no page.
+    if (m_page->url().isEmpty() || m_loadFailed)
         return SaveStart::NotAFile;
     if (m_saved)
         return SaveStart::Failed;
@@ -305,10 +352,8 @@ std::optional<WebEngineBrowser::OwnPage> WebEngineBrowser::ownPage() const
     const QUrl local = fromLocalFileScheme(shown);
     if (!local.isLocalFile() || local == shown)
         return std::nullopt;
-    // A load that failed (a web page's way to a local file is one) shows the engine's own page,
-    // not the file.
     OwnPage page;
-    page.readable = !m_loadFailed && m_localFiles->read(local.toLocalFile(), page.bytes);
+    page.readable = m_localFiles->read(local.toLocalFile(), page.bytes);
     return page;
 }
 

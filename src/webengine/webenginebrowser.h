@@ -14,17 +14,17 @@ class QWebEngineProfile;
 class QWebEngineView;
 class SilentPage;
 
-// The browser engine on QtWebEngine: one view over a page of a named profile kept under the
-// per-user data folder (cookies and cache live there). Busy runs from the request of a load to
-// its end; the ready state is complete once a load ended. Local files show under a scheme of
-// their own (localfilescheme.h); the page's signals reach ours through the event loop.
+// The browser engine on QtWebEngine: one view over a page of a profile kept in memory (cookies,
+// storage and cache go with the run). Busy runs from the request of a load to its end; the
+// ready state is complete once a load ended. Local files show under a scheme of their own
+// (localfilescheme.h); the page's signals reach ours through the event loop.
 class WebEngineBrowser : public BrowserEngine
 {
     Q_OBJECT
 
 public:
-    // profileFolder: where the profile keeps its data; empty for a profile in memory only.
-    WebEngineBrowser(QWidget *parent, const QString &profileFolder);
+    // engineFolder: where the engine puts what files it still makes; empty: its default.
+    WebEngineBrowser(QWidget *parent, const QString &engineFolder);
     ~WebEngineBrowser() override;
 
     QWidget *view() override;
@@ -32,8 +32,8 @@ public:
     void load(const QUrl &url) override;
     void setLocalPage(const QUrl &address, const QByteArray &bytes,
                       const QByteArray &mimeType) override;
-    [[nodiscard]] bool loadWebPage(const QUrl &address, const QByteArray &bytes,
-                                   const QByteArray &mimeType) override;
+    void loadWebPage(const QUrl &address, const QByteArray &bytes,
+                     const QByteArray &mimeType) override;
     void reload() override;
     void back() override;
     void forward() override;
@@ -53,6 +53,10 @@ public:
 private:
     // A load was asked for: busy until it ends.
     void navigationAsked();
+    // The end of a load: no longer busy, ready, and the loadFinished signal.
+    void loadEnded(bool ok);
+    // The empty page a long web page is written into has loaded: the text goes in.
+    void writeWebPage();
     // Passes the page's signals on as ours.
     void forwardPageSignals();
     // The bytes of a page shown that the engine did not fetch itself: a text given, a local
@@ -67,23 +71,29 @@ private:
     // The saved page under the name asked for; false when it could not be put there.
     bool placeSavedPage();
 
-    std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
     std::unique_ptr<LocalFileGuard> m_localFileGuard; // outlives the profile
+    std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
     QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile
     bool m_busy = false;
-    bool m_ready = false;
+    bool m_ready = true;       // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page
     bool m_asked = false;      // a load asked for has not started yet
     QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
     QByteArray m_webPageBytes;
+    QByteArray m_webPageType;
+    // A text too long for a data: address is written into an empty page at its address.
+    enum class Writing { None, EmptyPageLoading, TextWritten };
+    Writing m_writing = Writing::None;
+    bool m_webPageWritten = false;           // the page shown at m_webPageAddress was written so
+    QString m_writtenMessage;                // what the written page logs once it loaded
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion
 };
 
-// Makes the engines WebEngineBrowser, linked in, with their profile under the per-user data
-// folder. Sets what Chromium needs before the application object exists. (The program loads
+// Makes the engines WebEngineBrowser, linked in, with their folder in the program's per-user
+// data folder. Sets what Chromium needs before the application object exists. (The program loads
 // the engine as a module instead: installBrowserEngineModule.)
 void installWebEngineBrowser();

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -130,7 +131,7 @@ TEST(volatileclass, StartsWithItsInitialValues)
     EXPECT_EQ(v.optionsFileName.view(), u"vyxoptions.ini");
     EXPECT_EQ(v.documents.get(), nullptr);
     EXPECT_EQ(v.messageWindowCaption, nullptr);
-    EXPECT_EQ(toQString(v.browserSourceFile), toQString(v.tempFolder) + "/~vyx_WBSource");
+    EXPECT_EQ(toQString(v.browserSourceFile), toQString(v.instanceFolder) + "/~vyx_WBSource");
 
     struct stat info
     {
@@ -138,6 +139,36 @@ TEST(volatileclass, StartsWithItsInitialValues)
     ASSERT_EQ(::lstat(utf16ToUtf8(v.tempFolder.view()).c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(presenter.dialogs.empty());
+}
+
+// The browser source (the bytes of the last page browsed) was written into the temporary folder
+// and stayed there after the editor ended, quit or killed: it lives in the run's own folder,
+// which goes with the run, and what an older version left is gone at the next start.
+TEST(volatileclass, TheBrowserSourceGoesWithTheRunThatWroteIt)
+{
+    ScriptedPresenter presenter;
+    StrStoreW temp;
+    ASSERT_TRUE(GetTempFolder(temp));
+    const std::string left = utf16ToUtf8(temp.view()) + "/~vyx_WBSource";
+    {
+        std::FILE *file = std::fopen(left.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("<p>a page of an older run</p>", file);
+        std::fclose(file);
+    }
+    std::string written;
+    {
+        volatileclass v;
+        EXPECT_NE(toQString(v.instanceFolder), toQString(v.tempFolder));
+        written = utf16ToUtf8(v.browserSourceFile.view());
+        EXPECT_EQ(written.rfind(utf16ToUtf8(v.instanceFolder.view()) + "/", 0), 0u) << written;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(left)));
+        std::FILE *file = std::fopen(written.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(written)));
     EXPECT_TRUE(presenter.dialogs.empty());
 }
 

@@ -1,5 +1,7 @@
 #include "results/browserenginemodule.h"
 
+#include "app/prgclass.h"
+
 #include <QCoreApplication>
 #include <QOpenGLContext>
 
@@ -16,4 +18,15 @@ TEST(BrowserEngineModule, NoRenderingContextIsMadeBeforeABrowserIs)
     EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_TRUE(bool(browserEngineFactory()));
     setBrowserEngineFactory(before);
+}
+
+// The engine kept its profile in "WebBrowser" of the user's whole data folder, a name any
+// program may use, and not in the program's own.
+TEST(BrowserEngineModule, TheEnginesFolderIsInTheProgramsOwnDataFolder)
+{
+    prgclass program;
+    const QString folder = browserProfileFolder();
+    EXPECT_EQ(folder.toStdString(),
+              (qEnvironmentVariable("XDG_DATA_HOME") + "/Brindlecote/Tessaline/15.0/WebBrowser")
+                  .toStdString());
 }

@@ -117,7 +117,7 @@ TEST_F(BrowserPreviewTest, ADocumentInAFolderThatTakesNoFileIsPreviewedWithoutAS
 
 // A document opened from the web was previewed as a file of the temporary folder: its relative
 // images and style sheets never showed, and its scripts ran with a local page's rights.
-TEST_F(BrowserPreviewTest, AWebDocumentIsPreviewedAtItsWebAddressWhileTheEngineCanTakeIt)
+TEST_F(BrowserPreviewTest, AWebDocumentIsPreviewedAtItsWebAddressWhateverItsSize)
 {
     switchOn(true);
     fileinfoclass *document = open("");
@@ -133,18 +133,18 @@ TEST_F(BrowserPreviewTest, AWebDocumentIsPreviewedAtItsWebAddressWhileTheEngineC
     EXPECT_EQ(engine->webType.toStdString(), "text/html");
     EXPECT_EQ(preview->panel()->address(), QStringLiteral("http://127.0.0.1:1/site/page.php"));
 
-    // More than the engine takes so: the text shows at a name of the temporary folder, where
-    // nothing is written, and the status bar says what it lacks there.
-    engine->webPageLimit = 4;
+    // More than a data: address holds (2 MB percent-encoded) is no exception: it showed at a
+    // name of the temporary folder, a local page.
+    const std::u16string punctuation(1 << 20, u'<');
+    ASSERT_TRUE(document->editDocument->insertText(0, punctuation));
+    const qsizetype loads = engine->loads.size();
     EXPECT_EQ(preview->NavigateWebBrowser(nullptr, 0x10f), BrowserPreviewPort::kNavDone);
-    EXPECT_EQ(engine->webPages.size(), 1);
-    const QString local = engine->loads.back().toLocalFile();
-    EXPECT_TRUE(local.startsWith(toQString(prg->runtime->instanceFolder) + QLatin1Char('/')))
-        << local.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(local));
-    EXPECT_EQ(engine->shownBytes().toStdString(), "\xEF\xBB\xBF<p>web</p>\n");
-    EXPECT_TRUE(statusText().startsWith(QStringLiteral("The document is too large to preview")))
-        << statusText().toStdString();
+    ASSERT_EQ(engine->webPages.size(), 2);
+    EXPECT_EQ(engine->webPages.back().toString().toStdString(), "http://127.0.0.1:1/site/page.php");
+    EXPECT_EQ(engine->webBytes.size(), 3 + (1 << 20) + 11);
+    EXPECT_EQ(engine->loads.size(), loads + 1); // the web page's own
+    EXPECT_FALSE(engine->loads.back().isLocalFile());
+    EXPECT_TRUE(engine->localPage.isEmpty());
 }
 
 TEST_F(BrowserPreviewTest, TheTextShowsAsItsNameSays)

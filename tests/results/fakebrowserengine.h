@@ -34,16 +34,13 @@ public:
         localBytes = bytes;
         localType = mimeType;
     }
-    bool loadWebPage(const QUrl &address, const QByteArray &bytes,
+    void loadWebPage(const QUrl &address, const QByteArray &bytes,
                      const QByteArray &mimeType) override
     {
-        if (bytes.size() > webPageLimit)
-            return false;
         webPages << address;
         webBytes = bytes;
         webType = mimeType;
         load(address);
-        return true;
     }
     void reload() override { ++reloads; }
     void back() override { ++backs; }
@@ -103,7 +100,6 @@ public:
     QList<QUrl> webPages; // loadWebPage's
     QByteArray webBytes;
     QByteArray webType;
-    qsizetype webPageLimit = 1 << 20; // loadWebPage takes no more bytes
     bool busy = false;
     int ready = kReadyComplete;
     bool finishLoadsAtOnce = false;

@@ -1,3 +1,4 @@
+#include "corsprobepage.h"
 #include "probepage.h"
 #include "results/resultsfixture.h"
 #include "webengine/webenginebrowser.h"
@@ -5,10 +6,15 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "app/volatileclass.h"
+#include "mainwindow/mainstatusbar.h"
+#include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "results/browserpreview.h"
 
 #include <QDir>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -107,4 +113,144 @@ TEST_F(EnginePreview, AQuitWhileAPreviewPageLoadsEndsCleanly)
     QCoreApplication::processEvents();
     EXPECT_EQ(preview->engine(), nullptr);
     EXPECT_EQ(filesIn(folder), "page.html");
+}
+
+// A previewed page read any file the user could read by asking for it in CORS mode (an image
+// or style sheet with crossorigin, a script's error text, a module, a JSON module, a track, a
+// sound through WebAudio): the engine took the file: answers to such requests as readable.
+TEST_F(EnginePreview, APreviewedPageReadsNothingItAsksForInAnyRequestMode)
+{
+    const std::string page = CorsProbePage::write(folder, server);
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    for (const QString &field : CorsProbePage::readFields()) {
+        SCOPED_TRACE(field.toStdString());
+        ASSERT_TRUE(report.hasQueryItem(field));
+        const QString got = report.queryItemValue(field, QUrl::FullyDecoded);
+        EXPECT_FALSE(got.contains(QLatin1String(CorsProbePage::kSecret))) << got.toStdString();
+        EXPECT_FALSE(got.contains(QLatin1String(CorsProbePage::kIdentifier))) << got.toStdString();
+        // Pixels come as numbers, samples as "heard".
+        EXPECT_FALSE(!got.isEmpty() && got.front().isDigit()) << got.toStdString();
+        EXPECT_FALSE(got.startsWith(QLatin1String("heard"))) << got.toStdString();
+    }
+    for (const TestWebServer::Request &request : server.requests())
+        EXPECT_FALSE(QUrl::fromPercentEncoding(request.path).contains(CorsProbePage::kSecret))
+            << request.path.toStdString();
+    // What the page names plainly still shows and runs.
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shownImg")), QStringLiteral("1"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shownCss"), QUrl::FullyDecoded),
+              QStringLiteral("rgb(4, 5, 6)"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shownJs")), QStringLiteral("ran"));
+}
+
+// A web page of more than 2 MB (counted percent-encoded) was previewed as a local page of the
+// temporary folder: its scripts had a local origin, with a local page's reach.
+TEST_F(EnginePreview, AWebPageOfAnySizeIsPreviewedAtItsWebAddress)
+{
+    const QString address = server.url(QStringLiteral("/site/page.html"));
+    const QString text = QStringLiteral("<!DOCTYPE html><title>web</title><!-- ") +
+                         QString(800 * 1024, QLatin1Char('<')) +
+                         QStringLiteral(" --><script>location.href = '") +
+                         server.url(QStringLiteral("/report")) +
+                         QStringLiteral("?origin=' + encodeURIComponent(location.origin) +\n"
+                                        "  '&url=' + encodeURIComponent(document.URL);</script>\n");
+    AddNewFileTabParmClass request;
+    fileinfoclass *document = nullptr;
+    request.result = &document;
+    ASSERT_EQ(form->AddNewFileTab(request), 0);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->editDocument->insertText(0, text.toStdU16String()));
+    document->request = new fileinfoextraclass();
+    assignQString(document->request->URL, address);
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags2V45 |= kPreviewMode;
+    words.Flags40 &= ~kPanelOn;
+    preview->ToggleWebBrowserPanel(1);
+    ASSERT_NE(preview->engine(), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded).toStdString(),
+              server.url(QString()).toStdString());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString(),
+              address.toStdString());
+}
+
+// In browse mode a navigation the guard blocks (a web page's way to a local file) showed the
+// red "Failed to save browser source to ...": the engine was asked for the source of a page
+// that never came.
+TEST_F(EnginePreview, ABlockedNavigationAsksForNoSource)
+{
+    const std::string secret = folder.write("secret.txt", ProbePage::kSecret);
+    const QByteArray local = "tessaline-local://d1" + QByteArray::fromStdString(secret);
+    server.route("/page.html", [&local](const TestWebServer::Request &) {
+        return TestWebServer::text("<!DOCTYPE html><title>web</title><p>web page</p><script>"
+                                   "window.onload = function () { location.href = '" +
+                                   local + "'; };</script>\n");
+    });
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags40 |= kPanelOn;
+    QList<bool> loads;
+    preview->openAddress(server.url(QStringLiteral("/page.html")));
+    ASSERT_NE(preview->engine(), nullptr);
+    QObject::connect(preview->engine(), &BrowserEngine::loadFinished,
+                     [&loads](bool ok) { loads << ok; });
+    ASSERT_TRUE(runEventsUntil([&loads] { return loads.contains(false); }));
+    const QString status = form->statusBarItems().StatusTextStatusBarLabel->text();
+    EXPECT_FALSE(status.contains(QLatin1String("Failed to save browser source")))
+        << status.toStdString();
+    if (fileinfoclass *source = preview->GetWBSourceDocument(nullptr, 2)) {
+        EXPECT_EQ(source->editDocument->text().find(u"secret-words"), std::u16string::npos);
+    }
+}
+
+// A quit while a previewed page's requests were pending took 3-6 s: a refresh waits up to five
+// seconds for the page to load, and the quit, which comes once the wait has returned, waited.
+TEST_F(EnginePreview, AQuitAskedForEndsTheWaitsForThePage)
+{
+    server.route("/stalled.png", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = TestWebServer::text("\x89PNG", "image/png");
+        reply.mode = TestWebServer::BodyMode::Stalled;
+        reply.declaredLength = 100000;
+        return reply;
+    });
+    const std::string page = folder.write(
+        "page.html", "<!DOCTYPE html><title>t</title><img src=\"" +
+                         server.url(QStringLiteral("/stalled.png")).toStdString() + "\">\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+    ASSERT_TRUE(runEventsUntil([this] {
+        for (const TestWebServer::Request &request : server.requests())
+            if (request.path == "/stalled.png")
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(preview->engine()->isBusy());
+    // The quit is asked for as the wait begins (as a signal's would be, its events coming in
+    // the wait); the steps run no events, so the page stays as busy as it is.
+    int steps = 0;
+    preview->waitStep = [&steps](int) {
+        if (++steps == 1)
+            prg->runtime->runState |= volatileclass::kQuitAtIdle;
+    };
+    preview->WBRefreshBtnClick();
+    prg->runtime->runState &= ~volatileclass::kQuitAtIdle;
+    EXPECT_LE(steps, 1);
+}
+
+// The first preview after the browser was made came five seconds late: a new engine said it was
+// not ready, and the preview waited for the end of a load that never was.
+TEST_F(EnginePreview, TheFirstPreviewWaitsForNoLoad)
+{
+    folder.write("page.html", "<!DOCTYPE html><title>t</title><p>first</p>\n");
+    int waited = 0;
+    preview->waitStep = [&waited](int milliseconds) {
+        waited += milliseconds;
+        QCoreApplication::processEvents();
+    };
+    ASSERT_NE(openAndPreview(folder.file("page.html")), nullptr);
+    EXPECT_TRUE(preview->engine()->isBusy());
+    // At most the one step the preview takes for a panel not shown yet.
+    EXPECT_LE(waited, 200);
 }

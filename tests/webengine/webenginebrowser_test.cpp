@@ -186,36 +186,68 @@ TEST_F(WebEngineBrowserTest, AWebPageReachesNoLocalFile)
 }
 
 // A document opened from the web shows at its web address: that is its origin, and its
-// relative images come from there; a text the engine cannot take so is refused.
-TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOrigin)
+// relative images come from there. A text longer than the engine takes in one piece (2 MB as
+// a percent-encoded data: address) showed as a local page instead, its scripts with a local
+// page's rights.
+TEST_F(WebEngineBrowserTest, ATextShowsAtAWebAddressWhichIsItsOriginWhateverItsSize)
 {
     TestWebServer server;
     server.route("/site/pic.png", [](const TestWebServer::Request &) {
         return TestWebServer::text(ProbePage::picture(), "image/png");
     });
-    const QByteArray page =
-        "<!DOCTYPE html><title>t</title><img id=\"i\" src=\"pic.png\"><script>\n"
-        "window.onload = function () { document.title = 'report?origin=' +\n"
-        "  encodeURIComponent(location.origin) + '&img=' + document.getElementById('i')"
-        ".naturalWidth; };</script>\n";
+    // The page says what it is and where, and its one word with a letter of its encoding.
+    auto page = [](const QByteArray &head, qsizetype fill) {
+        return "<!DOCTYPE html><html><head>" + head + "<title>t</title></head><body><!-- " +
+               QByteArray(fill, '<') +
+               " --><p id=\"w\">caf\xE9</p><img id=\"i\" src=\"pic.png\"><script>\n"
+               "window.onload = function () { document.title = 'report?origin=' +\n"
+               "  encodeURIComponent(location.origin) +\n"
+               "  '&url=' + encodeURIComponent(document.URL) +\n"
+               "  '&word=' + encodeURIComponent(document.getElementById('w').textContent) +\n"
+               "  '&img=' + document.getElementById('i').naturalWidth; };</script></body></html>\n";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const QByteArray latin1 = "<meta charset=\"windows-1252\">";
+    const Case cases[] = {
+        {"short", page(latin1, 10)},
+        {"over 2 MB percent-encoded", page(latin1, 800 * 1024)},
+        {"over 2 MB without a declared encoding", page(QByteArray(), 800 * 1024)},
+        {"over 2 MB in UTF-8",
+         "\xEF\xBB\xBF" + page(QByteArray(), 800 * 1024).replace("caf\xE9", "caf\xC3\xA9")},
+    };
     const QUrl address(server.url(QStringLiteral("/site/page.html")));
-    ASSERT_TRUE(browser->loadWebPage(address, page, "text/html"));
-    ASSERT_TRUE(runEventsUntil([&] { return !report.isEmpty() && !browser->isBusy(); }));
-    EXPECT_EQ(report.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded),
-              server.url(QString()));
-    EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
-    EXPECT_EQ(browser->url(), address);
-    // Its source is the text given; the server is never asked for the page.
-    const QString target = QString::fromStdString(folder.file("source.html"));
-    bool saved = false;
-    ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
-              BrowserEngine::SaveStart::Started);
-    ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
-    EXPECT_EQ(readAll(target), page.toStdString());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool reloaded : {false, true}) {
+            report.clear();
+            if (reloaded)
+                browser->reload();
+            else
+                browser->loadWebPage(address, c.bytes, "text/html");
+            ASSERT_TRUE(runEventsUntil([&] { return !report.isEmpty() && !browser->isBusy(); }));
+            EXPECT_EQ(report.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded),
+                      server.url(QString()));
+            EXPECT_EQ(report.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded),
+                      address.toString());
+            EXPECT_EQ(report.queryItemValue(QStringLiteral("word"), QUrl::FullyDecoded),
+                      QStringLiteral("caf\u00e9"));
+            EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
+            EXPECT_EQ(browser->url(), address);
+        }
+        // Its source is the text given; the server is never asked for the page.
+        const QString target = QString::fromStdString(folder.file("source.html"));
+        bool saved = false;
+        ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+                  BrowserEngine::SaveStart::Started);
+        ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
+        EXPECT_TRUE(readAll(target) == c.bytes.toStdString());
+    }
     for (const TestWebServer::Request &request : server.requests())
         EXPECT_NE(request.path, "/site/page.html");
-
-    EXPECT_FALSE(browser->loadWebPage(address, QByteArray(1 << 20, '<'), "text/html"));
 }
 
 // The program ended with SIGSEGV when a quit took the engine away inside the page's own
@@ -248,5 +280,74 @@ TEST_F(WebEngineBrowserTest, ASlotOfAnyOfItsSignalsMayDeleteTheEngine)
         EXPECT_TRUE(runEventsUntil([this] { return browser == nullptr; }));
         // Whatever the page had still to deliver comes now.
         QCoreApplication::processEvents();
+    }
+}
+
+// Hosts of local documents restarted with each run while the engine kept what pages stored on
+// disk: a page previewed first after a restart had the origin another document had had, and
+// read what that one stored.
+TEST(WebEngineBrowserStorage, NothingAPageStoresIsSeenByAnotherDocumentInThisRunOrTheNext)
+{
+    TempFolder folder;
+    const QString engineFolder = QString::fromStdString(folder.file("engine"));
+    const QUrl storing = QUrl::fromLocalFile(QString::fromStdString(
+        folder.write("a/store.html",
+                     "<!DOCTYPE html><title>storing</title><script>\n"
+                     "localStorage.setItem('kept', 'secret-of-a');\n"
+                     "var open = indexedDB.open('kept', 1);\n"
+                     "open.onupgradeneeded = function () { open.result.createObjectStore('s'); };\n"
+                     "open.onsuccess = function () {\n"
+                     "  var t = open.result.transaction('s', 'readwrite');\n"
+                     "  t.objectStore('s').put('secret-of-a', 'k');\n"
+                     "  t.oncomplete = function () {\n"
+                     "    open.result.close(); document.title = 'report?stored=1'; };\n"
+                     "};\n"
+                     "</script>\n")));
+    const QUrl reading = QUrl::fromLocalFile(QString::fromStdString(folder.write(
+        "b/read.html",
+        "<!DOCTYPE html><title>reading</title><script>\n"
+        "var local = localStorage.getItem('kept');\n"
+        "function report(indexed) { document.title = 'report?local=' + local +\n"
+        "  '&indexed=' + indexed + '&origin=' + encodeURIComponent(location.origin); }\n"
+        "var open = indexedDB.open('kept', 1);\n"
+        "open.onupgradeneeded = function () { open.result.createObjectStore('s'); };\n"
+        "open.onerror = function () { report('failed'); };\n"
+        "open.onsuccess = function () {\n"
+        "  var r = open.result.transaction('s').objectStore('s').get('k');\n"
+        "  r.onsuccess = function () { report(r.result); };\n"
+        "  r.onerror = function () { report('failed'); };\n"
+        "};\n"
+        "</script>\n")));
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    // One run of the engine over the folder: the reports of the pages loaded in turn.
+    auto run = [&](const QList<QUrl> &pages) {
+        QList<QUrlQuery> reports;
+        WebEngineBrowser browser(&window, engineFolder);
+        QUrlQuery report;
+        QObject::connect(&browser, &BrowserEngine::titleChanged, [&report](const QString &title) {
+            if (const QUrlQuery fields = ProbePage::reportOfTitle(title); !fields.isEmpty())
+                report = fields;
+        });
+        for (const QUrl &page : pages) {
+            report.clear();
+            browser.load(page);
+            EXPECT_TRUE(runEventsUntil([&report] { return !report.isEmpty(); }))
+                << page.toString().toStdString();
+            reports << report;
+        }
+        return reports;
+    };
+    const QList<QUrlQuery> first = run({storing, reading});
+    const QList<QUrlQuery> second = run({reading});
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(first[0].queryItemValue(QStringLiteral("stored")), QStringLiteral("1"));
+    for (const QUrlQuery &read : {first[1], second[0]}) {
+        SCOPED_TRACE(
+            read.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded).toStdString());
+        EXPECT_EQ(read.queryItemValue(QStringLiteral("local")).toStdString(), "null");
+        EXPECT_EQ(read.queryItemValue(QStringLiteral("indexed")).toStdString(), "undefined");
     }
 }
