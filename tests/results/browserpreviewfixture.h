@@ -26,9 +26,15 @@ constexpr uint32_t kAutoValidate = 0x100000; // Flags2V45
 class BrowserPreviewTest : public ResultsWindowTest
 {
 protected:
+    static constexpr uint32_t kLastStartupNavigationPass = 2; // loads the configuration
     void SetUp() override
     {
         ResultsWindowTest::SetUp();
+        // The start-up's own steps (the first preview of the home page among them) run here,
+        // not inside a test, where their timer made a load of their own now and then.
+        for (int pass = 0; pass < 10 && form->idleCounter() < kLastStartupNavigationPass; ++pass)
+            form->ApplicationEvents1Idle();
+        ASSERT_GE(form->idleCounter(), kLastStartupNavigationPass);
         setBrowserEngineFactory([this](QWidget *parent, QString &) {
             auto made = std::make_unique<FakeBrowserEngine>(parent);
             engine = made.get();
