@@ -8,47 +8,251 @@
 
 namespace {
 
+// As the system allows before it says ELOOP.
+constexpr int kMaxLinksFollowed = 40;
+
 std::string descriptorPath(int fd)
 {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-bool searchableByOthers(const std::string &folder)
+std::string joinedPath(const std::string &folder, const std::string &name)
 {
-    struct stat status {};
-    return ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           (status.st_mode & S_IXOTH) != 0;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The names of path pushed so that the first is taken first (last in the stack). A path that
+// ends with a slash leaves a "." behind its last name: that name must then be a folder.
+void pushNames(std::vector<std::string> &pending, std::string_view path)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = path.size();
+        if (slash > start)
+            names.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (!path.empty() && path.back() == '/' && !names.empty())
+        names.emplace_back(".");
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        pending.push_back(std::move(*name));
+}
+
+// A link in a sticky folder every user may write is followed only when it is the runner's
+// or the folder's owner's: the rule the system applies to a plain open (protected_symlinks),
+// kept where links are followed by hand.
+bool linkMayBeFollowed(const struct stat &folder, const struct stat &link)
+{
+    if ((folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & S_IWOTH) == 0)
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The walk's place: the folder held last and where it lies, with the modes of the folders on
+// the way to it from "/" (the first is "/" itself).
+struct WalkPlace
+{
+    int folder = -1; // owned
+    std::string path;
+    std::vector<mode_t> folderModes;
+
+    ~WalkPlace()
+    {
+        if (folder >= 0)
+            ::close(folder);
+    }
+
+    bool enter(int fd, const std::string &where, mode_t mode)
+    {
+        if (folder >= 0)
+            ::close(folder);
+        folder = fd;
+        path = where;
+        folderModes.push_back(mode);
+        return true;
+    }
+
+    bool startAtRoot(int &error)
+    {
+        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat status
+        {
+        };
+        if (fd < 0 || ::fstat(fd, &status) != 0) {
+            error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        folderModes.clear();
+        return enter(fd, "/", status.st_mode);
+    }
+
+    // The working folder, reached from "/" by its name's folders so that their modes are known.
+    bool startAtWorkingFolder(std::vector<std::string> &pending, int &error)
+    {
+        char here[PATH_MAX];
+        if (::getcwd(here, sizeof here) == nullptr || here[0] != '/') {
+            error = errno != 0 ? errno : ENOENT;
+            return false;
+        }
+        pushNames(pending, here);
+        return startAtRoot(error);
+    }
+
+    bool goUp(int &error)
+    {
+        if (path == "/")
+            return true;
+        const int up = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (up < 0) {
+            error = errno;
+            return false;
+        }
+        ::close(folder);
+        folder = up;
+        path.erase(path.find_last_of('/'));
+        if (path.empty())
+            path = "/";
+        folderModes.pop_back();
+        return true;
+    }
+};
+
+bool searchableByOthers(mode_t mode)
+{
+    return S_ISDIR(mode) && (mode & S_IXOTH) != 0;
 }
 
 } // namespace
 
 PinnedFile::~PinnedFile()
 {
+    release();
+}
+
+void PinnedFile::release()
+{
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+    m_fd = -1;
+    m_folderFd = -1;
+    m_status = {};
+    m_realPath.clear();
+    m_leafName.clear();
+    m_links.clear();
+    m_folderModes.clear();
 }
 
 bool PinnedFile::pin(const std::string &path, int &error)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_realPath.clear();
-    // O_PATH reads nothing and needs no read permission: the file is not opened yet.
-    m_fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (m_fd < 0 || ::fstat(m_fd, &m_status) != 0) {
-        error = errno;
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+    release();
+    if (path.empty()) {
+        error = ENOENT;
         return false;
     }
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(descriptorPath(m_fd).c_str(), target, sizeof target);
-    // A removed file's name says " (deleted)"; it lies nowhere.
-    if (length > 0 && static_cast<size_t>(length) < sizeof target && target[0] == '/' &&
-        m_status.st_nlink > 0)
-        m_realPath.assign(target, static_cast<size_t>(length));
+    std::vector<std::string> pending; // the next name last
+    pushNames(pending, path);
+    WalkPlace place;
+    if (path.front() == '/' ? !place.startAtRoot(error)
+                            : !place.startAtWorkingFolder(pending, error))
+        return false;
+    int linksFollowed = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (!place.goUp(error))
+                return false;
+            continue;
+        }
+        // O_PATH with O_NOFOLLOW holds a link itself: what it says is read from that hold.
+        const int fd = ::openat(place.folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status
+        {
+        };
+        if (fd < 0 || ::fstat(fd, &status) != 0) {
+            error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            char target[PATH_MAX];
+            struct stat folderStatus
+            {
+            };
+            const ssize_t length = ::readlinkat(fd, "", target, sizeof target);
+            const int readError = errno;
+            ::close(fd);
+            if (++linksFollowed > kMaxLinksFollowed) {
+                error = ELOOP;
+                return false;
+            }
+            if (length <= 0 || static_cast<size_t>(length) >= sizeof target) {
+                error = length < 0 ? readError : length == 0 ? ENOENT : ENAMETOOLONG;
+                return false;
+            }
+            if (::fstat(place.folder, &folderStatus) != 0 ||
+                !linkMayBeFollowed(folderStatus, status)) {
+                error = EACCES;
+                return false;
+            }
+            const std::string_view written(target, static_cast<size_t>(length));
+            m_links.push_back({joinedPath(place.path, name), std::string(written), status.st_uid});
+            pushNames(pending, written);
+            if (written.front() == '/' && !place.startAtRoot(error))
+                return false;
+            continue;
+        }
+        if (!pending.empty()) {
+            if (!S_ISDIR(status.st_mode)) {
+                ::close(fd);
+                error = ENOTDIR;
+                return false;
+            }
+            place.enter(fd, joinedPath(place.path, name), status.st_mode);
+            continue;
+        }
+        m_fd = fd;
+        m_status = status;
+        m_folderFd = place.folder;
+        place.folder = -1;
+        m_leafName = name;
+        m_folderModes = std::move(place.folderModes);
+        // A file removed meanwhile lies nowhere.
+        if (status.st_nlink > 0)
+            m_realPath = joinedPath(place.path, name);
+        return true;
+    }
+    // The path ends at a folder ("/", "..", or a slash behind a folder's name).
+    m_fd = place.folder;
+    place.folder = -1;
+    if (::fstat(m_fd, &m_status) != 0) {
+        error = errno;
+        release();
+        return false;
+    }
+    place.folderModes.pop_back();
+    m_folderModes = std::move(place.folderModes);
+    m_realPath = place.path;
     return true;
+}
+
+const PinnedFile::Link *PinnedFile::foreignLink() const
+{
+    const uid_t runner = ::geteuid();
+    for (const Link &link : m_links)
+        if (link.owner != runner && link.owner != 0 && link.owner != m_status.st_uid)
+            return &link;
+    return nullptr;
 }
 
 bool PinnedFile::openToEveryone() const
@@ -56,11 +260,10 @@ bool PinnedFile::openToEveryone() const
     if (m_fd < 0 || m_realPath.empty() || !S_ISREG(m_status.st_mode) ||
         (m_status.st_mode & S_IROTH) == 0)
         return false;
-    for (size_t slash = m_realPath.find('/'); slash != std::string::npos;
-         slash = m_realPath.find('/', slash + 1)) {
-        if (!searchableByOthers(slash == 0 ? std::string("/") : m_realPath.substr(0, slash)))
+    // The folders judged are those the walk held, not their names looked up again.
+    for (const mode_t mode : m_folderModes)
+        if (!searchableByOthers(mode))
             return false;
-    }
     return true;
 }
 
@@ -74,14 +277,20 @@ int PinnedFile::openForReading(int &error) const
         error = S_ISDIR(m_status.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    // Through /proc the very file held is opened, whatever its path leads to now.
-    const int fd =
-        ::open(descriptorPath(m_fd).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    // Through /proc the very file held is opened, whatever its path leads to now. Without
+    // /proc its name in the folder held is opened, never through a link, and taken only when
+    // it still is the file held.
+    int fd = ::open(descriptorPath(m_fd).c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT && m_folderFd >= 0)
+        fd = ::openat(m_folderFd, m_leafName.c_str(), kFlags | O_NOFOLLOW);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    struct stat opened {};
+    struct stat opened
+    {
+    };
     if (::fstat(fd, &opened) != 0 || opened.st_dev != m_status.st_dev ||
         opened.st_ino != m_status.st_ino) {
         error = ESTALE;

@@ -1,29 +1,53 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A file held by what its path leads to (symbolic links followed) without being opened for
-// reading: what it is and where it really lies can be judged before a byte of it is read,
+// A file held by what its path leads to without being opened for reading: what it is, where
+// it really lies and which symbolic links led to it can be judged before a byte of it is read,
 // and it is then opened through the hold, so that the file judged is the file read even when
-// its path is changed meanwhile.
+// its path is changed meanwhile. The path is walked one name at a time, each name opened
+// beside the folder held before it, so that every link met is judged as met (its owner, where
+// it lies) and the place found is the place of the file held, not of a name looked up again.
 class PinnedFile
 {
 public:
+    // A symbolic link the walk followed.
+    struct Link
+    {
+        std::string path;   // where the link itself lies (a real path)
+        std::string target; // what it says, as written
+        uid_t owner = 0;
+    };
+
     PinnedFile() = default;
     PinnedFile(const PinnedFile &) = delete;
     PinnedFile &operator=(const PinnedFile &) = delete;
     ~PinnedFile();
 
     // Holds the file path leads to; false with error set (an errno value) when it cannot.
+    // A link in a folder every user may write that belongs neither to the runner nor to the
+    // folder's owner is not followed (EACCES), as the system refuses it to a plain open.
     [[nodiscard]] bool pin(const std::string &path, int &error);
     const struct stat &status() const { return m_status; }
-    // Where the file lies as the system names it now (no symbolic link, "." or ".." in it);
-    // empty when that cannot be told (a file removed, no /proc).
+    // Where the file lies (no symbolic link, "." or ".." in it); empty when that cannot be
+    // told (a file removed meanwhile).
     const std::string &realPath() const { return m_realPath; }
+    // The links followed on the way, in the order met.
+    const std::vector<Link> &links() const { return m_links; }
+    // The held folder the file lies in (O_PATH, owned by this hold; -1 for "/" or a file
+    // reached by "..") and the file's name there.
+    int folderDescriptor() const { return m_folderFd; }
+    const std::string &leafName() const { return m_leafName; }
+    // A link that belongs to another user than the runner and root and leads to a file that
+    // is not that user's own; null when none. Such a link is followed by no one but its owner
+    // (web servers' "follow links if the owners match"): another user could otherwise make the
+    // runner read whatever the runner may read.
+    const Link *foreignLink() const;
     // Whether every user of the machine may read it: a regular file readable by others, each
     // folder on the way to it searchable by others.
     bool openToEveryone() const;
@@ -32,9 +56,17 @@ public:
     [[nodiscard]] int openForReading(int &error) const;
 
 private:
-    int m_fd = -1; // owned; O_PATH
-    struct stat m_status {};
+    void release();
+
+    int m_fd = -1;       // owned; O_PATH
+    int m_folderFd = -1; // owned; O_PATH
+    struct stat m_status
+    {
+    };
     std::string m_realPath;
+    std::string m_leafName;
+    std::vector<Link> m_links;
+    std::vector<mode_t> m_folderModes; // of each folder from "/" to the file's
 };
 
 // Whether path (a real path) is folder or lies below it; "/" holds everything.

@@ -112,3 +112,118 @@ TEST(PinnedFile, OnlyWhatEveryUserMayReachAndReadIsOpenToEveryone)
     EXPECT_EQ(pub.openForReading(error), -1);
     EXPECT_EQ(error, EISDIR);
 }
+
+// The walk finds the place the system would, one name at a time: each link met is named, and
+// a name that cannot be reached fails as an open would.
+TEST(PinnedFile, TheWalkFindsWhereAPathLeadsAndNamesEachLinkOnTheWay)
+{
+    TempFolder folder;
+    const std::string page = folder.write("site/docs/page.html", "p\n");
+    const std::string root = std::filesystem::canonical(folder.path());
+    ASSERT_EQ(::symlink("docs", folder.file("site/d").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/site/d/page.html").c_str(), folder.file("site/abs.html").c_str()),
+              0);
+    ASSERT_EQ(::symlink("abs.html", folder.file("site/chain.html").c_str()), 0);
+    ASSERT_EQ(::symlink("loop2", folder.file("site/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", folder.file("site/loop2").c_str()), 0);
+    const std::string real = root + "/site/docs/page.html";
+    const struct
+    {
+        std::string path;
+        std::string realPath; // empty: the pin fails with error
+        size_t links;
+        int error;
+    } cases[] = {
+        {page, real, 0, 0},
+        {folder.file("site/d/page.html"), real, 1, 0},
+        {folder.file("site/chain.html"), real, 3, 0},
+        {folder.file("site/docs/../docs/./page.html"), real, 0, 0},
+        {folder.file("site/d/../docs/page.html"), real, 1, 0}, // ".." from where the link led
+        {folder.file("site/docs/page.html/"), "", 0, ENOTDIR},
+        {folder.file("site/docs/page.html/x"), "", 0, ENOTDIR},
+        {folder.file("site/loop1"), "", 0, ELOOP},
+        {folder.file("site/none.html"), "", 0, ENOENT},
+        {folder.file("site/docs/"), root + "/site/docs", 0, 0},
+        {"/", "/", 0, 0},
+        {"/..", "/", 0, 0},
+    };
+    for (const auto &entry : cases) {
+        PinnedFile file;
+        int error = 0;
+        const bool pinned = file.pin(entry.path, error);
+        EXPECT_EQ(pinned, !entry.realPath.empty()) << entry.path;
+        if (!pinned) {
+            EXPECT_EQ(error, entry.error) << entry.path;
+            continue;
+        }
+        EXPECT_EQ(file.realPath(), entry.realPath) << entry.path;
+        EXPECT_EQ(file.links().size(), entry.links) << entry.path;
+    }
+    PinnedFile chained;
+    int error = 0;
+    ASSERT_TRUE(chained.pin(folder.file("site/chain.html"), error));
+    ASSERT_EQ(chained.links().size(), 3u);
+    EXPECT_EQ(chained.links()[0].path, root + "/site/chain.html");
+    EXPECT_EQ(chained.links()[1].target, root + "/site/d/page.html");
+    EXPECT_EQ(chained.links()[2].path, root + "/site/d");
+    EXPECT_EQ(chained.leafName(), "page.html");
+    EXPECT_GE(chained.folderDescriptor(), 0);
+
+    // A relative path walks from the working folder.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder.file("site"));
+    PinnedFile relative;
+    EXPECT_TRUE(relative.pin("d/page.html", error));
+    EXPECT_EQ(relative.realPath(), real);
+    std::filesystem::current_path(was);
+}
+
+// Another user's link leads only to that user's own files; a link in a sticky folder every
+// user may write is followed only when it is the runner's or the folder owner's.
+TEST(PinnedFile, AnotherUsersLinkIsJudgedByWhoseFileItLeadsTo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give files to another user";
+    const uid_t nobody = 65534;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string mine = folder.write("mine.html", "root's\n");
+    const std::string theirs = folder.write("up/theirs.html", "nobody's\n");
+    ASSERT_EQ(::chown(folder.file("up").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), nobody, nobody), 0);
+    const auto linkOf = [&](const std::string &name, const std::string &to, uid_t owner) {
+        const std::string link = folder.file(name);
+        EXPECT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+        EXPECT_EQ(::lchown(link.c_str(), owner, owner), 0);
+        return link;
+    };
+    const struct
+    {
+        std::string path;
+        bool foreign;
+    } cases[] = {
+        {linkOf("up/a.html", mine, nobody), true},
+        {linkOf("up/b.html", theirs, nobody), false},
+        {linkOf("c.html", mine, 0), false},
+        {linkOf("d.html", theirs, 0), false},
+        {linkOf("e.html", folder.file("up/a.html"), 0), true}, // root's link to nobody's link
+    };
+    for (const auto &entry : cases) {
+        PinnedFile file;
+        int error = 0;
+        ASSERT_TRUE(file.pin(entry.path, error)) << entry.path;
+        EXPECT_EQ(file.foreignLink() != nullptr, entry.foreign) << entry.path;
+        if (entry.foreign) {
+            EXPECT_EQ(file.foreignLink()->owner, nobody);
+        }
+    }
+
+    const std::string shared = folder.file("shared");
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string planted = linkOf("shared/planted.html", mine, nobody);
+    PinnedFile file;
+    int error = 0;
+    EXPECT_FALSE(file.pin(planted, error));
+    EXPECT_EQ(error, EACCES);
+    EXPECT_TRUE(file.pin(linkOf("shared/own.html", mine, 0), error));
+}
