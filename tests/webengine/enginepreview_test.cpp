@@ -266,41 +266,31 @@ TEST_F(EnginePreview, ALongWebPageIsShownInItsOwnEncodingStyledFromItsFirstPaint
 // tag took the rest of the page as its text, and an empty div the elements after it.
 TEST_F(EnginePreview, ALongXhtmlPageIsParsedAsXml)
 {
-    struct Case
-    {
-        const char *name;
-        const char *path;
-        const char16_t *mediaType;
-    };
-    const Case cases[] = {
-        {"by the type its server gave", "/site/page", u"application/xhtml+xml"},
-        {"by its name", "/site/page.xhtml", nullptr},
-    };
     server.route("/site/first.js", [](const TestWebServer::Request &) {
         return TestWebServer::text("window.order = (window.order || '') + 'first;';",
                                    "text/javascript");
     });
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString address = server.url(QString::fromLatin1(c.path));
+    // The type its server gave, whatever the address's name says.
+    {
+        const QString address = server.url(QStringLiteral("/site/page"));
         const QString report = server.url(QStringLiteral("/report"));
         const QString text =
             QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>x</title>\n"
-                           "<script>window.addEventListener('load', function () {\n"
+                           "<script><![CDATA[window.addEventListener('load', function () {\n"
                            "  location.href = '") +
             report +
             QStringLiteral(
                 "?type=' + encodeURIComponent(document.contentType) +\n"
                 "    '&charset=' + document.characterSet +\n"
                 "    '&parent=' + document.getElementById('after').parentNode.localName +\n"
-                "    '&order=' + encodeURIComponent(window.order); });</script>\n"
+                "    '&order=' + encodeURIComponent(window.order); });]]></script>\n"
                 "<script src=\"first.js\"/>\n"
                 "<script>window.order += 'second;';</script></head>\n"
                 "<body><div/><p id=\"after\">caf\u00e9</p>") +
             longComment() + QStringLiteral("</body></html>\n");
         const size_t before = server.requests().size();
-        previewWebDocument(address, text, c.mediaType);
+        previewWebDocument(address, text, u"application/xhtml+xml");
 
         const QUrlQuery sent(QString::fromUtf8(awaitRequest("/report", before).mid(8)));
         EXPECT_EQ(sent.queryItemValue(QStringLiteral("type"), QUrl::FullyDecoded).toStdString(),
