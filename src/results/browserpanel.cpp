@@ -118,6 +118,9 @@ BrowserPanel::BrowserPanel(QWidget *parent) : QWidget(parent)
     addressBox->setInsertPolicy(QComboBox::NoInsert);
     addressBox->setMinimumWidth(ScaleForDpi(50));
     addressBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The box takes the keys typed into it and hands them to its line edit itself, past the
+    // line edit's filters.
+    addressBox->installEventFilter(this);
     addressBox->lineEdit()->installEventFilter(this);
     addressLayout->addWidget(addressBox);
     goButton = new QToolButton(addressBar);
@@ -166,7 +169,8 @@ void BrowserPanel::setAddress(const QString &address)
 
 bool BrowserPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == addressBox->lineEdit()) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == addressBox || watched == addressBox->lineEdit())) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             emit goRequested();

@@ -19,6 +19,7 @@
 #include "model/documentfile.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
+#include "model/fileinfoextraclass.h"
 #include "platform/exception.h"
 #include "platform/registry.h"
 #include "results/browserpages.h"
@@ -56,7 +57,7 @@ constexpr uint32_t kHideSourceTab = 0x20;          // Flags4
 constexpr uint32_t kSilent = InterfaceFlags5::kBrowserSilent;
 constexpr uint32_t kPathMapping = InterfaceFlags5::kPathMapping;
 constexpr uint32_t kMapNavigatedUrl = InterfaceFlags5::kMapNavigatedUrlOnly;
-constexpr uint32_t kBrowserPanelOn = 0x100000;     // Flags40
+constexpr uint32_t kBrowserPanelOn = 0x100000; // Flags40
 
 constexpr int kWaitStep = 100;
 
@@ -410,12 +411,21 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
         if (mapped != nullptr && *mapped != 0)
             text.web = QUrl(QString::fromStdU16String(mapped));
     }
-    // By the name's extension: HTML unless it says plain text or XHTML.
+    // A page from the web is of the type its server gave, when it is one shown as such (XHTML
+    // is parsed as XML); any other document goes by its name's extension: HTML unless it says
+    // plain text or XHTML.
+    const QByteArray received = document.isWebDocument() && document.request != nullptr &&
+                                        document.request->mediaType != nullptr
+                                    ? toQString(*document.request->mediaType).toLower().toLatin1()
+                                    : QByteArray();
     const QString suffix =
         QFileInfo((text.web.isEmpty() ? text.local : text.web).path()).suffix().toLower();
-    text.mimeType = suffix == QLatin1String("txt")     ? "text/plain"
-                    : suffix == QLatin1String("xhtml") ? "application/xhtml+xml"
-                                                       : "text/html";
+    if (received == "text/html" || received == "application/xhtml+xml" || received == "text/plain")
+        text.mimeType = received;
+    else
+        text.mimeType = suffix == QLatin1String("txt")     ? "text/plain"
+                        : suffix == QLatin1String("xhtml") ? "application/xhtml+xml"
+                                                           : "text/html";
     return text;
 }
 

@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -26,6 +27,15 @@
 #include <unistd.h>
 
 namespace {
+
+// A name no page can know.
+QString randomName(const char *prefix)
+{
+    return QStringLiteral("%1%2%3")
+        .arg(QLatin1String(prefix))
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
 
 // Writes bytes to path as a new file; whatever was at path goes first, a link is never followed.
 bool writeNewFile(const QString &path, const QByteArray &bytes)
@@ -144,8 +154,8 @@ void WebEngineBrowser::forwardPageSignals()
     connect(
         m_page, &QWebEnginePage::loadFinished, this,
         [this](bool ok) {
-            if (std::exchange(m_writing, Writing::None) == Writing::EmptyPageLoading && ok &&
-                m_page->url() == m_webPageAddress) {
+            const Writing writing = std::exchange(m_writing, Writing::None);
+            if (writing == Writing::EmptyPageLoading && ok && m_page->url() == m_webPageAddress) {
                 writeWebPage();
                 return;
             }
@@ -204,6 +214,16 @@ void WebEngineBrowser::navigationAsked()
     m_busy = true;
     m_ready = false;
     m_writing = Writing::None;
+    removeStartScript();
+}
+
+void WebEngineBrowser::removeStartScript()
+{
+    if (m_startScriptName.isEmpty())
+        return;
+    for (const QWebEngineScript &script : m_page->scripts().find(m_startScriptName))
+        m_page->scripts().remove(script);
+    m_startScriptName.clear();
 }
 
 void WebEngineBrowser::loadEnded(bool ok)
@@ -217,10 +237,8 @@ void WebEngineBrowser::loadEnded(bool ok)
 
 void WebEngineBrowser::writeWebPage()
 {
-    // A message no page can know: the script runs in a world of its own.
-    m_writtenMessage = QStringLiteral("tessaline-written-%1%2")
-                           .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-                           .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    // The script runs in a world of its own.
+    m_writtenMessage = randomName("tessaline-written-");
     m_writing = Writing::TextWritten;
     m_webPageWritten = true;
     m_page->runJavaScript(webPageWritingScript(m_webPageBytes, m_webPageType, m_writtenMessage),
@@ -255,8 +273,27 @@ void WebEngineBrowser::loadWebPage(const QUrl &address, const QByteArray &bytes,
         m_page->setContent(bytes, QString::fromLatin1(mimeType), address);
         return;
     }
-    m_writing = Writing::EmptyPageLoading;
-    m_page->setContent(QByteArray(), QStringLiteral("text/html"), address);
+    // Declared in the text's encoding: its forms and addresses take that, and its own
+    // declaration, read after the start, would change nothing.
+    const QString type = QString::fromLatin1(writtenPageType(bytes, mimeType));
+    if (webPageForm(mimeType) != WebPageForm::Html) {
+        m_writing = Writing::EmptyPageLoading;
+        m_page->setContent(emptyPage(mimeType), type, address);
+        return;
+    }
+    // Only main-frame documents at the address are started, each once; the script stays until
+    // another load is asked for, so that the page's own reload starts it again.
+    const QString function = randomName("tessaline_");
+    QWebEngineScript start;
+    m_startScriptName = randomName("start-");
+    start.setName(m_startScriptName);
+    start.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    start.setWorldId(QWebEngineScript::MainWorld);
+    start.setRunsOnSubFrames(false);
+    start.setSourceCode(startScript(bytes, mimeType, address, function));
+    m_page->scripts().insert(start);
+    m_webPageWritten = true;
+    m_page->setContent(startPage(bytes, mimeType, function), type, address);
 }
 
 // Reload, back and forward start their load later: busy from the request on, or a save of

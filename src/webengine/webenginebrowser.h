@@ -55,8 +55,10 @@ private:
     void navigationAsked();
     // The end of a load: no longer busy, ready, and the loadFinished signal.
     void loadEnded(bool ok);
-    // The empty page a long web page is written into has loaded: the text goes in.
+    // The empty page a long XML or plain web page is written into has loaded: the text goes in.
     void writeWebPage();
+    // The script that starts a long HTML web page goes from the documents to come.
+    void removeStartScript();
     // Passes the page's signals on as ours.
     void forwardPageSignals();
     // The bytes of a page shown that the engine did not fetch itself: a text given, a local
@@ -83,11 +85,13 @@ private:
     QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
     QByteArray m_webPageBytes;
     QByteArray m_webPageType;
-    // A text too long for a data: address is written into an empty page at its address.
+    // A text too long for a data: address and not HTML is written into an empty page at its
+    // address.
     enum class Writing { None, EmptyPageLoading, TextWritten };
     Writing m_writing = Writing::None;
     bool m_webPageWritten = false;           // the page shown at m_webPageAddress was written so
     QString m_writtenMessage;                // what the written page logs once it loaded
+    QString m_startScriptName;               // of the script in the page's collection; or empty
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion

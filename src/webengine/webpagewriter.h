@@ -2,11 +2,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 // A text shown at a web address is handed to the engine as a data: address whose base is the
-// web address, which the engine takes up to 2 MB (counted percent-encoded). A longer text is
-// written by a script into an empty page loaded so at the address: the page's origin and every
-// address it names stay the web's, whatever its size, and nothing is written to disk.
+// web address, which the engine takes up to 2 MB (counted percent-encoded). A longer text keeps
+// the web address as its origin and nothing of it is written to disk:
+// - an HTML text is parsed as a page from the net is: a small page at the address, declared in
+//   the text's encoding and holding its doctype, runs first a script that writes the rest of
+//   the text into its own parser, so the style sheets hold the first paint back, the encoding
+//   is the page's and the load ends with the page's own load event;
+// - an XML text (XHTML, SVG) is parsed by the XML parser into an empty document of its type at
+//   the address, its scripts then run in their order;
+// - a plain text is written as a page of plain text.
 
 // Whether the engine takes the text in one data: address.
 [[nodiscard]] bool fitsInDataAddress(const QByteArray &bytes, const QByteArray &mimeType);
@@ -16,8 +23,26 @@
 // windows-1252.
 QString webPageEncoding(const QByteArray &bytes, const QByteArray &mimeType);
 
-// A script, for a world of its own in the empty page, that writes the text as the page (a
-// plain text as a page of plain text) and, once the written page has loaded, logs doneMessage
-// to the console.
+// How a text too long for a data: address is shown.
+enum class WebPageForm { Html, Xml, Plain };
+WebPageForm webPageForm(const QByteArray &mimeType);
+
+// The type, charset included, of the page first loaded at the address for a long text.
+QByteArray writtenPageType(const QByteArray &bytes, const QByteArray &mimeType);
+
+// For an HTML text: the page first loaded at the address, which calls the function a script
+// of startScript (below) defines; the text's doctype and nothing else of it.
+QByteArray startPage(const QByteArray &bytes, const QByteArray &mimeType,
+                     const QString &functionName);
+// A script for the main world, run as the page of startPage is created at address, that
+// defines functionName: once called, by that page's script, it goes and writes the rest of
+// the text.
+QString startScript(const QByteArray &bytes, const QByteArray &mimeType, const QUrl &address,
+                    const QString &functionName);
+
+// For an XML or plain text: the empty page first loaded at the address.
+QByteArray emptyPage(const QByteArray &mimeType);
+// A script, for a world of its own in that empty page, that puts the text in it (its scripts
+// run in their order) and then logs doneMessage to the console.
 QString webPageWritingScript(const QByteArray &bytes, const QByteArray &mimeType,
                              const QString &doneMessage);

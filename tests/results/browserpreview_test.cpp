@@ -20,7 +20,9 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include <array>
 #include <functional>
@@ -365,6 +367,46 @@ TEST_F(BrowserPreviewTest, ModesButtonsAndRefusals)
     engine->requestClose();
     ASSERT_EQ(presenter.dialogs.size(), boxes + 1);
     EXPECT_EQ(presenter.dialogs.back().title, QStringLiteral("Tessaline: Trying To Close Browser"));
+}
+
+// Enter in the address box did nothing: the box hands its keys to its line edit directly,
+// past the line edit's filters, so only Go navigated.
+TEST_F(BrowserPreviewTest, EnterInTheAddressBoxGoesThereAndGoesNoFurther)
+{
+    switchOn(false);
+    BrowserPanel &panel = *preview->panel();
+    panel.show();
+    // A default button of the window would take an Enter the box let through.
+    int passedOn = 0;
+    struct PassedOn : QObject
+    {
+        int *count = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++*count;
+            return false;
+        }
+    } watcher;
+    watcher.count = &passedOn;
+    panel.addressBox->parentWidget()->installEventFilter(&watcher);
+    const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter};
+    for (const Qt::Key key : keys) {
+        SCOPED_TRACE(key);
+        const QString address = QStringLiteral("http://127.0.0.1:1/page%1.html").arg(key);
+        panel.addressBox->setFocus();
+        panel.addressBox->lineEdit()->clear();
+        QTest::keyClicks(panel.addressBox, address);
+        const qsizetype loads = engine->loads.size();
+        QTest::keyClick(panel.addressBox, key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_EQ(engine->loads.size(), loads + 1);
+        EXPECT_EQ(engine->loads.back(), QUrl(address));
+        const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(toQString(first->text()), address);
+    }
+    EXPECT_EQ(passedOn, 0);
 }
 
 TEST_F(BrowserPreviewTest, NoEngineSaysWhatIsMissingAndLeavesThePanelOff)

@@ -13,7 +13,10 @@
 #include "model/fileinfoextraclass.h"
 #include "results/browserpreview.h"
 
+#include "model/internpool.h"
+
 #include <QDir>
+#include <QTimer>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -70,10 +73,52 @@ protected:
         return document;
     }
 
+    // A document opened from the web at address, of the type its server gave (none: null),
+    // holding text; the panel switched on in preview mode, which previews it.
+    void previewWebDocument(const QString &address, const QString &text,
+                            const char16_t *mediaType = nullptr)
+    {
+        AddNewFileTabParmClass request;
+        fileinfoclass *document = nullptr;
+        request.result = &document;
+        ASSERT_EQ(form->AddNewFileTab(request), 0);
+        ASSERT_NE(document, nullptr);
+        ASSERT_TRUE(document->editDocument->insertText(0, text.toStdU16String()));
+        document->request = new fileinfoextraclass();
+        assignQString(document->request->URL, address);
+        if (mediaType != nullptr)
+            document->request->mediaType = mediaTypePool().intern(mediaType);
+        interfaceclass &words = *prg->interfaceSettings;
+        words.Flags2V45 |= kPreviewMode;
+        words.Flags40 &= ~kPanelOn;
+        preview->ToggleWebBrowserPanel(1);
+        ASSERT_NE(preview->engine(), nullptr);
+    }
+    // The path and query of the first request for path after the first requests the server
+    // had, once one came; empty when none came.
+    QByteArray awaitRequest(const QByteArray &path, size_t after = 0)
+    {
+        QByteArray found;
+        runEventsUntil([&] {
+            const std::vector<TestWebServer::Request> requests = server.requests();
+            for (size_t i = after; i < requests.size() && found.isEmpty(); ++i)
+                if (requests[i].path == path || requests[i].path.startsWith(path + "?"))
+                    found = requests[i].path;
+            return !found.isEmpty();
+        });
+        return found;
+    }
+
     TempFolder folder;
     TestWebServer server;
     BrowserPreview *preview = nullptr;
 };
+
+// A comment that makes a page too long for a data: address, counted percent-encoded.
+QString longComment()
+{
+    return QStringLiteral("<!-- ") + QString(800 * 1024, QLatin1Char('<')) + QStringLiteral(" -->");
+}
 
 } // namespace
 
@@ -156,19 +201,7 @@ TEST_F(EnginePreview, AWebPageOfAnySizeIsPreviewedAtItsWebAddress)
                          server.url(QStringLiteral("/report")) +
                          QStringLiteral("?origin=' + encodeURIComponent(location.origin) +\n"
                                         "  '&url=' + encodeURIComponent(document.URL);</script>\n");
-    AddNewFileTabParmClass request;
-    fileinfoclass *document = nullptr;
-    request.result = &document;
-    ASSERT_EQ(form->AddNewFileTab(request), 0);
-    ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->editDocument->insertText(0, text.toStdU16String()));
-    document->request = new fileinfoextraclass();
-    assignQString(document->request->URL, address);
-    interfaceclass &words = *prg->interfaceSettings;
-    words.Flags2V45 |= kPreviewMode;
-    words.Flags40 &= ~kPanelOn;
-    preview->ToggleWebBrowserPanel(1);
-    ASSERT_NE(preview->engine(), nullptr);
+    previewWebDocument(address, text);
 
     const QUrlQuery report = ProbePage::awaitReport(server);
     ASSERT_FALSE(report.isEmpty());
@@ -176,6 +209,97 @@ TEST_F(EnginePreview, AWebPageOfAnySizeIsPreviewedAtItsWebAddress)
               server.url(QString()).toStdString());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString(),
               address.toStdString());
+}
+
+// A web page too long for a data: address was written into an empty page: it took that page's
+// encoding (windows-1252, so its forms sent "caf%E9"), and it painted before its style sheet
+// had come, once staying without it.
+TEST_F(EnginePreview, ALongWebPageIsShownInItsOwnEncodingStyledFromItsFirstPaint)
+{
+    const QString address = server.url(QStringLiteral("/site/page.html"));
+    // The style sheet comes once the page painted, or after a while: it holds a page's first
+    // paint back, as a browser loading it from the net shows it.
+    server.route("/site/site.css", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = TestWebServer::text("", "text/css");
+        reply.mode = TestWebServer::BodyMode::Paced;
+        reply.chunks = {"body { color: rgb(1, 2, 3); }"};
+        return reply;
+    });
+    server.route("/frame", [](const TestWebServer::Request &) { return TestWebServer::text(""); });
+    const QString text =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>long</title>\n"
+            "<script>requestAnimationFrame(function () {\n"
+            "  fetch('/frame?color=' + getComputedStyle(document.body).color); });</script>\n"
+            "<link rel=\"stylesheet\" href=\"site.css\"></head><body>") +
+        longComment() +
+        QStringLiteral("<form action=\"/report\"><input name=\"mode\"><input name=\"charset\">"
+                       "<input name=\"q\" value=\"caf\u00e9 \u0142\"></form><script>\n"
+                       "window.addEventListener('load', function () {\n"
+                       "  var form = document.forms[0];\n"
+                       "  form.mode.value = document.compatMode;\n"
+                       "  form.charset.value = document.characterSet;\n"
+                       "  form.submit(); });</script></body></html>\n");
+    previewWebDocument(address, text);
+
+    ASSERT_FALSE(awaitRequest("/site/site.css").isEmpty());
+    // A frame drawn while the sheet is held says so; one drawn once it came, the sheet's colour.
+    bool heldLongEnough = false;
+    QTimer::singleShot(3000, [&heldLongEnough] { heldLongEnough = true; });
+    runEventsUntil([&] {
+        for (const TestWebServer::Request &request : server.requests())
+            if (request.path.startsWith("/frame?"))
+                return true;
+        return heldLongEnough;
+    });
+    server.sendNextChunk();
+    EXPECT_EQ(QUrl::fromPercentEncoding(awaitRequest("/frame")).toStdString(),
+              "/frame?color=rgb(1, 2, 3)");
+
+    const QByteArray sent = awaitRequest("/report");
+    EXPECT_EQ(sent.toStdString(), "/report?mode=CSS1Compat&charset=UTF-8&q=caf%C3%A9+%C5%82");
+    for (const TestWebServer::Request &request : server.requests())
+        EXPECT_NE(request.path, "/site/page.html");
+}
+
+// An XHTML page too long for a data: address was parsed as HTML: a script closed by its own
+// tag took the rest of the page as its text, and an empty div the elements after it.
+TEST_F(EnginePreview, ALongXhtmlPageIsParsedAsXml)
+{
+    server.route("/site/first.js", [](const TestWebServer::Request &) {
+        return TestWebServer::text("window.order = (window.order || '') + 'first;';",
+                                   "text/javascript");
+    });
+    // The type its server gave, whatever the address's name says.
+    {
+        const QString address = server.url(QStringLiteral("/site/page"));
+        const QString report = server.url(QStringLiteral("/report"));
+        const QString text =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>x</title>\n"
+                           "<script><![CDATA[window.addEventListener('load', function () {\n"
+                           "  location.href = '") +
+            report +
+            QStringLiteral(
+                "?type=' + encodeURIComponent(document.contentType) +\n"
+                "    '&charset=' + document.characterSet +\n"
+                "    '&parent=' + document.getElementById('after').parentNode.localName +\n"
+                "    '&order=' + encodeURIComponent(window.order); });]]></script>\n"
+                "<script src=\"first.js\"/>\n"
+                "<script>window.order += 'second;';</script></head>\n"
+                "<body><div/><p id=\"after\">caf\u00e9</p>") +
+            longComment() + QStringLiteral("</body></html>\n");
+        const size_t before = server.requests().size();
+        previewWebDocument(address, text, u"application/xhtml+xml");
+
+        const QUrlQuery sent(QString::fromUtf8(awaitRequest("/report", before).mid(8)));
+        EXPECT_EQ(sent.queryItemValue(QStringLiteral("type"), QUrl::FullyDecoded).toStdString(),
+                  "application/xhtml+xml");
+        EXPECT_EQ(sent.queryItemValue(QStringLiteral("charset")).toStdString(), "UTF-8");
+        EXPECT_EQ(sent.queryItemValue(QStringLiteral("parent")).toStdString(), "body");
+        EXPECT_EQ(sent.queryItemValue(QStringLiteral("order"), QUrl::FullyDecoded).toStdString(),
+                  "first;second;");
+    }
 }
 
 // In browse mode a navigation the guard blocks (a web page's way to a local file) showed the
