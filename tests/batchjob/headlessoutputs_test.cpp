@@ -937,7 +937,8 @@ TEST(HeadlessOutputs, OutputsAreComparedByTheFilesTheyNameBeforeTheRun)
 }
 
 // Without HOME and XDG_DATA_HOME (a service started with an empty environment), a run without
-// --report wrote its report into "//.local/share/..." at the root of the file system.
+// --report wrote its report into "//.local/share/..." at the root of the file system. A home
+// folder that could not be made was said only on the standard output, with another reason.
 TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
 {
     if (::geteuid() != 0)
@@ -968,14 +969,17 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
         const char *name;
         const char *user; // a user id
         int code;
-        std::string line;
+        std::string line; // on the error output too, with its reason
+        std::string reason;
     };
     const std::vector<Case> cases = {
         {"a user the user database knows", "65534", kBatchExitCannotRun,
          "\"" + std::string(nobody->pw_dir) +
-             "/.local/share/Brindlecote/Tessaline/15.0/batchreport.html\""},
+             "/.local/share/Brindlecote/Tessaline/15.0/batchreport.html\"",
+         "cannot create folder " + std::string(nobody->pw_dir)},
         {"a user it does not know", "54321", kBatchExitUsage,
-         "neither HOME nor the user database names a home folder. Give --report FILE"},
+         "neither HOME nor the user database names a home folder. Give --report FILE",
+         "Give --report FILE"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -990,11 +994,13 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
                             QString("--reuid=") + test.user,
                             QString("--regid=") + test.user,
                             "--clear-groups"};
+        setting.keepErrorsApart = true;
         const Finished run =
             runBatch({"-b", q(site), "--no-settings"}, root + "/settings", setting);
-        EXPECT_EQ(run.code, test.code) << run.output;
-        EXPECT_TRUE(contains(run.output, test.line)) << run.output;
-        EXPECT_FALSE(contains(run.output, "//.local")) << run.output;
+        EXPECT_EQ(run.code, test.code) << run.output << run.errors;
+        EXPECT_TRUE(contains(run.errors, test.line)) << run.errors;
+        EXPECT_TRUE(contains(run.errors, test.reason)) << run.errors;
+        EXPECT_FALSE(contains(run.output + run.errors, "//.local")) << run.output << run.errors;
     }
     EXPECT_FALSE(std::filesystem::exists("/.local/share/Brindlecote"));
 }
