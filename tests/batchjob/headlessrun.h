@@ -64,7 +64,8 @@ inline Finished runBatch(const QStringList &arguments, const std::string &settin
     if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs))
         return finished;
     finished.output = process.readAllStandardOutput().toStdString();
-    finished.errors = process.readAllStandardError().toStdString();
+    if (setting.keepErrorsApart)
+        finished.errors = process.readAllStandardError().toStdString();
     finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     return finished;
 }
