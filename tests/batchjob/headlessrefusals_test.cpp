@@ -73,7 +73,8 @@ TEST(HeadlessRefusals, EveryRefusalIsOnTheErrorOutputWithItsReason)
             EXPECT_EQ(finished.code, test.code) << finished.output << finished.errors;
             EXPECT_TRUE(contains(finished.errors, "tessaline: ")) << finished.errors;
             EXPECT_TRUE(contains(finished.errors, test.line)) << finished.errors;
-            EXPECT_FALSE(contains(finished.errors, "no earlier run wrote")) << finished.errors;
+            EXPECT_FALSE(contains(finished.output + finished.errors, "no earlier run wrote"))
+                << finished.output << finished.errors;
         }
     }
 }
