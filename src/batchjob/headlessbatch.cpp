@@ -559,14 +559,13 @@ bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
     return false;
 }
 
-
 // The outputs the command line names (UTF-8 paths made absolute).
 std::vector<RunFile> namedOutputs(const Options &options)
 {
     std::vector<RunFile> outputs;
-    for (const auto &[path, what] : {std::pair{&options.log, u"log file"},
-                                     std::pair{&options.summary, u"summary file"},
-                                     std::pair{&options.report, kReportFileOutput.data()}})
+    for (const auto &[path, what] :
+         {std::pair{&options.log, u"log file"}, std::pair{&options.summary, u"summary file"},
+          std::pair{&options.report, kReportFileOutput.data()}})
         if (!path->isEmpty())
             outputs.push_back({pathBytes(absolute(*path)), what});
     return outputs;
@@ -644,8 +643,8 @@ std::string pageNamedOtherwise(const BatchWizTargetClass &folder, const std::str
     if (::stat(root.c_str(), &top) != 0 || top.st_dev != file.st_dev)
         return {};
     std::error_code error;
-    for (fs::recursive_directory_iterator at(root, fs::directory_options::skip_permission_denied,
-                                             error),
+    for (fs::recursive_directory_iterator
+             at(root, fs::directory_options::skip_permission_denied, error),
          end;
          !error && at != end; at.increment(error)) {
         const std::string path = at->path().string();
@@ -721,8 +720,8 @@ std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetL
             if (expansionTakes(*folder, root, linked))
                 return inFolder + u" (\"" + printablePath(linked) +
                        u"\", where its link leads); an output never names an input";
-            if (const std::string page = manyNames ? pageNamedOtherwise(*folder, root, named)
-                                                   : std::string();
+            if (const std::string page =
+                    manyNames ? pageNamedOtherwise(*folder, root, named) : std::string();
                 !page.empty())
                 return inFolder + u" (\"" + printablePath(page) +
                        u"\", another name of the file); an output never names an input";
@@ -986,10 +985,11 @@ int runHeadlessBatch(const QStringList &arguments)
                           u"data folder, and neither HOME nor the user database names a home "
                           u"folder. Give --report FILE");
     }
-    if (struct stat named{};
-        report != outputs.end() && ::stat(report->path.c_str(), &named) == 0 && S_ISDIR(named.st_mode))
+    if (struct stat named{}; report != outputs.end() && ::stat(report->path.c_str(), &named) == 0 &&
+                             S_ISDIR(named.st_mode))
         return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
-                                               printablePath(report->path) + u"\": it is a folder.");
+                                               printablePath(report->path) +
+                                               u"\": it is a folder.");
     // The report is held for the whole run, its log and summary included: a second run of it
     // started meanwhile ends here, having written nothing (its log lines go to the error
     // output). Where no lock file can be made (the folder is missing, or not one) the run's

@@ -55,7 +55,7 @@ std::u16string roleBeside(const NamedOutput &output, const std::string &name)
         return {};
     if (!output.isReport)
         return fileNameOfPath(ReportManifest::recordPathFor(output.name)) == name ? u"the record"
-                                                                                   : u"";
+                                                                                  : u"";
     if (fileNameOfPath(ReportManifest::pathFor(".", output.name)) == name)
         return u"the list of pages";
     if (fileNameOfPath(ReportManifest::lockPathFor(output.name)) == name)
@@ -74,7 +74,8 @@ std::vector<std::pair<std::string, std::string>> reportsKeptIn(const std::string
         return reports;
     while (const dirent *entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
-        for (const std::string_view ending : {std::string_view(".pages"), std::string_view(".lock")})
+        for (const std::string_view ending :
+             {std::string_view(".pages"), std::string_view(".lock")})
             if (name.size() > ending.size() + 1 && name.front() == '.' && name.ends_with(ending))
                 reports.emplace_back(name.substr(1, name.size() - ending.size() - 1), name);
     }
@@ -109,10 +110,11 @@ std::u16string outputNamedLikeAnotherReportsFile(const std::vector<RunFile> &out
                     return file.isReport && file.folder == output.folder && file.name == report;
                 }))
                 continue;
-            const std::u16string other = u"the report \"" +
-                                         printablePath((output.folder == "/" ? "" : output.folder) + "/" + report) +
-                                         u"\" kept in the same folder (\"" +
-                                         printableName(pathToUtf16(shownBy)) + u"\" is there)";
+            const std::u16string other =
+                u"the report \"" +
+                printablePath((output.folder == "/" ? "" : output.folder) + "/" + report) +
+                u"\" kept in the same folder (\"" + printableName(pathToUtf16(shownBy)) +
+                u"\" is there)";
             const std::u16string theirs =
                 ReportFileNames::of(pathToUtf16(report)).roleOf(pathToUtf16(output.name));
             if (!theirs.empty())

@@ -67,10 +67,9 @@ std::u16string ReportFileNames::roleOf(std::u16string_view found) const
                 break;
             }
     }
-    const bool pageEnd = extension.empty()
-                             ? rest.empty()
-                             : rest.size() == extension.size() + 1 && rest[0] == u'.' &&
-                                   rest.substr(1) == extension;
+    const bool pageEnd = extension.empty() ? rest.empty()
+                                           : rest.size() == extension.size() + 1 &&
+                                                 rest[0] == u'.' && rest.substr(1) == extension;
     if (pageEnd)
         return role.empty() ? u"the main page" : role;
     return role.empty() && rest == u".css" ? std::u16string(kStyleSheetCopy) : std::u16string();

@@ -63,30 +63,42 @@ TEST(HeadlessOutputNames, AnOutputNamedLikeAFileAnotherOutputWritesIsRefusedBefo
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"log as the summary's record", "-b",
+        {"log as the summary's record",
+         "-b",
          {"--log", q(out + ".r.json.written"), "--summary-json", q(out + "r.json")},
-         "the log file \"" + out + ".r.json.written\" bears the name of the record of the "
-                                   "summary file \"" + out + "r.json\""},
-        {"summary as the log's record", "-b",
+         "the log file \"" + out +
+             ".r.json.written\" bears the name of the record of the "
+             "summary file \"" +
+             out + "r.json\""},
+        {"summary as the log's record",
+         "-b",
          {"--log", q(out + "run.log"), "--summary-json", q(out + ".run.log.written")},
          "bears the name of the record of the log file"},
-        {"log as the report's list of pages", "-b",
+        {"log as the report's list of pages",
+         "-b",
          {"--log", q(out + ".r.html.pages")},
-         "the log file \"" + out + ".r.html.pages\" bears the name of the list of pages of the "
-                                   "report file \"" + out + "r.html\""},
-        {"summary as the report's lock", "-b",
+         "the log file \"" + out +
+             ".r.html.pages\" bears the name of the list of pages of the "
+             "report file \"" +
+             out + "r.html\""},
+        {"summary as the report's lock",
+         "-b",
          {"--summary-json", q(out + ".r.html.lock")},
          "bears the name of the lock file of the report file"},
-        {"log as a numbered page", "-b7",
+        {"log as a numbered page",
+         "-b7",
          {"--log", q(out + "r1.html")},
          "the log file \"" + out + "r1.html\" bears the name of page 1 of the report file"},
-        {"summary as the Master Link Report", "-b7",
+        {"summary as the Master Link Report",
+         "-b7",
          {"--summary-json", q(out + "r_MLR.html")},
          "bears the name of the Master Link Report page of the report file"},
-        {"log as the stylesheet copy", "-b",
+        {"log as the stylesheet copy",
+         "-b",
          {"--log", q(out + "r.css")},
          "bears the name of the stylesheet copy of the report file"},
-        {"report as the log's record", "-b",
+        {"report as the log's record",
+         "-b",
          {"--log", q(out + "r.log"), "--report", q(out + ".r.log.written")},
          "the report file \"" + out + ".r.log.written\" bears the name of the record of the log"},
     };
@@ -124,22 +136,30 @@ TEST(HeadlessOutputNames, AnOutputThatIsAPageOfTheFolderTargetByAnotherNameIsRef
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"log through a symbolic link", {"--log", q(folder.file("out/linked.html"))},
+        {"log through a symbolic link",
+         {"--log", q(folder.file("out/linked.html"))},
          kBatchExitUsage,
-         "the log file \"" + folder.file("out/linked.html") + "\" is a page in the folder target \"" +
-             folder.file("site") + "\" that this run checks (\"" + page + "\", where its link leads)"},
-        {"summary as another name", {"--summary-json", q(folder.file("out/hard.html"))},
+         "the log file \"" + folder.file("out/linked.html") +
+             "\" is a page in the folder target \"" + folder.file("site") +
+             "\" that this run checks (\"" + page + "\", where its link leads)"},
+        {"summary as another name",
+         {"--summary-json", q(folder.file("out/hard.html"))},
          kBatchExitUsage,
          "the summary file \"" + folder.file("out/hard.html") +
              "\" is a page in the folder target \"" + folder.file("site") +
              "\" that this run checks (\"" + page + "\", another name of the file)"},
-        {"report through a symbolic link", {"--report", q(folder.file("out/linked.html"))},
-         kBatchExitUsage, "is a page in the folder target"},
-        {"report as another name", {"--report", q(folder.file("out/hard.html"))},
-         kBatchExitUsage, "another name of the file"},
+        {"report through a symbolic link",
+         {"--report", q(folder.file("out/linked.html"))},
+         kBatchExitUsage,
+         "is a page in the folder target"},
+        {"report as another name",
+         {"--report", q(folder.file("out/hard.html"))},
+         kBatchExitUsage,
+         "another name of the file"},
         // No page: left as it is, as any file no run wrote.
         {"log as another name of a file that is no page",
-         {"--log", q(folder.file("out/notes.txt"))}, kBatchExitCannotRun,
+         {"--log", q(folder.file("out/notes.txt"))},
+         kBatchExitCannotRun,
          "can't write the log file"},
     };
     for (const Case &test : cases) {
@@ -182,20 +202,35 @@ TEST(HeadlessOutputNames, ReportsWhoseNamesCollideInOneFolderAreRefusedBeforeThe
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"r1 kept, then r", "a/r1.html", "a/r.html", {},
-         "the report file \"" + folder.file("a/r.html") + "\" would write page 1 as \"r1.html\", "
-         "the name of the report \"" + folder.file("a/r1.html") +
-             "\" kept in the same folder (\".r1.html.pages\" is there)"},
-        {"r kept, then r1", "b/r.html", "b/r1.html", {},
-         "the report file \"" + folder.file("b/r1.html") + "\" bears the name of page 1 of the "
-         "report \"" + folder.file("b/r.html") +
-             "\" kept in the same folder (\".r.html.pages\" is there)"},
-        {"site kept, then site_MLR", "c/site.html", "c/site_MLR.html", {},
+        {"r1 kept, then r",
+         "a/r1.html",
+         "a/r.html",
+         {},
+         "the report file \"" + folder.file("a/r.html") +
+             "\" would write page 1 as \"r1.html\", "
+             "the name of the report \"" +
+             folder.file("a/r1.html") + "\" kept in the same folder (\".r1.html.pages\" is there)"},
+        {"r kept, then r1",
+         "b/r.html",
+         "b/r1.html",
+         {},
+         "the report file \"" + folder.file("b/r1.html") +
+             "\" bears the name of page 1 of the "
+             "report \"" +
+             folder.file("b/r.html") + "\" kept in the same folder (\".r.html.pages\" is there)"},
+        {"site kept, then site_MLR",
+         "c/site.html",
+         "c/site_MLR.html",
+         {},
          "bears the name of the Master Link Report page of the report"},
-        {"a log named as a page of the report kept there", "d/r.html", "d/other.html",
+        {"a log named as a page of the report kept there",
+         "d/r.html",
+         "d/other.html",
          {"--log", q(folder.file("d/r2.html"))},
-         "the log file \"" + folder.file("d/r2.html") + "\" bears the name of page 2 of the "
-         "report \"" + folder.file("d/r.html") + "\""},
+         "the log file \"" + folder.file("d/r2.html") +
+             "\" bears the name of page 2 of the "
+             "report \"" +
+             folder.file("d/r.html") + "\""},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -220,9 +255,9 @@ TEST(HeadlessOutputNames, ReportsWhoseNamesCollideInOneFolderAreRefusedBeforeThe
     folder.write("e/.r.html.lock", "");
     const Finished locked = run("e/r2.html");
     EXPECT_EQ(locked.code, kBatchExitUsage) << locked.output;
-    EXPECT_TRUE(contains(locked.output, "bears the name of page 2 of the report \"" +
-                                            folder.file("e/r.html") +
-                                            "\" kept in the same folder (\".r.html.lock\" is there)"))
+    EXPECT_TRUE(contains(locked.output,
+                         "bears the name of page 2 of the report \"" + folder.file("e/r.html") +
+                             "\" kept in the same folder (\".r.html.lock\" is there)"))
         << locked.output;
 
     // Names that share a beginning but no file are kept side by side, run after run.

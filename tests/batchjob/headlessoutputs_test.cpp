@@ -218,7 +218,8 @@ TEST(HeadlessOutputs, AReportWritesOverNoPageItDidNotWrite)
     }
     const Finished bare = runReport(folder, "two", "bare/r.html");
     EXPECT_EQ(bare.code, kBatchExitCannotRun) << bare.output;
-    EXPECT_TRUE(contains(bare.output, "*** Not writing report file \"" + folder.file("bare/r1.html")))
+    EXPECT_TRUE(
+        contains(bare.output, "*** Not writing report file \"" + folder.file("bare/r1.html")))
         << bare.output;
     EXPECT_TRUE(std::filesystem::exists(folder.file("bare/r2.html")));
     EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r1.html")), "<!-- my note -->"));

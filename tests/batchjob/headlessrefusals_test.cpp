@@ -43,18 +43,26 @@ TEST(HeadlessRefusals, EveryRefusalIsOnTheErrorOutputWithItsReason)
     };
     const QString site = q(folder.file("site"));
     const std::vector<Case> cases = {
-        {"no such path", {"-b", q(folder.file("nothing"))}, kBatchExitCannotRun,
+        {"no such path",
+         {"-b", q(folder.file("nothing"))},
+         kBatchExitCannotRun,
          "\" is neither a target list, a folder nor a web address"},
-        {"a rewriting tool without --allow-modify", {"-b2", site}, kBatchExitCannotRun,
+        {"a rewriting tool without --allow-modify",
+         {"-b2", site},
+         kBatchExitCannotRun,
          ") rewrites the files it works on; give --allow-modify to run it"},
-        {"a report named as a folder", {"-b", site, "--report", q(folder.file("out/folder/"))},
+        {"a report named as a folder",
+         {"-b", site, "--report", q(folder.file("out/folder/"))},
          kBatchExitCannotRun,
          "can't write the report file \"" + folder.file("out/folder") + "\": it is a folder."},
-        {"a report in no folder", {"-b", site, "--report", q(folder.file("none/r.html"))},
+        {"a report in no folder",
+         {"-b", site, "--report", q(folder.file("none/r.html"))},
          kBatchExitCannotRun,
-         "Cannot write to the report file \"" + folder.file("none/r.html") + "\". Does the "
-         "folder path exist?"},
-        {"functions that cannot be loaded", {"-b", site, "--functions", q(functions)},
+         "Cannot write to the report file \"" + folder.file("none/r.html") +
+             "\". Does the "
+             "folder path exist?"},
+        {"functions that cannot be loaded",
+         {"-b", site, "--functions", q(functions)},
          kBatchExitCannotRun,
          "Cannot properly initialize the user functions file(s) \"" + functions + "\": ERROR: "},
     };
