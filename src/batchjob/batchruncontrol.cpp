@@ -42,6 +42,7 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
     summary.reportWriteErrors = job.reportWriteErrors;
     summary.reportSetupFellBack = job.reportSetupFellBack.load();
     summary.userFunctionErrors = job.userFunctionErrors.load();
+    summary.startRefusal = job.startRefusal;
     const auto end = job.endTick > job.startTick ? job.endTick : std::chrono::steady_clock::now();
     summary.elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - job.startTick).count();

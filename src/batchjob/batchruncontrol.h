@@ -37,6 +37,7 @@ struct BatchRunSummary
     int32_t targetsLeftOut = 0; // found but not checked at the target limit
     int64_t elapsedMs = 0;
     uint32_t runFlags = 0;       // the word when the run ended
+    std::u16string startRefusal; // why the run did not begin (a log line); empty when it did
     bool exceptionEnded = false; // an exception ended the phases
     bool outOfMemory = false;    // memory ran out and the run ended for it
     bool ranToEnd = false;       // the phases ran (a stop may still have cut them short)

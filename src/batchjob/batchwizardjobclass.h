@@ -6,6 +6,7 @@
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
 #include "batchjob/batchdownloads.h"
+#include "batchjob/reportfilenames.h"
 #include "batchjob/reportmanifest.h"
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
@@ -430,6 +431,7 @@ public:
     bool isReportFileName(std::u16string_view name) const;
     // The same, or the report's stylesheet copy: the files its manifest names.
     bool isReportOwnFileName(std::u16string_view name) const;
+    ReportFileNames reportFileNames() const;
     // Waits until the old report files are gone: always, or only when folder (UTF-8) is the
     // report's folder or holds it.
     void awaitOldReportRemoval();
@@ -715,6 +717,9 @@ public:
     std::atomic<bool> reportSetupFellBack = false;
     // Calls of user functions that ended in an error (their defaults applied).
     std::atomic<int32_t> userFunctionErrors = 0;
+    // The line with which the start phase refused to run (the report or the functions files
+    // cannot be used); empty when it did not. Control thread.
+    std::u16string startRefusal;
     // The footer file read into the pages: they are readable by no more people than it is.
     std::optional<struct stat> reportFooterSource;
     std::chrono::steady_clock::time_point startTick, endTick;

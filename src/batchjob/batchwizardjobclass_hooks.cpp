@@ -165,6 +165,8 @@ bool BatchWizardJobClass::loadUserFunctions(const StrStoreW &files)
         StrStoreW text(u"ERROR: ");
         errors.appendErrorText(text);
         addMessage(1, text.getString(), kLineError);
+        startRefusal = u"Cannot properly initialize the user functions file(s) " +
+                       quoted(files.view()) + u": " + std::u16string(text.view());
         setRunFlags(kRunStop | kRunNoReport);
         return false;
     }

@@ -113,9 +113,8 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
     // Shown escaped: the name may hold anything a file name can.
     const std::u16string quoted = u"\"" + printableName(name.view()) + u"\"";
     std::u16string why;
-    if (!makeDefaultReportFolder(name, why))
-        addMessage(1, why.c_str(), kLineError);
-    const std::u16string reason = reportFileRefusal(name);
+    const std::u16string reason =
+        makeDefaultReportFolder(name, why) ? reportFileRefusal(name) : why + u".";
     if (reason.empty()) {
         addMessage(2, (u"Report file is " + quoted + u".").c_str(), kLinePlain | kLineImportant);
         addMessage(3,
@@ -126,16 +125,20 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
             deleteOldReportFiles(name);
         return true;
     }
-    addMessage(1,
-               (u"Cannot write to the report file " + quoted + u". " + reason + u" Aborting...")
-                   .c_str(),
-               kLineError);
+    startRefusal = u"Cannot write to the report file " + quoted + u". " + reason + u" Aborting...";
+    addMessage(1, startRefusal.c_str(), kLineError);
     setRunFlags(kRunStop | kRunNoReport);
     return false;
 }
 
 std::u16string BatchWizardJobClass::reportFileRefusal(const StrStoreW &name)
 {
+    struct stat named
+    {
+    };
+    if (!name.isEmpty() && ::stat(utf16ToUtf8(name.view()).c_str(), &named) == 0 &&
+        S_ISDIR(named.st_mode))
+        return u"It is a folder; the report file must be a file.";
     if (name.isEmpty() || !canWriteReport(name))
         return startsWithNoCase(name.view(), u"http:")
                    ? u"The report file must be a file. It cannot be an HTTP link."

@@ -38,16 +38,6 @@ std::u16string inQuotes(std::u16string_view text)
     return u"\"" + std::u16string(text) + u"\"";
 }
 
-bool equalNoCase(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i]))
-            return false;
-    return true;
-}
-
 // Opens a regular file for reading without blocking on a FIFO or device; -1 otherwise.
 int openRegularFile(const std::string &path, struct stat &status)
 {
@@ -133,39 +123,18 @@ std::u16string BatchWizardJobClass::reportFolder() const
 
 bool BatchWizardJobClass::isReportFileName(std::u16string_view found) const
 {
-    // The base name is matched literally, never as a pattern.
-    const std::u16string_view base = reportBaseName.view();
-    const size_t slash = base.find_last_of(u'/');
-    if (slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
-        return false;
-    const std::u16string_view prefix = base.substr(slash + 1);
-    if (found.size() < prefix.size() || found.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    static constexpr std::u16string_view kSuffixes[] = {
-        kReportSuffixMasterLinks, kReportSuffixImportantMessages, kReportSuffixDuplicateTitles,
-        kReportSuffixDuplicateDescriptions};
-    std::u16string_view rest = found.substr(prefix.size());
-    if (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9') {
-        while (!rest.empty() && rest[0] >= u'0' && rest[0] <= u'9')
-            rest.remove_prefix(1);
-    } else {
-        for (const std::u16string_view suffix : kSuffixes)
-            if (rest.size() >= suffix.size() && equalNoCase(rest.substr(0, suffix.size()), suffix)) {
-                rest.remove_prefix(suffix.size());
-                break;
-            }
-    }
-    const std::u16string_view extension = reportExtension.view();
-    if (extension.empty())
-        return rest.empty();
-    return rest.size() == extension.size() + 1 && rest[0] == u'.' && rest.substr(1) == extension;
+    return !reportFolder().empty() && reportFileNames().isPage(found);
 }
 
 bool BatchWizardJobClass::isReportOwnFileName(std::u16string_view found) const
 {
-    return isReportFileName(found) ||
-           (!reportBaseFileName.isEmpty() && found.size() == reportBaseFileName.getLength() + 4 &&
-            found.starts_with(reportBaseFileName.view()) && found.ends_with(u".css"));
+    return !reportFolder().empty() && reportFileNames().isOwnFile(found);
+}
+
+ReportFileNames BatchWizardJobClass::reportFileNames() const
+{
+    return ReportFileNames{std::u16string(reportBaseFileName.view()),
+                           std::u16string(reportExtension.view())};
 }
 
 bool BatchWizardJobClass::reportManifestPath(std::string &folder, std::string &manifest) const

@@ -12,6 +12,7 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/outputclashes.h"
 #include "batchjob/runoutputs.h"
 #include "batchjob/targetlistfile.h"
 #include "foundation/addresstext.h"
@@ -38,6 +39,7 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -344,8 +346,38 @@ public:
         if (m_file != nullptr)
             std::fflush(m_file);
     }
+    // Whether the line is yet to go into the log, or is there already.
+    enum class Held { InLog, Already };
+    // A line saying why the run did not do its work, in the log and on the error output too
+    // (which cron mails), unless the log is written there anyway.
+    void writeRefusal(const std::u16string &line, Held held)
+    {
+        if (held == Held::InLog)
+            write(line);
+        if (!reachesErrorOutput()) {
+            std::fprintf(stderr, "%s\n", utf16ToUtf8(line).c_str());
+            std::fflush(stderr);
+        }
+    }
 
 private:
+    // Whether the log goes to the file open as the error output (a terminal or a pipe that
+    // takes both outputs, or --log /dev/stderr).
+    bool reachesErrorOutput() const
+    {
+        struct stat error
+        {
+        };
+        struct stat log
+        {
+        };
+        if (::fstat(STDERR_FILENO, &error) != 0)
+            return false;
+        const bool found = m_path.isEmpty() ? ::fstat(STDOUT_FILENO, &log) == 0
+                                            : ::stat(pathBytes(m_path).c_str(), &log) == 0;
+        return found && log.st_dev == error.st_dev && log.st_ino == error.st_ino;
+    }
+
     void put(const std::u16string &line)
     {
         std::string bytes = utf16ToUtf8(line);
@@ -527,15 +559,13 @@ bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
     return false;
 }
 
-constexpr std::u16string_view kReportFile = u"report file";
-
 // The outputs the command line names (UTF-8 paths made absolute).
 std::vector<RunFile> namedOutputs(const Options &options)
 {
     std::vector<RunFile> outputs;
-    for (const auto &[path, what] : {std::pair{&options.log, u"log file"},
-                                     std::pair{&options.summary, u"summary file"},
-                                     std::pair{&options.report, kReportFile.data()}})
+    for (const auto &[path, what] :
+         {std::pair{&options.log, u"log file"}, std::pair{&options.summary, u"summary file"},
+          std::pair{&options.report, kReportFileOutput.data()}})
         if (!path->isEmpty())
             outputs.push_back({pathBytes(absolute(*path)), what});
     return outputs;
@@ -550,10 +580,10 @@ void addListFiles(const TargetList &targets, const batchwizclass &wizard,
     auto chosen = [list](const StrStoreW batchwizclass2::*field, const StrStoreW &wide) {
         return list != nullptr && !(list->*field).isEmpty() ? (list->*field).view() : wide.view();
     };
-    std::erase_if(outputs, [](const RunFile &output) { return output.what == kReportFile; });
+    std::erase_if(outputs, [](const RunFile &output) { return output.what == kReportFileOutput; });
     const std::u16string_view report = chosen(&batchwizclass2::reportFile, wizard.htmlReportFile);
     if (!report.empty())
-        outputs.push_back({pathToBytes(report), std::u16string(kReportFile)});
+        outputs.push_back({pathToBytes(report), std::u16string(kReportFileOutput)});
     const QString functions = QString::fromStdU16String(
         std::u16string(chosen(&batchwizclass2::userFunctionsFiles, wizard.userFunctionsFiles)));
     for (const QString &file : functions.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -601,6 +631,34 @@ bool expansionTakes(const BatchWizTargetClass &folder, const std::string &root,
            !wide.view().starts_with(fileinfoclass::kTemporaryNamePrefix);
 }
 
+// Another name below root of the regular file with status, one that expansion of the folder
+// target takes; empty when there is none. Walks the folder: only for a file of several names.
+std::string pageNamedOtherwise(const BatchWizTargetClass &folder, const std::string &root,
+                               const struct stat &file)
+{
+    namespace fs = std::filesystem;
+    struct stat top
+    {
+    };
+    if (::stat(root.c_str(), &top) != 0 || top.st_dev != file.st_dev)
+        return {};
+    std::error_code error;
+    for (fs::recursive_directory_iterator
+             at(root, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && at != end; at.increment(error)) {
+        const std::string path = at->path().string();
+        struct stat status
+        {
+        };
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_dev == file.st_dev && status.st_ino == file.st_ino &&
+            expansionTakes(folder, root, path))
+            return path;
+    }
+    return {};
+}
+
 // Whether the report at path (UTF-8) holds, at its own name, the page an earlier run of it
 // wrote: a report kept in the folder it checks goes on being written there.
 bool isReportsOwnPage(const std::string &path)
@@ -636,18 +694,38 @@ std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetL
             return shown + u" holds a line break or another control character in its name, "
                            u"which the name of an output may not";
         const std::string real = realNamedFile(output.path);
-        const bool report = output.what == kReportFile;
+        const bool report = output.what == kReportFileOutput;
         struct stat status
         {
         };
         if (report &&
             (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
             continue;
-        for (const auto &[folder, root] : folders)
+        // Compared by the file the name leads to too: a symbolic link to a page, or another
+        // name of it, would be written over or refused only once the run has begun.
+        char resolved[PATH_MAX];
+        const std::string linked =
+            ::realpath(output.path.c_str(), resolved) != nullptr ? resolved : real;
+        struct stat named
+        {
+        };
+        const bool manyNames = ::lstat(output.path.c_str(), &named) == 0 &&
+                               S_ISREG(named.st_mode) && named.st_nlink > 1;
+        for (const auto &[folder, root] : folders) {
+            const std::u16string inFolder = shown + u" is a page in the folder target \"" +
+                                            printablePath(pathToBytes(folder->text.view())) +
+                                            u"\" that this run checks";
             if (expansionTakes(*folder, root, real))
-                return shown + u" is a page in the folder target \"" +
-                       printablePath(pathToBytes(folder->text.view())) +
-                       u"\" that this run checks; an output never names an input";
+                return inFolder + u"; an output never names an input";
+            if (expansionTakes(*folder, root, linked))
+                return inFolder + u" (\"" + printablePath(linked) +
+                       u"\", where its link leads); an output never names an input";
+            if (const std::string page =
+                    manyNames ? pageNamedOtherwise(*folder, root, named) : std::string();
+                !page.empty())
+                return inFolder + u" (\"" + printablePath(page) +
+                       u"\", another name of the file); an output never names an input";
+        }
     }
     return {};
 }
@@ -775,7 +853,7 @@ int runHeadlessBatch(const QStringList &arguments)
     if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
         return refuse(kBatchExitUsage, clash);
     auto fail = [&log](int code, const std::u16string &line) {
-        log.write(u"tessaline: " + line);
+        log.writeRefusal(u"tessaline: " + line, LogOutput::Held::InLog);
         return code;
     };
     SignalWatch signalWatch;
@@ -889,8 +967,12 @@ int runHeadlessBatch(const QStringList &arguments)
         return refuse(kBatchExitUsage, clash);
     if (const std::u16string misnamed = misnamedOutput(outputs, targets); !misnamed.empty())
         return refuse(kBatchExitUsage, misnamed);
+    if (const std::u16string clash = outputNamedLikeAnothersFile(outputs); !clash.empty())
+        return refuse(kBatchExitUsage, clash);
+    if (const std::u16string clash = outputNamedLikeAnotherReportsFile(outputs); !clash.empty())
+        return refuse(kBatchExitUsage, clash);
     const auto report = std::find_if(outputs.begin(), outputs.end(), [](const RunFile &output) {
-        return output.what == kReportFile;
+        return output.what == kReportFileOutput;
     });
     if (options.report.isEmpty() && report != outputs.end() &&
         userApplicationDataFolder().isEmpty()) {
@@ -903,6 +985,11 @@ int runHeadlessBatch(const QStringList &arguments)
                           u"data folder, and neither HOME nor the user database names a home "
                           u"folder. Give --report FILE");
     }
+    if (struct stat named{}; report != outputs.end() && ::stat(report->path.c_str(), &named) == 0 &&
+                             S_ISDIR(named.st_mode))
+        return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
+                                               printablePath(report->path) +
+                                               u"\": it is a folder.");
     // The report is held for the whole run, its log and summary included: a second run of it
     // started meanwhile ends here, having written nothing (its log lines go to the error
     // output). Where no lock file can be made (the folder is missing, or not one) the run's
@@ -924,7 +1011,7 @@ int runHeadlessBatch(const QStringList &arguments)
     // The report is the run's to check (it says so in the log).
     for (const RunFile &output : outputs) {
         std::u16string reason;
-        if (output.what != kReportFile && !canWriteRunOutput(output.path, reason))
+        if (output.what != kReportFileOutput && !canWriteRunOutput(output.path, reason))
             return refuse(kBatchExitCannotRun, u"can't write the " + output.what + u" \"" +
                                                    printablePath(output.path) + u"\": " + reason);
     }
@@ -958,6 +1045,8 @@ int runHeadlessBatch(const QStringList &arguments)
     signalWatch.stop();
     host.finishLog();
     const BatchRunSummary summary = control.lastSummary();
+    if (!summary.startRefusal.empty())
+        log.writeRefusal(u"tessaline: " + summary.startRefusal, LogOutput::Held::Already);
     const int code = exitCodeOf(summary, signalWatch.exitCode());
     // A summary that could not be written leaves whoever reads it without the counts.
     if (!options.summary.isEmpty() && !writeSummary(absolute(options.summary), summary, code, log))

@@ -303,11 +303,15 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
     return true;
 }
 
+bool isRunStream(const std::string &path)
+{
+    return runStreamAt(path) != RunStream::None;
+}
+
 std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
                                  const std::vector<RunFile> &inputs)
 {
-    // The run's own streams write over nothing: any output may share them.
-    auto isStream = [](const RunFile &file) { return runStreamAt(file.path) != RunStream::None; };
+    auto isStream = [](const RunFile &file) { return isRunStream(file.path); };
     for (size_t i = 0; i < outputs.size(); ++i) {
         const RunFile &output = outputs[i];
         if (isStream(output))

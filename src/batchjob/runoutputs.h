@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AtomicFile;
@@ -21,6 +22,13 @@ struct RunFile
     std::string path; // UTF-8 bytes
     std::u16string what;
 };
+
+// What the report file is among the run's outputs (RunFile::what).
+inline constexpr std::u16string_view kReportFileOutput = u"report file";
+
+// Whether path stands for one of the run's own streams (/dev/stdout, /dev/stderr, /dev/null):
+// such an output writes over nothing, and any output may share it.
+bool isRunStream(const std::string &path);
 
 // Whether path can take an output: its folder exists and is one, and the name holds nothing,
 // an empty file of the runner's with no other name, or the file an earlier run wrote,

@@ -32,7 +32,9 @@
 using Job = BatchWizardJobClass;
 using Target = BatchWizTargetClass;
 
-inline constexpr auto kDeadline = std::chrono::seconds(30);
+// Only a hang runs this long: the largest runs take over a minute on a loaded two-core machine
+// under the sanitizers.
+inline constexpr auto kDeadline = std::chrono::seconds(300);
 
 // A written file's bytes; empty when it cannot be read.
 inline std::string readFile(const std::string &path)

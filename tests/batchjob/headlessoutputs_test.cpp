@@ -168,7 +168,8 @@ TEST(HeadlessOutputs, AnythingButTheRunsOwnFileInAnOutputsPlaceIsLeftAsItIs)
 
 // A report's summary page (a7.html) may be another report's numbered page; a page another report
 // wrote, once edited or copied with its folder, no longer had that report's list vouch for it.
-// Each was written over.
+// Each was written over. Where that report's list of pages is there, the run is refused before
+// it begins; where the pages were copied without it, the run leaves them as they are.
 TEST(HeadlessOutputs, AReportWritesOverNoPageItDidNotWrite)
 {
     TempFolder folder;
@@ -178,12 +179,26 @@ TEST(HeadlessOutputs, AReportWritesOverNoPageItDidNotWrite)
     ASSERT_EQ(runReport(folder, "eight", "out/a.html").code, kBatchExitProblems);
     const std::string pageSeven = TempFolder::read(folder.file("out/a7.html"));
     ASSERT_TRUE(contains(pageSeven, "[Page 7]"));
-    const Finished named = runReport(folder, "two", "out/a7.html");
+    // Report "a" is kept there (its list of pages says so): refused before the run.
+    const Finished kept = runReport(folder, "two", "out/a7.html");
+    EXPECT_EQ(kept.code, kBatchExitUsage) << kept.output;
+    EXPECT_TRUE(contains(kept.output, "bears the name of page 7 of the report")) << kept.output;
+    EXPECT_EQ(TempFolder::read(folder.file("out/a7.html")), pageSeven);
+    // The pages alone, copied without their list ("cp out/* bare/"): refused by the run.
+    auto copyPages = [&folder](const std::string &to) {
+        std::filesystem::create_directories(folder.file(to));
+        for (const auto &entry : std::filesystem::directory_iterator(folder.file("out")))
+            if (!entry.path().filename().string().starts_with("."))
+                std::filesystem::copy(entry.path(), folder.file(to) / entry.path().filename(),
+                                      std::filesystem::copy_options::overwrite_existing);
+    };
+    copyPages("bare");
+    const Finished named = runReport(folder, "two", "bare/a7.html");
     EXPECT_EQ(named.code, kBatchExitCannotRun) << named.output;
     EXPECT_TRUE(contains(named.output, "Cannot write to the report file \"" +
-                                           folder.file("out/a7.html") + "\". A file of that name"))
+                                           folder.file("bare/a7.html") + "\". A file of that name"))
         << named.output;
-    EXPECT_EQ(TempFolder::read(folder.file("out/a7.html")), pageSeven);
+    EXPECT_EQ(TempFolder::read(folder.file("bare/a7.html")), pageSeven);
 
     // Report "r1" writes r1.html, which report "r" would take for its page 1.
     ASSERT_EQ(runReport(folder, "two", "out/r1.html").code, kBatchExitProblems);
@@ -191,17 +206,24 @@ TEST(HeadlessOutputs, AReportWritesOverNoPageItDidNotWrite)
                           std::filesystem::copy_options::recursive);
     folder.write("out/r1.html",
                  TempFolder::read(folder.file("out/r1.html")) + "<!-- my note -->\n");
+    copyPages("bare");
     const std::string copied = TempFolder::read(folder.file("copy/r1.html"));
     for (const char *where : {"out", "copy"}) {
         SCOPED_TRACE(where);
         const Finished finished = runReport(folder, "two", std::string(where) + "/r.html");
-        EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
-        EXPECT_TRUE(contains(finished.output, "*** Not writing report file \"" +
-                                                  folder.file(std::string(where) + "/r1.html")))
+        EXPECT_EQ(finished.code, kBatchExitUsage) << finished.output;
+        EXPECT_TRUE(contains(finished.output, "would write page 1 as \"r1.html\""))
             << finished.output;
-        EXPECT_TRUE(std::filesystem::exists(folder.file(std::string(where) + "/r2.html")));
+        EXPECT_FALSE(std::filesystem::exists(folder.file(std::string(where) + "/r2.html")));
     }
+    const Finished bare = runReport(folder, "two", "bare/r.html");
+    EXPECT_EQ(bare.code, kBatchExitCannotRun) << bare.output;
+    EXPECT_TRUE(
+        contains(bare.output, "*** Not writing report file \"" + folder.file("bare/r1.html")))
+        << bare.output;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("bare/r2.html")));
     EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r1.html")), "<!-- my note -->"));
+    EXPECT_TRUE(contains(TempFolder::read(folder.file("bare/r1.html")), "<!-- my note -->"));
     EXPECT_EQ(TempFolder::read(folder.file("copy/r1.html")), copied);
 
     // The copied report's own next run says plainly what it leaves alone.
@@ -937,7 +959,8 @@ TEST(HeadlessOutputs, OutputsAreComparedByTheFilesTheyNameBeforeTheRun)
 }
 
 // Without HOME and XDG_DATA_HOME (a service started with an empty environment), a run without
-// --report wrote its report into "//.local/share/..." at the root of the file system.
+// --report wrote its report into "//.local/share/..." at the root of the file system. A home
+// folder that could not be made was said only on the standard output, with another reason.
 TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
 {
     if (::geteuid() != 0)
@@ -968,14 +991,17 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
         const char *name;
         const char *user; // a user id
         int code;
-        std::string line;
+        std::string line; // on the error output too, with its reason
+        std::string reason;
     };
     const std::vector<Case> cases = {
         {"a user the user database knows", "65534", kBatchExitCannotRun,
          "\"" + std::string(nobody->pw_dir) +
-             "/.local/share/Brindlecote/Tessaline/15.0/batchreport.html\""},
+             "/.local/share/Brindlecote/Tessaline/15.0/batchreport.html\"",
+         "cannot create folder " + std::string(nobody->pw_dir)},
         {"a user it does not know", "54321", kBatchExitUsage,
-         "neither HOME nor the user database names a home folder. Give --report FILE"},
+         "neither HOME nor the user database names a home folder. Give --report FILE",
+         "Give --report FILE"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -990,11 +1016,13 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
                             QString("--reuid=") + test.user,
                             QString("--regid=") + test.user,
                             "--clear-groups"};
+        setting.keepErrorsApart = true;
         const Finished run =
             runBatch({"-b", q(site), "--no-settings"}, root + "/settings", setting);
-        EXPECT_EQ(run.code, test.code) << run.output;
-        EXPECT_TRUE(contains(run.output, test.line)) << run.output;
-        EXPECT_FALSE(contains(run.output, "//.local")) << run.output;
+        EXPECT_EQ(run.code, test.code) << run.output << run.errors;
+        EXPECT_TRUE(contains(run.errors, test.line)) << run.errors;
+        EXPECT_TRUE(contains(run.errors, test.reason)) << run.errors;
+        EXPECT_FALSE(contains(run.output + run.errors, "//.local")) << run.output << run.errors;
     }
     EXPECT_FALSE(std::filesystem::exists("/.local/share/Brindlecote"));
 }

@@ -272,7 +272,13 @@ TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
             << name;
     }
     others["out/r1.html"] = readAll(folder.file("out/r1.html")); // the other's summary page
-    // Report "r" would put its page 1 there: it leaves the page out and says so.
+    // Its list of pages is there: report "r" is refused before the run.
+    const Finished refused = report("few", "r.html");
+    ASSERT_EQ(refused.code, kBatchExitUsage) << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/r2.html")));
+    // Without it (the pages copied in alone), report "r" would put its page 1 there: it leaves
+    // the page out and says so.
+    std::filesystem::remove(folder.file("out/.r1.html.pages"));
     const Finished first = report("few", "r.html");
     ASSERT_EQ(first.code, kBatchExitCannotRun) << first.output;
     EXPECT_NE(first.output.find("Not writing report file \"" + folder.file("out/r1.html")),

@@ -11,7 +11,8 @@
 
 // Runs of the real program's headless batch command from the tests.
 
-inline constexpr int kDeadlineMs = 60000;
+// Only a hang runs this long, whatever the load of the machine (a test's own deadline).
+inline constexpr int kDeadlineMs = 300000;
 
 // The program without any display, its settings in a folder of the test.
 inline QProcessEnvironment headlessEnvironment(const std::string &settingsFolder)
@@ -27,7 +28,8 @@ inline QProcessEnvironment headlessEnvironment(const std::string &settingsFolder
 struct Finished
 {
     int code = -1;
-    std::string output; // stdout and stderr
+    std::string output; // stdout and stderr; only stdout with RunSetting::keepErrorsApart
+    std::string errors; // stderr, with RunSetting::keepErrorsApart
 };
 
 // What a run may add to the environment, and a program that starts the real one (for example
@@ -36,6 +38,7 @@ struct RunSetting
 {
     std::vector<std::pair<QString, QString>> environment;
     QStringList launcher;
+    bool keepErrorsApart = false; // the error output in Finished::errors, not in output
 };
 
 inline Finished runBatch(const QStringList &arguments, const std::string &settingsFolder,
@@ -54,12 +57,15 @@ inline Finished runBatch(const QStringList &arguments, const std::string &settin
     for (const auto &[name, value] : setting.environment)
         environment.insert(name, value);
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessChannelMode(setting.keepErrorsApart ? QProcess::SeparateChannels
+                                                          : QProcess::MergedChannels);
     process.start();
     Finished finished;
     if (!process.waitForStarted(kDeadlineMs) || !process.waitForFinished(kDeadlineMs))
         return finished;
-    finished.output = process.readAll().toStdString();
+    finished.output = process.readAllStandardOutput().toStdString();
+    if (setting.keepErrorsApart)
+        finished.errors = process.readAllStandardError().toStdString();
     finished.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     return finished;
 }

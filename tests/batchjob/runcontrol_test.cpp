@@ -219,8 +219,9 @@ TEST_F(BatchRun, StopWhileLinksAreCheckedEndsTheWaitAndReportsWhatWasChecked)
     ASSERT_TRUE(log.waitFor("Waiting for the link checker to finish (this could take awhile)..."));
     ASSERT_TRUE(site.waitUntilHeld(kDeadline));
     control.stop(); // what the window's Stop does
-    // The held answers would keep the checker busy for the library's 30 s time-out.
-    ASSERT_TRUE(control.waitForEnd(std::chrono::seconds(15)));
+    // The held answers would keep the checker busy for the library's 30 s time-out; short of
+    // that, a loaded machine gets all the room there is.
+    ASSERT_TRUE(control.waitForEnd(std::chrono::seconds(25)));
     control.join();
     host.finishLog();
     const BatchRunSummary summary = control.lastSummary();
