@@ -77,9 +77,8 @@ QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &f
     int error = 0;
     if (!file.pin(QFile::encodeName(path).toStdString(), error))
         return failureOf(error);
-    return S_ISREG(file.status().st_mode) && !file.realPath().empty()
-               ? QWebEngineUrlRequestJob::NoError
-               : QWebEngineUrlRequestJob::RequestDenied;
+    return S_ISREG(file.status().st_mode) ? QWebEngineUrlRequestJob::NoError
+                                          : QWebEngineUrlRequestJob::RequestDenied;
 }
 
 // Opens the regular file at path for reading: what is read is the file judged, whatever its
