@@ -1,8 +1,11 @@
 #include "webengine/localfilescheme.h"
 
+#include "platform/pinnedfile.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLatin1String>
 #include <QMimeDatabase>
 #include <QMutexLocker>
@@ -13,9 +16,11 @@
 #include <QWebEngineUrlScheme>
 
 #include <cerrno>
+#include <initializer_list>
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,28 +55,77 @@ QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QS
     return moved;
 }
 
-// Whether a regular file is at path: a page that names /dev/zero or a pipe as its image would
-// otherwise never end.
-QWebEngineUrlRequestJob::Error regularFileAt(const QString &path)
+// Whether the address names its file plainly: the engine keeps an escaped separator ("%2F")
+// inside one segment, so "lnk%2F..%2Fa" stays beside the page, while its decoded path leads
+// through lnk and up from wherever lnk leads. A NUL would end the name early.
+bool namesFilePlainly(const QUrl &url)
 {
-    struct stat status
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? QWebEngineUrlRequestJob::UrlNotFound
-                                                   : QWebEngineUrlRequestJob::RequestDenied;
-    return S_ISREG(status.st_mode) ? QWebEngineUrlRequestJob::NoError
-                                   : QWebEngineUrlRequestJob::RequestDenied;
+    return !url.path(QUrl::FullyEncoded).contains(QLatin1String("%2F"), Qt::CaseInsensitive) &&
+           !url.path().contains(QChar(0));
 }
 
-// Opens the file for reading when it is a regular one.
-QWebEngineUrlRequestJob::Error openRegularFile(QFile &file)
+QWebEngineUrlRequestJob::Error failureOf(int error)
 {
-    const QWebEngineUrlRequestJob::Error failure = regularFileAt(file.fileName());
-    if (failure != QWebEngineUrlRequestJob::NoError)
-        return failure;
-    return file.open(QIODevice::ReadOnly) ? QWebEngineUrlRequestJob::NoError
+    return error == ENOENT || error == ENOTDIR ? QWebEngineUrlRequestJob::UrlNotFound
+                                               : QWebEngineUrlRequestJob::RequestDenied;
+}
+
+// Holds the file at path when it is a regular one: a page that names /dev/zero or a pipe as its
+// image would otherwise never end.
+QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &file)
+{
+    int error = 0;
+    if (!file.pin(QFile::encodeName(path).toStdString(), error))
+        return failureOf(error);
+    return S_ISREG(file.status().st_mode) ? QWebEngineUrlRequestJob::NoError
                                           : QWebEngineUrlRequestJob::RequestDenied;
+}
+
+// Opens the regular file at path for reading: what is read is the file judged, whatever its
+// path leads to meanwhile.
+QWebEngineUrlRequestJob::Error openRegularFile(const QString &path, QFile &file)
+{
+    PinnedFile pinned;
+    if (const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, pinned);
+        failure != QWebEngineUrlRequestJob::NoError)
+        return failure;
+    int error = 0;
+    const int fd = pinned.openForReading(error);
+    if (fd < 0)
+        return failureOf(error);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QWebEngineUrlRequestJob::RequestDenied;
+    }
+    return QWebEngineUrlRequestJob::NoError;
+}
+
+bool hasSuffixOf(const QString &path, std::initializer_list<QLatin1String> suffixes)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const QLatin1String &suffix : suffixes)
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// A local page runs as a script only a file named as one (where it really lies): an
+// os-release or a configuration file holds lines a script takes as assignments to globals,
+// which the page's own scripts then read.
+bool namedAsScript(const QString &realPath)
+{
+    return hasSuffixOf(realPath, {QLatin1String(".js"), QLatin1String(".mjs")});
+}
+
+// A font loads only from a regular file named as a font: the page learns whether it loaded and
+// how its glyphs measure, which of any other file is nothing the page should learn.
+bool fontMayLoad(const QString &path)
+{
+    PinnedFile file;
+    return pinRegularFile(path, file) == QWebEngineUrlRequestJob::NoError &&
+           hasSuffixOf(QFile::decodeName(QByteArray::fromStdString(file.realPath())),
+                       {QLatin1String(".ttf"), QLatin1String(".otf"), QLatin1String(".ttc"),
+                        QLatin1String(".woff"), QLatin1String(".woff2")});
 }
 
 } // namespace
@@ -119,14 +173,22 @@ bool LocalFileScheme::hasPage(const QString &path) const
 
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
-    const QString path = job->requestUrl().path();
-    if (isShownFileScheme(job->requestUrl())) {
-        // A request in no-CORS mode: a CORS-mode one never gets here.
-        const QWebEngineUrlRequestJob::Error failure = regularFileAt(path);
+    const QUrl address = job->requestUrl();
+    const QString path = address.path();
+    if (!namesFilePlainly(address)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (isShownFileScheme(address)) {
+        // A request in no-CORS mode: a CORS-mode one never gets here. file: opens the same path,
+        // which names one file plainly.
+        PinnedFile file;
+        const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, file);
         if (failure != QWebEngineUrlRequestJob::NoError)
             job->fail(failure);
         else
-            job->redirect(m_guard.passToFile(path));
+            job->redirect(m_guard.passToFile(
+                path, QFile::decodeName(QByteArray::fromStdString(file.realPath()))));
         return;
     }
     // The device is read on the engine's own thread until the job goes; it goes with the job.
@@ -137,14 +199,17 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(m_mimeType, page);
         return;
     }
-    auto *file = new QFile(path, job);
-    const QWebEngineUrlRequestJob::Error failure = openRegularFile(*file);
+    auto *file = new QFile(job);
+    const QWebEngineUrlRequestJob::Error failure = openRegularFile(path, *file);
     if (failure != QWebEngineUrlRequestJob::NoError) {
         job->fail(failure);
         return;
     }
     // Style sheets of another origin (every other one, here) are taken only as text/css.
-    job->reply(QMimeDatabase().mimeTypeForFile(path).name().toLatin1(), file);
+    const QByteArray type =
+        QMimeDatabase().mimeTypeForFileNameAndData(path, file).name().toLatin1();
+    file->seek(0);
+    job->reply(type, file);
 }
 
 bool LocalFileScheme::read(const QString &path, QByteArray &bytes) const
@@ -153,8 +218,8 @@ bool LocalFileScheme::read(const QString &path, QByteArray &bytes) const
         bytes = m_bytes;
         return true;
     }
-    QFile file(path);
-    if (openRegularFile(file) != QWebEngineUrlRequestJob::NoError)
+    QFile file;
+    if (openRegularFile(path, file) != QWebEngineUrlRequestJob::NoError)
         return false;
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
@@ -168,9 +233,10 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     if (!scheme && !shown && !address.isLocalFile())
         return;
     const QUrl initiator = info.initiator();
-    const bool passed = address.isLocalFile() && takePass(address);
+    QString passedFile; // where the file of the pass really lies
+    const bool passed = address.isLocalFile() && takePass(address, passedFile);
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
-        (!initiator.isEmpty() && !isLocalFileScheme(initiator))) {
+        (!initiator.isEmpty() && !isLocalFileScheme(initiator)) || !namesFilePlainly(address)) {
         info.block(true);
         return;
     }
@@ -184,10 +250,15 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             info.redirect(withScheme(address, QLatin1String(kLocalFileScheme), host));
         }
         return;
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        if (passed && !namedAsScript(passedFile)) {
+            info.block(true);
+            return;
+        }
+        [[fallthrough]];
     case QWebEngineUrlRequestInfo::ResourceTypeImage:
     case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
     case QWebEngineUrlRequestInfo::ResourceTypeMedia:
-    case QWebEngineUrlRequestInfo::ResourceTypeScript:
         // Shown or run, never read back (a canvas they are drawn on gives no pixels, a style
         // sheet no rules, a script's errors no text; a module, a JSON module, a track or
         // anything asked for in CORS mode gets nothing).
@@ -196,8 +267,13 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
                                      QLatin1String(kShownFileHost)));
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        // A font is drawn and never handed over as bytes, whether the page or one of its style
+        // sheets (file: addresses) names it.
+        if (shown || !fontMayLoad(address.path()))
+            info.block(true);
+        return;
     case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
-        // A font is drawn and never handed over as bytes; a favicon is the browser's.
+        // The browser's own.
         if (!scheme)
             info.block(true);
         return;
@@ -226,7 +302,7 @@ QString LocalFileGuard::hostOf(const QString &path)
     return found.value();
 }
 
-QUrl LocalFileGuard::passToFile(const QString &path)
+QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath)
 {
     const QString pass = QString::number(QRandomGenerator::system()->generate64(), 16) +
                          QString::number(QRandomGenerator::system()->generate64(), 16);
@@ -237,20 +313,21 @@ QUrl LocalFileGuard::passToFile(const QString &path)
         m_passes.remove(m_passOrder.front());
         m_passOrder.pop_front();
     }
-    m_passes.insert(pass, address.path());
+    m_passes.insert(pass, Pass{address.path(), realPath});
     m_passOrder.push_back(pass);
     return address;
 }
 
-bool LocalFileGuard::takePass(const QUrl &address)
+bool LocalFileGuard::takePass(const QUrl &address, QString &realPath)
 {
     const QString pass = QUrlQuery(address).queryItemValue(QLatin1String(kPassItem));
     if (pass.isEmpty())
         return false;
     QMutexLocker lock(&m_lock);
     const auto found = m_passes.constFind(pass);
-    if (found == m_passes.cend() || found.value() != address.path())
+    if (found == m_passes.cend() || found->path != address.path())
         return false;
+    realPath = found->realPath;
     m_passes.erase(found);
     // The order list keeps the spent pass until it comes to the front.
     return true;

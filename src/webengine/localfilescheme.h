@@ -24,7 +24,13 @@
 // ours as the page's own, except that a scheme without CORS refuses a CORS-mode request of
 // another origin. So what a page shows goes through tessaline-file:, which refuses every
 // CORS-mode request, and a no-CORS one is sent on to file: with a pass the guard lets through
-// once. A request the page makes for file: itself goes the same way.
+// once. A request the page makes for file: itself goes the same way. Fonts, which are asked for
+// in CORS mode and give a page nothing of their bytes, load from file: or here when named as
+// fonts.
+//
+// The file a request is judged by is the file opened: an address whose path holds an escaped
+// slash is refused (its decoded path would climb out of a linked folder that its text stays
+// in), so a path names one file, which is held once and read through that hold.
 
 inline constexpr char kLocalFileScheme[] = "tessaline-local";
 // What local pages show or run (images, style sheets, scripts, media) is asked for here: an
@@ -66,8 +72,9 @@ private:
 // program asks for reach the schemes (file: is out of a web page's reach in the same way). Gives
 // each document of the scheme a host no other document has, its frames too, so nothing one
 // stores is another's to see (and the profile goes with the run), has what its pages show or run
-// come through tessaline-file:, and lets a request reach file: only with a pass (see above), while
-// every other way to a file's bytes (requests, fetches, workers) is closed.
+// come through tessaline-file:, and lets a request reach file: only with a pass (see above) or as
+// a font, while every other way to a file's bytes (requests, fetches, workers) is closed. Of the
+// files a pass lets through, only those named as scripts run.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -75,17 +82,25 @@ public:
     // file:///a/b.html?q#f becomes tessaline-local://<its host>/a/b.html?q#f; any other address
     // stays.
     QUrl documentAddress(const QUrl &url);
-    // The file: address of path with a pass for one request.
-    QUrl passToFile(const QString &path);
+    // The file: address of path with a pass for one request; realPath: where the file held
+    // there lies, which the request is judged by.
+    QUrl passToFile(const QString &path, const QString &realPath);
 
 private:
     // The host of the document at path: one of its own, the same each time in this run.
     QString hostOf(const QString &path);
-    // Whether the address carries a pass given for it; the pass is spent.
-    bool takePass(const QUrl &address);
+    // Whether the address carries a pass given for it, and then the real path given with it;
+    // the pass is spent.
+    bool takePass(const QUrl &address, QString &realPath);
 
-    QMutex m_lock;                    // the engine may ask from more than one thread
-    QHash<QString, QString> m_hosts;  // path -> host
-    QHash<QString, QString> m_passes; // pass -> the path it is for
-    std::deque<QString> m_passOrder;  // oldest first, to bound those never used
+    struct Pass
+    {
+        QString path;     // of the file: address it is for
+        QString realPath; // where the file there lay when the pass was given
+    };
+
+    QMutex m_lock;                   // the engine may ask from more than one thread
+    QHash<QString, QString> m_hosts; // path -> host
+    QHash<QString, Pass> m_passes;   // pass -> what it is for
+    std::deque<QString> m_passOrder; // oldest first, to bound those never used
 };

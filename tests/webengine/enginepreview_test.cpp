@@ -1,4 +1,5 @@
 #include "corsprobepage.h"
+#include "localpageprobes.h"
 #include "probepage.h"
 #include "results/resultsfixture.h"
 #include "webengine/webenginebrowser.h"
@@ -33,6 +34,15 @@ std::string filesIn(const TempFolder &folder)
         .entryList(QDir::Files | QDir::Hidden)
         .join(QLatin1Char(' '))
         .toStdString();
+}
+
+// Whether any request the server got carries the secret.
+bool serverGotSecret(const TestWebServer &server)
+{
+    for (const TestWebServer::Request &request : server.requests())
+        if (QUrl::fromPercentEncoding(request.path).contains(ProbePage::kSecret))
+            return true;
+    return false;
 }
 
 // The main window's preview on the program's own engine, over a profile in memory.
@@ -377,4 +387,60 @@ TEST_F(EnginePreview, TheFirstPreviewWaitsForNoLoad)
     EXPECT_TRUE(preview->engine()->isBusy());
     // At most the one step the preview takes for a panel not shown yet.
     EXPECT_LE(waited, 200);
+}
+
+// A page beside a link to a folder outside its tree read any file named like a page of its
+// own: the guard gave "lnk%2F..%2Fshadow" the host of the page "shadow", taking ".." away as
+// text, while the file opened went through the link and up from where it led.
+TEST_F(EnginePreview, ALinkedFolderLeadsAPageToNoFileNamedLikeOneOfItsOwn)
+{
+    const std::string page = LinkedFolderProbe::write(folder, server);
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    const QString read = report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded);
+    EXPECT_FALSE(read.contains(QLatin1String(ProbePage::kSecret))) << read.toStdString();
+    EXPECT_FALSE(serverGotSecret(server));
+    // An image and a style sheet that are links beside the page still show.
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("img")), QStringLiteral("1"));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("css"), QUrl::FullyDecoded),
+              QStringLiteral("rgb(7, 8, 9)"));
+}
+
+// A page ran any file it named as a script: the lines of an os-release file became its
+// globals. Files named as scripts still run, wherever they are.
+TEST_F(EnginePreview, APageRunsOnlyFilesNamedAsScripts)
+{
+    const std::string page = ScriptFileProbe::write(folder, server);
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("release"), QUrl::FullyDecoded).toStdString(),
+              "none");
+    EXPECT_FALSE(serverGotSecret(server));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("token")).toStdString(), "from-config");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("lib")).toStdString(), "ran");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("plain")).toStdString(), "ran");
+}
+
+// A font a page's style sheet declared never loaded (the style sheet's fonts are file:
+// requests, which were all refused); the page still reads no font's bytes.
+TEST_F(EnginePreview, AFontAStyleSheetDeclaresIsDrawnButNotRead)
+{
+    const std::string font = WebFontProbe::systemFont();
+    if (font.empty())
+        GTEST_SKIP() << "no DejaVu Sans Mono in /usr/share/fonts (fonts-dejavu-core)";
+    const std::string page = WebFontProbe::write(folder, server, font);
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("face")).toStdString(), "loaded");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("mono")).toStdString(), "same");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("fetch")).toStdString(), "failed");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("xhr")).toStdString(), "failed");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("other")).toStdString(), "failed");
+    EXPECT_FALSE(serverGotSecret(server));
 }
