@@ -34,6 +34,7 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
         summary.docsWithBadLinks = job.docsWithBadLinks;
         summary.reports = job.reportPartsWritten.load();
         summary.failed = job.problemCount;
+        summary.rewritesRefused = job.rewritesRefused;
     }
     summary.targets = static_cast<int32_t>(job.targetsSize.load());
     summary.missingFolders = job.missingFolders;

@@ -33,6 +33,7 @@ struct BatchRunSummary
     bool reportSetupFellBack = false; // a footer, or a stylesheet to copy, could not be used
     int32_t userFunctionErrors = 0;   // user function calls that failed (defaults applied)
     int32_t failed = 0;         // targets whose processing failed (the problem line)
+    int32_t rewritesRefused = 0; // of them, pages left unwritten: they changed under the tool
     int32_t missingFolders = 0; // folder targets that could not be expanded
     int32_t targetsLeftOut = 0; // found but not checked at the target limit
     int64_t elapsedMs = 0;

@@ -733,6 +733,9 @@ public:
     int32_t warningTotal = 0, docsWithWarnings = 0;
     int32_t badLinkTotal = 0, docsWithBadLinks = 0;
     int32_t problemCount = 0;   // targets whose processing failed
+    // Pages a rewriting tool left as they were because their names no longer led to the file
+    // read (of problemCount).
+    int32_t rewritesRefused = 0;
     int32_t missingFolders = 0; // folder targets that could not be expanded; control thread
     int32_t folderTargets = 0;  // folder targets in targets; control thread
     std::atomic<int32_t> targetsLeftOut = 0; // found, but not added at the target limit

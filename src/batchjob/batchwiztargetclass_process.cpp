@@ -10,6 +10,7 @@
 #include "app/settings/batchwizclass.h"
 #include "app/volatileclass.h"
 #include "batchjob/batchwizardjobclass.h"
+#include "batchjob/pagerewriteturn.h"
 #include "batchjob/reportlinks.h"
 #include "batchjob/reportrows.h"
 #include "foundation/errorstorew.h"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -336,6 +338,60 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
         job->stopAddingTargets();
 }
 
+namespace {
+
+// How often a worker holds a page anew after waiting for its turn, before it goes on with what
+// it holds (which is then written only if no one rewrote it meanwhile).
+constexpr int kHoldAttempts = 8;
+
+// A page a rewriting tool works on, held from the moment it is judged until it is written
+// back: the library reads it from `reading`, and writes the new text in its place in the held
+// folder only while its name there still is that file.
+struct HeldPage
+{
+    PinnedFile file;
+    LinkedFileScope reading;
+    std::optional<PageRewriteTurn> turn;
+};
+
+// Holds the page path names (at a link's target when it is a link) in its rewriting turn;
+// false with why set.
+bool holdPage(const StrStoreW &path, HeldPage &page, std::u16string &why)
+{
+    const std::string name = pathToBytes(path.view());
+    int error = 0;
+    for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
+        if (!page.file.pin(name, error)) {
+            why = cannotReadText(error);
+            return false;
+        }
+        if (page.turn && page.file.realPath() == page.turn->realPath())
+            break; // held anew in the turn, after another worker rewrote it
+        page.turn.reset();
+        page.turn.emplace(page.file.realPath());
+        if (!page.turn->waited())
+            break;
+    }
+    if (!isReadableStatus(page.file.status(), why))
+        return false;
+    page.reading.fd = page.file.openForReading(error);
+    if (page.reading.fd < 0) {
+        why = cannotReadText(error);
+        return false;
+    }
+    return true;
+}
+
+// Hands the held page to the library: it reads the file held and writes only in its place.
+bool passHeldPage(int32_t handle, const HeldPage &page)
+{
+    return setInteger(handle, vyx::kJobFileDescriptor, page.reading.fd) &&
+           setInteger(handle, vyx::kJobFolderDescriptor, page.file.folderDescriptor()) &&
+           setText(handle, vyx::kJobLeafName, pathToUtf16(page.file.leafName()).c_str());
+}
+
+} // namespace
+
 int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
 {
     BatchWizTargetClass *target = this;
@@ -345,12 +401,19 @@ int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
     if (handle < 0)
         return -1;
     int code = 0;
+    HeldPage page;
+    std::u16string why;
     if (!setInteger(handle, vyx::kJobCode, toolCode)) {
         code = -2;
     } else if (!setText(handle, vyx::kJobName, target->getEffectiveTarget().getString()) ||
                !setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit10, true) ||
                !setFlag(handle, vyx::kJobOptions, vyx::kOptLinkCheck, true) ||
                !setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true)) {
+        code = -6;
+    } else if (target->isFile() && !holdPage(target->text, page, why)) {
+        setTargetError(*target, 1, why);
+        code = -6;
+    } else if (target->isFile() && !passHeldPage(handle, page)) {
         code = -6;
     }
     if (target->job != nullptr)
@@ -379,6 +442,11 @@ int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
     if (vyxFn.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit)) {
         code = -7;
         keepReason(code);
+        if (target->job != nullptr &&
+            vyxFn.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kFileReplacedBit) > 0) {
+            std::lock_guard lock(target->job->countsLock);
+            ++target->job->rewritesRefused;
+        }
     }
     freeHandle(result);
     freeHandle(handle);

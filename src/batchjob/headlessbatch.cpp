@@ -737,10 +737,11 @@ int exitCodeOf(const BatchRunSummary &summary, int signalCode)
     if (summary.exceptionEnded || summary.outOfMemory)
         return kBatchExitInternal;
     // A user function that failed had its default applied, as a footer that could not be
-    // used has the built-in one: the run did not do what it was set up to do.
+    // used has the built-in one, and a page that changed under a rewriting tool was left
+    // unwritten: the run did not do what it was set up to do.
     if ((summary.runFlags & BatchRunControl::kNoReport) || summary.missingFolders > 0 ||
         summary.reportWriteErrors > 0 || summary.reportSetupFellBack ||
-        summary.userFunctionErrors > 0)
+        summary.userFunctionErrors > 0 || summary.rewritesRefused > 0)
         return kBatchExitCannotRun;
     // Targets the limit left out were not checked: never a clean run, and nothing checked
     // at all is a run that could not do its work.

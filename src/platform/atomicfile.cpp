@@ -50,16 +50,17 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Takes the writer's lock on a temporary file just made. False when a
-// cleaner removed the name before the lock was had.
-bool lockNewTemporary(int fd, const std::string &path)
+// Takes the writer's lock on a temporary file just made (path in folder, AT_FDCWD for none).
+// False when a cleaner removed the name before the lock was had.
+bool lockNewTemporary(int fd, int folder, const std::string &path)
 {
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR)
             return true; // no locks here: nothing removes temporaries either
     }
     struct stat opened{}, named{};
-    return fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+    return fstat(fd, &opened) == 0 &&
+           ::fstatat(folder, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            sameFile(opened, named);
 }
 
@@ -77,11 +78,11 @@ bool flushAndSync(FILE *stream, bool sync)
     return true;
 }
 
-// Makes a rename in the folder durable. The new file is in place already, so a failure here
-// cannot be undone and is not reported.
-void syncFolder(const std::string &folder)
+// Makes a rename in the folder (path in at, AT_FDCWD for none) durable. The new file is in
+// place already, so a failure here cannot be undone and is not reported.
+void syncFolder(int at, const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     if (fsync(fd) != 0) {
@@ -112,12 +113,21 @@ std::vector<std::string> temporariesIn(const std::string &folder,
 
 // A temporary that holds the only copy of a file's old content, out of reach of the removal of
 // stale temporaries (its writer's lock goes with it): the same name ending in ".old", or the
-// temporary's own name where it cannot be renamed.
-std::string keptName(const std::string &temporary)
+// temporary's own name where it cannot be renamed (both in folder, AT_FDCWD for none).
+std::string keptName(int folder, const std::string &temporary)
 {
     std::string kept =
         temporary.substr(0, temporary.size() - kTemporaryExtension.size()) + ".old";
-    return std::rename(temporary.c_str(), kept.c_str()) == 0 ? kept : temporary;
+    return ::renameat(folder, temporary.c_str(), folder, kept.c_str()) == 0 ? kept : temporary;
+}
+
+// Where a held folder lies, for messages; "." when that cannot be told.
+std::string heldFolderPath(int folder)
+{
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    return length > 0 && path[0] == '/' ? std::string(path, static_cast<size_t>(length)) : ".";
 }
 
 // Removes a temporary that no writer holds any more.
@@ -173,6 +183,12 @@ bool copyContentOver(int from, int to)
     return ftruncate(to, info.st_size) == 0;
 }
 
+// The folder argument of an *at call: a held folder, or the working folder for a path.
+int atFolder(int held)
+{
+    return held >= 0 ? held : AT_FDCWD;
+}
+
 } // namespace
 
 AtomicFile::~AtomicFile()
@@ -192,6 +208,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
     m_error = 0;
     m_keptCopy.clear();
     m_inPlace = false;
+    m_folder = -1;
     m_newFileMode = newFileMode;
     if (mode == Mode::Replace && m_replaceName)
         return openForNewName(path);
@@ -259,6 +276,44 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
     return true;
 }
 
+bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct stat &expected)
+{
+    discard();
+    m_error = 0;
+    m_keptCopy.clear();
+    m_inPlace = false;
+    m_folder = -1;
+    if (folder < 0 || leafName.empty() || leafName == "." || leafName == ".." ||
+        leafName.find('/') != std::string::npos || !S_ISREG(expected.st_mode))
+        return fail(EINVAL);
+    struct stat named
+    {
+    };
+    // A name that is gone no longer leads to the file expected either.
+    if (::fstatat(folder, leafName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno == ENOENT ? ESTALE : errno);
+    if (!sameFile(named, expected))
+        return fail(ESTALE);
+    // As a plain open would refuse it, although the folder would let us exchange it.
+    if (::faccessat(folder, leafName.c_str(), W_OK, 0) != 0)
+        return fail(errno);
+    m_folder = folder;
+    m_expected = expected;
+    // Private until it has the owner and mode of the file it replaces.
+    m_newFileMode = 0600;
+    if (!openTemporary(leafName)) {
+        m_folder = -1;
+        return false;
+    }
+    m_inPlace = m_keepHardLinks && expected.st_nlink > 1;
+    const int fd = fileno(m_stream);
+    if (fchown(fd, expected.st_uid, expected.st_gid) != 0) {
+        // Only the owner's own files can keep their owner; the mode still carries over.
+    }
+    fchmod(fd, expected.st_mode & 07777);
+    return true;
+}
+
 bool AtomicFile::openForNewName(const std::string &path)
 {
     struct stat named
@@ -292,14 +347,14 @@ bool AtomicFile::openTemporary(const std::string &target)
         // Created with the new file's mode, so a file meant to be private never exists
         // readable by others, not even for a moment.
         // Readable too: a commit in place copies from it.
-        const int fd =
-            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_newFileMode);
+        const int fd = ::openat(atFolder(m_folder), candidate.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_newFileMode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
         }
-        if (!lockNewTemporary(fd, candidate)) {
+        if (!lockNewTemporary(fd, atFolder(m_folder), candidate)) {
             ::close(fd);
             continue;
         }
@@ -307,7 +362,7 @@ bool AtomicFile::openTemporary(const std::string &target)
         if (m_stream == nullptr) {
             const int error = errno;
             ::close(fd);
-            unlink(candidate.c_str());
+            removeTemporary(candidate);
             return fail(error);
         }
         m_kind = Kind::Temporary;
@@ -330,6 +385,8 @@ bool AtomicFile::commit()
     }
     if (m_kind == Kind::Temporary && m_inPlace)
         return commitInPlace();
+    if (m_kind == Kind::Temporary && m_folder >= 0)
+        return commitHeld();
     FILE *stream = m_stream;
     m_stream = nullptr;
     const Kind kind = m_kind;
@@ -356,7 +413,90 @@ bool AtomicFile::renameIntoPlace() const
     if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return false;
     if (m_sync && m_syncFolder)
-        syncFolder(folderOfPath(m_target));
+        syncFolder(AT_FDCWD, folderOfPath(m_target));
+    return true;
+}
+
+void AtomicFile::removeTemporary(const std::string &temporary) const
+{
+    ::unlinkat(atFolder(m_folder), temporary.c_str(), 0);
+}
+
+int AtomicFile::openHeldTarget() const
+{
+    // Never through a link, and a FIFO put at the name does not hold the writer up.
+    const int fd = ::openat(m_folder, m_target.c_str(),
+                            O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        // Gone, or a link now: either way not the file expected.
+        if (errno == ENOENT || errno == ELOOP)
+            errno = ESTALE;
+        return -1;
+    }
+    struct stat opened
+    {
+    };
+    if (fstat(fd, &opened) != 0 || !sameFile(opened, m_expected)) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
+bool AtomicFile::commitHeld()
+{
+    FILE *stream = m_stream;
+    m_stream = nullptr;
+    m_kind = Kind::None;
+    struct stat fresh
+    {
+    };
+    const bool statted = fstat(fileno(stream), &fresh) == 0;
+    if (std::fclose(stream) != 0 || !statted) {
+        const int error = errno;
+        removeTemporary(m_temporary);
+        return fail(error);
+    }
+    const char *temporary = m_temporary.c_str();
+    const char *name = m_target.c_str();
+    bool exchanged = ::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) == 0;
+    if (!exchanged && errno != EINVAL && errno != ENOSYS) {
+        // The temporary is there: a missing name is the file's, gone meanwhile.
+        const int error = errno == ENOENT ? ESTALE : errno;
+        removeTemporary(m_temporary);
+        return fail(error);
+    }
+    struct stat named
+    {
+    };
+    if (!exchanged) {
+        // A file system without exchange: the name is looked at, then renamed over (which
+        // replaces whatever has the name by then, a link included, and follows none).
+        if (::fstatat(m_folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(named, m_expected)) {
+            removeTemporary(m_temporary);
+            return fail(ESTALE);
+        }
+        if (::renameat(m_folder, temporary, m_folder, name) != 0) {
+            const int error = errno;
+            removeTemporary(m_temporary);
+            return fail(error);
+        }
+    } else if (::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !sameFile(named, m_expected)) {
+        // What the name held was not the file read: it goes back, and the new file goes.
+        if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) == 0 &&
+            ::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(named, fresh))
+            removeTemporary(m_temporary);
+        return fail(ESTALE);
+    } else {
+        removeTemporary(m_temporary); // the old file, out of its name now
+    }
+    if (m_sync && m_syncFolder)
+        syncFolder(m_folder, ".");
+    m_temporary.clear();
     return true;
 }
 
@@ -364,7 +504,8 @@ bool AtomicFile::commitInPlace()
 {
     // The old content is kept in a second temporary until the new one is whole in the file,
     // so a failed write puts it back.
-    const int target = ::open(m_target.c_str(), O_RDWR | O_CLOEXEC);
+    const int target =
+        m_folder >= 0 ? openHeldTarget() : ::open(m_target.c_str(), O_RDWR | O_CLOEXEC);
     if (target < 0) {
         const int error = errno;
         discard();
@@ -394,13 +535,16 @@ bool AtomicFile::commitInPlace()
     }
     ::close(target);
     std::fclose(fresh);
-    unlink(freshPath.c_str());
+    removeTemporary(freshPath);
     if (backup != nullptr) {
         std::fclose(backup);
-        if (keepBackup)
-            m_keptCopy = keptName(backupPath);
+        if (!keepBackup)
+            removeTemporary(backupPath);
+        else if (m_folder >= 0)
+            m_keptCopy =
+                heldFolderPath(m_folder) + "/" + fileNameOfPath(keptName(m_folder, backupPath));
         else
-            unlink(backupPath.c_str());
+            m_keptCopy = keptName(AT_FDCWD, backupPath);
     }
     m_temporary.clear();
     return ok || fail(error);
@@ -408,7 +552,7 @@ bool AtomicFile::commitInPlace()
 
 bool AtomicFile::publish()
 {
-    if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace)
+    if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace || m_folder >= 0)
         return fail(EBADF);
     if (!flushAndSync(m_stream, m_sync) || !renameIntoPlace()) {
         const int error = errno;
@@ -437,7 +581,7 @@ void AtomicFile::discard()
     } else {
         std::fclose(m_stream);
         if (m_kind == Kind::Temporary)
-            unlink(m_temporary.c_str());
+            removeTemporary(m_temporary);
     }
     m_stream = nullptr;
     m_kind = Kind::None;

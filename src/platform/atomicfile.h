@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The one way files that the program writes over are written, so that a failed
@@ -38,6 +39,15 @@ public:
     // that does not exist yet is made with newFileMode less the umask, its
     // temporary as well; an existing file keeps its mode.
     [[nodiscard]] bool open(const std::string &path, Mode mode, mode_t newFileMode = 0666);
+    // Replace of a file the caller holds: the file named leafName in folder (a descriptor of
+    // the folder, O_PATH will do, that the caller keeps open until commit or discard), which
+    // was expected (its status as read). The temporary is made in that folder, with expected's
+    // owner, group and mode, and commit puts it in place only while the name still is that very
+    // file (device and inode), never through a symbolic link that took the name meanwhile; with
+    // setKeepHardLinks a file of other hard links is written in place after the same check.
+    // Otherwise nothing is written, and open or commit fail with ESTALE.
+    [[nodiscard]] bool openHeld(int folder, const std::string &leafName,
+                                const struct stat &expected);
     // The stream to write to; null unless open.
     FILE *stream() const { return m_stream; }
     // Flushes and syncs what was written and puts it in place (a replaced file's
@@ -90,6 +100,14 @@ private:
     enum class Kind { None, Temporary, Appending, Direct };
 
     bool openTemporary(const std::string &target);
+    // openHeld's target opened for writing in place, checked to be the file expected; -1 with
+    // errno set (ESTALE: another file has the name).
+    int openHeldTarget() const;
+    // Exchanges the finished temporary with the held name and keeps the exchange only when it
+    // took out the file expected; false with errno set (the temporary then removed).
+    bool commitHeld();
+    // A temporary's name removed, in the held folder for openHeld.
+    void removeTemporary(const std::string &temporary) const;
     // Renames the temporary to the target, syncing the folder where asked; false with errno set.
     bool renameIntoPlace() const;
     // Replace with setReplaceName: the temporary beside the name itself.
@@ -100,8 +118,13 @@ private:
 
     FILE *m_stream = nullptr; // owned
     Kind m_kind = Kind::None;
-    std::string m_target;     // the file put in place on commit
-    std::string m_temporary;  // the temporary file while Kind::Temporary
+    std::string m_target;    // the file put in place on commit (openHeld: its leaf name)
+    std::string m_temporary; // the temporary file while Kind::Temporary (openHeld: its name)
+    int m_folder = -1;       // not owned; openHeld's folder, -1 otherwise
+    // openHeld: the file the name must still be.
+    struct stat m_expected
+    {
+    };
     std::string m_keptCopy;   // see keptCopy()
     off_t m_originalSize = 0; // size before appending
     mode_t m_newFileMode = 0666;

@@ -638,9 +638,19 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
         }
         std::string bytes =
             encodeDocument(text, static_cast<uint32_t>(std::max(input.codePage, 0)), input.bom);
-        if (!writeFileAtomically(input.path, bytes, errorText)) {
+        const int32_t readFd = job.values.integer(vyx::kJobFileDescriptor, -1);
+        const int32_t folder = job.values.integer(vyx::kJobFolderDescriptor, -1);
+        const std::u16string *leafName = job.values.text(vyx::kJobLeafName);
+        bool replaced = false;
+        // The caller held the file it judged: the text goes in place of that file alone.
+        const bool written = readFd >= 0 && folder >= 0 && leafName != nullptr
+                                 ? writeHeldFile(folder, pathToBytes(*leafName), readFd, input.path,
+                                                 bytes, errorText, replaced)
+                                 : writeFileAtomically(input.path, bytes, errorText);
+        if (!written) {
             result.values.setFlag(vyx::kResultToolFlags, vyx::kToolNoOutputBit, true);
             result.values.setFlag(vyx::kResultErrorFlags, vyx::kJobErrorBit, true);
+            result.values.setFlag(vyx::kResultErrorFlags, vyx::kFileReplacedBit, replaced);
             job.values.setText(vyx::kJobErrorText, errorText);
         }
     }

@@ -300,6 +300,35 @@ bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std:
     return false;
 }
 
+namespace {
+
+// Writes bytes through file, opened by open, and puts them in place; error names path.
+bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::string_view bytes,
+                  std::u16string &error)
+{
+    bool ok = opened;
+    if (ok && !bytes.empty())
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
+    const int writeError = ok ? 0 : (file.errorNumber() != 0 ? file.errorNumber() : errno);
+    if (ok)
+        ok = file.commit();
+    else
+        file.discard();
+    if (ok)
+        return true;
+    const int code = writeError != 0 ? writeError : file.errorNumber();
+    if (code == ESTALE)
+        error = u"The file \"" + printablePath(path) +
+                u"\" was not written: its name no longer leads to the file that was read (it "
+                u"was replaced or moved meanwhile).";
+    else
+        error = u"The file \"" + printablePath(path) + u"\" could not be written: " +
+                errnoText(code) + keptCopyNote(file);
+    return false;
+}
+
+} // namespace
+
 bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u16string &error)
 {
     // The editor's save path: a link's target is written, owner, group, mode and hard links
@@ -309,19 +338,28 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
     // quadratic, and the writer never left temporaries of its own behind before.
     file.setRemoveStaleOnOpen(false);
     file.setKeepHardLinks(true);
-    bool ok = file.open(path, AtomicFile::Mode::Replace);
-    if (ok && !bytes.empty())
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
-    const int writeError = ok ? 0 : (file.errorNumber() != 0 ? file.errorNumber() : errno);
-    if (ok)
-        ok = file.commit();
-    else
-        file.discard();
-    if (!ok)
-        error = u"The file \"" + printablePath(path) + u"\" could not be written: " +
-                errnoText(writeError != 0 ? writeError : file.errorNumber()) +
-                keptCopyNote(file);
-    return ok;
+    const bool opened = file.open(path, AtomicFile::Mode::Replace);
+    return writeThrough(file, opened, path, bytes, error);
+}
+
+bool writeHeldFile(int folder, const std::string &leafName, int readFd, const std::string &path,
+                   std::string_view bytes, std::u16string &error, bool &replaced)
+{
+    replaced = false;
+    AtomicFile file;
+    file.setKeepHardLinks(true);
+    struct stat read
+    {
+    };
+    if (::fstat(readFd, &read) != 0) {
+        error =
+            u"The file \"" + printablePath(path) + u"\" could not be written: " + errnoText(errno);
+        return false;
+    }
+    if (writeThrough(file, file.openHeld(folder, leafName, read), path, bytes, error))
+        return true;
+    replaced = file.errorNumber() == ESTALE;
+    return false;
 }
 
 std::string encodeDocument(std::u16string_view text, uint32_t codePage, bool bom)

@@ -60,6 +60,12 @@ std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle)
 // the old file whole.
 [[nodiscard]] bool writeFileAtomically(const std::string &path, std::string_view bytes,
                                        std::u16string &error);
+// The same in place of the file open as readFd (the file a job read), named leafName in the
+// folder held open as folder, only while that name still leads to that very file; replaced is
+// set when it no longer did (nothing was written). path names the file in error.
+[[nodiscard]] bool writeHeldFile(int folder, const std::string &leafName, int readFd,
+                                 const std::string &path, std::string_view bytes,
+                                 std::u16string &error, bool &replaced);
 
 // Encodes a document for writing back in the code page it was read in.
 std::string encodeDocument(std::u16string_view text, uint32_t codePage, bool bom);

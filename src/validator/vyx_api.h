@@ -328,6 +328,8 @@ inline constexpr uint32_t kToolNoOutputBit = 0x1;
 inline constexpr uint32_t kToolUnchangedBit = 0x10;
 inline constexpr int32_t kResultErrorFlags = 3001;
 inline constexpr uint32_t kJobErrorBit = 0x2;
+// With kJobErrorBit: the file's name no longer led to the file read, and it was not written.
+inline constexpr uint32_t kFileReplacedBit = 0x4;
 inline constexpr int32_t kResultHintFlags = 3002;
 inline constexpr uint32_t kNeedsPhpCheckBit = 0x20;
 
@@ -368,6 +370,13 @@ inline constexpr int32_t kLinkSourceStyleSheet = 2;
 // opening the file 8000 names (which still names it): the caller judged that very file. The
 // caller keeps the descriptor open over the run and closes it.
 inline constexpr int32_t kJobFileDescriptor = 5014;
+// A tool's file job that set 5014 and these two writes the new text in place of that very file
+// only: the folder it lies in, held open by the caller as this descriptor (O_PATH will do) over
+// the run, and its name there (8011). The text goes in place only while that name still is the
+// file read (a symbolic link that took the name meanwhile is never followed); otherwise nothing
+// is written, 3001 gets kFileReplacedBit and 8007 says why. Without them the file 8000 names is
+// written, as the editor's drop-file tools do.
+inline constexpr int32_t kJobFolderDescriptor = 5015;
 
 // Result integers.
 inline constexpr int32_t kResultErrors = 6000;
@@ -415,6 +424,7 @@ inline constexpr int32_t kJobHeaderLine = 8009;
 // for its anchors only when every user of the machine may read it. Not set: any file the
 // caller may read.
 inline constexpr int32_t kJobReadFolders = 8010;
+inline constexpr int32_t kJobLeafName = 8011; // see kJobFolderDescriptor
 
 // Result strings.
 inline constexpr int32_t kResultBaseUrl = 9004;

@@ -73,6 +73,98 @@ TEST(AtomicFile, ADocumentWithHardLinksIsWrittenInPlaceAndEveryNameSeesIt)
     }
 }
 
+// A held file's name given to a link (or another file) between its reading and its writing
+// led the writer to replace what the link leads to. The new text goes in place of the file
+// read only while the name is still that file; otherwise nothing at all is written.
+TEST(AtomicFile, AHeldFileIsReplacedOnlyWhileItsNameIsStillTheFileRead)
+{
+    enum class Change { None, Link, OtherFile, Removed };
+    struct Case
+    {
+        const char *name;
+        Change change;
+        bool hardLinked; // written in place
+        bool beforeOpen; // the change comes before openHeld, else between it and commit
+    };
+    const Case cases[] = {
+        {"unchanged", Change::None, false, false},
+        {"unchanged, hard-linked", Change::None, true, false},
+        {"link before the open", Change::Link, false, true},
+        {"link before the commit", Change::Link, false, false},
+        {"link before the commit, hard-linked", Change::Link, true, false},
+        {"another file before the commit", Change::OtherFile, false, false},
+        {"another file before the commit, hard-linked", Change::OtherFile, true, false},
+        {"removed before the commit", Change::Removed, false, false},
+        {"removed before the commit, hard-linked", Change::Removed, true, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string outside = folder.write("outside/secret.txt", "secret");
+        const std::string page = folder.write("site/a.html", "read");
+        ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+        if (test.hardLinked) {
+            ASSERT_EQ(::link(page.c_str(), folder.file("site/twin.txt").c_str()), 0);
+        }
+        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct stat read
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &read), 0);
+        const auto change = [&] {
+            if (test.change == Change::None)
+                return;
+            ASSERT_EQ(::rename(page.c_str(), folder.file("site/moved.html").c_str()), 0);
+            if (test.change == Change::Link) {
+                ASSERT_EQ(::symlink(outside.c_str(), page.c_str()), 0);
+            } else if (test.change == Change::OtherFile) {
+                folder.write("site/a.html", "other");
+            }
+        };
+        if (test.beforeOpen)
+            change();
+        AtomicFile file;
+        file.setKeepHardLinks(true);
+        const bool opened = file.openHeld(held, "a.html", read);
+        if (!test.beforeOpen)
+            change();
+        const bool written = opened && writeText(file, "new text") && file.commit();
+        ::close(held);
+
+        EXPECT_EQ(written, test.change == Change::None);
+        EXPECT_EQ(TempFolder::read(outside), "secret");
+        if (test.change == Change::None) {
+            EXPECT_EQ(TempFolder::read(page), "new text");
+            struct stat status
+            {
+            };
+            ASSERT_EQ(::stat(page.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0640u);
+            EXPECT_EQ(status.st_nlink, test.hardLinked ? 2u : 1u);
+            if (test.hardLinked) {
+                EXPECT_EQ(TempFolder::read(folder.file("site/twin.txt")), "new text");
+            }
+            EXPECT_EQ(entriesIn(folder.file("site")), test.hardLinked ? 2 : 1);
+            continue;
+        }
+        EXPECT_EQ(file.errorNumber(), ESTALE);
+        EXPECT_EQ(TempFolder::read(folder.file("site/moved.html")), "read");
+        if (test.change == Change::Link) {
+            EXPECT_TRUE(std::filesystem::is_symlink(page));
+        }
+        if (test.change == Change::OtherFile) {
+            EXPECT_EQ(TempFolder::read(page), "other");
+        }
+        if (test.change == Change::Removed) {
+            EXPECT_FALSE(std::filesystem::exists(page));
+        }
+        // The page, its link or other file, and its twin: no temporary stays behind.
+        EXPECT_EQ(entriesIn(folder.file("site")),
+                  1 + (test.change != Change::Removed) + test.hardLinked);
+    }
+}
+
 TEST(AtomicFile, DiscardKeepsTheOldFile)
 {
     TempFolder folder;

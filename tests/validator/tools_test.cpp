@@ -1,6 +1,9 @@
+#include "support/tempfolder.h"
 #include "vyxlibrary.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -54,7 +57,8 @@ TEST(TextTools, ChangeOnlyWhatTheyAreFor)
          u"<SCRIPT>if (a<b) x();</SCRIPT>"},
         {"strip tags", 3, u"<h1>Title &amp; more</h1>\n<p>Body<script>var x;</script></p>",
          u"Title & more\nBody"},
-        {"quote values", 11, u"<td width=50 class='x' title=a\"b>", u"<td width=\"50\" class='x' title='a\"b'>"},
+        {"quote values", 11, u"<td width=50 class='x' title=a\"b>",
+         u"<td width=\"50\" class='x' title='a\"b'>"},
         {"nothing to quote", 11, u"<p class=\"x\">a</p>", u"<p class=\"x\">a</p>"},
     };
     for (const Case &c : cases) {
@@ -156,6 +160,49 @@ TEST(TextTools, ToolsOnAFileRewriteItWhole)
     }
     std::remove(path.c_str());
     rmdir(folder);
+}
+
+// A caller that held the file it judged (its descriptor, folder and name there) had the new
+// text written wherever the name led at the end, a link put there meanwhile included.
+TEST(TextTools, AHeldFileIsWrittenOnlyWhileItsNameIsStillTheFileRead)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped for a link" : "unchanged");
+        TempFolder folder;
+        const std::string other = folder.write("other/passwd", "root:x:0:0\n");
+        const std::string page = folder.write("site/page.html", "<p>held</p>\n");
+        const int reading = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
+        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(reading, 0);
+        ASSERT_GE(held, 0);
+        if (swapped) {
+            ASSERT_EQ(::rename(page.c_str(), folder.file("site/moved.html").c_str()), 0);
+            ASSERT_EQ(::symlink(other.c_str(), page.c_str()), 0);
+        }
+        Job job(2);
+        job.setFile(page);
+        VyxLibrary &lib = vyxLib();
+        lib.VyxSetInteger(job.handle(), vyx::kJobFileDescriptor, reading);
+        lib.VyxSetInteger(job.handle(), vyx::kJobFolderDescriptor, held);
+        lib.VyxSetStringW(job.handle(), vyx::kJobLeafName, u"page.html");
+        const int32_t result = job.run();
+        ::close(reading);
+        ::close(held);
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(lib.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit), swapped);
+        EXPECT_EQ(lib.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kFileReplacedBit), swapped);
+        lib.VyxFreeHandle(result, 0);
+        EXPECT_EQ(TempFolder::read(other), "root:x:0:0\n");
+        if (swapped) {
+            EXPECT_NE(job.errorText().find(u"no longer leads to the file that was read"),
+                      std::u16string::npos)
+                << u8(job.errorText().c_str());
+            EXPECT_TRUE(std::filesystem::is_symlink(page));
+            EXPECT_EQ(TempFolder::read(folder.file("site/moved.html")), "<p>held</p>\n");
+        } else {
+            EXPECT_EQ(TempFolder::read(page), "<P>held</P>\n");
+        }
+    }
 }
 
 TEST(TextTools, JobSourceLinesAreReadBackAfterTheRun)
