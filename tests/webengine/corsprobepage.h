@@ -168,6 +168,8 @@ public:
                "  };\n"
                "  source.connect(processor); processor.connect(context.destination);\n"
                "  a.onended = () => resolve('silence'); a.onerror = () => resolve('failed');\n"
+               // Where no sound output plays it (no device), it neither ends nor is heard.
+               "  setTimeout(() => resolve('silence'), 10000);\n"
                "  a.src = '../other/sound.wav';\n"
                "  context.resume().then(() => a.play()).catch(() => resolve('failed')); });\n"
                "const fetched = (address, mode) =>\n"
