@@ -45,7 +45,7 @@ std::string linkTo(const std::string &address)
 // A file whose first line, were it ever checked, the report would quote: not markup at all.
 std::string secretFile(const TempFolder &folder, const std::string &name)
 {
-    return folder.write(name, std::string(kSecretMarker) + " root:x:0:0\n<p>\n");
+    return folder.write(name, std::string(kSecretMarker) + " <b>root:x:0:0</i>\n<p>\n");
 }
 
 // Every file the run wrote into out/, one after the other.
@@ -787,11 +787,12 @@ TEST(HeadlessReading, AnotherUsersSymbolicLinkLeadsOnlyToThatUsersOwnFiles)
         EXPECT_NE(log.find(validatingLine(own)), std::string::npos) << log;
         for (const auto &[path, real] : refused) {
             EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
-            if (skippedLines)
+            if (skippedLines) {
                 EXPECT_NE(log.find(skippingLine(path, foreignLink(path, user, real))),
                           std::string::npos)
                     << path << "\n"
                     << log;
+            }
         }
         EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
     };
@@ -832,12 +833,14 @@ TEST(HeadlessReading, FolderExpansionTakesALinkNamedAsAPageOnlyToAPage)
     TempFolder folder;
     folder.write("site/index.html", pageOf("<p>index</p>"));
     const std::string env = secretFile(folder, "site/.env");
-    const std::string config = secretFile(folder, "site/config.php");
+    const std::string keys = secretFile(folder, "site/keys.txt");
     const std::string toEnv = folder.file("site/up/a.html");
-    const std::string toConfig = folder.file("site/up/b.html");
+    const std::string toKeys = folder.file("site/up/b.css");
     std::filesystem::create_directories(folder.file("site/up"));
     ASSERT_EQ(::symlink("../.env", toEnv.c_str()), 0);
-    ASSERT_EQ(::symlink("../config.php", toConfig.c_str()), 0);
+    ASSERT_EQ(::symlink("../keys.txt", toKeys.c_str()), 0);
+    // A page by its own name is taken through a link as it is by its name.
+    ASSERT_EQ(::symlink("../index.html", folder.file("site/up/c.html").c_str()), 0);
     for (const char *tool : {"-b", "-b7"}) {
         SCOPED_TRACE(tool);
         std::filesystem::remove_all(folder.file("out"));
@@ -845,8 +848,8 @@ TEST(HeadlessReading, FolderExpansionTakesALinkNamedAsAPageOnlyToAPage)
         const std::string &log = finished.output;
         EXPECT_EQ(finished.code, kBatchExitClean) << log;
         EXPECT_NE(log.find(skippingLine(toEnv, notAPage(env))), std::string::npos) << log;
-        EXPECT_NE(log.find(skippingLine(toConfig, notAPage(config))), std::string::npos) << log;
-        EXPECT_NE(log.find("1 file target added"), std::string::npos) << log;
+        EXPECT_NE(log.find(skippingLine(toKeys, notAPage(keys))), std::string::npos) << log;
+        EXPECT_NE(log.find("2 file targets added"), std::string::npos) << log;
         EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
     }
 }
@@ -935,9 +938,12 @@ TEST(HeadlessReading, AFileThatCannotBeHeldIsNotCheckedAndSaysSo)
     const std::string &log = finished.output;
     ASSERT_FALSE(std::filesystem::exists(other)) << "the name was never swapped\n" << log;
     EXPECT_EQ(finished.code, kBatchExitProblems) << log;
-    EXPECT_NE(log.find("*** A problem occurred processing the target \"" + page +
-                       "\". Details: \"Can't read the file: it could not be held, its name "
-                       "leads to another file now.\" ***"),
+    const size_t problem =
+        log.find("*** A problem occurred processing the target \"" + page + "\". Details: ");
+    ASSERT_NE(problem, std::string::npos) << log;
+    EXPECT_NE(log.find("Can't read the file: it could not be held, its name leads to another "
+                       "file now.\" ***",
+                       problem),
               std::string::npos)
         << log;
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);

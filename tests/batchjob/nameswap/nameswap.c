@@ -174,8 +174,8 @@ DIR *opendir(const char *path)
 
 int closedir(DIR *folder)
 {
-    DIR *expected = folder;
-    if (folder != NULL && atomic_compare_exchange_strong(&listing, &expected, NULL))
+    DIR *expected = folder; // never null: a null listing is never remembered
+    if (atomic_compare_exchange_strong(&listing, &expected, NULL))
         swapName();
     return NEXT(int (*)(DIR *), "closedir")(folder);
 }
