@@ -387,8 +387,7 @@ public:
     // read and publish another user's private file.
     bool mayReadLinkedFile(const PinnedFile &file) const;
     // What the hold of a local file target decides (holdTargetFile).
-    enum class HeldVerdict
-    {
+    enum class HeldVerdict {
         Read,    // the tool reads the file held
         Skipped, // a rule refuses what is held: why is the log line; not a failure
         Failed,  // the file cannot be held or read: why is the target's error text

@@ -129,8 +129,8 @@ std::u16string BatchWizardJobClass::foreignLinkReason(const PinnedFile &file)
     if (link == nullptr)
         return {};
     const std::u16string user = printableName(pathToUtf16(userNameOf(link->owner)));
-    return u"the symbolic link " + quotedPath(pathToUtf16(link->path)) + u" of the user " +
-           user + u" leads to " +
+    return u"the symbolic link " + quotedPath(pathToUtf16(link->path)) + u" of the user " + user +
+           u" leads to " +
            quotedPath(pathToUtf16(file.realPath().empty() ? link->target : file.realPath())) +
            u", a file that is not " + user + u"'s";
 }

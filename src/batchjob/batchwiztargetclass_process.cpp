@@ -221,8 +221,9 @@ void readPageVariables(BatchWizardJobClass &job, BatchWizTargetClass &target, in
 
 } // namespace
 
-BatchWizardJobClass::HeldVerdict BatchWizardJobClass::holdTargetFile(
-    const BatchWizTargetClass &target, PinnedFile &held, std::u16string &why) const
+BatchWizardJobClass::HeldVerdict
+BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFile &held,
+                                    std::u16string &why) const
 {
     int error = 0;
     if (!held.pin(pathToBytes(target.text.view()), error)) {

@@ -866,8 +866,7 @@ TEST(HeadlessReading, AFileTargetInASharedFolderDoesNotMakeThatFolderGiven)
         std::filesystem::permissions(diary, std::filesystem::perms(0600));
         std::filesystem::permissions(folder.file("shared/x"), std::filesystem::perms(0700));
         std::filesystem::permissions(folder.file("shared"), mode);
-        const std::string page =
-            folder.write("shared/page.html", pageOf(linkTo("x/diary.html")));
+        const std::string page = folder.write("shared/page.html", pageOf(linkTo("x/diary.html")));
 
         const Finished fromFile = runListFile(
             folder, xmlTargetList(" <target flags=\"145\" target=\"" + page + "\"/>\n"));
@@ -880,9 +879,9 @@ TEST(HeadlessReading, AFileTargetInASharedFolderDoesNotMakeThatFolderGiven)
         EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 
         // Named as a folder target (without its subfolders), it is the run's.
-        const Finished fromFolder = runListFile(
-            folder,
-            xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("shared") + "\"/>\n"));
+        const Finished fromFolder =
+            runListFile(folder, xmlTargetList(" <target flags=\"146\" target=\"" +
+                                              folder.file("shared") + "\"/>\n"));
         EXPECT_NE(fromFolder.output.find(validatingLine(diary)), std::string::npos)
             << fromFolder.output;
     }
@@ -893,10 +892,11 @@ TEST(HeadlessReading, AFileTargetInASharedFolderDoesNotMakeThatFolderGiven)
 TEST(HeadlessReading, ARunWithoutProcReadsTheFilesItHolds)
 {
     TempFolder folder;
-    const std::string inside = folder.write("site/sub/inside.html", pageOf("<p id=\"here\">in</p>"));
-    folder.write("site/index.html", pageOf(linkTo("sub/inside.html") +
-                                           linkTo("sub/inside.html#here") +
-                                           linkTo("sub/inside.html#nowhere")));
+    const std::string inside =
+        folder.write("site/sub/inside.html", pageOf("<p id=\"here\">in</p>"));
+    folder.write("site/index.html",
+                 pageOf(linkTo("sub/inside.html") + linkTo("sub/inside.html#here") +
+                        linkTo("sub/inside.html#nowhere")));
     settingsListingEveryLink(folder);
     for (const char *error : {"2", "13"}) {
         SCOPED_TRACE(error);
@@ -905,8 +905,8 @@ TEST(HeadlessReading, ARunWithoutProcReadsTheFilesItHolds)
         // A folder without its subfolders: sub/ is reached by the link alone.
         const Finished followed = runListFile(
             folder,
-            xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"),
-            {}, noProc);
+            xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"), {},
+            noProc);
         EXPECT_EQ(followed.code, kBatchExitClean) << followed.output;
         EXPECT_NE(followed.output.find(validatingLine(inside)), std::string::npos)
             << followed.output;

@@ -98,13 +98,13 @@ static int refusedReopen(const char *path)
     return 1;
 }
 
-#define MODE_ARGUMENT(flags, mode)                                                             \
-    mode_t mode = 0;                                                                           \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                     \
-        va_list arguments;                                                                     \
-        va_start(arguments, flags);                                                            \
-        mode = va_arg(arguments, mode_t);                                                      \
-        va_end(arguments);                                                                     \
+#define MODE_ARGUMENT(flags, mode)                                                                 \
+    mode_t mode = 0;                                                                               \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        mode = va_arg(arguments, mode_t);                                                          \
+        va_end(arguments);                                                                         \
     }
 
 int open(const char *path, int flags, ...)
@@ -142,7 +142,8 @@ int openat(int folder, const char *name, int flags, ...)
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(name))
         return -1;
-    const int result = NEXT(int (*)(int, const char *, int, ...), "openat")(folder, name, flags, mode);
+    const int result =
+        NEXT(int (*)(int, const char *, int, ...), "openat")(folder, name, flags, mode);
     const int error = errno;
     afterLookUp(folder, name, result, error);
     errno = error;
