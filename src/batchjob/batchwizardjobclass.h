@@ -355,19 +355,29 @@ public:
     static std::u16string cannotExpandFolderText(std::u16string_view path, int error);
     // Whether folder expansion takes a file by its name: a page or a style sheet.
     static bool isPageOrStyleSheetName(const StrStoreW &path);
-    // Whether a followed link may lead to this local file: one folder expansion would take by
-    // its name, reached through a symbolic link only when the file it leads to is one too.
-    static bool takesLinkedFile(const StrStoreW &path);
-    // Whether a symbolic link found while expanding folder leads to a file inside the folder
-    // target that folder came from (the folder a hook named in its place, if one did);
-    // linkPath is the link's path in bytes.
-    bool linkStaysInFolderTarget(const BatchWizTargetClass &folder, const std::string &linkPath);
+    // Whether a file found under folder, whose real path is real, lies inside the folder
+    // target that folder came from (the folder a hook named in its place, if one did).
+    bool liesInFolderTarget(const BatchWizTargetClass &folder, const std::string &real) const;
     // The line for a symbolic link that expansion skips because it leads out of the target.
     void logLinkLeadingOut(const StrStoreW &path);
+    // Why a file held through another user's symbolic link is not read ("the symbolic link
+    // ... of the user ... leads to ..."); empty when no such link led to it. A link of
+    // another user is followed only to that user's own file: another user could otherwise
+    // make the run read, and quote, whatever the runner may read.
+    static std::u16string foreignLinkReason(const PinnedFile &file);
+    // Why a file reached through a symbolic link is not read as a page: by its own name,
+    // real (its real path), it is none.
+    static std::u16string notAPageReason(const std::string &real);
+    // The log line for a file the run does not read: "Skipping "path": reason."
+    static std::u16string skippingText(std::u16string_view path, std::u16string_view reason);
     // The real path of each folder target the run expands, found once (expansion only).
     std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
+    // The list lets files found in a folder target lead out of it through symbolic links;
+    // taken when expansion starts, read-only on.
+    bool followsLinksOutOfFolders = false;
     // The folders the run was given (real paths, none inside another): those of its folder
-    // targets and those holding its file targets. Found before the main pass; read-only on.
+    // targets and those holding its file targets, unless other users may write such a folder
+    // (/tmp) or it is "/". Found before the main pass; read-only on.
     std::vector<std::string> givenFolders;
     // The same for the library, one a line (a folder whose name holds a line break is left
     // out: its files then count as outside, never the other way).
@@ -377,9 +387,20 @@ public:
     // that every user of the machine may read: a page's author must not make a run (as root)
     // read and publish another user's private file.
     bool mayReadLinkedFile(const PinnedFile &file) const;
-    // The file a followed link names, judged by that rule and opened through the same hold
-    // (a descriptor the caller closes); -1 with why set (as a "Can't read the file" text).
-    int openLinkedFile(const StrStoreW &path, std::u16string &why) const;
+    // What the hold of a local file target decides (holdTargetFile).
+    enum class HeldVerdict {
+        Read,    // the tool reads the file held
+        Skipped, // a rule refuses what is held: why is the log line; not a failure
+        Failed,  // the file cannot be held or read: why is the target's error text
+    };
+    // Holds the file of a local file target and judges it on what is held, by the rules of
+    // the way the run came to it: whose links led to it (every target), where it really lies
+    // and what it really is (files of folder targets, followed links), whether it lies in
+    // the folders the run was given or every user may read it (followed links). The tool
+    // then reads that same file, never its name again: another user may swap the name for a
+    // link meanwhile.
+    HeldVerdict holdTargetFile(const BatchWizTargetClass &target, PinnedFile &held,
+                               std::u16string &why) const;
     // Gives the targets with a report part their report numbers in queue order, once the
     // workers are done, so the numbering does not depend on how many there were.
     void assignReportPages();

@@ -10,6 +10,7 @@
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
 #include "platform/pinnedfile.h"
+#include "platform/userdatabase.h"
 #include "script/interpreterw.h"
 #include "script/variablestore.h"
 
@@ -110,27 +111,39 @@ bool BatchWizardJobClass::isPageOrStyleSheetName(const StrStoreW &path)
     return kind == kKindHtml || kind == kKindCss;
 }
 
-bool BatchWizardJobClass::takesLinkedFile(const StrStoreW &path)
-{
-    if (!isPageOrStyleSheetName(path))
-        return false;
-    // "page.html" may be a link to /etc/shadow; a file that is not there is judged by its name
-    // and then reported missing.
-    const std::string reached = realPathOf(pathToBytes(path.view()));
-    return reached.empty() || isPageOrStyleSheetName(StrStoreW(pathToUtf16(reached)));
-}
-
-bool BatchWizardJobClass::linkStaysInFolderTarget(const BatchWizTargetClass &folder,
-                                                  const std::string &linkPath)
+bool BatchWizardJobClass::liesInFolderTarget(const BatchWizTargetClass &folder,
+                                             const std::string &real) const
 {
     const auto known = folderTargetRoots.find(topFolderOf(folder));
     if (known == folderTargetRoots.end())
         return false;
     const std::string &root = known->second;
-    const std::string reached = realPathOf(linkPath);
-    if (root.empty() || reached.empty())
+    if (root.empty() || real.empty())
         return false;
-    return reached != root && pathLiesIn(reached, root);
+    return real != root && pathLiesIn(real, root);
+}
+
+std::u16string BatchWizardJobClass::foreignLinkReason(const PinnedFile &file)
+{
+    const PinnedFile::Link *link = file.foreignLink();
+    if (link == nullptr)
+        return {};
+    const std::u16string user = printableName(pathToUtf16(userNameOf(link->owner)));
+    return u"the symbolic link " + quotedPath(pathToUtf16(link->path)) + u" of the user " + user +
+           u" leads to " +
+           quotedPath(pathToUtf16(file.realPath().empty() ? link->target : file.realPath())) +
+           u", a file that is not " + user + u"'s";
+}
+
+std::u16string BatchWizardJobClass::notAPageReason(const std::string &real)
+{
+    return u"it leads to " + quotedPath(pathToUtf16(real)) + u", which is no page or style sheet";
+}
+
+std::u16string BatchWizardJobClass::skippingText(std::u16string_view path,
+                                                 std::u16string_view reason)
+{
+    return u"Skipping " + quotedPath(path) + u": " + std::u16string(reason) + u".";
 }
 
 void BatchWizardJobClass::findGivenFolders()
@@ -150,8 +163,13 @@ void BatchWizardJobClass::findGivenFolders()
         const std::string folder = folderOfPath(pathToBytes(target->text.view()));
         if (!looked.insert(folder).second)
             continue;
-        if (std::string real = realPathOf(folder); !real.empty())
-            found.push_back(std::move(real));
+        // A page in /tmp does not make all of /tmp the run's: another user's files there
+        // would be read as though the run had been given them.
+        PinnedFile held;
+        int error = 0;
+        if (held.pin(folder, error) && !held.realPath().empty() && held.realPath() != "/" &&
+            S_ISDIR(held.status().st_mode) && (held.status().st_mode & S_IWOTH) == 0)
+            found.push_back(held.realPath());
     }
     // Sorted with a '/' behind each, a folder's subfolders come right after it.
     for (std::string &folder : found)
@@ -224,6 +242,9 @@ bool BatchWizardJobClass::reachedTargetLimit()
 int BatchWizardJobClass::expandFolderTargets()
 {
     const auto started = std::chrono::steady_clock::now();
+    const batchwizclass2 *list = currentListOptions();
+    followsLinksOutOfFolders =
+        list != nullptr && (list->optionWord & batchwizclass2::kFollowLinksOutOfFolders);
     Counts counts;
     bool expanded = true;
     bool ended = false;
@@ -324,32 +345,38 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         status.st_mode = S_IFDIR;
     else if (::lstat(localPath.c_str(), &status) != 0)
         return;
+    // Where a symbolic link leads, by the file it reaches (empty for any other entry).
+    std::string linkReaches;
     if (S_ISLNK(status.st_mode)) {
-        struct stat pointed {};
-        const bool reached = ::stat(localPath.c_str(), &pointed) == 0;
-        if (reached && S_ISDIR(pointed.st_mode)) {
+        PinnedFile reached;
+        int error = 0;
+        const bool held = reached.pin(localPath, error);
+        if (held && S_ISDIR(reached.status().st_mode)) {
             // Never entered; one that leads out would otherwise be left without a word.
             if ((folder.flags & Target::kSubfolders) &&
-                !linkStaysInFolderTarget(folder, localPath))
+                !liesInFolderTarget(folder, reached.realPath()))
                 logLinkLeadingOut(fullPath);
             return;
         }
-        if (!reached || !S_ISREG(pointed.st_mode)) {
+        if (!held || !S_ISREG(reached.status().st_mode)) {
+            ++excluded;
+            return;
+        }
+        if (const std::u16string foreign = foreignLinkReason(reached); !foreign.empty()) {
+            addMessage(1, skippingText(fullPath.view(), foreign).c_str(), kLinePlain);
             ++excluded;
             return;
         }
         // A link may lead anywhere the run can read (/etc/shadow, another user's files):
         // only where the list says so does one leave the folder target, and its file lands
         // in a report.
-        const batchwizclass2 *list = currentListOptions();
-        const bool followOut =
-            list != nullptr && (list->optionWord & batchwizclass2::kFollowLinksOutOfFolders);
-        if (!followOut && !linkStaysInFolderTarget(folder, localPath)) {
+        if (!followsLinksOutOfFolders && !liesInFolderTarget(folder, reached.realPath())) {
             logLinkLeadingOut(fullPath);
             ++excluded;
             return;
         }
-        status = pointed;
+        status = reached.status();
+        linkReaches = reached.realPath();
     }
     if (S_ISDIR(status.st_mode)) {
         if (!(folder.flags & Target::kSubfolders))
@@ -397,6 +424,13 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         return;
     }
     if (!isPageOrStyleSheetName(fullPath)) {
+        ++excluded;
+        return;
+    }
+    // "a.html" that leads to ../.env: the file read is judged by its own name.
+    if (!linkReaches.empty() && !isPageOrStyleSheetName(StrStoreW(pathToUtf16(linkReaches)))) {
+        addMessage(1, skippingText(fullPath.view(), notAPageReason(linkReaches)).c_str(),
+                   kLinePlain);
         ++excluded;
         return;
     }

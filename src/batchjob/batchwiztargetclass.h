@@ -16,6 +16,7 @@ class EditorLinkStore_Main;
 class ErrorStoreW;
 class FileStoreW;
 class HttpTransfer;
+class PinnedFile;
 class QvNodeClassW;
 class TargetListViewServices;
 class fileinfoclass;
@@ -236,8 +237,12 @@ public:
     static constexpr uint32_t kFollowRefusedLocal = 0x2;   // a web page's link to a local file
     // A local file outside the run's folders that not every user may read.
     static constexpr uint32_t kFollowRefusedPrivate = 0x4;
-    // Whether one link of the page is followed; see the out-flags above.
-    bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags);
+    // A local file reached through another user's symbolic link that is not that user's.
+    static constexpr uint32_t kFollowRefusedForeign = 0x8;
+    // Whether one link of the page is followed; see the out-flags above. reason (may be
+    // null) gets what a refusal with kFollowRefusedForeign names: whose link led where.
+    bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags,
+                       std::u16string *reason = nullptr);
     // The target's report heading (once).
     void report_Prepare();
 
@@ -286,8 +291,11 @@ public:
     // Counted in the job's cleanCount when processed; taken back when its links prove bad.
     bool countedClean = false;
     // Made by following a link of its parent: a local file is read only as the rule for
-    // linked files allows (BatchWizardJobClass::openLinkedFile).
+    // linked files allows (BatchWizardJobClass::holdTargetFile).
     bool followedLink = false;
+    // Not owned; the file of a local file target that ProcessJob holds while its tool runs
+    // (the tool reads this file, not the name again); null otherwise.
+    const PinnedFile *heldFile = nullptr;
     // Atomic: a worker marks its own target processed while another thread, under
     // targetPassLock, orders the run's targets by their kind bits.
     std::atomic<uint32_t> flags = kDefaultFlags;

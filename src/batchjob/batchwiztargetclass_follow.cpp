@@ -54,21 +54,22 @@ bool inCommaList(const StrStoreW *list, std::u16string_view extension)
 class RefusedLinks
 {
 public:
-    void add(std::u16string shown)
+    // reason: the link's own, in place of the one log() gives all ("" for that one).
+    void add(std::u16string shown, std::u16string reason = {})
     {
         if (m_seen.insert(shown).second && m_named.size() < kRefusedLinksNamed)
-            m_named.push_back(std::move(shown));
+            m_named.emplace_back(std::move(shown), std::move(reason));
     }
     // "Not following the link "<link>" of <page><why>", and a line for the rest.
     void log(Job &job, const std::u16string &page, std::u16string_view why,
              std::u16string_view rest) const
     {
-        for (const std::u16string &link : m_named)
-            job.addMessage(
-                1,
-                (u"Not following the link \"" + link + u"\" of " + page + std::u16string(why))
-                    .c_str(),
-                Job::kLinePlain);
+        for (const auto &[link, reason] : m_named)
+            job.addMessage(1,
+                           (u"Not following the link \"" + link + u"\" of " + page +
+                            (reason.empty() ? std::u16string(why) : u": " + reason + u"."))
+                               .c_str(),
+                           Job::kLinePlain);
         if (m_seen.size() <= m_named.size())
             return;
         const auto more = static_cast<uint32_t>(m_seen.size() - m_named.size());
@@ -81,7 +82,7 @@ public:
 
 private:
     std::unordered_set<std::u16string> m_seen;
-    std::vector<std::u16string> m_named;
+    std::vector<std::pair<std::u16string, std::u16string>> m_named; // link, own reason
 };
 
 // The text less its query (a "?" after the last "/") and its fragment (from the last "#").
@@ -175,7 +176,8 @@ const StrStoreW *linkedFile(const EditorLinkStore_Main &link)
 
 } // namespace
 
-bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags)
+bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags,
+                                        std::u16string *reason)
 {
     if (outFlags != nullptr)
         *outFlags = 0;
@@ -221,13 +223,26 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
         return true;
     // A local file only when folder expansion would take it: any other file (/etc/passwd, a
     // name without an extension) would land in the report.
-    if (!Job::takesLinkedFile(*text))
+    if (!Job::isPageOrStyleSheetName(*text))
         return false;
-    // A file that is not there is followed all the same, and reported missing.
+    // A file that is not there is followed all the same: the new target judges what it
+    // finds when it opens it, and reports it missing.
     PinnedFile pinned;
     int error = 0;
-    if (job != nullptr && pinned.pin(pathToBytes(text->view()), error) &&
-        !job->mayReadLinkedFile(pinned)) {
+    if (!pinned.pin(pathToBytes(text->view()), error))
+        return true;
+    // "page.html" may be a link to /etc/shadow: the file reached is judged by its own name.
+    if (const std::string &real = pinned.realPath();
+        !real.empty() && !Job::isPageOrStyleSheetName(StrStoreW(pathToUtf16(real))))
+        return false;
+    if (std::u16string foreign = Job::foreignLinkReason(pinned); !foreign.empty()) {
+        if (outFlags != nullptr)
+            *outFlags |= kFollowRefusedForeign;
+        if (reason != nullptr)
+            *reason = std::move(foreign);
+        return false;
+    }
+    if (job != nullptr && !job->mayReadLinkedFile(pinned)) {
         if (outFlags != nullptr)
             *outFlags |= kFollowRefusedPrivate;
         return false;
@@ -254,6 +269,7 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
     // Links refused for a reason the log gives, as shown, each once; the first few are named.
     RefusedLinks refusedLocal;
     RefusedLinks refusedPrivate;
+    RefusedLinks refusedForeign;
     std::exception_ptr failure;
     std::u16string failureText;
     {
@@ -275,12 +291,16 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 const EditorLinkStore_Loc *location = links->getAt(i);
                 const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
                 uint32_t out = 0;
-                if (!canFollowLink(link, &out)) {
+                std::u16string reason;
+                if (!canFollowLink(link, &out, &reason)) {
                     StrStoreW scratch;
                     if (out & kFollowRefusedLocal)
                         refusedLocal.add(printableName(hideAddressPassword(link->url, scratch)));
                     else if (out & kFollowRefusedPrivate)
                         refusedPrivate.add(printableName(linkedFile(*link)->view()));
+                    else if (out & kFollowRefusedForeign)
+                        refusedForeign.add(printableName(linkedFile(*link)->view()),
+                                           std::move(reason));
                     continue;
                 }
                 const StrStoreW *file = linkedFile(*link);
@@ -341,6 +361,8 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                        u"every user may read.",
                        u" to files outside the folders the run was given that not every user "
                        u"may read.");
+    refusedForeign.log(*job, quotedDisplayName(), {},
+                       u" that lead through symbolic links of other users to files not theirs.");
     if (job->isMessageLevelShown(2))
         job->addMessage(2,
                         (formatText(u"Added %u new link ", {added}) +

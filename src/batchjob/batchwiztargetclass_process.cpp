@@ -126,13 +126,29 @@ std::u16string cannotReadText(int error)
     return u"Can't read the file: " + utf8ToUtf16(std::string(std::strerror(error)));
 }
 
+// A file that is there but could not be held (or opened through its hold) is not read by
+// its name instead: the name may lead elsewhere by now.
+std::u16string notHeldText(int error)
+{
+    if (error == ESTALE)
+        return u"Can't read the file: it could not be held, its name leads to another file "
+               u"now.";
+    return u"Can't read the file: it could not be held (" +
+           utf8ToUtf16(std::string(std::strerror(error))) + u").";
+}
+
+std::u16string printableQuoted(std::u16string_view path)
+{
+    return u"\"" + printableName(path) + u"\"";
+}
+
 // A target's file is read only when it is a regular file (a FIFO would block the worker, a
 // device would never end) of a size a page can have; text says why not.
 bool isReadableStatus(const struct stat &status, std::u16string &text)
 {
     if (!S_ISREG(status.st_mode)) {
         text = S_ISDIR(status.st_mode) ? u"Can't read the file: it is a folder."
-                                        : u"Can't read the file: it is not a regular file.";
+                                       : u"Can't read the file: it is not a regular file.";
         return false;
     }
     if (static_cast<uint64_t>(status.st_size) > kMaxTargetFileBytes) {
@@ -144,24 +160,21 @@ bool isReadableStatus(const struct stat &status, std::u16string &text)
     return true;
 }
 
-bool isReadableFile(const StrStoreW &path, std::u16string &text)
+// Lets go of the target's held file when ProcessJob ends, however it ends.
+struct HeldFileBinding
 {
-    struct stat status {};
-    if (::stat(pathToBytes(path.view()).c_str(), &status) != 0) {
-        text = cannotReadText(errno);
-        return false;
-    }
-    return isReadableStatus(status, text);
-}
+    BatchWizTargetClass &target;
+    ~HeldFileBinding() { target.heldFile = nullptr; }
+};
 
-// Closes the descriptor of a linked file once the library has read it.
-struct LinkedFileScope
+// Closes the descriptor of a held file once the library has read it.
+struct HeldFileScope
 {
     int fd = -1;
-    LinkedFileScope() = default;
-    LinkedFileScope(const LinkedFileScope &) = delete;
-    LinkedFileScope &operator=(const LinkedFileScope &) = delete;
-    ~LinkedFileScope()
+    HeldFileScope() = default;
+    HeldFileScope(const HeldFileScope &) = delete;
+    HeldFileScope &operator=(const HeldFileScope &) = delete;
+    ~HeldFileScope()
     {
         if (fd >= 0)
             ::close(fd);
@@ -210,25 +223,41 @@ void readPageVariables(BatchWizardJobClass &job, BatchWizTargetClass &target, in
 
 } // namespace
 
-int BatchWizardJobClass::openLinkedFile(const StrStoreW &path, std::u16string &why) const
+BatchWizardJobClass::HeldVerdict
+BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFile &held,
+                                    std::u16string &why) const
 {
-    PinnedFile file;
     int error = 0;
-    if (!file.pin(pathToBytes(path.view()), error)) {
-        why = cannotReadText(error);
-        return -1;
+    if (!held.pin(pathToBytes(target.text.view()), error)) {
+        why = error == ENOENT || error == ENOTDIR ? cannotReadText(error) : notHeldText(error);
+        return HeldVerdict::Failed;
     }
-    if (!mayReadLinkedFile(file)) {
-        why = u"Can't read the file: it lies outside the folders the run was given, and not "
-              u"every user may read it.";
-        return -1;
+    const std::u16string_view path = target.text.view();
+    if (const std::u16string foreign = foreignLinkReason(held); !foreign.empty()) {
+        why = skippingText(path, foreign);
+        return HeldVerdict::Skipped;
     }
-    if (!isReadableStatus(file.status(), why))
-        return -1;
-    const int fd = file.openForReading(error);
-    if (fd < 0)
-        why = cannotReadText(error);
-    return fd;
+    // A file removed since it was held lies nowhere; its name in the folder held remains.
+    const std::string &real = held.realPath();
+    const bool expanded =
+        !target.followedLink && target.parent != nullptr && target.parent->isFolder();
+    if (expanded && !held.links().empty() && !followsLinksOutOfFolders &&
+        !liesInFolderTarget(*target.parent, real)) {
+        why = u"Skipping the symbolic link " + printableQuoted(path) +
+              u": it leads out of the folder target.";
+        return HeldVerdict::Skipped;
+    }
+    if ((expanded || target.followedLink) &&
+        !isPageOrStyleSheetName(StrStoreW(pathToUtf16(real.empty() ? held.leafName() : real)))) {
+        why = skippingText(path, notAPageReason(real.empty() ? held.leafName() : real));
+        return HeldVerdict::Skipped;
+    }
+    if (target.followedLink && !mayReadLinkedFile(held)) {
+        why = skippingText(path, u"it leads out of the folders the run was given, to a file that "
+                                 u"not every user may read");
+        return HeldVerdict::Skipped;
+    }
+    return isReadableStatus(held.status(), why) ? HeldVerdict::Read : HeldVerdict::Failed;
 }
 
 void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetClass *target)
@@ -236,6 +265,22 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
     if (job == nullptr || target == nullptr)
         return;
     const auto started = std::chrono::steady_clock::now();
+    // A local file is held once and judged on what is held; its tool reads that same file.
+    PinnedFile held;
+    std::u16string heldWhy;
+    auto verdict = Job::HeldVerdict::Read;
+    if (target->isFile() && target->editorDocument == nullptr && !target->text.isEmpty()) {
+        verdict = job->holdTargetFile(*target, held, heldWhy);
+        if (verdict == Job::HeldVerdict::Skipped) {
+            // Not read, as a file expansion skips is not: neither checked nor failed.
+            job->addMessage(1, heldWhy.c_str(), Job::kLinePlain);
+            markProcessed(*job, *target);
+            return;
+        }
+        if (verdict == Job::HeldVerdict::Read)
+            target->heldFile = &held;
+    }
+    const HeldFileBinding binding{*target};
     int outcome = 0;
     uint32_t toolFlags = 0;
     try {
@@ -264,7 +309,12 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             known = true;
             job->addMessage(1, (entry.line + target->quotedDisplayName() + u"...").c_str(),
                             Job::kLinePlain);
-            if (entry.code == 0) {
+            if (verdict == Job::HeldVerdict::Failed) {
+                setTargetError(*target, 1, heldWhy);
+                target->typeFlags.fetch_or(kTypeFailed);
+                markProcessed(*job, *target);
+                outcome = -6;
+            } else if (entry.code == 0) {
                 outcome = target->go_Validate();
                 if (outcome >= 0) {
                     std::lock_guard lock(job->countsLock);
@@ -298,8 +348,8 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
         outcome = -1;
     }
     if (outcome < 0) {
-        std::u16string line = u"*** A problem occurred processing the target " +
-                              target->quotedDisplayName() + u". ";
+        std::u16string line =
+            u"*** A problem occurred processing the target " + target->quotedDisplayName() + u". ";
         if (target->errorStore != nullptr && target->errorStore->hasError()) {
             line += u"Details: \"" + std::u16string(target->errorStore->getText().view()) + u"\" ";
         }
@@ -331,7 +381,8 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
     if (job->isMessageLevelShown(2)) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        job->addMessage(2, (u"Target processed in " + formatFixed(seconds, 2) + u" seconds.").c_str(),
+        job->addMessage(2,
+                        (u"Target processed in " + formatFixed(seconds, 2) + u" seconds.").c_str(),
                         Job::kLinePlain);
     }
     if (validated % 100 == 0 && (job->optionFlags2 & kCheckMemory) && job->checkMemoryLow())
@@ -354,14 +405,17 @@ struct HeldPage
     std::optional<PageRewriteTurn> turn;
 };
 
-// Holds the page path names (at a link's target when it is a link) in its rewriting turn;
-// false with why set.
-bool holdPage(const StrStoreW &path, HeldPage &page, std::u16string &why)
+// Holds the target's page (at a link's target when it is a link) in its rewriting turn, judged
+// by the rules of the run on that very hold; false with why set.
+bool holdPage(const BatchWizTargetClass &target, HeldPage &page, std::u16string &why)
 {
-    const std::string name = pathToBytes(path.view());
     int error = 0;
     for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
-        if (!page.file.pin(name, error)) {
+        if (target.job != nullptr) {
+            if (target.job->holdTargetFile(target, page.file, why) !=
+                BatchWizardJobClass::HeldVerdict::Read)
+                return false;
+        } else if (!page.file.pin(pathToBytes(target.text.view()), error)) {
             why = cannotReadText(error);
             return false;
         }
@@ -410,7 +464,7 @@ int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
                !setFlag(handle, vyx::kJobOptions, vyx::kOptLinkCheck, true) ||
                !setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true)) {
         code = -6;
-    } else if (target->isFile() && !holdPage(target->text, page, why)) {
+    } else if (target->isFile() && !holdPage(*target, page, why)) {
         setTargetError(*target, 1, why);
         code = -6;
     } else if (target->isFile() && !passHeldPage(handle, page)) {
@@ -479,20 +533,24 @@ int BatchWizTargetClass::go_Validate()
         const batchwizclass *options = wizard();
         const uint32_t flags40 = options != nullptr ? options->Flags40 : job->optionFlags;
         const uint32_t flags2 = options != nullptr ? options->Flags2 : job->optionFlags2;
-        int32_t handle = vyxFn.VyxGetNewHandle != nullptr ? vyxFn.VyxGetNewHandle(vyx::kHandleJob)
-                                                          : -1;
+        int32_t handle =
+            vyxFn.VyxGetNewHandle != nullptr ? vyxFn.VyxGetNewHandle(vyx::kHandleJob) : -1;
         if (handle < 0)
             return -1;
         jobHandle = handle;
-        LinkedFileScope linkedFile;
+        HeldFileScope opened;
         int code = 0;
         auto require = [&code](bool ok, int failure) {
             if (!ok && code == 0)
                 code = failure;
         };
-        require(setFlag(handle, vyx::kJobOptions, vyx::kOptShowProgress, flags40 & kLibraryProgress), -2);
+        require(
+            setFlag(handle, vyx::kJobOptions, vyx::kOptShowProgress, flags40 & kLibraryProgress),
+            -2);
         require(setFlag(handle, vyx::kJobOptions, vyx::kOpt40000, false), -2);
-        require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2CombineSimilar, flags2 & kCombineSimilar), -2);
+        require(
+            setFlag(handle, vyx::kJobOptions2, vyx::kOpt2CombineSimilar, flags2 & kCombineSimilar),
+            -2);
         if (flags2 & kLinkPositions)
             require(setFlag(handle, vyx::kJobOptions2, vyx::kOpt2LinkPositions, true), -2);
         if (job->pathRun != 0)
@@ -500,7 +558,8 @@ int BatchWizTargetClass::go_Validate()
         // Local links are looked into (for their anchors) by the rule of followed links.
         require(setText(handle, vyx::kJobReadFolders, job->givenFoldersText.c_str()), -2);
 
-        int32_t kind = target->webRequest != nullptr ? target->webRequest->GetFileKind() : kKindOther;
+        int32_t kind =
+            target->webRequest != nullptr ? target->webRequest->GetFileKind() : kKindOther;
         if (target->editorDocument != nullptr && kind == kKindOther)
             kind = target->editorDocument->getFileKind(3);
         if (kind == kKindOther && target->isFile())
@@ -545,7 +604,8 @@ int BatchWizTargetClass::go_Validate()
                 require(sendDocumentLines(target->editorDocument->editDocument.get(), handle,
                                           target->editorDocument),
                         -6);
-            } else if (target->webRequest != nullptr && target->webRequest->receivedData != nullptr) {
+            } else if (target->webRequest != nullptr &&
+                       target->webRequest->receivedData != nullptr) {
                 require(setText(handle, vyx::kJobUrl, target->text.getString()), -6);
                 const QByteArray *body = target->webRequest->receivedData;
                 const std::u16string charset(target->webRequest->charset.view());
@@ -554,17 +614,16 @@ int BatchWizTargetClass::go_Validate()
                 delete target->webRequest->receivedData;
                 target->webRequest->receivedData = nullptr;
             } else {
-                std::u16string why;
-                if (target->followedLink)
-                    linkedFile.fd = job->openLinkedFile(target->text, why);
-                if (target->followedLink ? linkedFile.fd < 0 : !isReadableFile(target->text, why)) {
-                    setTargetError(*target, 1, why);
+                // The library reads the very file the rules judged, not its name again.
+                int error = EBADF;
+                if (target->heldFile != nullptr)
+                    opened.fd = target->heldFile->openForReading(error);
+                if (opened.fd < 0) {
+                    setTargetError(*target, 1, notHeldText(error));
                     code = -6;
                 } else {
                     require(setInteger(handle, vyx::kJobInputSource, 1), -6);
-                    // The library reads the very file the rule judged, not its name again.
-                    if (linkedFile.fd >= 0)
-                        require(setInteger(handle, vyx::kJobFileDescriptor, linkedFile.fd), -6);
+                    require(setInteger(handle, vyx::kJobFileDescriptor, opened.fd), -6);
                 }
             }
             require(setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true), -6);
@@ -660,8 +719,8 @@ void BatchWizTargetClass::processValResults()
         if (job->tool == Job::kToolValidate && job->pageVariables != nullptr)
             readPageVariables(*job, *target, result, flags2);
         const bool problems = target->errors > 0 || target->warnings > 0;
-        const bool wanted = job->tool != Job::kToolValidate ||
-                            !(flags40 & kReportsOnlyWithProblems) || problems;
+        const bool wanted =
+            job->tool != Job::kToolValidate || !(flags40 & kReportsOnlyWithProblems) || problems;
         if (job->tool == Job::kToolValidate && job->isMessageLevelShown(3)) {
             std::u16string line = formatText(u"%d error", {target->errors});
             if (target->errors != 1)
@@ -741,12 +800,13 @@ void BatchWizTargetClass::report_Prepare()
         target->typeFlags.fetch_or(kTypeHeadingWritten);
     } catch (const Exception &caught) {
         if (target->job != nullptr)
-            target->job->addMessage(1,
-                                    (u"*** An exception occurred (2011032403) in report_Prepare(): " +
-                                     exceptionText(caught) + u". Please report this to " +
-                                     kSupportEmailAddress + u". ***")
-                                        .c_str(),
-                                    0x83);
+            target->job->addMessage(
+                1,
+                (u"*** An exception occurred (2011032403) in report_Prepare(): " +
+                 exceptionText(caught) + u". Please report this to " + kSupportEmailAddress +
+                 u". ***")
+                    .c_str(),
+                0x83);
         throw;
     }
 }

@@ -278,11 +278,11 @@ int PinnedFile::openForReading(int &error) const
         return -1;
     }
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    // Through /proc the very file held is opened, whatever its path leads to now. Without
-    // /proc its name in the folder held is opened, never through a link, and taken only when
-    // it still is the file held.
+    // Through /proc the very file held is opened, whatever its path leads to now. Where /proc
+    // cannot be used (not mounted, or closed to the program), its name in the folder held is
+    // opened, never through a link, and taken only when it still is the file held.
     int fd = ::open(descriptorPath(m_fd).c_str(), kFlags);
-    if (fd < 0 && errno == ENOENT && m_folderFd >= 0)
+    if (fd < 0 && m_folderFd >= 0)
         fd = ::openat(m_folderFd, m_leafName.c_str(), kFlags | O_NOFOLLOW);
     if (fd < 0) {
         error = errno;

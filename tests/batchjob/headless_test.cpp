@@ -344,8 +344,9 @@ TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)
 TEST(HeadlessBatch, RewritingKeepsLinksOwnersModesAndHardLinksAndSaysWhyAFileIsRefused)
 {
     TempFolder folder;
-    folder.write("site/data/target.txt", "<p>through the link</p>\n");
-    ASSERT_EQ(::symlink("data/target.txt", folder.file("site/link.html").c_str()), 0);
+    // A page by its own name, in a folder expansion skips: it is reached through the link only.
+    folder.write("site/_data/target.html", "<p>through the link</p>\n");
+    ASSERT_EQ(::symlink("_data/target.html", folder.file("site/link.html").c_str()), 0);
     const std::string owned = folder.write("site/owned.html", "<p>owned</p>\n");
     ASSERT_EQ(::chmod(owned.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
@@ -368,7 +369,7 @@ TEST(HeadlessBatch, RewritingKeepsLinksOwnersModesAndHardLinksAndSaysWhyAFileIsR
 
     EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/link.html")))
         << "the link became a file";
-    EXPECT_EQ(readAll(folder.file("site/data/target.txt")), "<P>through the link</P>\n");
+    EXPECT_EQ(readAll(folder.file("site/_data/target.html")), "<P>through the link</P>\n");
     struct stat status
     {
     };

@@ -4,6 +4,7 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
 #include "support/tempfolder.h"
+#include "testpaths.h"
 #include "webserver/testwebserver.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ std::string linkTo(const std::string &address)
 // A file whose first line, were it ever checked, the report would quote: not markup at all.
 std::string secretFile(const TempFolder &folder, const std::string &name)
 {
-    return folder.write(name, std::string(kSecretMarker) + " root:x:0:0\n<p>\n");
+    return folder.write(name, std::string(kSecretMarker) + " <b>root:x:0:0</i>\n<p>\n");
 }
 
 // Every file the run wrote into out/, one after the other.
@@ -62,14 +63,75 @@ std::string validatingLine(const std::string &path)
 }
 
 Finished runListFile(const TempFolder &folder, const std::string &list,
-                     const QStringList &more = {})
+                     const QStringList &more = {}, const RunSetting &setting = {})
 {
     std::filesystem::create_directories(folder.file("out"));
     return runBatch(QStringList{"-b", QString::fromStdString(folder.write("list.xml", list)),
                                 "--no-settings", "--report",
                                 QString::fromStdString(folder.file("out/r.html"))} +
                         more,
-                    folder.file("settings"));
+                    folder.file("settings"), setting);
+}
+
+// A run of PATH (a folder or a list) reported in out/r.html.
+Finished runPath(const TempFolder &folder, const std::string &path, const char *tool = "-b",
+                 const RunSetting &setting = {})
+{
+    std::filesystem::create_directories(folder.file("out"));
+    return runBatch({tool, QString::fromStdString(path), "--no-settings", "--report",
+                     QString::fromStdString(folder.file("out/r.html"))},
+                    folder.file("settings"), setting);
+}
+
+// The name-swapping library (nameswap/nameswap.c) preloaded with its variables.
+RunSetting nameSwap(const std::vector<std::pair<QString, QString>> &variables)
+{
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    RunSetting setting;
+    setting.environment = {
+        {"LD_PRELOAD", NAMESWAP_LIBRARY_PATH},
+        // The preloaded library is not instrumented, so it may come before the sanitizers'.
+        {"ASAN_OPTIONS",
+         (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "verify_asan_link_order=0"}};
+    setting.environment.insert(setting.environment.end(), variables.begin(), variables.end());
+    return setting;
+}
+
+QString q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string skippingLine(const std::string &path, const std::string &reason)
+{
+    return "Skipping \"" + path + "\": " + reason + ".";
+}
+
+std::string notAPage(const std::string &real)
+{
+    return "it leads to \"" + real + "\", which is no page or style sheet";
+}
+
+std::string foreignLink(const std::string &link, const std::string &user, const std::string &real)
+{
+    return "the symbolic link \"" + link + "\" of the user " + user + " leads to \"" + real +
+           "\", a file that is not " + user + "'s";
+}
+
+// Where the test may give files to another user: as root, with nobody; null (and a message)
+// otherwise.
+const passwd *otherUser(std::string &why)
+{
+    if (::geteuid() != 0) {
+        why = "only root can give files to another user";
+        return nullptr;
+    }
+    const passwd *nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) {
+        why = "no unprivileged user nobody here";
+        return nullptr;
+    }
+    return nobody;
 }
 
 std::string xmlTargetList(const std::string &targets)
@@ -605,4 +667,284 @@ TEST(HeadlessReading, ALinkWithARawByteNamesTheFileOfThoseBytes)
               std::string::npos)
         << followed.output;
     EXPECT_EQ(followed.output.find("A problem occurred"), std::string::npos) << followed.output;
+}
+
+// A page of a folder target that was swapped for a symbolic link once its folder was listed
+// was read where the link led (a page outside the site, ../.env), and the report quoted it.
+TEST(HeadlessReading, APageSwappedForALinkAfterItsFolderWasListedIsNotRead)
+{
+    TempFolder folder;
+    secretFile(folder, "private/secret.html");
+    const std::string env = secretFile(folder, "site/.env");
+    const std::string swapped = folder.file("site/up/a7.html");
+    const std::string kept = folder.write("site/up/a8.html", pageOf("<p>a8</p>"));
+    struct Case
+    {
+        std::string leadsTo;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"../../private/secret.html",
+         "Skipping the symbolic link \"" + swapped + "\": it leads out of the folder target."},
+        {"../.env", skippingLine(swapped, notAPage(env))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leadsTo);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::remove(swapped);
+        folder.write("site/up/a7.html", pageOf("<p>a7</p>"));
+        const Finished finished =
+            runPath(folder, folder.file("site"), "-b",
+                    nameSwap({{"NAMESWAP_PATH", q(swapped)},
+                              {"NAMESWAP_LINK", q(c.leadsTo)},
+                              {"NAMESWAP_WHEN", q("listed:" + folder.file("site/up"))}}));
+        const std::string &log = finished.output;
+        ASSERT_TRUE(std::filesystem::is_symlink(swapped)) << "the name was never swapped";
+        EXPECT_EQ(finished.code, kBatchExitClean) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find(validatingLine(swapped)), std::string::npos) << log;
+        EXPECT_NE(log.find(validatingLine(kept)), std::string::npos) << log;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    }
+}
+
+// A followed link's name that was absent when it was judged was followed all the same, and
+// when by its opening it had become a link to a file that is no page (../.env beside the
+// pages, a passwd file every user may read), that file was read and quoted.
+TEST(HeadlessReading, AFollowedLinkIsJudgedAgainOnTheFileItOpens)
+{
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string env = secretFile(folder, "site/.env");
+    const std::string passwd = secretFile(folder, "pub/passwd");
+    std::filesystem::create_directories(folder.file("att"));
+    std::filesystem::create_directories(folder.file("site/up"));
+    struct Case
+    {
+        std::string link; // as the page writes it
+        std::string name;
+        std::string leadsTo;
+        std::string real;
+    };
+    const Case cases[] = {
+        {"../att/x.html", folder.file("att/x.html"), "../pub/passwd", passwd},
+        {"up/y.html", folder.file("site/up/y.html"), "../.env", env},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::remove(c.name);
+        const std::string index = folder.write("site/index.html", pageOf(linkTo(c.link)));
+        const Finished finished = runListFile(
+            folder, xmlTargetList(" <target flags=\"145\" target=\"" + index + "\"/>\n"), {},
+            nameSwap({{"NAMESWAP_PATH", q(c.name)},
+                      {"NAMESWAP_LINK", q(c.leadsTo)},
+                      {"NAMESWAP_WHEN", "missed"}}));
+        const std::string &log = finished.output;
+        ASSERT_TRUE(std::filesystem::is_symlink(c.name)) << "the name was never swapped";
+        EXPECT_EQ(finished.code, kBatchExitClean) << log;
+        EXPECT_NE(log.find(skippingLine(c.name, notAPage(c.real))), std::string::npos) << log;
+        EXPECT_EQ(log.find(validatingLine(c.name)), std::string::npos) << log;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    }
+}
+
+// Another user's symbolic links in a folder of the site led a root run to root's files
+// (/etc/shadow, a private page, a page of the site) and the report quoted them. Such a link
+// leads only to that user's own files, wherever the run meets it.
+TEST(HeadlessReading, AnotherUsersSymbolicLinkLeadsOnlyToThatUsersOwnFiles)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string shadow = secretFile(folder, "private/shadow");
+    const std::string privatePage = secretFile(folder, "private/page.html");
+    std::filesystem::permissions(folder.file("private"), std::filesystem::perms(0700));
+    const std::string rootPage = folder.write("site/root.html", pageOf("<p>root</p>"));
+    const std::string mine = folder.write("site/up/mine.html", pageOf("<p>mine</p>"));
+    ASSERT_EQ(::chown(folder.file("site/up").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chown(mine.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const auto linkOfNobody = [&](const std::string &name, const std::string &leadsTo) {
+        const std::string path = folder.file("site/up/" + name);
+        EXPECT_EQ(::symlink(leadsTo.c_str(), path.c_str()), 0);
+        EXPECT_EQ(::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        return path;
+    };
+    const std::string news = linkOfNobody("news.html", "../../private/shadow");
+    const std::string team = linkOfNobody("team.html", "../../private/page.html");
+    const std::string link = linkOfNobody("lnk.html", "../root.html");
+    const std::string own = linkOfNobody("own.html", "mine.html");
+    const std::string user = nobody->pw_name;
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {news, shadow}, {team, privatePage}, {link, rootPage}};
+    const std::string index =
+        folder.write("site/index.html", pageOf(linkTo("up/lnk.html") + linkTo("up/own.html")));
+
+    const auto expectRead = [&](const Finished &finished, bool skippedLines) {
+        const std::string &log = finished.output;
+        EXPECT_EQ(finished.code, kBatchExitClean) << log;
+        EXPECT_NE(log.find(validatingLine(own)), std::string::npos) << log;
+        for (const auto &[path, real] : refused) {
+            EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
+            if (skippedLines) {
+                EXPECT_NE(log.find(skippingLine(path, foreignLink(path, user, real))),
+                          std::string::npos)
+                    << path << "\n"
+                    << log;
+            }
+        }
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    };
+    {
+        SCOPED_TRACE("a list of files, line form");
+        std::string list;
+        for (const std::string &path : {news, team, link, own})
+            list += "File: " + path + "\n";
+        expectRead(runPath(folder, folder.write("files.lst", list)), true);
+    }
+    {
+        SCOPED_TRACE("a list of files, XML form");
+        std::string targets;
+        for (const std::string &path : {news, team, link, own})
+            targets += " <target flags=\"17\" target=\"" + path + "\"/>\n";
+        expectRead(runListFile(folder, xmlTargetList(targets)), true);
+    }
+    {
+        SCOPED_TRACE("folder expansion");
+        expectRead(runPath(folder, folder.file("site")), true);
+    }
+    {
+        SCOPED_TRACE("followed links");
+        const Finished followed = runListFile(
+            folder, xmlTargetList(" <target flags=\"145\" target=\"" + index + "\"/>\n"));
+        expectRead(followed, false);
+        EXPECT_NE(followed.output.find("Not following the link \"" + link + "\" of \"" + index +
+                                       "\": " + foreignLink(link, user, rootPage) + "."),
+                  std::string::npos)
+            << followed.output;
+    }
+}
+
+// A folder target's symbolic link named a.html that led to ../.env (a file of the site, no
+// page) was checked as a page, and the report quoted the password in it.
+TEST(HeadlessReading, FolderExpansionTakesALinkNamedAsAPageOnlyToAPage)
+{
+    TempFolder folder;
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string env = secretFile(folder, "site/.env");
+    const std::string keys = secretFile(folder, "site/keys.txt");
+    const std::string toEnv = folder.file("site/up/a.html");
+    const std::string toKeys = folder.file("site/up/b.css");
+    std::filesystem::create_directories(folder.file("site/up"));
+    ASSERT_EQ(::symlink("../.env", toEnv.c_str()), 0);
+    ASSERT_EQ(::symlink("../keys.txt", toKeys.c_str()), 0);
+    // A page by its own name is taken through a link as it is by its name.
+    ASSERT_EQ(::symlink("../index.html", folder.file("site/up/c.html").c_str()), 0);
+    for (const char *tool : {"-b", "-b7"}) {
+        SCOPED_TRACE(tool);
+        std::filesystem::remove_all(folder.file("out"));
+        const Finished finished = runPath(folder, folder.file("site"), tool);
+        const std::string &log = finished.output;
+        EXPECT_EQ(finished.code, kBatchExitClean) << log;
+        EXPECT_NE(log.find(skippingLine(toEnv, notAPage(env))), std::string::npos) << log;
+        EXPECT_NE(log.find(skippingLine(toKeys, notAPage(keys))), std::string::npos) << log;
+        EXPECT_NE(log.find("2 file targets added"), std::string::npos) << log;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    }
+}
+
+// A file target in /tmp made all of /tmp one of the folders the run was given, so another
+// user's private page there was followed and quoted. A folder that other users may write
+// becomes given only when it is named as a folder target.
+TEST(HeadlessReading, AFileTargetInASharedFolderDoesNotMakeThatFolderGiven)
+{
+    for (const auto mode : {std::filesystem::perms(01777), std::filesystem::perms(0777)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        TempFolder folder;
+        const std::string diary = secretFile(folder, "shared/x/diary.html");
+        std::filesystem::permissions(diary, std::filesystem::perms(0600));
+        std::filesystem::permissions(folder.file("shared/x"), std::filesystem::perms(0700));
+        std::filesystem::permissions(folder.file("shared"), mode);
+        const std::string page = folder.write("shared/page.html", pageOf(linkTo("x/diary.html")));
+
+        const Finished fromFile = runListFile(
+            folder, xmlTargetList(" <target flags=\"145\" target=\"" + page + "\"/>\n"));
+        EXPECT_EQ(fromFile.code, kBatchExitClean) << fromFile.output;
+        EXPECT_NE(fromFile.output.find("Not following the link \"" + diary + "\" of \"" + page +
+                                       "\": it leads out of the folders the run was given, to "
+                                       "a file that not every user may read."),
+                  std::string::npos)
+            << fromFile.output;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+
+        // Named as a folder target (without its subfolders), it is the run's.
+        const Finished fromFolder =
+            runListFile(folder, xmlTargetList(" <target flags=\"146\" target=\"" +
+                                              folder.file("shared") + "\"/>\n"));
+        EXPECT_NE(fromFolder.output.find(validatingLine(diary)), std::string::npos)
+            << fromFolder.output;
+    }
+}
+
+// Where /proc/self/fd could not be opened (closed to the program), a followed link's file
+// could not be read and the link check could not look into it for an anchor.
+TEST(HeadlessReading, ARunWithoutProcReadsTheFilesItHolds)
+{
+    TempFolder folder;
+    const std::string inside =
+        folder.write("site/sub/inside.html", pageOf("<p id=\"here\">in</p>"));
+    folder.write("site/index.html",
+                 pageOf(linkTo("sub/inside.html") + linkTo("sub/inside.html#here") +
+                        linkTo("sub/inside.html#nowhere")));
+    settingsListingEveryLink(folder);
+    for (const char *error : {"2", "13"}) {
+        SCOPED_TRACE(error);
+        const RunSetting noProc = nameSwap({{"NAMESWAP_PROC_ERRNO", error}});
+        std::filesystem::remove_all(folder.file("out"));
+        // A folder without its subfolders: sub/ is reached by the link alone.
+        const Finished followed = runListFile(
+            folder,
+            xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"), {},
+            noProc);
+        EXPECT_EQ(followed.code, kBatchExitClean) << followed.output;
+        EXPECT_NE(followed.output.find(validatingLine(inside)), std::string::npos)
+            << followed.output;
+
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::create_directories(folder.file("out"));
+        const Finished checked =
+            runBatch({"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
+                     folder.file("settings"), noProc);
+        EXPECT_EQ(checked.code, kBatchExitProblems) << checked.output;
+        const auto table = linkTable(TempFolder::read(folder.file("out/l1.html")));
+        EXPECT_EQ(table.at({"index.html", "inside.html#here"}), "OK") << checked.output;
+        EXPECT_EQ(table.at({"index.html", "inside.html#nowhere"}), "Anchor not found");
+    }
+}
+
+// A file whose name leads to another file by the time the run opens what it held, where the
+// run cannot open it through /proc, is not read by its name instead: it was not checked.
+TEST(HeadlessReading, AFileThatCannotBeHeldIsNotCheckedAndSaysSo)
+{
+    TempFolder folder;
+    const std::string page = folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string other = secretFile(folder, "other.txt");
+    const Finished finished = runPath(folder, folder.file("site"), "-b",
+                                      nameSwap({{"NAMESWAP_PROC_ERRNO", "2"},
+                                                {"NAMESWAP_PATH", q(page)},
+                                                {"NAMESWAP_FROM", q(other)},
+                                                {"NAMESWAP_WHEN", "reopened"}}));
+    const std::string &log = finished.output;
+    ASSERT_FALSE(std::filesystem::exists(other)) << "the name was never swapped\n" << log;
+    EXPECT_EQ(finished.code, kBatchExitProblems) << log;
+    const size_t problem =
+        log.find("*** A problem occurred processing the target \"" + page + "\". Details: ");
+    ASSERT_NE(problem, std::string::npos) << log;
+    EXPECT_NE(log.find("Can't read the file: it could not be held, its name leads to another "
+                       "file now.\" ***",
+                       problem),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }

@@ -1,0 +1,182 @@
+// Preloaded into a program under test, changes one name at an exact moment of the program's
+// own work, as another user's process could between two of its steps, without timing.
+// NAMESWAP_PATH: the name changed (absolute). It becomes a symbolic link that says
+// NAMESWAP_LINK (made beside it and renamed onto it, belonging to the user NAMESWAP_OWNER
+// when set), or the file NAMESWAP_FROM is renamed onto it. NAMESWAP_WHEN says when, once:
+// "listed:FOLDER" when the program closes its listing of FOLDER (opendir); "missed" after
+// the program's first look-up of the name (openat) that finds nothing there; "reopened" when
+// the program opens the file the name holds through /proc/self/fd.
+// NAMESWAP_PROC_ERRNO=N: every open of /proc/self/fd/... fails with errno N, as where /proc
+// is not mounted or is closed to the program.
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static atomic_int swapped;
+static _Atomic(DIR *) listing;
+
+#define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
+
+static int when(const char *moment)
+{
+    const char *wanted = getenv("NAMESWAP_WHEN");
+    return wanted != NULL && strcmp(wanted, moment) == 0;
+}
+
+static void swapName(void)
+{
+    const char *path = getenv("NAMESWAP_PATH");
+    if (path == NULL || atomic_exchange(&swapped, 1) != 0)
+        return;
+    const int saved = errno;
+    const char *link = getenv("NAMESWAP_LINK");
+    const char *from = getenv("NAMESWAP_FROM");
+    if (link != NULL) {
+        char beside[PATH_MAX];
+        snprintf(beside, sizeof beside, "%s.nameswap", path);
+        unlink(beside);
+        if (symlink(link, beside) == 0) {
+            const char *owner = getenv("NAMESWAP_OWNER");
+            if (owner != NULL)
+                lchown(beside, (uid_t)atol(owner), (gid_t)-1);
+            rename(beside, path);
+        }
+    } else if (from != NULL) {
+        rename(from, path);
+    }
+    errno = saved;
+}
+
+// Where the descriptor fd leads, through /proc (the program's own opens of it may be failed
+// below; this look-up is not one of them).
+static int descriptorPathIs(int fd, const char *path, size_t length)
+{
+    char link[64];
+    char target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t size = readlink(link, target, sizeof target);
+    return size >= 0 && (size_t)size == length && memcmp(target, path, length) == 0;
+}
+
+static void afterLookUp(int folder, const char *name, int result, int error)
+{
+    const char *path = getenv("NAMESWAP_PATH");
+    if (result >= 0 || error != ENOENT || path == NULL || !when("missed"))
+        return;
+    const char *slash = strrchr(path, '/');
+    if (slash == NULL || strcmp(name, slash + 1) != 0)
+        return;
+    if (folder != AT_FDCWD && descriptorPathIs(folder, path, (size_t)(slash - path)))
+        swapName();
+}
+
+// Whether an open of path is one through /proc/self/fd that the program may not make.
+static int refusedReopen(const char *path)
+{
+    static const char prefix[] = "/proc/self/fd/";
+    if (strncmp(path, prefix, sizeof prefix - 1) != 0)
+        return 0;
+    const char *name = getenv("NAMESWAP_PATH");
+    if (name != NULL && when("reopened") &&
+        descriptorPathIs(atoi(path + sizeof prefix - 1), name, strlen(name)))
+        swapName();
+    const char *error = getenv("NAMESWAP_PROC_ERRNO");
+    if (error == NULL)
+        return 0;
+    errno = atoi(error);
+    return 1;
+}
+
+#define MODE_ARGUMENT(flags, mode)                                                                 \
+    mode_t mode = 0;                                                                               \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        mode = va_arg(arguments, mode_t);                                                          \
+        va_end(arguments);                                                                         \
+    }
+
+int open(const char *path, int flags, ...)
+{
+    MODE_ARGUMENT(flags, mode);
+    if (refusedReopen(path))
+        return -1;
+    return NEXT(int (*)(const char *, int, ...), "open")(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    MODE_ARGUMENT(flags, mode);
+    if (refusedReopen(path))
+        return -1;
+    return NEXT(int (*)(const char *, int, ...), "open64")(path, flags, mode);
+}
+
+int __open_2(const char *path, int flags)
+{
+    if (refusedReopen(path))
+        return -1;
+    return NEXT(int (*)(const char *, int), "__open_2")(path, flags);
+}
+
+int __open64_2(const char *path, int flags)
+{
+    if (refusedReopen(path))
+        return -1;
+    return NEXT(int (*)(const char *, int), "__open64_2")(path, flags);
+}
+
+int openat(int folder, const char *name, int flags, ...)
+{
+    MODE_ARGUMENT(flags, mode);
+    if (refusedReopen(name))
+        return -1;
+    const int result =
+        NEXT(int (*)(int, const char *, int, ...), "openat")(folder, name, flags, mode);
+    const int error = errno;
+    afterLookUp(folder, name, result, error);
+    errno = error;
+    return result;
+}
+
+int openat64(int folder, const char *name, int flags, ...)
+{
+    MODE_ARGUMENT(flags, mode);
+    if (refusedReopen(name))
+        return -1;
+    const int result =
+        NEXT(int (*)(int, const char *, int, ...), "openat64")(folder, name, flags, mode);
+    const int error = errno;
+    afterLookUp(folder, name, result, error);
+    errno = error;
+    return result;
+}
+
+DIR *opendir(const char *path)
+{
+    DIR *folder = NEXT(DIR * (*)(const char *), "opendir")(path);
+    const char *moment = getenv("NAMESWAP_WHEN");
+    if (folder != NULL && moment != NULL && strncmp(moment, "listed:", 7) == 0 &&
+        strcmp(moment + 7, path) == 0)
+        atomic_store(&listing, folder);
+    return folder;
+}
+
+int closedir(DIR *folder)
+{
+    DIR *expected = folder; // never null: a null listing is never remembered
+    if (atomic_compare_exchange_strong(&listing, &expected, NULL))
+        swapName();
+    return NEXT(int (*)(DIR *), "closedir")(folder);
+}
