@@ -401,7 +401,7 @@ constexpr int kHoldAttempts = 8;
 struct HeldPage
 {
     PinnedFile file;
-    LinkedFileScope reading;
+    HeldFileScope reading;
     std::optional<PageRewriteTurn> turn;
 };
 
