@@ -18,16 +18,6 @@
 
 namespace {
 
-QString q(const std::string &path)
-{
-    return QString::fromStdString(path);
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 std::set<std::string> namesIn(const std::string &folder)
 {
     std::set<std::string> names;

@@ -29,11 +29,6 @@
 
 namespace {
 
-QString q(const std::string &path)
-{
-    return QString::fromStdString(path);
-}
-
 // A site of pages p0.html ... in folder/name, each with an error.
 void writeSite(const TempFolder &folder, const std::string &name, int pages)
 {
@@ -57,11 +52,6 @@ mode_t modeOf(const std::string &path)
     {
     };
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
 }
 
 struct stat statusOf(const std::string &path)

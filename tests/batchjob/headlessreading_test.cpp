@@ -97,11 +97,6 @@ RunSetting nameSwap(const std::vector<std::pair<QString, QString>> &variables)
     return setting;
 }
 
-QString q(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
 std::string skippingLine(const std::string &path, const std::string &reason)
 {
     return "Skipping \"" + path + "\": " + reason + ".";

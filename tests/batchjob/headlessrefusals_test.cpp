@@ -13,16 +13,6 @@
 
 namespace {
 
-QString q(const std::string &path)
-{
-    return QString::fromStdString(path);
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 } // namespace
 
 // These lines went only into the log file, or only onto the standard output; a report named

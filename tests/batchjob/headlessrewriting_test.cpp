@@ -17,16 +17,6 @@
 
 namespace {
 
-QString q(const std::string &path)
-{
-    return QString::fromStdString(path);
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 struct stat statusOf(const std::string &path)
 {
     struct stat status

@@ -14,6 +14,17 @@
 // Only a hang runs this long, whatever the load of the machine (a test's own deadline).
 inline constexpr int kDeadlineMs = 300000;
 
+// A path as the program's argument.
+inline QString q(const std::string &path)
+{
+    return QString::fromStdString(path);
+}
+
+inline bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 // The program without any display, its settings in a folder of the test.
 inline QProcessEnvironment headlessEnvironment(const std::string &settingsFolder)
 {
