@@ -41,6 +41,19 @@ void pushNames(std::vector<std::string> &pending, std::string_view path)
         pending.push_back(std::move(*name));
 }
 
+// An O_PATH hold of name in folder, with its status; -1 with error set.
+int holdAt(int folder, const char *name, int flags, struct stat &status, int &error)
+{
+    const int fd = ::openat(folder, name, O_PATH | O_CLOEXEC | flags);
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A link in a sticky folder every user may write is followed only when it is the runner's
 // or the folder's owner's: the rule the system applies to a plain open (protected_symlinks),
 // kept where links are followed by hand.
@@ -77,16 +90,12 @@ struct WalkPlace
 
     bool startAtRoot(int &error)
     {
-        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct stat status
         {
         };
-        if (fd < 0 || ::fstat(fd, &status) != 0) {
-            error = errno;
-            if (fd >= 0)
-                ::close(fd);
+        const int fd = holdAt(AT_FDCWD, "/", O_DIRECTORY, status, error);
+        if (fd < 0)
             return false;
-        }
         folderModes.clear();
         return enter(fd, "/", status.st_mode);
     }
@@ -174,16 +183,12 @@ bool PinnedFile::pin(const std::string &path, int &error)
             continue;
         }
         // O_PATH with O_NOFOLLOW holds a link itself: what it says is read from that hold.
-        const int fd = ::openat(place.folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         struct stat status
         {
         };
-        if (fd < 0 || ::fstat(fd, &status) != 0) {
-            error = errno;
-            if (fd >= 0)
-                ::close(fd);
+        const int fd = holdAt(place.folder, name.c_str(), O_NOFOLLOW, status, error);
+        if (fd < 0)
             return false;
-        }
         if (S_ISLNK(status.st_mode)) {
             char target[PATH_MAX];
             struct stat folderStatus
