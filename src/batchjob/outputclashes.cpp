@@ -104,7 +104,10 @@ std::u16string outputNamedLikeAnotherReportsFile(const std::vector<RunFile> &out
 {
     const std::vector<NamedOutput> named = namedFiles(outputs);
     for (const NamedOutput &output : named) {
-        for (const auto &[report, shownBy] : reportsKeptIn(output.folder)) {
+        for (const auto &kept : reportsKeptIn(output.folder)) {
+            // Named, not bound: clang takes no structured binding into a lambda.
+            const auto &report = kept.first;
+            const auto &shownBy = kept.second;
             // This run's own report, wherever its outputs lie.
             if (std::any_of(named.begin(), named.end(), [&](const NamedOutput &file) {
                     return file.isReport && file.folder == output.folder && file.name == report;
