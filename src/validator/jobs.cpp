@@ -181,8 +181,7 @@ bool isJavaScriptType(std::u16string_view value)
 {
     std::u16string type = toLowerAscii(value);
     return type.empty() || type == u"text/javascript" || type == u"application/javascript" ||
-           type == u"application/ecmascript" || type == u"text/ecmascript" ||
-           type == u"javascript";
+           type == u"application/ecmascript" || type == u"text/ecmascript" || type == u"javascript";
 }
 
 // A "<?php" or "<?PHP" block, in the UTF-8 bytes where the job has them (searched with memchr)
@@ -318,8 +317,7 @@ void finishMessages(ResultObject &result, std::vector<Message> messages,
                 continue;
             if (message.programFlag > 0 && settings.disabledIds.count(-message.programFlag) != 0)
                 continue;
-            if (message.programFlag2 > 0 &&
-                settings.disabledIds.count(-message.programFlag2) != 0)
+            if (message.programFlag2 > 0 && settings.disabledIds.count(-message.programFlag2) != 0)
                 continue;
             if (message.hasExactText && !settings.disabledTexts.empty() &&
                 settings.disabledTexts.count(foldKey(message.exactText)) != 0)
@@ -361,11 +359,16 @@ void finishMessages(ResultObject &result, std::vector<Message> messages,
 std::u16string typeName(int32_t type)
 {
     switch (type) {
-    case 1: return u"Error";
-    case 2: return u"Warning";
-    case 3: return u"Message";
-    case 4: return u"Comment";
-    default: return u"Other";
+    case 1:
+        return u"Error";
+    case 2:
+        return u"Warning";
+    case 3:
+        return u"Message";
+    case 4:
+        return u"Comment";
+    default:
+        return u"Other";
     }
 }
 
@@ -375,11 +378,21 @@ std::u16string escapeXml(std::u16string_view text)
     out.reserve(text.size());
     for (char16_t c : text) {
         switch (c) {
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'&': out += u"&amp;"; break;
-        case u'"': out += u"&quot;"; break;
-        default: out.push_back(c); break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        default:
+            out.push_back(c);
+            break;
         }
     }
     return out;
@@ -392,10 +405,10 @@ void buildXmlLines(ResultObject &result, const std::u16string &documentName)
     result.xmlLines.push_back(u"<messages document=\"" + escapeXml(documentName) + u"\">");
     for (const Message &message : result.messages) {
         result.xmlLines.push_back(u"<message type=\"" + typeName(message.type) + u"\" line=\"" +
-                                  decimal(message.line) + u"\" char=\"" +
-                                  decimal(message.column) + u"\" id=\"" + decimal(message.id) +
-                                  u"\" category=\"" + escapeXml(message.category) + u"\">" +
-                                  escapeXml(message.text) + u"</message>");
+                                  decimal(message.line) + u"\" char=\"" + decimal(message.column) +
+                                  u"\" id=\"" + decimal(message.id) + u"\" category=\"" +
+                                  escapeXml(message.category) + u"\">" + escapeXml(message.text) +
+                                  u"</message>");
     }
     result.xmlLines.push_back(u"</messages>");
 }
@@ -499,8 +512,7 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         checkDeclaredCharset(input, messages);
     if (check && code == static_cast<int32_t>(vyx::JobCode::ValidateHtml)) {
         validateMarkup(input, lines, settings, deadline, result, messages);
-        if (input.utf8.empty() ? holdsPhp(std::u16string_view(input.text))
-                               : holdsPhp(input.utf8))
+        if (input.utf8.empty() ? holdsPhp(std::u16string_view(input.text)) : holdsPhp(input.utf8))
             result.values.setFlag(vyx::kResultHintFlags, vyx::kNeedsPhpCheckBit, true);
         if (settings.spellInValidation && !deadline.expired()) {
             SpellCounts counts =
@@ -525,9 +537,9 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
         bool markup = input.text.find(u'<') != std::u16string::npos;
         SpellCounts counts = spellCheckText(input.text, markup, true, lines, messages);
         if (!counts.checked)
-            messages.push_back(libraryMessage(
-                warning, 0, kIdEmptyDocument + 100,
-                u"No spell checker is available; the spelling was not checked."));
+            messages.push_back(
+                libraryMessage(warning, 0, kIdEmptyDocument + 100,
+                               u"No spell checker is available; the spelling was not checked."));
         result.values.setInteger(vyx::kResultMisspellings, counts.misspellings);
         result.values.setInteger(vyx::kResultRepeatedWords, counts.repeatedWords);
     }
@@ -642,11 +654,17 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
         const int32_t folder = job.values.integer(vyx::kJobFolderDescriptor, -1);
         const std::u16string *leafName = job.values.text(vyx::kJobLeafName);
         bool replaced = false;
-        // The caller held the file it judged: the text goes in place of that file alone.
-        const bool written = readFd >= 0 && folder >= 0 && leafName != nullptr
-                                 ? writeHeldFile(folder, pathToBytes(*leafName), readFd, input.path,
-                                                 bytes, errorText, replaced)
-                                 : writeFileAtomically(input.path, bytes, errorText);
+        // The caller held the file it judged: the text goes in place of that file alone, and
+        // without the folder it lies in it goes nowhere (its name may lead elsewhere now).
+        bool written = false;
+        if (readFd < 0)
+            written = writeFileAtomically(input.path, bytes, errorText);
+        else if (folder >= 0 && leafName != nullptr)
+            written = writeHeldFile(folder, pathToBytes(*leafName), readFd, input.path, bytes,
+                                    errorText, replaced);
+        else
+            errorText = u"The file \"" + printablePath(input.path) +
+                        u"\" was not written: the folder it was read in was not given.";
         if (!written) {
             result.values.setFlag(vyx::kResultToolFlags, vyx::kToolNoOutputBit, true);
             result.values.setFlag(vyx::kResultErrorFlags, vyx::kJobErrorBit, true);
@@ -661,31 +679,57 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
 const char16_t *jobName(int32_t code)
 {
     switch (code) {
-    case 1: return u"Lowercase Tags";
-    case 2: return u"Uppercase Tags";
-    case 3: return u"Remove Tags";
-    case 4: return u"Template";
-    case 5: return u"Convert Text File Format";
-    case 6: return u"HTML Validator";
-    case 7: return u"Link Checker";
-    case 8: return u"Link Extraction";
-    case 9: return u"Spell Checker";
-    case 10: return u"CSS Validator";
-    case 11: return u"Quote Attribute Values";
-    case 12: return u"HTML Tidy";
-    case 13: return u"HTML Tidy";
-    case 14: return u"JavaScript Validator";
-    default: return nullptr;
+    case 1:
+        return u"Lowercase Tags";
+    case 2:
+        return u"Uppercase Tags";
+    case 3:
+        return u"Remove Tags";
+    case 4:
+        return u"Template";
+    case 5:
+        return u"Convert Text File Format";
+    case 6:
+        return u"HTML Validator";
+    case 7:
+        return u"Link Checker";
+    case 8:
+        return u"Link Extraction";
+    case 9:
+        return u"Spell Checker";
+    case 10:
+        return u"CSS Validator";
+    case 11:
+        return u"Quote Attribute Values";
+    case 12:
+        return u"HTML Tidy";
+    case 13:
+        return u"HTML Tidy";
+    case 14:
+        return u"JavaScript Validator";
+    default:
+        return nullptr;
     }
 }
 
-int32_t runJob(JobObject &job, const CheckSettings &settings,
-               std::shared_ptr<ResultObject> &result, std::u16string &errorText)
+int32_t runJob(JobObject &job, const CheckSettings &settings, std::shared_ptr<ResultObject> &result,
+               std::u16string &errorText)
 {
     int32_t code = job.values.integer(vyx::kJobCode, 0);
     switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 12:
-    case 13: case 14:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
         break;
     case 7:
         errorText = u"The link checker runs in the background and is started by itself.";

@@ -205,6 +205,30 @@ TEST(TextTools, AHeldFileIsWrittenOnlyWhileItsNameIsStillTheFileRead)
     }
 }
 
+// A file read through a descriptor, given without the folder it was read in, was written back
+// by its name: through whatever link stood there by then.
+TEST(TextTools, AFileReadFromADescriptorIsNeverWrittenByItsName)
+{
+    TempFolder folder;
+    const std::string other = folder.write("other/passwd", "root:x:0:0\n");
+    const std::string page = folder.write("site/page.html", "<p>held</p>\n");
+    const int reading = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_EQ(::rename(page.c_str(), folder.file("site/moved.html").c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), page.c_str()), 0);
+    Job job(2);
+    job.setFile(page);
+    VyxLibrary &lib = vyxLib();
+    lib.VyxSetInteger(job.handle(), vyx::kJobFileDescriptor, reading);
+    const int32_t result = job.run();
+    ::close(reading);
+    ASSERT_GE(result, 0);
+    EXPECT_TRUE(lib.VyxGetFlag(result, vyx::kResultErrorFlags, vyx::kJobErrorBit));
+    lib.VyxFreeHandle(result, 0);
+    EXPECT_EQ(TempFolder::read(other), "root:x:0:0\n");
+    EXPECT_EQ(TempFolder::read(folder.file("site/moved.html")), "<p>held</p>\n");
+}
+
 TEST(TextTools, JobSourceLinesAreReadBackAfterTheRun)
 {
     Job job(6);
