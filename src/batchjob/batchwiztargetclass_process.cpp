@@ -400,35 +400,48 @@ constexpr int kHoldAttempts = 8;
 // folder only while its name there still is that file.
 struct HeldPage
 {
-    PinnedFile file;
+    const PinnedFile *file = nullptr; // the target's own hold, or `again`
+    PinnedFile again;
     HeldFileScope reading;
     std::optional<PageRewriteTurn> turn;
 };
 
-// Holds the target's page (at a link's target when it is a link) in its rewriting turn, judged
-// by the rules of the run on that very hold; false with why set.
+// Holds the target's page anew, judged by the rules of the run on that very hold.
+bool holdPageAgain(const BatchWizTargetClass &target, PinnedFile &file, std::u16string &why)
+{
+    if (target.job != nullptr)
+        return target.job->holdTargetFile(target, file, why) ==
+               BatchWizardJobClass::HeldVerdict::Read;
+    int error = 0;
+    if (!file.pin(pathToBytes(target.text.view()), error)) {
+        why = cannotReadText(error);
+        return false;
+    }
+    return isReadableStatus(file.status(), why);
+}
+
+// Takes the page the target holds (at a link's target when it is a link) in its rewriting
+// turn, and holds it anew when another worker had the turn first and may have replaced it;
+// false with why set.
 bool holdPage(const BatchWizTargetClass &target, HeldPage &page, std::u16string &why)
 {
-    int error = 0;
+    page.file = target.heldFile;
     for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
-        if (target.job != nullptr) {
-            if (target.job->holdTargetFile(target, page.file, why) !=
-                BatchWizardJobClass::HeldVerdict::Read)
+        if (page.file == nullptr) {
+            if (!holdPageAgain(target, page.again, why))
                 return false;
-        } else if (!page.file.pin(pathToBytes(target.text.view()), error)) {
-            why = cannotReadText(error);
-            return false;
+            page.file = &page.again;
         }
-        if (page.turn && page.file.realPath() == page.turn->realPath())
-            break; // held anew in the turn, after another worker rewrote it
+        if (page.turn && page.turn->isOf(page.file->status()))
+            break; // the turn's own file, held after the wait
         page.turn.reset();
-        page.turn.emplace(page.file.realPath());
+        page.turn.emplace(page.file->status());
         if (!page.turn->waited())
             break;
+        page.file = nullptr;
     }
-    if (!isReadableStatus(page.file.status(), why))
-        return false;
-    page.reading.fd = page.file.openForReading(error);
+    int error = 0;
+    page.reading.fd = page.file->openForReading(error);
     if (page.reading.fd < 0) {
         why = cannotReadText(error);
         return false;
@@ -440,8 +453,8 @@ bool holdPage(const BatchWizTargetClass &target, HeldPage &page, std::u16string 
 bool passHeldPage(int32_t handle, const HeldPage &page)
 {
     return setInteger(handle, vyx::kJobFileDescriptor, page.reading.fd) &&
-           setInteger(handle, vyx::kJobFolderDescriptor, page.file.folderDescriptor()) &&
-           setText(handle, vyx::kJobLeafName, pathToUtf16(page.file.leafName()).c_str());
+           setInteger(handle, vyx::kJobFolderDescriptor, page.file->folderDescriptor()) &&
+           setText(handle, vyx::kJobLeafName, pathToUtf16(page.file->leafName()).c_str());
 }
 
 } // namespace

@@ -61,14 +61,15 @@ constexpr int kMaxWorkers = BatchRunControl::kMaxWorkers;
 // Tools that only read the files they check; every other one rewrites them.
 bool readsOnly(int tool)
 {
-    return tool == BatchWizardJobClass::kToolValidate || tool == BatchWizardJobClass::kToolLinkCheck ||
+    return tool == BatchWizardJobClass::kToolValidate ||
+           tool == BatchWizardJobClass::kToolLinkCheck ||
            tool == BatchWizardJobClass::kToolSpellCheck;
 }
 
 struct Options
 {
-    int tool = 1;          // 0: the tool of the settings
-    bool start = true;     // "X" after the tool: open only
+    int tool = 1;      // 0: the tool of the settings
+    bool start = true; // "X" after the tool: open only
     QString path;
     QString report;
     QString log;
@@ -83,15 +84,15 @@ struct Options
     bool verbose = false;
     int workers = 0; // 0: one a processor
     int maxTargets = 0;
-    QString functions;          // functions files separated by ";"
-    int hookTimeLimit = 60;     // seconds a hook call may run; 0: no limit
+    QString functions;      // functions files separated by ";"
+    int hookTimeLimit = 60; // seconds a hook call may run; 0: no limit
     // MB the scripts' values may hold; 0: no limit
     int hookMemoryLimit = int(BatchWizardJobClass::kDefaultHookMemoryLimit >> 20);
-    int maxHttp = 0;            // 0: the settings' concurrent HTTP requests
-    int timeout = 0;            // 0: the settings' download time-out in seconds
-    int preRequestWait = -1;    // -1: the settings' wait before each request in milliseconds
-    int maxDownloadMb = 0;      // 0: 50 MB, the largest body a download keeps
-    QStringList given;          // the options given, each once, in their order
+    int maxHttp = 0;         // 0: the settings' concurrent HTTP requests
+    int timeout = 0;         // 0: the settings' download time-out in seconds
+    int preRequestWait = -1; // -1: the settings' wait before each request in milliseconds
+    int maxDownloadMb = 0;   // 0: 50 MB, the largest body a download keeps
+    QStringList given;       // the options given, each once, in their order
 };
 
 const char *const kUsage =
@@ -147,12 +148,12 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
             bool ok = false;
             into = text.toInt(&ok);
             if (!ok || into < minimum || into > maximum) {
-                error = word + (maximum == INT_MAX
-                                    ? QLatin1String(" needs a number of at least ") +
-                                          QString::number(minimum)
-                                    : QLatin1String(" needs a number from ") +
-                                          QString::number(minimum) + QLatin1String(" to ") +
-                                          QString::number(maximum));
+                error =
+                    word +
+                    (maximum == INT_MAX
+                         ? QLatin1String(" needs a number of at least ") + QString::number(minimum)
+                         : QLatin1String(" needs a number from ") + QString::number(minimum) +
+                               QLatin1String(" to ") + QString::number(maximum));
                 return false;
             }
             return true;
@@ -391,7 +392,7 @@ private:
     std::mutex m_mutex;
     const QString m_path;
     GrowingRunOutput m_output;
-    FILE *m_file = nullptr; // not owned: stdout or m_output's stream; null until open
+    FILE *m_file = nullptr;          // not owned: stdout or m_output's stream; null until open
     std::vector<std::string> m_held; // written before open, with their line ends
     bool m_gaveUp = false;
 };
@@ -491,9 +492,9 @@ bool loadLibrary(bool readSettings, std::u16string &error)
     const std::string folder = utf16ToUtf8(programFolderFromExecutable().view());
     void *module = nullptr;
     std::string why;
-    for (const std::string &candidate :
-         {folder + "/" + vyx::kLibraryFileName, folder + "/../lib/tessaline/" + vyx::kLibraryFileName,
-          folder + "/" + vyx::kLibraryFallbackFileName}) {
+    for (const std::string &candidate : {folder + "/" + vyx::kLibraryFileName,
+                                         folder + "/../lib/tessaline/" + vyx::kLibraryFileName,
+                                         folder + "/" + vyx::kLibraryFallbackFileName}) {
         module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module != nullptr)
             break;
@@ -527,8 +528,7 @@ bool loadLibrary(bool readSettings, std::u16string &error)
 }
 
 // Writes the counts; false after a line in the log when they could not be written.
-bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitCode,
-                  LogOutput &log)
+bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitCode, LogOutput &log)
 {
     const QString json =
         QStringLiteral("{\n  \"validated\": %1,\n  \"clean\": %2,\n  \"errors\": %3,\n"
@@ -554,8 +554,8 @@ bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
     std::u16string reason;
     if (writeRunOutput(pathBytes(path), json.toStdString(), reason))
         return true;
-    log.write(u"tessaline: can't write the summary file \"" +
-              printablePath(pathBytes(path)) + u"\": " + reason);
+    log.write(u"tessaline: can't write the summary file \"" + printablePath(pathBytes(path)) +
+              u"\": " + reason);
     return false;
 }
 
@@ -698,8 +698,7 @@ std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetL
         struct stat status
         {
         };
-        if (report &&
-            (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
+        if (report && (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
             continue;
         // Compared by the file the name leads to too: a symbolic link to a page, or another
         // name of it, would be written over or refused only once the run has begun.
@@ -897,10 +896,9 @@ int runHeadlessBatch(const QStringList &arguments)
     TargetList targets;
     const QString path = options.path;
     if (isHttpAddress(toStr(path).view())) {
-        BatchWizardJobClass::addTarget(nullptr, &targets, toStr(path).getString(),
-                                       BatchWizardJobClass::kAddUrl |
-                                           BatchWizardJobClass::kAddNoListView,
-                                       &host);
+        BatchWizardJobClass::addTarget(
+            nullptr, &targets, toStr(path).getString(),
+            BatchWizardJobClass::kAddUrl | BatchWizardJobClass::kAddNoListView, &host);
     } else if (QFileInfo(path).isDir()) {
         BatchWizTargetClass *folder = nullptr;
         BatchWizardJobClass::addTarget(nullptr, &targets, toStr(absolute(path)).getString(),
@@ -912,8 +910,8 @@ int runHeadlessBatch(const QStringList &arguments)
     } else if (QFileInfo::exists(path)) {
         StrStoreW listPath = toStr(absolute(path));
         if (openTargetList(targets, prg->runtime->listOptions, listPath, &host) != 0)
-            return fail(kBatchExitCannotRun,
-                        u"can't use the target list \"" + std::u16string(toStr(path).view()) + u"\"");
+            return fail(kBatchExitCannotRun, u"can't use the target list \"" +
+                                                 std::u16string(toStr(path).view()) + u"\"");
         wizard.currentListFile = toStr(absolute(path));
     } else {
         return fail(kBatchExitCannotRun,
@@ -986,11 +984,15 @@ int runHeadlessBatch(const QStringList &arguments)
                           u"data folder, and neither HOME nor the user database names a home "
                           u"folder. Give --report FILE");
     }
-    if (struct stat named{}; report != outputs.end() && ::stat(report->path.c_str(), &named) == 0 &&
-                             S_ISDIR(named.st_mode))
-        return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
-                                               printablePath(report->path) +
-                                               u"\": it is a folder.");
+    // Before its lock file is made beside it: the file the run writes (x.xml writes x.html).
+    if (report != outputs.end()) {
+        const std::string written = pathToBytes(
+            BatchWizardJobClass::reportFileNamed(StrStoreW(pathToUtf16(report->path).c_str()))
+                .view());
+        if (struct stat named{}; ::stat(written.c_str(), &named) == 0 && S_ISDIR(named.st_mode))
+            return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
+                                                   printablePath(written) + u"\": it is a folder.");
+    }
     // The report is held for the whole run, its log and summary included: a second run of it
     // started meanwhile ends here, having written nothing (its log lines go to the error
     // output). Where no lock file can be made (the folder is missing, or not one) the run's

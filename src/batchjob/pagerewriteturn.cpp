@@ -3,34 +3,36 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
-// The real paths whose turn a worker has, guarded by turnsLock.
+// The files whose turn a worker has, guarded by turnsLock.
 std::mutex turnsLock;
 std::condition_variable turnEnded;
-std::set<std::string> turnsTaken;
+std::set<std::pair<dev_t, ino_t>> turnsTaken;
 
 } // namespace
 
-PageRewriteTurn::PageRewriteTurn(std::string realPath) : m_realPath(std::move(realPath))
+PageRewriteTurn::PageRewriteTurn(const struct stat &file) : m_file(file.st_dev, file.st_ino)
 {
-    if (m_realPath.empty())
-        return;
     std::unique_lock lock(turnsLock);
-    while (!turnsTaken.insert(m_realPath).second) {
+    while (!turnsTaken.insert(m_file).second) {
         m_waited = true;
         turnEnded.wait(lock);
     }
 }
 
+bool PageRewriteTurn::isOf(const struct stat &file) const
+{
+    return m_file == std::pair(file.st_dev, file.st_ino);
+}
+
 PageRewriteTurn::~PageRewriteTurn()
 {
-    if (m_realPath.empty())
-        return;
     {
         std::lock_guard lock(turnsLock);
-        turnsTaken.erase(m_realPath);
+        turnsTaken.erase(m_file);
     }
     turnEnded.notify_all();
 }

@@ -1,25 +1,29 @@
 #pragma once
 
-#include <string>
+#include <sys/stat.h>
 
-// One page rewritten by one worker at a time: targets of a run that lead to one file (a page
-// and a link to it) are rewritten in turn, each reading what the one before wrote, so that the
-// run's own rewriting never looks like a page that changed under a tool.
+#include <utility>
+
+// One file rewritten by one worker at a time: targets of a run that lead to one file (a page,
+// a link to it, another hard link of it) are rewritten in turn, each reading what the one
+// before wrote, so that the run's own rewriting neither looks like a page that changed under a
+// tool nor is lost under another worker's.
 class PageRewriteTurn
 {
 public:
-    // Waits while another worker has the turn of realPath; an empty path takes no turn.
-    explicit PageRewriteTurn(std::string realPath);
+    // Waits while another worker has the turn of the file (its device and inode).
+    explicit PageRewriteTurn(const struct stat &file);
     PageRewriteTurn(const PageRewriteTurn &) = delete;
     PageRewriteTurn &operator=(const PageRewriteTurn &) = delete;
     ~PageRewriteTurn();
 
-    const std::string &realPath() const { return m_realPath; }
+    // Whether this is the turn of the file.
+    bool isOf(const struct stat &file) const;
     // Whether another worker had the turn first: the file held before the wait may have been
     // replaced by its rewriting.
     bool waited() const { return m_waited; }
 
 private:
-    std::string m_realPath;
+    std::pair<dev_t, ino_t> m_file;
     bool m_waited = false;
 };

@@ -33,7 +33,9 @@ std::string randomSuffix()
 std::string writtenTarget(const std::string &path)
 {
     char resolved[PATH_MAX];
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
         realpath(path.c_str(), resolved) != nullptr)
         return resolved;
@@ -58,7 +60,9 @@ bool lockNewTemporary(int fd, int folder, const std::string &path)
         if (errno != EINTR)
             return true; // no locks here: nothing removes temporaries either
     }
-    struct stat opened{}, named{};
+    struct stat opened
+    {
+    }, named{};
     return fstat(fd, &opened) == 0 &&
            ::fstatat(folder, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            sameFile(opened, named);
@@ -103,8 +107,7 @@ std::vector<std::string> temporariesIn(const std::string &folder,
     while (const dirent *entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (name.size() > 1 + ending && name[0] == '.' && name.ends_with(kTemporaryExtension) &&
-            name[name.size() - ending] == '.' &&
-            isTarget(name.substr(1, name.size() - 1 - ending)))
+            name[name.size() - ending] == '.' && isTarget(name.substr(1, name.size() - 1 - ending)))
             found.push_back(folder + "/" + std::string(name));
     }
     closedir(directory);
@@ -116,8 +119,7 @@ std::vector<std::string> temporariesIn(const std::string &folder,
 // temporary's own name where it cannot be renamed (both in folder, AT_FDCWD for none).
 std::string keptName(int folder, const std::string &temporary)
 {
-    std::string kept =
-        temporary.substr(0, temporary.size() - kTemporaryExtension.size()) + ".old";
+    std::string kept = temporary.substr(0, temporary.size() - kTemporaryExtension.size()) + ".old";
     return ::renameat(folder, temporary.c_str(), folder, kept.c_str()) == 0 ? kept : temporary;
 }
 
@@ -137,7 +139,9 @@ bool removeIfStale(const std::string &path)
     if (fd < 0)
         return false;
     // A writer holds its lock until the file is renamed or removed.
-    struct stat opened{}, named{};
+    struct stat opened
+    {
+    }, named{};
     const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
                          S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
                          sameFile(opened, named) && unlink(path.c_str()) == 0;
@@ -294,8 +298,9 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
         return fail(errno == ENOENT ? ESTALE : errno);
     if (!sameFile(named, expected))
         return fail(ESTALE);
-    // As a plain open would refuse it, although the folder would let us exchange it.
-    if (::faccessat(folder, leafName.c_str(), W_OK, 0) != 0)
+    // As a plain open would refuse it, although the folder would let us exchange it. Judged
+    // on the name itself: a link put there meanwhile is found out when the names are exchanged.
+    if (::faccessat(folder, leafName.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(errno);
     m_folder = folder;
     m_expected = expected;
@@ -329,10 +334,8 @@ bool AtomicFile::openForNewName(const std::string &path)
     if (m_removeStale) {
         // Beside the name itself: a symbolic link there says nothing about where we write.
         const std::string name = fileNameOfPath(path);
-        for (const std::string &temporary :
-             temporariesIn(folderOfPath(path), [&name](std::string_view target) {
-                 return target == name;
-             }))
+        for (const std::string &temporary : temporariesIn(
+                 folderOfPath(path), [&name](std::string_view target) { return target == name; }))
             (void)removeIfStale(temporary);
     }
     return openTemporary(path);
@@ -342,8 +345,7 @@ bool AtomicFile::openTemporary(const std::string &target)
 {
     const std::string prefix = temporaryPrefix(target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string candidate =
-            prefix + randomSuffix() + std::string(kTemporaryExtension);
+        const std::string candidate = prefix + randomSuffix() + std::string(kTemporaryExtension);
         // Created with the new file's mode, so a file meant to be private never exists
         // readable by others, not even for a moment.
         // Readable too: a commit in place copies from it.
