@@ -85,8 +85,8 @@ void HeadlessHost::handOver(BatchWizardJobClass &job)
     const int32_t count = job.messageCount.load();
     for (int32_t i = 0; i < count; ++i)
         if (const ProgressCacheClass *line = job.messages[static_cast<uint32_t>(i)])
-            m_log->add(line->text.getString(),
-                       line->flags | BatchWizardJobClass::kLineHandedOver, &job);
+            m_log->add(line->text.getString(), line->flags | BatchWizardJobClass::kLineHandedOver,
+                       &job);
     job.messageCount = 0;
     flush();
 }

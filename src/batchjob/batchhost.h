@@ -49,7 +49,7 @@ public:
     // logs it. Any thread of the run.
     virtual void showError(const BatchMessage &message) { notice(message); }
     // targetsUpdated bits.
-    static constexpr uint32_t kResultsMerged = 0x4;       // counts went back to the list
+    static constexpr uint32_t kResultsMerged = 0x4;        // counts went back to the list
     static constexpr uint32_t kProcessFlagsChanged = 0x10; // Process cleared on clean targets
     // The run changed the window's targets (inside runOnUi work): refresh the rows, re-sort.
     virtual void targetsUpdated(uint32_t /*changes*/) {}

@@ -54,7 +54,9 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
 
 } // namespace
 
-BatchRunControl::BatchRunControl(BatchHost &host) : m_host(host) {}
+BatchRunControl::BatchRunControl(BatchHost &host) : m_host(host)
+{
+}
 
 BatchRunControl::~BatchRunControl()
 {

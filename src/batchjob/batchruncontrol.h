@@ -27,15 +27,15 @@ struct BatchRunSummary
     int32_t errorTotal = 0, docsWithErrors = 0;
     int32_t warningTotal = 0, docsWithWarnings = 0;
     int32_t badLinkTotal = 0, docsWithBadLinks = 0;
-    int32_t reports = 0;        // targets whose part the report holds
-    int32_t reportFiles = 0;       // report files put in place
-    int32_t reportWriteErrors = 0; // report files that could not be written
+    int32_t reports = 0;              // targets whose part the report holds
+    int32_t reportFiles = 0;          // report files put in place
+    int32_t reportWriteErrors = 0;    // report files that could not be written
     bool reportSetupFellBack = false; // a footer, or a stylesheet to copy, could not be used
     int32_t userFunctionErrors = 0;   // user function calls that failed (defaults applied)
-    int32_t failed = 0;         // targets whose processing failed (the problem line)
-    int32_t rewritesRefused = 0; // of them, pages left unwritten: they changed under the tool
-    int32_t missingFolders = 0; // folder targets that could not be expanded
-    int32_t targetsLeftOut = 0; // found but not checked at the target limit
+    int32_t failed = 0;               // targets whose processing failed (the problem line)
+    int32_t rewritesRefused = 0;      // of them, pages left unwritten: they changed under the tool
+    int32_t missingFolders = 0;       // folder targets that could not be expanded
+    int32_t targetsLeftOut = 0;       // found but not checked at the target limit
     int64_t elapsedMs = 0;
     uint32_t runFlags = 0;       // the word when the run ended
     std::u16string startRefusal; // why the run did not begin (a log line); empty when it did
@@ -73,8 +73,8 @@ public:
         // runOnUi).
         PointerArrayManagerExT<BatchWizTargetClass> *windowTargets = nullptr;
         std::vector<fileinfoclass *> documents; // for mode bit 0; not owned
-        int32_t workers = 1;    // threads that process targets, 1 to kMaxWorkers
-        int32_t maxTargets = 0; // 0: the options' target limit
+        int32_t workers = 1;                    // threads that process targets, 1 to kMaxWorkers
+        int32_t maxTargets = 0;                 // 0: the options' target limit
         // Processes one target instead of the real work (tests).
         std::function<void(BatchWizardJobClass &, BatchWizTargetClass &)> processTarget;
     };

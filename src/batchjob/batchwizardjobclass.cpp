@@ -47,8 +47,8 @@ void makeFollowedLink(BatchWizTargetClass &target, BatchWizTargetClass &parent)
         target.webRequest->URL = target.text;
         target.flags |= BatchWizTargetClass::kUrl;
     } else if (PathProcessorW::isDrivePath(target.text.getString(), 1)) {
-        const bool folder = PathProcessorW::endsWithSeparator(target.text.getString()) ||
-                            isDirectory(target.text);
+        const bool folder =
+            PathProcessorW::endsWithSeparator(target.text.getString()) || isDirectory(target.text);
         target.flags |= folder ? BatchWizTargetClass::kFolder : BatchWizTargetClass::kFile;
     }
 }
@@ -69,8 +69,8 @@ BatchWizTargetClass *BatchWizardJobClass::createTarget(BatchWizardJobClass *job,
     if (kindFlags & kTargetFollowedLink) {
         makeFollowedLink(*target, *parent);
     } else if (kindFlags & kTargetFileOrFolder) {
-        target->flags |= isDirectory(target->text) ? BatchWizTargetClass::kFolder
-                                                   : BatchWizTargetClass::kFile;
+        target->flags |=
+            isDirectory(target->text) ? BatchWizTargetClass::kFolder : BatchWizTargetClass::kFile;
     } else if (kindFlags & kTargetFile) {
         target->flags |= BatchWizTargetClass::kFile;
     } else if (kindFlags & kTargetFolder) {
@@ -92,8 +92,7 @@ BatchWizTargetClass *BatchWizardJobClass::createTarget(BatchWizardJobClass *job,
                                                        uint32_t kindFlags)
 {
     std::unique_ptr<fileinfoextraclass> owned(request);
-    if (request == nullptr || !(kindFlags & kTargetWebRequest) ||
-        (kindFlags & kTargetFollowedLink))
+    if (request == nullptr || !(kindFlags & kTargetWebRequest) || (kindFlags & kTargetFollowedLink))
         return createTarget(job, request != nullptr ? request->URL.getString() : nullptr, parent,
                             kindFlags);
     auto target = std::make_unique<BatchWizTargetClass>(job);

@@ -84,8 +84,8 @@ public:
 // thread (BatchRunControl starts it), the workers that process its targets, its message queue,
 // and the making and adding of targets, which the window, the list files and a run share.
 //
-// Locks, recursive but for the leaves: targetPassLock guards newTargets; interpreterLock every hook call;
-// progressLock the message queue (messages, messageCount) and the pending requests;
+// Locks, recursive but for the leaves: targetPassLock guards newTargets; interpreterLock every hook
+// call; progressLock the message queue (messages, messageCount) and the pending requests;
 // importantLock importantTexts and importantErrors; readyLock the worker queue; countsLock the
 // run's counts. Where two are held: targetPassLock, then interpreterLock, then progressLock;
 // importantLock, then progressLock. readyLock and countsLock are leaves: nothing logs or hands
@@ -118,8 +118,8 @@ public:
     static constexpr uint32_t kVerboseOption = 0x200;
     // runFlags bits.
     static constexpr uint32_t kRunStop = 0x1;
-    static constexpr uint32_t kRunNoReport = 0x2;     // with 0x1: the run could not start
-    static constexpr uint32_t kRunListUpdated = 0x4;  // the results went back to the list
+    static constexpr uint32_t kRunNoReport = 0x2;    // with 0x1: the run could not start
+    static constexpr uint32_t kRunListUpdated = 0x4; // the results went back to the list
     static constexpr uint32_t kRunPaused = 0x8;
     static constexpr uint32_t kRunLinkCheckWait = 0x10;
     // jobFlags bits.
@@ -248,8 +248,8 @@ public:
     bool checkHttpsAvailable(BatchWizTargetClass &target);
     // Takes a slot and prepares its client for the target; null when there is no slot or the
     // target is skipped (*skipped set).
-    HttpTransfer *setupHttpRequest(BatchWizTargetClass &target, bool *skipped,
-                                   uint32_t *lineFlags, StrStoreW &lineExtra);
+    HttpTransfer *setupHttpRequest(BatchWizTargetClass &target, bool *skipped, uint32_t *lineFlags,
+                                   StrStoreW &lineExtra);
     // The client's Cookie header for the slot's current address, through onCookieSending.
     void prepareRequestCookies(HttpTransfer &client, BatchWizTargetClass *target);
     // A cookie the client received, through onCookieReceived.
@@ -359,6 +359,7 @@ public:
     // target that folder came from (the folder a hook named in its place, if one did).
     bool liesInFolderTarget(const BatchWizTargetClass &folder, const std::string &real) const;
     // The line for a symbolic link that expansion skips because it leads out of the target.
+    static std::u16string linkLeadingOutText(std::u16string_view path);
     void logLinkLeadingOut(const StrStoreW &path);
     // Why a file held through another user's symbolic link is not read ("the symbolic link
     // ... of the user ... leads to ..."); empty when no such link led to it. A link of
@@ -494,7 +495,8 @@ public:
     // Numbered pages 1..count written by several threads (each its own page state), the
     // progress lines in page order on the control thread; false after a page failed (the
     // pages after it may be written, the summary page is not).
-    bool reports_CompilePagesSideBySide(int32_t count, const std::function<void(int32_t)> &progress);
+    bool reports_CompilePagesSideBySide(int32_t count,
+                                        const std::function<void(int32_t)> &progress);
     bool canWritePagesSideBySide(int32_t count) const;
     // The page being written: reportPage and currentReportPage on the control thread, a report
     // thread's own while numbered pages are written side by side.
@@ -646,7 +648,7 @@ public:
     std::recursive_timed_mutex importantLock; // the repeat logs while holding it
     StringArrayStoreW importantTexts;
     int32_t importantErrors = 0;
-    BatchHost *host = nullptr;                // not owned; outlives the job
+    BatchHost *host = nullptr;                 // not owned; outlives the job
     std::atomic<uint32_t> *runFlags = nullptr; // not owned; the run's flag word
     // Reads the verbose option; the wizard options' Flags40 when null.
     std::function<bool()> verboseOption;
@@ -663,9 +665,9 @@ public:
     bool anotherPass = true;
     std::atomic<bool> noMoreTargets = false;
     std::atomic<uint32_t> jobFlags = 0;
-    std::unique_ptr<TargetList> targets;    // the run's own list; control thread only
-    std::unique_ptr<TargetList> newTargets; // found by following links; under targetPassLock
-    TargetList *windowTargets = nullptr;    // not owned; null for a run over documents
+    std::unique_ptr<TargetList> targets;      // the run's own list; control thread only
+    std::unique_ptr<TargetList> newTargets;   // found by following links; under targetPassLock
+    TargetList *windowTargets = nullptr;      // not owned; null for a run over documents
     std::atomic<uint32_t> targetsSize = 0;    // slots of targets, for other threads
     std::atomic<uint32_t> newTargetsSize = 0; // slots of newTargets, for other threads
     int32_t subtypeIndex = -1;
@@ -673,8 +675,8 @@ public:
     int32_t mediaSkippedCount = 0;
     int32_t reportSourceSpread = 150;
     std::atomic<int32_t> linkCheck = kLinkCheckUndefined; // _JOB linkcheck, read without a lock
-    StrStoreW listFileName;     // file name part of the open list; empty: none
-    StrStoreW listFileNameHtml; // the same, HTML-escaped
+    StrStoreW listFileName;       // file name part of the open list; empty: none
+    StrStoreW listFileNameHtml;   // the same, HTML-escaped
     StrStoreW reportBaseName;     // report file path without its extension
     StrStoreW reportBaseFileName; // its file name part
     StrStoreW reportExtension;    // without the dot; _JOB report.filenameext when the report began
@@ -687,9 +689,9 @@ public:
     int32_t duplicateTitleCount = 0;
     int32_t duplicateDescriptionCount = 0;
     ReportPageClass reportPage;
-    std::unique_ptr<ReportSpill> reportSpill;     // made by the first part that leaves memory
-    std::mutex reportSpillLock;                   // making reportSpill
-    std::vector<std::string> writtenReportFiles;  // put in place, not yet counted (UTF-8)
+    std::unique_ptr<ReportSpill> reportSpill;    // made by the first part that leaves memory
+    std::mutex reportSpillLock;                  // making reportSpill
+    std::vector<std::string> writtenReportFiles; // put in place, not yet counted (UTF-8)
     // The pages an earlier run of this report wrote that are still as it left them; fixed
     // once the report file is checked.
     std::vector<ReportManifest::Entry> earlierReportPages;
@@ -700,13 +702,13 @@ public:
     // HTML; fixed when the report begins.
     std::vector<std::u16string> reportNotes;
     bool reportOfStoppedRun = false;
-    std::mutex reportFilesLock;                   // writtenReportFiles, reportWriteErrors
-    std::mutex reportManifestLock;                // additions to the manifest while pages are made
-    int32_t reportFilesWritten = 0;               // report files put in place
-    int32_t reportWriteErrors = 0;                // report files that could not be written
+    std::mutex reportFilesLock;     // writtenReportFiles, reportWriteErrors
+    std::mutex reportManifestLock;  // additions to the manifest while pages are made
+    int32_t reportFilesWritten = 0; // report files put in place
+    int32_t reportWriteErrors = 0;  // report files that could not be written
     // Targets whose part the report holds (pages written side by side count at once).
     std::atomic<int32_t> reportPartsWritten = 0;
-    bool reportTemporariesCleared = false;        // this report's stale temporaries removed
+    bool reportTemporariesCleared = false; // this report's stale temporaries removed
     // The run's links: one record per distinct link, the texts they share; linkStoreLock
     // guards the store (workers build and merge at once), taken inside a shard's lock.
     OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
@@ -730,7 +732,7 @@ public:
     std::mutex linkStoreLock;
     std::mutex linkCheckerLock;
     std::chrono::steady_clock::time_point lastLinkCheckerStart;
-    std::jthread networkWarmUp; // opens the network library ahead of the link checker
+    std::jthread networkWarmUp;    // opens the network library ahead of the link checker
     std::jthread oldReportRemoval; // deletes an earlier run's report files
     std::string oldReportFolder;   // where they are (UTF-8)
     std::unique_ptr<MLRDataClass> masterLinkData; // when links are checked with the report
@@ -753,7 +755,7 @@ public:
     int32_t errorTotal = 0, docsWithErrors = 0;
     int32_t warningTotal = 0, docsWithWarnings = 0;
     int32_t badLinkTotal = 0, docsWithBadLinks = 0;
-    int32_t problemCount = 0;   // targets whose processing failed
+    int32_t problemCount = 0; // targets whose processing failed
     // Pages a rewriting tool left as they were because their names no longer led to the file
     // read (of problemCount).
     int32_t rewritesRefused = 0;
@@ -776,9 +778,9 @@ public:
     uint8_t retryLimit = 3;
     std::chrono::milliseconds retryWaitUnit{1000};
     int64_t maxDownloadBytes = 50 * 1024 * 1024;
-    uint32_t maxHttpRequests = 0;    // 0: MaxConcurrentHTTPRequests
+    uint32_t maxHttpRequests = 0;      // 0: MaxConcurrentHTTPRequests
     double downloadTimeoutSeconds = 0; // 0: URLDownloadTimeout
-    int32_t preRequestWaitMs = -1;   // -1: PreRequestWait_ms
+    int32_t preRequestWaitMs = -1;     // -1: PreRequestWait_ms
     bool downloadSettingsRead = false;
     std::vector<std::unique_ptr<QvAuthStoreWithPath>> authList;
     QEventLoop *pumpLoop = nullptr; // the pump waiting for a finished request
@@ -911,7 +913,6 @@ public:
                                              BatchWizTargetClass *parent, uint32_t kindFlags);
     // The same for kind flag 0x4: the target takes over the request (transfers ownership)
     // and its text is the request's URL.
-    static BatchWizTargetClass *createTarget(BatchWizardJobClass *job,
-                                             fileinfoextraclass *request,
+    static BatchWizTargetClass *createTarget(BatchWizardJobClass *job, fileinfoextraclass *request,
                                              BatchWizTargetClass *parent, uint32_t kindFlags);
 };

@@ -98,8 +98,7 @@ public:
     }
 
 private:
-    template <typename Work>
-    void guarded(const char16_t *prefix, Work work)
+    template <typename Work> void guarded(const char16_t *prefix, Work work)
     {
         Target *target = m_slot.target;
         if (target == nullptr)
@@ -372,8 +371,8 @@ void BatchWizardJobClass::releaseHttpSlots()
     {
         std::lock_guard guard(pool.lock);
         for (size_t i = 0; i < pool.size(); ++i)
-            if (QvHttpArrayClass *slot = pool.at(i); slot != nullptr && slot->target != nullptr &&
-                                                       slot->target->job == this)
+            if (QvHttpArrayClass *slot = pool.at(i);
+                slot != nullptr && slot->target != nullptr && slot->target->job == this)
                 slot->target = nullptr; // no event of this run reaches its targets any more
     }
     pool.clear();
@@ -459,12 +458,10 @@ void BatchWizardJobClass::initiateHTTPDownloads()
             line += u": " + shown(client->settings().url) + u"." + std::u16string(extra.view());
             addMessage(1, line.c_str(), lineFlags);
         } else {
-            std::u16string line = u"2015041300: Exception: " +
-                                  std::u16string(client->reasonPhrase().view()) +
-                                  formatText(u"; StatusCode: %d, ReasonPhrase: ",
-                                             {client->statusCode()}) +
-                                  quoted(client->reasonPhrase().view()) +
-                                  u". This target will not be processed.";
+            std::u16string line =
+                u"2015041300: Exception: " + std::u16string(client->reasonPhrase().view()) +
+                formatText(u"; StatusCode: %d, ReasonPhrase: ", {client->statusCode()}) +
+                quoted(client->reasonPhrase().view()) + u". This target will not be processed.";
             addMessage(1, line.c_str(), kLinePlain | kLineError);
             target->flags &= ~Target::kProcess;
             target->typeFlags.fetch_or(Target::kTypeFailed);
@@ -585,8 +582,8 @@ void BatchWizardJobClass::prepareRequestCookies(HttpTransfer &client, BatchWizTa
     try {
         QvHttpArrayClass &slot = slotOf(client, u"2012122003");
         const StrStoreW url(slotAddress(slot, client));
-        char16_t *cookies = vyxFn.VyxGetCookies != nullptr ? vyxFn.VyxGetCookies(url.getString())
-                                                           : nullptr;
+        char16_t *cookies =
+            vyxFn.VyxGetCookies != nullptr ? vyxFn.VyxGetCookies(url.getString()) : nullptr;
         StrStoreW header;
         if (cookies != nullptr) {
             header.setString(cookies);
@@ -830,8 +827,8 @@ void BatchWizTargetClass::HttpCliRequestDone(HttpTransfer &client, int errorCode
         } else if (slot.state & QvHttpArrayClass::kTimedOut) {
             handleRequestFailure(client,
                                  StrStoreW(u"A timeout occurred (in " +
-                                           formatFixed(slot.timeoutAge, 1) + u"s) for the request " +
-                                           shown(address) + u"."),
+                                           formatFixed(slot.timeoutAge, 1) +
+                                           u"s) for the request " + shown(address) + u"."),
                                  errorCode);
         } else {
             const int status = client.statusCode();
@@ -851,9 +848,9 @@ void BatchWizTargetClass::HttpCliRequestDone(HttpTransfer &client, int errorCode
                 const std::u16string_view type = client.contentType().view();
                 if (!startsWithNoCase(type, u"text/html")) {
                     static const char16_t *const kScriptTypes[] = {
-                        u"application/javascript", u"application/ecmascript",
-                        u"application/x-javascript", u"text/ecmascript", u"text/javascript",
-                        u"text/jscript"};
+                        u"application/javascript",   u"application/ecmascript",
+                        u"application/x-javascript", u"text/ecmascript",
+                        u"text/javascript",          u"text/jscript"};
                     if (startsWithNoCase(type, u"text/css"))
                         typeFlags.fetch_or(kTypeCss);
                     else if (std::any_of(std::begin(kScriptTypes), std::end(kScriptTypes),
@@ -899,11 +896,11 @@ void BatchWizTargetClass::handleRequestFailure(HttpTransfer &client, StrStoreW m
                                   {tries, code, status}) +
                        std::u16string(reason.view()) + u".");
         const uint8_t limit = job != nullptr ? job->retryLimit : 3;
-        const bool retry = tries < limit &&
-                           (code == kAddressInUse || code == kConnectionAborted ||
-                            code == kTimedOut || status == kStatusServerError ||
-                            StrStoreW::findNoCase(reason.getString(), u"Connection timed out") >= 0 ||
-                            timedOut);
+        const bool retry =
+            tries < limit &&
+            (code == kAddressInUse || code == kConnectionAborted || code == kTimedOut ||
+             status == kStatusServerError ||
+             StrStoreW::findNoCase(reason.getString(), u"Connection timed out") >= 0 || timedOut);
         if (retry) {
             message.append(formatText(u" Will retry up to %u times.", {limit}));
             appendParentInfo(message);

@@ -198,13 +198,15 @@ bool BatchWizardJobClass::mayReadLinkedFile(const PinnedFile &file) const
     return linkedFileMayBeRead(file, givenFolders);
 }
 
+std::u16string BatchWizardJobClass::linkLeadingOutText(std::u16string_view path)
+{
+    return u"Skipping the symbolic link " + quotedPath(path) +
+           u": it leads out of the folder target.";
+}
+
 void BatchWizardJobClass::logLinkLeadingOut(const StrStoreW &path)
 {
-    addMessage(1,
-               (u"Skipping the symbolic link " + quotedPath(path.view()) +
-                u": it leads out of the folder target.")
-                   .c_str(),
-               kLinePlain);
+    addMessage(1, linkLeadingOutText(path.view()).c_str(), kLinePlain);
 }
 
 void BatchWizardJobClass::askExpandFolderHook(BatchWizTargetClass &folder, StrStoreW &path)
@@ -273,7 +275,9 @@ int BatchWizardJobClass::expandFolderTargets()
             if (const BatchWizTargetClass *top = topFolderOf(*folder);
                 !folderTargetRoots.contains(top))
                 folderTargetRoots.emplace(top, realPathOf(localPath));
-            struct stat status {};
+            struct stat status
+            {
+            };
             bool opened = false;
             int error = 0;
             std::vector<FolderEntry> entries;
@@ -311,16 +315,17 @@ int BatchWizardJobClass::expandFolderTargets()
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     addMessage(1,
                (u"Finished expanding folders in " + formatFixed(seconds, 2) + u" seconds. " +
-                formatText(u"%d file ", {counts.added}) + BatchWizardJobClass::pluralText(u"target", counts.added) +
+                formatText(u"%d file ", {counts.added}) +
+                BatchWizardJobClass::pluralText(u"target", counts.added) +
                 formatText(u" added, %d excluded.", {counts.excluded}))
                    .c_str(),
                kLinePlain);
     return 0;
 }
 
-void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
-                                            const std::string &name, int32_t &added,
-                                            int32_t &excluded, uint8_t entryType)
+void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
+                                            const std::string &folderPath, const std::string &name,
+                                            int32_t &added, int32_t &excluded, uint8_t entryType)
 {
     if (name == "." || name == "..")
         return;
@@ -338,7 +343,9 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     // regular files become targets.
     // The folder says what a plain file or folder is; the file's time is needed only for a
     // day limit.
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (entryType == DT_REG && folder.dayLimit <= 0.0)
         status.st_mode = S_IFREG;
     else if (entryType == DT_DIR)
@@ -385,14 +392,12 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         // goes unchecked without a word.
         if (folder.flags & Target::kSkipUnderscoreFolders) {
             const char16_t *reason =
-                !name.empty() && name[0] == '_'
-                    ? u" due to underscore and option set to do so."
+                !name.empty() && name[0] == '_' ? u" due to underscore and option set to do so."
                 : compareNoCase(nameText.c_str(), u"cvs") == 0
                     ? u" because the option is set to exclude this folder name."
                     : nullptr;
             if (reason != nullptr) {
-                addMessage(1,
-                           (u"Excluding folder target " + quotedPath(nameText) + reason).c_str(),
+                addMessage(1, (u"Excluding folder target " + quotedPath(nameText) + reason).c_str(),
                            kLinePlain);
                 return;
             }
@@ -413,9 +418,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
                                        Target::kCopyFollowLists | Target::kCopyFollowBits);
             added_->flags |= Target::kSubfolders;
             ++folderTargets;
-            log([&](const std::u16string &name) {
-                return u"Added folder target " + name + u".";
-            });
+            log([&](const std::u16string &name) { return u"Added folder target " + name + u"."; });
         }
         return;
     }
@@ -468,8 +471,8 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
         take = false;
     }
     if (folder.dayLimit > 0.0) {
-        const auto age = static_cast<float>(
-            static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
+        const auto age =
+            static_cast<float>(static_cast<double>(std::time(nullptr) - status.st_mtime) / 86400.0);
         if (age > static_cast<float>(folder.dayLimit)) {
             log([&](const std::u16string &name) {
                 return u"Excluding file target " + name + u" because it's too old (" +
@@ -497,7 +500,5 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const s
     file->parent = &folder;
     Target::copyFollowSettings(file, &folder, Target::kCopyFollowLists | Target::kCopyFollowBits);
     ++added;
-    log([&](const std::u16string &name) {
-        return u"Added file target " + name + u".";
-    });
+    log([&](const std::u16string &name) { return u"Added file target " + name + u"."; });
 }

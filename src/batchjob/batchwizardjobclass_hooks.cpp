@@ -232,10 +232,9 @@ bool BatchWizardJobClass::runHook(const char16_t *name, int32_t *cachedIndex,
     interpreter->setMemoryLimit(hookMemoryLimit);
     const StrStoreW function(name);
     try {
-        interpreter->runUserFunction(*hookResult, *hookError, function,
-                                     cachedIndex != nullptr ? *cachedIndex : -1,
-                                     (flags & kHookOncePerRun) | InterpreterW::kMissingIsFine |
-                                         InterpreterW::kKeepErrors);
+        interpreter->runUserFunction(
+            *hookResult, *hookError, function, cachedIndex != nullptr ? *cachedIndex : -1,
+            (flags & kHookOncePerRun) | InterpreterW::kMissingIsFine | InterpreterW::kKeepErrors);
     } catch (const std::bad_alloc &) {
         // The process ran out of memory while the script ran (no limit held it back): what
         // the scripts hold goes back for the end of the run, and no hook runs again.

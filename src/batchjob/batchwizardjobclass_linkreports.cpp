@@ -78,8 +78,9 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
         table += u"<th scope=\"col\" style=\"min-width:3em\">Order</th>";
     if (lineChar)
         table += u"<th scope=\"col\" style=\"min-width:5em\">Line:Char</th>";
-    table += u"<th scope=\"col\">Absolute URL</th><th scope=\"col\" style=\"min-width:9em\">Status</th>"
-             u"<th scope=\"col\" style=\"min-width:6em\">Type</th>";
+    table +=
+        u"<th scope=\"col\">Absolute URL</th><th scope=\"col\" style=\"min-width:9em\">Status</th>"
+        u"<th scope=\"col\" style=\"min-width:6em\">Type</th>";
     if (bytes)
         table += u"<th scope=\"col\" style=\"min-width:4em\">Bytes</th>";
     if (contentType)
@@ -97,10 +98,12 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
         const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
         if (link == nullptr)
             continue;
-        const bool selected = (link->status == EditorLinkStore_Main::kNotChecked && (optionFlags & kNotCheckedLinks)) ||
-                              (link->status == EditorLinkStore_Main::kGood && (optionFlags & kGoodLinks)) ||
-                              (link->status == EditorLinkStore_Main::kWarning && (optionFlags & kWarningLinks)) ||
-                              (link->status == EditorLinkStore_Main::kBad && (optionFlags & kErrorLinks));
+        const bool selected =
+            (link->status == EditorLinkStore_Main::kNotChecked &&
+             (optionFlags & kNotCheckedLinks)) ||
+            (link->status == EditorLinkStore_Main::kGood && (optionFlags & kGoodLinks)) ||
+            (link->status == EditorLinkStore_Main::kWarning && (optionFlags & kWarningLinks)) ||
+            (link->status == EditorLinkStore_Main::kBad && (optionFlags & kErrorLinks));
         if (!selected)
             continue;
         // Local links are checked by validation itself and never pass the link filter: only a
@@ -117,11 +120,13 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
             table += u"<td class=\"linkordercell\">" + numberText(j + 1) + u"</td>";
         if (lineChar)
             table += u"<td class=\"linkloc\">" +
-                     (location->line != 0 ? numberText(location->line) + u":" + numberText(location->character)
-                                          : std::u16string(u"&nbsp;")) +
+                     (location->line != 0
+                          ? numberText(location->line) + u":" + numberText(location->character)
+                          : std::u16string(u"&nbsp;")) +
                      u"</td>";
         table += u"<td>" +
-                 reportAddressLink(address, linkEach && !address.starts_with(u"[error computing path]")) +
+                 reportAddressLink(address,
+                                   linkEach && !address.starts_with(u"[error computing path]")) +
                  u"</td><td>";
         switch (link->status) {
         case EditorLinkStore_Main::kNotChecked:
@@ -144,7 +149,9 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
         table += reportEscaped(textOf(link->statusText)) + u"</span></td><td>" +
                  reportEscaped(textOf(link->linkType)) + u"</td>";
         if (bytes)
-            table += u"<td>" + (link->bytes > 0 ? numberText(static_cast<uint32_t>(link->bytes)) : u"-") + u"</td>";
+            table += u"<td>" +
+                     (link->bytes > 0 ? numberText(static_cast<uint32_t>(link->bytes)) : u"-") +
+                     u"</td>";
         if (contentType)
             table += u"<td>" + reportEscaped(textOf(link->receivedMediaType)) + u"</td>";
         StrStoreW comment;
@@ -159,13 +166,15 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
         return counters != nullptr && counters->getCount() > which ? (*counters)[which] : -1;
     };
     const int64_t locations = list.getInArray();
-    const int columns = 4 + (order ? 1 : 0) + (lineChar ? 1 : 0) + (bytes ? 1 : 0) + (contentType ? 1 : 0);
+    const int columns =
+        4 + (order ? 1 : 0) + (lineChar ? 1 : 0) + (bytes ? 1 : 0) + (contentType ? 1 : 0);
     table += u"    <tr><td class=\"linksummary\" colspan=\"" + numberText(columns) + u"\">" +
              numberText(locations) + u" " + plural(u"link", locations) + u" extracted; " +
-             numberText(target.badLinks) + u" bad, " + numberText(target.warningLinks) + u" warning, " +
-             numberText(counter(LinkCounter::kGood)) + u" good, " +
-             numberText(counter(LinkCounter::kNotChecked)) + u" not checked, " + numberText(excluded) +
-             u" excluded, " + numberText(listed) + u" in this link report</td></tr>\n"
+             numberText(target.badLinks) + u" bad, " + numberText(target.warningLinks) +
+             u" warning, " + numberText(counter(LinkCounter::kGood)) + u" good, " +
+             numberText(counter(LinkCounter::kNotChecked)) + u" not checked, " +
+             numberText(excluded) + u" excluded, " + numberText(listed) +
+             u" in this link report</td></tr>\n"
              u"   </tbody>\n  </table>\n";
     if (target.reportPart == nullptr)
         target.reportPart = new FileStoreW();
@@ -286,7 +295,9 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport()
     const bool singlePage = pageIndexInWork() == kReportSinglePage;
     try {
         if (singlePage)
-            addText(buffer, u"\n<h1 class=\"title\"><a id=\"masterlinkreport\">Master Link Report</a></h1>\n");
+            addText(
+                buffer,
+                u"\n<h1 class=\"title\"><a id=\"masterlinkreport\">Master Link Report</a></h1>\n");
         addText(buffer, u"\n<p>NOTE: One line listed per link per document.</p>\n");
         // Without the data (a run stopped before the links were checked) both lists are empty.
         const MLRDataClass *data = masterLinkData.get();
@@ -313,7 +324,8 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport()
             addText(buffer, u"\n<ul><li>No warning links to report.</li></ul>\n\n");
         }
     } catch (const Exception &caught) {
-        StrStoreW line(u"*** An exception occurred in reports_CompileMasterLinkReport() (2011120614): ");
+        StrStoreW line(
+            u"*** An exception occurred in reports_CompileMasterLinkReport() (2011120614): ");
         StrStoreW::appendExceptionText(line, caught);
         line.append(u". ***");
         addMessage(1, line.getString(), 0x83);
@@ -351,7 +363,8 @@ void BatchWizardJobClass::reports_WriteMasterLinkEntries(int kind)
                 parts[3] = text.substr(from);
                 int64_t occurrences = 0;
                 for (const char16_t c : parts[3])
-                    occurrences = c >= u'0' && c <= u'9' ? occurrences * 10 + (c - u'0') : occurrences;
+                    occurrences =
+                        c >= u'0' && c <= u'9' ? occurrences * 10 + (c - u'0') : occurrences;
                 std::u16string line = u"<li><span class=\"mlr_status\">" + reportEscaped(parts[0]) +
                                       u"</span>, " + reportAddressLink(parts[1], linkEach) +
                                       u"<span class=\"mlr_linkedfrom\"> (linked from " +

@@ -53,8 +53,8 @@ int32_t globalInteger(int32_t id)
 std::u16string percentText(double value)
 {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     return utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
 }
 
@@ -269,7 +269,8 @@ void BatchWizardJobClass::waitForLinkChecker()
             startLinkChecker(true);
     }
     if (globalInteger(vyx::kGlobalLinkThreads) > 0) {
-        if ((optionFlags & kLibraryProgress) && vyxFn.VyxSetInteger != nullptr && configHandle() >= 0)
+        if ((optionFlags & kLibraryProgress) && vyxFn.VyxSetInteger != nullptr &&
+            configHandle() >= 0)
             vyxFn.VyxSetInteger(configHandle(), vyx::kCfgProgressStyle, 10);
         double shown = -1;
         auto nextProgress = std::chrono::steady_clock::now() + 3 * kLinkCheckPoll;
@@ -314,12 +315,13 @@ void BatchWizardJobClass::waitForLinkChecker()
         char buffer[32];
         const auto result =
             std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 2);
-        addMessage(1,
-                   (u"Finished link checking in " +
-                    utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer))) +
-                    u" seconds.")
-                       .c_str(),
-                   kLinePlain);
+        addMessage(
+            1,
+            (u"Finished link checking in " +
+             utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer))) +
+             u" seconds.")
+                .c_str(),
+            kLinePlain);
         if (runFlags != nullptr)
             runFlags->fetch_and(~kRunLinkCheckWait);
     }
@@ -338,8 +340,7 @@ void BatchWizardJobClass::copyLinkResults()
         fileinfoclass::updateLinkArray(target->links, fileinfoclass::kCountWithoutPull);
         const IntStoreW *counters = target->links->getCounters();
         auto counter = [counters](uint32_t which) {
-            return counters != nullptr && counters->getCount() > which &&
-                           (*counters)[which] > 0
+            return counters != nullptr && counters->getCount() > which && (*counters)[which] > 0
                        ? static_cast<int32_t>((*counters)[which])
                        : 0;
         };

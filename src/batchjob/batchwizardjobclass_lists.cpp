@@ -54,8 +54,8 @@ void tellDuplicate(BatchHost *host, const BatchWizTargetClass &target)
     BatchMessage message;
     message.caption = u"Tessaline: Target Already Exists";
     message.instruction = u"Target already exists.";
-    message.text = u"Can't add the target \"" + std::u16string(name.view()) +
-                   u"\" because it already exists.";
+    message.text =
+        u"Can't add the target \"" + std::u16string(name.view()) + u"\" because it already exists.";
     message.icon = BatchMessage::Icon::Error;
     host->notice(message);
 }
@@ -124,7 +124,7 @@ void BatchWizardJobClass::setJobStringList(int which, const char16_t *text)
         }
         return;
     }
-    StringArrayStoreW *list = which == kExcludeList        ? &excludeStrings
+    StringArrayStoreW *list = which == kExcludeList         ? &excludeStrings
                               : which == kExcludeLinkList   ? &excludeLinkStrings
                               : which == kCheckOnlyLinkList ? &checkOnlyLinkStrings
                               : which == kProcessOnlyList   ? &processOnlyStrings
@@ -148,9 +148,8 @@ bool BatchWizardJobClass::matchesTargetStrings(const char16_t *text) const
     return false;
 }
 
-int BatchWizardJobClass::addTarget(BatchWizardJobClass *job, TargetList *list,
-                                   const char16_t *text, uint32_t flags, BatchHost *host,
-                                   BatchWizTargetClass **added)
+int BatchWizardJobClass::addTarget(BatchWizardJobClass *job, TargetList *list, const char16_t *text,
+                                   uint32_t flags, BatchHost *host, BatchWizTargetClass **added)
 {
     if (added != nullptr)
         *added = nullptr;

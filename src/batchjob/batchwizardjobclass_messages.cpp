@@ -176,7 +176,8 @@ void BatchWizardJobClass::repeatImportantMessages()
             const std::u16string summary =
                 formatText(u"Error messages: %d (out of %d important ", {importantErrors, count}) +
                 pluralText(u"message", count) + u")";
-            addMessage(1, summary.c_str(), importantErrors > 0 ? kLineError | kLineNotCollected : 0);
+            addMessage(1, summary.c_str(),
+                       importantErrors > 0 ? kLineError | kLineNotCollected : 0);
             const std::u16string opening =
                 count == 1 ? std::u16string(u"The following is a repeat of the 1 important "
                                             u"message (or error) that was generated:")

@@ -243,7 +243,8 @@ void BatchWizardJobClass::joinWorkers()
     // the Part's 250 ms.
     {
         ReadyLock guard(readyLock);
-        readyChanged.wait_for(guard.lock(), kIdleWait, [this] { return runningWorkers.load() == 0; });
+        readyChanged.wait_for(guard.lock(), kIdleWait,
+                              [this] { return runningWorkers.load() == 0; });
     }
     if (workersRunning())
         addMessage(1, u"Waiting for DLL thread to finish...", kLinePlain | kLineNow);
@@ -270,9 +271,9 @@ void BatchWizardJobClass::waitWhileDLLThreadPaused()
     if (mismatch)
         throw Exception(u"2011032401: readyforDLL_q_count mismatch");
     const std::u16string line =
-        formatText(u"DLL work thread paused with %d ", {count}) + BatchWizardJobClass::pluralText(u"job", count) +
-        formatText(u" (with %u bytes) waiting in the work queue.",
-                   {static_cast<uint32_t>(bytes)});
+        formatText(u"DLL work thread paused with %d ", {count}) +
+        BatchWizardJobClass::pluralText(u"job", count) +
+        formatText(u" (with %u bytes) waiting in the work queue.", {static_cast<uint32_t>(bytes)});
     addMessage(1, line.c_str(), kLinePlain | kLineNow);
     jobFlags.fetch_or(kJobWorkerPaused);
     waitWhilePaused();
@@ -334,9 +335,8 @@ void BatchWizardJobClass::throttleJobQueue()
     }
     const int32_t count = readyCount.load();
     if (count > kQueueBreak) {
-        const std::u16string line =
-            formatText(u"Taking a break because over 300 jobs (%d) to work on in the job queue.",
-                       {count});
+        const std::u16string line = formatText(
+            u"Taking a break because over 300 jobs (%d) to work on in the job queue.", {count});
         addMessage(2, line.c_str(), kLinePlain | kLineNow);
         while (!mustStopWorking() && workersRunning() && readyCount.load() > kQueueBreakEnd)
             waitUntil(kThrottleStep, [&] { return readyCount.load() <= kQueueBreakEnd; });

@@ -39,7 +39,9 @@ bool canWriteReport(const StrStoreW &name)
 {
     const std::string path = utf16ToUtf8(name.view());
     const std::string folder = folderOfPath(path);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         ::access(folder.c_str(), W_OK | X_OK) != 0)
         return false;
@@ -85,16 +87,18 @@ std::shared_ptr<FileLock> BatchWizardJobClass::holdReport(const StrStoreW &name,
     if (lock->isLocked())
         return lock;
     if (lock->error() == EWOULDBLOCK) {
-        reason = u"It is being written by another run" +
-                 (lock->holder() > 0
-                      ? u" (process " + utf8ToUtf16(std::to_string(lock->holder())) + u")"
-                      : std::u16string()) +
-                 u"; this run writes nothing. Run it again once that run has ended.";
+        reason =
+            u"It is being written by another run" +
+            (lock->holder() > 0 ? u" (process " + utf8ToUtf16(std::to_string(lock->holder())) + u")"
+                                : std::u16string()) +
+            u"; this run writes nothing. Run it again once that run has ended.";
         return nullptr;
     }
     // Said by what is there: the system may refuse a planted file before it is opened.
     const std::u16string shown = u"Its lock file \"" + printablePath(lockPath) + u"\"";
-    struct stat there {};
+    struct stat there
+    {
+    };
     if (::lstat(lockPath.c_str(), &there) != 0 ||
         (S_ISREG(there.st_mode) && there.st_uid == ::geteuid() && there.st_nlink == 1))
         reason = shown + u" cannot be used: " + errnoText(lock->error()) + u".";
@@ -117,10 +121,9 @@ bool BatchWizardJobClass::checkReportFile(const StrStoreW &reportFile)
         makeDefaultReportFolder(name, why) ? reportFileRefusal(name) : why + u".";
     if (reason.empty()) {
         addMessage(2, (u"Report file is " + quoted + u".").c_str(), kLinePlain | kLineImportant);
-        addMessage(3,
-                   (u"Successfully verified write access to the report file " + quoted + u".")
-                       .c_str(),
-                   kLinePlain);
+        addMessage(
+            3, (u"Successfully verified write access to the report file " + quoted + u".").c_str(),
+            kLinePlain);
         if (optionFlags2 & kDeleteOldReports)
             deleteOldReportFiles(name);
         return true;
@@ -181,7 +184,7 @@ void BatchWizardJobClass::setReportFilename(const StrStoreW &name)
         const std::u16string_view base = reportBaseName.view();
         const size_t slash = base.find_last_of(u'/');
         const std::u16string fileName(slash == std::u16string_view::npos ? base
-                                                                          : base.substr(slash + 1));
+                                                                         : base.substr(slash + 1));
         reportBaseFileName.setString(fileName.c_str());
     } catch (const Exception &caught) {
         StrStoreW line(u"*** An exception occurred in setReportFilename() (2012091111): ");
@@ -197,7 +200,8 @@ void BatchWizardJobClass::assignReportPages()
     std::vector<BatchWizTargetClass *> reported;
     for (uint32_t i = 0; i < targets->getCount(); ++i) {
         BatchWizTargetClass *target = targets->getAt(i);
-        if (target != nullptr && (target->typeFlags.load() & BatchWizTargetClass::kTypeHeadingWritten) &&
+        if (target != nullptr &&
+            (target->typeFlags.load() & BatchWizTargetClass::kTypeHeadingWritten) &&
             target->reportPage < 0)
             reported.push_back(target);
     }
@@ -205,7 +209,8 @@ void BatchWizardJobClass::assignReportPages()
                      [](const BatchWizTargetClass *a, const BatchWizTargetClass *b) {
                          return a->runTicket < b->runTicket;
                      });
-    int32_t perPage = prg != nullptr && prg->batchWizard != nullptr ? prg->batchWizard->ReportsPerPage : 10;
+    int32_t perPage =
+        prg != nullptr && prg->batchWizard != nullptr ? prg->batchWizard->ReportsPerPage : 10;
     if (perPage < 1)
         perPage = 1;
     std::lock_guard lock(countsLock);

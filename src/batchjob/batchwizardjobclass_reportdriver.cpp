@@ -70,8 +70,8 @@ std::u16string numberText(int64_t value)
 std::u16string percentText(double value)
 {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     return utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
 }
 
@@ -655,13 +655,16 @@ void BatchWizardJobClass::reports_CompileOnePage()
                         reports_CompileSummary();
                     switch (tool) {
                     case kToolValidate:
-                        addText(buffer, u"\n  <h2><a id=\"validationreports\">Validation Reports</a></h2>\n\n");
+                        addText(
+                            buffer,
+                            u"\n  <h2><a id=\"validationreports\">Validation Reports</a></h2>\n\n");
                         break;
                     case kToolLinkCheck:
                         addText(buffer, u"\n  <h2><a id=\"linkreports\">Link Reports</a></h2>\n\n");
                         break;
                     case kToolSpellCheck:
-                        addText(buffer, u"\n  <h2><a id=\"spellcheckreports\">Spell Check Reports</a></h2>\n\n");
+                        addText(buffer, u"\n  <h2><a id=\"spellcheckreports\">Spell Check "
+                                        u"Reports</a></h2>\n\n");
                         break;
                     default:
                         break;
@@ -715,8 +718,8 @@ void BatchWizardJobClass::reports_CompileOnePage()
 bool BatchWizardJobClass::targetHasReport(const BatchWizTargetClass &target) const
 {
     const uint32_t type = target.typeFlags.load();
-    bool report = !(type & (BatchWizTargetClass::kTypeSkippedForMediaType |
-                            BatchWizTargetClass::kTypeFailed));
+    bool report = !(
+        type & (BatchWizTargetClass::kTypeSkippedForMediaType | BatchWizTargetClass::kTypeFailed));
     if (currentFlags40() & kReportsOnlyWithProblems)
         report = report && (target.errors > 0 || target.warnings > 0 || target.badLinks > 0);
     if (!report && tool == kToolSpellCheck)
@@ -867,12 +870,13 @@ void BatchWizardJobClass::settleReportFileName()
         reportExtension = extension;
         return;
     }
-    addMessage(1,
-               (u"The user functions changed the report file's name or extension; the report stays at \"" +
-                std::u16string(checkedReportFile.view()) +
-                u"\" because user functions may not write files.")
-                   .c_str(),
-               kLineError);
+    addMessage(
+        1,
+        (u"The user functions changed the report file's name or extension; the report stays at \"" +
+         std::u16string(checkedReportFile.view()) +
+         u"\" because user functions may not write files.")
+            .c_str(),
+        kLineError);
     setJobVariable(u"report.filename", checkedReportFile.view());
     setJobVariable(u"report.filenameext", reportExtension.view());
 }

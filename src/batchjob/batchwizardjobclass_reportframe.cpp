@@ -63,8 +63,8 @@ void BatchWizardJobClass::reports_BeginPage()
         page.pagePrefix.setString(u"[Summary Page] ");
         break;
     default:
-        page.pagePrefix.setString(
-            index >= 1 ? (u"[Page " + numberText(index) + u"] ").c_str() : u"");
+        page.pagePrefix.setString(index >= 1 ? (u"[Page " + numberText(index) + u"] ").c_str()
+                                             : u"");
         break;
     }
     page.externalCss = (reportFlags.load() & kReportExternalCss) != 0;

@@ -58,9 +58,9 @@ std::u16string percentOf(int32_t count, int32_t total)
     if (total == 0)
         return u"-";
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer,
-                                      static_cast<double>(count) / total * 100.0,
-                                      std::chars_format::fixed, 1);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(count) / total * 100.0,
+                      std::chars_format::fixed, 1);
     return utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
 }
 
@@ -106,11 +106,12 @@ void BatchWizardJobClass::reports_CompileGrandTotals(StrStoreW &out, int32_t pag
                                                            : nullptr;
     const bool badLinksListed = tool == kToolLinkCheck ||
                                 (linkCheckValue() != 0 && (validating || tool == kToolSpellCheck));
-    std::u16string text = u"\n  <h2><a id=\"grandtotalsreport\">Grand Totals Report</a></h2>\n\n"
-                          u"  <table class=\"grandtotal\">\n"
-                          u"  <tr><th scope=\"col\">&nbsp;</th><th scope=\"col\"># of docs with</th>"
-                          u"<th scope=\"col\">% of docs with</th><th scope=\"col\">Total number "
-                          u"of</th></tr>\n";
+    std::u16string text =
+        u"\n  <h2><a id=\"grandtotalsreport\">Grand Totals Report</a></h2>\n\n"
+        u"  <table class=\"grandtotal\">\n"
+        u"  <tr><th scope=\"col\">&nbsp;</th><th scope=\"col\"># of docs with</th>"
+        u"<th scope=\"col\">% of docs with</th><th scope=\"col\">Total number "
+        u"of</th></tr>\n";
     auto row = [&](const char16_t *anchor, const char16_t *label, int32_t documents,
                    const std::u16string &total) {
         const bool link = linked && anchor != nullptr;
@@ -162,8 +163,8 @@ bool BatchWizardJobClass::isSummarised(const BatchWizTargetClass *target)
 {
     return target != nullptr && (target->flags & BatchWizTargetClass::kProcessed) &&
            !target->isFolder() &&
-           !(target->typeFlags.load() & (BatchWizTargetClass::kTypeSkippedForMediaType |
-                                         BatchWizTargetClass::kTypeFailed));
+           !(target->typeFlags.load() &
+             (BatchWizTargetClass::kTypeSkippedForMediaType | BatchWizTargetClass::kTypeFailed));
 }
 
 int32_t BatchWizardJobClass::documentsWithoutBadLinks() const
@@ -199,7 +200,8 @@ void BatchWizardJobClass::reports_CompileSummary()
             {kReportMasterLinks, linkCheck && (optionFlags2 & kMasterLinkReport)},
             {kReportImportantMessages, (optionFlags2 & kImportantMessagesReport) != 0},
         };
-        if (std::any_of(std::begin(others), std::end(others), [](const Other &o) { return o.enabled; })) {
+        if (std::any_of(std::begin(others), std::end(others),
+                        [](const Other &o) { return o.enabled; })) {
             addText(lines, u"\n  <h2><a id=\"otherreports\">Other Reports</a></h2>\n");
             addText(lines, u"  <ul>");
             for (const Other &other : others) {
@@ -274,7 +276,8 @@ void BatchWizardJobClass::reports_CompileSummary()
             target->getDisplayName(displayName);
             const std::u16string name = reportEscapedKeepQuotes(printableName(displayName.view()));
             auto linked = [&](bool makeLink) {
-                return makeLink && !link.empty() ? u"<a href=\"" + link + u"\">" + name + u"</a>" : name;
+                return makeLink && !link.empty() ? u"<a href=\"" + link + u"\">" + name + u"</a>"
+                                                 : name;
             };
             // Clean rows: always with the option; otherwise only on a detail page where they
             // link to a part.
@@ -286,7 +289,8 @@ void BatchWizardJobClass::reports_CompileSummary()
                     ++hidden;
             };
             if (target->badLinks > 0)
-                badList.push_back(u"   <li>" + linked(true) + u" (" + numberText(target->badLinks) + u")</li>");
+                badList.push_back(u"   <li>" + linked(true) + u" (" + numberText(target->badLinks) +
+                                  u")</li>");
             if (tool == kToolSpellCheck) {
                 if (target->misspellings > 0 || target->repeatedWords > 0) {
                     std::u16string row = u"   <li>" + linked(true) + u" (" +
@@ -311,8 +315,9 @@ void BatchWizardJobClass::reports_CompileSummary()
                 warningsList.push_back(u"   <li>" + linked(true) + u" (" +
                                        numberText(target->warnings) + u")</li>");
             } else {
-                errorsList.push_back(u"   <li>" + linked(true) + u" (" + numberText(target->errors) +
-                                     u"), [and " + numberText(target->warnings) + u" " +
+                errorsList.push_back(u"   <li>" + linked(true) + u" (" +
+                                     numberText(target->errors) + u"), [and " +
+                                     numberText(target->warnings) + u" " +
                                      plural(u"warning", target->warnings) + u"]</li>");
             }
         }
@@ -334,18 +339,22 @@ void BatchWizardJobClass::reports_CompileSummary()
     switch (tool) {
     case kToolValidate: {
         addText(lines, u"  <h3><a id=\"docswitherrors\">1. Documents with errors (" +
-                           numberText(static_cast<int64_t>(errorsList.size())) + u" listed)</a></h3>\n");
+                           numberText(static_cast<int64_t>(errorsList.size())) +
+                           u" listed)</a></h3>\n");
         writeList(errorsList);
         addText(lines, u"  <h3><a id=\"docswithwarnings\">2. Documents with warnings (" +
-                           numberText(static_cast<int64_t>(warningsList.size())) + u" listed)</a></h3>");
+                           numberText(static_cast<int64_t>(warningsList.size())) +
+                           u" listed)</a></h3>");
         writeList(warningsList);
-        addText(lines, u"\n  <h3><a id=\"docswithnoerrorsorwarnings\">3. Documents with no errors or "
-                       u"warnings (" +
-                           numberText(static_cast<int64_t>(cleanList.size())) + u" listed)</a></h3>\n");
+        addText(lines,
+                u"\n  <h3><a id=\"docswithnoerrorsorwarnings\">3. Documents with no errors or "
+                u"warnings (" +
+                    numberText(static_cast<int64_t>(cleanList.size())) + u" listed)</a></h3>\n");
         hiddenRow(cleanList, hiddenClean);
         writeList(cleanList);
         if (linkCheck)
-            addText(lines, u"\n  <h3><a id=\"docswithbadlinks\">4. Documents with bad (error) links</a></h3>\n");
+            addText(lines, u"\n  <h3><a id=\"docswithbadlinks\">4. Documents with bad (error) "
+                           u"links</a></h3>\n");
         writeList(badList);
         addText(lines, u"");
         break;
@@ -353,7 +362,8 @@ void BatchWizardJobClass::reports_CompileSummary()
     case kToolLinkCheck:
         addText(lines, u"  <h3><a id=\"docswithbadlinks\">1. Documents with bad links</a></h3>\n");
         writeList(badList);
-        addText(lines, u"\n  <h3><a id=\"docswithnobadlinks\">2. Documents that do not have bad links</a></h3>\n");
+        addText(lines, u"\n  <h3><a id=\"docswithnobadlinks\">2. Documents that do not have bad "
+                       u"links</a></h3>\n");
         hiddenRow(noBadLinksList, hiddenNoBadLinks);
         writeList(noBadLinksList);
         addText(lines, u"");
@@ -362,19 +372,23 @@ void BatchWizardJobClass::reports_CompileSummary()
         bool repeated = false;
         if (vyxFn.VyxGetFlag != nullptr && prg != nullptr && prg->runtime != nullptr &&
             prg->runtime->configHandle >= 0)
-            repeated = vyxFn.VyxGetFlag(prg->runtime->configHandle, kSpellFlags, kRepeatedWordCheck) > 0;
-        addText(lines, repeated ? u"  <h3><a id=\"docswithmisspellings\">1. Documents with possible "
-                                  u"misspellings or repeated words</a></h3>\n"
-                                : u"  <h3><a id=\"docswithmisspellings\">1. Documents with possible "
-                                  u"misspellings</a></h3>\n");
+            repeated =
+                vyxFn.VyxGetFlag(prg->runtime->configHandle, kSpellFlags, kRepeatedWordCheck) > 0;
+        addText(lines, repeated
+                           ? u"  <h3><a id=\"docswithmisspellings\">1. Documents with possible "
+                             u"misspellings or repeated words</a></h3>\n"
+                           : u"  <h3><a id=\"docswithmisspellings\">1. Documents with possible "
+                             u"misspellings</a></h3>\n");
         writeList(misspelledList);
-        addText(lines, repeated ? u"\n  <h3><a id=\"docswithnomisspellings\">2. Documents with no found "
-                                  u"possible misspellings or repeated words</a></h3>\n"
-                                : u"\n  <h3><a id=\"docswithnomisspellings\">2. Documents with no found "
-                                  u"possible misspellings</a></h3>\n");
+        addText(lines, repeated
+                           ? u"\n  <h3><a id=\"docswithnomisspellings\">2. Documents with no found "
+                             u"possible misspellings or repeated words</a></h3>\n"
+                           : u"\n  <h3><a id=\"docswithnomisspellings\">2. Documents with no found "
+                             u"possible misspellings</a></h3>\n");
         writeList(cleanList);
         if (linkCheck) {
-            addText(lines, u"\n  <h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n");
+            addText(lines,
+                    u"\n  <h3><a id=\"docswithbadlinks\">3. Documents with bad links</a></h3>\n");
             writeList(badList);
             addText(lines, u"");
         }
@@ -391,14 +405,16 @@ void BatchWizardJobClass::reports_CompileImportantMessages()
     FileStoreW &buffer = *pageInWork().buffer;
     const bool singlePage = pageIndexInWork() == kReportSinglePage;
     if (singlePage)
-        addText(buffer, u"\n  <h1 class=\"title\"><a id=\"importantmsgs\">Important Messages/Errors "
-                        u"From Job Run</a></h1>\n");
+        addText(buffer,
+                u"\n  <h1 class=\"title\"><a id=\"importantmsgs\">Important Messages/Errors "
+                u"From Job Run</a></h1>\n");
     std::lock_guard lock(importantLock);
     try {
         flushMessagesLocked(true);
         const int64_t count = importantTexts.getInArray();
-        addText(buffer, u"\n  <h2 class=\"impmsgs_header\">Important Messages/Errors From Job Run (" +
-                            numberText(count) + u")</h2>\n");
+        addText(buffer,
+                u"\n  <h2 class=\"impmsgs_header\">Important Messages/Errors From Job Run (" +
+                    numberText(count) + u")</h2>\n");
         if (count > 0) {
             addText(buffer, u"  <ol class=\"importantmessages\">");
             for (int64_t i = 0; i < count; ++i) {
@@ -418,7 +434,8 @@ void BatchWizardJobClass::reports_CompileImportantMessages()
             addText(buffer, u"\n  <p>No important messages/errors to report.</p>\n");
         }
     } catch (const Exception &caught) {
-        StrStoreW line(u"*** An exception occurred in reports_CompileImportantMessages() (2011120613): ");
+        StrStoreW line(
+            u"*** An exception occurred in reports_CompileImportantMessages() (2011120613): ");
         StrStoreW::appendExceptionText(line, caught);
         line.append(u". ***");
         addMessage(1, line.getString(), 0x83);
@@ -479,12 +496,13 @@ void BatchWizardJobClass::reports_CompileDup_Work(int mode)
         for (uint32_t i = 0; i < pageVariables->getCount(); ++i)
             if (PageVariableClass *record = pageVariables->getAt(i))
                 records.push_back(record);
-    std::stable_sort(records.begin(), records.end(), [&](const PageVariableClass *a, const PageVariableClass *b) {
-        const StrStoreW *x = textOf(a), *y = textOf(b);
-        if (x == nullptr || y == nullptr)
-            return x != nullptr && y == nullptr;
-        return compareNoCase(x->view(), y->view()) < 0;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const PageVariableClass *a, const PageVariableClass *b) {
+                         const StrStoreW *x = textOf(a), *y = textOf(b);
+                         if (x == nullptr || y == nullptr)
+                             return x != nullptr && y == nullptr;
+                         return compareNoCase(x->view(), y->view()) < 0;
+                     });
     FileStoreW local;
     addText(local, u"  <ul class=\"dpt_titles\">");
     size_t extracted = 0;
@@ -497,33 +515,37 @@ void BatchWizardJobClass::reports_CompileDup_Work(int mode)
                compareNoCase(textOf(records[end])->view(), textOf(records[start])->view()) == 0)
             ++end;
         if (end - start >= 2) {
-            reports_CompileDup_Aux(mode, local, records.data() + start, static_cast<int32_t>(end - start));
+            reports_CompileDup_Aux(mode, local, records.data() + start,
+                                   static_cast<int32_t>(end - start));
             ++groups;
         }
         start = end;
     }
     if (groups == 0)
         addText(local, mode == 1 ? u"   <li>No duplicate page titles to report (out of " +
-                                       numberText(static_cast<int64_t>(extracted)) + u" titles extracted)</li>"
+                                       numberText(static_cast<int64_t>(extracted)) +
+                                       u" titles extracted)</li>"
                                  : u"   <li>No duplicate meta descriptions to report (out of " +
                                        numberText(static_cast<int64_t>(extracted)) +
                                        u" descriptions extracted)</li>");
     addText(local, u"  </ul>\n\n");
     if (mode == 1 && groups > 0)
-        addText(local, std::u16string(u"  <div class=\"note\"><p><strong>NOTE:</strong> If page titles are the "
-                                      u"same, then they cannot be used to distinguish pages. Consider "
-                                      u"changing the page titles so that every page has a unique "
-                                      u"title.</p><p>This is also a WCAG 2.0 Level A accessibility issue "
-                                      u"(see <a href=\"") +
-                           kF25Address + u"\">F25</a>) [A, 2.4.2; F25].</p></div>");
+        addText(local,
+                std::u16string(
+                    u"  <div class=\"note\"><p><strong>NOTE:</strong> If page titles are the "
+                    u"same, then they cannot be used to distinguish pages. Consider "
+                    u"changing the page titles so that every page has a unique "
+                    u"title.</p><p>This is also a WCAG 2.0 Level A accessibility issue "
+                    u"(see <a href=\"") +
+                    kF25Address + u"\">F25</a>) [A, 2.4.2; F25].</p></div>");
     reports_WriteSectionFooter(local, 0);
     if (mode == 1)
         duplicateTitleCount = groups;
     else
         duplicateDescriptionCount = groups;
     FileStoreW &buffer = *pageInWork().buffer;
-    addText(buffer, mode == 1 ? u"\n  <h2 class=\"dpt_header\">Duplicate Page Titles (" + numberText(groups) +
-                                    u")</h2>\n"
+    addText(buffer, mode == 1 ? u"\n  <h2 class=\"dpt_header\">Duplicate Page Titles (" +
+                                    numberText(groups) + u")</h2>\n"
                               : u"\n  <h2 class=\"dmd_header\">Duplicate Meta Descriptions (" +
                                     numberText(groups) + u")</h2>\n");
     buffer.appendLines(local);
@@ -538,9 +560,10 @@ void BatchWizardJobClass::reports_CompileDup_Aux(int mode, FileStoreW &lines,
     const char16_t *label = mode == 1 ? u"Title: " : u"Description: ";
     const char16_t *listClass = mode == 1 ? u"dpt_targets" : u"dmd_targets";
     const StrStoreW *text = mode == 1 ? records[0]->title.get() : records[0]->metaDescription.get();
-    const std::u16string shown = text != nullptr ? reportEscapedKeepQuotes(text->view()) : std::u16string();
-    addText(lines, u"   <li><span class=\"" + std::u16string(cls) + u"\">" + label + u"\"" + shown + u"\"" +
-                       (shown.empty() ? u" (empty/missing)" : u"") + u"</span>");
+    const std::u16string shown =
+        text != nullptr ? reportEscapedKeepQuotes(text->view()) : std::u16string();
+    addText(lines, u"   <li><span class=\"" + std::u16string(cls) + u"\">" + label + u"\"" + shown +
+                       u"\"" + (shown.empty() ? u" (empty/missing)" : u"") + u"</span>");
     addText(lines, u"    <ul class=\"" + std::u16string(listClass) + u"\">");
     std::vector<std::u16string> names;
     for (int32_t i = 0; i < count; ++i) {

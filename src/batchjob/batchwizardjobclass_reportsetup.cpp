@@ -59,7 +59,9 @@ int openRegularFile(const std::string &path, struct stat &status)
 // the source.
 bool copyRegularFile(const std::string &from, const std::string &target)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     const int fd = openRegularFile(from, status);
     if (fd < 0)
         return false;
@@ -90,7 +92,9 @@ bool copyRegularFile(const std::string &from, const std::string &target)
 bool holdsSameBytes(const std::string &path, const std::string &source)
 {
     constexpr uint64_t kLargestCompared = 16 * 1024 * 1024;
-    struct stat named {};
+    struct stat named
+    {
+    };
     std::string there, wanted;
     int error = 0;
     return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
@@ -175,11 +179,11 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         // An empty base file name ("/out/.html") would make every "/out/<digits>.html" one.
         if (pattern.getLength() < 2 || reportBaseFileName.isEmpty())
             return;
-        addMessage(1,
-                   (u"Deleting old report files " + inQuotes(printableName(pattern.view())) +
-                    u"...")
-                       .c_str(),
-                   0x81);
+        addMessage(
+            1,
+            (u"Deleting old report files " + inQuotes(printableName(pattern.view())) + u"...")
+                .c_str(),
+            0x81);
         const std::u16string folder = reportFolder();
         if (folder.empty())
             return;
@@ -329,7 +333,9 @@ void BatchWizardJobClass::prepareReportStyleSheet()
     cssFileName.append(u".css");
     const StrStoreW css(getOptionString(kOptionStyleSheetFile | kOptionListOverride));
     const std::string cssPath = utf16ToUtf8(css.view());
-    struct stat status {};
+    struct stat status
+    {
+    };
     const bool found = !css.isEmpty() && ::stat(cssPath.c_str(), &status) == 0;
     if (!found && (css.isEmpty() || isDefaultStyleSheet(css))) {
         // Nobody made the default stylesheet (a fresh account): the built-in one is the
@@ -349,8 +355,8 @@ void BatchWizardJobClass::prepareReportStyleSheet()
     const std::string copyPath = utf16ToUtf8(cssFileName.view());
     awaitOldReportRemoval(); // the copy is written beside the report
     std::error_code error;
-    const bool itself = css.view() == cssFileName.view() ||
-                        std::filesystem::equivalent(cssPath, copyPath, error);
+    const bool itself =
+        css.view() == cssFileName.view() || std::filesystem::equivalent(cssPath, copyPath, error);
     if (itself) {
         addMessage(3,
                    (u"Not copying external CSS file " + inQuotes(css.view()) +
@@ -410,7 +416,9 @@ void BatchWizardJobClass::readReportFooterFile()
         return;
     }
     // Only a regular file of at most 1 MiB: a FIFO or device would hang the run or fill memory.
-    struct stat status {};
+    struct stat status
+    {
+    };
     const int fd = openRegularFile(utf16ToUtf8(footer.view()), status);
     FileStoreW lines;
     bool read = false;
@@ -433,7 +441,7 @@ void BatchWizardJobClass::readReportFooterFile()
         return;
     }
     reportFooterSource = status; // its text goes into every page
-    StrStoreW date, time; // empty when a script removed them
+    StrStoreW date, time;        // empty when a script removed them
     getJobVariable(u"startdate", date);
     getJobVariable(u"starttime", time);
     lines.replaceInLines(u"$CURRENTDATE", date.getString());

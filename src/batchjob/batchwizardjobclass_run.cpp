@@ -119,11 +119,11 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         startTime.setString(nowText(false).c_str());
         setJobVariable(u"startdate", startDate.view());
         setJobVariable(u"starttime", startTime.view());
-        const std::u16string begin =
-            u"Begin processing at " + std::u16string(startTime.view()) + u" on " +
-            std::u16string(startDate.view()) + u" with Tessaline Professional v" +
-            kEditorVersionText + u". Verbose messages are " +
-            (isMessageLevelShown(2) ? u"enabled." : u"disabled.");
+        const std::u16string begin = u"Begin processing at " + std::u16string(startTime.view()) +
+                                     u" on " + std::u16string(startDate.view()) +
+                                     u" with Tessaline Professional v" + kEditorVersionText +
+                                     u". Verbose messages are " +
+                                     (isMessageLevelShown(2) ? u"enabled." : u"disabled.");
         addMessage(1, begin.c_str(), kLinePlain);
 
         batchwizclass &options = wizardOptions();
@@ -151,10 +151,9 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
 
         tool = overDocuments ? kToolValidate : options.tool;
         if (isValidatingTool() || overDocuments)
-            checkReportFile(getOptionString(options, listOptions,
-                                            overDocuments ? kOptionReportFile
-                                                          : kOptionReportFile |
-                                                                kOptionListOverride));
+            checkReportFile(getOptionString(
+                options, listOptions,
+                overDocuments ? kOptionReportFile : kOptionReportFile | kOptionListOverride));
         // After the report check: that starts the deletion of old pages on a thread of its
         // own, and no thread can be started while the network library is being loaded.
         if (isValidatingTool() && ((optionFlags & kCheckLinks) || tool == kToolLinkCheck))
@@ -164,9 +163,9 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
         if (wantsFunctions && !isStopped()) {
             const int32_t configuration = editorConfigHandle();
             // The whole flag word must be 1.
-            destructiveFunctions = configuration >= 0 && vyxFn.VyxGetFlag != nullptr &&
-                                   vyxFn.VyxGetFlag(configuration,
-                                                    vyx::kCfgFlagsScriptDestructive, 0) == 1;
+            destructiveFunctions =
+                configuration >= 0 && vyxFn.VyxGetFlag != nullptr &&
+                vyxFn.VyxGetFlag(configuration, vyx::kCfgFlagsScriptDestructive, 0) == 1;
             loadUserFunctions(functionsFiles);
             awaitOldReportRemoval(); // the user's functions may look at the report's folder
         }
@@ -181,27 +180,25 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
             // The list strings exist only with list options; without them the lists stay
             // empty and the case rule is the wizard's.
             if (listOptions != nullptr) {
-                setJobStringList(kExcludeList,
-                                 getOptionString(options, listOptions, kOptionListExcludeStrings)
-                                     .getString());
+                setJobStringList(
+                    kExcludeList,
+                    getOptionString(options, listOptions, kOptionListExcludeStrings).getString());
             }
             setJobStringList(kCaseInsensitiveList,
                              getOptionString(options, listOptions,
                                              kOptionListOverride | kOptionCaseInsensitiveStrings)
                                  .getString());
             if (listOptions != nullptr) {
-                setJobStringList(kExcludeLinkList,
-                                 getOptionString(options, listOptions,
-                                                 kOptionListExcludeLinkStrings)
-                                     .getString());
-                setJobStringList(kCheckOnlyLinkList,
-                                 getOptionString(options, listOptions,
-                                                 kOptionListCheckOnlyLinkStrings)
-                                     .getString());
-                setJobStringList(kProcessOnlyList,
-                                 getOptionString(options, listOptions,
-                                                 kOptionListProcessOnlyStrings)
-                                     .getString());
+                setJobStringList(kExcludeLinkList, getOptionString(options, listOptions,
+                                                                   kOptionListExcludeLinkStrings)
+                                                       .getString());
+                setJobStringList(
+                    kCheckOnlyLinkList,
+                    getOptionString(options, listOptions, kOptionListCheckOnlyLinkStrings)
+                        .getString());
+                setJobStringList(kProcessOnlyList, getOptionString(options, listOptions,
+                                                                   kOptionListProcessOnlyStrings)
+                                                       .getString());
             }
             if (tool == kToolLinkCheck)
                 optionFlags |= kLinkCheckToolOptions;
@@ -221,7 +218,8 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                 buildTemporaryTargetList(windowTargets, 0x38);
             const uint32_t active = targets->getCount();
             addMessage(2,
-                       (formatText(u"%u active ", {active}) + BatchWizardJobClass::pluralText(u"target", active) +
+                       (formatText(u"%u active ", {active}) +
+                        BatchWizardJobClass::pluralText(u"target", active) +
                         u" added to the temporary list.")
                            .c_str(),
                        kLinePlain);
@@ -264,7 +262,8 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
             const uint32_t now = targets->getCount();
             targetsSize = now;
             addMessage(2,
-                       (formatText(u"%u ", {now}) + BatchWizardJobClass::pluralText(u"target", now) +
+                       (formatText(u"%u ", {now}) +
+                        BatchWizardJobClass::pluralText(u"target", now) +
                         u" now in temporary list.")
                            .c_str(),
                        kLinePlain);
@@ -300,7 +299,8 @@ void BatchWizardJobClass::prepareMainPass()
         return;
     if (linkCheckValue() != 0) {
         registerServices();
-        const int32_t config = prg != nullptr && prg->runtime != nullptr ? prg->runtime->configHandle : -1;
+        const int32_t config =
+            prg != nullptr && prg->runtime != nullptr ? prg->runtime->configHandle : -1;
         if (vyxFn.VyxSetFlag != nullptr && config >= 0) {
             vyxFn.VyxSetFlag(config, vyx::kCfgFlagsBatchLinkCheck, 1, 0);
             const batchwizclass2 *list = currentListOptions();
@@ -350,7 +350,8 @@ void BatchWizardJobClass::process_Main()
             if (!going())
                 break;
             if (anotherPass || (jobFlags.load() & kJobMoreDownloads)) {
-                addMessage(2, u"Making another pass to validate the remaining and followed links...",
+                addMessage(2,
+                           u"Making another pass to validate the remaining and followed links...",
                            kLinePlain);
                 pauseCheck();
                 initiateHTTPDownloads();
@@ -391,7 +392,8 @@ void BatchWizardJobClass::process_Main()
                 reports = reportCount;
             }
             addMessage(1,
-                       (formatText(u"%d ", {validated}) + BatchWizardJobClass::pluralText(u"target", validated) +
+                       (formatText(u"%d ", {validated}) +
+                        BatchWizardJobClass::pluralText(u"target", validated) +
                         formatText(u" validated, %d target ", {reports}) +
                         BatchWizardJobClass::pluralText(u"report", reports) + u" generated.")
                            .c_str(),
@@ -446,15 +448,15 @@ void BatchWizardJobClass::process_Finalize(int32_t runMode)
                 setProcessFlag();
         }
         addMessage(3, u"Deleting the temporary list of targets and cleaning up...", kLinePlain);
-        addMessage(1,
-                   (u"End processing at " + nowText(false) + u" on " + nowText(true) + u".")
-                       .c_str(),
-                   kLinePlain);
+        addMessage(
+            1, (u"End processing at " + nowText(false) + u" on " + nowText(true) + u".").c_str(),
+            kLinePlain);
         endTick = std::chrono::steady_clock::now();
         StrStoreW duration;
         duration.setDuration(
             std::chrono::duration_cast<std::chrono::milliseconds>(endTick - startTick).count());
-        addMessage(1, (u"Total processing time was " + std::u16string(duration.view()) + u".").c_str(),
+        addMessage(1,
+                   (u"Total processing time was " + std::u16string(duration.view()) + u".").c_str(),
                    kLinePlain);
         if (isStopped())
             addMessage(1, nullptr, kLineAbortNotice);

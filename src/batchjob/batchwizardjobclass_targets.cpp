@@ -253,8 +253,7 @@ void BatchWizardJobClass::setProcessFlag()
         if (host != nullptr && changed > 0)
             host->targetsUpdated(BatchHost::kProcessFlagsChanged);
         addMessage(3,
-                   formatText(u"Changed %d targets from process 'Yes' to process 'No'.",
-                              {changed})
+                   formatText(u"Changed %d targets from process 'Yes' to process 'No'.", {changed})
                        .c_str(),
                    kLinePlain);
     } catch (const Exception &caught) {

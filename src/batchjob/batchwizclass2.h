@@ -48,16 +48,16 @@ public:
     // so that attributes this program does not know survive.
     void saveToNode(QvNodeClassW &root) const;
 
-    StrStoreW reportFile;             // "htmlreportfilename"
-    StrStoreW styleSheetFile;         // "htmlreportcssfilename"
-    StrStoreW excludeStrings;         // "excludestrings"; semicolon-separated
-    StrStoreW footerFile;             // "htmlreportfooterfilename"
-    StrStoreW caseInsensitiveStrings; // "cistrings"
-    StrStoreW excludeLinkStrings;     // "excludelinkstrings"
-    StrStoreW checkOnlyLinkStrings;   // "checkonlylinkstrings"
-    StrStoreW processOnlyStrings;     // "processonlystrings"
-    StrStoreW userFunctionsFiles;     // "functionsfilename"
-    QvNodeClassW *optionElement = nullptr; // owned; the element read; null: not from XML
+    StrStoreW reportFile;                     // "htmlreportfilename"
+    StrStoreW styleSheetFile;                 // "htmlreportcssfilename"
+    StrStoreW excludeStrings;                 // "excludestrings"; semicolon-separated
+    StrStoreW footerFile;                     // "htmlreportfooterfilename"
+    StrStoreW caseInsensitiveStrings;         // "cistrings"
+    StrStoreW excludeLinkStrings;             // "excludelinkstrings"
+    StrStoreW checkOnlyLinkStrings;           // "checkonlylinkstrings"
+    StrStoreW processOnlyStrings;             // "processonlystrings"
+    StrStoreW userFunctionsFiles;             // "functionsfilename"
+    QvNodeClassW *optionElement = nullptr;    // owned; the element read; null: not from XML
     uint32_t optionWord = kDefaultOptionWord; // "optionflags"
 
 private:

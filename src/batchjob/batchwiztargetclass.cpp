@@ -119,8 +119,7 @@ void BatchWizTargetClass::copyFrom(const BatchWizTargetClass &source)
     text = source.text;
 }
 
-BatchWizTargetClass *BatchWizTargetClass::clone(const BatchWizTargetClass *source,
-                                                uint32_t options)
+BatchWizTargetClass *BatchWizTargetClass::clone(const BatchWizTargetClass *source, uint32_t options)
 {
     if (source == nullptr)
         return nullptr;
@@ -225,8 +224,8 @@ bool BatchWizTargetClass::usesCredentials() const
     return webRequest != nullptr && (webRequest->flags & fileinfoextraclass::kSendCredentials);
 }
 
-void BatchWizTargetClass::setValue(PointerArrayManagerExT<BatchWizTargetClass> *list,
-                                   int64_t value, uint32_t which)
+void BatchWizTargetClass::setValue(PointerArrayManagerExT<BatchWizTargetClass> *list, int64_t value,
+                                   uint32_t which)
 {
     if (which == kValueFlags) {
         const uint32_t old = flags;

@@ -266,22 +266,22 @@ public:
     // was read from first when one is kept, so that what this program does not know survives.
     void saveToNode(QvNodeClassW &root) const;
 
-    StrStoreW text;     // file path, folder path or URL as entered
-    StrStoreW anchorId; // "p" + a number unique in this run of the program
-    BatchWizardJobClass *job = nullptr;          // not owned; null for the window's targets
-    BatchWizTargetClass *parent = nullptr;       // not owned; cloned from or found in
-    FileStoreW *reportPart = nullptr;            // owned; the target's report lines
+    StrStoreW text;                        // file path, folder path or URL as entered
+    StrStoreW anchorId;                    // "p" + a number unique in this run of the program
+    BatchWizardJobClass *job = nullptr;    // not owned; null for the window's targets
+    BatchWizTargetClass *parent = nullptr; // not owned; cloned from or found in
+    FileStoreW *reportPart = nullptr;      // owned; the target's report lines
     PointerArrayManagerExT<EditorLinkStore_Loc> *links = nullptr; // owned; links found
     batchwiztargetextraclass *displayData = nullptr;              // owned; null for clones
-    fileinfoextraclass *webRequest = nullptr; // owned; URL targets, made late (see request())
-    ErrorStoreW *errorStore = nullptr;                            // owned; made on first use
-    fileinfoclass *editorDocument = nullptr;                      // not owned
+    fileinfoextraclass *webRequest = nullptr;      // owned; URL targets, made late (see request())
+    ErrorStoreW *errorStore = nullptr;             // owned; made on first use
+    fileinfoclass *editorDocument = nullptr;       // not owned
     const StrStoreW *limitTo = nullptr;            // into limitToPool(); null: none
     const StrStoreW *followExtensions = nullptr;   // into its pool; null: the wizard default
     const StrStoreW *noFollowExtensions = nullptr; // into its pool; null: the wizard default
     const StrStoreW *mediaTypes = nullptr;         // into its pool; null: the wizard default
-    int32_t errors = -1;   // -1: not processed
-    int32_t warnings = -1; // -1: not processed
+    int32_t errors = -1;                           // -1: not processed
+    int32_t warnings = -1;                         // -1: not processed
     int32_t badLinks = 0;
     int32_t warningLinks = 0;
     int32_t reportPage = -1; // -1: none yet
@@ -304,7 +304,7 @@ public:
     int32_t resultHandle = -1; // validator result handle; -1: none
     int32_t jobHandle = -1;    // validator job handle; -1: none
     double dayLimit = 0.0;     // days; 0 or less: no limit
-    int64_t runTicket = -1; // the order in which the run queued it; -1: not queued
+    int64_t runTicket = -1;    // the order in which the run queued it; -1: not queued
     // The report part once it left memory (BatchWizardJobClass::spillReportPart); -1: none.
     int64_t reportSpillOffset = -1;
     uint32_t reportSpillLength = 0;

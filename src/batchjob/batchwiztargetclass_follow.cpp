@@ -181,9 +181,8 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
 {
     if (outFlags != nullptr)
         *outFlags = 0;
-    if (link == nullptr ||
-        (link->linkType != nullptr && link->linkType->getLength() == 7 &&
-         startsWithNoCase(link->linkType->view(), u"img src")))
+    if (link == nullptr || (link->linkType != nullptr && link->linkType->getLength() == 7 &&
+                            startsWithNoCase(link->linkType->view(), u"img src")))
         return false;
     // The final form when there is one (a local file's path), else the link as written.
     const StrStoreW *file = linkedFile(*link);
@@ -192,8 +191,8 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
         text = link->linkText;
     if (text == nullptr || text->isEmpty())
         return false;
-    const std::u16string_view written = link->linkText != nullptr ? link->linkText->view()
-                                                                  : text->view();
+    const std::u16string_view written =
+        link->linkText != nullptr ? link->linkText->view() : text->view();
     if (limitTo != nullptr && !limitTo->isEmpty() &&
         !startsWithNoCase(text->view(), limitTo->view()) &&
         !startsWithNoCase(link->url.view(), limitTo->view()))
@@ -305,9 +304,9 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 }
                 const StrStoreW *file = linkedFile(*link);
                 const StrStoreW &text = file != nullptr ? *file : link->url;
-                std::unique_ptr<BatchWizTargetClass> found(Job::createTarget(
-                    job, text.getString(), this,
-                    Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
+                std::unique_ptr<BatchWizTargetClass> found(
+                    Job::createTarget(job, text.getString(), this,
+                                      Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
                 if (found == nullptr)
                     throw Exception(u"BatchWizTargetClass::addFLLinks(): Exception 2011033007");
                 int inWaiting = waiting.find(found.get(), compareTargetsForList);

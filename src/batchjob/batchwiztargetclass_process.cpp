@@ -137,11 +137,6 @@ std::u16string notHeldText(int error)
            utf8ToUtf16(std::string(std::strerror(error))) + u").";
 }
 
-std::u16string printableQuoted(std::u16string_view path)
-{
-    return u"\"" + printableName(path) + u"\"";
-}
-
 // A target's file is read only when it is a regular file (a FIFO would block the worker, a
 // device would never end) of a size a page can have; text says why not.
 bool isReadableStatus(const struct stat &status, std::u16string &text)
@@ -243,8 +238,7 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
         !target.followedLink && target.parent != nullptr && target.parent->isFolder();
     if (expanded && !held.links().empty() && !followsLinksOutOfFolders &&
         !liesInFolderTarget(*target.parent, real)) {
-        why = u"Skipping the symbolic link " + printableQuoted(path) +
-              u": it leads out of the folder target.";
+        why = linkLeadingOutText(path);
         return HeldVerdict::Skipped;
     }
     if ((expanded || target.followedLink) &&

@@ -7,11 +7,11 @@
 // list file, a folder or an address, prints the run's log and ends with an exit code.
 
 // Exit codes of a headless run.
-constexpr int kBatchExitClean = 0;      // finished, no errors or bad links
-constexpr int kBatchExitProblems = 1;   // finished with errors, bad links or failed targets
-constexpr int kBatchExitCannotRun = 2;  // list, folder, report, functions or tool unusable
-constexpr int kBatchExitUsage = 64;     // the command line is wrong
-constexpr int kBatchExitInternal = 70;  // an internal failure ended the run
+constexpr int kBatchExitClean = 0;       // finished, no errors or bad links
+constexpr int kBatchExitProblems = 1;    // finished with errors, bad links or failed targets
+constexpr int kBatchExitCannotRun = 2;   // list, folder, report, functions or tool unusable
+constexpr int kBatchExitUsage = 64;      // the command line is wrong
+constexpr int kBatchExitInternal = 70;   // an internal failure ended the run
 constexpr int kBatchExitInterrupt = 130; // stopped by SIGINT
 constexpr int kBatchExitTerminate = 143; // stopped by SIGTERM
 

@@ -17,7 +17,8 @@ std::u16string escapedWith(std::u16string_view text, uint32_t flags)
 
 bool hasLinkScheme(std::u16string_view address)
 {
-    for (const std::u16string_view scheme : {u"http://", u"https://", u"ftp://", u"file:", u"mailto:"})
+    for (const std::u16string_view scheme :
+         {u"http://", u"https://", u"ftp://", u"file:", u"mailto:"})
         if (startsWithNoCase(address, scheme))
             return true;
     return false;
@@ -40,7 +41,8 @@ std::u16string reportAddressHref(std::u16string_view address)
     std::u16string target;
     if (hasLinkScheme(address)) {
         target = withAddressPasswordHidden(address);
-    } else if (!address.empty() && address[0] == u'/' && (address.size() < 2 || address[1] != u'/')) {
+    } else if (!address.empty() && address[0] == u'/' &&
+               (address.size() < 2 || address[1] != u'/')) {
         StrStoreW url;
         const std::u16string path(address);
         if (!url.convertPathToFileUrl(path.c_str()))

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The comment every report page's head begins with; a file without it is no page of ours.
-inline constexpr std::u16string_view kReportPageSignature = u"<!-- Created by Tessaline Professional ";
+inline constexpr std::u16string_view kReportPageSignature =
+    u"<!-- Created by Tessaline Professional ";
 
 // The pages a report put in its folder, kept in a small hidden file beside it, so that a later
 // run of the same report removes those pages and nothing else: a file is taken for one of them

@@ -34,7 +34,7 @@ public:
     ReportPageClass();
     ~ReportPageClass();
 
-    FileStoreW footerLines; // the closing part while it is built
+    FileStoreW footerLines;       // the closing part while it is built
     FileStoreW *buffer = nullptr; // the report buffer (the wizard options own it)
     StrStoreW pagePrefix;
     StrStoreW navBar;

@@ -73,7 +73,8 @@ const char16_t *typeSpan(int32_t type)
 
 bool excerptWanted(int32_t type, uint32_t flags40)
 {
-    return (type == 1 && (flags40 & kExcerptErrors)) || (type == 2 && (flags40 & kExcerptWarnings)) ||
+    return (type == 1 && (flags40 & kExcerptErrors)) ||
+           (type == 2 && (flags40 & kExcerptWarnings)) ||
            (type == 4 && (flags40 & kExcerptComments));
 }
 
@@ -125,8 +126,7 @@ std::u16string sourceExcerpt(std::u16string_view line, int32_t character, int32_
     return escaped(line);
 }
 
-void appendMessageTable(BatchWizardJobClass &job, BatchWizTargetClass &target,
-                        int32_t messageCount)
+void appendMessageTable(BatchWizardJobClass &job, BatchWizTargetClass &target, int32_t messageCount)
 {
     if (target.reportPart == nullptr)
         target.reportPart = new FileStoreW();
@@ -163,7 +163,8 @@ void appendMessageTable(BatchWizardJobClass &job, BatchWizTargetClass &target,
         }
         row += u"</td><td class=\"msgtypecell\">";
         row += typeSpan(type);
-        const std::u16string prefix = text(vyxFn.VyxGetString6W(vyx::kTableMessagePrefixes, messageFlags));
+        const std::u16string prefix =
+            text(vyxFn.VyxGetString6W(vyx::kTableMessagePrefixes, messageFlags));
         if (!prefix.empty())
             row += prefix + (prefix.size() > 6 ? u" " : u"&nbsp;");
         row += text(vyxFn.VyxGetString6W(vyx::kTableMessageTypeNames, type));

@@ -53,7 +53,9 @@ void putLength(std::string &out, uint32_t value)
 
 } // namespace
 
-ReportSpill::ReportSpill(std::string folder) : m_folder(std::move(folder)) {}
+ReportSpill::ReportSpill(std::string folder) : m_folder(std::move(folder))
+{
+}
 
 ReportSpill::~ReportSpill()
 {
@@ -135,8 +137,7 @@ bool ReportSpill::load(int64_t offset, uint32_t length, FileStoreW &out)
         at += 4;
         if (size > record.size() - at)
             return false;
-        auto *line = new StrStoreW(
-            utf8ToUtf16(std::string_view(record.data() + at, size)).c_str());
+        auto *line = new StrStoreW(utf8ToUtf16(std::string_view(record.data() + at, size)).c_str());
         at += size;
         // One stored line is one line: added as it is, never split again.
         out.add(line);

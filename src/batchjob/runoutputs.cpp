@@ -133,8 +133,7 @@ int openToWriteInPlace(const std::string &path, int flags, Earlier earlier)
 // any byte is written, so that a run killed at any moment leaves at the name a file that the
 // next run may write over.
 bool recordBeforeWriting(int fd, const std::string &path,
-                         std::vector<ReportManifest::Entry> earlier,
-                         ReportManifest::Entry &entry)
+                         std::vector<ReportManifest::Entry> earlier, ReportManifest::Entry &entry)
 {
     if (!ReportManifest::entryOfOpen(fd, fileNameOfPath(path), entry))
         return false;
@@ -191,8 +190,7 @@ constexpr const char16_t *kNotRecorded =
 
 // An empty file made in advance takes the bytes itself, keeping its mode, owner and group; a
 // failed write cuts it back to empty, as it was.
-bool writeInPlace(int fd, const std::string &path, const std::string &bytes,
-                  std::u16string &reason)
+bool writeInPlace(int fd, const std::string &path, const std::string &bytes, std::u16string &reason)
 {
     ReportManifest::Entry entry;
     if (!recordBeforeWriting(fd, path, {}, entry)) {

@@ -136,8 +136,8 @@ std::u16string openingText(std::string_view bytes)
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
             const auto first = static_cast<unsigned char>(bytes[i]);
             const auto second = static_cast<unsigned char>(bytes[i + 1]);
-            text += static_cast<char16_t>(littleEndian ? first | (second << 8)
-                                                       : (first << 8) | second);
+            text +=
+                static_cast<char16_t>(littleEndian ? first | (second << 8) : (first << 8) | second);
         }
         return text;
     }
@@ -171,8 +171,7 @@ bool xmlRootIsNotAList(std::u16string_view opening)
     if (rest.size() <= kRoot.size())
         return !rest.empty() && !startsWith(kRoot, rest);
     const char16_t after = rest[kRoot.size()];
-    return !startsWith(rest, kRoot) ||
-           !(after == u'>' || after == u'/' || isSpaceChar(after));
+    return !startsWith(rest, kRoot) || !(after == u'>' || after == u'/' || isSpaceChar(after));
 }
 
 bool isOldestFormLine(std::u16string_view line)
@@ -237,8 +236,9 @@ std::u16string megabytes(int64_t bytes)
 }
 
 // Reads a regular file whole with its encoding detected: 0 or kListUnreadable, kListTooLarge
-// past the size limit, or kListNotAList for a file whose opening bytes are no list. A folder, a pipe or a device is
-// refused without waiting on it, and a file past the size limit without reading it.
+// past the size limit, or kListNotAList for a file whose opening bytes are no list. A folder, a
+// pipe or a device is refused without waiting on it, and a file past the size limit without reading
+// it.
 int loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
 {
     const int fd = ::open(utf16ToUtf8(path.view()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -246,7 +246,9 @@ int loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
         recordError(errors, path, 0, errnoText(errno));
         return kListUnreadable;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         recordError(errors, path, 0,
@@ -522,9 +524,9 @@ int readOldestForm(ReadList &read, std::u16string_view text, const StrStoreW &pa
             flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddFolder;
         else if (startsWithNoCase(line, u"URL : "))
             flags = BatchWizardJobClass::kAddRowMode1 | BatchWizardJobClass::kAddUrl;
-        if (flags != 0 && BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(),
-                                                         flags | kNoRow, nullptr) ==
-                              BatchWizardJobClass::kAdded) {
+        if (flags != 0 &&
+            BatchWizardJobClass::addTarget(nullptr, &made, value.c_str(), flags | kNoRow,
+                                           nullptr) == BatchWizardJobClass::kAdded) {
             read.collected.add(std::unique_ptr<BatchWizTargetClass>(made[0]));
             made.detachAt(0);
         }
@@ -611,8 +613,7 @@ int readListTree(const QvNodeClassW &file, int *version, batchwizclass2 &options
     return 0;
 }
 
-int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path,
-                ErrorStoreW *errors)
+int readXmlForm(ReadList &read, const FileStoreW &file, const StrStoreW &path, ErrorStoreW *errors)
 {
     QvNodeClassW document;
     QvNodeReadCursor cursor(file.getText().view(), true);
@@ -792,11 +793,14 @@ int openTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions, S
     BatchMessage message;
     message.caption = u"Tessaline: Cannot Open Target List";
     message.icon = BatchMessage::Icon::Error;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(utf16ToUtf8(path.view()).c_str(), &info) != 0) {
         if (host != nullptr) {
             message.instruction = u"Can't open file.";
-            message.text = u"Cannot open the file " + quoted(path) + u".\n\nThe file may not exist.";
+            message.text =
+                u"Cannot open the file " + quoted(path) + u".\n\nThe file may not exist.";
             host->notice(message);
         }
         return 1;
@@ -831,7 +835,9 @@ int saveTargetListAsXml(TargetList &list, const batchwizclass2 *options, const S
                         ErrorStoreW *errors)
 {
     const std::string target = utf16ToUtf8(path.view());
-    struct stat info{};
+    struct stat info
+    {
+    };
     // A pipe or device of that name would be written to directly, or block the writer.
     if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         recordError(errors, path, 0, u"not a regular file");
@@ -860,7 +866,8 @@ int saveTargetListAsXml(TargetList &list, const batchwizclass2 *options, const S
         written = fchmod(fileno(file.stream()), 0600) == 0;
     written = written && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size();
     if (!written || !file.commit()) {
-        recordError(errors, path, 0, errnoText(file.errorNumber() != 0 ? file.errorNumber() : errno));
+        recordError(errors, path, 0,
+                    errnoText(file.errorNumber() != 0 ? file.errorNumber() : errno));
         return -2;
     }
     list.setUnchanged(true);
@@ -872,9 +879,10 @@ int saveTargetList(TargetList &list, const batchwizclass2 *options, const StrSto
 {
     if (path.isEmpty())
         return -1;
-    struct stat info{};
-    if (path.view() != currentPath.view() &&
-        ::stat(utf16ToUtf8(path.view()).c_str(), &info) == 0) {
+    struct stat info
+    {
+    };
+    if (path.view() != currentPath.view() && ::stat(utf16ToUtf8(path.view()).c_str(), &info) == 0) {
         BatchMessage question;
         question.caption = u"Tessaline: File Already Exists";
         question.instruction = u"File already exists.";

@@ -144,7 +144,7 @@ int compareTargetsForList(const BatchWizTargetClass *a, const BatchWizTargetClas
 std::optional<int32_t> nextSortState(int32_t state, int column)
 {
     static constexpr uint32_t kColumnBits[] = {kSortTarget, kSortProc, kSortFlags, kSortResults,
-                                              kSortFullTarget};
+                                               kSortFullTarget};
     static constexpr int32_t kFirstStates[] = {3, 4, 9, 16, 33};
     if (column < 0 || column > 4)
         return std::nullopt;

@@ -87,8 +87,8 @@ const StrStoreW &getOptionString(uint32_t selector)
 void setOptionString(batchwizclass &options, batchwizclass2 *list, const char16_t *text,
                      uint32_t selectors)
 {
-    static constexpr uint32_t kWizardBits[] = {kSetReportFile,     kSetStyleSheetFile,
-                                               kSetFooterFile,     kSetCaseInsensitiveStrings,
+    static constexpr uint32_t kWizardBits[] = {kSetReportFile,       kSetStyleSheetFile,
+                                               kSetFooterFile,       kSetCaseInsensitiveStrings,
                                                kSetReportStyleSheet, kSetLastReportFile};
     for (uint32_t bit : kWizardBits)
         if (selectors & bit)

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-} // namespace
-
 // These lines went only into the log file, or only onto the standard output; a report named
 // as a folder was refused for "a file of that name ... that no earlier run wrote".
 TEST(HeadlessRefusals, EveryRefusalIsOnTheErrorOutputWithItsReason)

@@ -169,7 +169,7 @@ public:
                "  source.connect(processor); processor.connect(context.destination);\n"
                "  a.onended = () => resolve('silence'); a.onerror = () => resolve('failed');\n"
                // Where no sound output plays it (no device), it neither ends nor is heard.
-               "  setTimeout(() => resolve('silence'), 10000);\n"
+               "  setTimeout(() => resolve('unplayed'), 10000);\n"
                "  a.src = '../other/sound.wav';\n"
                "  context.resume().then(() => a.play()).catch(() => resolve('failed')); });\n"
                "const fetched = (address, mode) =>\n"

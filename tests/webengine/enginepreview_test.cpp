@@ -442,5 +442,7 @@ TEST_F(EnginePreview, AFontAStyleSheetDeclaresIsDrawnButNotRead)
     EXPECT_EQ(report.queryItemValue(QStringLiteral("fetch")).toStdString(), "failed");
     EXPECT_EQ(report.queryItemValue(QStringLiteral("xhr")).toStdString(), "failed");
     EXPECT_EQ(report.queryItemValue(QStringLiteral("other")).toStdString(), "failed");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("misnamed")).toStdString(), "failed");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("linked")).toStdString(), "failed");
     EXPECT_FALSE(serverGotSecret(server));
 }

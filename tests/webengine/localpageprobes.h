@@ -149,6 +149,11 @@ public:
                              const std::string &font)
     {
         folder.write("site/fonts/site.ttf", TempFolder::read(font));
+        // A font's very bytes under a name that is no font's, plainly and through a link named
+        // as a font: judged by the name of the file opened, neither loads.
+        folder.write("outside/font.bin", TempFolder::read(font));
+        std::filesystem::create_symlink("../../outside/font.bin",
+                                        folder.file("site/fonts/bin.ttf"));
         folder.write("site/css/site.css",
                      "@font-face { font-family: 'sitefont'; src: url(../fonts/site.ttf); }\n"
                      ".f { font-family: 'sitefont', serif; font-size: 40px; }\n");
@@ -174,13 +179,19 @@ public:
             "    .then(r => r.arrayBuffer()).then(b => 'read ' + b.byteLength));\n"
             "  const other = await settle(new FontFace('other', 'url(../outside/shadow)').load()\n"
             "    .then(f => f.status));\n"
+            "  const misnamed = await settle(new FontFace('misnamed', 'url(../outside/font.bin)')\n"
+            "    .load().then(f => f.status));\n"
+            "  const linked = await settle(new FontFace('linked', 'url(fonts/bin.ttf)').load()\n"
+            "    .then(f => f.status));\n"
             "  location.href = '" +
                 report +
                 "?face=' + (face ? face.status : 'none') +\n"
                 "    '&mono=' + (width('i') === width('m') ? 'same' : 'different') +\n"
                 "    '&fetch=' + encodeURIComponent(fetched) +\n"
                 "    '&xhr=' + encodeURIComponent(viaXhr('fonts/site.ttf')) +\n"
-                "    '&other=' + encodeURIComponent(other);\n"
+                "    '&other=' + encodeURIComponent(other) +\n"
+                "    '&misnamed=' + encodeURIComponent(misnamed) +\n"
+                "    '&linked=' + encodeURIComponent(linked);\n"
                 "};\n"
                 "</script></body></html>\n");
     }
