@@ -199,12 +199,16 @@ TEST_F(DownloadRun, ASiteIsDownloadedFollowedAndValidatedWithCookiesAndCredentia
         return TestWebServer::redirect(302, other.url(QStringLiteral("/landing.html")).toUtf8());
     });
     site.route("/site/hop.html", [](const TestWebServer::Request &) {
-        return TestWebServer::redirect(302, "/site/after.html").addHeader("Set-Cookie", "hop=2; Path=/");
+        return TestWebServer::redirect(302, "/site/after.html")
+            .addHeader("Set-Cookie", "hop=2; Path=/");
     });
-    site.route("/site/after.html", [](const TestWebServer::Request &) { return page("<p>after</p>"); });
-    site.route("/site/moved.html",
-               [](const TestWebServer::Request &) { return TestWebServer::redirect(301, "/site/page2.html"); });
-    other.route("/landing.html", [](const TestWebServer::Request &) { return page("<p>landed</p>"); });
+    site.route("/site/after.html",
+               [](const TestWebServer::Request &) { return page("<p>after</p>"); });
+    site.route("/site/moved.html", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(301, "/site/page2.html");
+    });
+    other.route("/landing.html",
+                [](const TestWebServer::Request &) { return page("<p>landed</p>"); });
 
     Job::TargetList list;
     Target *index = addAddress(list, site.url(QStringLiteral("/site/index.html")));
@@ -248,10 +252,14 @@ TEST_F(DownloadRun, ASiteIsDownloadedFollowedAndValidatedWithCookiesAndCredentia
 
     const std::string indexUrl = site.url(QStringLiteral("/site/index.html")).toStdString();
     EXPECT_EQ(countInRun(log, "Requested: \"" + indexUrl + "\"."), 1u);
-    EXPECT_EQ(countInRun(log, "Initiating HTTP downloads for URL targets..."), countInRun(log, "Initiated a total of"));
-    EXPECT_EQ(countInRun(log, "was redirected to \"" + other.url(QStringLiteral("/landing.html")).toStdString() + "\"."), 1u);
+    EXPECT_EQ(countInRun(log, "Initiating HTTP downloads for URL targets..."),
+              countInRun(log, "Initiated a total of"));
+    EXPECT_EQ(countInRun(log, "was redirected to \"" +
+                                  other.url(QStringLiteral("/landing.html")).toStdString() + "\"."),
+              1u);
     EXPECT_EQ(countInRun(log, "An error occurred for the request \"" +
-                        site.url(QStringLiteral("/site/moved.html")).toStdString() + "\"."),
+                                  site.url(QStringLiteral("/site/moved.html")).toStdString() +
+                                  "\"."),
               1u);
     EXPECT_EQ(countInRun(log, "tried 1 time)"), 1u);
     for (const std::string &line : log.lines())
@@ -279,8 +287,9 @@ TEST_F(DownloadRun, HostileServersEachGetAClearLineAndTheRunEnds)
         reply.declaredLength = 1000;
         return reply;
     });
-    server.route("/loop.html",
-                 [](const TestWebServer::Request &) { return TestWebServer::redirect(302, "/loop.html"); });
+    server.route("/loop.html", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(302, "/loop.html");
+    });
     server.route("/huge.html", [](const TestWebServer::Request &) {
         TestWebServer::Reply reply = page("");
         reply.body = QByteArray(1536 * 1024, 'a');
@@ -312,8 +321,8 @@ TEST_F(DownloadRun, HostileServersEachGetAClearLineAndTheRunEnds)
         QStringLiteral("http://127.0.0.1:%1/silent.html").arg(ntohs(address.sin_port));
 
     Job::TargetList list;
-    for (const char *path : {"/good.html", "/trickle.html", "/loop.html", "/huge.html",
-                             "/error.html", "/cookie.html"})
+    for (const char *path :
+         {"/good.html", "/trickle.html", "/loop.html", "/huge.html", "/error.html", "/cookie.html"})
         addAddress(list, server.url(QString::fromLatin1(path)));
     addAddress(list, silentUrl);
     LogLines log;
@@ -329,15 +338,20 @@ TEST_F(DownloadRun, HostileServersEachGetAClearLineAndTheRunEnds)
     // Three tries of the stalled requests and the waits between them, with room to spare.
     EXPECT_LT(std::chrono::steady_clock::now() - started,
               std::chrono::duration<double>(kHostileTimeoutSeconds * 50));
-    const auto url = [&](const char *path) { return server.url(QString::fromLatin1(path)).toStdString(); };
+    const auto url = [&](const char *path) {
+        return server.url(QString::fromLatin1(path)).toStdString();
+    };
     // Stalled and silent requests are timed out by the sweep and tried three times.
     for (const std::string &address : {url("/trickle.html"), silentUrl.toStdString()}) {
-        EXPECT_EQ(countInRun(log, "for the request \"" + address + "\". Failed Count: 3"), 1u) << address;
+        EXPECT_EQ(countInRun(log, "for the request \"" + address + "\". Failed Count: 3"), 1u)
+            << address;
         EXPECT_GE(countInRun(log, "s) for the request \"" + address + "\"."), 3u) << address;
     }
     EXPECT_NE(log.indexOf("Reason: Connection aborted due to timeout."), -1);
     EXPECT_EQ(countInRun(log, "Reason: Too many redirects: more than 10."), 1u);
-    EXPECT_EQ(countInRun(log, "for the request \"" + url("/error.html") + "\". Failed Count: 3, Error: 0, Status: 500"), 1u);
+    EXPECT_EQ(countInRun(log, "for the request \"" + url("/error.html") +
+                                  "\". Failed Count: 3, Error: 0, Status: 500"),
+              1u);
     EXPECT_EQ(countInRun(log, "Will retry up to 3 times."), 2u + 2u + 2u);
     EXPECT_EQ(errors, 3);
     EXPECT_EQ(countInRun(log, "The server sent a header line longer than"), 1u);
@@ -354,15 +368,20 @@ TEST_F(DownloadRun, HostileServersEachGetAClearLineAndTheRunEnds)
 TEST_F(DownloadRun, RequestsEncodeSpacesReportRedirectChainsAndLetTheCookieHooksDecide)
 {
     TestWebServer server;
-    server.route("/with%20space.html", [](const TestWebServer::Request &) { return page("<p>s</p>"); });
+    server.route("/with%20space.html",
+                 [](const TestWebServer::Request &) { return page("<p>s</p>"); });
     server.route("/first.html", [](const TestWebServer::Request &) {
-        return TestWebServer::redirect(302, "/second.html").addHeader("Set-Cookie", "drop=1; Path=/");
+        return TestWebServer::redirect(302, "/second.html")
+            .addHeader("Set-Cookie", "drop=1; Path=/");
     });
-    server.route("/second.html", [](const TestWebServer::Request &) { return TestWebServer::redirect(302, "/third.html"); });
+    server.route("/second.html", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(302, "/third.html");
+    });
     server.route("/third.html", [](const TestWebServer::Request &) {
         return page("<p>3</p>").addHeader("Set-Cookie", "keep=1; Path=/");
     });
-    server.route("/later.html", [](const TestWebServer::Request &) { return page("<p>later</p>"); });
+    server.route("/later.html",
+                 [](const TestWebServer::Request &) { return page("<p>later</p>"); });
     useFunctions("function onCookieReceived() {\n"
                  "  if (beginsWithNoCase($ocr_data, \"drop\")) { $ocr_accept = 0; }\n"
                  "}\n"
@@ -373,15 +392,20 @@ TEST_F(DownloadRun, RequestsEncodeSpacesReportRedirectChainsAndLetTheCookieHooks
     addAddress(list, server.url(QStringLiteral("/with space.html")));
     addAddress(list, server.url(QStringLiteral("/first.html")));
     LogLines log;
-    const BatchRunSummary summary = runDownloads(list, log, [](Job &job) { job.maxHttpRequests = 1; });
+    const BatchRunSummary summary =
+        runDownloads(list, log, [](Job &job) { job.maxHttpRequests = 1; });
     EXPECT_EQ(summary.validated, 2);
-    EXPECT_EQ(countInRun(log, "Requested: \"" + server.url(QStringLiteral("/with%20space.html")).toStdString()), 1u);
+    EXPECT_EQ(countInRun(log, "Requested: \"" +
+                                  server.url(QStringLiteral("/with%20space.html")).toStdString()),
+              1u);
     const std::string first = server.url(QStringLiteral("/first.html")).toStdString();
     const std::string second = server.url(QStringLiteral("/second.html")).toStdString();
     const std::string third = server.url(QStringLiteral("/third.html")).toStdString();
-    EXPECT_EQ(countInRun(log, "The request for \"" + first + "\" was redirected to \"" + second + "\"."), 1u);
-    EXPECT_EQ(countInRun(log, "The request for \"" + second + "\" (a previous redirect) was redirected to \"" +
-                        third + "\"."),
+    EXPECT_EQ(
+        countInRun(log, "The request for \"" + first + "\" was redirected to \"" + second + "\"."),
+        1u);
+    EXPECT_EQ(countInRun(log, "The request for \"" + second +
+                                  "\" (a previous redirect) was redirected to \"" + third + "\"."),
               1u);
     for (const TestWebServer::Request &request : server.requests())
         EXPECT_EQ(request.header("cookie").indexOf("drop=1"), -1) << request.path.toStdString();
@@ -416,7 +440,8 @@ TEST_F(DownloadRun, AHookThatRefusesSendingLeavesTheCookieOut)
     runDownloads(next, log);
     for (const TestWebServer::Request &request : server.requests())
         if (request.path == "/next.html") {
-            EXPECT_TRUE(request.header("cookie").isEmpty()) << request.header("cookie").toStdString();
+            EXPECT_TRUE(request.header("cookie").isEmpty())
+                << request.header("cookie").toStdString();
         }
 }
 
@@ -443,8 +468,9 @@ TEST_F(DownloadRun, ABlankInTheRequestAddressIsSentAsPercentTwentyWithANote)
     EXPECT_FALSE(skipped);
     EXPECT_EQ(std::u16string(client->settings().url.view()), u"http://127.0.0.1:9/a%20b.html");
     EXPECT_TRUE(lineFlags & Job::kLineImportant);
-    EXPECT_EQ(std::u16string(extra.view()),
-              u" IMPORTANT: Encoded one or more space characters as %20 (URLs cannot contain spaces).");
+    EXPECT_EQ(
+        std::u16string(extra.view()),
+        u" IMPORTANT: Encoded one or more space characters as %20 (URLs cannot contain spaces).");
     job.releaseHttpSlots();
 }
 
@@ -453,9 +479,11 @@ namespace {
 QByteArray gzipped(const QByteArray &bytes)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         return {};
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))), '\0');
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(bytes.size()))),
+                   '\0');
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
     stream.avail_in = static_cast<uInt>(bytes.size());
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
@@ -481,8 +509,8 @@ TEST_F(DownloadRun, ACompressedAnswerIsDecodedAndAnAbsurdLengthMeetsTheSizeLimit
     for (const char *path : {"/absurd.html", "/large.html"})
         server.route(path, [path](const TestWebServer::Request &) {
             TestWebServer::Reply reply = page("<p>fine</p>");
-            reply.lengthText = std::string_view(path) == "/absurd.html" ? "99999999999999999999999"
-                                                                         : "5000000000";
+            reply.lengthText =
+                std::string_view(path) == "/absurd.html" ? "99999999999999999999999" : "5000000000";
             return reply;
         });
     Job::TargetList list;
@@ -494,7 +522,8 @@ TEST_F(DownloadRun, ACompressedAnswerIsDecodedAndAnAbsurdLengthMeetsTheSizeLimit
     EXPECT_EQ(summary.validated, 1) << dump(log);
     EXPECT_EQ(summary.clean, 1) << dump(log);
     for (const char *path : {"/absurd.html", "/large.html"}) {
-        const int line = log.indexOf("for the request \"" + server.url(QString::fromLatin1(path)).toStdString() + "\".");
+        const int line = log.indexOf("for the request \"" +
+                                     server.url(QString::fromLatin1(path)).toStdString() + "\".");
         ASSERT_NE(line, -1) << path << "\n" << dump(log);
         EXPECT_NE(log.lines()[static_cast<size_t>(line)].find("The document is larger than 1 MB"),
                   std::string::npos)

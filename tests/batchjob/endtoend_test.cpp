@@ -92,7 +92,7 @@ TEST_F(BatchTargetsEndToEnd, SettingsLibraryFolderTreeAndWebAddresses)
 
     // A generated site: two folders that differ only in case, nested pages.
     TempFolder site;
-    const std::vector<std::string> files = {"index.html", "b/zeta.html", "b/Alpha.html",
+    const std::vector<std::string> files = {"index.html",   "b/zeta.html",     "b/Alpha.html",
                                             "B/alpha.html", "b/deep/page.htm", "c.css"};
     for (const std::string &file : files) {
         std::filesystem::create_directories(std::filesystem::path(site.file(file)).parent_path());
@@ -111,8 +111,8 @@ TEST_F(BatchTargetsEndToEnd, SettingsLibraryFolderTreeAndWebAddresses)
         ASSERT_NE(target->displayData, nullptr);
         list.addPointer(target, compareTargetsForList);
     }
-    Target *folder = Job::createTarget(nullptr, u16(site.file("b")).c_str(), nullptr,
-                                       Job::kTargetFileOrFolder);
+    Target *folder =
+        Job::createTarget(nullptr, u16(site.file("b")).c_str(), nullptr, Job::kTargetFileOrFolder);
     EXPECT_TRUE(folder->isFolder());
     list.addPointer(folder, compareTargetsForList);
     const std::u16string pageUrl = server.url("/docs/page.html").toStdU16String();
@@ -126,19 +126,17 @@ TEST_F(BatchTargetsEndToEnd, SettingsLibraryFolderTreeAndWebAddresses)
     for (uint32_t i = 0; i < list.getInArray(); ++i)
         order.emplace_back(list[i]->text.view());
     const std::u16string root = u16(site.path());
-    const std::vector<std::u16string> expected = {
-        pageUrl,
-        root + u"/b",
-        root + u"/c.css",
-        root + u"/index.html",
-        root + u"/B/alpha.html",
-        root + u"/b/Alpha.html",
-        root + u"/b/zeta.html",
-        root + u"/b/deep/page.htm"};
+    const std::vector<std::u16string> expected = {pageUrl,
+                                                  root + u"/b",
+                                                  root + u"/c.css",
+                                                  root + u"/index.html",
+                                                  root + u"/B/alpha.html",
+                                                  root + u"/b/Alpha.html",
+                                                  root + u"/b/zeta.html",
+                                                  root + u"/b/deep/page.htm"};
     EXPECT_EQ(order, expected);
 
-    EXPECT_EQ(aux(*page, Target::kTextLimitTo),
-              server.url("/docs/").toStdU16String());
+    EXPECT_EQ(aux(*page, Target::kTextLimitTo), server.url("/docs/").toStdU16String());
     EXPECT_EQ(aux(*page, Target::kTextTargetColumn), u"page.html");
     EXPECT_EQ(aux(*page, Target::kTextFlags), u"UL");
     EXPECT_EQ(aux(*folder, Target::kTextFlags), u"D");
@@ -148,14 +146,15 @@ TEST_F(BatchTargetsEndToEnd, SettingsLibraryFolderTreeAndWebAddresses)
     auto *job = reinterpret_cast<Job *>(0x3000);
     std::vector<std::unique_ptr<Target>> clones;
     for (uint32_t i = 0; i < list.getInArray(); ++i) {
-        clones.emplace_back(Target::cloneForJob(
-            list[i], Target::kCloneForJob | Target::kCloneNoDisplayData | Target::kCloneNormaliseUrl));
+        clones.emplace_back(Target::cloneForJob(list[i], Target::kCloneForJob |
+                                                             Target::kCloneNoDisplayData |
+                                                             Target::kCloneNormaliseUrl));
         clones.back()->job = job;
         EXPECT_EQ(clones.back()->displayData, nullptr);
         EXPECT_EQ(clones.back()->parent, list[i]);
     }
-    std::unique_ptr<Target> link(Job::createTarget(job, u"other.html", clones[0].get(),
-                                                   Job::kTargetFollowedLink));
+    std::unique_ptr<Target> link(
+        Job::createTarget(job, u"other.html", clones[0].get(), Job::kTargetFollowedLink));
     EXPECT_EQ(link->displayData, nullptr);
     EXPECT_EQ(link->flags & Target::kKindMask, 0u); // neither an address nor an absolute path
     clones[3]->errors = 2;

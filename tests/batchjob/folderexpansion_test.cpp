@@ -38,8 +38,9 @@ TEST_F(BatchRun, AHugeFolderStopsAtTheTargetLimitWithOneNotice)
     const std::vector<std::string> lines = log.lines();
     const int repeat = log.indexOf("-----------");
     const auto end = repeat >= 0 ? lines.begin() + repeat : lines.end();
-    EXPECT_EQ(std::count_if(lines.begin(), end,
-                            [&](const std::string &line) { return line.find(notice) != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), end,
+                  [&](const std::string &line) { return line.find(notice) != std::string::npos; }),
               1);
     // The folder itself does not count toward the limit; the pages left out are counted.
     EXPECT_EQ(control.lastSummary().targets, 1001);
@@ -53,7 +54,8 @@ TEST_F(BatchRun, ALinkOutOfTheFolderTargetIsSkippedUnlessTheListFollowsSuchLinks
     m_folder.write("site/a.html", kCleanPage);
     m_folder.write("site/sub/b.html", kCleanPage);
     const std::string site = m_folder.file("site");
-    ASSERT_EQ(::symlink(m_folder.file("secret/shadow.html").c_str(), (site + "/shadow.html").c_str()), 0);
+    ASSERT_EQ(
+        ::symlink(m_folder.file("secret/shadow.html").c_str(), (site + "/shadow.html").c_str()), 0);
     ASSERT_EQ(::symlink("../../secret/shadow.html", (site + "/sub/deep.html").c_str()), 0);
     ASSERT_EQ(::symlink("../a.html", (site + "/sub/inside.html").c_str()), 0);
     struct Case
@@ -73,10 +75,12 @@ TEST_F(BatchRun, ALinkOutOfTheFolderTargetIsSkippedUnlessTheListFollowsSuchLinks
         LogLines log;
         const BatchRunSummary summary = run(list, 2, log);
         EXPECT_EQ(summary.validated, c.validated);
-        EXPECT_EQ(log.count("Skipping the symbolic link \"" + site + "/shadow.html\": it leads out "
+        EXPECT_EQ(log.count("Skipping the symbolic link \"" + site +
+                            "/shadow.html\": it leads out "
                             "of the folder target."),
                   c.skippedLines);
-        EXPECT_EQ(log.count("Skipping the symbolic link \"" + site + "/sub/deep.html\""), c.skippedLines);
+        EXPECT_EQ(log.count("Skipping the symbolic link \"" + site + "/sub/deep.html\""),
+                  c.skippedLines);
         EXPECT_EQ(log.count("inside.html\": it leads out"), 0u);
         EXPECT_EQ(log.count("Validating: \"" + site + "/shadow.html\""), 1 - c.skippedLines);
     }
@@ -116,8 +120,8 @@ TEST_F(BatchRun, NamesThatAreNotUtf8OrHoldControlCharactersAreCheckedAndShownEsc
     EXPECT_EQ(summary.validated, 3);
     EXPECT_EQ(summary.failed, 0);
     EXPECT_EQ(summary.docsWithErrors, 3);
-    for (const std::string &shown : {site + "/caf\\xe9.html", site + "/two\\nlines.html",
-                                     site + "/sub\\xff/c.html"})
+    for (const std::string &shown :
+         {site + "/caf\\xe9.html", site + "/two\\nlines.html", site + "/sub\\xff/c.html"})
         EXPECT_NE(log.indexOf("Validating: \"" + shown + "\"..."), -1) << shown;
     for (const std::string &line : log.lines())
         EXPECT_FALSE(line.starts_with("lines.html")) << line;

@@ -45,8 +45,8 @@ Stopped runAndTerminate(const TempFolder &folder)
     if (!process.waitForStarted(kDeadlineMs))
         return stopped;
     const QDeadlineTimer deadline(kDeadlineMs);
-    while (stopped.output.find("Validating: \"") == std::string::npos &&
-           !deadline.hasExpired() && process.state() == QProcess::Running) {
+    while (stopped.output.find("Validating: \"") == std::string::npos && !deadline.hasExpired() &&
+           process.state() == QProcess::Running) {
         process.waitForReadyRead(1000);
         stopped.output += process.readAll().toStdString();
     }
@@ -76,7 +76,9 @@ std::string readAll(const std::string &path)
 bool othersCanReach(std::string path)
 {
     for (; !path.empty() && path != "/"; path = path.substr(0, path.find_last_of('/'))) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(path.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
             return false;
     }
@@ -92,8 +94,8 @@ TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
     const std::string settingsBefore = readAll(folder.file("settings/registry.reg"));
     folder.write("site/index.html", kCleanPage);
     folder.write("site/bad.html", kBadPage);
-    folder.write("list.lst", "File: " + folder.file("site/index.html") + "\nFile: " +
-                                 folder.file("site/bad.html") + "\n");
+    folder.write("list.lst", "File: " + folder.file("site/index.html") +
+                                 "\nFile: " + folder.file("site/bad.html") + "\n");
     const Finished run =
         runBatch({"-b", QString::fromStdString(folder.file("list.lst")), "--report",
                   QString::fromStdString(folder.file("out.html")), "--summary-json",
@@ -101,12 +103,11 @@ TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
                  folder.file("settings"));
     EXPECT_EQ(run.code, kBatchExitProblems) << run.output;
     size_t at = 0;
-    for (const char *step : {"Begin processing at ", "2 initial targets to process.",
-                             "Expanding any folder targets into file targets...",
-                             "Processing targets...", "Validating: \"",
-                             "2 targets validated, 1 target report generated.",
-                             "End processing at ", "Total processing time was ",
-                             "Processing complete."}) {
+    for (const char *step :
+         {"Begin processing at ", "2 initial targets to process.",
+          "Expanding any folder targets into file targets...", "Processing targets...",
+          "Validating: \"", "2 targets validated, 1 target report generated.", "End processing at ",
+          "Total processing time was ", "Processing complete."}) {
         const size_t found = run.output.find(step, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n"
                                             << run.output;
@@ -119,8 +120,9 @@ TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
     EXPECT_NE(summary.find("\"exitCode\": 1"), std::string::npos) << summary;
     // Settings are read, never written: the file as it was, no lock or new hive beside it.
     EXPECT_EQ(readAll(folder.file("settings/registry.reg")), settingsBefore);
-    EXPECT_EQ(QDir(QString::fromStdString(folder.file("settings"))).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("registry.reg")});
+    EXPECT_EQ(
+        QDir(QString::fromStdString(folder.file("settings"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("registry.reg")});
 
     // A clean folder, the log into a file: nothing on the output, exit 0.
     folder.write("clean/a.html", kCleanPage);
@@ -131,8 +133,9 @@ TEST(HeadlessBatch, RunsAListWithoutADisplayLogsThePhasesAndSaysHowItEnded)
                  folder.file("settings"));
     EXPECT_EQ(logged.code, kBatchExitClean) << logged.output;
     EXPECT_EQ(logged.output, "");
-    EXPECT_NE(readAll(folder.file("run.log")).find("1 target validated, 0 target reports generated."),
-              std::string::npos);
+    EXPECT_NE(
+        readAll(folder.file("run.log")).find("1 target validated, 0 target reports generated."),
+        std::string::npos);
 }
 
 // The batch command maps QtCore and the libraries of the engine, none of the window part's:
@@ -153,9 +156,9 @@ TEST(HeadlessBatch, TheProgramStartsWithoutTheGraphicalLibraries)
     ASSERT_TRUE(process.waitForStarted(kDeadlineMs) && process.waitForFinished(kDeadlineMs));
     const std::string loaded = process.readAll().toStdString();
     EXPECT_NE(loaded.find("libQt6Core.so"), std::string::npos) << loaded;
-    for (const char *library : {"libQt6Widgets", "libQt6Gui", "libQt6PrintSupport",
-                                "libQt6Network", "libqscintilla2", "libqt6keychain",
-                                "libQt6WebEngine", "libxcb", "libGL"})
+    for (const char *library :
+         {"libQt6Widgets", "libQt6Gui", "libQt6PrintSupport", "libQt6Network", "libqscintilla2",
+          "libqt6keychain", "libQt6WebEngine", "libxcb", "libGL"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library << " loaded:\n" << loaded;
     // The window part is there for the starts that need it.
     EXPECT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() +
@@ -186,31 +189,53 @@ TEST(HeadlessBatch, BadInputGivesOneClearLineAndItsExitCode)
     // Lines of the run itself come twice: once, and among the important messages repeated
     // at the end.
     const std::vector<Case> cases = {
-        {"missing list", {"-b", QString::fromStdString(folder.file("none.lst"))},
-         kBatchExitCannotRun, "is neither a target list, a folder nor a web address"},
-        {"malformed list", {"-b", QString::fromStdString(folder.file("broken.lst")), "--report", report},
-         kBatchExitCannotRun, "can't use the target list"},
+        {"missing list",
+         {"-b", QString::fromStdString(folder.file("none.lst"))},
+         kBatchExitCannotRun,
+         "is neither a target list, a folder nor a web address"},
+        {"malformed list",
+         {"-b", QString::fromStdString(folder.file("broken.lst")), "--report", report},
+         kBatchExitCannotRun,
+         "can't use the target list"},
         {"missing report folder",
          {"-b", QString::fromStdString(folder.path()), "--report",
           QString::fromStdString(folder.file("gone/r.html"))},
-         kBatchExitCannotRun, "Cannot write to the report file"},
-        {"a tool that rewrites files", {"-b2", QString::fromStdString(folder.path())},
-         kBatchExitCannotRun, "rewrites the files it works on; give --allow-modify"},
+         kBatchExitCannotRun,
+         "Cannot write to the report file"},
+        {"a tool that rewrites files",
+         {"-b2", QString::fromStdString(folder.path())},
+         kBatchExitCannotRun,
+         "rewrites the files it works on; give --allow-modify"},
         {"no path", {"-b"}, kBatchExitUsage, "no PATH"},
-        {"unknown option", {"-b", "x", "--frobnicate"}, kBatchExitUsage, "unknown option --frobnicate"},
-        {"bad worker count", {"-b", "x", "--workers", "0"}, kBatchExitUsage, "--workers needs a number"},
-        {"too many workers", {"-b", "x", "--workers", "257"}, kBatchExitUsage,
+        {"unknown option",
+         {"-b", "x", "--frobnicate"},
+         kBatchExitUsage,
+         "unknown option --frobnicate"},
+        {"bad worker count",
+         {"-b", "x", "--workers", "0"},
+         kBatchExitUsage,
+         "--workers needs a number"},
+        {"too many workers",
+         {"-b", "x", "--workers", "257"},
+         kBatchExitUsage,
          "--workers needs a number from 1 to 256"},
-        {"absurd worker count", {"-b", "x", "--workers", "100000"}, kBatchExitUsage,
+        {"absurd worker count",
+         {"-b", "x", "--workers", "100000"},
+         kBatchExitUsage,
          "--workers needs a number from 1 to 256"},
-        {"a page given as the list", {"-b", QString::fromStdString(folder.file("lists/page.html"))},
-         kBatchExitCannotRun, ": not a target list"},
-        {"a list past the size limit", {"-b", QString::fromStdString(folder.file("lists/huge.lst"))},
-         kBatchExitCannotRun, "the file has 65 MB; a target list may have 64 MB at most"},
+        {"a page given as the list",
+         {"-b", QString::fromStdString(folder.file("lists/page.html"))},
+         kBatchExitCannotRun,
+         ": not a target list"},
+        {"a list past the size limit",
+         {"-b", QString::fromStdString(folder.file("lists/huge.lst"))},
+         kBatchExitCannotRun,
+         "the file has 65 MB; a target list may have 64 MB at most"},
         {"missing stylesheet",
          {"-b", QString::fromStdString(folder.file("site")), "--report", report, "--css",
           QString::fromStdString(folder.file("none.css"))},
-         kBatchExitCannotRun, "External CSS file \""},
+         kBatchExitCannotRun,
+         "External CSS file \""},
     };
     for (const Case &test : cases) {
         QStringList arguments = test.arguments;
@@ -247,9 +272,9 @@ TEST(HeadlessBatch, AFreshAccountRunsWithoutAReportNameOrStylesheetAndLogsNoErro
     TempFolder folder;
     folder.write("site/a.html", kCleanPage);
     const std::string data = folder.file("data");
-    const Finished run = runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings"},
-                                  folder.file("settings"),
-                                  {{{"XDG_DATA_HOME", QString::fromStdString(data)}}, {}});
+    const Finished run =
+        runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings"},
+                 folder.file("settings"), {{{"XDG_DATA_HOME", QString::fromStdString(data)}}, {}});
     EXPECT_EQ(run.code, kBatchExitClean) << run.output;
     EXPECT_EQ(countOf(run.output, "CSS"), 0u) << run.output;
     EXPECT_EQ(countOf(run.output, "Error messages"), 0u) << run.output;
@@ -274,13 +299,15 @@ TEST(HeadlessBatch, AFolderThatCannotBeReadSaysPermissionDenied)
     if (::geteuid() == 0) {
         // Root reads every folder: the run goes as nobody where this system allows it.
         if (!othersCanReach(folder.path()) ||
-            QProcess::execute("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "true"}) != 0)
+            QProcess::execute("setpriv",
+                              {"--reuid=65534", "--regid=65534", "--clear-groups", "true"}) != 0)
             GTEST_SKIP() << "cannot run as another user here";
         setting.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
-    const Finished run = runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings",
-                                   "--report", QString::fromStdString(folder.file("out/r.html"))},
-                                  folder.file("settings"), setting);
+    const Finished run =
+        runBatch({"-b", QString::fromStdString(folder.file("site")), "--no-settings", "--report",
+                  QString::fromStdString(folder.file("out/r.html"))},
+                 folder.file("settings"), setting);
     ::chmod(folder.file("site/locked").c_str(), 0700);
     EXPECT_GE(countOf(run.output, "Can't expand folder target \"" + folder.file("site/locked") +
                                       "\": permission denied."),
@@ -307,15 +334,16 @@ TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)
                  "function onFinishedMainProcessing() { ProgressMessage(\"pages: \" + $n); }\n"
                  "function onProcessingComplete() { while (1) { } }\n");
     const QString report = QString::fromStdString(folder.file("out.html"));
-    const Finished run = runBatch({"-b", QString::fromStdString(folder.file("site")), "--report",
-                                   report, "--functions", QString::fromStdString(folder.file("hooks.tvs")),
-                                   "--hook-time-limit", "1", "--no-settings"},
-                                  folder.file("settings"));
+    const Finished run =
+        runBatch({"-b", QString::fromStdString(folder.file("site")), "--report", report,
+                  "--functions", QString::fromStdString(folder.file("hooks.tvs")),
+                  "--hook-time-limit", "1", "--no-settings"},
+                 folder.file("settings"));
     // The folder's pages but skip.html, CVS and _private (the folder's default option); the
     // hook that ran past its time limit ends the run with 2.
     EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
-    EXPECT_NE(run.output.find("Successfully loaded the functions file \"" + folder.file("hooks.tvs") +
-                              "\"."),
+    EXPECT_NE(run.output.find("Successfully loaded the functions file \"" +
+                              folder.file("hooks.tvs") + "\"."),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("User functions may not write or delete files or start programs."),
@@ -328,11 +356,10 @@ TEST(HeadlessBatch, FunctionsFilesRunTheirHooksAndABrokenOneStopsTheRun)
     EXPECT_NE(run.output.find("Processing complete."), std::string::npos);
 
     folder.write("broken.tvs", "function onFunctionsLoad() { $a = 1 ? 2; }\n");
-    const Finished broken = runBatch({"-b", QString::fromStdString(folder.file("site")), "--report",
-                                      report, "--functions",
-                                      QString::fromStdString(folder.file("broken.tvs")),
-                                      "--no-settings"},
-                                     folder.file("settings"));
+    const Finished broken = runBatch(
+        {"-b", QString::fromStdString(folder.file("site")), "--report", report, "--functions",
+         QString::fromStdString(folder.file("broken.tvs")), "--no-settings"},
+        folder.file("settings"));
     EXPECT_EQ(broken.code, kBatchExitCannotRun) << broken.output;
     EXPECT_NE(broken.output.find("Cannot properly initialize the user functions file(s) \""),
               std::string::npos)

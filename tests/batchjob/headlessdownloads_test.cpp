@@ -18,8 +18,9 @@ namespace {
 
 TestWebServer::Reply page(const QByteArray &title, const QByteArray &body)
 {
-    return TestWebServer::text("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
-                               title + "</title></head><body>" + body + "</body></html>\n");
+    return TestWebServer::text(
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
+        "</title></head><body>" + body + "</body></html>\n");
 }
 
 std::string readAll(const std::string &path)
@@ -39,8 +40,9 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
     TestWebServer other;
     const QByteArray basic = "Basic " + QByteArray("ann:pa55word").toBase64();
     site.route("/w/index.html", [](const TestWebServer::Request &) {
-        return page("index", "<a href=\"two.html\">two</a> <a href=\"look.css\">css</a> "
-                             "<a href=\"members/only.html\">members</a> <a href=\"out.html\">out</a>")
+        return page("index",
+                    "<a href=\"two.html\">two</a> <a href=\"look.css\">css</a> "
+                    "<a href=\"members/only.html\">members</a> <a href=\"out.html\">out</a>")
             .addHeader("Set-Cookie", "seen=yes; Path=/");
     });
     site.route("/w/two.html", [](const TestWebServer::Request &) {
@@ -49,7 +51,8 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
     site.route("/w/three.html", [](const TestWebServer::Request &) {
         return page("three", "<a href=\"four.html\">four</a>");
     });
-    site.route("/w/four.html", [](const TestWebServer::Request &) { return page("four", "<p>4</p>"); });
+    site.route("/w/four.html",
+               [](const TestWebServer::Request &) { return page("four", "<p>4</p>"); });
     site.route("/w/look.css", [](const TestWebServer::Request &) {
         return TestWebServer::text("p { colour: red; }\n", "text/plain");
     });
@@ -62,29 +65,36 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
     site.route("/w/out.html", [&other](const TestWebServer::Request &) {
         return TestWebServer::redirect(302, other.url(QStringLiteral("/there.html")).toUtf8());
     });
-    other.route("/there.html", [](const TestWebServer::Request &) { return page("there", "<p>there</p>"); });
+    other.route("/there.html",
+                [](const TestWebServer::Request &) { return page("there", "<p>there</p>"); });
 
     const std::string index = site.url(QStringLiteral("/w/index.html")).toStdString();
     const std::string css = site.url(QStringLiteral("/w/look.css")).toStdString();
-    folder.write("site.xml",
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                 "<vyxbatchwizardtargetlist version=\"8\">\n"
-                 " <target flags=\"1069547668\" target=\"" + index + "\" fldepthlimit=\"2\">\n"
-                 "  <fiec flags=\"1\" url=\"" + index + "\" username=\"ann\" password=\"pa55word\"/>\n"
-                 " </target>\n"
-                 " <target flags=\"1069547540\" target=\"" + css + "\"/>\n"
-                 "</vyxbatchwizardtargetlist>\n");
+    folder.write("site.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<vyxbatchwizardtargetlist version=\"8\">\n"
+                             " <target flags=\"1069547668\" target=\"" +
+                                 index +
+                                 "\" fldepthlimit=\"2\">\n"
+                                 "  <fiec flags=\"1\" url=\"" +
+                                 index +
+                                 "\" username=\"ann\" password=\"pa55word\"/>\n"
+                                 " </target>\n"
+                                 " <target flags=\"1069547540\" target=\"" +
+                                 css +
+                                 "\"/>\n"
+                                 "</vyxbatchwizardtargetlist>\n");
     std::filesystem::create_directories(folder.file("out"));
     const Finished finished =
-        runBatch({"-b", QString::fromStdString(folder.file("site.xml")), "--no-settings", "--report",
-                  QString::fromStdString(folder.file("out/site.html")), "--single-page", "--timeout",
-                  "10", "--max-http", "4"},
+        runBatch({"-b", QString::fromStdString(folder.file("site.xml")), "--no-settings",
+                  "--report", QString::fromStdString(folder.file("out/site.html")), "--single-page",
+                  "--timeout", "10", "--max-http", "4"},
                  folder.file("settings"));
     const std::string &log = finished.output;
     EXPECT_EQ(finished.code, 1) << log; // two.html has errors
     EXPECT_NE(log.find("Initiating HTTP downloads for URL targets..."), std::string::npos) << log;
     EXPECT_NE(log.find("Requested: \"" + index + "\"."), std::string::npos) << log;
-    EXPECT_NE(log.find("was redirected to \"" + other.url(QStringLiteral("/there.html")).toStdString() + "\"."),
+    EXPECT_NE(log.find("was redirected to \"" +
+                       other.url(QStringLiteral("/there.html")).toStdString() + "\"."),
               std::string::npos)
         << log;
     // index, two, three, the stylesheet, the members' page and the page behind the redirect.
@@ -104,14 +114,17 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
     EXPECT_TRUE(cookieSent);
     EXPECT_FALSE(fourAsked) << "beyond the depth";
     ASSERT_EQ(other.requests().size(), 1u);
-    EXPECT_TRUE(other.requests()[0].header("authorization").isEmpty()) << "credentials stay with their site";
+    EXPECT_TRUE(other.requests()[0].header("authorization").isEmpty())
+        << "credentials stay with their site";
 
     const std::string report = readAll(folder.file("out/site.html"));
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report.find("pa55word"), std::string::npos);
-    EXPECT_NE(report.find(site.url(QStringLiteral("/w/members/only.html")).toStdString()), std::string::npos);
+    EXPECT_NE(report.find(site.url(QStringLiteral("/w/members/only.html")).toStdString()),
+              std::string::npos);
 
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+    const QString browser =
+        QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
     if (browser.isEmpty()) {
         ADD_FAILURE() << "chromium-headless-shell is not installed (scripts/packages.txt)";
         return;
@@ -119,7 +132,8 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
     QProcess chromium;
     chromium.setProcessChannelMode(QProcess::SeparateChannels);
     chromium.start(browser, {"--no-sandbox", "--disable-gpu", "--headless", "--dump-dom",
-                             QStringLiteral("file://") + QString::fromStdString(folder.file("out/site.html"))});
+                             QStringLiteral("file://") +
+                                 QString::fromStdString(folder.file("out/site.html"))});
     ASSERT_TRUE(chromium.waitForFinished(kDeadlineMs));
     const std::string dom = chromium.readAllStandardOutput().toStdString();
     EXPECT_NE(dom.find("<h3 class=\"target\">"), std::string::npos) << dom.substr(0, 2000);

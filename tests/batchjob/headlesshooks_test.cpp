@@ -17,7 +17,7 @@
 // AddressSanitizer maps terabytes of shadow memory at start: a program built with it cannot
 // start under a cap on its address space.
 #ifdef TESSALINE_ADDRESS_SANITIZER
-#define SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED() \
+#define SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED()                                            \
     GTEST_SKIP() << "the program is built with AddressSanitizer"
 #else
 #define SKIP_WHERE_THE_ADDRESS_SPACE_CANNOT_BE_CAPPED() (void)0
@@ -53,15 +53,12 @@ protected:
     // A run over the two pages with the functions file, its report in the folder.
     QStringList run(const std::string &functions, const QStringList &more = {})
     {
-        return QStringList{"-b",
-                           QString::fromStdString(m_folder.file("site")),
-                           "--report",
-                           QString::fromStdString(report()),
-                           "--functions",
-                           QString::fromStdString(m_folder.write("hooks.tvs", functions)),
-                           "--workers",
-                           "2",
-                           "--no-settings"} +
+        return QStringList{
+                   "-b",           QString::fromStdString(m_folder.file("site")),
+                   "--report",     QString::fromStdString(report()),
+                   "--functions",  QString::fromStdString(m_folder.write("hooks.tvs", functions)),
+                   "--workers",    "2",
+                   "--no-settings"} +
                more;
     }
     std::string report() const { return m_folder.file("out.html"); }
@@ -100,10 +97,11 @@ TEST_F(HeadlessHooks, GrowingScriptsStopAtTheMemoryLimitAndTheRunGoesOn)
         QFile::remove(QString::fromStdString(report()));
         const Finished finished = runCapped(run(test.functions, test.options), settings());
         EXPECT_EQ(finished.code, kBatchExitCannotRun) << test.name << "\n" << finished.output;
-        EXPECT_NE(finished.output.find(test.line), std::string::npos)
-            << test.name << "\n" << finished.output;
+        EXPECT_NE(finished.output.find(test.line), std::string::npos) << test.name << "\n"
+                                                                      << finished.output;
         EXPECT_NE(finished.output.find("2 targets validated"), std::string::npos)
-            << test.name << "\n" << finished.output;
+            << test.name << "\n"
+            << finished.output;
         EXPECT_NE(finished.output.find("Processing complete."), std::string::npos) << test.name;
         EXPECT_NE(readAll(report()).find("</html>"), std::string::npos) << test.name;
     }
@@ -130,13 +128,13 @@ TEST_F(HeadlessHooks, RunningOutOfMemoryEndsTheRunInOrder)
 // reason, and the run goes on to its end.
 TEST_F(HeadlessHooks, ScriptFaultsEndTheirCallNotTheRun)
 {
-    const Finished finished = runBatch(
-        run("function onTargetProcessed() { $m = matchRegEx('a(b', 0, 'ab'); }\n"
-            "function onFinishedMainProcessing() { $d = 2.5; $d++; }\n"
-            "function onProcessingComplete() {\n"
-            "    $inf = 1.0e308 * 10.0; ProgressMessage(json_encode($inf));\n"
-            "}\n"),
-        settings());
+    const Finished finished =
+        runBatch(run("function onTargetProcessed() { $m = matchRegEx('a(b', 0, 'ab'); }\n"
+                     "function onFinishedMainProcessing() { $d = 2.5; $d++; }\n"
+                     "function onProcessingComplete() {\n"
+                     "    $inf = 1.0e308 * 10.0; ProgressMessage(json_encode($inf));\n"
+                     "}\n"),
+                 settings());
     EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
     for (const char *line :
          {"An error occurred in the onTargetProcessed() user function: 2011071700: matchRegEx(): "
@@ -178,8 +176,7 @@ TEST_F(HeadlessHooks, FailedUserFunctionsEndTheRunWithTwo)
             runBatch(run(test.functions, {"--hook-time-limit", "1"}), settings());
         EXPECT_EQ(finished.code, test.code) << finished.output;
         EXPECT_NE(finished.output.find(test.line), std::string::npos) << finished.output;
-        EXPECT_NE(finished.output.find("1 target validated"), std::string::npos)
-            << finished.output;
+        EXPECT_NE(finished.output.find("1 target validated"), std::string::npos) << finished.output;
     }
 }
 
@@ -187,13 +184,14 @@ TEST_F(HeadlessHooks, FailedUserFunctionsEndTheRunWithTwo)
 // loaded, so no hook is stopped on its way.
 TEST_F(HeadlessHooks, ARunThatCannotStartSaysOnlyWhy)
 {
-    const Finished finished = runBatch(
-        QStringList{"-b", QString::fromStdString(m_folder.file("site")), "--report",
-                    QString::fromStdString(m_folder.file("gone/out.html")), "--functions",
-                    QString::fromStdString(m_folder.write(
-                        "hooks.tvs", "function onFunctionsLoad() { ProgressMessage('loaded'); }\n")),
-                    "--no-settings"},
-        settings());
+    const Finished finished =
+        runBatch(QStringList{"-b", QString::fromStdString(m_folder.file("site")), "--report",
+                             QString::fromStdString(m_folder.file("gone/out.html")), "--functions",
+                             QString::fromStdString(m_folder.write(
+                                 "hooks.tvs",
+                                 "function onFunctionsLoad() { ProgressMessage('loaded'); }\n")),
+                             "--no-settings"},
+                 settings());
     EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
     EXPECT_NE(finished.output.find("Cannot write to the report file"), std::string::npos)
         << finished.output;

@@ -84,7 +84,8 @@ std::multiset<MasterLine> masterLines(const std::string &report)
 
 std::string dumpDom(const std::string &path)
 {
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+    const QString browser =
+        QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
     if (browser.isEmpty())
         return {};
     QProcess process;
@@ -100,36 +101,51 @@ std::string dumpDom(const std::string &path)
 TEST(HeadlessLinks, ALinkCheckRunCountsWhatTheServerAnsweredAndItsReportCarriesNoServerMarkup)
 {
     TestWebServer server;
-    server.route("/ok", [](const TestWebServer::Request &) { return TestWebServer::text("<p>ok</p>"); });
-    server.route("/moved", [](const TestWebServer::Request &) { return TestWebServer::redirect(301, "/ok"); });
-    server.route("/found", [](const TestWebServer::Request &) { return TestWebServer::redirect(302, "/ok"); });
-    server.route("/error", [](const TestWebServer::Request &) { return TestWebServer::status(500, "Server <b>Error</b>"); });
+    server.route("/ok",
+                 [](const TestWebServer::Request &) { return TestWebServer::text("<p>ok</p>"); });
+    server.route("/moved", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(301, "/ok");
+    });
+    server.route("/found", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(302, "/ok");
+    });
+    server.route("/error", [](const TestWebServer::Request &) {
+        return TestWebServer::status(500, "Server <b>Error</b>");
+    });
     server.route("/typed", [](const TestWebServer::Request &) {
         return TestWebServer::text("<p>x</p>", "text/html\"><script>x</script>");
     });
     TempFolder folder;
-    const auto link = [&](const char *path) { return server.url(QString::fromLatin1(path)).toStdString(); };
+    const auto link = [&](const char *path) {
+        return server.url(QString::fromLatin1(path)).toStdString();
+    };
     const std::string page =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>a</title></head><body>\n"
-        "<p><a href=\"b.html\">b</a> <a href=\"" + link("/ok") + "\">ok</a> <a href=\"" + link("/moved") +
-        "\">moved</a> <a href=\"" + link("/found") + "\">found</a> <a href=\"" + link("/missing") +
-        "\">missing</a> <a href=\"" + link("/missing") + "\">again</a> <a href=\"" + link("/error") +
-        "\">error</a> <a href=\"" + link("/typed") + "\">typed</a> <a href=\"javascript:alert(1)\">js</a></p>\n"
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta "
+        "charset=\"utf-8\"><title>a</title></head><body>\n"
+        "<p><a href=\"b.html\">b</a> <a href=\"" +
+        link("/ok") + "\">ok</a> <a href=\"" + link("/moved") + "\">moved</a> <a href=\"" +
+        link("/found") + "\">found</a> <a href=\"" + link("/missing") +
+        "\">missing</a> <a href=\"" + link("/missing") + "\">again</a> <a href=\"" +
+        link("/error") + "\">error</a> <a href=\"" + link("/typed") +
+        "\">typed</a> <a href=\"javascript:alert(1)\">js</a></p>\n"
         "</body></html>\n";
     folder.write("site/a.html", page);
-    folder.write("site/b.html",
-                 "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>b</title></head>"
-                 "<body><p><a href=\"a.html\">a</a> <a href=\"gone.html\">gone</a> <a href=\"" + link("/missing") +
-                     "\">missing</a></p></body></html>\n");
+    folder.write(
+        "site/b.html",
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>b</title></head>"
+        "<body><p><a href=\"a.html\">a</a> <a href=\"gone.html\">gone</a> <a href=\"" +
+            link("/missing") + "\">missing</a></p></body></html>\n");
     const std::string report = folder.file("out/links.html");
     std::filesystem::create_directories(folder.file("out"));
-    const Finished finished = runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
-                                        QString::fromStdString(report), "--no-settings", "--summary-json",
-                                        QString::fromStdString(folder.file("summary.json"))},
-                                       folder.file("settings"));
+    const Finished finished =
+        runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
+                  QString::fromStdString(report), "--no-settings", "--summary-json",
+                  QString::fromStdString(folder.file("summary.json"))},
+                 folder.file("settings"));
     ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
-    EXPECT_NE(finished.output.find("Waiting for the link checker to finish (this could take awhile)..."),
-              std::string::npos)
+    EXPECT_NE(
+        finished.output.find("Waiting for the link checker to finish (this could take awhile)..."),
+        std::string::npos)
         << finished.output;
     EXPECT_NE(finished.output.find("Finished link checking in "), std::string::npos);
     // The server saw each distinct address once although pages repeat them.
@@ -147,8 +163,10 @@ TEST(HeadlessLinks, ALinkCheckRunCountsWhatTheServerAnsweredAndItsReportCarriesN
     EXPECT_NE(summary.find("\"badLinks\": 5"), std::string::npos) << summary << finished.output;
     EXPECT_NE(summary.find("\"documentsWithBadLinks\": 2"), std::string::npos) << summary;
     EXPECT_NE(master.find("Bad Links (5)"), std::string::npos) << master;
-    EXPECT_NE(master.find("/missing</a><span class=\"mlr_linkedfrom\"> (linked from "), std::string::npos);
-    EXPECT_NE(master.find("a.html</a>) (2)</span>"), std::string::npos) << "the two occurrences on a";
+    EXPECT_NE(master.find("/missing</a><span class=\"mlr_linkedfrom\"> (linked from "),
+              std::string::npos);
+    EXPECT_NE(master.find("a.html</a>) (2)</span>"), std::string::npos)
+        << "the two occurrences on a";
     for (const std::string *text : {&links, &master}) {
         EXPECT_EQ(text->find("<script"), std::string::npos);
         EXPECT_EQ(text->find("<b>"), std::string::npos);
@@ -182,7 +200,8 @@ TEST(HeadlessLinks, TermWhileLinksAreCheckedEndsTheRunAndWritesTheReportOfWhatWa
     ASSERT_TRUE(process.waitForStarted(kDeadlineMs));
     std::string output;
     const QDeadlineTimer deadline(kDeadlineMs);
-    const std::string waiting = "Waiting for the link checker to finish (this could take awhile)...";
+    const std::string waiting =
+        "Waiting for the link checker to finish (this could take awhile)...";
     while (output.find(waiting) == std::string::npos && !deadline.hasExpired() &&
            process.state() == QProcess::Running) {
         process.waitForReadyRead(1000);
@@ -233,7 +252,8 @@ TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPage
         {"link check", {"-b7"}, "docswithnobadlinks", "Documents that do not have bad links"},
         {"validation with link checking",
          {"-b", "--functions", QString::fromStdString(functions)},
-         "docswithnoerrorsorwarnings", "No errors or warnings"},
+         "docswithnoerrorsorwarnings",
+         "No errors or warnings"},
     };
     for (const auto &run : runs) {
         SCOPED_TRACE(run.name);
@@ -489,9 +509,9 @@ TEST(HeadlessLinks, AStyleSheetsOwnLinksAreCheckedByALinkCheckAsByValidation)
         EXPECT_EQ(jsonCount(report.json, "documentsWithBadLinks"), 2);
         EXPECT_EQ(jsonCount(report.json, "clean"), 0);
         const std::vector<TestWebServer::Request> requests = server.requests();
-        EXPECT_TRUE(std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore),
-                                requests.end(),
-                                [](const TestWebServer::Request &r) { return r.path == "/pic.png"; }))
+        EXPECT_TRUE(std::any_of(
+            requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore), requests.end(),
+            [](const TestWebServer::Request &r) { return r.path == "/pic.png"; }))
             << "the style sheet's web address is checked";
         const size_t withoutBadLinks = report.summary.find("id=\"docswithnobadlinks\"");
         if (withoutBadLinks != std::string::npos) {
@@ -508,10 +528,12 @@ TEST(HeadlessLinks, ATargetWrittenSeveralWaysIsOneLineWithAllItsLinksCounted)
     TestWebServer server;
     TempFolder folder;
     const std::string root = "http://127.0.0.1:" + std::to_string(server.port());
-    folder.write("site/p.html", page("P", "<a href=\"missing.html\">1</a> <a href=\"./missing.html\">2"
-                                          "</a> <a href=\"sub/../missing.html\">3</a>"));
-    folder.write("site/q.html", page("Q", "<a href=\"missing.html\">1</a> <a href=\"missing.html\">2"
-                                          "</a> <a href=\"./missing.html\">3</a>"));
+    folder.write("site/p.html",
+                 page("P", "<a href=\"missing.html\">1</a> <a href=\"./missing.html\">2"
+                           "</a> <a href=\"sub/../missing.html\">3</a>"));
+    folder.write("site/q.html",
+                 page("Q", "<a href=\"missing.html\">1</a> <a href=\"missing.html\">2"
+                           "</a> <a href=\"./missing.html\">3</a>"));
     folder.write("site/r.html",
                  page("R", "<a href=\"" + root + "\">1</a> <a href=\"" + root + "/\">2</a>"));
     const std::multiset<MasterLine> expected = {
@@ -540,8 +562,11 @@ TEST(HeadlessLinks, ATargetWrittenSeveralWaysIsOneLineWithAllItsLinksCounted)
 TEST(HeadlessLinks, EveryPagesWarningLinksAreListedWhateverItsLinkTableShows)
 {
     TestWebServer server;
-    server.route("/ok", [](const TestWebServer::Request &) { return TestWebServer::text("<p>ok</p>"); });
-    server.route("/moved", [](const TestWebServer::Request &) { return TestWebServer::redirect(301, "/ok"); });
+    server.route("/ok",
+                 [](const TestWebServer::Request &) { return TestWebServer::text("<p>ok</p>"); });
+    server.route("/moved", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(301, "/ok");
+    });
     server.route("/private", [](const TestWebServer::Request &) {
         return TestWebServer::status(401, "Unauthorized")
             .addHeader("WWW-Authenticate", "Basic realm=\"x\"");
@@ -636,9 +661,9 @@ TEST(HeadlessLinks, ALinkChecksTotalsAndSummaryCountWhatItsReportShows)
         const LinkReport report = runLinkReport(folder, kind, "site");
         ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
         const std::regex part("<h3 class=\"target\">");
-        const auto parts = std::distance(
-            std::sregex_iterator(report.details.begin(), report.details.end(), part),
-            std::sregex_iterator());
+        const auto parts =
+            std::distance(std::sregex_iterator(report.details.begin(), report.details.end(), part),
+                          std::sregex_iterator());
         EXPECT_EQ(jsonCount(report.json, "reportParts"), parts) << report.json;
         if (kind.arguments.front() != "-b7")
             continue;

@@ -54,29 +54,13 @@ mode_t modeOf(const std::string &path)
     return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-struct stat statusOf(const std::string &path)
-{
-    struct stat status
-    {
-    };
-    ::lstat(path.c_str(), &status);
-    return status;
-}
-
 // The run killed with SIGKILL at the step-th step of its work on files that calls names
 // (stepkill.c), just before or just after it; onto: only renames onto that path count.
 RunSetting killedAt(long step, const char *calls, const char *when, const std::string &onto = {})
 {
-    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    RunSetting setting;
-    setting.environment = {
-        {"LD_PRELOAD", STEPKILL_LIBRARY_PATH},
-        {"STEPKILL_AT", QString::number(step)},
-        {"STEPKILL_CALLS", calls},
-        {"STEPKILL_WHEN", when},
-        // The preloaded library is not instrumented, so it may come before the sanitizers'.
-        {"ASAN_OPTIONS",
-         (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "verify_asan_link_order=0"}};
+    RunSetting setting = preloaded(STEPKILL_LIBRARY_PATH, {{"STEPKILL_AT", QString::number(step)},
+                                                           {"STEPKILL_CALLS", calls},
+                                                           {"STEPKILL_WHEN", when}});
     if (!onto.empty())
         setting.environment.emplace_back("STEPKILL_TO", q(onto));
     return setting;
@@ -116,15 +100,51 @@ TEST(HeadlessOutputs, AnythingButTheRunsOwnFileInAnOutputsPlaceIsLeftAsItIs)
         std::string line; // %1 stands for out/
     };
     const std::vector<Case> cases = {
-        {"link at a numbered page", "r1.html", There::Link, {}, "*** Not writing report file \"%1r1.html\""},
-        {"link at the report", "r.html", There::Link, {}, "Cannot write to the report file \"%1r.html\". A file of that name is there"},
-        {"link at the stylesheet copy", "r.css", There::Link, {"--css", "%2"}, "Not copying external CSS file \""},
-        {"link at the log", "run.log", There::Link, {"--log", "%1run.log"}, "can't write the log file \"%1run.log\": a file of that name is there"},
-        {"link at the summary", "sum.json", There::Link, {"--summary-json", "%1sum.json"}, "can't write the summary file \"%1sum.json\": a file of that name is there"},
-        {"empty file at a numbered page", "r2.html", There::Empty, {}, "*** Not writing report file \"%1r2.html\""},
-        {"empty file at the report", "r.html", There::Empty, {}, "Cannot write to the report file \"%1r.html\""},
-        {"the user's file at the log", "run.log", There::UsersFile, {"--log", "%1run.log"}, "can't write the log file"},
-        {"the user's file at the summary", "sum.json", There::UsersFile, {"--summary-json", "%1sum.json"}, "can't write the summary file"},
+        {"link at a numbered page",
+         "r1.html",
+         There::Link,
+         {},
+         "*** Not writing report file \"%1r1.html\""},
+        {"link at the report",
+         "r.html",
+         There::Link,
+         {},
+         "Cannot write to the report file \"%1r.html\". A file of that name is there"},
+        {"link at the stylesheet copy",
+         "r.css",
+         There::Link,
+         {"--css", "%2"},
+         "Not copying external CSS file \""},
+        {"link at the log",
+         "run.log",
+         There::Link,
+         {"--log", "%1run.log"},
+         "can't write the log file \"%1run.log\": a file of that name is there"},
+        {"link at the summary",
+         "sum.json",
+         There::Link,
+         {"--summary-json", "%1sum.json"},
+         "can't write the summary file \"%1sum.json\": a file of that name is there"},
+        {"empty file at a numbered page",
+         "r2.html",
+         There::Empty,
+         {},
+         "*** Not writing report file \"%1r2.html\""},
+        {"empty file at the report",
+         "r.html",
+         There::Empty,
+         {},
+         "Cannot write to the report file \"%1r.html\""},
+        {"the user's file at the log",
+         "run.log",
+         There::UsersFile,
+         {"--log", "%1run.log"},
+         "can't write the log file"},
+        {"the user's file at the summary",
+         "sum.json",
+         There::UsersFile,
+         {"--summary-json", "%1sum.json"},
+         "can't write the summary file"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -239,10 +259,9 @@ TEST(HeadlessOutputs, RunsOverTheSameReportReplaceTheirOwnFiles)
         writeSite(folder, "site", run);
         const std::string css =
             folder.write("my.css", "body { margin: " + std::to_string(run) + "px; }\n");
-        const Finished finished =
-            runReport(folder, "site", "out/r.html",
-                      {"--css", q(css), "--log", q(out + "run.log"), "--summary-json",
-                       q(out + "sum.json")});
+        const Finished finished = runReport(
+            folder, "site", "out/r.html",
+            {"--css", q(css), "--log", q(out + "run.log"), "--summary-json", q(out + "sum.json")});
         EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
         const std::string log = TempFolder::read(out + "run.log");
         EXPECT_TRUE(contains(log, std::to_string(run) + " target")) << log;
@@ -250,8 +269,8 @@ TEST(HeadlessOutputs, RunsOverTheSameReportReplaceTheirOwnFiles)
         EXPECT_EQ(log.find("Not copying"), std::string::npos) << log;
         EXPECT_EQ(log.find("Begin processing"), log.rfind("Begin processing")) << log;
         EXPECT_EQ(TempFolder::read(out + "r.css"), TempFolder::read(css));
-        EXPECT_TRUE(contains(TempFolder::read(out + "sum.json"),
-                             "\"validated\": " + std::to_string(run)));
+        EXPECT_TRUE(
+            contains(TempFolder::read(out + "sum.json"), "\"validated\": " + std::to_string(run)));
         EXPECT_TRUE(contains(TempFolder::read(out + "r" + std::to_string(run) + ".html"),
                              "[Page " + std::to_string(run) + "]"));
     }
@@ -298,13 +317,27 @@ TEST(HeadlessOutputs, AnOutputNamingAnInputIsRefusedBeforeTheRun)
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"log names the list", {"--log", q(list)}, "the log file \"" + list + "\" is the target list this run reads"},
-        {"summary names the list", {"--summary-json", q(list)}, "the summary file \"" + list + "\" is the target list"},
-        {"report names the list", {"--report", q(list)}, "the report file \"" + list + "\" is the target list"},
-        {"log names a target page", {"--log", q(page)}, "the log file \"" + page + "\" is a target page this run reads"},
-        {"report names a target page", {"--report", q(page)}, "the report file \"" + page + "\" is a target page"},
-        {"summary names the functions", {"--functions", q(functions), "--summary-json", q(functions)}, "is a functions file this run reads"},
-        {"log and summary in one file", {"--log", q(log), "--summary-json", q(log)}, "the summary file \"" + log + "\" is also the log file"},
+        {"log names the list",
+         {"--log", q(list)},
+         "the log file \"" + list + "\" is the target list this run reads"},
+        {"summary names the list",
+         {"--summary-json", q(list)},
+         "the summary file \"" + list + "\" is the target list"},
+        {"report names the list",
+         {"--report", q(list)},
+         "the report file \"" + list + "\" is the target list"},
+        {"log names a target page",
+         {"--log", q(page)},
+         "the log file \"" + page + "\" is a target page this run reads"},
+        {"report names a target page",
+         {"--report", q(page)},
+         "the report file \"" + page + "\" is a target page"},
+        {"summary names the functions",
+         {"--functions", q(functions), "--summary-json", q(functions)},
+         "is a functions file this run reads"},
+        {"log and summary in one file",
+         {"--log", q(log), "--summary-json", q(log)},
+         "the summary file \"" + log + "\" is also the log file"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -356,14 +389,14 @@ TEST(HeadlessOutputs, CopiesAreReadableByNoMoreThanTheirSources)
         }
         // The stylesheet named by the list's options, the footer on the command line.
         const std::string list = folder.write(
-            "list.lst", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<vyxbatchwizardtargetlist version=\"8\">\n <options htmlreportcssfilename=\"" +
-                            css + "\"/>\n <target flags=\"26\" target=\"" + folder.file("site") +
-                            "\"/>\n</vyxbatchwizardtargetlist>\n");
-        const Finished finished = runBatch(
-            {"-b", q(list), "--no-settings", "--report", q(folder.file("out.html")), "--footer",
-             q(footer)},
-            folder.file("settings"));
+            "list.lst",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<vyxbatchwizardtargetlist version=\"8\">\n <options htmlreportcssfilename=\"" +
+                css + "\"/>\n <target flags=\"26\" target=\"" + folder.file("site") +
+                "\"/>\n</vyxbatchwizardtargetlist>\n");
+        const Finished finished = runBatch({"-b", q(list), "--no-settings", "--report",
+                                            q(folder.file("out.html")), "--footer", q(footer)},
+                                           folder.file("settings"));
         EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
         EXPECT_TRUE(contains(TempFolder::read(folder.file("out.html")), "footer of the source"));
         EXPECT_EQ(modeOf(folder.file("out.css")), test.copyMode);
@@ -395,9 +428,14 @@ TEST(HeadlessOutputs, ASummaryThatCannotBeWrittenIsNoSuccess)
     std::filesystem::create_directories(disk);
     const std::string output = folder.file("output.txt");
     const std::string program = QCoreApplication::applicationDirPath().toStdString() + "/tessaline";
-    const std::vector<std::string> arguments = {
-        program, "-b", folder.file("site"), "--no-settings", "--report", folder.file("r.html"),
-        "--summary-json", disk + "/sum.json"};
+    const std::vector<std::string> arguments = {program,
+                                                "-b",
+                                                folder.file("site"),
+                                                "--no-settings",
+                                                "--report",
+                                                folder.file("r.html"),
+                                                "--summary-json",
+                                                disk + "/sum.json"};
     const int code = runOnSmallDisk(disk, [&] {
         const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
         const std::string block(4096, 'x');
@@ -453,9 +491,13 @@ TEST(HeadlessOutputs, TheRunsOwnStreamsAndTheNullDeviceTakeAnOutput)
         {"summary to the output", {"--summary-json", "/dev/stdout"}, true, true},
         {"summary to the null device", {"--summary-json", "/dev/null"}, true, false},
         {"both to the error output",
-         {"--log", "/dev/stderr", "--summary-json", "/dev/stderr"}, true, true},
+         {"--log", "/dev/stderr", "--summary-json", "/dev/stderr"},
+         true,
+         true},
         {"both to the null device",
-         {"--log", "/dev/null", "--summary-json", "/dev/null"}, false, false},
+         {"--log", "/dev/null", "--summary-json", "/dev/null"},
+         false,
+         false},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -473,8 +515,8 @@ TEST(HeadlessOutputs, TheRunsOwnStreamsAndTheNullDeviceTakeAnOutput)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const Finished refused = runReport(folder, "site", "r.html", {"--log", q(pipe)});
     EXPECT_EQ(refused.code, kBatchExitCannotRun) << refused.output;
-    EXPECT_TRUE(contains(refused.output, "can't write the log file \"" + pipe +
-                                             "\": it is not a regular file"))
+    EXPECT_TRUE(contains(refused.output,
+                         "can't write the log file \"" + pipe + "\": it is not a regular file"))
         << refused.output;
     EXPECT_FALSE(contains(refused.output, "Remove it")) << refused.output;
 
@@ -502,12 +544,11 @@ TEST(HeadlessOutputs, PagesOfARunKilledWhileWritingStayTheReportsOwn)
                      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>c" +
                          std::to_string(i) + "</title></head><body><p>fine</p></body></html>\n");
     std::filesystem::create_directories(folder.file("out"));
-    const QStringList arguments{"-b",           q(folder.file("site")), "--no-settings",
-                                "--per-page",   "1",
-                                "--report",     q(folder.file("out/r.html"))};
-    const Finished killed =
-        runBatch(arguments, folder.file("settings"),
-                 RunSetting{{}, QStringList{"prlimit", "--fsize=15000", "--"}});
+    const QStringList arguments{
+        "-b",       q(folder.file("site")),      "--no-settings", "--per-page", "1",
+        "--report", q(folder.file("out/r.html"))};
+    const Finished killed = runBatch(arguments, folder.file("settings"),
+                                     RunSetting{{}, QStringList{"prlimit", "--fsize=15000", "--"}});
     ASSERT_EQ(killed.code, -2) << "killed by SIGXFSZ\n" << killed.output;
     ASSERT_TRUE(std::filesystem::exists(folder.file("out/r1.html")));
     ASSERT_FALSE(std::filesystem::exists(folder.file("out/r.html")));
@@ -560,9 +601,8 @@ TEST(HeadlessOutputs, AnotherUsersFileWithTheInodeOfAListedPageIsLeftAsItIs)
     {
     };
     ASSERT_EQ(::stat(theirs.c_str(), &status), 0);
-    folder.write("out/.r.html.pages", "tessaline report pages 1\n" +
-                                          std::to_string(status.st_dev) + ' ' +
-                                          std::to_string(status.st_ino) + " -1 0 r1.html\n");
+    folder.write("out/.r.html.pages", "tessaline report pages 1\n" + std::to_string(status.st_dev) +
+                                          ' ' + std::to_string(status.st_ino) + " -1 0 r1.html\n");
     const Finished finished = runReport(folder, "site", "out/r.html");
     EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
     EXPECT_TRUE(contains(finished.output, "*** Not writing report file \"" + theirs))
@@ -600,7 +640,8 @@ TEST(HeadlessOutputs, ARunKilledAsItsLogOrSummaryTakesItsNameLeavesThemToTheNext
             ASSERT_EQ(runReport(folder, "site", "out/r.html", outputs).code, kBatchExitProblems);
         }
         const QStringList arguments = QStringList{"-b", q(folder.file("site")), "--no-settings",
-                                                  "--report", q(out + "r.html")} + outputs;
+                                                  "--report", q(out + "r.html")} +
+                                      outputs;
         const Finished killed = runBatch(arguments, folder.file("settings"),
                                          killedAt(1, "rename", "after", out + test.onto));
         ASSERT_EQ(killed.code, -2) << "killed at the rename\n" << killed.output;
@@ -625,12 +666,19 @@ TEST(HeadlessOutputs, AfterAKillAtAnyStepTheNextRunWritesOverWhatItLeft)
     const std::string css = folder.write("my.css", "body { color: navy; }\n");
     const std::string out = folder.file("out/");
     std::filesystem::create_directories(out);
-    const QStringList arguments{"-b",           q(folder.file("site")), "--no-settings",
-                                "--per-page",   "1",
-                                "--report",     q(out + "r.html"),
-                                "--css",        q(css),
-                                "--log",        q(out + "run.log"),
-                                "--summary-json", q(out + "sum.json")};
+    const QStringList arguments{"-b",
+                                q(folder.file("site")),
+                                "--no-settings",
+                                "--per-page",
+                                "1",
+                                "--report",
+                                q(out + "r.html"),
+                                "--css",
+                                q(css),
+                                "--log",
+                                q(out + "run.log"),
+                                "--summary-json",
+                                q(out + "sum.json")};
     constexpr long kMostSteps = 400;
     for (const char *when : {"before", "after"}) {
         long step = 1;
@@ -804,9 +852,9 @@ TEST(HeadlessOutputs, ASecondRunOfARunningReportEndsAtOnceAndWritesNothing)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
-        const Finished second = runBatch(QStringList{"-b", q(folder.file("site"))} + report +
-                                             test.outputs,
-                                         folder.file("settings"));
+        const Finished second =
+            runBatch(QStringList{"-b", q(folder.file("site"))} + report + test.outputs,
+                     folder.file("settings"));
         EXPECT_EQ(second.code, kBatchExitCannotRun) << second.output;
         EXPECT_TRUE(contains(second.output,
                              "\"" + out + "r.html\": It is being written by another run (process " +
@@ -822,9 +870,8 @@ TEST(HeadlessOutputs, ASecondRunOfARunningReportEndsAtOnceAndWritesNothing)
     EXPECT_TRUE(contains(TempFolder::read(out + "first.json"), "\"validated\": 1"));
     EXPECT_TRUE(contains(TempFolder::read(out + "first.log"), "Processing complete."));
 
-    const Finished after = runBatch(QStringList{"-b", q(folder.file("site"))} + report +
-                                        firstOutputs,
-                                    folder.file("settings"));
+    const Finished after = runBatch(
+        QStringList{"-b", q(folder.file("site"))} + report + firstOutputs, folder.file("settings"));
     EXPECT_EQ(after.code, kBatchExitClean) << after.output;
     EXPECT_FALSE(refusesAnOutput(after.output)) << after.output;
     EXPECT_FALSE(std::filesystem::exists(out + ".r.html.lock"));

@@ -86,15 +86,7 @@ Finished runPath(const TempFolder &folder, const std::string &path, const char *
 // The name-swapping library (nameswap/nameswap.c) preloaded with its variables.
 RunSetting nameSwap(const std::vector<std::pair<QString, QString>> &variables)
 {
-    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    RunSetting setting;
-    setting.environment = {
-        {"LD_PRELOAD", NAMESWAP_LIBRARY_PATH},
-        // The preloaded library is not instrumented, so it may come before the sanitizers'.
-        {"ASAN_OPTIONS",
-         (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "verify_asan_link_order=0"}};
-    setting.environment.insert(setting.environment.end(), variables.begin(), variables.end());
-    return setting;
+    return preloaded(NAMESWAP_LIBRARY_PATH, variables);
 }
 
 std::string skippingLine(const std::string &path, const std::string &reason)
@@ -111,22 +103,6 @@ std::string foreignLink(const std::string &link, const std::string &user, const 
 {
     return "the symbolic link \"" + link + "\" of the user " + user + " leads to \"" + real +
            "\", a file that is not " + user + "'s";
-}
-
-// Where the test may give files to another user: as root, with nobody; null (and a message)
-// otherwise.
-const passwd *otherUser(std::string &why)
-{
-    if (::geteuid() != 0) {
-        why = "only root can give files to another user";
-        return nullptr;
-    }
-    const passwd *nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || nobody->pw_uid == 0) {
-        why = "no unprivileged user nobody here";
-        return nullptr;
-    }
-    return nobody;
 }
 
 std::string xmlTargetList(const std::string &targets)

@@ -50,7 +50,8 @@ std::string runTool(const QString &program, const QStringList &arguments, int *e
 // The pages of a report folder by name, without the run's date, time and duration.
 std::map<std::string, std::string> reportPages(const std::string &folder)
 {
-    const std::regex varying(R"([A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]+ at [0-9:]+ [AP]M|documents? in [^<]*)");
+    const std::regex varying(
+        R"([A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]+ at [0-9:]+ [AP]M|documents? in [^<]*)");
     std::map<std::string, std::string> pages;
     for (const auto &entry : std::filesystem::directory_iterator(folder))
         if (!entry.path().filename().string().starts_with(".")) // the list of the report's pages
@@ -79,11 +80,12 @@ TEST(HeadlessReport, PagesWrittenByFourThreadsAreThoseOneThreadWrites)
         std::filesystem::create_directories(out);
         const Finished finished =
             runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
-                      QString::fromStdString(out + "/site.html"), "--no-settings", "--per-page", "5",
-                      "--workers", workers},
+                      QString::fromStdString(out + "/site.html"), "--no-settings", "--per-page",
+                      "5", "--workers", workers},
                      folder.file("settings"));
         ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
-        EXPECT_NE(finished.output.find("Report pages are 100.0% complete [13<>13]..."), std::string::npos)
+        EXPECT_NE(finished.output.find("Report pages are 100.0% complete [13<>13]..."),
+                  std::string::npos)
             << finished.output;
         const std::map<std::string, std::string> pages = reportPages(out);
         ASSERT_TRUE(pages.count("site12.html") && pages.count("site_MLR.html")) << pages.size();
@@ -102,22 +104,25 @@ TEST(HeadlessReport, APageSetOf120TargetsIsWellFormedEscapedAndLinkedThroughout)
 {
     TempFolder folder;
     for (int i = 0; i < 120; ++i)
-        folder.write("site/p" + std::to_string(1000 + i) + ".html", i % 4 == 3 ? kCleanPage : kHostilePage);
+        folder.write("site/p" + std::to_string(1000 + i) + ".html",
+                     i % 4 == 3 ? kCleanPage : kHostilePage);
     const std::string report = folder.file("out/site.html");
     std::filesystem::create_directories(folder.file("out"));
-    const Finished finished =
-        runBatch({"-b", QString::fromStdString(folder.file("site")), "--report", QString::fromStdString(report),
-                  "--no-settings", "--per-page", "10", "--workers", "4"},
-                 folder.file("settings"));
+    const Finished finished = runBatch({"-b", QString::fromStdString(folder.file("site")),
+                                        "--report", QString::fromStdString(report), "--no-settings",
+                                        "--per-page", "10", "--workers", "4"},
+                                       folder.file("settings"));
     ASSERT_EQ(finished.code, kBatchExitProblems) << finished.output;
-    EXPECT_NE(finished.output.find("Report pages are 100.0% complete [10<>10]..."), std::string::npos)
+    EXPECT_NE(finished.output.find("Report pages are 100.0% complete [10<>10]..."),
+              std::string::npos)
         << finished.output;
     // 90 reports at 10 a page: pages 1 to 9, the summary page and the extra reports.
     std::set<std::string> pages;
     for (const auto &entry : std::filesystem::directory_iterator(folder.file("out")))
         if (!entry.path().filename().string().starts_with(".")) // the list of the report's pages
             pages.insert(entry.path().filename().string());
-    std::set<std::string> expected = {"site.html", "site_imsgs.html", "site_DPT.html", "site_DMD.html"};
+    std::set<std::string> expected = {"site.html", "site_imsgs.html", "site_DPT.html",
+                                      "site_DMD.html"};
     for (int page = 1; page <= 9; ++page)
         expected.insert("site" + std::to_string(page) + ".html");
     EXPECT_EQ(pages, expected);
@@ -135,7 +140,8 @@ TEST(HeadlessReport, APageSetOf120TargetsIsWellFormedEscapedAndLinkedThroughout)
                 << name << " links to " << (*it)[1].str();
         if (haveTidy) {
             int code = -1;
-            const std::string said = runTool(QStringLiteral("tidy"), {"-e", "-q", QString::fromStdString(path)}, &code);
+            const std::string said =
+                runTool(QStringLiteral("tidy"), {"-e", "-q", QString::fromStdString(path)}, &code);
             EXPECT_EQ(code, 0) << name << ": " << said;
         }
     }
@@ -144,14 +150,16 @@ TEST(HeadlessReport, APageSetOf120TargetsIsWellFormedEscapedAndLinkedThroughout)
 
     // What a browser makes of a detail page: the navigation bar, and no element a message
     // text carried.
-    const QString browser = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+    const QString browser =
+        QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
     if (browser.isEmpty()) {
         ADD_FAILURE() << "chromium-headless-shell is not installed (scripts/packages.txt)";
         return;
     }
-    const std::string dom = runTool(browser, {"--no-sandbox", "--disable-gpu", "--headless",
-                                              "--dump-dom",
-                                              QStringLiteral("file://") + QString::fromStdString(folder.file("out/site1.html"))});
+    const std::string dom =
+        runTool(browser, {"--no-sandbox", "--disable-gpu", "--headless", "--dump-dom",
+                          QStringLiteral("file://") +
+                              QString::fromStdString(folder.file("out/site1.html"))});
     EXPECT_NE(dom.find("class=\"navbar\""), std::string::npos) << dom.substr(0, 2000);
     EXPECT_NE(dom.find("<h3 class=\"target\">"), std::string::npos);
     EXPECT_EQ(dom.find("<script"), std::string::npos);
@@ -173,22 +181,27 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
         QStringList arguments;
         std::string line;
     } const cases[] = {
-        {"missing report folder", {"--report", QString::fromStdString(folder.file("none/r.html"))},
-         "Cannot write to the report file \"" + folder.file("none/r.html") + "\". Does the folder path exist?"},
-        {"report folder is a file", {"--report", QString::fromStdString(folder.file("a-file/r.html"))},
+        {"missing report folder",
+         {"--report", QString::fromStdString(folder.file("none/r.html"))},
+         "Cannot write to the report file \"" + folder.file("none/r.html") +
+             "\". Does the folder path exist?"},
+        {"report folder is a file",
+         {"--report", QString::fromStdString(folder.file("a-file/r.html"))},
          "Cannot write to the report file \"" + folder.file("a-file/r.html") + "\"."},
         {"FIFO footer",
          {"--report", QString::fromStdString(folder.file("r.html")), "--footer",
           QString::fromStdString(folder.file("footer.fifo"))},
          "External footer file \"" + folder.file("footer.fifo") +
-             "\" cannot be opened. Does it exist? Falling back to using the internal default footer instead."},
+             "\" cannot be opened. Does it exist? Falling back to using the internal default "
+             "footer instead."},
     };
     for (const Case &test : cases) {
         QStringList arguments = {"-b", site, "--no-settings"};
         arguments += test.arguments;
         const Finished finished = runBatch(arguments, folder.file("settings"));
         EXPECT_EQ(finished.code, kBatchExitCannotRun) << test.what << "\n" << finished.output;
-        EXPECT_NE(finished.output.find(test.line), std::string::npos) << test.what << "\n" << finished.output;
+        EXPECT_NE(finished.output.find(test.line), std::string::npos) << test.what << "\n"
+                                                                      << finished.output;
     }
     // The FIFO run still wrote its report, with the default footer.
     EXPECT_NE(readAll(folder.file("r.html")).find("Begin default footer"), std::string::npos);
@@ -206,10 +219,12 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
     folder.write("out [1]*?%#7.html", "someone's page 7");
     folder.write("out [1]x.html", "someone else's");
     const Finished finished =
-        runBatch({"-b", site, "--no-settings", "--report", QString::fromStdString(odd)}, folder.file("settings"));
+        runBatch({"-b", site, "--no-settings", "--report", QString::fromStdString(odd)},
+                 folder.file("settings"));
     EXPECT_EQ(finished.code, kBatchExitProblems) << finished.output;
     const std::string summary = readAll(odd);
-    EXPECT_NE(summary.find("href=\"out%20%5B1%5D%2A%3F%25%231.html\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("href=\"out%20%5B1%5D%2A%3F%25%231.html\""), std::string::npos)
+        << summary;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("out [1]*?%#1.html")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("out [1]*?%#2.html")));
     EXPECT_EQ(readAll(folder.file("out [1]*?%#7.html")), "someone's page 7");

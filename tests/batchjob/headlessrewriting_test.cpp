@@ -17,15 +17,6 @@
 
 namespace {
 
-struct stat statusOf(const std::string &path)
-{
-    struct stat status
-    {
-    };
-    ::lstat(path.c_str(), &status);
-    return status;
-}
-
 // A run of tool over folder/site that may rewrite its pages.
 Finished runTool(const TempFolder &folder, const char *tool, const RunSetting &setting = {})
 {
@@ -38,16 +29,8 @@ Finished runTool(const TempFolder &folder, const char *tool, const RunSetting &s
 // its end (swapafterread.c).
 RunSetting swappedAfterReading(const std::string &page, const std::string &target)
 {
-    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-    RunSetting setting;
-    setting.environment = {
-        {"LD_PRELOAD", SWAPREAD_LIBRARY_PATH},
-        {"SWAPREAD_PAGE", q(page)},
-        {"SWAPREAD_LINK_TO", q(target)},
-        // The preloaded library is not instrumented, so it may come before the sanitizers'.
-        {"ASAN_OPTIONS",
-         (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "verify_asan_link_order=0"}};
-    return setting;
+    return preloaded(SWAPREAD_LIBRARY_PATH,
+                     {{"SWAPREAD_PAGE", q(page)}, {"SWAPREAD_LINK_TO", q(target)}});
 }
 
 std::vector<std::string> temporariesIn(const std::string &folder)
@@ -66,11 +49,10 @@ std::vector<std::string> temporariesIn(const std::string &folder)
 // file (still root's, its mode kept), and the run ended clean.
 TEST(HeadlessRewriting, APageSwappedForALinkAfterItWasReadIsNotWrittenAndTheRunSaysWhy)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can give a folder of the site to another user";
-    const passwd *nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || nobody->pw_uid == 0)
-        GTEST_SKIP() << "no unprivileged user nobody here";
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
     struct Case
     {
         const char *tool;

@@ -5,6 +5,10 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +36,8 @@ inline QProcessEnvironment headlessEnvironment(const std::string &settingsFolder
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("TESSALINE_REGISTRY_DIR"), QString::fromStdString(settingsFolder));
+    environment.insert(QStringLiteral("TESSALINE_REGISTRY_DIR"),
+                       QString::fromStdString(settingsFolder));
     return environment;
 }
 
@@ -81,3 +86,42 @@ inline Finished runBatch(const QStringList &arguments, const std::string &settin
     return finished;
 }
 
+// A run with a test library preloaded and its variables. The library is not instrumented, so
+// it may come before the sanitizers' own.
+inline RunSetting preloaded(const QString &library,
+                            const std::vector<std::pair<QString, QString>> &variables = {})
+{
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    RunSetting setting;
+    setting.environment = {{"LD_PRELOAD", library},
+                           {"ASAN_OPTIONS", (sanitizer.isEmpty() ? QString() : sanitizer + ":") +
+                                                "verify_asan_link_order=0"}};
+    setting.environment.insert(setting.environment.end(), variables.begin(), variables.end());
+    return setting;
+}
+
+// What lstat says of path; all zero when it says nothing.
+inline struct stat statusOf(const std::string &path)
+{
+    struct stat status
+    {
+    };
+    ::lstat(path.c_str(), &status);
+    return status;
+}
+
+// Where the test may give files to another user: as root, with nobody; null (and a message)
+// otherwise.
+inline const passwd *otherUser(std::string &why)
+{
+    if (::geteuid() != 0) {
+        why = "only root can give files to another user";
+        return nullptr;
+    }
+    const passwd *nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || nobody->pw_uid == 0) {
+        why = "no unprivileged user nobody here";
+        return nullptr;
+    }
+    return nobody;
+}

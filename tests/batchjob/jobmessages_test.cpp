@@ -72,9 +72,9 @@ TEST(JobMessages, LevelsSuppressionAndTheAbortNotice)
     for (int i = 0; i < 3; ++i)
         job.addMessage(1, nullptr, Job::kLineAbortNotice);
     job.flushMessagesLocked(true);
-    EXPECT_EQ(run.lines, (std::vector<std::u16string>{
-                             u"shown",
-                             u"*** Processing aborted due to problem or by user request. ***"}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::u16string>{
+                  u"shown", u"*** Processing aborted due to problem or by user request. ***"}));
     ASSERT_EQ(job.importantTexts.getInArray(), 1u); // the notice is an error; "detail" never came
     EXPECT_EQ(job.importantErrors, 1);
 }
@@ -175,10 +175,10 @@ TEST(MemoryCheck, MemInfoFigures)
     EXPECT_EQ(figures->total, 16000000ull * 1024);
     EXPECT_EQ(figures->available, 8000000ull * 1024);
     EXPECT_FALSE(isMemoryLow(*figures));
-    EXPECT_TRUE(isMemoryLow({60ull << 20, 1ull << 30}));           // under 64 MiB
-    EXPECT_TRUE(isMemoryLow({100ull << 20, 64ull << 30}));         // under 2 % of 64 GiB
+    EXPECT_TRUE(isMemoryLow({60ull << 20, 1ull << 30}));   // under 64 MiB
+    EXPECT_TRUE(isMemoryLow({100ull << 20, 64ull << 30})); // under 2 % of 64 GiB
     EXPECT_FALSE(isMemoryLow({2ull << 30, 64ull << 30}));
-    EXPECT_FALSE(parseMemInfo("MemTotal: 5 kB\n"));                 // an old kernel: no estimate
+    EXPECT_FALSE(parseMemInfo("MemTotal: 5 kB\n")); // an old kernel: no estimate
     EXPECT_FALSE(parseMemInfo("XMemAvailable: 5 kB\nMemTotal: 5 kB\n"));
 }
 

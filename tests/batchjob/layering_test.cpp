@@ -32,9 +32,9 @@ TEST(BatchJobLayering, IncludesNoWindowHeaders)
 
 TEST(BatchJobLayering, RecognisesTheWindowLayers)
 {
-    for (const char *header : {"editor/editdocumentview.h", "mainwindow/tvyxqeform.h",
-                               "results/resultswindow.h", "batchwizard/batchwizardform.h",
-                               "app/ui/taskdialog.h"})
+    for (const char *header :
+         {"editor/editdocumentview.h", "mainwindow/tvyxqeform.h", "results/resultswindow.h",
+          "batchwizard/batchwizardform.h", "app/ui/taskdialog.h"})
         EXPECT_TRUE(isWindowLayer(header)) << header;
     for (const char *header : {"model/fileinfoclass.h", "app/prgclass.h", "foundation/qvurl.h"})
         EXPECT_FALSE(isWindowLayer(header)) << header;

@@ -25,7 +25,8 @@ public:
             location->link = new EditorLinkStore_Main();
             location->link->url.setString(spec.url);
             location->link->linkText = new StrStoreW(spec.written);
-            location->link->linkType = m_support.intern(EditorLinkStoreSupport::kLinkTypes, spec.type);
+            location->link->linkType =
+                m_support.intern(EditorLinkStoreSupport::kLinkTypes, spec.type);
             location->link->setDecodedUrl(location->link->url);
             m_list.addPointerEx(location);
         }
@@ -43,7 +44,8 @@ std::vector<std::string> texts(const Job::TargetList &list)
     std::vector<std::string> result;
     for (uint32_t i = 0; i < list.getCount(); ++i)
         if (const Target *target = list.getAt(i))
-            result.push_back(utf16ToUtf8(target->text.view()) + " " + std::to_string(target->depth));
+            result.push_back(utf16ToUtf8(target->text.view()) + " " +
+                             std::to_string(target->depth));
     return result;
 }
 
@@ -52,24 +54,24 @@ std::vector<std::string> texts(const Job::TargetList &list)
 TEST_F(BatchRun, WhichLinksAreFollowed)
 {
     Job job;
-    std::unique_ptr<Target> web(Job::createTarget(&job, u"http://example.test/dir/index.html",
-                                                  nullptr, Job::kTargetUrl));
+    std::unique_ptr<Target> web(
+        Job::createTarget(&job, u"http://example.test/dir/index.html", nullptr, Job::kTargetUrl));
     web->job = &job;
     std::unique_ptr<Target> page(
         Job::createTarget(&job, u"/site/index.html", nullptr, Job::kTargetFile));
     page->job = &job;
     const LinkList links({
-        {u"http://example.test/dir/a.html", u"a.html", u"a href"},            // 0 follow list
-        {u"http://example.test/dir/pic.png", u"pic.png", u"img src"},         // 1 img src
-        {u"http://example.test/dir/a.gif", u"a.gif", u"a href"},              // 2 no-follow list
+        {u"http://example.test/dir/a.html", u"a.html", u"a href"},    // 0 follow list
+        {u"http://example.test/dir/pic.png", u"pic.png", u"img src"}, // 1 img src
+        {u"http://example.test/dir/a.gif", u"a.gif", u"a href"},      // 2 no-follow list
         {u"http://example.test/dir/a.php;jsessionid=AB12", u"a.php;jsessionid=AB12", u"a href"},
         {u"http://example.test/dir/list?x=a.gif#top", u"list?x=a.gif#top", u"a href"}, // 4 none
-        {u"http://example.test/dir/file.xyz", u"file.xyz", u"a href"},        // 5 media types
+        {u"http://example.test/dir/file.xyz", u"file.xyz", u"a href"},         // 5 media types
         {u"http://other.test/b.html", u"http://other.test/b.html", u"a href"}, // 6 limit-to
         {u"http://example.test/dir/page.html?a.gif", u"page.html?a.gif", u"a href"},
         {u"http://example.test/dir/x.ZIP;jsessionid=1", u"x.ZIP;jsessionid=1", u"a href"},
-        {u"file:///etc/hostname", u"file:///etc/hostname", u"a href"},       // 9 local file
-        {u"File:///site/page.html", u"File:///site/page.html", u"a href"},   // 10 local page
+        {u"file:///etc/hostname", u"file:///etc/hostname", u"a href"},     // 9 local file
+        {u"File:///site/page.html", u"File:///site/page.html", u"a href"}, // 10 local page
     });
     struct Case
     {
@@ -77,9 +79,15 @@ TEST_F(BatchRun, WhichLinksAreFollowed)
         bool followed;
         uint32_t out;
     };
-    for (const Case &c : std::vector<Case>{{0, true, 0}, {1, false, 0}, {2, false, 0},
-                                           {3, true, 0}, {4, true, 1}, {5, true, 1},
-                                           {6, true, 0}, {7, true, 0}, {8, false, 0},
+    for (const Case &c : std::vector<Case>{{0, true, 0},
+                                           {1, false, 0},
+                                           {2, false, 0},
+                                           {3, true, 0},
+                                           {4, true, 1},
+                                           {5, true, 1},
+                                           {6, true, 0},
+                                           {7, true, 0},
+                                           {8, false, 0},
                                            {9, false, Target::kFollowRefusedLocal},
                                            {10, false, Target::kFollowRefusedLocal}}) {
         uint32_t out = 7;
@@ -143,14 +151,16 @@ TEST_F(BatchRun, FollowedLinksBecomeWaitingTargetsOnceWithTheDeepestDepth)
 
 TEST_F(BatchRun, ARunFollowsTheLinksOfItsPagesToTheirDepth)
 {
-    m_folder.write("site/index.html",
-                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>"
-                   "</head><body><p><a href=\"a.html\">a</a> <a href=\"sub/b.html\">b</a> "
-                   "<img src=\"i.html\" alt=\"\"> <a href=\"x.gif\">x</a></p></body></html>\n");
-    m_folder.write("site/a.html",
-                   "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>"
-                   "</head><body><p><a href=\"index.html\">i</a> <a href=\"deep.html\">d</a></p>"
-                   "</body></html>\n");
+    m_folder.write(
+        "site/index.html",
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>"
+        "</head><body><p><a href=\"a.html\">a</a> <a href=\"sub/b.html\">b</a> "
+        "<img src=\"i.html\" alt=\"\"> <a href=\"x.gif\">x</a></p></body></html>\n");
+    m_folder.write(
+        "site/a.html",
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>t</title>"
+        "</head><body><p><a href=\"index.html\">i</a> <a href=\"deep.html\">d</a></p>"
+        "</body></html>\n");
     m_folder.write("site/sub/b.html", kBadPage);
     m_folder.write("site/deep.html", kCleanPage);
     m_folder.write("site/i.html", kCleanPage);

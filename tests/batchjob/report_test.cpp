@@ -22,8 +22,10 @@ namespace {
 // The page numbers a navigation bar offers, in order, with "-" for the current page.
 std::string navPages(int32_t page, int32_t pageCount, int32_t spread)
 {
-    const std::string bar = utf16ToUtf8(buildReportNavBar(
-        page, pageCount, spread, [](int32_t target) { return u"p" + utf8ToUtf16(std::to_string(target)); }));
+    const std::string bar =
+        utf16ToUtf8(buildReportNavBar(page, pageCount, spread, [](int32_t target) {
+            return u"p" + utf8ToUtf16(std::to_string(target));
+        }));
     std::string numbers;
     const std::regex number(R"(<span class="navbar(no)?link">(\d+)</span>)");
     for (std::sregex_iterator it(bar.begin(), bar.end(), number), end; it != end; ++it)
@@ -88,21 +90,27 @@ TEST(ReportNavBar, TheWindowOfPagesIsCentredShiftedAtTheEndsAndJumpsIntoWhatItSk
     // Prev is never a link on the summary page or an extra report; Next never on the last page
     // or the Master Link Report, nor where the next page is not written.
     const auto link = [](int32_t target) {
-        return target == kReportImportantMessages ? std::u16string() : u"p" + utf8ToUtf16(std::to_string(target));
+        return target == kReportImportantMessages ? std::u16string()
+                                                  : u"p" + utf8ToUtf16(std::to_string(target));
     };
     const std::string summary = utf16ToUtf8(buildReportNavBar(0, 4, 3, link));
-    EXPECT_NE(summary.find("<span class=\"navbarnolink\">&laquo;&nbsp;Prev</span>"), std::string::npos);
-    EXPECT_NE(summary.find("<a href=\"p1\"><span class=\"navbarlink\">Next&nbsp;&raquo;</span></a>"),
+    EXPECT_NE(summary.find("<span class=\"navbarnolink\">&laquo;&nbsp;Prev</span>"),
               std::string::npos);
+    EXPECT_NE(
+        summary.find("<a href=\"p1\"><span class=\"navbarlink\">Next&nbsp;&raquo;</span></a>"),
+        std::string::npos);
     const std::string last = utf16ToUtf8(buildReportNavBar(3, 4, 3, link));
     EXPECT_NE(last.find("<span class=\"navbarnolink\">Last&nbsp;(3)</span>"), std::string::npos);
-    EXPECT_NE(last.find("<span class=\"navbarnolink\">Next&nbsp;&raquo;</span>"), std::string::npos);
+    EXPECT_NE(last.find("<span class=\"navbarnolink\">Next&nbsp;&raquo;</span>"),
+              std::string::npos);
     EXPECT_NE(last.find("<a href=\"p0#top\"><span class=\"navbarlink\">Summary</span></a>"),
               std::string::npos);
     const std::string titles = utf16ToUtf8(buildReportNavBar(kReportDuplicateTitles, 4, 3, link));
-    EXPECT_NE(titles.find("<span class=\"navbarnolink\">Next&nbsp;&raquo;</span>"), std::string::npos)
+    EXPECT_NE(titles.find("<span class=\"navbarnolink\">Next&nbsp;&raquo;</span>"),
+              std::string::npos)
         << "the Important Messages report is not written";
-    EXPECT_NE(titles.find("<span class=\"navbarnolink\">&laquo;&nbsp;Prev</span>"), std::string::npos);
+    EXPECT_NE(titles.find("<span class=\"navbarnolink\">&laquo;&nbsp;Prev</span>"),
+              std::string::npos);
 }
 
 TEST(ReportHref, FileNamesArePercentEncodedSoNoCharacterChangesWhatTheAddressMeans)
@@ -173,7 +181,8 @@ TEST_F(BatchRun, OldReportFilesGoOnlyWhereAnEarlierRunOfTheReportWroteThemAndLef
     addFile(list, m_folder.file("pages/p0.html"));
     LogLines log;
     run(list, 1, log);
-    EXPECT_NE(log.indexOf("Deleting old report files \"" + m_folder.file(base) + "*.html\"..."), -1);
+    EXPECT_NE(log.indexOf("Deleting old report files \"" + m_folder.file(base) + "*.html\"..."),
+              -1);
     for (const std::string &name : {base + "2.html", base + "4.html"}) {
         EXPECT_FALSE(std::filesystem::exists(m_folder.file(name))) << name;
         EXPECT_NE(log.indexOf("-- Deleting \"" + m_folder.file(name) + "\"..."), -1) << name;
@@ -250,7 +259,8 @@ TEST_F(BatchRun, APageSetSpreadsTargetsTenAPageAndEveryLinkLeadsToAWrittenPage)
         const std::string name = "site/p" + std::to_string(100 + i) + ".html";
         // The message texts quote markup and quotes from the page.
         m_folder.write(name, i % 6 == 5 ? std::string(kCleanPage)
-                                        : std::string(kBadPage) + "<p>\"<script>alert(1)</script>\"</p>\n");
+                                        : std::string(kBadPage) +
+                                              "<p>\"<script>alert(1)</script>\"</p>\n");
     }
     m_program.batchWizard->ReportsPerPage = 10;
     m_program.batchWizard->Flags40 |= 0x10;
@@ -267,27 +277,32 @@ TEST_F(BatchRun, APageSetSpreadsTargetsTenAPageAndEveryLinkLeadsToAWrittenPage)
     EXPECT_EQ(partsLeft, 0) << "every part was written and left memory";
     EXPECT_EQ(summary.reportWriteErrors, 0);
     // Three detail pages (10, 10, 5), the summary page and the three extra reports that are on.
-    const std::vector<std::string> pages = {"report.html", "report1.html", "report2.html", "report3.html",
-                                            "report_imsgs.html", "report_DPT.html", "report_DMD.html"};
+    const std::vector<std::string> pages = {
+        "report.html",       "report1.html",    "report2.html",   "report3.html",
+        "report_imsgs.html", "report_DPT.html", "report_DMD.html"};
     std::set<std::string> written;
     for (const auto &entry : std::filesystem::directory_iterator(m_folder.path()))
         if (entry.path().extension() == ".html")
             written.insert(entry.path().filename().string());
     EXPECT_EQ(written, std::set<std::string>(pages.begin(), pages.end()));
-    EXPECT_FALSE(std::filesystem::exists(m_folder.file("report_MLR.html"))) << "links are not checked";
+    EXPECT_FALSE(std::filesystem::exists(m_folder.file("report_MLR.html")))
+        << "links are not checked";
     EXPECT_NE(log.indexOf("Creating report (this could take awhile for large jobs)..."), -1);
     EXPECT_NE(log.indexOf("Report pages are 100.0% complete [4<>4]..."), -1);
     EXPECT_NE(log.indexOf("Report created in "), -1);
-    EXPECT_NE(log.indexOf("Report file(s) successfully written. The option to automatically open"), -1);
+    EXPECT_NE(log.indexOf("Report file(s) successfully written. The option to automatically open"),
+              -1);
     int targetsWritten = 0;
     for (const std::string &name : pages) {
         const std::string page = readFile(m_folder.file(name));
         ASSERT_GE(page.size(), 3u) << name;
         EXPECT_EQ(page.substr(0, 3), "\xEF\xBB\xBF") << name << ": UTF-8 with a byte-order mark";
-        EXPECT_EQ(page.find('\n') != std::string::npos ? page[page.find('\n') - 1] : 0, '\r') << name;
+        EXPECT_EQ(page.find('\n') != std::string::npos ? page[page.find('\n') - 1] : 0, '\r')
+            << name;
         EXPECT_NE(page.find("<p class=\"navbar\">3 page report: "), std::string::npos) << name;
         EXPECT_NE(page.find("</body>\r\n</html>"), std::string::npos) << name;
-        EXPECT_EQ(page.find("<script"), std::string::npos) << name << ": markup from a page got through";
+        EXPECT_EQ(page.find("<script"), std::string::npos)
+            << name << ": markup from a page got through";
         EXPECT_EQ(libraryErrors(page.substr(3), m_config), 0) << name << " is not well-formed";
         for (const std::string &link : localLinks(page))
             EXPECT_TRUE(std::filesystem::is_regular_file(m_folder.file(link)))
@@ -306,7 +321,8 @@ TEST_F(BatchRun, ASinglePageReportReplacesTheOldFileWithTheStylesheetAndFooterOf
 {
     m_folder.write("a.html", kBadPage);
     m_folder.write("style/look.css", "body { color: green; }\n");
-    m_folder.write("foot.html", "<p>Made on $CURRENTDATE $CURRENTDATE at $CURRENTTIME.</p>\n<p>R&amp;D</p>");
+    m_folder.write("foot.html",
+                   "<p>Made on $CURRENTDATE $CURRENTDATE at $CURRENTTIME.</p>\n<p>R&amp;D</p>");
     batchwizclass &options = *m_program.batchWizard;
     options.Flags40 &= ~0x10u;
     options.Flags2 &= ~0x4u; // keep old files: the page replaces the report all the same
@@ -314,7 +330,8 @@ TEST_F(BatchRun, ASinglePageReportReplacesTheOldFileWithTheStylesheetAndFooterOf
     addFile(earlier, m_folder.file("a.html"));
     LogLines earlierLog;
     run(earlier, 1, earlierLog); // the old report, with the built-in stylesheet and footer
-    ASSERT_NE(readFile(m_folder.file("report.html")).find("Begin default footer"), std::string::npos);
+    ASSERT_NE(readFile(m_folder.file("report.html")).find("Begin default footer"),
+              std::string::npos);
     options.reportStyleSheet.setString(utf8ToUtf16(m_folder.file("style/look.css")).c_str());
     options.reportFooter.setString(utf8ToUtf16(m_folder.file("foot.html")).c_str());
     options.currentListFile.setString(utf8ToUtf16(m_folder.file("R&D.lst")).c_str());
@@ -322,20 +339,23 @@ TEST_F(BatchRun, ASinglePageReportReplacesTheOldFileWithTheStylesheetAndFooterOf
     addFile(list, m_folder.file("a.html"));
     LogLines log;
     std::string startDate;
-    const BatchRunSummary summary =
-        run(list, 1, log, [&](const std::shared_ptr<Job> &job) { startDate = utf16ToUtf8(job->startDate.view()); });
+    const BatchRunSummary summary = run(list, 1, log, [&](const std::shared_ptr<Job> &job) {
+        startDate = utf16ToUtf8(job->startDate.view());
+    });
     EXPECT_EQ(summary.reportFiles, 2); // the page and the stylesheet copy
     EXPECT_FALSE(summary.reportSetupFellBack);
     const std::string page = readFile(m_folder.file("report.html"));
     EXPECT_EQ(readFile(m_folder.file("report.css")), "body { color: green; }\n");
-    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"report.css\" type=\"text/css\">"), std::string::npos);
+    EXPECT_NE(page.find("<link rel=\"stylesheet\" href=\"report.css\" type=\"text/css\">"),
+              std::string::npos);
     EXPECT_EQ(page.find("<style"), std::string::npos);
     EXPECT_NE(page.find("<title>Batch Wizard Report for R&amp;D.lst - Tessaline Pro</title>"),
               std::string::npos);
     EXPECT_NE(page.find("<a id=\"top\">Batch Wizard Report</a></h1>"), std::string::npos);
     EXPECT_EQ(page.find("navbar"), std::string::npos);
     EXPECT_NE(page.find("<p>Made on " + startDate + " " + startDate + " at "), std::string::npos);
-    EXPECT_EQ(page.find("Begin default footer"), std::string::npos) << "the user's footer replaces it";
+    EXPECT_EQ(page.find("Begin default footer"), std::string::npos)
+        << "the user's footer replaces it";
     EXPECT_NE(page.find("<p>R&amp;D</p>"), std::string::npos) << "the footer is the user's HTML";
     // No temporary file of the page writer stays beside the report.
     for (const auto &entry : std::filesystem::directory_iterator(m_folder.path()))
@@ -357,7 +377,9 @@ TEST_F(BatchRun, AFooterOrStylesheetThatIsNoRegularFileFallsBackWithoutWaiting)
                           "\" cannot be opened. Does it exist? Falling back to using the internal "
                           "default footer instead."),
               -1);
-    EXPECT_NE(log.indexOf("External CSS file \"" + m_folder.file("footer.fifo") + "\" cannot be accessed."), -1);
+    EXPECT_NE(log.indexOf("External CSS file \"" + m_folder.file("footer.fifo") +
+                          "\" cannot be accessed."),
+              -1);
     EXPECT_TRUE(summary.reportSetupFellBack);
     const std::string page = readFile(m_folder.file("report.html"));
     EXPECT_NE(page.find("Begin default footer"), std::string::npos);
@@ -368,7 +390,9 @@ TEST_F(BatchRun, AFooterOrStylesheetThatIsNoRegularFileFallsBackWithoutWaiting)
     options.reportFooter.setString(utf8ToUtf16(m_folder.file("big.html")).c_str());
     LogLines again;
     run(list, 1, again);
-    EXPECT_NE(again.indexOf("External footer file \"" + m_folder.file("big.html") + "\" cannot be opened."), -1);
+    EXPECT_NE(again.indexOf("External footer file \"" + m_folder.file("big.html") +
+                            "\" cannot be opened."),
+              -1);
 }
 
 TEST_F(BatchRun, APageThatCannotBeWrittenIsReportedAndLeavesNoHalfWrittenFile)
@@ -383,9 +407,11 @@ TEST_F(BatchRun, APageThatCannotBeWrittenIsReportedAndLeavesNoHalfWrittenFile)
     addFile(list, m_folder.file("b.html"));
     LogLines log;
     const BatchRunSummary summary = run(list, 1, log);
-    EXPECT_NE(log.indexOf("*** Not writing report file \"" + m_folder.file("report1.html") + "\""), -1);
+    EXPECT_NE(log.indexOf("*** Not writing report file \"" + m_folder.file("report1.html") + "\""),
+              -1);
     EXPECT_EQ(summary.reportWriteErrors, 1);
-    EXPECT_EQ(log.indexOf("Report file(s) successfully written."), -1) << "a failure called success";
+    EXPECT_EQ(log.indexOf("Report file(s) successfully written."), -1)
+        << "a failure called success";
     EXPECT_TRUE(std::filesystem::is_directory(m_folder.file("report1.html")));
     EXPECT_TRUE(std::filesystem::is_regular_file(m_folder.file("report.html")));
     for (const auto &entry : std::filesystem::directory_iterator(m_folder.path()))

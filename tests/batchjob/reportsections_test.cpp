@@ -14,12 +14,13 @@ namespace {
 std::string page(const std::string &title, const std::string &description, const std::string &body)
 {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + title +
-           "</title><meta name=\"description\" content=\"" + description + "\"></head><body>" + body +
-           "</body></html>\n";
+           "</title><meta name=\"description\" content=\"" + description + "\"></head><body>" +
+           body + "</body></html>\n";
 }
 
 // A link record as validation makes it, owned by its place in a page.
-EditorLinkStore_Loc *place(const char16_t *url, const char16_t *type, EditorLinkStoreSupport &support)
+EditorLinkStore_Loc *place(const char16_t *url, const char16_t *type,
+                           EditorLinkStoreSupport &support)
 {
     auto *link = new EditorLinkStore_Main();
     link->url.setString(url);
@@ -35,7 +36,8 @@ EditorLinkStore_Loc *place(const char16_t *url, const char16_t *type, EditorLink
 TEST(ReportLinks, OnlyLinkSchemesAndLocalPathsBecomeLinksAndEverythingIsEscaped)
 {
     const std::pair<std::u16string, std::string> cases[] = {
-        {u"http://h/a?x=1&y=\"2\"", "<a href=\"http://h/a?x=1&amp;y=&quot;2&quot;\">http://h/a?x=1&amp;y=&quot;2&quot;</a>"},
+        {u"http://h/a?x=1&y=\"2\"",
+         "<a href=\"http://h/a?x=1&amp;y=&quot;2&quot;\">http://h/a?x=1&amp;y=&quot;2&quot;</a>"},
         {u"javascript:alert(1)", "javascript:alert(1)"},
         {u"JavaScript:alert(\"<x>\")", "JavaScript:alert(&quot;&lt;x&gt;&quot;)"},
         {u"data:text/html,<script>", "data:text/html,&lt;script&gt;"},
@@ -78,8 +80,10 @@ TEST(JobLinkStore, EqualLinksOfTwoTargetsShareOneRecordThatOutlivesEitherTarget)
 TEST_F(BatchRun, ARunSeesTheLinkedFilesAsTheyAreAtItsStart)
 {
     // Pages of one run share what was found of each linked file; the next run looks again.
-    m_folder.write("site/a.html", page("A", "Links", "<a href=\"later.html\">l</a> <a href=\"gone.html\">g</a>"));
-    m_folder.write("site/b.html", page("B", "Links", "<a href=\"later.html\">l</a> <a href=\"gone.html\">g</a>"));
+    m_folder.write("site/a.html",
+                   page("A", "Links", "<a href=\"later.html\">l</a> <a href=\"gone.html\">g</a>"));
+    m_folder.write("site/b.html",
+                   page("B", "Links", "<a href=\"later.html\">l</a> <a href=\"gone.html\">g</a>"));
     m_folder.write("site/gone.html", kCleanPage);
     m_program.batchWizard->Flags40 |= 0x20; // check links
     const struct
@@ -120,7 +124,8 @@ TEST_F(BatchRun, TheSummaryTotalsAndDuplicateReportsDescribeTheRun)
     run(list, 2, log);
     const std::string summary = readFile(m_folder.file("report.html"));
     EXPECT_NE(summary.find("Grand Totals Report"), std::string::npos);
-    EXPECT_NE(summary.find("<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" colspan=\"3\">5 documents in "),
+    EXPECT_NE(summary.find("<tr><td>Total documents processed</td><td class=\"grandtotaldata2\" "
+                           "colspan=\"3\">5 documents in "),
               std::string::npos);
     EXPECT_NE(summary.find("Summary Report (Complete)"), std::string::npos);
     EXPECT_NE(summary.find("Duplicate Page Titles Report (1)"), std::string::npos) << summary;
@@ -149,10 +154,12 @@ TEST_F(BatchRun, APageOfAHundredThousandLinksAndALinkOf64KBAreCheckedAndReported
     m_folder.write("site/many.html", page("Many", "Many links", body));
     // A name far beyond what a file system allows, with characters that need escaping.
     const std::string longName = std::string(65536, 'a') + "&lt;b&gt;.html";
-    m_folder.write("site/long.html", page("Long", "One long link", "<a href=\"" + longName + "\">l</a>"));
-    m_program.batchWizard->Flags40 |= 0x20;                  // check links
-    m_program.batchWizard->Flags40 &= ~(0x10u | 0x80000u);   // one page; tables only for the long link
-    m_program.batchWizard->Flags2 |= 0x40;                   // the Master Link Report
+    m_folder.write("site/long.html",
+                   page("Long", "One long link", "<a href=\"" + longName + "\">l</a>"));
+    m_program.batchWizard->Flags40 |= 0x20; // check links
+    m_program.batchWizard->Flags40 &=
+        ~(0x10u | 0x80000u);               // one page; tables only for the long link
+    m_program.batchWizard->Flags2 |= 0x40; // the Master Link Report
     Job::TargetList list;
     addFile(list, m_folder.file("site/many.html"));
     addFile(list, m_folder.file("site/long.html"));

@@ -52,7 +52,7 @@ std::map<std::string, Outcome> outcomes(const Job &job)
              at = part.find(anchor))
             part.replace(at, anchor.size(), "ANCHOR");
         result[utf16ToUtf8(target->text.view())] = {target->errors, target->warnings,
-                                                     target->reportPage, part};
+                                                    target->reportPage, part};
     }
     return result;
 }
@@ -62,12 +62,16 @@ std::map<std::string, Outcome> outcomes(const Job &job)
 TEST_F(BatchRun, PhasesRunInOrderOverAFolderOfPages)
 {
     const std::vector<std::pair<std::string, const char *>> pages = {
-        {"site/index.html", kCleanPage},      {"site/a.html", kBadPage},
-        {"site/sub/b.html", kBadPage},        {"site/sub/c.htm", kCleanPage},
-        {"site/style.css", "p { color: red; }\n"}, {"site/notes.txt", "not a page"},
+        {"site/index.html", kCleanPage},
+        {"site/a.html", kBadPage},
+        {"site/sub/b.html", kBadPage},
+        {"site/sub/c.htm", kCleanPage},
+        {"site/style.css", "p { color: red; }\n"},
+        {"site/notes.txt", "not a page"},
         {"site/_private/d.html", kBadPage}};
     for (const auto &[name, text] : pages) {
-        std::filesystem::create_directories(std::filesystem::path(m_folder.file(name)).parent_path());
+        std::filesystem::create_directories(
+            std::filesystem::path(m_folder.file(name)).parent_path());
         m_folder.write(name, text);
     }
     Job::TargetList list;
@@ -75,12 +79,18 @@ TEST_F(BatchRun, PhasesRunInOrderOverAFolderOfPages)
     LogLines log;
     const BatchRunSummary summary = run(list, 2, log);
 
-    const std::vector<std::string> order = {
-        "Begin processing at ", "1 initial target to process.",
-        "Expanding any folder targets into file targets...", "Expanding folder target \"",
-        "Finished expanding folders in ", "Processing targets...", "Validating: \"",
-        "5 targets validated, ", "End processing at ", "Total processing time was ",
-        "-----------", "Processing complete."};
+    const std::vector<std::string> order = {"Begin processing at ",
+                                            "1 initial target to process.",
+                                            "Expanding any folder targets into file targets...",
+                                            "Expanding folder target \"",
+                                            "Finished expanding folders in ",
+                                            "Processing targets...",
+                                            "Validating: \"",
+                                            "5 targets validated, ",
+                                            "End processing at ",
+                                            "Total processing time was ",
+                                            "-----------",
+                                            "Processing complete."};
     int at = 0;
     for (const std::string &step : order) {
         const int found = log.indexOf(step, at);
@@ -88,7 +98,8 @@ TEST_F(BatchRun, PhasesRunInOrderOverAFolderOfPages)
         if (found >= 0)
             at = found;
     }
-    EXPECT_NE(log.indexOf("5 file targets added, 1 excluded."), -1); // the text file; _private skipped
+    EXPECT_NE(log.indexOf("5 file targets added, 1 excluded."),
+              -1); // the text file; _private skipped
     EXPECT_EQ(log.count("Validating: \""), 5u);
     EXPECT_EQ(log.count("Processing aborted"), 0u);
     EXPECT_EQ(summary.validated, 5);
@@ -119,8 +130,8 @@ TEST_F(BatchRun, OneWorkerOrEightGiveTheSameResultsAndReportParts)
             addFile(list, file);
         LogLines log;
         std::map<std::string, Outcome> seen;
-        const BatchRunSummary summary =
-            run(list, workers, log, [&](const std::shared_ptr<Job> &job) { seen = outcomes(*job); });
+        const BatchRunSummary summary = run(
+            list, workers, log, [&](const std::shared_ptr<Job> &job) { seen = outcomes(*job); });
         // The counts went back into the listed targets (the run's own copies gave them up).
         for (uint32_t i = 0; i < list.getCount(); ++i)
             if (const Target *target = list.getAt(i)) {
@@ -138,7 +149,7 @@ TEST_F(BatchRun, OneWorkerOrEightGiveTheSameResultsAndReportParts)
             EXPECT_NE(bad.part.find("<table class=\"validatormsgs\">"), std::string::npos);
             EXPECT_NE(bad.part.find("<h3 class=\"target\">"), std::string::npos);
             EXPECT_EQ(bad.page, 1);
-            EXPECT_EQ(seen.at(files[39]).page, 4); // the 14th report, four a page
+            EXPECT_EQ(seen.at(files[39]).page, 4);       // the 14th report, four a page
             EXPECT_TRUE(seen.at(files[1]).part.empty()); // no report without problems
             EXPECT_GT(bad.errors, 0);
             EXPECT_EQ(seen.at(files[1]).errors, 0);
@@ -237,7 +248,8 @@ TEST_F(BatchRun, StopWhileLinksAreCheckedEndsTheWaitAndReportsWhatWasChecked)
     EXPECT_NE(report.find(site.url("/missing")), std::string::npos);
     EXPECT_NE(report.find("gone.html"), std::string::npos);
     for (int i = 1; i <= HeldLinkSite::kHeld; ++i)
-        EXPECT_EQ(report.find(site.url("/held" + std::to_string(i)) + "#a</a><span class=\"mlr_linkedfrom\">"),
+        EXPECT_EQ(report.find(site.url("/held" + std::to_string(i)) +
+                              "#a</a><span class=\"mlr_linkedfrom\">"),
                   std::string::npos)
             << "a held link is not among the bad ones";
     EXPECT_NE(log.indexOf("Report file(s) successfully written."), -1);
@@ -248,11 +260,12 @@ TEST_F(BatchRun, TargetsThatCannotBeReadGetTheirProblemLineAndTheRunGoesOn)
     m_folder.write("good.html", kCleanPage);
     m_folder.write("nul.html", std::string("<!DOCTYPE html>\n<p>a\0b \xff\xfe</p>\n", 30));
     ASSERT_EQ(::mkfifo(m_folder.file("page.html").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(m_folder.file("gone.html").c_str(), m_folder.file("dangling.html").c_str()), 0);
+    ASSERT_EQ(::symlink(m_folder.file("gone.html").c_str(), m_folder.file("dangling.html").c_str()),
+              0);
     std::filesystem::create_directory(m_folder.file("dir.html"));
     Job::TargetList list;
-    for (const char *name : {"good.html", "nul.html", "page.html", "dangling.html", "missing.html",
-                             "dir.html"})
+    for (const char *name :
+         {"good.html", "nul.html", "page.html", "dangling.html", "missing.html", "dir.html"})
         addFile(list, m_folder.file(name));
     LogLines log;
     const BatchRunSummary summary = run(list, 3, log);
@@ -275,7 +288,8 @@ TEST_F(BatchRun, AReportFileThatCannotBeWrittenStopsTheRunBeforeTheTargets)
     addFile(list, m_folder.file("a.html"));
     LogLines log;
     const BatchRunSummary summary = run(list, 1, log);
-    EXPECT_NE(log.indexOf("Cannot write to the report file \"" + m_folder.file("no/such/folder/report.html") +
+    EXPECT_NE(log.indexOf("Cannot write to the report file \"" +
+                          m_folder.file("no/such/folder/report.html") +
                           "\". Does the folder path exist?"),
               -1);
     EXPECT_EQ(log.indexOf("Processing targets..."), -1);

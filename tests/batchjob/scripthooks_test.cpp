@@ -72,9 +72,9 @@ protected:
 
 TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
 {
-    for (const char *name : {"site/index.html", "site/a.html", "site/old.html", "site/skip.html",
-                             "site/sub/b.html", "site/.svn/c.html", "site/_private/d.html",
-                             "site/CVS/e.html"})
+    for (const char *name :
+         {"site/index.html", "site/a.html", "site/old.html", "site/skip.html", "site/sub/b.html",
+          "site/.svn/c.html", "site/_private/d.html", "site/CVS/e.html"})
         m_folder.write(name, kCleanPage);
     m_folder.write("site/sub/style.css", "p { color: red; }\n");
     m_folder.write("site/sub/bad.html", kBadPage);
@@ -83,25 +83,28 @@ TEST_F(ScriptedRun, HooksFilterCountAndPrintOverATreeWithEveryKindOfEntry)
                    "\xEF\xBB\xBF<!DOCTYPE html>\r\n\r\n<!-- Created by Tessaline "
                    "Professional v15.04 (15.0401). -->\r\nold report page");
     ASSERT_EQ(mkfifo(m_folder.file("site/page.html").c_str(), 0600), 0);
-    std::filesystem::create_directory_symlink(m_folder.file("site"), m_folder.file("site/sub/loop"));
+    std::filesystem::create_directory_symlink(m_folder.file("site"),
+                                              m_folder.file("site/sub/loop"));
     age(m_folder.file("site/old.html"), 10.5);
     m_program.batchWizard->htmlReportFile.setString(
         utf8ToUtf16(m_folder.file("site/report.html")).c_str());
     m_program.batchWizard->Flags40 |= 0x200; // verbose: the entries' lines
-    useFunctions("function onFunctionsLoad() { $seen = 0; $count = 0;"
-                 " ProgressMessage(\"loaded on \" + $_JOB.startdate); }\n"
-                 "function onBeforeMainStart() { ProgressMessage(\"before main\"); }\n"
-                 "function onTargetExpandFolder() { ProgressMessage(\"expand [\" + $otef_folder + \"]\"); }\n"
-                 "function onTargetCanAdd() {\n"
-                 "  $seen++;\n"
-                 "  if (endsWithNoCase($otca_target, \"skip.html\")) { $otca_add = 0; }\n"
-                 "}\n"
-                 "function onTargetProcessed() {\n"
-                 "  $count++;\n"
-                 "  if (getValueInt(1) > 0) { ProgressMessage(\"errors in \" + CurrentTarget); }\n"
-                 "}\n"
-                 "function onFinishedMainProcessing() { ProgressMessage(\"processed \" + $count); }\n"
-                 "function onProcessingComplete() { ProgressMessage(\"asked \" + $seen); }\n");
+    useFunctions(
+        "function onFunctionsLoad() { $seen = 0; $count = 0;"
+        " ProgressMessage(\"loaded on \" + $_JOB.startdate); }\n"
+        "function onBeforeMainStart() { ProgressMessage(\"before main\"); }\n"
+        "function onTargetExpandFolder() { ProgressMessage(\"expand [\" + $otef_folder + \"]\"); "
+        "}\n"
+        "function onTargetCanAdd() {\n"
+        "  $seen++;\n"
+        "  if (endsWithNoCase($otca_target, \"skip.html\")) { $otca_add = 0; }\n"
+        "}\n"
+        "function onTargetProcessed() {\n"
+        "  $count++;\n"
+        "  if (getValueInt(1) > 0) { ProgressMessage(\"errors in \" + CurrentTarget); }\n"
+        "}\n"
+        "function onFinishedMainProcessing() { ProgressMessage(\"processed \" + $count); }\n"
+        "function onProcessingComplete() { ProgressMessage(\"asked \" + $seen); }\n");
     Job::TargetList list;
     Target *folder = addFolder(list, m_folder.file("site"));
     folder->flags |= Target::kSkipUnderscoreFolders;
@@ -168,7 +171,9 @@ TEST_F(ScriptedRun, ExpandFolderHookRedirectsOrClearsTheFolder)
     m_folder.write("two/c.html", kCleanPage);
     const std::string two = m_folder.file("two");
     useFunctions("function onTargetExpandFolder() {\n"
-                 "  if (endsWithCase($otef_folder, \"one\")) { $otef_folder = \"" + two + "\"; }\n"
+                 "  if (endsWithCase($otef_folder, \"one\")) { $otef_folder = \"" +
+                 two +
+                 "\"; }\n"
                  "  else { unset($otef_folder); }\n"
                  "}\n");
     Job::TargetList list;
@@ -238,8 +243,8 @@ TEST_F(ScriptedRun, FailingHooksReportTheirErrorAndTheDefaultsApply)
 TEST_F(ScriptedRun, AFunctionsFileThatDoesNotLoadStopsTheRun)
 {
     m_folder.write("p/a.html", kCleanPage);
-    for (const std::string &text : {std::string("function onFunctionsLoad() { $a = ; ? }\n"),
-                                   std::string()}) {
+    for (const std::string &text :
+         {std::string("function onFunctionsLoad() { $a = ; ? }\n"), std::string()}) {
         if (text.empty())
             m_program.batchWizard->userFunctionsFiles.setString(
                 utf8ToUtf16(m_folder.file("missing.tvs")).c_str());
@@ -261,42 +266,44 @@ TEST_F(ScriptedRun, JobVariableLinkCheckAndFilterDefaults)
 {
     m_folder.write("p/a.html", kCleanPage);
     m_program.batchWizard->Flags40 |= 0x20; // check links
-    useFunctions("function onFunctionsLoad() { $_JOB.linkcheck = 0; $_JOB.openineditor[] = \"\"; }\n"
-                 "function onTargetCanAdd() { unset($otca_add); }\n"
-                 "function onLinkCanLinkCheck() {\n"
-                 "  if (endsWithCase($olclc_link, \".gif\")) { $olclc_check = 0; }\n"
-                 "  else { $olclc.useragent = \"Agent/1\"; }\n"
-                 "}\n");
+    useFunctions(
+        "function onFunctionsLoad() { $_JOB.linkcheck = 0; $_JOB.openineditor[] = \"\"; }\n"
+        "function onTargetCanAdd() { unset($otca_add); }\n"
+        "function onLinkCanLinkCheck() {\n"
+        "  if (endsWithCase($olclc_link, \".gif\")) { $olclc_check = 0; }\n"
+        "  else { $olclc.useragent = \"Agent/1\"; }\n"
+        "}\n");
     m_program.batchWizard->Flags40 &= ~0x200u;
     Job::TargetList list;
     addFolder(list, m_folder.file("p"));
     LogLines log;
-    const BatchRunSummary summary = runScripted(list, log, Job::kDefaultHookTimeLimit, [&](Job &job) {
-        // The script's 0 holds against the option.
-        EXPECT_EQ(job.linkCheckValue(), 0);
-        StrStoreW text;
-        EXPECT_TRUE(job.getJobVariable(u"linkcheck", text));
-        EXPECT_EQ(text.view(), u"0");
-        EXPECT_TRUE(job.getJobVariable(u"report.filenameext", text));
-        EXPECT_FALSE(job.getJobVariable(u"report.nothing", text));
-        job.setJobVariable(u"report.footer", u"<p>f</p>");
-        EXPECT_TRUE(job.getJobVariable(u"report.footer", text));
-        EXPECT_EQ(text.view(), u"<p>f</p>");
-        // An unset otca_add accepts; the default filter still runs first.
-        job.setJobStringList(Job::kExcludeList, u"*.txt");
-        EXPECT_TRUE(job.canAddTarget(StrStoreW(u"/x/a.html")));
-        EXPECT_TRUE(job.canAddTarget(StrStoreW(u"/x/a.txt"))); // the hook accepts all
-        // The link filter: the hook's refusal, and its values attached to an accepted link.
-        EditorLinkStore_Main gif, page;
-        gif.url.setString(u"http://example.test/a.gif");
-        page.url.setString(u"http://example.test/a.html");
-        EXPECT_FALSE(job.canLinkCheck(gif));
-        EXPECT_FALSE(gif.flags & EditorLinkStore_Main::kAcceptedByFilter);
-        EXPECT_TRUE(job.canLinkCheck(page));
-        EXPECT_TRUE(page.flags & EditorLinkStore_Main::kAcceptedByFilter);
-        ASSERT_NE(page.getUserAgent(), nullptr);
-        EXPECT_EQ(std::u16string(page.getUserAgent()), u"Agent/1");
-    });
+    const BatchRunSummary summary =
+        runScripted(list, log, Job::kDefaultHookTimeLimit, [&](Job &job) {
+            // The script's 0 holds against the option.
+            EXPECT_EQ(job.linkCheckValue(), 0);
+            StrStoreW text;
+            EXPECT_TRUE(job.getJobVariable(u"linkcheck", text));
+            EXPECT_EQ(text.view(), u"0");
+            EXPECT_TRUE(job.getJobVariable(u"report.filenameext", text));
+            EXPECT_FALSE(job.getJobVariable(u"report.nothing", text));
+            job.setJobVariable(u"report.footer", u"<p>f</p>");
+            EXPECT_TRUE(job.getJobVariable(u"report.footer", text));
+            EXPECT_EQ(text.view(), u"<p>f</p>");
+            // An unset otca_add accepts; the default filter still runs first.
+            job.setJobStringList(Job::kExcludeList, u"*.txt");
+            EXPECT_TRUE(job.canAddTarget(StrStoreW(u"/x/a.html")));
+            EXPECT_TRUE(job.canAddTarget(StrStoreW(u"/x/a.txt"))); // the hook accepts all
+            // The link filter: the hook's refusal, and its values attached to an accepted link.
+            EditorLinkStore_Main gif, page;
+            gif.url.setString(u"http://example.test/a.gif");
+            page.url.setString(u"http://example.test/a.html");
+            EXPECT_FALSE(job.canLinkCheck(gif));
+            EXPECT_FALSE(gif.flags & EditorLinkStore_Main::kAcceptedByFilter);
+            EXPECT_TRUE(job.canLinkCheck(page));
+            EXPECT_TRUE(page.flags & EditorLinkStore_Main::kAcceptedByFilter);
+            ASSERT_NE(page.getUserAgent(), nullptr);
+            EXPECT_EQ(std::u16string(page.getUserAgent()), u"Agent/1");
+        });
     EXPECT_EQ(summary.validated, 1);
 }
 
@@ -321,13 +328,18 @@ TEST_F(ScriptedRun, DestructiveBuiltinsFollowTheConfigurationFlag)
 TEST_F(ScriptedRun, ReportHooksChangeTheFooterTheOpeningAndTheLinkRows)
 {
     TestWebServer server;
-    server.route("/keep.html", [](const TestWebServer::Request &) { return TestWebServer::text("<p>k</p>"); });
+    server.route("/keep.html",
+                 [](const TestWebServer::Request &) { return TestWebServer::text("<p>k</p>"); });
     const std::string keep = server.url("/keep.html").toStdString();
     const std::string drop = server.url("/drop.html").toStdString(); // not found
     m_folder.write("p/a.html", "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                               "<title>t</title></head><body><p><a href=\"" + keep + "\">k</a> "
-                               "<a href=\"" + drop + "\">d</a> <a href=\"" + drop + "\">d</a>"
-                               "</p></body></html>\n");
+                               "<title>t</title></head><body><p><a href=\"" +
+                                   keep +
+                                   "\">k</a> "
+                                   "<a href=\"" +
+                                   drop + "\">d</a> <a href=\"" + drop +
+                                   "\">d</a>"
+                                   "</p></body></html>\n");
     m_folder.write("p/b.html", kCleanPage);
     m_folder.write("foot.html", "<p>Footer $CURRENTDATE</p>\n");
     m_program.batchWizard->reportFooter.setString(utf8ToUtf16(m_folder.file("foot.html")).c_str());
@@ -335,19 +347,20 @@ TEST_F(ScriptedRun, ReportHooksChangeTheFooterTheOpeningAndTheLinkRows)
     m_program.batchWizard->Flags40 |= 0x20 | 0x100 | 0x80 | 0x80000 | 0x10000;
     m_program.batchWizard->Flags40 &= ~0x10u; // one report page
     // The second onBeforeReportOpen runs last and decides.
-    useFunctions("function onFunctionsLoad() { $rows = 0; }\n"
-                 "function onReportFooterLoaded() {\n"
-                 "  $_JOB.report.footer = \"<div id=\\\"mine\\\">\" + $_JOB.report.footer + \"</div>\";\n"
-                 "}\n"
-                 "function onLinkReportAdding() {\n"
-                 "  $rows = $rows + 1;\n"
-                 "  if (endsWithCase($olra_link, \"drop.html\")) { $olra_add = 0; }\n"
-                 "}\n"
-                 "function onBeforeReportOpen() { $obro_open = 1; }\n"
-                 "function onBeforeReportOpen() {\n"
-                 "  ProgressMessage(\"rows \" + $rows + \", \" + $olra_linktype + \", \" + $obro_open);\n"
-                 "  $obro_open = 0;\n"
-                 "}\n");
+    useFunctions(
+        "function onFunctionsLoad() { $rows = 0; }\n"
+        "function onReportFooterLoaded() {\n"
+        "  $_JOB.report.footer = \"<div id=\\\"mine\\\">\" + $_JOB.report.footer + \"</div>\";\n"
+        "}\n"
+        "function onLinkReportAdding() {\n"
+        "  $rows = $rows + 1;\n"
+        "  if (endsWithCase($olra_link, \"drop.html\")) { $olra_add = 0; }\n"
+        "}\n"
+        "function onBeforeReportOpen() { $obro_open = 1; }\n"
+        "function onBeforeReportOpen() {\n"
+        "  ProgressMessage(\"rows \" + $rows + \", \" + $olra_linktype + \", \" + $obro_open);\n"
+        "  $obro_open = 0;\n"
+        "}\n");
     Job::TargetList list;
     addFolder(list, m_folder.file("p"));
     LogLines log;
@@ -388,7 +401,8 @@ TEST_F(ScriptedRun, AScriptMovesTheReportOnlyWhenItMayWriteFiles)
         EXPECT_EQ(readFile(m_folder.file("report.html")).empty(), allowed)
             << "the checked file is written only when the report stays";
         EXPECT_EQ(countOnce(log, "The user functions changed the report file's name or extension; "
-                                 "the report stays at \"" + m_folder.file("report.html") + "\""),
+                                 "the report stays at \"" +
+                                     m_folder.file("report.html") + "\""),
                   allowed ? 0u : 1u);
     }
 }

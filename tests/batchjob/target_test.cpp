@@ -243,11 +243,16 @@ TEST(BatchWizTargetClass, SortKeyIsTheTextLessItsLastComponent)
         const char16_t *text;
         const char16_t *key;
     } cases[] = {
-        {u"/a/b/c.html", u"/a/b"},          {u"  /a/b/c.html ", u"/a/b"},
-        {u"/a/b/", u"/a"},                  {u"http://host/x.html", u"http://host"},
-        {u"http://host", u"http://host"},   {u"page.html", u"page.html"},
-        {u"/", u""},                        {u"  ", u""},
-        {u"/a/b/a/b/c", u"/a/b/a/b"},       {u"\u00e9/\U0001F600/x", u"\u00e9/\U0001F600"},
+        {u"/a/b/c.html", u"/a/b"},
+        {u"  /a/b/c.html ", u"/a/b"},
+        {u"/a/b/", u"/a"},
+        {u"http://host/x.html", u"http://host"},
+        {u"http://host", u"http://host"},
+        {u"page.html", u"page.html"},
+        {u"/", u""},
+        {u"  ", u""},
+        {u"/a/b/a/b/c", u"/a/b/a/b"},
+        {u"\u00e9/\U0001F600/x", u"\u00e9/\U0001F600"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.text));
@@ -260,7 +265,8 @@ TEST(BatchWizTargetClass, SortKeyIsTheTextLessItsLastComponent)
         EXPECT_EQ(cached, std::u16string_view(c.key));
         if (!cached.empty()) {
             EXPECT_GE(cached.data(), target->text.getString());
-            EXPECT_LE(cached.data() + cached.size(), target->text.getString() + target->text.getLength());
+            EXPECT_LE(cached.data() + cached.size(),
+                      target->text.getString() + target->text.getLength());
         }
     }
 }
@@ -307,15 +313,17 @@ TEST(BatchWizTargetClass, JobClonesNeverGetDisplayData)
     ASSERT_NE(source->displayData, nullptr);
 
     EXPECT_EQ(Target::cloneForJob(source.get(), 0), nullptr);
-    std::unique_ptr<Target> clone(Target::cloneForJob(
-        source.get(), Target::kCloneForJob | Target::kCloneFollowSettings | Target::kCloneFollowLinksFlag));
+    std::unique_ptr<Target> clone(
+        Target::cloneForJob(source.get(), Target::kCloneForJob | Target::kCloneFollowSettings |
+                                              Target::kCloneFollowLinksFlag));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->displayData, nullptr);
     EXPECT_EQ(clone->depth, 3);
     EXPECT_TRUE(clone->flags & Target::kFollowLinks);
 
     auto *job = reinterpret_cast<Job *>(0x1000);
-    std::unique_ptr<Target> jobTarget(Job::createTarget(job, u"/x.html", nullptr, Job::kTargetFile));
+    std::unique_ptr<Target> jobTarget(
+        Job::createTarget(job, u"/x.html", nullptr, Job::kTargetFile));
     EXPECT_EQ(jobTarget->displayData, nullptr);
     EXPECT_EQ(jobTarget->getInfo(Target::kInfoIcon), -1);
     EXPECT_EQ(jobTarget->displayData, nullptr);
@@ -413,9 +421,9 @@ TEST(BatchWizardJobClass, FollowedLinks)
 
     EXPECT_EQ(Job::createTarget(nullptr, u"http://x/", nullptr, Job::kTargetFollowedLink), nullptr);
 
-    std::unique_ptr<Target> link(Job::createTarget(
-        nullptr, u"HTTPS://example.com/other.html#part", parent.get(),
-        Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
+    std::unique_ptr<Target> link(
+        Job::createTarget(nullptr, u"HTTPS://example.com/other.html#part", parent.get(),
+                          Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text.view(), u"HTTPS://example.com/other.html");
     EXPECT_EQ(link->parent, parent.get());
@@ -426,11 +434,12 @@ TEST(BatchWizardJobClass, FollowedLinks)
     EXPECT_EQ(aux(*link, Target::kTextUserAgent), u"Agent/2");
     EXPECT_EQ(link->webRequest->referer.view(), u"http://example.com/dir/page.html");
 
-    std::unique_ptr<Target> file(Job::createTarget(nullptr, u"/tmp/", parent.get(),
-                                                   Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
+    std::unique_ptr<Target> file(Job::createTarget(
+        nullptr, u"/tmp/", parent.get(), Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
     EXPECT_TRUE(file->isFolder());
-    std::unique_ptr<Target> other(Job::createTarget(nullptr, u"mailto:a@b.c", parent.get(),
-                                                    Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
+    std::unique_ptr<Target> other(
+        Job::createTarget(nullptr, u"mailto:a@b.c", parent.get(),
+                          Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
     EXPECT_EQ(other->flags & Target::kKindMask, 0u);
     EXPECT_EQ(getKindRank(*other), 0);
 }

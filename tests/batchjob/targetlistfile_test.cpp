@@ -34,7 +34,11 @@ using Job = BatchWizardJobClass;
 class RecordingHost : public BatchHost
 {
 public:
-    void notice(const BatchMessage &message) override { captions.push_back(message.caption); texts.push_back(message.text); }
+    void notice(const BatchMessage &message) override
+    {
+        captions.push_back(message.caption);
+        texts.push_back(message.text);
+    }
     bool askYesNo(const BatchMessage &message, bool) override
     {
         captions.push_back(message.caption);
@@ -216,7 +220,8 @@ TEST(TargetListFile, VersionNotices)
         std::vector<std::u16string> captions;
     };
     const Case cases[] = {
-        {"6", "EXCLUDEBEGINSTRINGS=a\nCIBEGINSTRINGS=b\n",
+        {"6",
+         "EXCLUDEBEGINSTRINGS=a\nCIBEGINSTRINGS=b\n",
          {u"Tessaline: Old Format Target List", u"Tessaline: Important Option Change",
           u"Tessaline: Important Option Change"}},
         {"6", "", {u"Tessaline: Old Format Target List"}},
@@ -310,7 +315,8 @@ TEST(TargetListFile, NamesThatAreNoFile)
     EXPECT_EQ(openTargetList(open.list, open.options, missing, &open.host), 1);
     // Saving over a pipe is refused rather than blocking.
     ErrorStoreW errors;
-    EXPECT_EQ(saveTargetListAsXml(open.list, nullptr, pathOf(folder.file("fifo.lst")), &errors), -2);
+    EXPECT_EQ(saveTargetListAsXml(open.list, nullptr, pathOf(folder.file("fifo.lst")), &errors),
+              -2);
 }
 
 // A 300 MB page given as a list was parsed for a minute before it was refused, and a list had
@@ -325,7 +331,8 @@ TEST(TargetListFile, AFileIsRefusedByItsOpeningBytesOrItsSize)
                           "<vyxbatchwizardtargetlist version=\"8\">\n";
     std::string oldestList;
     for (int i = 0; xmlList.size() < kListSniffBytes + 1024; ++i) {
-        xmlList += " <target flags=\"1069547537\" target=\"/s/p" + std::to_string(i) + ".html\"/>\n";
+        xmlList +=
+            " <target flags=\"1069547537\" target=\"/s/p" + std::to_string(i) + ".html\"/>\n";
         oldestList += "File: /s/p" + std::to_string(i) + ".html\n";
     }
     xmlList += "</vyxbatchwizardtargetlist>\n";
@@ -337,11 +344,12 @@ TEST(TargetListFile, AFileIsRefusedByItsOpeningBytesOrItsSize)
         const char *reason;
     };
     const Case cases[] = {
-        {"page.html", "<!DOCTYPE html>\n" + filler + "File: /s/a.html\n", kListNotAList, "not a target list"},
+        {"page.html", "<!DOCTYPE html>\n" + filler + "File: /s/a.html\n", kListNotAList,
+         "not a target list"},
         {"page.xhtml", "<?xml version=\"1.0\"?>\n<html>\n" + filler + "</html>\n", kListNotAList,
          "not a target list"},
-        {"late.lst", filler + "<VYXBATCHWIZARDTARGETLIST>\n</VYXBATCHWIZARDTARGETLIST>\n", kListNotAList,
-         "not a target list"},
+        {"late.lst", filler + "<VYXBATCHWIZARDTARGETLIST>\n</VYXBATCHWIZARDTARGETLIST>\n",
+         kListNotAList, "not a target list"},
         {"big.lst", xmlList, 0, ""},
         {"bigoldest.lst", oldestList, 0, ""},
     };
@@ -358,14 +366,16 @@ TEST(TargetListFile, AFileIsRefusedByItsOpeningBytesOrItsSize)
     folder.write("huge.lst", "");
     ASSERT_EQ(::truncate(folder.file("huge.lst").c_str(), kMaxListFileBytes + 1), 0);
     EXPECT_EQ(open.parse(folder.file("huge.lst")), kListTooLarge);
-    EXPECT_NE(open.error().find("a target list may have 64 MB at most"), std::string::npos) << open.error();
+    EXPECT_NE(open.error().find("a target list may have 64 MB at most"), std::string::npos)
+        << open.error();
     // A list of more targets than a list may hold is refused before any target is made.
     std::string many;
     for (uint32_t i = 0; i <= kMaxListTargets; ++i)
         many += "File: /" + std::to_string(i) + "\n";
     EXPECT_EQ(open.parse(folder.write("many.lst", many)), kListTooLarge);
-    EXPECT_NE(open.error().find("the list names 200001 targets; a target list may hold 200000 at most"),
-              std::string::npos)
+    EXPECT_NE(
+        open.error().find("the list names 200001 targets; a target list may hold 200000 at most"),
+        std::string::npos)
         << open.error();
     EXPECT_EQ(open.list.getInArray(), 0u);
 }
@@ -400,11 +410,11 @@ TEST(TargetListFile, HugeAttribute)
     TempFolder folder;
     const std::string huge(50 * 1024 * 1024, 'x');
     OpenList open;
-    ASSERT_EQ(open.parse(folder.write("huge.lst",
-                                      "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>\n"
-                                      "<target flags=\"1\" target=\"/" +
-                                          huge + "\"/>\n</vyxbatchwizardtargetlist>\n")),
-              0)
+    ASSERT_EQ(
+        open.parse(folder.write("huge.lst", "<?xml version=\"1.0\"?>\n<vyxbatchwizardtargetlist>\n"
+                                            "<target flags=\"1\" target=\"/" +
+                                                huge + "\"/>\n</vyxbatchwizardtargetlist>\n")),
+        0)
         << open.error();
     ASSERT_EQ(open.list.getInArray(), 1u);
     EXPECT_EQ(open.list[0]->text.getLength(), huge.size() + 1);
@@ -425,8 +435,8 @@ TEST(TargetListFile, ThousandTargetsRoundTripByteForByte)
         const std::u16string texts[] = {u"/site/p" + number + u".html", u"/site/d" + number,
                                         u"http://example.com/" + number + u"?a=<&>\""};
         Target *target = nullptr;
-        ASSERT_EQ(Job::addTarget(nullptr, &list, texts[i % 3].c_str(), kinds[i % 3] | Job::kAddNoListView,
-                                 nullptr, &target),
+        ASSERT_EQ(Job::addTarget(nullptr, &list, texts[i % 3].c_str(),
+                                 kinds[i % 3] | Job::kAddNoListView, nullptr, &target),
                   Job::kAdded);
         target->dayLimit = i % 4 == 0 ? 0.0 : i / 7.0;
         target->setValue(nullptr, i % 5 - 2, Target::kValueDepth);
@@ -448,7 +458,9 @@ TEST(TargetListFile, ThousandTargetsRoundTripByteForByte)
     }
     const std::string first = folder.file("first.lst");
     ASSERT_EQ(saveTargetListAsXml(list, options.get(), pathOf(first), nullptr), 0);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(first.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u); // the list keeps passwords
 
@@ -602,9 +614,9 @@ TEST(TargetListFile, AnAddressWithOnlyTheDefaultRequestHoldsNoneUntilItIsWanted)
         EXPECT_NE(open.list[i]->webRequest, nullptr) << i;
 
     // Saved, the list is what was read.
-    ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
-                                  nullptr),
-              0);
+    ASSERT_EQ(
+        saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")), nullptr),
+        0);
     EXPECT_EQ(readBytes(folder.file("out.lst")), input);
 
     // Its texts and its order are those of the default request.
@@ -615,8 +627,8 @@ TEST(TargetListFile, AnAddressWithOnlyTheDefaultRequestHoldsNoneUntilItIsWanted)
     EXPECT_EQ(text(agent), "Bot");
     TargetList made;
     Target *explicitRequest = nullptr;
-    ASSERT_EQ(Job::addTarget(nullptr, &made, u"http://a.example/", Job::kAddUrl | Job::kAddNoListView,
-                             nullptr, &explicitRequest),
+    ASSERT_EQ(Job::addTarget(nullptr, &made, u"http://a.example/",
+                             Job::kAddUrl | Job::kAddNoListView, nullptr, &explicitRequest),
               Job::kAdded);
     ASSERT_NE(explicitRequest->webRequest, nullptr);
     EXPECT_EQ(compareTargetsForList(&plain, explicitRequest), 0);
@@ -633,9 +645,9 @@ TEST(TargetListFile, AnAddressWithOnlyTheDefaultRequestHoldsNoneUntilItIsWanted)
     // A change makes it, and the save writes the change.
     plain.setString(u"Bot 2", Target::kStringUserAgent);
     ASSERT_NE(plain.webRequest, nullptr);
-    ASSERT_EQ(saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")),
-                                  nullptr),
-              0);
+    ASSERT_EQ(
+        saveTargetListAsXml(open.list, open.options.get(), pathOf(folder.file("out.lst")), nullptr),
+        0);
     EXPECT_NE(readBytes(folder.file("out.lst")).find("agent=\"Bot 2\" url=\"http://a.example/\""),
               std::string::npos);
 }
@@ -645,8 +657,12 @@ TEST(TargetListFile, AnAddressWithOnlyTheDefaultRequestHoldsNoneUntilItIsWanted)
 TEST(TargetListFile, ALargeListReadsWhole)
 {
     constexpr int kCount = 60000; // several times the text the reader gives back at once
-    auto name = [](int i) { return "/srv/site/section" + std::to_string(i % 40) + "/p" + std::to_string(i) + ".html"; };
-    auto url = [](int i) { return "http://example.com/s" + std::to_string(i % 40) + "/p" + std::to_string(i); };
+    auto name = [](int i) {
+        return "/srv/site/section" + std::to_string(i % 40) + "/p" + std::to_string(i) + ".html";
+    };
+    auto url = [](int i) {
+        return "http://example.com/s" + std::to_string(i % 40) + "/p" + std::to_string(i);
+    };
     auto isUrl = [](int i) { return i % 3 == 2; };
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<vyxbatchwizardtargetlist version=\"8\">\n <options />\n";
@@ -719,9 +735,9 @@ TEST(TargetListFile, SaveAsksBeforeOverwritingAnotherFile)
     TargetList list;
     RecordingHost host;
     host.answer = false;
-    EXPECT_EQ(saveTargetList(list, nullptr, pathOf(other), StrStoreW(u"/current.lst"), &host,
-                             nullptr),
-              1);
+    EXPECT_EQ(
+        saveTargetList(list, nullptr, pathOf(other), StrStoreW(u"/current.lst"), &host, nullptr),
+        1);
     EXPECT_EQ(readBytes(other), "keep me");
     EXPECT_EQ(host.captions, std::vector<std::u16string>{u"Tessaline: File Already Exists"});
     EXPECT_EQ(saveTargetList(list, nullptr, pathOf(other), pathOf(other), &host, nullptr), 0);
@@ -754,9 +770,9 @@ TEST(BatchWizardJobClass, AddTargetFlags)
               Job::kAdded);
     EXPECT_EQ(list.getInArray(), 2u);
     // A folder gets I from the wizard default (no program: the default options).
-    EXPECT_EQ(Job::addTarget(nullptr, &list, u"/s", Job::kAddFolder | Job::kAddAutoSubfolders |
-                                                       Job::kAddNoListView,
-                             &host, &added),
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"/s",
+                             Job::kAddFolder | Job::kAddAutoSubfolders | Job::kAddNoListView, &host,
+                             &added),
               Job::kAdded);
     EXPECT_TRUE(added->flags & Target::kSubfolders);
     EXPECT_FALSE(added->flags & Target::kFollowLinks);
@@ -770,8 +786,8 @@ TEST(BatchWizardJobClass, AddTargetFlags)
               Job::kCancelled);
     EXPECT_EQ(list.getInArray(), 3u);
     // Inserted in list order: addresses, folders, files.
-    EXPECT_EQ(Job::addTarget(nullptr, &list, u"http://example.com/", Job::kAddUrl | Job::kAddNoListView,
-                             &host),
+    EXPECT_EQ(Job::addTarget(nullptr, &list, u"http://example.com/",
+                             Job::kAddUrl | Job::kAddNoListView, &host),
               Job::kAdded);
     EXPECT_TRUE(list[0]->isUrl());
     EXPECT_TRUE(list[1]->isFolder());
@@ -810,8 +826,9 @@ TEST(HeadlessHost, LogsNoticesAndTakesDefaultAnswers)
                               nullptr),
               0);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind(u"Tessaline: Old Format: Old file format detected. This target list", 0),
-              0u);
+    EXPECT_EQ(
+        lines[0].rfind(u"Tessaline: Old Format: Old file format detected. This target list", 0),
+        0u);
     EXPECT_EQ(lines[0].find(u'\n'), std::u16string::npos);
 
     const std::string other = folder.write("other.lst", "keep me");
@@ -847,8 +864,8 @@ TEST(TargetListFile, ARandomOrderListIsReadIntoListOrderKeepingRepeatsInFileOrde
         const std::string name = "/s/p" + std::to_string(e.page) + ".html";
         xml += " <target flags=\"1069547537\" errors=\"" + std::to_string(e.errors) +
                "\" target=\"" + name + "\"/>\n";
-        textForm += "<TARGET>\nTARGET=" + name + "\nFLAGS=1069547537\nERRORS=" +
-                    std::to_string(e.errors) + "\n</TARGET>\n";
+        textForm += "<TARGET>\nTARGET=" + name +
+                    "\nFLAGS=1069547537\nERRORS=" + std::to_string(e.errors) + "\n</TARGET>\n";
         oldest += "File: " + name + "\n";
     }
     xml += "</vyxbatchwizardtargetlist>\n";
@@ -876,7 +893,8 @@ TEST(TargetListFile, ARandomOrderListIsReadIntoListOrderKeepingRepeatsInFileOrde
         const std::string &bytes;
         bool keepsRepeats;
     };
-    const Case cases[] = {{"xml.lst", xml, true}, {"text.lst", textForm, true}, {"oldest.lst", oldest, false}};
+    const Case cases[] = {
+        {"xml.lst", xml, true}, {"text.lst", textForm, true}, {"oldest.lst", oldest, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OpenList open;

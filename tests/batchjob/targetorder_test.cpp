@@ -119,9 +119,9 @@ TEST(TargetOrder, ColumnSorts)
         targets.push_back(target.get());
 
     sortTargets(targets, kSortFullTarget | kSortAscending);
-    EXPECT_EQ(texts(targets), (std::vector<std::u16string>{
-                                  u"http://example.com/x.html", u"/site/a", u"/site/a/one.html",
-                                  u"/site/b/two.html", u"/site/c/three.html"}));
+    EXPECT_EQ(texts(targets), (std::vector<std::u16string>{u"http://example.com/x.html", u"/site/a",
+                                                           u"/site/a/one.html", u"/site/b/two.html",
+                                                           u"/site/c/three.html"}));
     sortTargets(targets, kSortFullTarget);
     EXPECT_EQ(texts(targets).front(), u"/site/c/three.html");
 

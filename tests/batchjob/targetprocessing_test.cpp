@@ -85,8 +85,8 @@ TEST(SourceExcerpt, CutsAroundTheHighlightWithoutSplittingCharacters)
         {"escaped", u"<a href=\"x\">&", 1, 2, 150,
          kOpen + "&lt;a" + kClose + " href=\"x\"&gt;&amp;"},
         // U+1F600 is two units: a cut inside the pair moves past it.
-        {"pair at the start of the spread", u"\U0001F600bc" + std::u16string(3, u'x') + u"Z", 6, 1, 4,
-         "...bcx" + kOpen + "x" + kClose + "xZ"},
+        {"pair at the start of the spread", u"\U0001F600bc" + std::u16string(3, u'x') + u"Z", 6, 1,
+         4, "...bcx" + kOpen + "x" + kClose + "xZ"},
         {"highlight on half a pair", u"ab\U0001F600cd", 4, 1, 150,
          "ab" + kOpen + "\xf0\x9f\x98\x80" + kClose + "cd"},
         {"invalid characters replaced", std::u16string(u"a") + char16_t(0xD800) + u"b", 1, 1, 150,
@@ -134,9 +134,9 @@ TEST_F(BatchRun, AHugeFileGetsItsProblemLineAndTheRunGoesOn)
     addFile(list, m_folder.file("small.html"));
     LogLines log;
     const BatchRunSummary summary = run(list, 2, log);
-    EXPECT_NE(log.indexOf("*** A problem occurred processing the target \"" + huge +
-                          "\". Details: \""),
-              -1);
+    EXPECT_NE(
+        log.indexOf("*** A problem occurred processing the target \"" + huge + "\". Details: \""),
+        -1);
     EXPECT_NE(log.indexOf("is larger than"), -1);
     EXPECT_EQ(summary.validated, 1);
     EXPECT_EQ(summary.failed, 1);

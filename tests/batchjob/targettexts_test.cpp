@@ -21,9 +21,9 @@ using Job = BatchWizardJobClass;
 // Every selector that gives a text for the screen, a report or a log. 0x200 gives the stored
 // password and 0x800 the limit-to text back to the properties dialog that edits them.
 constexpr uint32_t kShownSelectors[] = {
-    Target::kTextTargetColumn, Target::kTextProc,      Target::kTextFlags,
-    Target::kTextResults,      Target::kTextDisplayName, Target::kTextSortKey,
-    Target::kTextFullTarget,   Target::kTextUserAgent, Target::kTextUserName,
+    Target::kTextTargetColumn, Target::kTextProc,          Target::kTextFlags,
+    Target::kTextResults,      Target::kTextDisplayName,   Target::kTextSortKey,
+    Target::kTextFullTarget,   Target::kTextUserAgent,     Target::kTextUserName,
     Target::kTextDiagnostic,   Target::kTextAcceptLanguage};
 
 std::vector<std::u16string> everyShownText(Target &target)
@@ -54,18 +54,18 @@ TEST(TargetTexts, PasswordsNeverShow)
 {
     RecordingBatchJob log;
     auto *job = reinterpret_cast<Job *>(0x2000);
-    std::unique_ptr<Target> target(Job::createTarget(
-        job, u"https://ann:s3cret-word@example.com/dir/page.html?q=1", nullptr,
-        Job::kTargetUrl | Job::kTargetNoDisplayData));
+    std::unique_ptr<Target> target(
+        Job::createTarget(job, u"https://ann:s3cret-word@example.com/dir/page.html?q=1", nullptr,
+                          Job::kTargetUrl | Job::kTargetNoDisplayData));
     target->setString(u"ann", Target::kStringUserName);
     target->setString(u"st0red-pass", Target::kStringPassword);
     target->setValue(nullptr, 1, Target::kValueCredentials);
     target->errors = 1;
     target->setFlagBits(Target::kFollowLinks, true, Target::kFillLimitTo);
 
-    std::unique_ptr<Target> child(Job::createTarget(
-        job, u"https://ann:s3cret-word@example.com/dir/", target.get(),
-        Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
+    std::unique_ptr<Target> child(
+        Job::createTarget(job, u"https://ann:s3cret-word@example.com/dir/", target.get(),
+                          Job::kTargetFollowedLink | Job::kTargetNoDisplayData));
     std::vector<std::u16string> texts = everyShownText(*target);
     for (const std::u16string &text : everyShownText(*child))
         texts.push_back(text);
@@ -78,8 +78,10 @@ TEST(TargetTexts, PasswordsNeverShow)
     texts.emplace_back(log.calls[0].begin(), log.calls[0].end());
 
     for (const std::u16string &text : texts) {
-        EXPECT_EQ(text.find(u"s3cret-word"), std::u16string::npos) << std::string(text.begin(), text.end());
-        EXPECT_EQ(text.find(u"st0red-pass"), std::u16string::npos) << std::string(text.begin(), text.end());
+        EXPECT_EQ(text.find(u"s3cret-word"), std::u16string::npos)
+            << std::string(text.begin(), text.end());
+        EXPECT_EQ(text.find(u"st0red-pass"), std::u16string::npos)
+            << std::string(text.begin(), text.end());
     }
     EXPECT_EQ(texts[4], u"https://ann:***@example.com/dir/page.html?q=1");
     EXPECT_NE(parentInfo.view().find(u"The parent target is \"https://ann:***@example.com/"),
@@ -121,9 +123,12 @@ TEST(TargetTexts, HugeAndBrokenTexts)
         uint32_t kind;
     };
     const Case cases[] = {
-        {longPath, Job::kTargetFileOrFolder}, {longUrl, Job::kTargetUrl},
-        {broken, Job::kTargetFileOrFolder},   {brokenUrl, Job::kTargetUrl},
-        {u"", Job::kTargetFileOrFolder},      {u"", Job::kTargetUrl},
+        {longPath, Job::kTargetFileOrFolder},
+        {longUrl, Job::kTargetUrl},
+        {broken, Job::kTargetFileOrFolder},
+        {brokenUrl, Job::kTargetUrl},
+        {u"", Job::kTargetFileOrFolder},
+        {u"", Job::kTargetUrl},
         {u"relative/page.html", Job::kTargetFileOrFolder},
     };
     std::vector<std::unique_ptr<Target>> targets;

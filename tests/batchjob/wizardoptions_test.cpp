@@ -111,9 +111,9 @@ TEST(WizardOptions, UserFunctionsFilesFollowTheList)
 TEST(WizardOptions, ToolDescriptionsAndAssign)
 {
     batchwizclass options;
-    const std::u16string names[] = {u"Error",      u"Validate",   u"Uppercase",   u"Lowercase",
-                                    u"Remove tags", u"Convert file", u"Template", u"Link check",
-                                    u"Spell check", u"Quote",      u"HTML Tidy",   u"HTML Tidy",
+    const std::u16string names[] = {u"Error",       u"Validate",     u"Uppercase", u"Lowercase",
+                                    u"Remove tags", u"Convert file", u"Template",  u"Link check",
+                                    u"Spell check", u"Quote",        u"HTML Tidy", u"HTML Tidy",
                                     u"Error"};
     for (int tool = 0; tool <= 12; ++tool) {
         options.tool = tool;
@@ -205,7 +205,8 @@ TEST(batchwizclass2, OptionsElementKeepsWhatItDoesNotKnow)
                       QvNodeClassW::kAttrNoValue);
     copy.saveToNode(root);
     const std::u16string text = written(root);
-    EXPECT_NE(text.find(u"future=\"yes\""), std::u16string::npos) << std::string(text.begin(), text.end());
+    EXPECT_NE(text.find(u"future=\"yes\""), std::u16string::npos)
+        << std::string(text.begin(), text.end());
     EXPECT_NE(text.find(u"excludestrings=\"tmp*\""), std::u16string::npos);
     EXPECT_NE(text.find(u"optionflags=\"131071\""), std::u16string::npos);
     EXPECT_EQ(text.find(u"htmlreportfilename"), std::u16string::npos);
