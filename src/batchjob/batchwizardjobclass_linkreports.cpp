@@ -61,6 +61,35 @@ std::u16string textOf(const StrStoreW *text)
     return text != nullptr ? std::u16string(text->view()) : std::u16string();
 }
 
+// The fields of a Master Link Report entry are kept apart by CR LF. A name may hold CR LF
+// itself ("a\r\nb.html"), so every CR of a field is followed by this mark, which reading the
+// field drops again: no field holds CR LF, and every field reads back as it was.
+constexpr char16_t kFieldCrMark = u'\x01';
+
+std::u16string entryField(std::u16string_view text)
+{
+    std::u16string field;
+    field.reserve(text.size());
+    for (const char16_t c : text) {
+        field.push_back(c);
+        if (c == u'\r')
+            field.push_back(kFieldCrMark);
+    }
+    return field;
+}
+
+std::u16string fieldText(std::u16string_view field)
+{
+    std::u16string text;
+    text.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        text.push_back(field[i]);
+        if (field[i] == u'\r')
+            ++i; // its mark
+    }
+    return text;
+}
+
 } // namespace
 
 void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
@@ -264,13 +293,13 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
     // one address with one status ("a.html", "./a.html") are one record each but one line:
     // their occurrences are added up. The heading counts the occurrences of the lines listed:
     // a page reached twice adds nothing the second time.
-    const std::u16string document(target.text.view());
+    const std::u16string document = entryField(target.text.view());
     auto enter = [&](const std::vector<Line> &records, FileStoreW &entries, uint32_t &occurrences) {
         std::vector<std::pair<std::u16string, int64_t>> lines;
         std::unordered_map<std::u16string, size_t> lineAt;
         for (const Line &record : records) {
-            std::u16string shown = textOf(record.link->statusText) + u"\r\n" +
-                                   std::u16string(record.link->url.view()) + u"\r\n" + document;
+            std::u16string shown = entryField(textOf(record.link->statusText)) + u"\r\n" +
+                                   entryField(record.link->url.view()) + u"\r\n" + document;
             const auto [place, added] = lineAt.try_emplace(shown, lines.size());
             if (added)
                 lines.emplace_back(std::move(shown), record.count);
@@ -365,10 +394,11 @@ void BatchWizardJobClass::reports_WriteMasterLinkEntries(int kind)
                 for (const char16_t c : parts[3])
                     occurrences =
                         c >= u'0' && c <= u'9' ? occurrences * 10 + (c - u'0') : occurrences;
-                std::u16string line = u"<li><span class=\"mlr_status\">" + reportEscaped(parts[0]) +
-                                      u"</span>, " + reportAddressLink(parts[1], linkEach) +
+                std::u16string line = u"<li><span class=\"mlr_status\">" +
+                                      reportEscaped(fieldText(parts[0])) + u"</span>, " +
+                                      reportAddressLink(fieldText(parts[1]), linkEach) +
                                       u"<span class=\"mlr_linkedfrom\"> (linked from " +
-                                      reportAddressLink(parts[2], linkEach) + u")";
+                                      reportAddressLink(fieldText(parts[2]), linkEach) + u")";
                 if (occurrences > 1)
                     line += u" (" + numberText(occurrences) + u")";
                 chunk.add(new StrStoreW((line + u"</span></li>").c_str()));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -554,6 +555,79 @@ TEST(HeadlessLinks, ATargetWrittenSeveralWaysIsOneLineWithAllItsLinksCounted)
                                       "<td class=\"grandtotaldata1\">8</td>"),
                   std::string::npos)
             << report.summary;
+    }
+}
+
+// One page named three ways in a list and reached again through its folder was checked and
+// counted three times: the names were compared as text. A name through a symbolic link whose
+// ".." leads elsewhere names another page, and stays one of its own.
+TEST(HeadlessLinks, APageNamedSeveralWaysInAListIsCheckedOnce)
+{
+    TempFolder folder;
+    folder.write("site/b.html", page("B", "<a href=\"gone1.html\">g</a>"));
+    folder.write("other/deep/x.html", page("X", "<p>x</p>"));
+    folder.write("other/b.html", page("O", "<a href=\"gone2.html\">g</a>"));
+    std::filesystem::create_directories(folder.file("site/sub"));
+    std::filesystem::create_directory_symlink(folder.file("other/deep"), folder.file("site/link"));
+    const std::string site = folder.file("site");
+    folder.write("list.lst", "File: " + site + "/b.html\nFile: " + site + "/./b.html\nFile: " +
+                                 site + "/sub/../b.html\nFile: " + site + "/link/../b.html\n" +
+                                 "Dir : " + site + "\n");
+    const std::multiset<MasterLine> expected = {
+        {"File not found", "gone1.html", "b.html", 1},
+        {"File not found", "gone2.html", "b.html", 1},
+    };
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "list.lst");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterLines(report.master), expected) << report.master;
+        EXPECT_EQ(masterHeading(report.master, "Bad"), 2) << report.master;
+        EXPECT_EQ(jsonCount(report.json, "validated"), 2) << report.json;
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), 2) << report.json;
+        EXPECT_EQ(jsonCount(report.json, "reportParts"), 2) << report.json;
+    }
+}
+
+// A page whose name held CR LF split its Master Link Report line at the break: the line named
+// a page that does not exist, the rest of the name was read as the count, and the heading no
+// longer matched the lines.
+TEST(HeadlessLinks, ALineOfTheMasterLinkReportKeepsItsFieldsWhateverANameHolds)
+{
+    TempFolder folder;
+    const std::vector<std::string> names = {"cr\r\nlf.html", "p\r\n7.html", "tab\there.html",
+                                            "r\r.html"};
+    for (const std::string &name : names)
+        folder.write("site/" + name,
+                     page("N", "<a href=\"gone.html\">g</a> <a href=\"a%0D%0A2.html\">a</a>"));
+    // The report shows a name's control characters escaped; the link leads to the file.
+    const std::regex linkedFrom(R"(\(linked from <a href="file://([^"]*)\">([^<]*)</a>\))");
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        const std::multiset<MasterLine> lines = masterLines(report.master);
+        EXPECT_EQ(lines.size(), 2 * names.size()) << report.master;
+        EXPECT_EQ(masterHeading(report.master, "Bad"), occurrences(lines)) << report.master;
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), occurrences(lines)) << report.json;
+        std::multiset<std::string> shown, reached;
+        for (std::sregex_iterator it(report.master.begin(), report.master.end(), linkedFrom), end;
+             it != end; ++it) {
+            shown.insert(lastComponent((*it)[2].str()));
+            const QString path = QUrl::fromPercentEncoding(QByteArray::fromStdString((*it)[1]));
+            if (std::filesystem::exists(path.toStdString()))
+                reached.insert(lastComponent(path.toStdString()));
+        }
+        std::multiset<std::string> expectedShown, expectedReached;
+        for (const std::string &name : names) {
+            std::string printed = std::regex_replace(name, std::regex("\r"), "\\r");
+            printed = std::regex_replace(printed, std::regex("\n"), "\\n");
+            printed = std::regex_replace(printed, std::regex("\t"), "\\t");
+            expectedShown.insert({printed, printed});
+            expectedReached.insert({name, name});
+        }
+        EXPECT_EQ(shown, expectedShown) << report.master;
+        EXPECT_EQ(reached, expectedReached) << report.master;
     }
 }
 
