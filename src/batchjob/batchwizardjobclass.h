@@ -10,6 +10,7 @@
 #include "batchjob/reportmanifest.h"
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
+#include "batchjob/targetfiles.h"
 
 #include <sys/stat.h>
 
@@ -369,10 +370,15 @@ public:
     // Why a file reached through a symbolic link is not read as a page: by its own name,
     // real (its real path), it is none.
     static std::u16string notAPageReason(const std::string &real);
+    // Why a listed file is not taken again: the earlier name took its file.
+    static std::u16string sameFileReason(std::u16string_view earlier);
     // The log line for a file the run does not read: "Skipping "path": reason."
     static std::u16string skippingText(std::u16string_view path, std::u16string_view reason);
     // The real path of each folder target the run expands, found once (expansion only).
     std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
+    // The files the listed file targets and the files of folder targets read: a file named
+    // again is not taken again (the list, then expansion).
+    TargetFiles targetFiles;
     // The list lets files found in a folder target lead out of it through symbolic links;
     // taken when expansion starts, read-only on.
     bool followsLinksOutOfFolders = false;

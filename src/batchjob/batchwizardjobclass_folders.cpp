@@ -140,6 +140,11 @@ std::u16string BatchWizardJobClass::notAPageReason(const std::string &real)
     return u"it leads to " + quotedPath(pathToUtf16(real)) + u", which is no page or style sheet";
 }
 
+std::u16string BatchWizardJobClass::sameFileReason(std::u16string_view earlier)
+{
+    return u"it names the same file as " + quotedPath(earlier);
+}
+
 std::u16string BatchWizardJobClass::skippingText(std::u16string_view path,
                                                  std::u16string_view reason)
 {
@@ -486,6 +491,12 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         ++excluded;
         return;
     }
+    // A page the list names, or another folder target holds, under another name.
+    const TargetFiles::File identity = targetFiles.fileOf(localPath);
+    if (targetFiles.takenBy(identity) != nullptr) {
+        ++excluded;
+        return;
+    }
     if (reachedTargetLimit()) {
         leaveOutTargets(1);
         return;
@@ -497,6 +508,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         ++excluded;
         return;
     }
+    targetFiles.take(identity, file->text.view());
     file->parent = &folder;
     Target::copyFollowSettings(file, &folder, Target::kCopyFollowLists | Target::kCopyFollowBits);
     ++added;

@@ -8,6 +8,7 @@
 #include "model/fileinfoclass.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
+#include "platform/pathnames.h"
 
 #include <chrono>
 #include <memory>
@@ -64,6 +65,18 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         // are not filtered), and the filters come with the script hooks.
         if (!(flags & kNoFilter))
             continue;
+        // One page named several ways is checked once, under the first of its names.
+        TargetFiles::File file;
+        if (target->isFile()) {
+            file = targetFiles.fileOf(pathToBytes(target->text.view()));
+            if (const std::u16string *earlier = targetFiles.takenBy(file)) {
+                if (isMessageLevelShown(2))
+                    addMessage(2,
+                               skippingText(target->text.view(), sameFileReason(*earlier)).c_str(),
+                               kLinePlain);
+                continue;
+            }
+        }
         // The limit holds for the pages and addresses a list names one by one as for those
         // found in its folders; folders do not count.
         if (!target->isFolder() && reachedTargetLimit()) {
@@ -74,6 +87,7 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         if (copy == nullptr)
             continue;
         copy->job = this;
+        targetFiles.take(file, copy->text.view());
         if (copy->isFolder())
             ++folderTargets;
         insertTarget(this, *targets, copy);

@@ -570,9 +570,9 @@ TEST(HeadlessLinks, APageNamedSeveralWaysInAListIsCheckedOnce)
     std::filesystem::create_directories(folder.file("site/sub"));
     std::filesystem::create_directory_symlink(folder.file("other/deep"), folder.file("site/link"));
     const std::string site = folder.file("site");
-    folder.write("list.lst", "File: " + site + "/b.html\nFile: " + site + "/./b.html\nFile: " +
-                                 site + "/sub/../b.html\nFile: " + site + "/link/../b.html\n" +
-                                 "Dir : " + site + "\n");
+    folder.write("list.lst", "File: " + site + "/b.html\nFile: " + site +
+                                 "/./b.html\nFile: " + site + "/sub/../b.html\nFile: " + site +
+                                 "/link/../b.html\n" + "Dir : " + site + "\n");
     const std::multiset<MasterLine> expected = {
         {"File not found", "gone1.html", "b.html", 1},
         {"File not found", "gone2.html", "b.html", 1},
