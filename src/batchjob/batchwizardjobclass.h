@@ -376,8 +376,8 @@ public:
     static std::u16string skippingText(std::u16string_view path, std::u16string_view reason);
     // The real path of each folder target the run expands, found once (expansion only).
     std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
-    // The files the listed file targets and the files of folder targets read: a file named
-    // again is not taken again (the list, then expansion).
+    // The files the listed file targets and the files of folder targets name: one named again
+    // is not taken again (the list, then expansion).
     TargetFiles targetFiles;
     // The list lets files found in a folder target lead out of it through symbolic links;
     // taken when expansion starts, read-only on.

@@ -492,8 +492,8 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         return;
     }
     // A page the list names, or another folder target holds, under another name.
-    const TargetFiles::File identity = targetFiles.fileOf(localPath);
-    if (targetFiles.takenBy(identity) != nullptr) {
+    const TargetFiles::Entry entry = targetFiles.entryOf(localPath);
+    if (targetFiles.takenBy(entry) != nullptr) {
         ++excluded;
         return;
     }
@@ -508,7 +508,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         ++excluded;
         return;
     }
-    targetFiles.take(identity, file->text.view());
+    targetFiles.take(entry, file->text.view());
     file->parent = &folder;
     Target::copyFollowSettings(file, &folder, Target::kCopyFollowLists | Target::kCopyFollowBits);
     ++added;

@@ -66,10 +66,10 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         if (!(flags & kNoFilter))
             continue;
         // One page named several ways is checked once, under the first of its names.
-        TargetFiles::File file;
+        TargetFiles::Entry entry;
         if (target->isFile()) {
-            file = targetFiles.fileOf(pathToBytes(target->text.view()));
-            if (const std::u16string *earlier = targetFiles.takenBy(file)) {
+            entry = targetFiles.entryOf(pathToBytes(target->text.view()));
+            if (const std::u16string *earlier = targetFiles.takenBy(entry)) {
                 if (isMessageLevelShown(2))
                     addMessage(2,
                                skippingText(target->text.view(), sameFileReason(*earlier)).c_str(),
@@ -87,7 +87,7 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
         if (copy == nullptr)
             continue;
         copy->job = this;
-        targetFiles.take(file, copy->text.view());
+        targetFiles.take(entry, copy->text.view());
         if (copy->isFolder())
             ++folderTargets;
         insertTarget(this, *targets, copy);

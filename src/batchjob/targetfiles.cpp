@@ -6,54 +6,49 @@
 
 #include <functional>
 
-TargetFiles::File TargetFiles::fileOf(const std::string &path)
+TargetFiles::Entry TargetFiles::entryOf(const std::string &path)
 {
-    File file;
-    struct stat status
-    {
-    };
-    if (::stat(path.c_str(), &status) != 0)
-        return file;
-    // "sub/.." is looked at as the system resolves it: through a linked "sub" it is not the
-    // folder its text names.
+    Entry entry;
+    std::string name = fileNameOfPath(path);
+    if (name.empty() || name == "." || name == "..")
+        return entry;
     const std::string folder = folderOfPath(path);
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {
-        struct stat folderStatus
+        struct stat status
         {
         };
         std::optional<std::pair<dev_t, ino_t>> found;
-        if (::stat(folder.c_str(), &folderStatus) == 0)
-            found.emplace(folderStatus.st_dev, folderStatus.st_ino);
+        if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            found.emplace(status.st_dev, status.st_ino);
         known = m_folders.emplace(folder, found).first;
     }
     if (!known->second)
-        return file;
-    file.device = status.st_dev;
-    file.inode = status.st_ino;
-    file.folderDevice = known->second->first;
-    file.folderInode = known->second->second;
-    file.known = true;
-    return file;
+        return entry;
+    entry.folderDevice = known->second->first;
+    entry.folderInode = known->second->second;
+    entry.name = std::move(name);
+    entry.known = true;
+    return entry;
 }
 
-const std::u16string *TargetFiles::takenBy(const File &file) const
+const std::u16string *TargetFiles::takenBy(const Entry &entry) const
 {
-    if (!file.known)
+    if (!entry.known)
         return nullptr;
-    const auto taken = m_names.find(file);
+    const auto taken = m_names.find(entry);
     return taken != m_names.end() ? &taken->second : nullptr;
 }
 
-void TargetFiles::take(const File &file, std::u16string_view name)
+void TargetFiles::take(const Entry &entry, std::u16string_view name)
 {
-    if (file.known)
-        m_names.try_emplace(file, name);
+    if (entry.known)
+        m_names.try_emplace(entry, name);
 }
 
-size_t TargetFiles::FileHash::operator()(const File &file) const
+size_t TargetFiles::EntryHash::operator()(const Entry &entry) const
 {
-    const size_t inodes =
-        std::hash<ino_t>()(file.inode) * 31 + std::hash<ino_t>()(file.folderInode);
-    return inodes * 31 + std::hash<dev_t>()(file.device ^ file.folderDevice);
+    const size_t folder =
+        std::hash<ino_t>()(entry.folderInode) * 31 + std::hash<dev_t>()(entry.folderDevice);
+    return folder * 31 + std::hash<std::string>()(entry.name);
 }

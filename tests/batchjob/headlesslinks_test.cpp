@@ -559,22 +559,27 @@ TEST(HeadlessLinks, ATargetWrittenSeveralWaysIsOneLineWithAllItsLinksCounted)
 }
 
 // One page named three ways in a list and reached again through its folder was checked and
-// counted three times: the names were compared as text. A name through a symbolic link whose
-// ".." leads elsewhere names another page, and stays one of its own.
+// counted three times: the names were compared as text. A name through a linked folder whose
+// ".." leads elsewhere names another page; a symbolic or hard link is a name of its own.
 TEST(HeadlessLinks, APageNamedSeveralWaysInAListIsCheckedOnce)
 {
     TempFolder folder;
-    folder.write("site/b.html", page("B", "<a href=\"gone1.html\">g</a>"));
+    const std::string b = folder.write("site/b.html", page("B", "<a href=\"gone1.html\">g</a>"));
     folder.write("other/deep/x.html", page("X", "<p>x</p>"));
     folder.write("other/b.html", page("O", "<a href=\"gone2.html\">g</a>"));
     std::filesystem::create_directories(folder.file("site/sub"));
     std::filesystem::create_directory_symlink(folder.file("other/deep"), folder.file("site/link"));
+    std::filesystem::create_symlink("b.html", folder.file("site/alias.html"));
+    std::filesystem::create_directories(folder.file("twin"));
+    std::filesystem::create_hard_link(b, folder.file("twin/b.html"));
     const std::string site = folder.file("site");
-    folder.write("list.lst", "File: " + site + "/b.html\nFile: " + site +
-                                 "/./b.html\nFile: " + site + "/sub/../b.html\nFile: " + site +
-                                 "/link/../b.html\n" + "Dir : " + site + "\n");
+    folder.write("list.lst", "File: " + site + "/b.html\nFile: " + site + "/./b.html\nFile: " +
+                                 site + "/sub/../b.html\nFile: " + site + "/link/../b.html\n" +
+                                 "File: " + site + "/../twin/b.html\nDir : " + site + "\n");
     const std::multiset<MasterLine> expected = {
         {"File not found", "gone1.html", "b.html", 1},
+        {"File not found", "gone1.html", "alias.html", 1},
+        {"File not found", "gone1.html", "b.html", 1}, // twin/b.html
         {"File not found", "gone2.html", "b.html", 1},
     };
     for (const LinkRunKind &kind : linkRunKinds(folder)) {
@@ -582,10 +587,10 @@ TEST(HeadlessLinks, APageNamedSeveralWaysInAListIsCheckedOnce)
         const LinkReport report = runLinkReport(folder, kind, "list.lst");
         ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
         EXPECT_EQ(masterLines(report.master), expected) << report.master;
-        EXPECT_EQ(masterHeading(report.master, "Bad"), 2) << report.master;
-        EXPECT_EQ(jsonCount(report.json, "validated"), 2) << report.json;
-        EXPECT_EQ(jsonCount(report.json, "badLinks"), 2) << report.json;
-        EXPECT_EQ(jsonCount(report.json, "reportParts"), 2) << report.json;
+        EXPECT_EQ(masterHeading(report.master, "Bad"), 4) << report.master;
+        EXPECT_EQ(jsonCount(report.json, "validated"), 4) << report.json;
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), 4) << report.json;
+        EXPECT_EQ(jsonCount(report.json, "reportParts"), 4) << report.json;
     }
 }
 
