@@ -370,14 +370,14 @@ public:
     // Why a file reached through a symbolic link is not read as a page: by its own name,
     // real (its real path), it is none.
     static std::u16string notAPageReason(const std::string &real);
-    // Why a listed file is not taken again: the earlier name took its file.
+    // Why a listed file is not taken again: the earlier name names the same one.
     static std::u16string sameFileReason(std::u16string_view earlier);
     // The log line for a file the run does not read: "Skipping "path": reason."
     static std::u16string skippingText(std::u16string_view path, std::u16string_view reason);
     // The real path of each folder target the run expands, found once (expansion only).
     std::unordered_map<const BatchWizTargetClass *, std::string> folderTargetRoots;
-    // The files the listed file targets and the files of folder targets name: one named again
-    // is not taken again (the list, then expansion).
+    // The folder entries the listed file targets and expansion's files name: a page named
+    // again another way is not taken again.
     TargetFiles targetFiles;
     // The list lets files found in a folder target lead out of it through symbolic links;
     // taken when expansion starts, read-only on.
