@@ -104,12 +104,11 @@ public:
     // From the command queue: start without the Confirm Job dialog, resume or pause.
     void FileStartProcessingClick() override;
     // Runs over the documents (not owned; emptied here); never asks.
-    void startProcessing(PointerArrayManagerT<fileinfoclass> *documents,
-                         uint32_t options) override;
+    void startProcessing(PointerArrayManagerT<fileinfoclass> *documents, uint32_t options) override;
     void OptionsWizardClick() override;
     // The options dialog; on its Tool page when asked from the status bar's tool label.
     void showOptionsDialog(bool toolPage);
-    TWizOptForm *optionsDialog = nullptr; // owned by the window; made on first use
+    TWizOptForm *optionsDialog = nullptr;              // owned by the window; made on first use
     TWizardPropertiesForm *propertiesDialog = nullptr; // owned by the window; made on first use
     void updateStatusBar(const char16_t *text, uint32_t bits) override;
     int querySaveTargetList(QWidget *window) override;
@@ -134,6 +133,8 @@ public:
     void showError(const BatchMessage &message) override;
     void targetsUpdated(uint32_t changes) override;
     void applyDocumentResults(BatchWizardJobClass &job) override;
+    // Handed to the interface thread without waiting: the run goes on while the viewer starts.
+    void openReport(const std::u16string &path) override;
 
     // Runs (tbatchwizardform_run.cpp).
     // Start when idle, Resume when paused, else Pause.
@@ -304,6 +305,8 @@ private:
     void releaseDeferredCommands();
     void blockMainWindow(bool blocked);
     void runEnded();
+    // Shows a written report in the desktop's viewer: Reopen Last Report and a finished run.
+    void showReportFile(const QString &file);
     void refreshLinkCounts();
 
     InterfaceCalls m_calls{*this};
@@ -319,7 +322,7 @@ private:
     bool m_destroying = false;
     bool m_inRunState = false;
     QProgressBar *m_progressBar = nullptr;
-    std::unique_ptr<QTimer> m_progressTimer; // made at the first start
+    std::unique_ptr<QTimer> m_progressTimer;           // made at the first start
     std::vector<QPointer<QWidget>> m_blockedMainParts; // disabled during a run
     BatchWizardJobClass *m_pullingJob = nullptr;       // not owned; during a hand-over
     int32_t linksChecked = 0; // the library's counts, cached between queries

@@ -28,8 +28,7 @@ const QString kListFilter =
     QStringLiteral("Vyx Batch Wizard Target List (*.lst)|*.lst|All Files (*.*)|*.*");
 
 // The dialog's start: the folder and name of the path, or the last folder opened.
-void startDialogAt(FileDialogRequest &request, const StrStoreW &path,
-                   const batchwizclass &wizard)
+void startDialogAt(FileDialogRequest &request, const StrStoreW &path, const batchwizclass &wizard)
 {
     if (!path.isEmpty()) {
         const QFileInfo info(toQString(path));
@@ -243,7 +242,8 @@ void TBatchWizardForm::buildRecentListsMenu()
         QAction *item = RecentListsMenu->addAction(path);
         item->setStatusTip(QStringLiteral("Open \"%1\".").arg(path));
         item->setData(static_cast<int>(i));
-        connect(item, &QAction::triggered, this, [this, i] { openRecentList(static_cast<int>(i)); });
+        connect(item, &QAction::triggered, this,
+                [this, i] { openRecentList(static_cast<int>(i)); });
         ++added;
     }
     if (added > 0) {
@@ -272,15 +272,20 @@ void TBatchWizardForm::clearRecentLists()
     setStatusText(QStringLiteral("List cleared."));
 }
 
+void TBatchWizardForm::showReportFile(const QString &file)
+{
+    (void)desktopLauncher().openUrl(QUrl::fromLocalFile(file));
+}
+
 void TBatchWizardForm::FileReopenLastReportClick()
 {
     batchwizclass *wizard = options();
     if (wizard == nullptr)
         return;
-    const StrStoreW report = getOptionString(*wizard, currentListOptions(),
-                                             kOptionReportFile | kOptionListOverride);
+    const StrStoreW report =
+        getOptionString(*wizard, currentListOptions(), kOptionReportFile | kOptionListOverride);
     if (QFileInfo(toQString(report)).isFile()) {
-        (void)desktopLauncher().openUrl(QUrl::fromLocalFile(toQString(report)));
+        showReportFile(toQString(report));
         return;
     }
     wizard->setString(report.getString(), batchwizclass::kSetLastReportFile);

@@ -461,6 +461,17 @@ void TBatchWizardForm::targetsUpdated(uint32_t)
     resortRows();
 }
 
+void TBatchWizardForm::openReport(const std::u16string &path)
+{
+    if (path.empty())
+        return;
+    // Queued, never waited for: the control thread ends its run while the viewer starts. The
+    // window joins the run before it goes, so the call is posted while it still exists.
+    QMetaObject::invokeMethod(
+        this, [this, file = QString::fromStdU16String(path)] { showReportFile(file); },
+        Qt::QueuedConnection);
+}
+
 void TBatchWizardForm::applyDocumentResults(BatchWizardJobClass &job)
 {
     if (job.targets == nullptr)

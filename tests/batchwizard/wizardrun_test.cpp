@@ -20,11 +20,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -101,7 +103,7 @@ protected:
         m_config = vyxFn.VyxGetNewHandle(vyx::kHandleConfiguration);
         ASSERT_GE(m_config, 0);
         prg->runtime->configHandle = m_config;
-        wizard().Flags40 &= ~0x10200u; // not verbose; the report is not opened
+        wizard().Flags40 &= ~0x10200u;               // not verbose; the report is not opened
         prg->interfaceSettings->Flags5 &= ~0x80000u; // no Confirm Job unless a test wants it
     }
     void TearDown() override
@@ -116,12 +118,14 @@ protected:
         for (int i = 0; i < morePages; ++i)
             folder.write(name + "/p" + std::to_string(i) + ".html", kCleanPage);
         const std::pair<std::string, const char *> pages[] = {
-            {"index.html", kCleanPage},  {"a.html", kBadPage},   {"sub/b.html", kBadPage},
-            {"sub/c.htm", kCleanPage},   {"d.html", kCleanPage}, {"style.css", "p { color: red; }\n"},
+            {"index.html", kCleanPage}, {"a.html", kBadPage},
+            {"sub/b.html", kBadPage},   {"sub/c.htm", kCleanPage},
+            {"d.html", kCleanPage},     {"style.css", "p { color: red; }\n"},
             {"notes.txt", "not a page"}};
         for (const auto &[file, text] : pages) {
             const std::string path = name + "/" + file;
-            std::filesystem::create_directories(std::filesystem::path(folder.file(path)).parent_path());
+            std::filesystem::create_directories(
+                std::filesystem::path(folder.file(path)).parent_path());
             folder.write(path, text);
         }
         return folder.file(name);
@@ -298,7 +302,8 @@ TEST_F(WizardRun, PauseResumeAndStopMidRun)
     presenter.answer(IDYES);
     form->StopButton->trigger();
     ASSERT_EQ(presenter.dialogs.size(), 2u);
-    EXPECT_EQ(presenter.dialogs[1].title, QStringLiteral("Tessaline Batch Wizard: Stop Processing?"));
+    EXPECT_EQ(presenter.dialogs[1].title,
+              QStringLiteral("Tessaline Batch Wizard: Stop Processing?"));
     EXPECT_EQ(form->statusText(),
               QStringLiteral("Aborting target list processing... please wait..."));
     second.open();
@@ -524,8 +529,8 @@ TEST_F(WizardRun, StopEndsAHookThatLoopsForEver)
     // loops while it holds the interpreter, far inside its time limit.
     for (const std::string hook : {"onBeforeMainStart", "onTargetProcessed"}) {
         SCOPED_TRACE(hook);
-        folder.write("hooks.tvs", "function " + hook +
-                                      "() { ProgressMessage(\"spinning\"); while (1) { } }\n");
+        folder.write("hooks.tvs",
+                     "function " + hook + "() { ProgressMessage(\"spinning\"); while (1) { } }\n");
         form->listOptionsPages().FunctionsFilenameEdit->setText(q(folder.file("hooks.tvs")));
         form->FileStartProcessingClick();
         ASSERT_TRUE(form->isBusy());
@@ -579,6 +584,76 @@ TEST_F(WizardRun, AReportFolderRemovedMidRunIsReportedAndTheRunEnds)
     // The results still reached the list.
     ASSERT_EQ(form->targetList().getCount(), 1u);
     EXPECT_GT(form->targetList()[0]->errors, 0);
+}
+
+// The window's runs wrote the report and never opened it, though the option asked for it.
+TEST_F(WizardRun, AFinishedRunOpensItsReportAsReopenLastReportDoes)
+{
+    // Notes the thread each report was opened on: the window's, never the run's.
+    class ThreadNotingLauncher : public RecordingLauncher
+    {
+    public:
+        bool openUrl(const QUrl &url) override
+        {
+            onInterfaceThread.push_back(QThread::currentThread() == qApp->thread());
+            return RecordingLauncher::openUrl(url);
+        }
+        std::vector<bool> onInterfaceThread;
+    };
+    const char *const kNotEnabled = "Report file(s) successfully written. The option to "
+                                    "automatically open the report is not enabled.";
+    struct Case
+    {
+        const char *name;
+        bool option;      // Flags40 0x10000
+        const char *hook; // body of onBeforeReportOpen; null: none
+        bool opens;
+    };
+    const Case cases[] = {
+        {"option on", true, nullptr, true},
+        {"option off", false, nullptr, false},
+        {"the hook turns it off", true, "$obro_open = 0;", false},
+        {"the hook turns it on", false, "$obro_open = 1;", true},
+    };
+    addFolderTarget(makeSite("site"));
+    const std::string report = folder.file("report/report.html");
+    setReportFile(report);
+    const QUrl reportUrl = QUrl::fromLocalFile(q(report));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadNotingLauncher opener;
+        if (c.option)
+            wizard().Flags40 |= 0x10000u;
+        else
+            wizard().Flags40 &= ~0x10000u;
+        QString functions;
+        if (c.hook != nullptr) {
+            folder.write("hooks.tvs",
+                         std::string("function onBeforeReportOpen() { ") + c.hook + " }\n");
+            functions = q(folder.file("hooks.tvs"));
+        }
+        form->listOptionsPages().FunctionsFilenameEdit->setText(functions);
+        form->progressLog().clear();
+        form->FileStartProcessingClick();
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_EQ(logLines().back(), "Processing complete.");
+        EXPECT_TRUE(std::filesystem::exists(report));
+        EXPECT_EQ(logCount(kNotEnabled), c.opens ? 0u : 1u);
+        if (!c.opens) {
+            EXPECT_TRUE(opener.opened.empty());
+            continue;
+        }
+        ASSERT_EQ(opener.opened.size(), 1u);
+        EXPECT_EQ(opener.opened[0], reportUrl);
+        EXPECT_TRUE(opener.onInterfaceThread[0]) << "the run's own thread opened the report";
+        // Reopen Last Report opens the same file the same way.
+        form->FileReopenLastReportClick();
+        ASSERT_EQ(opener.opened.size(), 2u);
+        EXPECT_EQ(opener.opened[1], reportUrl);
+        EXPECT_EQ(form->FileReopenLastReport->isEnabled(), true);
+    }
+    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(presenter.dialogs.empty());
 }
 
 TEST_F(WizardRun, ARunOverOpenDocumentsBindsTheirResults)
