@@ -116,6 +116,11 @@ bool hasScheme(std::u16string_view text)
     return i > 0 && i < text.size() && text[i] == u':';
 }
 
+bool isCssLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\f';
+}
+
 bool isIdentifierChar(char16_t c)
 {
     return isAlphaAscii(c) || isDigitChar(c) || c == u'-' || c == u'_' || c > 0x7F;
@@ -466,8 +471,14 @@ size_t LinkExtractor::stringClose(size_t open, size_t end) const
 {
     const char16_t quote = m_text[open];
     size_t pos = open + 1;
-    while (pos < end && m_text[pos] != quote && m_text[pos] != u'\n')
-        pos += m_text[pos] == u'\\' && pos + 1 < end ? 2 : 1;
+    while (pos < end && m_text[pos] != quote && !isCssLineBreak(m_text[pos])) {
+        if (m_text[pos] != u'\\' || pos + 1 >= end)
+            ++pos;
+        else if (m_text[pos + 1] == u'\r' && pos + 2 < end && m_text[pos + 2] == u'\n')
+            pos += 3; // an escaped CR LF is one line break
+        else
+            pos += 2;
+    }
     return std::min(pos, end);
 }
 
