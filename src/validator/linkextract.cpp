@@ -205,6 +205,7 @@ private:
     size_t cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags);
     void cssAddress(size_t start, size_t end, const std::u16string &type, uint32_t flags);
     size_t stringClose(size_t open, size_t end) const;
+    size_t commentEnd(size_t open, size_t end) const;
     size_t statementEnd(size_t pos, size_t end) const;
     size_t imageSet(size_t pos, size_t end, const std::u16string &typePrefix, uint32_t flags);
     bool functionAt(size_t pos, size_t begin, size_t end, std::u16string_view lowerName) const;
@@ -482,6 +483,13 @@ size_t LinkExtractor::stringClose(size_t open, size_t end) const
     return std::min(pos, end);
 }
 
+// The position after the comment whose "/*" is at `open`; `end` when it is not closed.
+size_t LinkExtractor::commentEnd(size_t open, size_t end) const
+{
+    const size_t close = m_text.find(u"*/", open + 2);
+    return close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+}
+
 // The end of the at-rule statement that goes on at `pos`: after its ";", or at the brace that
 // ends it; strings, comments and brackets are passed over.
 size_t LinkExtractor::statementEnd(size_t pos, size_t end) const
@@ -490,8 +498,7 @@ size_t LinkExtractor::statementEnd(size_t pos, size_t end) const
     while (pos < end) {
         const char16_t c = m_text[pos];
         if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
-            const size_t close = m_text.find(u"*/", pos + 2);
-            pos = close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+            pos = commentEnd(pos, end);
         } else if (c == u'"' || c == u'\'') {
             pos = stringClose(pos, end) + 1;
         } else if (c == u'\\') {
@@ -588,8 +595,7 @@ size_t LinkExtractor::imageSet(size_t pos, size_t end, const std::u16string &typ
     while (pos < end) {
         const char16_t c = m_text[pos];
         if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
-            const size_t close = m_text.find(u"*/", pos + 2);
-            pos = close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+            pos = commentEnd(pos, end);
         } else if (c == u'"' || c == u'\'') {
             const size_t close = stringClose(pos, end);
             if (depth == 0)
@@ -624,8 +630,7 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
     while (pos < end) {
         char16_t c = m_text[pos];
         if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
-            size_t close = m_text.find(u"*/", pos + 2);
-            pos = close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+            pos = commentEnd(pos, end);
         } else if (c == u'"' || c == u'\'') {
             pos = stringClose(pos, end) + 1;
         } else if (c == u'{' || c == u'}' || c == u';') {
