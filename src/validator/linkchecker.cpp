@@ -388,7 +388,7 @@ void LinkChecker::Run::consider(int32_t index, std::vector<Immediate> &immediate
     auto fetched = c.m_fetched.find(key);
     if (!web || m_settings.offline ||
         (fetched != c.m_fetched.end() &&
-         (!needBody || fetched->second.haveBody || !fetched->second.html))) {
+         (!needBody || fetched->second.haveBody || !fetched->second.elementAnchors))) {
         immediate.push_back({index, entry.url, std::nullopt});
         return;
     }
@@ -499,7 +499,8 @@ void LinkChecker::Run::complete(CURL *easy, CURLcode code)
                 size_t hash = entry.url.find(u'#');
                 std::u16string fragment =
                     hash == std::u16string::npos ? std::u16string() : entry.url.substr(hash + 1);
-                if (!fetched.haveBody && fetched.html && fetched.verdict.status == vyx::kLinkGood &&
+                if (!fetched.haveBody && fetched.elementAnchors &&
+                    fetched.verdict.status == vyx::kLinkGood &&
                     !isTopFragment(decodedFragment(fragment))) {
                     // Joined a HEAD while its page's anchors are wanted: fetch it again.
                     entry.taken = false;

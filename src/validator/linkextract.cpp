@@ -2,6 +2,7 @@
 
 #include "foundation/strstorew.h"
 #include "platform/charclass.h"
+#include "validator/cssescape.h"
 
 #include <algorithm>
 
@@ -115,6 +116,11 @@ bool hasScheme(std::u16string_view text)
     return i > 0 && i < text.size() && text[i] == u':';
 }
 
+bool isCssLineBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == u'\f';
+}
+
 bool isIdentifierChar(char16_t c)
 {
     return isAlphaAscii(c) || isDigitChar(c) || c == u'-' || c == u'_' || c > 0x7F;
@@ -155,11 +161,20 @@ bool isNotALink(std::u16string_view text)
     return StrStoreW::extractScriptUrl(copy.c_str(), script, 1) == nullptr;
 }
 
+// CSS reads an empty url() as no resource at all (as about:invalid), never as the document.
+constexpr const char16_t *kEmptyCssAddress =
+    u"The address is empty: CSS loads nothing for it, not the document itself.";
+// A style sheet's url(#id) names an element of the page the sheet is used in.
+constexpr const char16_t *kSheetFragmentAddress =
+    u"The address names an element of the page that uses the style sheet, not of the sheet; it "
+    u"is not checked.";
+
 class LinkExtractor
 {
 public:
-    LinkExtractor(std::u16string_view text, const LineIndex &lines, DocumentLinks &out)
-        : m_text(text), m_lines(lines), m_out(out)
+    LinkExtractor(std::u16string_view text, const LineIndex &lines, DocumentLinks &out,
+                  LinkSource source)
+        : m_text(text), m_lines(lines), m_out(out), m_source(source)
     {
     }
 
@@ -176,6 +191,8 @@ private:
     const MarkupAttribute *find(const MarkupToken &token, std::u16string_view lowerName) const;
     void add(size_t start, size_t end, std::u16string type, uint32_t flags,
              std::u16string expected = {});
+    ExtractedLink &addText(std::u16string text, size_t start, std::u16string type, uint32_t flags,
+                           std::u16string expected = {});
     void startTag(const MarkupToken &token, const std::u16string &name);
     void linkAttribute(const MarkupToken &token, const std::u16string &element,
                        const MarkupAttribute &attribute, const LinkAttribute &rule);
@@ -186,10 +203,17 @@ private:
     uint32_t mediaFlags() const;
     std::u16string property(size_t declarationStart, size_t end) const;
     size_t cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags);
+    void cssAddress(size_t start, size_t end, const std::u16string &type, uint32_t flags);
+    size_t stringClose(size_t open, size_t end) const;
+    size_t commentEnd(size_t open, size_t end) const;
+    size_t statementEnd(size_t pos, size_t end) const;
+    size_t imageSet(size_t pos, size_t end, const std::u16string &typePrefix, uint32_t flags);
+    bool functionAt(size_t pos, size_t begin, size_t end, std::u16string_view lowerName) const;
 
     std::u16string_view m_text;
     const LineIndex &m_lines;
     DocumentLinks &m_out;
+    LinkSource m_source;
     std::vector<std::u16string> m_media; // open picture, video and audio elements
 };
 
@@ -208,8 +232,15 @@ const MarkupAttribute *LinkExtractor::find(const MarkupToken &token,
 void LinkExtractor::add(size_t start, size_t end, std::u16string type, uint32_t flags,
                         std::u16string expected)
 {
+    addText(std::u16string(m_text.substr(start, end - start)), start, std::move(type), flags,
+            std::move(expected));
+}
+
+ExtractedLink &LinkExtractor::addText(std::u16string text, size_t start, std::u16string type,
+                                      uint32_t flags, std::u16string expected)
+{
     ExtractedLink link;
-    link.text.assign(m_text.substr(start, end - start));
+    link.text = std::move(text);
     if (isNotALink(link.text))
         flags |= vyx::kLinkFlagNotALink;
     link.comment = linkComment(link.text);
@@ -218,6 +249,7 @@ void LinkExtractor::add(size_t start, size_t end, std::u16string type, uint32_t 
     link.expectedMediaType = std::move(expected);
     m_lines.position(start, link.line, link.column);
     m_out.links.push_back(std::move(link));
+    return m_out.links.back();
 }
 
 uint32_t LinkExtractor::mediaFlags() const
@@ -434,6 +466,94 @@ std::u16string LinkExtractor::property(size_t declarationStart, size_t end) cons
     return toLowerAscii(m_text.substr(start, pos - start));
 }
 
+// The position of the quote that closes the CSS string opened at `open`, or of the line
+// break or end where an unclosed one stops.
+size_t LinkExtractor::stringClose(size_t open, size_t end) const
+{
+    const char16_t quote = m_text[open];
+    size_t pos = open + 1;
+    while (pos < end && m_text[pos] != quote && !isCssLineBreak(m_text[pos])) {
+        if (m_text[pos] != u'\\' || pos + 1 >= end)
+            ++pos;
+        else if (m_text[pos + 1] == u'\r' && pos + 2 < end && m_text[pos + 2] == u'\n')
+            pos += 3; // an escaped CR LF is one line break
+        else
+            pos += 2;
+    }
+    return std::min(pos, end);
+}
+
+// The position after the comment whose "/*" is at `open`; `end` when it is not closed.
+size_t LinkExtractor::commentEnd(size_t open, size_t end) const
+{
+    const size_t close = m_text.find(u"*/", open + 2);
+    return close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+}
+
+// The end of the at-rule statement that goes on at `pos`: after its ";", or at the brace that
+// ends it; strings, comments and brackets are passed over.
+size_t LinkExtractor::statementEnd(size_t pos, size_t end) const
+{
+    int depth = 0;
+    while (pos < end) {
+        const char16_t c = m_text[pos];
+        if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
+            pos = commentEnd(pos, end);
+        } else if (c == u'"' || c == u'\'') {
+            pos = stringClose(pos, end) + 1;
+        } else if (c == u'\\') {
+            pos += 2;
+        } else if (c == u'(') {
+            ++depth;
+            ++pos;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+            ++pos;
+        } else if (depth == 0 && c == u';') {
+            return pos + 1;
+        } else if (depth == 0 && (c == u'{' || c == u'}')) {
+            return pos;
+        } else {
+            ++pos;
+        }
+    }
+    return std::min(pos, end);
+}
+
+// True when the function `lowerName` ("url(") starts at `pos`, not inside a longer name.
+bool LinkExtractor::functionAt(size_t pos, size_t begin, size_t end,
+                               std::u16string_view lowerName) const
+{
+    return (pos == begin || !isIdentifierChar(m_text[pos - 1])) &&
+           startsWithNoCaseAscii(m_text.substr(pos, end - pos), lowerName);
+}
+
+// Adds the CSS address written in [start, end), its escapes decoded as CSS reads them (in a
+// style attribute after the attribute's character references), so that the address checked
+// is the one a browser loads.
+void LinkExtractor::cssAddress(size_t start, size_t end, const std::u16string &type, uint32_t flags)
+{
+    std::u16string_view written = m_text.substr(start, end - start);
+    std::u16string text;
+    if (written.find(u'\\') == std::u16string_view::npos) {
+        text.assign(written);
+    } else {
+        text = decodedCssEscapes((flags & vyx::kLinkFlagRawText) ? std::u16string(written)
+                                                                 : decoded(written));
+        flags |= vyx::kLinkFlagRawText; // its references are decoded already
+    }
+    const std::u16string_view address = trimmed(text);
+    const char16_t *comment = address.empty() ? kEmptyCssAddress
+                              : address.front() == u'#' && m_source == LinkSource::StyleSheet
+                                  ? kSheetFragmentAddress
+                                  : nullptr;
+    ExtractedLink &link = addText(std::move(text), start, type, flags);
+    if (comment) {
+        link.flags |= vyx::kLinkFlagNotALink;
+        link.comment = comment;
+    }
+}
+
 // Takes the address of "url(" at `open`; returns the position after it.
 size_t LinkExtractor::cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags)
 {
@@ -441,22 +561,65 @@ size_t LinkExtractor::cssUrl(size_t open, size_t end, const std::u16string &type
     while (pos < end && isSpaceChar(m_text[pos]))
         ++pos;
     if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
-        char16_t quote = m_text[pos];
-        size_t start = ++pos;
-        while (pos < end && m_text[pos] != quote && m_text[pos] != u'\n')
-            pos += m_text[pos] == u'\\' && pos + 1 < end ? 2 : 1;
-        add(start, std::min(pos, end), type, flags);
-        size_t close = m_text.find(u')', pos);
-        return close == std::u16string_view::npos || close >= end ? end : close + 1;
+        const size_t close = stringClose(pos, end);
+        cssAddress(pos + 1, close, type, flags);
+        const size_t paren = m_text.find(u')', close);
+        return paren == std::u16string_view::npos || paren >= end ? end : paren + 1;
     }
-    size_t start = pos;
-    while (pos < end && m_text[pos] != u')')
+    const std::u16string_view text = m_text.substr(0, end);
+    const size_t start = pos;
+    size_t urlEnd = pos; // after the last character that is no white space
+    while (pos < end && m_text[pos] != u')') {
+        if (const size_t escape = cssEscapeLength(text, pos)) {
+            pos += escape;
+            urlEnd = pos;
+            continue;
+        }
+        if (!isSpaceChar(m_text[pos]))
+            urlEnd = pos + 1;
         ++pos;
-    size_t urlEnd = pos;
-    while (urlEnd > start && isSpaceChar(m_text[urlEnd - 1]))
-        --urlEnd;
-    add(start, urlEnd, type, flags);
+    }
+    cssAddress(start, urlEnd, type, flags);
     return pos < end ? pos + 1 : end;
+}
+
+// Takes the arguments of image-set() from `pos`, after its "("; returns the position after
+// its ")". A string there is an image's address as url() is; strings inside its other
+// functions (type()) are not.
+size_t LinkExtractor::imageSet(size_t pos, size_t end, const std::u16string &typePrefix,
+                               uint32_t flags)
+{
+    flags |= vyx::kLinkFlagImage;
+    const size_t begin = pos;
+    int depth = 0; // brackets open inside the function
+    while (pos < end) {
+        const char16_t c = m_text[pos];
+        if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
+            pos = commentEnd(pos, end);
+        } else if (c == u'"' || c == u'\'') {
+            const size_t close = stringClose(pos, end);
+            if (depth == 0)
+                cssAddress(pos + 1, close, typePrefix + u" image-set", flags);
+            pos = close + 1;
+        } else if ((c == u'u' || c == u'U') && functionAt(pos, begin, end, u"url(")) {
+            pos = cssUrl(pos, end, typePrefix + u" url", flags);
+        } else if (c == u'\\') {
+            pos += 2;
+        } else if (c == u'(') {
+            ++depth;
+            ++pos;
+        } else if (c == u')') {
+            if (depth == 0)
+                return pos + 1;
+            --depth;
+            ++pos;
+        } else if (c == u'{' || c == u'}' || c == u';') {
+            return pos; // not closed: the declaration ends it
+        } else {
+            ++pos;
+        }
+    }
+    return std::min(pos, end);
 }
 
 void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
@@ -467,13 +630,9 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
     while (pos < end) {
         char16_t c = m_text[pos];
         if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
-            size_t close = m_text.find(u"*/", pos + 2);
-            pos = close == std::u16string_view::npos || close + 2 > end ? end : close + 2;
+            pos = commentEnd(pos, end);
         } else if (c == u'"' || c == u'\'') {
-            ++pos;
-            while (pos < end && m_text[pos] != c && m_text[pos] != u'\n')
-                pos += m_text[pos] == u'\\' && pos + 1 < end ? 2 : 1;
-            ++pos;
+            pos = stringClose(pos, end) + 1;
         } else if (c == u'{' || c == u'}' || c == u';') {
             declaration = ++pos;
         } else if (c == u'@' &&
@@ -483,22 +642,26 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
                 ++pos;
             std::u16string type = typePrefix + u" @import";
             if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
-                char16_t quote = m_text[pos];
-                size_t start = ++pos;
-                while (pos < end && m_text[pos] != quote && m_text[pos] != u'\n')
-                    ++pos;
-                add(start, pos, type, flags | vyx::kLinkFlagStyleSheet);
-                ++pos;
+                const size_t close = stringClose(pos, end);
+                cssAddress(pos + 1, close, type, flags | vyx::kLinkFlagStyleSheet);
+                pos = close + 1;
             } else if (startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
                 pos = cssUrl(pos, end, type, flags | vyx::kLinkFlagStyleSheet);
             }
-        } else if ((c == u'u' || c == u'U') &&
-                   (pos == begin || !isIdentifierChar(m_text[pos - 1])) &&
-                   startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
+        } else if (c == u'@' &&
+                   startsWithNoCaseAscii(m_text.substr(pos + 1, end - pos - 1), u"namespace") &&
+                   (pos + 10 >= end || !isIdentifierChar(m_text[pos + 10]))) {
+            pos = statementEnd(pos + 10, end); // a namespace's name is no resource
+            declaration = pos;
+        } else if ((c == u'u' || c == u'U') && functionAt(pos, begin, end, u"url(")) {
             std::u16string name = property(declaration, pos);
             bool image = name.rfind(u"background", 0) == 0 || name.rfind(u"list-style", 0) == 0 ||
                          name.rfind(u"border-image", 0) == 0;
             pos = cssUrl(pos, end, typePrefix + u" url", flags | (image ? vyx::kLinkFlagImage : 0));
+        } else if ((c == u'i' || c == u'I') && functionAt(pos, begin, end, u"image-set(")) {
+            pos = imageSet(pos + 10, end, typePrefix, flags);
+        } else if (c == u'-' && functionAt(pos, begin, end, u"-webkit-image-set(")) {
+            pos = imageSet(pos + 18, end, typePrefix, flags);
         } else {
             ++pos;
         }
@@ -510,7 +673,7 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
 DocumentLinks extractLinks(std::u16string_view text, const LineIndex &lines, LinkSource source)
 {
     DocumentLinks links;
-    LinkExtractor extractor(text, lines, links);
+    LinkExtractor extractor(text, lines, links, source);
     if (source == LinkSource::StyleSheet)
         extractor.styleSheet(0, text.size(), vyx::kLinkFlagRawText, u"css");
     else

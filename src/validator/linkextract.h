@@ -14,7 +14,9 @@ namespace validator {
 // One link of a document, in document order.
 struct ExtractedLink
 {
-    std::u16string text;              // as written, character references not decoded
+    // As written, character references not decoded; a CSS address holding escapes as CSS reads
+    // it, references decoded too (and kLinkFlagRawText set).
+    std::u16string text;
     std::u16string type;              // element and attribute: "img src", "style url" ...
     std::u16string comment;           // what looks wrong in how it is written; empty when fine
     std::u16string expectedMediaType; // the type the document declares for it; empty when none

@@ -333,9 +333,10 @@ void Fetch::judgeResponse()
         }
     }
     std::string type(m_contentType.substr(0, m_contentType.find(';')));
-    m_result.html =
-        startsWithNoCase(type, "text/html") || startsWithNoCase(type, "application/xhtml+xml");
-    if (m_wantBody && !m_head && m_result.html)
+    m_result.elementAnchors = startsWithNoCase(type, "text/html") ||
+                              startsWithNoCase(type, "application/xhtml+xml") ||
+                              startsWithNoCase(type, "image/svg+xml");
+    if (m_wantBody && !m_head && m_result.elementAnchors)
         readAnchors();
 }
 

@@ -37,11 +37,11 @@ struct RequestSettings
 struct FetchResult
 {
     LinkVerdict verdict;
-    std::u16string mediaType; // the Content-Type received, parameters included
-    int32_t bytes = 0;        // 0 when unknown
-    bool html = false;
-    bool haveBody = false;  // `anchors` were read from the page
-    bool truncated = false; // only the start of a very large page was read
+    std::u16string mediaType;    // the Content-Type received, parameters included
+    int32_t bytes = 0;           // 0 when unknown
+    bool elementAnchors = false; // a page whose fragments name elements: HTML, XHTML, SVG
+    bool haveBody = false;       // `anchors` were read from the page
+    bool truncated = false;      // only the start of a very large page was read
     std::shared_ptr<const AnchorSet> anchors;
 };
 

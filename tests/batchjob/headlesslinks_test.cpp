@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QUrl>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -418,7 +419,7 @@ std::vector<LinkRunKind> linkRunKinds(const TempFolder &folder)
 
 LinkReport runLinkReport(const TempFolder &folder, const LinkRunKind &kind, const std::string &site)
 {
-    const std::string out = folder.file("out-" + kind.arguments.front().toStdString());
+    const std::string out = folder.file("out-" + kind.arguments.front().toStdString() + "-" + site);
     std::filesystem::create_directories(out);
     LinkReport report;
     report.finished = runBatch(
@@ -785,5 +786,190 @@ TEST(HeadlessLinks, ALinksCommentSaysTheSameOnDiskAsOverHttpInWholeSentences)
              at = report.details.find(earlier, at + 1), ++joined)
             EXPECT_EQ(report.details[at - 1], '.') << report.details.substr(at - 80, 160);
         EXPECT_GT(joined, 0u) << report.details;
+    }
+}
+
+namespace {
+
+// Serves the files of a folder at their names, typed by their endings.
+void serveFolder(TestWebServer &server, const std::string &path)
+{
+    const std::pair<const char *, QByteArray> types[] = {{".html", "text/html; charset=utf-8"},
+                                                         {".css", "text/css"},
+                                                         {".png", "image/png"},
+                                                         {".svg", "image/svg+xml"}};
+    for (const auto &entry : std::filesystem::directory_iterator(path)) {
+        const std::string name = entry.path().filename().string();
+        QByteArray type = "application/octet-stream";
+        for (const auto &[ending, named] : types)
+            if (name.ends_with(ending))
+                type = named;
+        const QByteArray body = QByteArray::fromStdString(readAll(entry.path().string()));
+        server.route("/" + QUrl::toPercentEncoding(QString::fromStdString(name), "'"),
+                     [body, type](const TestWebServer::Request &) {
+                         return TestWebServer::text(body, type);
+                     });
+    }
+}
+
+// A target list of the web addresses of a served folder's files.
+std::string webList(const TempFolder &folder, const TestWebServer &server,
+                    const std::vector<std::string> &names)
+{
+    std::string list;
+    for (const std::string &name : names)
+        list += "URL : " + server.url(QString::fromStdString("/" + name)).toStdString() + "\n";
+    folder.write("web.lst", list);
+    return "web.lst";
+}
+
+bool requested(const TestWebServer &server, const QByteArray &path)
+{
+    const std::vector<TestWebServer::Request> requests = server.requests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const TestWebServer::Request &r) { return r.path == path; });
+}
+
+} // namespace
+
+// A style sheet's url(#id) was judged against the sheet, which has no elements: every filter
+// or clip path of a sheet was a bad link of it. It names an element of the page that uses the
+// sheet and is not checked; a page's own style still has its fragments looked up in the page.
+TEST(HeadlessLinks, AStyleSheetsFragmentAddressIsNoBadLinkOfTheSheetButAPagesOwnStyleIs)
+{
+    TempFolder folder;
+    folder.write("site/s.css", ".a { filter: url(#blur); }\n.b { clip-path: url(\"#clip\"); }\n"
+                               ".c { mask: url( '#m' ); }\n.d { fill: url(\\23 f); }\n");
+    folder.write("site/page.html",
+                 page("P", "<span style=\"fill: url(#gone)\">x</span><b id=\"here\">y</b>",
+                      "<link rel=\"stylesheet\" href=\"s.css\"><style>.x { filter: url(#nowhere); "
+                      "} .y { filter: url(#here); }</style>"));
+    const std::multiset<MasterLine> expected = {
+        {"Anchor not found", "page.html#gone", "page.html", 1},
+        {"Anchor not found", "page.html#nowhere", "page.html", 1},
+    };
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterLines(report.master), expected) << report.master;
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), 2) << report.json;
+        EXPECT_EQ(jsonCount(report.json, "documentsWithBadLinks"), 1);
+        EXPECT_FALSE(contains(report.details, "name \"blur\"")) << report.details;
+    }
+}
+
+// Plain strings in image-set() are image addresses as url() is; only url() was checked. A
+// string inside its type() is a media type, no address.
+TEST(HeadlessLinks, TheStringsOfAnImageSetAreCheckedAsImageAddresses)
+{
+    TempFolder folder;
+    folder.write("site/ok.png", "png");
+    folder.write("site/s.css",
+                 ".a { background-image: image-set(\"is1.png\" 1x, 'is2.png' 2x); }\n"
+                 ".b { background-image: -webkit-image-set(\"is3.png\" 1x, url(is4.png) 2x); }\n"
+                 ".c { background-image: image-set(\"ok.png\" type(\"image/png\") 1x); }\n"
+                 ".d { content: \"is5.png\"; }\n");
+    const std::multiset<MasterLine> expected = {
+        {"File not found", "is1.png", "s.css", 1},
+        {"File not found", "is2.png", "s.css", 1},
+        {"File not found", "is3.png", "s.css", 1},
+        {"File not found", "is4.png", "s.css", 1},
+    };
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterLines(report.master), expected) << report.master;
+        EXPECT_EQ(jsonCount(report.json, "badLinks"), 4) << report.json;
+    }
+}
+
+// A CSS address was taken as written: "f\6f o.png" was a missing file whose link "holds a
+// backslash", on disk and over HTTP. It is the address CSS reads, its escapes decoded.
+TEST(HeadlessLinks, ACssAddressIsCheckedWithItsEscapesDecodedOnDiskAndOverHttp)
+{
+    TempFolder folder;
+    for (const char *name : {"foo.png", "sp ace.png", "bar.png", "q's.png", "x.png"})
+        folder.write(std::string("site/") + name, "png");
+    folder.write("site/s.css", ".a { background: url(\"f\\6f o.png\"); }\n"
+                               ".b { background: url(\\66 oo.png); }\n"
+                               ".c { background: url(sp\\ ace.png); }\n"
+                               ".d { background: url(\"ba\\\nr.png\"); }\n"
+                               ".e { background: url('q\\'s.png'); }\n"
+                               "@import \"x\\2e css\";\n"
+                               ".f { background: url(mi\\73s.png); }\n");
+    folder.write("site/x.css", ".g { background: url(\\78.png); }\n");
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    const std::string web = webList(folder, server, {"s.css", "x.css"});
+    for (const std::string &site : {std::string("site"), web}) {
+        for (const LinkRunKind &kind : linkRunKinds(folder)) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + site);
+            const LinkReport report = runLinkReport(folder, kind, site);
+            ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+            const std::set<std::string> missing = {"File not found", "404 Not Found"};
+            const std::multiset<MasterLine> lines = masterLines(report.master);
+            ASSERT_EQ(lines.size(), 1u) << report.master;
+            EXPECT_EQ(missing.count(std::get<0>(*lines.begin())), 1u) << report.master;
+            EXPECT_EQ(std::get<1>(*lines.begin()), "miss.png");
+            EXPECT_EQ(jsonCount(report.json, "badLinks"), 1) << report.json;
+            EXPECT_FALSE(contains(report.details, "backslash")) << report.details;
+        }
+    }
+    EXPECT_TRUE(requested(server, "/sp%20ace.png"));
+    EXPECT_TRUE(requested(server, "/q's.png"));
+}
+
+// "@namespace svg url(...)" was requested and listed as a link of every sheet; without a
+// network, a bad link "Host not found". A namespace's name is no resource.
+TEST(HeadlessLinks, ANamespaceOfAStyleSheetIsNeitherRequestedNorListed)
+{
+    TestWebServer server;
+    TempFolder folder;
+    const std::string root = "http://127.0.0.1:" + std::to_string(server.port());
+    folder.write("site/s.css", "@namespace svg url(" + root + "/ns1);\n@NAMESPACE url(\"" + root +
+                                   "/ns2\");\n@namespace x \"" + root +
+                                   "/ns3\";\nbody { background: url(gone.png); }\n");
+    const std::multiset<MasterLine> expected = {{"File not found", "gone.png", "s.css", 1}};
+    for (const LinkRunKind &kind : linkRunKinds(folder)) {
+        SCOPED_TRACE(kind.name);
+        const LinkReport report = runLinkReport(folder, kind, "site");
+        ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+        EXPECT_EQ(masterLines(report.master), expected) << report.master;
+        EXPECT_FALSE(contains(report.details, "/ns")) << report.details;
+    }
+    EXPECT_EQ(server.requests().size(), 0u);
+}
+
+// One link, one verdict, whatever the medium. A missing element of an SVG was "200 OK" over
+// HTTP, where only HTML pages were read for their anchors. An empty url() was the sheet itself
+// on disk and a sheet of the wrong type over HTTP; CSS loads nothing for it (as for
+// about:invalid), so it is no link to check either way.
+TEST(HeadlessLinks, OneLinkHasOneVerdictOnDiskAndOverHttp)
+{
+    TempFolder folder;
+    folder.write("site/sprite.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><symbol "
+                                    "id=\"icon\"><path d=\"M0 0h1v1z\"/></symbol></svg>\n");
+    folder.write("site/page.html", page("P", "<img src=\"sprite.svg#icon\" alt=\"i\"><img "
+                                             "src=\"sprite.svg#nosuch\" alt=\"n\">"));
+    folder.write("site/s.css", ".a { background: url(\"\"); }\n.b { background-image: url(); }\n"
+                               ".c { background: url(sprite.svg#nosuch); }\n");
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    const std::string web = webList(folder, server, {"page.html", "s.css"});
+    const std::multiset<MasterLine> expected = {
+        {"Anchor not found", "sprite.svg#nosuch", "page.html", 1},
+        {"Anchor not found", "sprite.svg#nosuch", "s.css", 1},
+    };
+    for (const std::string &site : {std::string("site"), web}) {
+        for (const LinkRunKind &kind : linkRunKinds(folder)) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + site);
+            const LinkReport report = runLinkReport(folder, kind, site);
+            ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+            EXPECT_EQ(masterLines(report.master), expected) << report.master;
+            EXPECT_EQ(jsonCount(report.json, "badLinks"), 2) << report.json;
+            EXPECT_EQ(masterHeading(report.master, "Warning"), 0);
+        }
     }
 }

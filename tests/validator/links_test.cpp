@@ -464,6 +464,56 @@ TEST(LinkExtraction, FileJobsStyleSheetsAndValidationsCarryLinks)
     vyxLib().VyxFreeHandle(script, 0);
 }
 
+// The address of a CSS link is what CSS reads: its escapes decoded (in a style attribute
+// after its character references). They were taken as written, so "f\6f o.png" was a missing
+// file with a backslash.
+TEST(LinkExtraction, CssAddressesAreReadWithTheirEscapesDecoded)
+{
+    struct Case
+    {
+        std::u16string written; // a declaration's value
+        std::u16string address; // the link as handed out
+    };
+    const Case cases[] = {
+        {uR"(url("f\6f o.png"))", u"foo.png"},
+        {uR"(url(\66 oo.png))", u"foo.png"},
+        {uR"(url(sp\ ace.png))", u"sp ace.png"},
+        {u"url(\"ba\\\nr.png\")", u"bar.png"},
+        {u"url(\"cr\\\r\nlf.png\")", u"crlf.png"},
+        {uR"(url('q\'s.png'))", u"q's.png"},
+        {uR"(url(a\).png))", u"a).png"},
+        {uR"(url( x\2e png ))", u"x.png"},
+        {uR"(url(\00006A\6B.png))", u"jk.png"},
+        {uR"(url(\1F600.png))", u"\U0001F600.png"},
+        {uR"(url(n\0 .png))", u"n\uFFFD.png"},
+        {uR"(url(s\D800 .png))", u"s\uFFFD.png"},
+        {uR"(url(big\110000 .png))", u"big\uFFFD.png"},
+        {uR"(url(\\server.png))", u"\\server.png"},
+        {uR"(image-set("i\6d g.png" 1x))", u"img.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(u8(c.written.c_str()));
+        int32_t css = runOnText(kCss, u"a { background: " + c.written + u"; }", u"/site/s.css");
+        std::vector<ReadLink> links = readLinks(css);
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].text, c.address);
+        vyxLib().VyxFreeHandle(css, 0);
+    }
+
+    int32_t page = runOnText(kExtract,
+                             u"<style>@import \"x\\2e css\"; p { background: url(s\\74 y.png) }"
+                             u"</style><p style='background: url(a\\62 &amp;.png)'>x</p>",
+                             u"/site/p.html");
+    std::vector<ReadLink> links = readLinks(page);
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].text, u"x.css");
+    EXPECT_EQ(links[0].absolute, u"file:///site/x.css");
+    EXPECT_EQ(links[1].text, u"sty.png");
+    EXPECT_EQ(links[2].text, u"ab&.png");
+    EXPECT_EQ(links[2].absolute, u"file:///site/ab&.png");
+    vyxLib().VyxFreeHandle(page, 0);
+}
+
 TEST(LinkExtraction, HugeAndBrokenInputGivesAResult)
 {
     std::u16string many;
