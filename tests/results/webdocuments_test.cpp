@@ -4,22 +4,27 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "editor/editorview.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/mainstatusbar.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "model/httptransfer.h"
+#include "results/openfromwebform.h"
 #include "results/updatecheckform.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
 #include "webserver/testwebserver.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,4 +234,52 @@ TEST_F(WebDocumentsTest, OpenFileFromTheSelectionResolvesBesideTheDocument)
     ASSERT_EQ(form->AddNewFileTab(request), 0);
     tabs->OpenFileFromSelection(QStringLiteral("css/site.css\r\nmore"));
     EXPECT_EQ(toQString(current()->path), QString::fromStdString(folder.file("css/site.css")));
+}
+
+// A page opened from the web showed the state of the document that was current before it:
+// "CHANGED" and Undo enabled, with nothing to undo. It opens unchanged with nothing to undo.
+TEST_F(WebDocumentsTest, OpenFromTheWebShowsTheNewDocumentsOwnState)
+{
+    server.route("/page", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>from the web</p>\n");
+    });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    AddNewFileTabParmClass local;
+    assignQString(local.fileName, QString::fromStdString(folder.write("typed.html", "<p>x</p>\n")));
+    ASSERT_EQ(form->AddNewFileTab(local), 0);
+    fileinfoclass *typed = current();
+    form->activeEditView->setFocus();
+    QTest::keyClicks(form->activeEditView, "typed ");
+    // The pass that follows the user's input.
+    form->ApplicationEvents1Idle();
+    QAction *undo = form->commands().action(ActionId::EditUndo);
+    QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
+    ASSERT_TRUE(undo->isEnabled());
+    ASSERT_EQ(state->text().toStdString(), "CHANGED");
+
+    results->runOpenFromWebDialog = [this](QDialog &dialog) {
+        auto &web = static_cast<TOpenFromWebForm &>(dialog);
+        web.FormShow();
+        web.URLCombo->setEditText(server.url(QStringLiteral("/page")));
+        web.OKBtnClick();
+        return web.result();
+    };
+    const int before = documentCount();
+    QTest::keyClick(form->activeEditView, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitForDocuments(before + 1));
+    // The page arrives with no input of the user's; what the window had posted meanwhile runs.
+    QCoreApplication::processEvents();
+    fileinfoclass *page = current();
+    ASSERT_NE(page, typed);
+    ASSERT_EQ(textOf(page), QStringLiteral("<p>from the web</p>\n"));
+    EXPECT_EQ(state->text().toStdString(), "UNCHANGED");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("**")))
+        << form->windowTitle().toStdString();
+
+    QTest::keyClick(form->activeEditView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(textOf(page), QStringLiteral("<p>from the web</p>\n"));
+    EXPECT_EQ(state->text().toStdString(), "UNCHANGED");
+    EXPECT_EQ(textOf(typed), QStringLiteral("typed <p>x</p>\n")) << "the other page is untouched";
 }
