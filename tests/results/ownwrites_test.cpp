@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,48 +65,66 @@ protected:
 
 // Pretty Print/Fix, Save and Undo of the tool brought back the record from before the save,
 // which still knew the file as it was before: the editor's own save was asked about as a
-// change on disk, and Yes threw the undo away. A change by another program is still asked
-// about, also when it came before the undo.
-TEST_F(OwnWritesTest, UndoingAToolAfterSavingItTakesTheSaveForTheEditorsOwn)
+// change on disk, and Yes threw the undo away. Redo after saving the undone text did the same.
+// A change by another program is still asked about, also when it came before the undo.
+TEST_F(OwnWritesTest, AToolUndoneOrRedoneAfterASaveTakesTheSaveForTheEditorsOwn)
 {
+    enum Step { Tool, Save, Undo, Redo, OtherProgramWrites };
     struct Case
     {
         const char *name;
-        bool otherProgramWritesBeforeUndo;
+        std::vector<Step> steps;
+        bool toolTextShown; // at the end: the tool's text, else the text before it
+        int changeQuestions;
     };
-    const Case cases[] = {{"only the editor wrote", false},
-                          {"another program wrote after the save", true}};
+    const Case cases[] = {
+        {"tool, save, undo", {Tool, Save, Undo}, false, 0},
+        {"tool, undo, save, redo", {Tool, Undo, Save, Redo}, true, 0},
+        {"tool, save, another program, undo", {Tool, Save, OtherProgramWrites, Undo}, false, 1},
+    };
     presenter.defaultResult = kNo; // to every change question
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         presenter.dialogs.clear();
         const std::string name = "page" + std::to_string(++n) + ".html";
-        const std::string path = folder.file(name);
         fileinfoclass *page = open(name, "<html><head><title>t</title></head>\n"
                                          "<body><p>one<p>two <b>bold</body></html>\n");
         ASSERT_NE(page, nullptr);
         const std::u16string before = page->editDocument->text();
-
-        press(Qt::Key_F12); // Pretty Print/Fix
-        fileinfoclass *tidied = form->GetCurrentFileInfo();
-        ASSERT_NE(tidied, page) << "the tool's output is a new record";
-        press(Qt::Key_S); // Save
-        ASSERT_FALSE(tidied->editDocument->isModified());
-        ASSERT_NE(fileText(path).find("<b>bold</b>"), std::string::npos) << fileText(path);
-        if (c.otherProgramWritesBeforeUndo)
-            folder.write(name, "<p>written by another program</p>\n");
-
-        presenter.answer(IDYES); // "Undo the last major change or tool?"
-        press(Qt::Key_Z);        // Undo
-        ASSERT_FALSE(presenter.dialogs.empty());
-        EXPECT_EQ(presenter.dialogs[0].instruction,
-                  QStringLiteral("Undo the last major change or tool?"));
-        ASSERT_EQ(form->GetCurrentFileInfo(), page);
+        for (Step step : c.steps) {
+            fileinfoclass *current = form->GetCurrentFileInfo();
+            switch (step) {
+            case Tool:
+                press(Qt::Key_F12); // Pretty Print/Fix
+                ASSERT_NE(form->GetCurrentFileInfo(), current) << "a new record";
+                break;
+            case Save:
+                press(Qt::Key_S);
+                ASSERT_FALSE(current->editDocument->isModified());
+                ASSERT_EQ(fileText(folder.file(name)),
+                          QString::fromStdU16String(current->editDocument->text()).toStdString());
+                break;
+            case Undo:
+            case Redo:
+                // "Undo the last major change or tool?", then "Undo and lose changes?" when
+                // the text shown is unsaved.
+                presenter.answer(IDYES);
+                if (current->editDocument->isModified())
+                    presenter.answer(IDYES);
+                press(step == Undo ? Qt::Key_Z : Qt::Key_Y);
+                ASSERT_NE(form->GetCurrentFileInfo(), current) << "the records swapped";
+                break;
+            case OtherProgramWrites:
+                folder.write(name, "<p>written by another program</p>\n");
+                break;
+            }
+        }
         // The check the window's activation and the file watcher ask for.
         form->CheckForFileTimeChange(kCheckOnActivation);
-        EXPECT_EQ(changeQuestions(), c.otherProgramWritesBeforeUndo ? 1 : 0);
-        EXPECT_EQ(page->editDocument->text(), before) << "the undo is kept";
+        EXPECT_EQ(changeQuestions(), c.changeQuestions);
+        fileinfoclass *shown = form->GetCurrentFileInfo();
+        EXPECT_EQ(shown->editDocument->text() == before, !c.toolTextShown) << "nothing reloaded";
 
         // Now another program changes the file: that is asked about, once.
         presenter.dialogs.clear();
@@ -116,6 +135,5 @@ TEST_F(OwnWritesTest, UndoingAToolAfterSavingItTakesTheSaveForTheEditorsOwn)
             QStringLiteral("Document \"%1\" has changed on disk. Reload?")
                 .arg(QString::fromStdString(name))))
             << presenter.dialogs[0].content.toStdString();
-        EXPECT_EQ(page->editDocument->text(), before);
     }
 }
