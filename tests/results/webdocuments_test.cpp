@@ -32,6 +32,10 @@
 namespace {
 
 constexpr uint32_t kCloseProgressWhenDone = 0x8; // Flags4
+constexpr uint32_t kQuickUpdateCheck = 0x80000;  // Flags4
+constexpr uint32_t kWelcome = 0x40000;           // Flags5
+constexpr uint32_t kStartupTips = 0x2;           // TipFlags
+constexpr uint32_t kLastStartupStepPass = 10;    // the window's idle counter
 
 QString textOf(const fileinfoclass *document)
 {
@@ -243,15 +247,26 @@ TEST_F(WebDocumentsTest, OpenFromTheWebShowsTheNewDocumentsOwnState)
     server.route("/page", [](const TestWebServer::Request &) {
         return TestWebServer::text("<p>from the web</p>\n");
     });
+    // No window of its own comes up meanwhile: the progress window stays, no tips, no welcome,
+    // no update check.
+    interfaceclass &settings = *prg->interfaceSettings;
+    settings.Flags4 &= ~(kCloseProgressWhenDone | kQuickUpdateCheck);
+    settings.Flags5 &= ~kWelcome;
+    settings.TipFlags &= ~kStartupTips;
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // Past the start-up steps, which ask for passes by themselves, and what showing queued: from
+    // here on a pass runs only when something asks for one.
+    while (form->idleCounter() < kLastStartupStepPass || prg->runtime->hasQueuedCommands())
+        form->ApplicationEvents1Idle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     AddNewFileTabParmClass local;
     assignQString(local.fileName, QString::fromStdString(folder.write("typed.html", "<p>x</p>\n")));
     ASSERT_EQ(form->AddNewFileTab(local), 0);
     fileinfoclass *typed = current();
     form->activeEditView->setFocus();
     QTest::keyClicks(form->activeEditView, "typed ");
-    // The pass that follows the user's input.
+    // The pass the typing asks for.
     form->ApplicationEvents1Idle();
     QAction *undo = form->commands().action(ActionId::EditUndo);
     QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
@@ -268,16 +283,18 @@ TEST_F(WebDocumentsTest, OpenFromTheWebShowsTheNewDocumentsOwnState)
     const int before = documentCount();
     QTest::keyClick(form->activeEditView, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitForDocuments(before + 1));
-    // The page arrives with no input of the user's; what the window had posted meanwhile runs.
-    QCoreApplication::processEvents();
     fileinfoclass *page = current();
     ASSERT_NE(page, typed);
     ASSERT_EQ(textOf(page), QStringLiteral("<p>from the web</p>\n"));
     EXPECT_EQ(state->text().toStdString(), "UNCHANGED");
+    // The page arrives with no input of the user's: the commands follow it all the same.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("**")))
         << form->windowTitle().toStdString();
 
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form->activeEditView, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(textOf(page), QStringLiteral("<p>from the web</p>\n"));
     EXPECT_EQ(state->text().toStdString(), "UNCHANGED");
