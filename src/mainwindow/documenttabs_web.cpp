@@ -8,6 +8,7 @@
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "mainwindow/mainstatusbar.h"
+#include "mainwindow/statusoutput.h"
 #include "mainwindow/statustext.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/editdocument.h"
@@ -55,6 +56,15 @@ bool DocumentTabsController::createFetchFile(const char16_t *prefix, StrStoreW &
     ::close(fd);
     assignQString(path, QFile::decodeName(pattern.c_str()));
     return true;
+}
+
+void DocumentTabsController::followOpenedWebDocument()
+{
+    // The quiet selection leaves the state field to the document shown before, and the
+    // command states follow input only: the fetch ends with none.
+    m_form.UpdateStatusBar(StatusOutput::kDocumentState);
+    if (prg->runtime->requestIdlePass)
+        prg->runtime->requestIdlePass();
 }
 
 int DocumentTabsController::fetchIntoNewTab(AddNewFileTabParmClass &request)
@@ -147,6 +157,8 @@ void DocumentTabsController::OpenDownloadedDocument(fileinfoextraclass *request)
             taken = open.request == nullptr;
             if (document != nullptr && document->editDocument)
                 document->editDocument->setReadOnly(false);
+            if (document != nullptr)
+                followOpenedWebDocument();
         }
     } else if (file.exists()) {
         m_form.ShowStatusText(u"Document is empty.", StatusFlags::kNotice | StatusFlags::kBeep);

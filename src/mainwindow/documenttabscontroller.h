@@ -270,6 +270,8 @@ private:
     int fetchIntoNewTab(AddNewFileTabParmClass &request);
     // A new empty file of the private temporary folder, its name beginning with the prefix.
     static bool createFetchFile(const char16_t *prefix, StrStoreW &path);
+    // The window's state follows a fetched document opened with no input of the user's.
+    void followOpenedWebDocument();
     // 0 go on, else the result (the user declined, or the file went elsewhere).
     int askOwnTemporaryFile(const StrStoreW &name);
     int askFileType(const StrStoreW &name, uint32_t &flags);

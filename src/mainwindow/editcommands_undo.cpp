@@ -45,7 +45,7 @@ QLineEdit *comboEdit(QWidget *control)
         return combo->isEditable() ? combo->lineEdit() : nullptr;
     auto *edit = qobject_cast<QLineEdit *>(control);
     return edit != nullptr && qobject_cast<QComboBox *>(edit->parentWidget()) != nullptr ? edit
-                                                                                      : nullptr;
+                                                                                         : nullptr;
 }
 
 bool clipboardHasText()
@@ -125,7 +125,8 @@ void EditCommands::EditRedoClick()
 
 bool EditCommands::askForMajorChange(bool undo, std::u16string_view description)
 {
-    std::u16string text = undo ? u"Are you sure you want to undo " : u"Are you sure you want to redo ";
+    std::u16string text =
+        undo ? u"Are you sure you want to undo " : u"Are you sure you want to redo ";
     if (!description.empty())
         text += u"\"" + std::u16string(description) + u"\"?";
     else
@@ -163,12 +164,12 @@ void EditCommands::swapWithSnapshot(bool undo)
         extras.SetWarningFooter(undo ? u"You will lose your changes if you undo."
                                      : u"You will lose your changes if you redo.",
                                 0);
-        if (TaskMessageBox(&m_form,
-                           undo ? u"You will lose your changes if you undo. Do you still want to undo?"
-                                : u"You will lose your changes if you redo. Do you still want to redo?",
-                           undo ? u"Tessaline: Undo?" : u"Tessaline: Redo?", MB_YESNO | MB_ICONWARNING,
-                           undo ? u"Undo and lose changes?" : u"Redo and lose changes?",
-                           &extras) != IDYES)
+        if (TaskMessageBox(
+                &m_form,
+                undo ? u"You will lose your changes if you undo. Do you still want to undo?"
+                     : u"You will lose your changes if you redo. Do you still want to redo?",
+                undo ? u"Tessaline: Undo?" : u"Tessaline: Redo?", MB_YESNO | MB_ICONWARNING,
+                undo ? u"Undo and lose changes?" : u"Redo and lose changes?", &extras) != IDYES)
             return;
     }
     PointerArrayManagerT<fileinfoclass> *list = current->filearray;
@@ -187,6 +188,7 @@ void EditCommands::swapWithSnapshot(bool undo)
         snapshot->setRedoSnapshot(current);
     else
         snapshot->setUndoSnapshot(current, nullptr);
+    snapshot->takeFileTimeOf(*current);
     snapshot->setSaved(false);
     if (tabinfoclass::UpdateForFileInfoChange(prg->runtime->tabBars.get(), snapshot, current, list,
                                               10) < 0)
@@ -237,8 +239,8 @@ void EditCommands::checkPasteText()
                            u"SecureAnywhere has been known to break copy & paste in some "
                            u"applications.\n\nFor more information, visit ") +
             kMakerWebSite + u"/VyxForum/viewtopic.php?f=1&t=1191";
-        m_form.ShowNotice(&m_form, text.c_str(), &prg->interfaceSettings->TipFlags,
-                          kPasteNoticeBit, 0);
+        m_form.ShowNotice(&m_form, text.c_str(), &prg->interfaceSettings->TipFlags, kPasteNoticeBit,
+                          0);
     }
     ++m_form.pasteTextChecks;
 }

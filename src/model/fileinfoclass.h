@@ -280,6 +280,10 @@ public:
     // 1 changed, 0 unchanged or no file, 2 the file is gone, -1 unknown. Flags bit 1: a gone
     // file is acted upon once (time and size forgotten, the document marked modified).
     int checkChangedOnDisk(uint32_t checkFlags);
+    // Takes the other record's time and size of the file when both stand for the same file, so
+    // a record coming back into the list (a major change undone or redone) knows of the writes
+    // made while it was away and does not take them for another program's.
+    void takeFileTimeOf(const fileinfoclass &other);
     // Whether a line is longer than EditorMaxLineLengthToParse, computed once for the life of
     // the record. Outputs (each may be null): whether it was computed now, the longest line's
     // length and its 1-based number (0 when the answer was cached).

@@ -447,6 +447,15 @@ void fileinfoclass::setFileTime(const StrStoreW &fromPath)
     fileSize = 0;
 }
 
+void fileinfoclass::takeFileTimeOf(const fileinfoclass &other)
+{
+    if (!isRealFile() || !other.isRealFile() || path.view() != other.path.view())
+        return;
+    fileTime = other.fileTime;
+    fileTimeValid = other.fileTimeValid;
+    fileSize = other.fileSize;
+}
+
 int fileinfoclass::checkChangedOnDisk(uint32_t checkFlags)
 {
     if (!isRealFile())

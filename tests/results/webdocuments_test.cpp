@@ -4,22 +4,27 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "editor/editorview.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/mainstatusbar.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
 #include "model/httptransfer.h"
+#include "results/openfromwebform.h"
 #include "results/updatecheckform.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
 #include "webserver/testwebserver.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +32,10 @@
 namespace {
 
 constexpr uint32_t kCloseProgressWhenDone = 0x8; // Flags4
+constexpr uint32_t kQuickUpdateCheck = 0x80000;  // Flags4
+constexpr uint32_t kWelcome = 0x40000;           // Flags5
+constexpr uint32_t kStartupTips = 0x2;           // TipFlags
+constexpr uint32_t kLastStartupStepPass = 10;    // the window's idle counter
 
 QString textOf(const fileinfoclass *document)
 {
@@ -229,4 +238,65 @@ TEST_F(WebDocumentsTest, OpenFileFromTheSelectionResolvesBesideTheDocument)
     ASSERT_EQ(form->AddNewFileTab(request), 0);
     tabs->OpenFileFromSelection(QStringLiteral("css/site.css\r\nmore"));
     EXPECT_EQ(toQString(current()->path), QString::fromStdString(folder.file("css/site.css")));
+}
+
+// A page opened from the web showed the state of the document that was current before it:
+// "CHANGED" and Undo enabled, with nothing to undo. It opens unchanged with nothing to undo.
+TEST_F(WebDocumentsTest, OpenFromTheWebShowsTheNewDocumentsOwnState)
+{
+    server.route("/page", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>from the web</p>\n");
+    });
+    // No window of its own comes up meanwhile: the progress window stays, no tips, no welcome,
+    // no update check.
+    interfaceclass &settings = *prg->interfaceSettings;
+    settings.Flags4 &= ~(kCloseProgressWhenDone | kQuickUpdateCheck);
+    settings.Flags5 &= ~kWelcome;
+    settings.TipFlags &= ~kStartupTips;
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // Past the start-up steps, which ask for passes by themselves, and what showing queued: from
+    // here on a pass runs only when something asks for one.
+    while (form->idleCounter() < kLastStartupStepPass || prg->runtime->hasQueuedCommands())
+        form->ApplicationEvents1Idle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    AddNewFileTabParmClass local;
+    assignQString(local.fileName, QString::fromStdString(folder.write("typed.html", "<p>x</p>\n")));
+    ASSERT_EQ(form->AddNewFileTab(local), 0);
+    fileinfoclass *typed = current();
+    form->activeEditView->setFocus();
+    QTest::keyClicks(form->activeEditView, "typed ");
+    // The pass the typing asks for.
+    form->ApplicationEvents1Idle();
+    QAction *undo = form->commands().action(ActionId::EditUndo);
+    QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
+    ASSERT_TRUE(undo->isEnabled());
+    ASSERT_EQ(state->text().toStdString(), "CHANGED");
+
+    results->runOpenFromWebDialog = [this](QDialog &dialog) {
+        auto &web = static_cast<TOpenFromWebForm &>(dialog);
+        web.FormShow();
+        web.URLCombo->setEditText(server.url(QStringLiteral("/page")));
+        web.OKBtnClick();
+        return web.result();
+    };
+    const int before = documentCount();
+    QTest::keyClick(form->activeEditView, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitForDocuments(before + 1));
+    fileinfoclass *page = current();
+    ASSERT_NE(page, typed);
+    ASSERT_EQ(textOf(page), QStringLiteral("<p>from the web</p>\n"));
+    EXPECT_EQ(state->text().toStdString(), "UNCHANGED");
+    // The page arrives with no input of the user's: the commands follow it all the same.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("**")))
+        << form->windowTitle().toStdString();
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form->activeEditView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(textOf(page), QStringLiteral("<p>from the web</p>\n"));
+    EXPECT_EQ(state->text().toStdString(), "UNCHANGED");
+    EXPECT_EQ(textOf(typed), QStringLiteral("typed <p>x</p>\n")) << "the other page is untouched";
 }
