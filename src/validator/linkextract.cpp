@@ -88,6 +88,36 @@ std::u16string decoded(std::u16string_view text)
     return std::u16string(store.view());
 }
 
+// `text` with its character references decoded, as decoded() gives it; `origins` gets the
+// position in the document (`offset` on from the start of `text`) each character comes from,
+// and the end's.
+std::u16string decodedWithOrigins(std::u16string_view text, size_t offset,
+                                  std::vector<size_t> &origins)
+{
+    const std::u16string source(text); // the decoder reads up to a terminating zero
+    std::u16string out;
+    out.reserve(source.size());
+    origins.reserve(source.size() + 1);
+    size_t pos = 0;
+    while (pos < source.size()) {
+        int consumed = 0;
+        const char16_t value =
+            source[pos] == u'&'
+                ? StrStoreW::decodeCharacterReference(source.c_str() + pos + 1, &consumed, false)
+                : 0;
+        origins.push_back(offset + pos);
+        if (value != 0) {
+            out.push_back(value);
+            pos += 1 + static_cast<size_t>(consumed);
+        } else {
+            out.push_back(source[pos]);
+            ++pos;
+        }
+    }
+    origins.push_back(offset + source.size());
+    return out;
+}
+
 std::u16string collapsedSpace(std::u16string_view text)
 {
     std::u16string out;
@@ -182,6 +212,7 @@ public:
     void styleSheet(size_t begin, size_t end, uint32_t flags, const std::u16string &typePrefix);
 
 private:
+    void styleAttribute(const MarkupAttribute &attribute, const std::u16string &typePrefix);
     std::u16string_view value(const MarkupAttribute &attribute) const
     {
         return attribute.hasValue
@@ -214,6 +245,8 @@ private:
     const LineIndex &m_lines;
     DocumentLinks &m_out;
     LinkSource m_source;
+    // When m_text is a decoded copy: the document position of each of its characters.
+    const std::vector<size_t> *m_origins = nullptr;
     std::vector<std::u16string> m_media; // open picture, video and audio elements
 };
 
@@ -247,7 +280,7 @@ ExtractedLink &LinkExtractor::addText(std::u16string text, size_t start, std::u1
     link.type = std::move(type);
     link.flags = flags;
     link.expectedMediaType = std::move(expected);
-    m_lines.position(start, link.line, link.column);
+    m_lines.position(m_origins != nullptr ? (*m_origins)[start] : start, link.line, link.column);
     m_out.links.push_back(std::move(link));
     return m_out.links.back();
 }
@@ -299,7 +332,7 @@ void LinkExtractor::startTag(const MarkupToken &token, const std::u16string &nam
         std::u16string_view attributeName =
             m_text.substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
         if (equalsNoCaseAscii(attributeName, u"style") && attribute.hasValue) {
-            styleSheet(attribute.valueStart, attribute.valueEnd, 0, name + u" style");
+            styleAttribute(attribute, name + u" style");
             continue;
         }
         for (const LinkAttribute &rule : kLinkAttributes) {
@@ -315,6 +348,23 @@ void LinkExtractor::startTag(const MarkupToken &token, const std::u16string &nam
         if (equiv && content && equalsNoCaseAscii(trimmed(value(*equiv)), u"refresh"))
             refresh(*content);
     }
+}
+
+// A style attribute is CSS once its character references are decoded: "&quot;" quotes an
+// address and "&#92;" begins an escape as the characters themselves do.
+void LinkExtractor::styleAttribute(const MarkupAttribute &attribute,
+                                   const std::u16string &typePrefix)
+{
+    const std::u16string_view written = value(attribute);
+    if (written.find(u'&') == std::u16string_view::npos) {
+        styleSheet(attribute.valueStart, attribute.valueEnd, 0, typePrefix);
+        return;
+    }
+    std::vector<size_t> origins;
+    const std::u16string css = decodedWithOrigins(written, attribute.valueStart, origins);
+    LinkExtractor inner(css, m_lines, m_out, m_source);
+    inner.m_origins = &origins;
+    inner.styleSheet(0, css.size(), vyx::kLinkFlagRawText, typePrefix);
 }
 
 void LinkExtractor::linkAttribute(const MarkupToken &token, const std::u16string &element,

@@ -514,6 +514,38 @@ TEST(LinkExtraction, CssAddressesAreReadWithTheirEscapesDecoded)
     vyxLib().VyxFreeHandle(page, 0);
 }
 
+// A style attribute is CSS once its character references are decoded, as a browser reads it:
+// "&quot;" quotes an address and "&#92;" begins an escape. They were read as part of the
+// address, so url(&quot;a.png&quot;) asked for a file named with quotes.
+TEST(LinkExtraction, StyleAttributeIsReadAfterItsReferences)
+{
+    struct Case
+    {
+        std::u16string style;   // the attribute's value as written
+        std::u16string address; // the link as handed out
+        std::u16string absolute;
+        int32_t column; // of the address's first character
+    };
+    const Case cases[] = {
+        {u"background:url(&quot;a.png&quot;)", u"a.png", u"file:///site/a.png", 32},
+        {u"background:url(&#92;66 oo.png)", u"foo.png", u"file:///site/foo.png", 26},
+        {u"background:url(&quot;f&#x5C;6f o.png&quot;)", u"foo.png", u"file:///site/foo.png", 32},
+        {u"background:image-set(&#39;b.png&#39; 1x)", u"b.png", u"file:///site/b.png", 37},
+        {u"background:url(c.png?x=1&amp;y=2)", u"c.png?x=1&y=2", u"file:///site/c.png?x=1&y=2", 26},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(u8(c.style.c_str()));
+        int32_t page = runOnText(kExtract, u"<p style=\"" + c.style + u"\">x</p>", u"/site/p.html");
+        std::vector<ReadLink> links = readLinks(page);
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].text, c.address);
+        EXPECT_EQ(links[0].absolute, c.absolute);
+        EXPECT_EQ(links[0].line, 1);
+        EXPECT_EQ(links[0].column, c.column);
+        vyxLib().VyxFreeHandle(page, 0);
+    }
+}
+
 TEST(LinkExtraction, HugeAndBrokenInputGivesAResult)
 {
     std::u16string many;
