@@ -1,6 +1,7 @@
 #include "validator/linkchecker.h"
 
 #include "foundation/qvurl.h"
+#include "platform/charclass.h"
 #include "platform/curlapi.h"
 #include "platform/utf.h"
 #include "validator/globals.h"
@@ -725,7 +726,9 @@ void LinkChecker::settle(Entry &entry, const LinkVerdict &verdict, const FetchRe
     outcome.bytes = fetched ? fetched->bytes : 0;
     outcome.mediaType = fetched ? fetched->mediaType : std::u16string();
     std::u16string anchor = decodedFragment(fragment);
-    if (fetched && fetched->haveBody && fetched->anchors && !isTopFragment(anchor) &&
+    const bool svgView = fetched && isSvgViewFragment(anchor) &&
+                         startsWithNoCase(fetched->mediaType, u"image/svg+xml");
+    if (fetched && fetched->haveBody && fetched->anchors && !isTopFragment(anchor) && !svgView &&
         verdict.status != vyx::kLinkBad && fetched->anchors->count(anchor) == 0) {
         outcome.status = fetched->truncated ? vyx::kLinkWarning : vyx::kLinkBad;
         outcome.statusText = fetched->truncated ? u"Anchor not checked" : u"Anchor not found";

@@ -147,6 +147,11 @@ bool isTopFragment(std::u16string_view fragment)
     return lower == u"top";
 }
 
+bool isSvgViewFragment(std::u16string_view fragment)
+{
+    return fragment.starts_with(u"svgView(") || fragment.starts_with(u"xywh=");
+}
+
 std::u16string percentDecoded(const std::u16string &encoded)
 {
     StrStoreW text(encoded.c_str());
@@ -367,7 +372,7 @@ LinkVerdict LocalLinkChecker::checkAnchor(const std::string &path, const std::u1
     LinkVerdict verdict;
     verdict.status = vyx::kLinkGood;
     verdict.text = u"OK";
-    if (isTopFragment(fragment))
+    if (isTopFragment(fragment) || (isSvgViewFragment(fragment) && endsWithNoCase(path, ".svg")))
         return verdict;
     const AnchorSet *anchors = nullptr;
     std::shared_ptr<const AnchorSet> held;

@@ -40,6 +40,10 @@ bool isWebAddress(std::u16string_view address);
 // True when a fragment needs no element to point to: empty or "top".
 bool isTopFragment(std::u16string_view fragment);
 
+// True when a fragment of an SVG names a view ("svgView(...)") or a region ("xywh=..."), not
+// an element.
+bool isSvgViewFragment(std::u16string_view fragment);
+
 // Percent-decodes a part of an address (a fragment, an e-mail address) as UTF-8; "+" stays.
 std::u16string percentDecoded(const std::u16string &text);
 
@@ -89,7 +93,7 @@ private:
     std::string m_ownPath;
     const AnchorSet *m_ownAnchors; // not owned; outlives the checker
     std::unordered_map<std::string, PathState> m_paths;
-    std::shared_ptr<RunPaths> m_runPaths; // the run's findings; null without a run
+    std::shared_ptr<RunPaths> m_runPaths;                  // the run's findings; null without a run
     std::optional<std::vector<std::string>> m_readFolders; // unset: no rule
 };
 

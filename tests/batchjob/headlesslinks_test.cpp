@@ -945,14 +945,18 @@ TEST(HeadlessLinks, ANamespaceOfAStyleSheetIsNeitherRequestedNorListed)
 // One link, one verdict, whatever the medium. A missing element of an SVG was "200 OK" over
 // HTTP, where only HTML pages were read for their anchors. An empty url() was the sheet itself
 // on disk and a sheet of the wrong type over HTTP; CSS loads nothing for it (as for
-// about:invalid), so it is no link to check either way.
+// about:invalid), so it is no link to check either way. An SVG's view ("#svgView(...)") and
+// region ("#xywh=...") name no element and are no missing one.
 TEST(HeadlessLinks, OneLinkHasOneVerdictOnDiskAndOverHttp)
 {
     TempFolder folder;
     folder.write("site/sprite.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><symbol "
                                     "id=\"icon\"><path d=\"M0 0h1v1z\"/></symbol></svg>\n");
-    folder.write("site/page.html", page("P", "<img src=\"sprite.svg#icon\" alt=\"i\"><img "
-                                             "src=\"sprite.svg#nosuch\" alt=\"n\">"));
+    folder.write("site/page.html",
+                 page("P", "<img src=\"sprite.svg#icon\" alt=\"i\"><img "
+                           "src=\"sprite.svg#nosuch\" alt=\"n\"><img "
+                           "src=\"sprite.svg#svgView(viewBox(0,0,1,1))\" alt=\"v\"><img "
+                           "src=\"sprite.svg#xywh=0,0,1,1\" alt=\"r\">"));
     folder.write("site/s.css", ".a { background: url(\"\"); }\n.b { background-image: url(); }\n"
                                ".c { background: url(sprite.svg#nosuch); }\n");
     TestWebServer server;
