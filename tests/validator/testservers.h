@@ -6,6 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +20,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// A server thread writing to a client that has gone gets EPIPE, not a signal that ends the
+// test program: OpenSSL writes with write(), which has no MSG_NOSIGNAL.
+inline void blockPipeSignalInThisThread()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
 
 // A listening socket on 127.0.0.1 with a port of its own, and a pipe that wakes its threads.
 class TestListener
@@ -125,6 +137,7 @@ public:
 private:
     void acceptLoop()
     {
+        blockPipeSignalInThisThread();
         for (;;) {
             int client = m_listener.accept();
             if (client < 0)
@@ -238,6 +251,7 @@ public:
 private:
     void acceptLoop()
     {
+        blockPipeSignalInThisThread();
         for (;;) {
             int client = m_listener.accept();
             if (client < 0)

@@ -111,6 +111,7 @@ private:
 
     void acceptLoop()
     {
+        blockPipeSignalInThisThread();
         for (;;) {
             const int client = m_listener.accept();
             if (client < 0)
