@@ -588,9 +588,10 @@ void LinkExtractor::cssAddress(size_t start, size_t end, const std::u16string &t
     if (written.find(u'\\') == std::u16string_view::npos) {
         text.assign(written);
     } else {
-        text = decodedCssEscapes((flags & vyx::kLinkFlagRawText) ? std::u16string(written)
-                                                                 : decoded(written));
-        flags |= vyx::kLinkFlagRawText; // its references are decoded already
+        // A style's character references are decoded before it is read (a style attribute
+        // without any has none to decode); an escape may stand for "&", never decoded again.
+        text = decodedCssEscapes(written);
+        flags |= vyx::kLinkFlagRawText;
     }
     const std::u16string_view address = trimmed(text);
     const char16_t *comment = address.empty() ? kEmptyCssAddress
