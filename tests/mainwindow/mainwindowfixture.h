@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
+#include "app/qstringadapter.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
@@ -10,10 +12,12 @@
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/recentlists.h"
 #include "mainwindow/tvyxqeform.h"
+#include "model/fileinfoclass.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 // A program root and the main window on it, the validator library loaded from beside the test
 // program, every box answered by the script.
@@ -38,6 +42,16 @@ protected:
     {
         form.reset();
         root.reset();
+    }
+    // Opens the file in a new tab as File > Open does; its document.
+    fileinfoclass *openFile(const std::string &path)
+    {
+        fileinfoclass *document = nullptr;
+        AddNewFileTabParmClass request;
+        assignQString(request.fileName, QString::fromStdString(path));
+        request.result = &document;
+        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        return document;
     }
     // Changes to the run-time state before the window is built.
     virtual void prepareRuntime(volatileclass &) {}

@@ -37,11 +37,7 @@ protected:
     }
     fileinfoclass *open(const std::string &name, const std::string &text)
     {
-        fileinfoclass *document = nullptr;
-        AddNewFileTabParmClass request;
-        assignQString(request.fileName, QString::fromStdString(folder.write(name, text)));
-        request.result = &document;
-        EXPECT_EQ(form->AddNewFileTab(request), 0);
+        fileinfoclass *document = openFile(folder.write(name, text));
         form->activeEditView->setFocus();
         return document;
     }

@@ -52,12 +52,7 @@ protected:
     }
     fileinfoclass *open(const std::string &name, const std::string &text)
     {
-        fileinfoclass *document = nullptr;
-        AddNewFileTabParmClass request;
-        assignQString(request.fileName, QString::fromStdString(folder.write(name, text)));
-        request.result = &document;
-        EXPECT_EQ(form->AddNewFileTab(request), 0);
-        return document;
+        return openFile(folder.write(name, text));
     }
     QAction *action(ActionId id) { return form->commands().action(id); }
     QString statusText() const { return form->statusBarItems().StatusTextStatusBarLabel->text(); }
