@@ -44,6 +44,33 @@ constexpr CharsetCodePage kCharsetCodePages[] = {
     {u"windows-874", 874},    {u"windows-1250", 1250},  {u"windows-1251", 1251},
     {u"windows-1252", 1252},  {u"windows-1253", 1253},  {u"windows-1257", 1257},
     {u"windows-1258", 1258},
+    // Further labels pages declare for encodings the code-page layer reads; a label browsers
+    // take for another encoding's superset names that superset (euc-kr is read as windows-949,
+    // gb2312 as GBK), so that every page labelled so reads whole.
+    {u"windows-1254", 1254},  {u"windows-1255", 1255},  {u"windows-1256", 1256},
+    {u"cp1250", 1250},        {u"cp1251", 1251},        {u"cp1252", 1252},
+    {u"cp1253", 1253},        {u"cp1254", 1254},        {u"cp1255", 1255},
+    {u"cp1256", 1256},        {u"cp1257", 1257},        {u"cp1258", 1258},
+    {u"x-cp1250", 1250},      {u"x-cp1251", 1251},      {u"x-cp1252", 1252},
+    {u"x-cp1253", 1253},      {u"x-cp1254", 1254},      {u"x-cp1255", 1255},
+    {u"x-cp1256", 1256},      {u"x-cp1257", 1257},      {u"x-cp1258", 1258},
+    {u"utf8", 65001},         {u"unicode-1-1-utf-8", 65001},
+    {u"iso-8859-8-i", 28598}, {u"iso-8859-13", 28603},  {u"tis-620", 874},
+    {u"iso-8859-11", 874},    {u"dos-874", 874},        {u"ibm866", 866},
+    {u"cp866", 866},          {u"csibm866", 866},       {u"macintosh", 10000},
+    {u"x-mac-roman", 10000},  {u"koi8-r", 20866},       {u"koi8_r", 20866},
+    {u"koi8", 20866},         {u"cskoi8r", 20866},      {u"koi8-u", 21866},
+    {u"koi8-ru", 21866},      {u"big5", 950},           {u"cn-big5", 950},
+    {u"x-x-big5", 950},       {u"csbig5", 950},         {u"euc-jp", 51932},
+    {u"x-euc-jp", 51932},     {u"iso-2022-jp", 50220},  {u"csiso2022jp", 50220},
+    {u"sjis", 932},           {u"ms_kanji", 932},       {u"x-sjis", 932},
+    {u"windows-31j", 932},    {u"csshiftjis", 932},     {u"euc-kr", 949},
+    {u"cseuckr", 949},        {u"windows-949", 949},    {u"ks_c_5601-1987", 949},
+    {u"ks_c_5601-1989", 949}, {u"ksc5601", 949},        {u"ksc_5601", 949},
+    {u"korean", 949},         {u"gb2312", 936},         {u"csgb2312", 936},
+    {u"gb_2312", 936},        {u"gb_2312-80", 936},     {u"chinese", 936},
+    {u"gbk", 936},            {u"x-gbk", 936},          {u"cp936", 936},
+    {u"windows-936", 936},    {u"gb18030", 54936},
 };
 
 bool isAsciiLetter(char16_t c)

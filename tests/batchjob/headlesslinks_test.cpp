@@ -977,3 +977,41 @@ TEST(HeadlessLinks, OneLinkHasOneVerdictOnDiskAndOverHttp)
         }
     }
 }
+
+// Pages declaring koi8-r, big5, euc-jp, euc-kr, gb2312 or windows-1255 were read as
+// windows-1252: each link to a file named in the page's script was a false "File not found".
+TEST(HeadlessLinks, APageIsReadInTheEncodingItDeclares)
+{
+    struct Case
+    {
+        const char *charset;
+        std::string written; // the linked file's name in the page's encoding
+        std::string name;    // the same name on disk, in UTF-8
+    };
+    const Case cases[] = {
+        {"koi8-r", "\xD3\xD4\xD2\xC1\xCE\xC9\xC3\xC1", "страница"},
+        {"big5", "\xBA\xF4\xAD\xB6", "網頁"},
+        {"euc-jp", "\xA5\xDA\xA1\xBC\xA5\xB8", "ページ"},
+        {"euc-kr", "\xC6\xE4\xC0\xCC\xC1\xF6", "페이지"},
+        {"gb2312", "\xCD\xF8\xD2\xB3", "网页"},
+        {"windows-1255", "\xF2\xEE\xE5\xE3", "עמוד"},
+    };
+    TempFolder folder;
+    for (const Case &c : cases) {
+        folder.write("site/" + c.name + ".html", page(c.name, "x"));
+        folder.write("site/" + std::string(c.charset) + ".html",
+                     "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"" +
+                         std::string(c.charset) + "\"><title>" + c.written +
+                         "</title></head><body>\n<p><a href=\"" + c.written + ".html\">" +
+                         c.written + "</a> <a href=\"gone-" + c.charset +
+                         ".html\">gone</a></p>\n</body></html>\n");
+    }
+    const LinkReport report = runLinkReport(folder, linkRunKinds(folder).front(), "site");
+    ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+    std::multiset<MasterLine> expected;
+    for (const Case &c : cases)
+        expected.insert({"File not found", "gone-" + std::string(c.charset) + ".html",
+                         std::string(c.charset) + ".html", 1});
+    EXPECT_EQ(masterLines(report.master), expected) << report.master;
+    EXPECT_EQ(jsonCount(report.json, "badLinks"), 6) << report.json;
+}

@@ -1,6 +1,7 @@
 #include "foundation/entitytables.h"
 #include "foundation/stringarena.h"
 #include "foundation/strstorew.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -406,4 +407,25 @@ TEST(StrStoreW, CharsetHelpers)
     EXPECT_EQ(StrStoreW::charsetToCodePage(u"windows-1258"), 1258);
     EXPECT_EQ(StrStoreW::charsetToCodePage(u"latin1"), -1);
     EXPECT_EQ(StrStoreW::charsetToCodePage(nullptr), -1);
+}
+
+// koi8-r, big5, euc-jp, euc-kr, gb2312, windows-1255 and other common labels were unknown, so
+// pages declaring them were read as windows-1252. Each label names a code page the program
+// reads.
+TEST(StrStoreW, CommonCharsetLabelsNameCodePagesTheProgramReads)
+{
+    const std::pair<const char16_t *, int> labels[] = {
+        {u"KOI8-R", 20866},       {u"koi8-u", 21866},     {u"big5", 950},
+        {u"EUC-JP", 51932},       {u"euc-kr", 949},       {u"ks_c_5601-1987", 949},
+        {u"gb2312", 936},         {u"GBK", 936},          {u"gb18030", 54936},
+        {u"windows-1254", 1254},  {u"windows-1255", 1255}, {u"windows-1256", 1256},
+        {u"iso-2022-jp", 50220},  {u"x-sjis", 932},       {u"cp1251", 1251},
+        {u"iso-8859-13", 28603},  {u"ibm866", 866},       {u"tis-620", 874},
+        {u"utf8", 65001},
+    };
+    for (const auto &[label, codePage] : labels) {
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(StrStoreW::charsetToCodePage(label), codePage);
+        EXPECT_TRUE(isSupportedCodePage(static_cast<uint32_t>(codePage)));
+    }
 }

@@ -588,3 +588,55 @@ TEST_F(FileCommandsTest, ATemplateOpensAsAnUntitledCopyThatIsNotARecentFile)
 }
 
 } // namespace
+
+// A page declaring koi8-r, big5, euc-jp, euc-kr, gb2312 or windows-1255 opened as windows-1252
+// mojibake, the status bar said "Western European (Windows)", and a save wrote that reading
+// back. Every declared encoding the program can read opens as declared; an unedited save keeps
+// the bytes.
+TEST_F(FileCommandsTest, APageOpensInTheEncodingItDeclaresAndSavesItsBytesAsTheyWere)
+{
+    struct Case
+    {
+        const char *charset;
+        std::string title;     // in the declared encoding
+        std::u16string shown;  // as the editor should show it
+        const char *encoding;  // the status bar's name of it
+    };
+    const Case cases[] = {
+        {"koi8-r", "\xF2\xD5\xD3\xD3\xCB\xC1\xD1\x20\xD3\xD4\xD2\xC1\xCE\xC9\xC3\xC1",
+         u"Русская страница", "Cyrillic (KOI8-R)"},
+        {"KOI8-U", "\xF5\xCB\xD2\xC1\xA7\xCE\xD3\xD8\xCB\xC1\x20\xD3\xD4\xCF\xD2\xA6\xCE\xCB\xC1",
+         u"Українська сторінка", "Cyrillic (KOI8-U)"},
+        {"big5", "\xA4\xA4\xA4\xE5\xBA\xF4\xAD\xB6", u"中文網頁", "Chinese Traditional (Big5)"},
+        {"euc-jp", "\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xCE\xA5\xDA\xA1\xBC\xA5\xB8", u"日本語のページ",
+         "Japanese (EUC)"},
+        {"euc-kr", "\xC7\xD1\xB1\xB9\xBE\xEE\x20\xC6\xE4\xC0\xCC\xC1\xF6", u"한국어 페이지",
+         "Korean"},
+        {"gb2312", "\xD6\xD0\xCE\xC4\xCD\xF8\xD2\xB3", u"中文网页", "Chinese Simplified (GB2312)"},
+        {"gbk", "\xD6\xD0\xCE\xC4\xBE\x57\xED\x93", u"中文網頁", "Chinese Simplified (GB2312)"},
+        {"windows-1254", "\x54\xFC\x72\x6B\xE7\x65\x20\x73\x61\x79\x66\x61\x20\xF0\xFD\xFE",
+         u"Türkçe sayfa ğış", "Turkish (Windows)"},
+        {"windows-1255", "\xF2\xEE\xE5\xE3\x20\xE1\xF2\xE1\xF8\xE9\xFA", u"עמוד בעברית",
+         "Hebrew (Windows)"},
+        {"windows-1256", "\xD5\xDD\xCD\xC9\x20\xDA\xD1\xC8\xED\xC9", u"صفحة عربية",
+         "Arabic (Windows)"},
+        // Names the table always knew keep their code pages.
+        {"Shift_JIS", "\x93\xFA\x96\x7B\x8C\xEA", u"日本語", "Japanese (Shift-JIS)"},
+        {"windows-1251", "\xD0\xF3\xF1\xF1\xEA\xE0\xFF", u"Русская", "Cyrillic (Windows)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const std::string name = std::string(c.charset) + ".html";
+        const std::string bytes = "<!DOCTYPE html>\r\n<html><head><meta charset=\"" +
+                                  std::string(c.charset) + "\"><title>" + c.title +
+                                  "</title></head>\r\n<body><p>" + c.title + "</p></body></html>\r\n";
+        fileinfoclass *document = open(name, bytes);
+        ASSERT_NE(document, nullptr);
+        const std::u16string text = document->editDocument->text();
+        EXPECT_NE(text.find(u"<title>" + c.shown + u"</title>"), std::u16string::npos);
+        EXPECT_EQ(status(), "Opened \"" + name + "\" [" + c.encoding + "].");
+        ASSERT_EQ(tabs().SaveFileTab(0, document, 0, nullptr), 0);
+        EXPECT_EQ(status(), "Saved \"" + name + "\" [" + c.encoding + "].");
+        EXPECT_EQ(readAll(folder.file(name)), bytes);
+    }
+}
