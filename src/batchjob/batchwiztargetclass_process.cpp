@@ -616,8 +616,16 @@ int BatchWizTargetClass::go_Validate()
                 require(setText(handle, vyx::kJobUrl, target->text.getString()), -6);
                 const QByteArray *body = target->webRequest->receivedData;
                 const std::u16string charset(target->webRequest->charset.view());
-                FeedBytesToJob(body->constData(), body->size(), handle,
-                               charset.empty() ? nullptr : charset.c_str(), 1024);
+                const char16_t *named = charset.empty() ? nullptr : charset.c_str();
+                if (styleSheet)
+                    FeedStyleSheetBytesToJob(
+                        body->constData(), body->size(), handle, named,
+                        target->followedLink && target->parent != nullptr
+                            ? target->parent->codePage
+                            : -1);
+                else
+                    target->codePage =
+                        FeedBytesToJob(body->constData(), body->size(), handle, named, 1024);
                 delete target->webRequest->receivedData;
                 target->webRequest->receivedData = nullptr;
             } else {

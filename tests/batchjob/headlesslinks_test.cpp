@@ -795,6 +795,7 @@ namespace {
 void serveFolder(TestWebServer &server, const std::string &path)
 {
     const std::pair<const char *, QByteArray> types[] = {{".html", "text/html; charset=utf-8"},
+                                                         {".htm", "text/html"},
                                                          {".css", "text/css"},
                                                          {".png", "image/png"},
                                                          {".svg", "image/svg+xml"}};
@@ -1014,4 +1015,52 @@ TEST(HeadlessLinks, APageIsReadInTheEncodingItDeclares)
                          std::string(c.charset) + ".html", 1});
     EXPECT_EQ(masterLines(report.master), expected) << report.master;
     EXPECT_EQ(jsonCount(report.json, "badLinks"), 6) << report.json;
+}
+
+// A UTF-8 style sheet served as plain "text/css" was read as windows-1252 over HTTP:
+// url(café.png) asked for caf%C3%83%C2%A9.png. A sheet is read by its byte-order mark, the
+// server's charset, its @charset, the encoding of the page that links it, else UTF-8.
+TEST(HeadlessLinks, AStyleSheetIsReadInTheEncodingCssGivesIt)
+{
+    TempFolder folder;
+    const std::string sheet =
+        ".a { background: url(café.png); }\n.b { background: url(\"über.png\"); }\n";
+    for (const char *name : {"café.png", "über.png", "страница.png"}) {
+        folder.write(std::string("site/") + name, "png");
+        folder.write(std::string("disk/") + name, "png");
+    }
+    folder.write("site/s.css", sheet);
+    folder.write("disk/s.css", sheet);
+    // No mark, charset or @charset: the sheet takes the encoding of the page that links it,
+    // served without a charset.
+    folder.write("site/k.css", ".k { background: url(\xD3\xD4\xD2\xC1\xCE\xC9\xC3\xC1.png); }\n");
+    folder.write("site/page.html", page("P", "x", "<link rel=\"stylesheet\" href=\"s.css\">"));
+    folder.write("site/k.htm", "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta "
+                                "charset=\"koi8-r\"><title>K</title><link rel=\"stylesheet\" "
+                                "href=\"k.css\"></head><body>\n<p>x</p>\n</body></html>\n");
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    const std::string root = server.url(QStringLiteral("/")).toStdString();
+    const auto following = [&](const char *from) {
+        folder.write(std::string("follow-") + from + ".lst",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist "
+                     "version=\"8\">\n <target flags=\"148\" target=\"" +
+                         root + from + "\" fldepthlimit=\"1\" fllimitto=\"" + root +
+                         "\"/>\n</vyxbatchwizardtargetlist>\n");
+        return std::string("follow-") + from + ".lst";
+    };
+    // On disk the sheet is a target of its own, with no page to take an encoding from.
+    const std::string sites[] = {"disk", webList(folder, server, {"s.css"}),
+                                 following("page.html"), following("k.htm")};
+    for (const std::string &site : sites) {
+        for (const LinkRunKind &kind : linkRunKinds(folder)) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + site);
+            const LinkReport report = runLinkReport(folder, kind, site);
+            EXPECT_EQ(masterLines(report.master), std::multiset<MasterLine>()) << report.master;
+            EXPECT_EQ(jsonCount(report.json, "badLinks"), 0) << report.finished.output;
+        }
+    }
+    EXPECT_TRUE(requested(server, "/caf%C3%A9.png"));
+    EXPECT_TRUE(requested(server, "/%C3%BCber.png"));
+    EXPECT_TRUE(requested(server, "/%D1%81%D1%82%D1%80%D0%B0%D0%BD%D0%B8%D1%86%D0%B0.png"));
 }

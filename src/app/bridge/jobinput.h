@@ -4,7 +4,13 @@
 
 // Hands downloaded bytes to a job as its input lines (integer 5000 = 2), decoded by the given
 // charset name, or by the byte-order mark and the charset the first detectionLength bytes
-// declare when charset is null. The job gets the code page when one is known. Nothing happens
-// without bytes or with a negative job. The bytes are only read; any thread whose job it is.
-void FeedBytesToJob(const char *bytes, int64_t size, int32_t job, const char16_t *charset,
-                    int detectionLength);
+// declare when charset is null. The job gets the code page when one is known, and so does the
+// caller; -1 when the bytes were read in the system code page for want of one. Nothing happens
+// without bytes or with a negative job (-1). The bytes are only read; any thread whose job it is.
+int32_t FeedBytesToJob(const char *bytes, int64_t size, int32_t job, const char16_t *charset,
+                       int detectionLength);
+// The same for a style sheet, decoded as CSS decides a sheet's encoding: its byte-order mark,
+// then the charset name the server gave (null: none), then its "@charset", then the code page
+// of the page that links it (referrerCodePage; 0 or less: none), else UTF-8.
+void FeedStyleSheetBytesToJob(const char *bytes, int64_t size, int32_t job,
+                              const char16_t *charset, int32_t referrerCodePage);

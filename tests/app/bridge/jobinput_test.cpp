@@ -113,3 +113,45 @@ TEST(FeedBytesToJob, DoesNothingWithoutBytesOrJob)
     FeedBytesToJob("abc", 3, -1, u"UTF-8", 1023);
     EXPECT_TRUE(fake->calls.empty());
 }
+
+// A UTF-8 style sheet served without a charset was read in the system code page
+// (windows-1252). A sheet's encoding is its mark's, the server's charset, its @charset, the
+// linking page's, else UTF-8.
+TEST(FeedStyleSheetBytesToJob, DecodesAsCssDecidesASheetsEncoding)
+{
+    struct Case
+    {
+        const char *name;
+        std::string bytes;
+        const char16_t *charset;
+        int32_t referrer;
+        std::u16string line; // the one line handed over
+        int32_t codePage;
+    };
+    const Case cases[] = {
+        {"UTF-8 mark before the server's charset", "\xEF\xBB\xBF" "caf\xC3\xA9", u"windows-1252",
+         1252, u"café", 65001},
+        {"UTF-16 mark", std::string("\xFF\xFEo\0k\0", 6), u"utf-8", -1, u"ok", 1200},
+        {"server's charset before @charset", "@charset \"koi8-r\";\xE9", u"windows-1252", 20866,
+         u"@charset \"koi8-r\";é", 1252},
+        {"an unknown server charset is passed over", "caf\xC3\xA9", u"x-nothing", -1, u"café",
+         65001},
+        {"@charset before the page's encoding", "@charset \"koi8-r\";\xD3", nullptr, 1252,
+         u"@charset \"koi8-r\";с", 20866},
+        {"a UTF-16 @charset in 8-bit bytes means UTF-8", "@charset \"utf-16\";\xC3\xA9", nullptr,
+         -1, u"@charset \"utf-16\";é", 65001},
+        {"the page's encoding", "\xD3", nullptr, 20866, u"с", 20866},
+        {"else UTF-8, never the system code page", "caf\xC3\xA9", nullptr, -1, u"café", 65001},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeValidatorLibrary fake;
+        const int32_t job = fake->newHandle();
+        FeedStyleSheetBytesToJob(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), job,
+                                 c.charset, c.referrer);
+        EXPECT_EQ(fake->callsNamed("VyxSetStringW").size(), 1u);
+        EXPECT_EQ((fake->strings[{job, 8002}]), c.line);
+        EXPECT_EQ((fake->integers[{job, 5008}]), c.codePage);
+        EXPECT_EQ((fake->integers[{job, 5000}]), 2);
+    }
+}
