@@ -151,6 +151,12 @@ bool isCssLineBreak(char16_t c)
     return c == u'\n' || c == u'\r' || c == u'\f';
 }
 
+// Characters that make an unquoted url() a bad one: controls other than CSS white space, DEL.
+bool isCssNonPrintable(char16_t c)
+{
+    return c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
+}
+
 bool isIdentifierChar(char16_t c)
 {
     return isAlphaAscii(c) || isDigitChar(c) || c == u'-' || c == u'_' || c > 0x7F;
@@ -198,6 +204,13 @@ constexpr const char16_t *kEmptyCssAddress =
 constexpr const char16_t *kSheetFragmentAddress =
     u"The address names an element of the page that uses the style sheet, not of the sheet; it "
     u"is not checked.";
+// CSS drops a url() it cannot read as one address, and a string cut by a line break, with all
+// they hold: a browser loads nothing for them.
+constexpr const char16_t *kMalformedCssUrl =
+    u"The url() is malformed: CSS loads nothing for it, so it is not checked.";
+constexpr const char16_t *kUnclosedCssString =
+    u"The string is not closed before the line ends: CSS loads nothing for it, so it is not "
+    u"checked.";
 
 class LinkExtractor
 {
@@ -234,8 +247,13 @@ private:
     uint32_t mediaFlags() const;
     std::u16string property(size_t declarationStart, size_t end) const;
     size_t cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags);
+    size_t cssStringAddress(size_t open, size_t end, const std::u16string &type, uint32_t flags);
     void cssAddress(size_t start, size_t end, const std::u16string &type, uint32_t flags);
+    void malformedCssAddress(size_t start, size_t end, const std::u16string &type, uint32_t flags,
+                             const char16_t *comment);
     size_t stringClose(size_t open, size_t end) const;
+    size_t badUrlEnd(size_t pos, size_t end) const;
+    size_t spaceAndCommentsEnd(size_t pos, size_t end) const;
     size_t commentEnd(size_t open, size_t end) const;
     size_t statementEnd(size_t pos, size_t end) const;
     size_t imageSet(size_t pos, size_t end, const std::u16string &typePrefix, uint32_t flags);
@@ -517,20 +535,51 @@ std::u16string LinkExtractor::property(size_t declarationStart, size_t end) cons
 }
 
 // The position of the quote that closes the CSS string opened at `open`, or of the line
-// break or end where an unclosed one stops.
+// break or end where an unclosed one stops. A hex escape takes its one white space with it,
+// a line break too.
 size_t LinkExtractor::stringClose(size_t open, size_t end) const
 {
+    const std::u16string_view text = m_text.substr(0, end);
     const char16_t quote = m_text[open];
     size_t pos = open + 1;
     while (pos < end && m_text[pos] != quote && !isCssLineBreak(m_text[pos])) {
         if (m_text[pos] != u'\\' || pos + 1 >= end)
             ++pos;
+        else if (const size_t escape = cssEscapeLength(text, pos))
+            pos += escape;
         else if (m_text[pos + 1] == u'\r' && pos + 2 < end && m_text[pos + 2] == u'\n')
             pos += 3; // an escaped CR LF is one line break
         else
             pos += 2;
     }
     return std::min(pos, end);
+}
+
+// The end of a bad url() whose reading stopped at `pos`: its ")" (an escaped one does not end
+// it), or `end`.
+size_t LinkExtractor::badUrlEnd(size_t pos, size_t end) const
+{
+    const std::u16string_view text = m_text.substr(0, end);
+    while (pos < end && m_text[pos] != u')') {
+        const size_t escape = cssEscapeLength(text, pos);
+        pos += escape != 0 ? escape : 1;
+    }
+    return pos;
+}
+
+// The position after the white space and comments at `pos`: CSS reads a comment as white
+// space.
+size_t LinkExtractor::spaceAndCommentsEnd(size_t pos, size_t end) const
+{
+    while (pos < end) {
+        if (isAsciiSpace(m_text[pos]))
+            ++pos;
+        else if (m_text[pos] == u'/' && pos + 1 < end && m_text[pos + 1] == u'*')
+            pos = commentEnd(pos, end);
+        else
+            break;
+    }
+    return pos;
 }
 
 // The position after the comment whose "/*" is at `open`; `end` when it is not closed.
@@ -605,32 +654,69 @@ void LinkExtractor::cssAddress(size_t start, size_t end, const std::u16string &t
     }
 }
 
-// Takes the address of "url(" at `open`; returns the position after it.
+// Lists what CSS read as no address at all, as written, with why nothing is checked.
+void LinkExtractor::malformedCssAddress(size_t start, size_t end, const std::u16string &type,
+                                        uint32_t flags, const char16_t *comment)
+{
+    ExtractedLink &link = addText(std::u16string(trimmed(m_text.substr(start, end - start))),
+                                  start, type, flags | vyx::kLinkFlagRawText);
+    link.flags |= vyx::kLinkFlagNotALink;
+    link.comment = comment;
+}
+
+// Takes the address in the CSS string opened at `open`; returns the position of its closing
+// quote (or where it stops). A string cut by a line break is no address.
+size_t LinkExtractor::cssStringAddress(size_t open, size_t end, const std::u16string &type,
+                                       uint32_t flags)
+{
+    const size_t close = stringClose(open, end);
+    if (close < end && m_text[close] != m_text[open])
+        malformedCssAddress(open + 1, close, type, flags, kUnclosedCssString);
+    else
+        cssAddress(open + 1, close, type, flags);
+    return close;
+}
+
+// Takes the address of "url(" at `open`; returns the position after it. Unquoted, the
+// address ends at ")" or at white space before it; a quote, "(", a control character, white
+// space inside or an escaped line break make the whole url() a bad one, up to its ")".
 size_t LinkExtractor::cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags)
 {
     size_t pos = open + 4;
-    while (pos < end && isSpaceChar(m_text[pos]))
+    while (pos < end && isAsciiSpace(m_text[pos]))
         ++pos;
     if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
-        const size_t close = stringClose(pos, end);
-        cssAddress(pos + 1, close, type, flags);
+        const size_t close = cssStringAddress(pos, end, type, flags);
         const size_t paren = m_text.find(u')', close);
         return paren == std::u16string_view::npos || paren >= end ? end : paren + 1;
     }
     const std::u16string_view text = m_text.substr(0, end);
     const size_t start = pos;
-    size_t urlEnd = pos; // after the last character that is no white space
-    while (pos < end && m_text[pos] != u')') {
-        if (const size_t escape = cssEscapeLength(text, pos)) {
-            pos += escape;
+    size_t urlEnd = pos; // after the address, before white space that ends it
+    bool bad = false;
+    while (pos < end && m_text[pos] != u')' && !bad) {
+        const char16_t c = m_text[pos];
+        if (c == u'\\') {
+            const size_t escape = cssEscapeLength(text, pos);
+            bad = escape == 0 && pos + 1 < end; // an escaped line break
+            pos += escape != 0 ? escape : 1;
             urlEnd = pos;
-            continue;
+        } else if (isAsciiSpace(c)) {
+            while (pos < end && isAsciiSpace(m_text[pos]))
+                ++pos;
+            bad = pos < end && m_text[pos] != u')';
+        } else if (c == u'"' || c == u'\'' || c == u'(' || isCssNonPrintable(c)) {
+            bad = true;
+        } else {
+            urlEnd = ++pos;
         }
-        if (!isSpaceChar(m_text[pos]))
-            urlEnd = pos + 1;
-        ++pos;
     }
-    cssAddress(start, urlEnd, type, flags);
+    if (bad) {
+        pos = badUrlEnd(pos, end);
+        malformedCssAddress(start, pos, type, flags, kMalformedCssUrl);
+    } else {
+        cssAddress(start, urlEnd, type, flags);
+    }
     return pos < end ? pos + 1 : end;
 }
 
@@ -648,9 +734,9 @@ size_t LinkExtractor::imageSet(size_t pos, size_t end, const std::u16string &typ
         if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
             pos = commentEnd(pos, end);
         } else if (c == u'"' || c == u'\'') {
-            const size_t close = stringClose(pos, end);
-            if (depth == 0)
-                cssAddress(pos + 1, close, typePrefix + u" image-set", flags);
+            const size_t close = depth == 0
+                                     ? cssStringAddress(pos, end, typePrefix + u" image-set", flags)
+                                     : stringClose(pos, end);
             pos = close + 1;
         } else if ((c == u'u' || c == u'U') && functionAt(pos, begin, end, u"url(")) {
             pos = cssUrl(pos, end, typePrefix + u" url", flags);
@@ -688,14 +774,10 @@ void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
             declaration = ++pos;
         } else if (c == u'@' &&
                    startsWithNoCaseAscii(m_text.substr(pos + 1, end - pos - 1), u"import")) {
-            pos += 7;
-            while (pos < end && isSpaceChar(m_text[pos]))
-                ++pos;
+            pos = spaceAndCommentsEnd(pos + 7, end);
             std::u16string type = typePrefix + u" @import";
             if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
-                const size_t close = stringClose(pos, end);
-                cssAddress(pos + 1, close, type, flags | vyx::kLinkFlagStyleSheet);
-                pos = close + 1;
+                pos = cssStringAddress(pos, end, type, flags | vyx::kLinkFlagStyleSheet) + 1;
             } else if (startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
                 pos = cssUrl(pos, end, type, flags | vyx::kLinkFlagStyleSheet);
             }

@@ -1064,3 +1064,41 @@ TEST(HeadlessLinks, AStyleSheetIsReadInTheEncodingCssGivesIt)
     EXPECT_TRUE(requested(server, "/%C3%BCber.png"));
     EXPECT_TRUE(requested(server, "/%D1%81%D1%82%D1%80%D0%B0%D0%BD%D0%B8%D1%86%D0%B0.png"));
 }
+
+// After @import the reader passed over white space only, so "@import /* c */ "gone.css";"
+// was never checked; a hex escape ended by a line break cut a string's address there; and
+// url()s and strings CSS drops were checked as addresses, often with the next rule's text.
+TEST(HeadlessLinks, AStyleSheetsAddressesAreTheOnesCssLoads)
+{
+    TempFolder folder;
+    for (const char *name : {"foo.png", "foo.css", "ok.png", "ok.css", "x.png"})
+        folder.write(std::string("site/") + name, "");
+    folder.write("site/s.css", "@import /* c */ \"gone1.css\";\n@import/**/\"gone2.css\";\n"
+                               "@import \"fo\\6f\n.css\";\n"
+                               ".a { background: url(\"fo\\6f\n.png\"); }\n"
+                               ".b { background: url(ok.png x); }\n"
+                               ".c { background: url(ok.png\"x); }\n"
+                               ".d { background: url( /*x*/ \"x.png\"); }\n"
+                               ".e { background: url(\x0Bok.png); }\n"
+                               ".f { background: image-set(\"ok.png\n 1x); }\n"
+                               ".g{background:url(gone.png }\n.h{background:url(ok.png) }\n"
+                               "@import \"ok.css\n;\n");
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    const std::string web = webList(folder, server, {"s.css"});
+    for (const std::string &site : {std::string("site"), web}) {
+        for (const LinkRunKind &kind : linkRunKinds(folder)) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + site);
+            const LinkReport report = runLinkReport(folder, kind, site);
+            ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+            const std::multiset<std::string> gone = {"gone1.css", "gone2.css"};
+            std::multiset<std::string> found;
+            for (const MasterLine &line : masterLines(report.master))
+                found.insert(std::get<1>(line));
+            EXPECT_EQ(found, gone) << report.master;
+            EXPECT_EQ(jsonCount(report.json, "badLinks"), 2) << report.json;
+        }
+    }
+    EXPECT_TRUE(requested(server, "/foo.png"));
+    EXPECT_TRUE(requested(server, "/foo.css"));
+}

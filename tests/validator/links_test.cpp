@@ -514,6 +514,71 @@ TEST(LinkExtraction, CssAddressesAreReadWithTheirEscapesDecoded)
     vyxLib().VyxFreeHandle(page, 0);
 }
 
+// What CSS loads from a sheet: after "@import" a comment is white space; a hex escape ended by a
+// line break in a string takes it as its white space; a bad url() or a string cut by a line
+// break loads nothing and is listed as malformed, never checked. These were missed, cut short
+// or checked as addresses, often with the next rule's text.
+TEST(LinkExtraction, CssAddressesAreTheOnesCssLoads)
+{
+    struct Case
+    {
+        std::u16string sheet;
+        std::vector<std::u16string> addresses; // handed out to be checked
+        std::vector<std::u16string> malformed; // listed, not checked, with the comment
+    };
+    const std::u16string badUrl = u"The url() is malformed";
+    const std::u16string badString = u"The string is not closed";
+    const Case cases[] = {
+        {u"@import /* c */ \"a.css\";", {u"a.css"}, {}},
+        {u"@import/**/\"a.css\";", {u"a.css"}, {}},
+        {u"@import /**/ url(a.css);", {u"a.css"}, {}},
+        {u"@import \"fo\\6f\n.css\";", {u"foo.css"}, {}},
+        {u"@import \"fo\\6f\r\n.css\";", {u"foo.css"}, {}},
+        {u".a{background:url(\"fo\\6f\n.png\")}", {u"foo.png"}, {}},
+        {u".a{background:url(fo\\6f\n.png)}", {u"foo.png"}, {}},
+        {u".a{background:url( ok.png )}", {u"ok.png"}, {}},
+        {u"@import \"end.css", {u"end.css"}, {}}, // the sheet's end closes a string
+        {u".a{background:url(ok.png x)}", {}, {badUrl}},
+        {u".a{background:url(ok.png\"x)}", {}, {badUrl}},
+        {u".a{background:url(ok(.png)}", {}, {badUrl}},
+        {u".a{background:url( /*x*/ \"x.png\")}", {}, {badUrl}},
+        {u".a{background:url(\vok.png)}", {}, {badUrl}},
+        {u".a{background:url(ok.png\v)}", {}, {badUrl}},
+        {u".a{background:url(\x01ok.png)}", {}, {badUrl}},
+        {u".a{background:url(ok\\\n.png)}", {}, {badUrl}},
+        {u".a{background:url(gone.png }\n.b{background:url(ok.png) }\n.c{background:url(c.png)}",
+         {u"c.png"},
+         {badUrl}},
+        {u".a{background:url(a\\).png x)} .b{background:url(b.png)}", {u"b.png"}, {badUrl}},
+        {u"@import \"ok.css\n;\n@import \"b.css\";", {u"b.css"}, {badString}},
+        {u".a{background:url(\"ok.png\n)}", {}, {badString}},
+        {u".a{background:image-set(\"ok.png\n 1x)}", {}, {badString}},
+        {u".a{background:image-set(\"a.png\" 1x, \"b.png\n 2x)}", {u"a.png"}, {badString}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(u8(c.sheet.c_str()));
+        const int32_t css = runOnText(kCss, c.sheet, u"/site/s.css");
+        const int32_t comments = arrayIndex(css, vyx::kArrayLinkComments);
+        std::vector<std::u16string> addresses;
+        std::vector<std::u16string> malformed;
+        const std::vector<ReadLink> links = readLinks(css);
+        for (size_t i = 0; i < links.size(); ++i) {
+            if ((links[i].flags & vyx::kLinkFlagNotALink) == 0) {
+                addresses.push_back(links[i].text);
+                continue;
+            }
+            const std::u16string comment = textOf(vyxLib().VyxGetString4W(
+                css, vyx::kNamedElementText, comments, static_cast<int32_t>(i)));
+            malformed.push_back(comment.starts_with(badUrl)      ? badUrl
+                                : comment.starts_with(badString) ? badString
+                                                                 : comment);
+        }
+        EXPECT_EQ(addresses, c.addresses);
+        EXPECT_EQ(malformed, c.malformed);
+        vyxLib().VyxFreeHandle(css, 0);
+    }
+}
+
 // A style attribute is CSS once its character references are decoded, as a browser reads it:
 // "&quot;" quotes an address and "&#92;" begins an escape. They were read as part of the
 // address, so url(&quot;a.png&quot;) asked for a file named with quotes.
