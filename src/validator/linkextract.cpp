@@ -647,6 +647,10 @@ void LinkExtractor::cssAddress(size_t start, size_t end, const std::u16string &t
                               : address.front() == u'#' && m_source == LinkSource::StyleSheet
                                   ? kSheetFragmentAddress
                                   : nullptr;
+    // A page's own url(#id) names an element of the page (an SVG paint server, say), never
+    // an image to fetch, whatever the property.
+    if (!address.empty() && address.front() == u'#')
+        flags &= ~vyx::kLinkFlagImage;
     ExtractedLink &link = addText(std::move(text), start, type, flags);
     if (comment) {
         link.flags |= vyx::kLinkFlagNotALink;

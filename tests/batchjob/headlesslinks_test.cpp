@@ -1102,3 +1102,28 @@ TEST(HeadlessLinks, AStyleSheetsAddressesAreTheOnesCssLoads)
     EXPECT_TRUE(requested(server, "/foo.png"));
     EXPECT_TRUE(requested(server, "/foo.css"));
 }
+
+// Over HTTP a page's own url(#g) under background or list-style was "Check media type": the
+// page is no image. On disk, and under filter, the anchor was looked up. One link, one verdict.
+TEST(HeadlessLinks, APagesOwnFragmentAddressInItsStyleHasOneVerdictOnDiskAndOverHttp)
+{
+    TempFolder folder;
+    folder.write("site/page.html",
+                 page("P", "<b id=\"g\">g</b>",
+                      "<style>.a { background: url(#g); } .b { list-style: url(#g); } "
+                      ".c { background-image: url(\"#g\"); } .d { background: url(#nog); }"
+                      "</style>"));
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    const std::string web = webList(folder, server, {"page.html"});
+    const std::multiset<MasterLine> expected = {{"Anchor not found", "page.html#nog", "page.html", 1}};
+    for (const std::string &site : {std::string("site"), web}) {
+        for (const LinkRunKind &kind : linkRunKinds(folder)) {
+            SCOPED_TRACE(std::string(kind.name) + " of " + site);
+            const LinkReport report = runLinkReport(folder, kind, site);
+            ASSERT_EQ(report.finished.code, kBatchExitProblems) << report.finished.output;
+            EXPECT_EQ(masterLines(report.master), expected) << report.master;
+            EXPECT_EQ(jsonCount(report.json, "badLinks"), 1) << report.json;
+        }
+    }
+}
