@@ -40,8 +40,9 @@ bool isShownFileScheme(const QUrl &url)
 constexpr char kShownFileHost[] = "file";
 // The host of tessaline-file: addresses of scripts, whose bytes are run as they were judged.
 constexpr char kScriptHost[] = "script";
-// Copies of scripts kept for the engine to open: it opens each soon after it is made.
-constexpr size_t kMostScriptCopies = 256;
+// Copies of scripts kept for the engine to open: it opens each soon after it is made, but a
+// page may ask for hundreds at once.
+constexpr size_t kMostScriptCopies = 1024;
 // The query item of a file: address that carries a pass; file: takes no query.
 constexpr char kPassItem[] = "tessaline-pass";
 // Passes given and not yet used: a page may start loads it never finishes.
