@@ -86,6 +86,29 @@ bool extensionListed(const QString &path)
     return false;
 }
 
+// The type a web document is shown as, as a browser shows what its server gave: HTML as HTML,
+// XML (XHTML, SVG) by the XML parser, and anything else, JSON and types the engine does not
+// show, as plain text.
+QByteArray shownWebType(const QByteArray &received)
+{
+    if (received == "text/html")
+        return received;
+    if (received == "text/xml" || received == "application/xml" || received.endsWith("+xml"))
+        return received;
+    return "text/plain";
+}
+
+// Charsets whose decoder gives one replacement character for the whole text: a browser shows
+// nothing of such a page and runs none of its scripts.
+bool isReplacementCharset(const QString &label)
+{
+    static const QStringList labels = {
+        QStringLiteral("csiso2022kr"), QStringLiteral("hz-gb-2312"),
+        QStringLiteral("iso-2022-cn"), QStringLiteral("iso-2022-cn-ext"),
+        QStringLiteral("iso-2022-kr"), QStringLiteral("replacement")};
+    return labels.contains(label);
+}
+
 QUrl addressToUrl(const QString &address)
 {
     if (address.startsWith(QLatin1Char('/')))
@@ -386,9 +409,10 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
 {
     // The code page a copy of the document is written in: without one, UTF-8 with a mark.
     const int32_t codePage = document.requestedCodePage;
+    const int32_t usedCodePage = codePage < 0 ? 65001 : codePage;
     std::string bytes;
     std::u16string error;
-    if (!encodeDocument(*document.editDocument, codePage < 0 ? 65001 : codePage,
+    if (!encodeDocument(*document.editDocument, usedCodePage,
                         codePage < 0 || document.requestedBom, bytes, error)) {
         const std::u16string text = u"Cannot preview the document: " + error + u".";
         m_form.ShowStatusText(text.c_str(), StatusFlags::kError);
@@ -411,21 +435,31 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
         if (mapped != nullptr && *mapped != 0)
             text.web = QUrl(QString::fromStdU16String(mapped));
     }
-    // A page from the web is of the type its server gave, when it is one shown as such (XHTML
-    // is parsed as XML); any other document goes by its name's extension: HTML unless it says
-    // plain text or XHTML.
-    const QByteArray received = document.isWebDocument() && document.request != nullptr &&
-                                        document.request->mediaType != nullptr
-                                    ? toQString(*document.request->mediaType).toLower().toLatin1()
+    // A page from the web is shown as its server's type is, whatever its name; any other
+    // document goes by its name's extension: HTML unless it says plain text or XHTML.
+    const fileinfoextraclass *request = document.isWebDocument() ? document.request : nullptr;
+    const QByteArray received = request != nullptr && request->mediaType != nullptr
+                                    ? toQString(*request->mediaType).toLower().toLatin1()
                                     : QByteArray();
     const QString suffix =
         QFileInfo((text.web.isEmpty() ? text.local : text.web).path()).suffix().toLower();
-    if (received == "text/html" || received == "application/xhtml+xml" || received == "text/plain")
-        text.mimeType = received;
+    if (!received.isEmpty())
+        text.mimeType = shownWebType(received);
     else
         text.mimeType = suffix == QLatin1String("txt")     ? "text/plain"
                         : suffix == QLatin1String("xhtml") ? "application/xhtml+xml"
                                                            : "text/html";
+    // The server's charset comes before the page's own declaration, as in a browser; the text
+    // is in it when the editor read the page in it.
+    const QString charset =
+        request != nullptr ? toQString(request->charset).trimmed().toLower() : QString();
+    if (isReplacementCharset(charset)) {
+        text.bytes = text.bytes.isEmpty() ? QByteArray() : QByteArray("\xEF\xBF\xBD");
+        text.mimeType += "; charset=utf-8";
+    } else if (!charset.isEmpty() &&
+               StrStoreW::charsetToCodePage(request->charset.getString()) == usedCodePage) {
+        text.mimeType += "; charset=" + charset.toLatin1();
+    }
     return text;
 }
 

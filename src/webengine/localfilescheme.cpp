@@ -10,12 +10,14 @@
 #include <QMimeDatabase>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
 #include <cerrno>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -36,6 +38,11 @@ bool isShownFileScheme(const QUrl &url)
 
 // The one host of tessaline-file: addresses; no document ever has its origin.
 constexpr char kShownFileHost[] = "file";
+// The host of tessaline-file: addresses of scripts, whose bytes are run as they were judged.
+constexpr char kScriptHost[] = "script";
+// Copies of scripts kept for the engine to open: it opens each soon after it is made, but a
+// page may ask for hundreds at once.
+constexpr size_t kMostScriptCopies = 1024;
 // The query item of a file: address that carries a pass; file: takes no query.
 constexpr char kPassItem[] = "tessaline-pass";
 // Passes given and not yet used: a page may start loads it never finishes.
@@ -70,6 +77,18 @@ QWebEngineUrlRequestJob::Error failureOf(int error)
                                                : QWebEngineUrlRequestJob::RequestDenied;
 }
 
+// A path through /proc (a process's descriptors, its root or working folder) leads to whatever
+// some process holds open at the moment, the editor's own files too: it names no document.
+bool reachedThroughProc(const PinnedFile &file)
+{
+    if (pathLiesIn(file.realPath(), "/proc"))
+        return true;
+    for (const PinnedFile::Link &link : file.links())
+        if (pathLiesIn(link.path, "/proc"))
+            return true;
+    return false;
+}
+
 // Holds the file at path when it is a regular one: a page that names /dev/zero or a pipe as its
 // image would otherwise never end.
 QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &file)
@@ -77,18 +96,23 @@ QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &f
     int error = 0;
     if (!file.pin(QFile::encodeName(path).toStdString(), error))
         return failureOf(error);
-    return S_ISREG(file.status().st_mode) ? QWebEngineUrlRequestJob::NoError
-                                          : QWebEngineUrlRequestJob::RequestDenied;
+    return S_ISREG(file.status().st_mode) && !reachedThroughProc(file)
+               ? QWebEngineUrlRequestJob::NoError
+               : QWebEngineUrlRequestJob::RequestDenied;
 }
 
-// Opens the regular file at path for reading: what is read is the file judged, whatever its
-// path leads to meanwhile.
-QWebEngineUrlRequestJob::Error openRegularFile(const QString &path, QFile &file)
+// Opens the regular file at path for reading, when accept (if given) takes the file held there:
+// what is read is the file judged, whatever its path leads to meanwhile.
+QWebEngineUrlRequestJob::Error
+openRegularFile(const QString &path, QFile &file,
+                const std::function<bool(const struct stat &)> &accept = nullptr)
 {
     PinnedFile pinned;
     if (const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, pinned);
         failure != QWebEngineUrlRequestJob::NoError)
         return failure;
+    if (accept && !accept(pinned.status()))
+        return QWebEngineUrlRequestJob::RequestDenied;
     int error = 0;
     const int fd = pinned.openForReading(error);
     if (fd < 0)
@@ -128,7 +152,18 @@ bool fontMayLoad(const QString &path)
                         QLatin1String(".woff"), QLatin1String(".woff2")});
 }
 
+std::function<void(const QUrl &)> &passTakenHook()
+{
+    static std::function<void(const QUrl &)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setPassTakenHook(std::function<void(const QUrl &address)> hook)
+{
+    passTakenHook() = std::move(hook);
+}
 
 void registerLocalFileScheme()
 {
@@ -184,11 +219,22 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         // which names one file plainly.
         PinnedFile file;
         const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, file);
-        if (failure != QWebEngineUrlRequestJob::NoError)
+        if (failure != QWebEngineUrlRequestJob::NoError) {
             job->fail(failure);
+            return;
+        }
+        const QString realPath = QFile::decodeName(QByteArray::fromStdString(file.realPath()));
+        if (address.host() != QLatin1String(kScriptHost)) {
+            job->redirect(m_guard.passToFile(path, realPath));
+            return;
+        }
+        // The engine would open the name again, which may lead elsewhere by then: it runs a
+        // copy of the file judged, made where no one else may change a name.
+        QString copy;
+        if (!namedAsScript(realPath) || !copyScript(file, realPath, copy))
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
         else
-            job->redirect(m_guard.passToFile(
-                path, QFile::decodeName(QByteArray::fromStdString(file.realPath()))));
+            job->redirect(m_guard.passToFile(copy, realPath, true));
         return;
     }
     // The device is read on the engine's own thread until the job goes; it goes with the job.
@@ -199,8 +245,14 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(m_mimeType, page);
         return;
     }
+    // A document's host stands for the file first held at its path: another file there now is
+    // not that document.
     auto *file = new QFile(job);
-    const QWebEngineUrlRequestJob::Error failure = openRegularFile(path, *file);
+    const QString host = address.host();
+    const QWebEngineUrlRequestJob::Error failure =
+        openRegularFile(path, *file, [this, &host](const struct stat &status) {
+            return m_guard.hostShows(host, status);
+        });
     if (failure != QWebEngineUrlRequestJob::NoError) {
         job->fail(failure);
         return;
@@ -212,14 +264,60 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
     job->reply(type, file);
 }
 
-bool LocalFileScheme::read(const QString &path, QByteArray &bytes) const
+bool LocalFileScheme::copyScript(const PinnedFile &file, const QString &realPath, QString &copy)
 {
+    if (!m_scripts) {
+        m_scripts = std::make_unique<QTemporaryDir>(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("tessaline-scripts-XXXXXX")));
+        if (!m_scripts->isValid()) {
+            m_scripts.reset();
+            return false;
+        }
+    }
+    int error = 0;
+    const int fd = file.openForReading(error);
+    if (fd < 0)
+        return false;
+    QFile source;
+    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    copy = m_scripts->filePath(
+        QStringLiteral("%1%2.%3")
+            .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+            .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
+            .arg(QFileInfo(realPath).suffix().toLower()));
+    QFile target(copy);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        target.write(bytes) != bytes.size() || !target.flush()) {
+        target.remove();
+        return false;
+    }
+    target.close();
+    if (m_copies.size() == kMostScriptCopies) {
+        QFile::remove(m_copies.front());
+        m_copies.pop_front();
+    }
+    m_copies.push_back(copy);
+    return true;
+}
+
+bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
+{
+    const QString path = address.path();
     if (hasPage(path)) {
         bytes = m_bytes;
         return true;
     }
+    const QString host = address.host();
     QFile file;
-    if (openRegularFile(path, file) != QWebEngineUrlRequestJob::NoError)
+    if (openRegularFile(path, file, [this, &host](const struct stat &status) {
+            return m_guard.hostShows(host, status);
+        }) != QWebEngineUrlRequestJob::NoError)
         return false;
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
@@ -233,8 +331,11 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     if (!scheme && !shown && !address.isLocalFile())
         return;
     const QUrl initiator = info.initiator();
-    QString passedFile; // where the file of the pass really lies
-    const bool passed = address.isLocalFile() && takePass(address, passedFile);
+    QString passedFile;         // where the file of the pass really lies
+    bool passedScript = false; // the pass is for a copy of a script
+    const bool passed = address.isLocalFile() && takePass(address, passedFile, passedScript);
+    if (passed && passTakenHook())
+        passTakenHook()(address);
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
         (!initiator.isEmpty() && !isLocalFileScheme(initiator)) || !namesFilePlainly(address)) {
         info.block(true);
@@ -251,11 +352,16 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         }
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeScript:
-        if (passed && !namedAsScript(passedFile)) {
-            info.block(true);
-            return;
+        // Run, never read back, and only as judged: the engine opens a copy of the file held
+        // when its name was judged (LocalFileScheme::copyScript).
+        if (passed) {
+            if (!passedScript || !namedAsScript(passedFile))
+                info.block(true);
+        } else if (!shown || address.host() != QLatin1String(kScriptHost)) {
+            info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
+                                     QLatin1String(kScriptHost)));
         }
-        [[fallthrough]];
+        return;
     case QWebEngineUrlRequestInfo::ResourceTypeImage:
     case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
     case QWebEngineUrlRequestInfo::ResourceTypeMedia:
@@ -273,9 +379,10 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             info.block(true);
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
-        // The browser's own.
-        if (!scheme)
-            info.block(true);
+        // The browser's own, shown as an image is: the page's host shows the page's file only.
+        if (!shown && !passed)
+            info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
+                                     QLatin1String(kShownFileHost)));
         return;
     default:
         // Requests, fetches, workers and the rest would hand the page the bytes.
@@ -295,14 +402,33 @@ QString LocalFileGuard::hostOf(const QString &path)
 {
     // The engine gives a path with "." and ".." resolved.
     const QString document = QDir::cleanPath(path);
+    PinnedFile file;
+    Document held;
+    if (pinRegularFile(document, file) == QWebEngineUrlRequestJob::NoError) {
+        held.isFile = true;
+        held.device = file.status().st_dev;
+        held.inode = file.status().st_ino;
+    }
+    const QString key = held.isFile ? QStringLiteral("f%1:%2").arg(held.device).arg(held.inode)
+                                    : QLatin1Char('p') + document;
     QMutexLocker lock(&m_lock);
-    auto found = m_hosts.constFind(document);
-    if (found == m_hosts.cend())
-        found = m_hosts.insert(document, QStringLiteral("d%1").arg(m_hosts.size() + 1));
+    auto found = m_hosts.constFind(key);
+    if (found == m_hosts.cend()) {
+        found = m_hosts.insert(key, QStringLiteral("d%1").arg(m_hosts.size() + 1));
+        m_documents.insert(found.value(), held);
+    }
     return found.value();
 }
 
-QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath)
+bool LocalFileGuard::hostShows(const QString &host, const struct stat &status)
+{
+    QMutexLocker lock(&m_lock);
+    const auto found = m_documents.constFind(host);
+    return found != m_documents.cend() && found->isFile && found->device == status.st_dev &&
+           found->inode == status.st_ino;
+}
+
+QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath, bool script)
 {
     const QString pass = QString::number(QRandomGenerator::system()->generate64(), 16) +
                          QString::number(QRandomGenerator::system()->generate64(), 16);
@@ -313,12 +439,12 @@ QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath)
         m_passes.remove(m_passOrder.front());
         m_passOrder.pop_front();
     }
-    m_passes.insert(pass, Pass{address.path(), realPath});
+    m_passes.insert(pass, Pass{address.path(), realPath, script});
     m_passOrder.push_back(pass);
     return address;
 }
 
-bool LocalFileGuard::takePass(const QUrl &address, QString &realPath)
+bool LocalFileGuard::takePass(const QUrl &address, QString &realPath, bool &script)
 {
     const QString pass = QUrlQuery(address).queryItemValue(QLatin1String(kPassItem));
     if (pass.isEmpty())
@@ -328,6 +454,7 @@ bool LocalFileGuard::takePass(const QUrl &address, QString &realPath)
     if (found == m_passes.cend() || found->path != address.path())
         return false;
     realPath = found->realPath;
+    script = found->script;
     m_passes.erase(found);
     // The order list keeps the spent pass until it comes to the front.
     return true;

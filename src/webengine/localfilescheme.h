@@ -3,12 +3,17 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <deque>
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
 
 // Local pages are shown under a scheme of our own instead of file:, its paths the file
 // system's. The engine lets a file: page read every file the user can read, or, told not to,
@@ -31,11 +36,21 @@
 // The file a request is judged by is the file opened: an address whose path holds an escaped
 // slash is refused (its decoded path would climb out of a linked folder that its text stays
 // in), so a path names one file, which is held once and read through that hold.
+//
+// A document's origin stands for the file it shows, never for its path's text: its host is
+// given to the file first held at the path (its device and inode), and a document at that host
+// is served only while the path still leads to that file. A name turned meanwhile to another
+// file gives another host, so a page that framed the name before reads nothing of the new
+// file. A path through /proc (a process's open files) names no document.
 
 inline constexpr char kLocalFileScheme[] = "tessaline-local";
 // What local pages show or run (images, style sheets, scripts, media) is asked for here: an
 // origin that is no page's and takes no CORS-mode request.
 inline constexpr char kShownFileScheme[] = "tessaline-file";
+
+// Runs as a request with a pass is let reach file:, before the engine opens the file; tests
+// change names there. None: nothing runs.
+void setPassTakenHook(std::function<void(const QUrl &address)> hook);
 
 // Makes the schemes known to the engine; before its first profile is made. Once.
 void registerLocalFileScheme();
@@ -44,6 +59,7 @@ void registerLocalFileScheme();
 QUrl fromLocalFileScheme(const QUrl &url);
 
 class LocalFileGuard;
+class PinnedFile;
 
 // Answers both schemes' requests: at a page's own address the page text set for its path, else
 // the regular file there; what a page shows goes on to file: with a pass of the guard.
@@ -55,14 +71,20 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override;
     // The text a request for path gets in place of the file; an empty path: none any more.
     void setPage(const QString &path, const QByteArray &bytes, const QByteArray &mimeType);
-    // What a request for path gets: the text set for it, or the bytes of the regular file
-    // there; false when there are none.
-    [[nodiscard]] bool read(const QString &path, QByteArray &bytes) const;
+    // What a request for address (of kLocalFileScheme) gets: the text set for its path, or the
+    // bytes of the regular file there while it is the file its host stands for; false when
+    // there are none.
+    [[nodiscard]] bool read(const QUrl &address, QByteArray &bytes) const;
 
 private:
     bool hasPage(const QString &path) const;
+    // A copy of the held script file (realPath: where it lies) in a folder of the engine's own,
+    // named as a script of its kind; false when it could not be made.
+    bool copyScript(const PinnedFile &file, const QString &realPath, QString &copy);
 
     LocalFileGuard &m_guard;
+    std::unique_ptr<QTemporaryDir> m_scripts; // made with the first copy; goes with its copies
+    std::deque<QString> m_copies;             // oldest first, to bound them
     QString m_path; // "." and ".." resolved; empty: no text set
     QByteArray m_bytes;
     QByteArray m_mimeType;
@@ -84,23 +106,38 @@ public:
     QUrl documentAddress(const QUrl &url);
     // The file: address of path with a pass for one request; realPath: where the file held
     // there lies, which the request is judged by.
-    QUrl passToFile(const QString &path, const QString &realPath);
+    // script: path is a copy of a script file judged, the only file a pass lets run.
+    QUrl passToFile(const QString &path, const QString &realPath, bool script = false);
+    // Whether host is the host of the file of that status (its device and inode).
+    bool hostShows(const QString &host, const struct stat &status);
 
 private:
-    // The host of the document at path: one of its own, the same each time in this run.
+    // The host of the document at path: the file held there has one of its own, the same each
+    // time in this run, whatever name leads to it; a path that holds no file has one for the
+    // text set for it.
     QString hostOf(const QString &path);
     // Whether the address carries a pass given for it, and then the real path given with it;
     // the pass is spent.
-    bool takePass(const QUrl &address, QString &realPath);
+    bool takePass(const QUrl &address, QString &realPath, bool &script);
 
     struct Pass
     {
         QString path;     // of the file: address it is for
         QString realPath; // where the file there lay when the pass was given
+        bool script = false;
     };
 
-    QMutex m_lock;                   // the engine may ask from more than one thread
-    QHash<QString, QString> m_hosts; // path -> host
+    // What a host stands for.
+    struct Document
+    {
+        bool isFile = false; // else a path that held no file: it shows no file
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    QMutex m_lock;                       // the engine may ask from more than one thread
+    QHash<QString, QString> m_hosts;     // the file ("f<device>:<inode>") or path -> host
+    QHash<QString, Document> m_documents; // host -> what it stands for
     QHash<QString, Pass> m_passes;   // pass -> what it is for
     std::deque<QString> m_passOrder; // oldest first, to bound those never used
 };

@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -48,6 +49,25 @@ bool writeNewFile(const QString &path, const QByteArray &bytes)
     const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;
+}
+
+// Whether the engine's address of the page shown is the address a text was given at: the
+// engine spells an address otherwise than QUrl does ("'" escaped, ".." taken out, escaped
+// delimiters kept or not), so both are compared as one address, fully decoded.
+bool isWebPageAddress(const QUrl &shown, const QUrl &given)
+{
+    if (given.isEmpty())
+        return false;
+    const auto spelling = [](const QUrl &url) {
+        const QUrl plain = url.adjusted(QUrl::NormalizePathSegments);
+        return QStringList{plain.scheme(),
+                           plain.userInfo(QUrl::FullyDecoded),
+                           plain.host(QUrl::FullyDecoded),
+                           QString::number(plain.port()),
+                           plain.path(QUrl::FullyDecoded),
+                           plain.query(QUrl::FullyDecoded)};
+    };
+    return spelling(shown) == spelling(given);
 }
 
 } // namespace
@@ -155,7 +175,8 @@ void WebEngineBrowser::forwardPageSignals()
         m_page, &QWebEnginePage::loadFinished, this,
         [this](bool ok) {
             const Writing writing = std::exchange(m_writing, Writing::None);
-            if (writing == Writing::EmptyPageLoading && ok && m_page->url() == m_webPageAddress) {
+            if (writing == Writing::EmptyPageLoading && ok &&
+                isWebPageAddress(m_page->url(), m_webPageAddress)) {
                 writeWebPage();
                 return;
             }
@@ -303,7 +324,7 @@ void WebEngineBrowser::reload()
     if (m_page->url().isEmpty())
         return;
     // The engine would load the empty page again without the text written into it.
-    if (m_webPageWritten && m_page->url() == m_webPageAddress) {
+    if (m_webPageWritten && isWebPageAddress(m_page->url(), m_webPageAddress)) {
         loadWebPage(m_webPageAddress, m_webPageBytes, m_webPageType);
         return;
     }
@@ -384,13 +405,13 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
 std::optional<WebEngineBrowser::OwnPage> WebEngineBrowser::ownPage() const
 {
     const QUrl shown = m_page->url();
-    if (!m_webPageAddress.isEmpty() && shown == m_webPageAddress)
+    if (isWebPageAddress(shown, m_webPageAddress))
         return OwnPage{true, m_webPageBytes};
     const QUrl local = fromLocalFileScheme(shown);
     if (!local.isLocalFile() || local == shown)
         return std::nullopt;
     OwnPage page;
-    page.readable = m_localFiles->read(local.toLocalFile(), page.bytes);
+    page.readable = m_localFiles->read(shown, page.bytes);
     return page;
 }
 

@@ -111,6 +111,11 @@ QString webPageEncoding(const QByteArray &bytes, const QByteArray &mimeType)
         QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9_.:+-]+)"),
         QRegularExpression::CaseInsensitiveOption);
     QString label = declaredLabel(mimeType, typeCharset);
+    // Plain text declares nothing of its own and is not guessed at: without a charset from its
+    // type it is windows-1252, as a browser reads it.
+    const bool plain = webPageForm(mimeType) == WebPageForm::Plain;
+    if (label.isEmpty() && plain)
+        return QStringLiteral("windows-1252");
     const QByteArray head = bytes.left(kDeclarationLength);
     if (label.isEmpty())
         label = declaredLabel(head, metaCharset);
@@ -163,10 +168,12 @@ QString startScript(const QByteArray &bytes, const QByteArray &mimeType, const Q
     const QString label = webPageEncoding(bytes, mimeType);
     // The start page's script is the first to run: it takes the function away before any
     // script of the page is there to see it, and itself out of the page before the text goes
-    // into the parser, at the place the script stood.
+    // into the parser, at the place the script stood. The address is compared as the engine
+    // spells it, which its own parser gives ("'" escaped, ".." taken out). Every part goes in
+    // at once: the address's own escapes ("%3B") would be taken for places of later parts.
     return QStringLiteral(
                "(function () {\n"
-               "  if (location.href.split('#')[0] !== %1) return;\n"
+               "  if (location.href.split('#')[0] !== new URL(%1).href) return;\n"
                "  var name = %2;\n"
                "  Object.defineProperty(window, name, { configurable: true, value: function () {\n"
                "    delete window[name];\n"
@@ -177,8 +184,8 @@ QString startScript(const QByteArray &bytes, const QByteArray &mimeType, const Q
                "  } });\n"
                "})();\n")
         .arg(scriptString(address.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)),
-             scriptString(functionName), decodingLines(bytes, label))
-        .arg(doctypeOf(bytes, label).size());
+             scriptString(functionName), decodingLines(bytes, label),
+             QString::number(doctypeOf(bytes, label).size()));
 }
 
 QByteArray emptyPage(const QByteArray &mimeType)

@@ -19,8 +19,8 @@
 [[nodiscard]] bool fitsInDataAddress(const QByteArray &bytes, const QByteArray &mimeType);
 
 // The encoding the text is read in, as a page's is: its byte-order mark, the charset of its
-// type, the one it declares in its first kilobyte, else UTF-8 when its bytes are, else
-// windows-1252.
+// type, the one it declares in its first kilobyte (plain text declares none), else UTF-8 when
+// its bytes are (not for plain text), else windows-1252.
 QString webPageEncoding(const QByteArray &bytes, const QByteArray &mimeType);
 
 // How a text too long for a data: address is shown.

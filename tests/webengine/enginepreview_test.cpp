@@ -2,6 +2,7 @@
 #include "localpageprobes.h"
 #include "probepage.h"
 #include "results/resultsfixture.h"
+#include "webengine/localfilescheme.h"
 #include "webengine/webenginebrowser.h"
 
 #include "app/addnewfiletabparmclass.h"
@@ -17,8 +18,13 @@
 #include "model/internpool.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QLabel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -85,8 +91,11 @@ protected:
 
     // A document opened from the web at address, of the type its server gave (none: null),
     // holding text; the panel switched on in preview mode, which previews it.
+    // charset: the one of the server's type, in which the editor read the text (none: null);
+    // else the text is in codePage (-1: the editor's default).
     void previewWebDocument(const QString &address, const QString &text,
-                            const char16_t *mediaType = nullptr)
+                            const char16_t *mediaType = nullptr, const char16_t *charset = nullptr,
+                            int32_t codePage = -1)
     {
         AddNewFileTabParmClass request;
         fileinfoclass *document = nullptr;
@@ -98,8 +107,18 @@ protected:
         assignQString(document->request->URL, address);
         if (mediaType != nullptr)
             document->request->mediaType = mediaTypePool().intern(mediaType);
+        if (charset != nullptr) {
+            document->request->charset = StrStoreW(charset);
+            codePage = StrStoreW::charsetToCodePage(charset);
+        }
+        document->requestedCodePage = codePage;
         interfaceclass &words = *prg->interfaceSettings;
         words.Flags2V45 |= kPreviewMode;
+        if (preview->engine() != nullptr) {
+            // The panel shows already: the new document is previewed as the current one.
+            preview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome);
+            return;
+        }
         words.Flags40 &= ~kPanelOn;
         preview->ToggleWebBrowserPanel(1);
         ASSERT_NE(preview->engine(), nullptr);
@@ -117,6 +136,20 @@ protected:
             return !found.isEmpty();
         });
         return found;
+    }
+
+    // The text the page shows once its load ended.
+    std::string shownText()
+    {
+        EXPECT_TRUE(runEventsUntil([this] {
+            return !preview->engine()->isBusy() &&
+                   preview->engine()->readyState() == BrowserState::kReadyComplete;
+        }));
+        auto *view = qobject_cast<QWebEngineView *>(preview->engine()->view());
+        std::optional<QString> text;
+        view->page()->toPlainText([&text](const QString &shown) { text = shown; });
+        EXPECT_TRUE(runEventsUntil([&text] { return text.has_value(); }));
+        return text.value_or(QString()).trimmed().toStdString();
     }
 
     TempFolder folder;
@@ -219,6 +252,90 @@ TEST_F(EnginePreview, AWebPageOfAnySizeIsPreviewedAtItsWebAddress)
               server.url(QString()).toStdString());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded).toStdString(),
               address.toStdString());
+}
+
+// A web page too long for a data: address showed nothing when its address held "'", "..",
+// or an escaped ";", "=" or "/": the script that starts it compared the address as QUrl spells
+// it with the engine's spelling of it.
+TEST_F(EnginePreview, ALongWebPageShowsWhateverItsAddressHolds)
+{
+    for (const char *path : {"/big.html?q='x'", "/big/../big/big.html", "/big.html?q=a%3Bb",
+                             "/big.html?q=a%3Db", "/big.html?q=a%2Fb"}) {
+        SCOPED_TRACE(path);
+        const QString address = server.url(QString::fromLatin1(path));
+        const QString text = QStringLiteral("<!DOCTYPE html><title>big</title>") + longComment() +
+                             QStringLiteral("<script>location.href = '") +
+                             server.url(QStringLiteral("/report")) +
+                             QStringLiteral("?ran=1';</script>\n");
+        const size_t before = server.requests().size();
+        previewWebDocument(address, text);
+        EXPECT_EQ(awaitRequest("/report", before).toStdString(), "/report?ran=1");
+    }
+}
+
+// A JSON answer was previewed as HTML, and a script in one of its strings ran at the site's
+// origin; an SVG document was parsed as HTML. Each is shown as a browser shows its type,
+// whatever its name says, at any size.
+TEST_F(EnginePreview, AWebDocumentIsShownAsItsServersTypeWhateverItsName)
+{
+    const QString script = QStringLiteral("<script>document.title = 'ran';</script>");
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big" : "small");
+        const QString padding = big ? QString(3 * 1024 * 1024, QLatin1Char(' ')) : QString();
+        const QString json = QStringLiteral("{\"a\": \"") + script + QStringLiteral("\"}") + padding;
+        previewWebDocument(server.url(QStringLiteral("/data.html")), json, u"application/json");
+        EXPECT_EQ(shownText(), json.trimmed().toStdString());
+        const QString css = QStringLiteral("p::after { content: '") + script +
+                            QStringLiteral("'; }") + padding;
+        previewWebDocument(server.url(QStringLiteral("/site.html")), css, u"text/css");
+        EXPECT_EQ(shownText(), css.trimmed().toStdString());
+
+        const size_t before = server.requests().size();
+        previewWebDocument(
+            server.url(QStringLiteral("/picture.html")),
+            QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><script><![CDATA[\n"
+                           "location.href = '") +
+                server.url(QStringLiteral("/report")) +
+                QStringLiteral("?type=' + encodeURIComponent(document.contentType);\n"
+                               "]]></script><!-- ") +
+                padding + QStringLiteral(" --></svg>\n"),
+            u"image/svg+xml");
+        EXPECT_EQ(QUrl::fromPercentEncoding(awaitRequest("/report", before)).toStdString(),
+                  "/report?type=image/svg+xml");
+    }
+}
+
+// A page of UTF-8 bytes declaring windows-1252, served as UTF-8, was shown in windows-1252; a
+// page served in a charset browsers decode as a replacement showed and ran its scripts; a long
+// plain text without a charset was read as UTF-8 and a short one as windows-1252. The server's
+// charset comes first, at every size.
+TEST_F(EnginePreview, TheServersCharsetComesFirstAtEverySize)
+{
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big" : "small");
+        const QString padding = big ? longComment() : QString();
+        const QString report = server.url(QStringLiteral("/report"));
+        size_t before = server.requests().size();
+        previewWebDocument(server.url(QStringLiteral("/page.html")),
+                           QStringLiteral("<!DOCTYPE html><meta charset=\"windows-1252\">"
+                                          "<title>caf\u00e9</title>") +
+                               padding + QStringLiteral("<script>location.href = '") + report +
+                               QStringLiteral("?charset=' + document.characterSet;</script>\n"),
+                           u"text/html", u"utf-8");
+        EXPECT_EQ(awaitRequest("/report", before).toStdString(), "/report?charset=UTF-8");
+
+        previewWebDocument(server.url(QStringLiteral("/kr.html")),
+                           QStringLiteral("<!DOCTYPE html><title>kr</title>") + padding +
+                               QStringLiteral("<script>document.title = 'ran';</script>\n"),
+                           u"text/html", u"iso-2022-kr");
+        EXPECT_EQ(shownText(), "\uFFFD");
+
+        const QString plain = QStringLiteral("caf\u00e9\n") +
+                              (big ? QString(3 * 1024 * 1024, QLatin1Char('x')) : QString());
+        previewWebDocument(server.url(QStringLiteral("/notes.txt")), plain, u"text/plain", nullptr,
+                           65001);
+        EXPECT_EQ(shownText().substr(0, 7), "caf\u00c3\u00a9");
+    }
 }
 
 // A web page too long for a data: address was written into an empty page: it took that page's
@@ -408,6 +525,52 @@ TEST_F(EnginePreview, ALinkedFolderLeadsAPageToNoFileNamedLikeOneOfItsOwn)
               QStringLiteral("rgb(7, 8, 9)"));
 }
 
+// A frame's origin was given by its path's text: a page framed as a name that was a link to it
+// kept that origin after the link was turned to another file (a private key), and read that
+// file through a frame of the same name. The link is turned as the page reports it runs.
+TEST_F(EnginePreview, AFramesOriginIsTheFileItShowsNotTheNameThatLedToIt)
+{
+    const std::string page = TurnedLinkProbe::write(folder, server);
+    server.route("/ran", [this](const TestWebServer::Request &) {
+        TurnedLinkProbe::turn(folder);
+        return TestWebServer::text("");
+    });
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
+              "refused");
+    EXPECT_FALSE(serverGotSecret(server));
+}
+
+// A page framed /proc/self/fd/N and ran at the origin of a path that names whatever the editor
+// holds open: such a path names no document. Here the editor holds a page open that reports
+// whether it ran.
+TEST_F(EnginePreview, AProcessDescriptorPathNamesNoDocument)
+{
+    const std::string held = folder.write(
+        "held/held.html", "<!DOCTYPE html><title>held</title><script>new Image().src = '" +
+                              server.url(QStringLiteral("/heldran")).toStdString() +
+                              "';</script>\n");
+    QFile open(QString::fromStdString(held));
+    ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+    const std::string fd = std::to_string(open.handle());
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>fd</title>\n"
+        "<iframe src=\"/proc/self/fd/" + fd + "\"></iframe>\n"
+        "<iframe src=\"/dev/fd/" + fd + "\"></iframe>\n"
+        "<iframe src=\"/proc/self/root" + held + "\"></iframe>\n"
+        "<script>window.onload = () => { setTimeout(() => { location.href = '" +
+            server.url(QStringLiteral("/report")).toStdString() + "?done=1'; }, 0); };</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    ASSERT_FALSE(ProbePage::awaitReport(server).isEmpty());
+    for (const TestWebServer::Request &request : server.requests())
+        EXPECT_NE(request.path, "/heldran");
+}
+
 // A page ran any file it named as a script: the lines of an os-release file became its
 // globals. Files named as scripts still run, wherever they are.
 TEST_F(EnginePreview, APageRunsOnlyFilesNamedAsScripts)
@@ -423,6 +586,39 @@ TEST_F(EnginePreview, APageRunsOnlyFilesNamedAsScripts)
     EXPECT_EQ(report.queryItemValue(QStringLiteral("token")).toStdString(), "from-config");
     EXPECT_EQ(report.queryItemValue(QStringLiteral("lib")).toStdString(), "ran");
     EXPECT_EQ(report.queryItemValue(QStringLiteral("plain")).toStdString(), "ran");
+}
+
+// A script judged by the file its name led to was opened again by name by the engine: a name
+// turned meanwhile to a configuration file ran that file, whose values the page then read. The
+// name is turned as the engine is let open the file.
+TEST_F(EnginePreview, APageRunsOnlyTheScriptFileJudged)
+{
+    folder.write("outside/real.js", "window.scriptRan = 'ran';\n");
+    folder.write("outside/settings.conf",
+                 std::string("NAME=\"") + ProbePage::kSecret + "\"\n");
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>x</title><script src=\"x.js\"></script>\n"
+                          "<script>location.href = '" +
+                              server.url(QStringLiteral("/report")).toStdString() +
+                              "?name=' + encodeURIComponent(typeof NAME === 'undefined' ? "
+                              "'none' : NAME) + '&ran=' + (window.scriptRan || 'no');</script>\n");
+    linkIn(folder, "site/x.js", "../outside/real.js");
+    bool turned = false;
+    setPassTakenHook([&](const QUrl &) {
+        if (std::exchange(turned, true))
+            return;
+        std::filesystem::remove(folder.file("site/x.js"));
+        linkIn(folder, "site/x.js", "../outside/settings.conf");
+    });
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    setPassTakenHook(nullptr);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("name")).toStdString(), "none");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(), "ran");
+    EXPECT_FALSE(serverGotSecret(server));
 }
 
 // A font a page's style sheet declared never loaded (the style sheet's fonts are file:

@@ -196,3 +196,50 @@ public:
                 "</script></body></html>\n");
     }
 };
+
+// site/index.html frames site/victim.html, a link to site/att.html, whose script asks the
+// server's /ran (where the test turns the link to outside/shadow) and, answered, frames
+// victim.html?i=1 again and reads what that frame holds (read: its text, or "refused"). Its
+// origin must be that of the file it then shows, not of the name it was given first.
+class TurnedLinkProbe
+{
+public:
+    static std::string write(const TempFolder &folder, const TestWebServer &server)
+    {
+        folder.write("outside/shadow", std::string(ProbePage::kSecret) + "\n");
+        const std::string report = server.url(QStringLiteral("/report")).toStdString();
+        const std::string ran = server.url(QStringLiteral("/ran")).toStdString();
+        folder.write("site/att.html",
+                     "<!DOCTYPE html><html><head><title>att</title></head><body><script>\n"
+                     "if (!location.search) {\n"
+                     "  const i = new Image();\n"
+                     "  i.onload = i.onerror = () => {\n"
+                     "    const f = document.createElement('iframe');\n"
+                     "    f.onload = () => {\n"
+                     "      let got;\n"
+                     "      try { got = f.contentDocument.body.innerText; }\n"
+                     "      catch (e) { got = 'refused'; }\n"
+                     "      location.href = '" +
+                         report +
+                         "?read=' + encodeURIComponent(got);\n"
+                         "    };\n"
+                         "    f.src = 'victim.html?i=1'; document.body.appendChild(f);\n"
+                         "  };\n"
+                         "  i.src = '" +
+                         ran +
+                         "';\n"
+                         "}\n"
+                         "</script></body></html>\n");
+        linkIn(folder, "site/victim.html", "att.html");
+        return folder.write("site/index.html",
+                            "<!DOCTYPE html><html><head><title>index</title></head>\n"
+                            "<body><iframe src=\"victim.html\"></iframe></body></html>\n");
+    }
+
+    // Turns site/victim.html to outside/shadow.
+    static void turn(const TempFolder &folder)
+    {
+        std::filesystem::remove(folder.file("site/victim.html"));
+        linkIn(folder, "site/victim.html", "../outside/shadow");
+    }
+};
