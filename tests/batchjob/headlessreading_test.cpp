@@ -1250,3 +1250,36 @@ TEST(HeadlessReading, InsideTheSiteNoPageOrFolderIsTakenByItsWholePathAgain)
         EXPECT_EQ(calls, "") << finished.output;
     }
 }
+
+// A page named twice in a list was kept under the name that sorts first, not the first in the
+// list; and a folder target's link back to itself was said to lead out of it.
+TEST(HeadlessReading, NamesAreKeptInListOrderAndALinkBackToTheFolderIsSaidToBeOne)
+{
+    TempFolder folder;
+    const std::string site = folder.file("site");
+    folder.write("site/b.html", pageOf("<p>b</p>"));
+    std::filesystem::create_directories(folder.file("site/sub"));
+    std::filesystem::create_directories(folder.file("out"));
+    const std::string list = folder.write(
+        "list.lst", "File: " + site + "/sub/../b.html\nFile: " + site + "/b.html\n");
+    const Finished listed = runBatch({"-b", q(list), "--no-settings", "--verbose", "--report",
+                                      q(folder.file("out/r.html"))},
+                                     folder.file("settings"));
+    EXPECT_NE(listed.output.find(validatingLine(site + "/sub/../b.html")), std::string::npos)
+        << listed.output;
+    EXPECT_NE(listed.output.find(skippingLine(site + "/b.html", "it names the same file as \"" +
+                                                                    site + "/sub/../b.html\"")),
+              std::string::npos)
+        << listed.output;
+
+    ASSERT_EQ(::symlink(".", folder.file("site/same").c_str()), 0);
+    const Finished expanded = runPath(folder, site);
+    EXPECT_EQ(expanded.code, kBatchExitClean) << expanded.output;
+    EXPECT_NE(expanded.output.find("Skipping the symbolic link \"" + site +
+                                   "/same\": it leads back to the folder target itself, which "
+                                   "is listed already."),
+              std::string::npos)
+        << expanded.output;
+    EXPECT_EQ(expanded.output.find("leads out of the folder target"), std::string::npos)
+        << expanded.output;
+}
