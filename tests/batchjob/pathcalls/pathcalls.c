@@ -176,7 +176,7 @@ ssize_t readlink(const char *path, char *buffer, size_t size)
 
 ssize_t readlinkat(int folder, const char *path, char *buffer, size_t size)
 {
-    if (path != NULL && path[0] != '\0')
+    if (path[0] != '\0')
         noteAt("readlinkat", folder, path);
     return NEXT(ssize_t(*)(int, const char *, char *, size_t), "readlinkat")(folder, path, buffer,
                                                                              size);
@@ -208,7 +208,7 @@ int lchown(const char *path, uid_t owner, gid_t group)
 
 int fchownat(int folder, const char *path, uid_t owner, gid_t group, int flags)
 {
-    if (path != NULL && path[0] != '\0')
+    if (path[0] != '\0')
         noteAt("fchownat", folder, path);
     return NEXT(int (*)(int, const char *, uid_t, gid_t, int), "fchownat")(folder, path, owner,
                                                                            group, flags);
