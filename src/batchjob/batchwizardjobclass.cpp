@@ -6,20 +6,24 @@
 #include "foundation/pathprocessorw.h"
 #include "model/fileinfoextraclass.h"
 #include "platform/charclass.h"
+#include "platform/pinnedfile.h"
 #include "platform/utf.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
 
-// Only an absolute path is looked up: a relative one would depend on the working folder.
+// Only an absolute path is looked up: a relative one would depend on the working folder. It is
+// walked as every path the run reads is.
 bool isDirectory(const StrStoreW &path)
 {
     if (!PathProcessorW::isDrivePath(path.getString(), 1))
         return false;
-    std::error_code ignored;
-    return std::filesystem::is_directory(utf16ToUtf8(path.view()), ignored);
+    PinnedFile held;
+    int error = 0;
+    return held.pin(utf16ToUtf8(path.view()), error) && S_ISDIR(held.status().st_mode);
 }
 
 void attachDisplayData(BatchWizTargetClass &target, BatchWizardJobClass *job, uint32_t kindFlags)

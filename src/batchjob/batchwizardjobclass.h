@@ -334,9 +334,40 @@ public:
     // Expands every folder target to process into its HTML and CSS files (and, with I, its
     // subfolders, pass after pass). Returns 0.
     int expandFolderTargets();
+    // A folder being expanded: open for the names in it to be looked up beside it, never by
+    // a path again, with where it lies and what it is.
+    struct ListedFolder
+    {
+        int fd = -1;      // O_RDONLY | O_DIRECTORY; owned by the caller
+        std::string path; // as the target names it (bytes)
+        std::string real; // where it really lies
+        struct stat status
+        {
+        };
+    };
+    // How a folder expansion found is found again when its turn comes: the folder target by
+    // its path (walked again and judged as at first), a subfolder by its name in the folder it
+    // was listed in, which must still be the very folder listed then.
+    struct FolderPlace
+    {
+        const BatchWizTargetClass *parent = nullptr; // null: walked from path
+        std::string path;                            // the walk's path, or the name in parent
+        std::string real;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    std::unordered_map<const BatchWizTargetClass *, FolderPlace> expandedFolderPlaces;
+    // The folder of place opened for listing (a descriptor the caller closes); -1 with error
+    // set (ESTALE: something else stands at its name now).
+    int openFolderPlace(const FolderPlace &place, int &error) const;
+    // Opens the folder a folder target to expand names, judged as a page is (another user's
+    // link leads only to that user's own folders); false when it is not expanded, the line
+    // written.
+    bool openFolderToExpand(BatchWizTargetClass &folder, const StrStoreW &path, bool renamedByHook,
+                            ListedFolder &listed);
     // One entry of an expanded folder: added or counted as excluded.
     // entryType: the folder's kind of the entry (DT_*), 0 when unknown.
-    void expandFolderEntry(BatchWizTargetClass &folder, const std::string &folderPath,
+    void expandFolderEntry(BatchWizTargetClass &folder, const ListedFolder &listed,
                            const std::string &name, int32_t &added, int32_t &excluded,
                            uint8_t entryType = 0);
     // The target filter: a process-only string matches (when there are any) and no exclude
@@ -359,6 +390,8 @@ public:
     // Whether a file found under folder, whose real path is real, lies inside the folder
     // target that folder came from (the folder a hook named in its place, if one did).
     bool liesInFolderTarget(const BatchWizTargetClass &folder, const std::string &real) const;
+    // Whether real is the folder target folder came from, itself.
+    bool isFolderTargetItself(const BatchWizTargetClass &folder, const std::string &real) const;
     // The line for a symbolic link that expansion skips because it leads out of the target.
     static std::u16string linkLeadingOutText(std::u16string_view path);
     void logLinkLeadingOut(const StrStoreW &path);
@@ -443,9 +476,13 @@ public:
     // of a report rather than of the site folder expanded: the report file itself, a page an
     // earlier run of this report wrote, or a file of no other content that no other report
     // lists as its own.
-    bool isEarlierReportPage(const std::string &path) const;
+    // The folder is held open (folderFd) and the file is looked at beside it, never through
+    // a link.
+    bool isEarlierReportPage(const std::string &path, int folderFd) const;
     static bool listedUnchanged(const std::vector<ReportManifest::Entry> &pages,
                                 const std::string &folder, std::string_view name);
+    static bool listedUnchangedIn(const std::vector<ReportManifest::Entry> &pages, int folderFd,
+                                  std::string_view name);
     // Names the pages this run put in place (and the earlier ones still there) beside the
     // report, for the next run.
     void writeReportManifest(const std::vector<std::string> &written);
@@ -463,7 +500,8 @@ public:
     // Waits until the old report files are gone: always, or only when folder (UTF-8) is the
     // report's folder or holds it.
     void awaitOldReportRemoval();
-    void awaitOldReportRemovalUnder(const std::string &folder);
+    // realFolder: where the folder really lies.
+    void awaitOldReportRemovalUnder(const std::string &realFolder);
     // Copies the options' stylesheet beside the report, or falls back to the built-in one.
     void prepareReportStyleSheet();
     // Reads the footer file of the options into _JOB report.footer, then runs

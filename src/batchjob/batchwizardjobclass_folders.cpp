@@ -53,20 +53,22 @@ struct FolderEntry
     uint8_t type; // the folder's own word on the entry's kind (DT_*); DT_UNKNOWN: ask
 };
 
-// The entries of a folder; empty when it cannot be read (error then holds the errno value).
-std::vector<FolderEntry> folderEntries(const std::string &path, bool &opened, int &error)
+// The entries of the folder open as fd (which stays open); false when it cannot be read
+// (error then holds the errno value).
+bool readFolderEntries(int fd, std::vector<FolderEntry> &entries, int &error)
 {
-    std::vector<FolderEntry> entries;
-    DIR *folder = ::opendir(path.c_str());
-    opened = folder != nullptr;
+    const int listingFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR *folder = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
     if (folder == nullptr) {
         error = errno;
-        return entries;
+        if (listingFd >= 0)
+            ::close(listingFd);
+        return false;
     }
     while (const dirent *entry = ::readdir(folder))
         entries.push_back({entry->d_name, entry->d_type});
     ::closedir(folder);
-    return entries;
+    return true;
 }
 
 std::u16string quotedPath(std::u16string_view path)
@@ -83,11 +85,15 @@ const BatchWizTargetClass *topFolderOf(const BatchWizTargetClass &folder)
     return top;
 }
 
-// The real path of a file or folder; empty when it cannot be resolved.
-std::string realPathOf(const std::string &path)
+// Through its group or as everyone's.
+bool othersMayWrite(const struct stat &folder)
 {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::string joinedPath(const std::string &folder, const std::string &name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 } // namespace
@@ -121,6 +127,13 @@ bool BatchWizardJobClass::liesInFolderTarget(const BatchWizTargetClass &folder,
     if (root.empty() || real.empty())
         return false;
     return real != root && pathLiesIn(real, root);
+}
+
+bool BatchWizardJobClass::isFolderTargetItself(const BatchWizTargetClass &folder,
+                                               const std::string &real) const
+{
+    const auto known = folderTargetRoots.find(topFolderOf(folder));
+    return known != folderTargetRoots.end() && !real.empty() && known->second == real;
 }
 
 std::u16string BatchWizardJobClass::foreignLinkReason(const PinnedFile &file)
@@ -169,11 +182,13 @@ void BatchWizardJobClass::findGivenFolders()
         if (!looked.insert(folder).second)
             continue;
         // A page in /tmp does not make all of /tmp the run's: another user's files there
-        // would be read as though the run had been given them.
+        // would be read as though the run had been given them. Nor does any other folder that
+        // others may write, or one that another user's link leads to.
         PinnedFile held;
         int error = 0;
-        if (held.pin(folder, error) && !held.realPath().empty() && held.realPath() != "/" &&
-            S_ISDIR(held.status().st_mode) && (held.status().st_mode & S_IWOTH) == 0)
+        if (held.pin(folder, error) && held.foreignLink() == nullptr && !held.realPath().empty() &&
+            held.realPath() != "/" && S_ISDIR(held.status().st_mode) &&
+            !othersMayWrite(held.status()))
             found.push_back(held.realPath());
     }
     // Sorted with a '/' behind each, a folder's subfolders come right after it.
@@ -246,6 +261,101 @@ bool BatchWizardJobClass::reachedTargetLimit()
     return true;
 }
 
+int BatchWizardJobClass::openFolderPlace(const FolderPlace &place, int &error) const
+{
+    int fd = -1;
+    if (place.parent == nullptr) {
+        // Walked again, and judged again as at first.
+        PinnedFile held;
+        if (!held.pin(place.path, error))
+            return -1;
+        if (held.foreignLink() != nullptr) {
+            error = ESTALE;
+            return -1;
+        }
+        fd = held.openFolder(error);
+    } else {
+        const auto parent = expandedFolderPlaces.find(place.parent);
+        if (parent == expandedFolderPlaces.end()) {
+            error = ENOENT;
+            return -1;
+        }
+        const int parentFd = openFolderPlace(parent->second, error);
+        if (parentFd < 0)
+            return -1;
+        // A link put in the folder's place since is never entered.
+        fd =
+            ::openat(parentFd, place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            error = errno == ELOOP || errno == ENOTDIR ? ESTALE : errno;
+        ::close(parentFd);
+    }
+    if (fd < 0)
+        return -1;
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || status.st_dev != place.device ||
+        status.st_ino != place.inode) {
+        error = ESTALE;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool BatchWizardJobClass::openFolderToExpand(BatchWizTargetClass &folder, const StrStoreW &path,
+                                             bool renamedByHook, ListedFolder &listed)
+{
+    listed.path = pathToBytes(path.view());
+    const BatchWizTargetClass *top = topFolderOf(folder);
+    int error = 0;
+    auto known = expandedFolderPlaces.find(&folder);
+    // A subfolder found by expansion is opened beside the folder it was listed in, unless a
+    // hook named another folder in its place.
+    const bool listedBefore =
+        known != expandedFolderPlaces.end() && known->second.parent != nullptr && !renamedByHook;
+    if (listedBefore) {
+        listed.fd = openFolderPlace(known->second, error);
+        listed.real = known->second.real;
+    } else {
+        PinnedFile held;
+        if (held.pin(listed.path, error)) {
+            // A folder another user's link leads to is not that link's to give: it is neither
+            // listed nor one of the folders the run was given.
+            if (const std::u16string foreign = foreignLinkReason(held); !foreign.empty()) {
+                folderTargetRoots.try_emplace(top, std::string());
+                addMessage(1, skippingText(path.view(), foreign).c_str(), kLinePlain);
+                return false;
+            }
+            listed.fd = held.openFolder(error);
+            listed.real = held.realPath();
+            if (listed.fd >= 0)
+                expandedFolderPlaces[&folder] = {nullptr, listed.path, listed.real,
+                                                 held.status().st_dev, held.status().st_ino};
+        }
+        // The first of a chain expanded is its folder target (a clone's parent may be the
+        // window's target it was cloned from): the folder it reads stands for the chain.
+        folderTargetRoots.try_emplace(top, listed.fd >= 0 ? listed.real : std::string());
+    }
+    if (listed.fd >= 0 && ::fstat(listed.fd, &listed.status) != 0) {
+        error = errno;
+        ::close(listed.fd);
+        listed.fd = -1;
+    }
+    if (listed.fd >= 0)
+        return true;
+    ++missingFolders;
+    addMessage(1,
+               (error == ESTALE ? u"Can't expand folder target " + quotedPath(path.view()) +
+                                      u": another file stands at its name since its folder was "
+                                      u"listed."
+                                : cannotExpandFolderText(path.view(), error))
+                   .c_str(),
+               kLineError);
+    return false;
+}
+
 int BatchWizardJobClass::expandFolderTargets()
 {
     const auto started = std::chrono::steady_clock::now();
@@ -273,28 +383,16 @@ int BatchWizardJobClass::expandFolderTargets()
             StrStoreW path(folder->text);
             if (path.getLength() > 1 && path.endsWith(u"/", 0))
                 path.removeLast(1);
+            const std::u16string named(path.view());
             askExpandFolderHook(*folder, path);
-            const std::string localPath = pathToBytes(path.view());
-            // The first of a chain expanded is its folder target (a clone's parent may be the
-            // window's target it was cloned from): the folder it reads stands for the chain.
-            if (const BatchWizTargetClass *top = topFolderOf(*folder);
-                !folderTargetRoots.contains(top))
-                folderTargetRoots.emplace(top, realPathOf(localPath));
-            struct stat status
-            {
-            };
-            bool opened = false;
-            int error = 0;
+            ListedFolder listed;
+            if (!openFolderToExpand(*folder, path, path.view() != named, listed))
+                continue;
             std::vector<FolderEntry> entries;
-            if (::stat(localPath.c_str(), &status) != 0) {
-                error = errno;
-            } else if (!S_ISDIR(status.st_mode)) {
-                error = ENOTDIR;
-            } else {
-                awaitOldReportRemovalUnder(localPath); // never list a page about to go
-                entries = folderEntries(localPath, opened, error);
-            }
-            if (!opened) {
+            int error = 0;
+            awaitOldReportRemovalUnder(listed.real); // never list a page about to go
+            if (!readFolderEntries(listed.fd, entries, error)) {
+                ::close(listed.fd);
                 ++missingFolders;
                 addMessage(1, cannotExpandFolderText(path.view(), error).c_str(), kLineError);
                 continue;
@@ -302,13 +400,14 @@ int BatchWizardJobClass::expandFolderTargets()
             addMessage(1, (u"Expanding folder target " + quotedPath(path.view()) + u"...").c_str(),
                        kLinePlain);
             for (const FolderEntry &entry : entries) {
-                expandFolderEntry(*folder, localPath, entry.name, counts.added, counts.excluded,
+                expandFolderEntry(*folder, listed, entry.name, counts.added, counts.excluded,
                                   entry.type);
                 if (isStopped()) {
                     ended = true;
                     break;
                 }
             }
+            ::close(listed.fd);
         }
     }
     targetsSize = targets->getCount();
@@ -328,13 +427,13 @@ int BatchWizardJobClass::expandFolderTargets()
     return 0;
 }
 
-void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
-                                            const std::string &folderPath, const std::string &name,
-                                            int32_t &added, int32_t &excluded, uint8_t entryType)
+void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const ListedFolder &listed,
+                                            const std::string &name, int32_t &added,
+                                            int32_t &excluded, uint8_t entryType)
 {
     if (name == "." || name == "..")
         return;
-    const std::string localPath = folderPath == "/" ? "/" + name : folderPath + "/" + name;
+    const std::string localPath = joinedPath(listed.path, name);
     // Names that are not UTF-8 keep their bytes, and are shown with them escaped.
     const StrStoreW fullPath(pathToUtf16(localPath));
     const std::u16string nameText = pathToUtf16(name);
@@ -344,18 +443,16 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         if (verbose)
             addMessage(2, makeLine(u"\"" + printableName(nameText) + u"\"").c_str(), kLinePlain);
     };
-    // lstat: a symbolic link to a folder is never entered (a loop would never end), and only
-    // regular files become targets.
-    // The folder says what a plain file or folder is; the file's time is needed only for a
-    // day limit.
+    // Looked at beside the folder held, never followed: a symbolic link to a folder is never
+    // entered (a loop would never end), and only regular files become targets. The folder
+    // says what a plain file is; the file's time is needed only for a day limit, a folder's
+    // identity to open it again from this folder.
     struct stat status
     {
     };
     if (entryType == DT_REG && folder.dayLimit <= 0.0)
         status.st_mode = S_IFREG;
-    else if (entryType == DT_DIR)
-        status.st_mode = S_IFDIR;
-    else if (::lstat(localPath.c_str(), &status) != 0)
+    else if (::fstatat(listed.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     // Where a symbolic link leads, by the file it reaches (empty for any other entry).
     std::string linkReaches;
@@ -364,9 +461,18 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         int error = 0;
         const bool held = reached.pin(localPath, error);
         if (held && S_ISDIR(reached.status().st_mode)) {
-            // Never entered; one that leads out would otherwise be left without a word.
-            if ((folder.flags & Target::kSubfolders) &&
-                !liesInFolderTarget(folder, reached.realPath()))
+            // Never entered; one that leads out would otherwise be left without a word, and
+            // one back to the folder target itself would read as though it led out.
+            if (!(folder.flags & Target::kSubfolders))
+                return;
+            if (isFolderTargetItself(folder, reached.realPath()))
+                addMessage(1,
+                           (u"Skipping the symbolic link " + quotedPath(fullPath.view()) +
+                            u": it leads back to the folder target itself, which is listed "
+                            u"already.")
+                               .c_str(),
+                           kLinePlain);
+            else if (!liesInFolderTarget(folder, reached.realPath()))
                 logLinkLeadingOut(fullPath);
             return;
         }
@@ -419,6 +525,8 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
                       &added_) == kAdded &&
             added_ != nullptr) {
             added_->parent = &folder;
+            expandedFolderPlaces[added_] = {&folder, name, joinedPath(listed.real, name),
+                                            status.st_dev, status.st_ino};
             Target::copyFollowSettings(added_, &folder,
                                        Target::kCopyFollowLists | Target::kCopyFollowBits);
             added_->flags |= Target::kSubfolders;
@@ -453,7 +561,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         compareNoCase(std::u16string(path.substr(0, reportBaseName.getLength())).c_str(),
                       reportBaseName.getString()) == 0 &&
         path.find(u'/', reportBaseName.getLength()) == std::u16string_view::npos &&
-        isEarlierReportPage(localPath)) {
+        isEarlierReportPage(localPath, listed.fd)) {
         log([&](const std::u16string &name) {
             return u"Excluding file target " + name +
                    u" because it appears to be a report file from a previous Batch Wizard run.";
@@ -492,7 +600,8 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder,
         return;
     }
     // A page the list names, or another folder target holds, under another name.
-    const TargetFiles::Entry entry = targetFiles.entryOf(localPath);
+    const TargetFiles::Entry entry =
+        TargetFiles::entryIn(listed.status.st_dev, listed.status.st_ino, name);
     if (targetFiles.takenBy(entry) != nullptr) {
         ++excluded;
         return;

@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 #include "platform/fileservices.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 #include "platform/utf.h"
 
 #include <fcntl.h>
@@ -236,18 +237,26 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
     return listedUnchanged(earlierReportPages, folderOfPath(path), fileNameOfPath(path));
 }
 
-bool BatchWizardJobClass::isEarlierReportPage(const std::string &path) const
+bool BatchWizardJobClass::isEarlierReportPage(const std::string &path, int folderFd) const
 {
     // The report's own name is never a page of the site.
     if (utf8ToUtf16(path) == checkedReportFile.view())
         return true;
-    const std::string folder = folderOfPath(path);
     const std::string name = fileNameOfPath(path);
-    if (listedUnchanged(earlierReportPages, folder, name))
+    if (listedUnchangedIn(earlierReportPages, folderFd, name))
         return true;
     // Report "r" numbers its first page "r1.html", which may be report "r1"'s own page.
-    return !ReportManifest::holdsOtherContent(path) &&
-           !listedUnchanged(otherReportsPages, folder, name);
+    return !ReportManifest::holdsOtherContent(folderFd, name) &&
+           !listedUnchangedIn(otherReportsPages, folderFd, name);
+}
+
+bool BatchWizardJobClass::listedUnchangedIn(const std::vector<ReportManifest::Entry> &pages,
+                                            int folderFd, std::string_view name)
+{
+    for (const ReportManifest::Entry &entry : pages)
+        if (entry.name == name && ReportManifest::isUnchangedIn(folderFd, entry))
+            return true;
+    return false;
 }
 
 bool BatchWizardJobClass::listedUnchanged(const std::vector<ReportManifest::Entry> &pages,
@@ -310,19 +319,17 @@ void BatchWizardJobClass::awaitOldReportRemoval()
         oldReportRemoval.join();
 }
 
-void BatchWizardJobClass::awaitOldReportRemovalUnder(const std::string &folder)
+void BatchWizardJobClass::awaitOldReportRemovalUnder(const std::string &realFolder)
 {
     if (!oldReportRemoval.joinable())
         return;
-    char listed[PATH_MAX], reports[PATH_MAX];
-    if (::realpath(folder.c_str(), listed) == nullptr ||
-        ::realpath(oldReportFolder.c_str(), reports) == nullptr) {
+    PinnedFile reports;
+    int error = 0;
+    if (realFolder.empty() || !reports.pin(oldReportFolder, error) || reports.realPath().empty()) {
         awaitOldReportRemoval();
         return;
     }
-    const std::string_view inside(reports), above(listed);
-    if (above == "/" || inside == above ||
-        (inside.starts_with(above) && inside.size() > above.size() && inside[above.size()] == '/'))
+    if (pathLiesIn(reports.realPath(), realFolder))
         awaitOldReportRemoval();
 }
 

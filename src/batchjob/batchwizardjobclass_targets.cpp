@@ -11,8 +11,10 @@
 #include "platform/pathnames.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -53,23 +55,50 @@ void BatchWizardJobClass::buildTemporaryTargetList(TargetList *source, uint32_t 
     const bool validating = currentTool == kToolValidate || currentTool == kToolLinkCheck ||
                             currentTool == kToolSpellCheck;
     const uint32_t count = source->getCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        const BatchWizTargetClass *target = source->getAt(i);
+    auto taken = [&](const BatchWizTargetClass *target) {
         if (target == nullptr || !(target->flags & BatchWizTargetClass::kProcess))
-            continue;
+            return false;
         if (target->isUrl() && !validating)
-            continue;
+            return false;
         if ((target->flags & BatchWizTargetClass::kNeverValidate) && currentTool == kToolValidate)
-            continue;
+            return false;
         // Without 0x8 the target filters would apply; the run passes 0x38 (the listed targets
         // are not filtered), and the filters come with the script hooks.
-        if (!(flags & kNoFilter))
+        return (flags & kNoFilter) != 0;
+    };
+    // One page named several ways is checked once, under the first of its names in the list's
+    // own order (the window's list is sorted; a name read from no list comes after).
+    std::unordered_map<TargetFiles::Entry, const BatchWizTargetClass *, TargetFiles::EntryHash>
+        firstNames;
+    auto listOrder = [](const BatchWizTargetClass *target) {
+        return target->listPosition >= 0 ? target->listPosition : INT64_MAX;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const BatchWizTargetClass *target = source->getAt(i);
+        if (!taken(target) || !target->isFile())
             continue;
-        // One page named several ways is checked once, under the first of its names.
+        const TargetFiles::Entry entry = targetFiles.entryOf(pathToBytes(target->text.view()));
+        if (!entry.known)
+            continue;
+        auto [first, added] = firstNames.try_emplace(entry, target);
+        if (!added && listOrder(target) < listOrder(first->second))
+            first->second = target;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const BatchWizTargetClass *target = source->getAt(i);
+        if (!taken(target))
+            continue;
         TargetFiles::Entry entry;
         if (target->isFile()) {
             entry = targetFiles.entryOf(pathToBytes(target->text.view()));
-            if (const std::u16string *earlier = targetFiles.takenBy(entry)) {
+            const auto first = firstNames.find(entry);
+            const std::u16string *earlier = targetFiles.takenBy(entry);
+            std::u16string firstName;
+            if (earlier == nullptr && first != firstNames.end() && first->second != target) {
+                firstName = first->second->text.view();
+                earlier = &firstName;
+            }
+            if (earlier != nullptr) {
                 if (isMessageLevelShown(2))
                     addMessage(2,
                                skippingText(target->text.view(), sameFileReason(*earlier)).c_str(),

@@ -308,6 +308,7 @@ public:
     int32_t jobHandle = -1;    // validator job handle; -1: none
     double dayLimit = 0.0;     // days; 0 or less: no limit
     int64_t runTicket = -1;    // the order in which the run queued it; -1: not queued
+    int64_t listPosition = -1; // its place in the list file it was read from; -1: none
     // The report part once it left memory (BatchWizardJobClass::spillReportPart); -1: none.
     int64_t reportSpillOffset = -1;
     uint32_t reportSpillLength = 0;

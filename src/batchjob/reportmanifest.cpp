@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/fileservices.h"
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 #include "platform/utf.h"
 
 #include <dirent.h>
@@ -186,6 +187,15 @@ bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
     return ::lstat(joined(folder, entry.name).c_str(), &status) == 0 && describes(entry, status);
 }
 
+bool ReportManifest::isUnchangedIn(int folderFd, const Entry &entry)
+{
+    struct stat status
+    {
+    };
+    return ::fstatat(folderFd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           describes(entry, status);
+}
+
 bool ReportManifest::describes(const Entry &entry, const struct stat &status)
 {
     if (!S_ISREG(status.st_mode) || static_cast<uint64_t>(status.st_dev) != entry.device ||
@@ -222,21 +232,13 @@ bool ReportManifest::mayReplace(const std::string &path)
 
 bool ReportManifest::isRecorded(const std::string &path, const struct stat &status)
 {
-    const std::string name = fileNameOfPath(path);
-    for (const Entry &entry : read(recordPathFor(path)))
-        if (entry.name == name && describes(entry, status))
-            return true;
-    return false;
+    return !recordedAs(path, status).empty();
 }
 
-std::vector<ReportManifest::Entry> ReportManifest::recordedAt(const std::string &path)
+std::vector<ReportManifest::Entry> ReportManifest::recordedAs(const std::string &path,
+                                                              const struct stat &status)
 {
     std::vector<Entry> found;
-    struct stat status
-    {
-    };
-    if (::lstat(path.c_str(), &status) != 0)
-        return found;
     const std::string name = fileNameOfPath(path);
     for (Entry &entry : read(recordPathFor(path)))
         if (entry.name == name && describes(entry, status))
@@ -249,19 +251,22 @@ bool ReportManifest::recordWritten(const std::string &path, const std::vector<En
     return write(recordPathFor(path), entries);
 }
 
-bool ReportManifest::holdsOtherContent(const std::string &path)
+bool ReportManifest::holdsOtherContent(int folderFd, const std::string &name)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    PinnedFile held;
+    int error = 0;
+    if (!held.pinEntry(folderFd, name, error))
         return false;
-    struct stat status
-    {
-    };
+    // A report writes no link, FIFO or device; an empty file holds nothing.
+    if (!S_ISREG(held.status().st_mode))
+        return true;
+    if (held.status().st_size == 0)
+        return false;
+    const int fd = held.openForReading(error);
+    if (fd < 0)
+        return true;
     std::string head(kPageHeadBytes, '\0');
-    ssize_t got = 0;
-    // What is no regular file is the page writer's to refuse; an empty file holds nothing.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        got = ::read(fd, head.data(), head.size());
+    const ssize_t got = ::read(fd, head.data(), head.size());
     ::close(fd);
     if (got == 0)
         return false;

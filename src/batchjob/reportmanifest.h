@@ -43,6 +43,8 @@ public:
     static bool entryOf(const std::string &folder, std::string_view name, Entry &out);
     // Whether folder/name is still the file the entry describes.
     static bool isUnchanged(const std::string &folder, const Entry &entry);
+    // The same in the folder open as folderFd, looked at beside it.
+    static bool isUnchangedIn(int folderFd, const Entry &entry);
     // Whether status (of a file named entry.name) is the file the entry describes.
     static bool describes(const Entry &entry, const struct stat &status);
     // The record of a single file a run writes again each time (path in UTF-8), beside it.
@@ -54,8 +56,9 @@ public:
     static bool mayReplace(const std::string &path);
     // Whether the record beside path lists the file of that name with this status.
     static bool isRecorded(const std::string &path, const struct stat &status);
-    // The entries of the record beside path that describe the file there now (none or one).
-    static std::vector<Entry> recordedAt(const std::string &path);
+    // The entries of the record beside path that describe the file of that status there
+    // (none or one).
+    static std::vector<Entry> recordedAs(const std::string &path, const struct stat &status);
     // Records entries (of the file at path; a new file is recorded before it takes the name,
     // beside the entry of the file still there) as written by this run; false when the record
     // could not be written.
@@ -67,7 +70,9 @@ public:
     [[nodiscard]] static bool append(const std::string &path, const Entry &entry);
     // The entry of the file open as fd, to be named name.
     static bool entryOfOpen(int fd, std::string_view name, Entry &out);
-    // Whether path is a regular file with content that is not a page of a report of this
-    // program (any report): such a file is never written over.
-    static bool holdsOtherContent(const std::string &path);
+    // Whether name in the folder open as folderFd holds anything but a page of a report of
+    // this program (any report) or an empty file: such a file is never taken for a report's.
+    // Looked at through a hold of the name itself: a symbolic link there is not followed (it is
+    // no report's), and a FIFO or a device is never opened.
+    static bool holdsOtherContent(int folderFd, const std::string &name);
 };

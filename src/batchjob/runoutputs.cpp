@@ -160,16 +160,21 @@ void keepAccessOf(int fd, const struct stat &status)
 }
 
 // Opens file as a new file to be put at path (beside the name, never through what is there),
-// readable by whom the regular file it replaces was; earlier gets the record's entries of that
-// file. Not synced: like the report, it is made again by running again. False with the reason.
+// readable by whom the earlier output it replaces was; earlier gets the record's entries of
+// that file. Only a file of the runner's that the record vouches for, as seen in this one look,
+// gives its mode and group: another user may put a file of any mode at the name meanwhile.
+// Not synced: like the report, it is made again by running again. False with the reason.
 bool openNewFile(AtomicFile &file, const std::string &path,
                  std::vector<ReportManifest::Entry> &earlier, std::u16string &reason)
 {
-    earlier = ReportManifest::recordedAt(path);
     struct stat replaced
     {
     };
-    const bool replacing = ::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    earlier.clear();
+    if (::lstat(path.c_str(), &replaced) == 0)
+        earlier = ReportManifest::recordedAs(path, replaced);
+    const bool replacing =
+        !earlier.empty() && S_ISREG(replaced.st_mode) && replaced.st_uid == ::geteuid();
     file.setSyncOnCommit(false);
     file.setReplaceName(true);
     if (!file.open(path, AtomicFile::Mode::Replace, replacing ? 0600 : 0666)) {

@@ -1,6 +1,7 @@
 #include "batchjob/targetfiles.h"
 
 #include "platform/pathnames.h"
+#include "platform/pinnedfile.h"
 
 #include <sys/stat.h>
 
@@ -15,18 +16,24 @@ TargetFiles::Entry TargetFiles::entryOf(const std::string &path)
     const std::string folder = folderOfPath(path);
     auto known = m_folders.find(folder);
     if (known == m_folders.end()) {
-        struct stat status
-        {
-        };
+        // Walked as every path the run reads is, links judged on the way.
+        PinnedFile held;
+        int error = 0;
         std::optional<std::pair<dev_t, ino_t>> found;
-        if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            found.emplace(status.st_dev, status.st_ino);
+        if (held.pin(folder, error) && S_ISDIR(held.status().st_mode))
+            found.emplace(held.status().st_dev, held.status().st_ino);
         known = m_folders.emplace(folder, found).first;
     }
     if (!known->second)
         return entry;
-    entry.folderDevice = known->second->first;
-    entry.folderInode = known->second->second;
+    return entryIn(known->second->first, known->second->second, std::move(name));
+}
+
+TargetFiles::Entry TargetFiles::entryIn(dev_t folderDevice, ino_t folderInode, std::string name)
+{
+    Entry entry;
+    entry.folderDevice = folderDevice;
+    entry.folderInode = folderInode;
     entry.name = std::move(name);
     entry.known = true;
     return entry;

@@ -30,16 +30,19 @@ public:
 
     // The entry the path (bytes) leads to.
     Entry entryOf(const std::string &path);
+    // The entry name of the folder of that device and inode.
+    static Entry entryIn(dev_t folderDevice, ino_t folderInode, std::string name);
     // The name that took the entry; null when none did or the entry is unknown.
     const std::u16string *takenBy(const Entry &entry) const;
     // The name takes the entry unless another took it first; an unknown entry is never taken.
     void take(const Entry &entry, std::u16string_view name);
 
-private:
     struct EntryHash
     {
         size_t operator()(const Entry &entry) const;
     };
+
+private:
     std::unordered_map<Entry, std::u16string, EntryHash> m_names;
     // Folders already looked at, by path: their device and inode; none when not found.
     std::unordered_map<std::string, std::optional<std::pair<dev_t, ino_t>>> m_folders;

@@ -55,6 +55,7 @@ public:
     {
         // An address whose request holds only the defaults gets it when it is wanted.
         target->dropPlainRequest();
+        target->listPosition = static_cast<int64_t>(m_targets.size());
         m_targets.push_back(target.get());
         target.release();
     }

@@ -251,6 +251,21 @@ bool PinnedFile::pin(const std::string &path, int &error)
     return true;
 }
 
+bool PinnedFile::pinEntry(int folder, const std::string &name, int &error)
+{
+    release();
+    if (name.empty() || name.find('/') != std::string::npos) {
+        error = ENOENT;
+        return false;
+    }
+    m_fd = holdAt(folder, name.c_str(), O_NOFOLLOW, m_status, error);
+    if (m_fd < 0)
+        return false;
+    m_folderFd = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    m_leafName = name;
+    return true;
+}
+
 const PinnedFile::Link *PinnedFile::foreignLink() const
 {
     const uid_t runner = ::geteuid();
@@ -302,6 +317,19 @@ int PinnedFile::openForReading(int &error) const
         ::close(fd);
         return -1;
     }
+    return fd;
+}
+
+int PinnedFile::openFolder(int &error) const
+{
+    if (m_fd < 0 || !S_ISDIR(m_status.st_mode)) {
+        error = m_fd < 0 ? EBADF : ENOTDIR;
+        return -1;
+    }
+    // "." of the hold is the very folder held, not its name looked up again.
+    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        error = errno;
     return fd;
 }
 

@@ -33,6 +33,9 @@ public:
     // A link in a folder every user may write that belongs neither to the runner nor to the
     // folder's owner is not followed (EACCES), as the system refuses it to a plain open.
     [[nodiscard]] bool pin(const std::string &path, int &error);
+    // Holds the entry name of the held folder folder itself: a symbolic link there is held as
+    // the link, never followed. The real path is left unknown (empty).
+    [[nodiscard]] bool pinEntry(int folder, const std::string &name, int &error);
     const struct stat &status() const { return m_status; }
     // Where the file lies (no symbolic link, "." or ".." in it); empty when that cannot be
     // told (a file removed meanwhile).
@@ -54,6 +57,11 @@ public:
     // The held file opened for reading (a descriptor the caller closes); -1 with error set.
     // Only a regular file is opened: a FIFO or a device is refused without being waited for.
     [[nodiscard]] int openForReading(int &error) const;
+    // The held folder opened for listing (a descriptor the caller closes, for fdopendir); -1
+    // with error set.
+    [[nodiscard]] int openFolder(int &error) const;
+    // The hold itself (O_PATH; owned by this hold), for looking up names in a held folder.
+    int descriptor() const { return m_fd; }
 
 private:
     void release();

@@ -193,6 +193,13 @@ std::shared_ptr<const AnchorSet> anchorsOfFile(const std::string &path, std::u16
         reason = u"The file could not be read.";
         return nullptr;
     }
+    // Another user's link is followed only to that user's own file, here as everywhere: its
+    // anchors would tell him what the file holds.
+    if (file.foreignLink() != nullptr) {
+        reason = u"The file is reached through a symbolic link of another user that leads to a "
+                 u"file that is not that user's: it was not looked into.";
+        return nullptr;
+    }
     if (readFolders != nullptr && !linkedFileMayBeRead(file, *readFolders)) {
         reason = u"The file lies outside the folders of this run, and not every user may read "
                  u"it: it was not looked into.";
@@ -290,17 +297,24 @@ const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &pa
 LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path)
 {
     PathState state;
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        state.kind = errno == EACCES ? 4 : 0;
-    } else if (S_ISREG(info.st_mode)) {
+    // Walked one name at a time, as every file the run reads is; a folder's index page is
+    // looked for beside the folder held.
+    PinnedFile held;
+    int error = 0;
+    if (!held.pin(path, error)) {
+        state.kind = error == EACCES ? 4 : 0;
+        return state;
+    }
+    const struct stat &info = held.status();
+    if (S_ISREG(info.st_mode)) {
         state.kind = 1;
     } else if (S_ISDIR(info.st_mode)) {
         state.kind = 2;
         std::string folder = path.back() == '/' ? path : path + "/";
         for (const char *page : kIndexPages) {
             struct stat pageInfo;
-            if (::stat((folder + page).c_str(), &pageInfo) == 0 && S_ISREG(pageInfo.st_mode)) {
+            if (::fstatat(held.descriptor(), page, &pageInfo, 0) == 0 &&
+                S_ISREG(pageInfo.st_mode)) {
                 state.indexPage = folder + page;
                 break;
             }

@@ -9,15 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -707,9 +712,12 @@ TEST(HeadlessReading, AFollowedLinkIsJudgedAgainOnTheFileItOpens)
         const std::string index = folder.write("site/index.html", pageOf(linkTo(c.link)));
         const Finished finished = runListFile(
             folder, xmlTargetList(" <target flags=\"145\" target=\"" + index + "\"/>\n"), {},
+            // The link check and the look at what kind of target it is miss the name before
+            // the follow rule does: the third miss is the rule's.
             nameSwap({{"NAMESWAP_PATH", q(c.name)},
                       {"NAMESWAP_LINK", q(c.leadsTo)},
-                      {"NAMESWAP_WHEN", "missed"}}));
+                      {"NAMESWAP_WHEN", "missed"},
+                      {"NAMESWAP_NTH", "3"}}));
         const std::string &log = finished.output;
         ASSERT_TRUE(std::filesystem::is_symlink(c.name)) << "the name was never swapped";
         EXPECT_EQ(finished.code, kBatchExitClean) << log;
@@ -918,4 +926,360 @@ TEST(HeadlessReading, AFileThatCannotBeHeldIsNotCheckedAndSaysSo)
               std::string::npos)
         << log;
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+namespace {
+
+// Gives path (a file, folder or link) to the other user.
+void giveTo(const passwd *user, const std::string &path)
+{
+    EXPECT_EQ(::lchown(path.c_str(), user->pw_uid, user->pw_gid), 0) << path;
+}
+
+std::string linkOf(const passwd *user, const std::string &path, const std::string &leadsTo)
+{
+    EXPECT_EQ(::symlink(leadsTo.c_str(), path.c_str()), 0) << path;
+    giveTo(user, path);
+    return path;
+}
+
+} // namespace
+
+// Another user's link to root's private folder (site/up/sub -> victim/) made that folder one
+// of the folders the run was given, named as a folder or by a page in it: his page's link to
+// the private page by its real path was followed and the report quoted it.
+TEST(HeadlessReading, AFolderAnotherUsersLinkLeadsToIsNeitherListedNorGiven)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string secret = secretFile(folder, "victim/secret.html");
+    folder.write("victim/x.html", pageOf("<p>x</p>"));
+    std::filesystem::permissions(secret, std::filesystem::perms(0600));
+    std::filesystem::permissions(folder.file("victim"), std::filesystem::perms(0700));
+    const std::string news = folder.write("site/up/news.html", pageOf(linkTo(secret)));
+    giveTo(nobody, news);
+    giveTo(nobody, folder.file("site/up"));
+    const std::string sub = linkOf(nobody, folder.file("site/up/sub"), folder.file("victim"));
+    const std::string user = nobody->pw_name;
+    struct Case
+    {
+        const char *what;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"the folder", " <target flags=\"18\" target=\"" + sub + "\"/>\n"},
+        {"a page in it", " <target flags=\"17\" target=\"" + sub + "/x.html\"/>\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.file("out"));
+        const Finished finished = runListFile(
+            folder, xmlTargetList(c.target + " <target flags=\"145\" target=\"" + news + "\"/>\n"));
+        const std::string &log = finished.output;
+        EXPECT_EQ(log.find(validatingLine(secret)), std::string::npos) << log;
+        EXPECT_EQ(log.find(validatingLine(sub + "/secret.html")), std::string::npos) << log;
+        EXPECT_NE(log.find("Not following the link \"" + secret + "\" of \"" + news +
+                           "\": it leads out of the folders the run was given"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    }
+    // Named as a folder target, it is not listed: the line says whose link led there.
+    const Finished folderForm = runListFile(folder, xmlTargetList(cases[0].target));
+    EXPECT_NE(
+        folderForm.output.find(skippingLine(sub, foreignLink(sub, user, folder.file("victim")))),
+        std::string::npos)
+        << folderForm.output;
+}
+
+// A file target in a folder others may write through its group (2775) made that folder given,
+// so another user's page there led the run to a private diary beside it.
+TEST(HeadlessReading, AFileTargetInAGroupWritableFolderDoesNotMakeThatFolderGiven)
+{
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string diary = secretFile(folder, "shared/diary.html");
+    std::filesystem::permissions(diary, std::filesystem::perms(0600));
+    const std::string news = folder.write("shared/news.html", pageOf(linkTo("diary.html")));
+    const std::string index = folder.write("shared/index.html", pageOf(linkTo("news.html")));
+    for (const auto mode : {std::filesystem::perms(02775), std::filesystem::perms(0775)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        std::filesystem::permissions(folder.file("shared"), mode);
+        std::filesystem::remove_all(folder.file("out"));
+        const Finished finished = runListFile(
+            folder, xmlTargetList(" <target flags=\"145\" target=\"" + index + "\"/>\n"));
+        EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
+        EXPECT_NE(finished.output.find(validatingLine(news)), std::string::npos) << finished.output;
+        EXPECT_EQ(finished.output.find(validatingLine(diary)), std::string::npos)
+            << finished.output;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    }
+}
+
+// A subfolder swapped for another user's link to a root-only folder once its parent's listing
+// named it (or once the run had looked at it) was listed by its name, following the link: the
+// files there became targets, named in the log and the report.
+TEST(HeadlessReading, ASubfolderSwappedForALinkAfterItWasListedIsNeverEntered)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    secretFile(folder, "rootonly/salaries-2027-layoffs.html");
+    std::filesystem::permissions(folder.file("rootonly"), std::filesystem::perms(0700));
+    const std::string index = folder.write("site/index.html", pageOf("<p>index</p>"));
+    struct Case
+    {
+        const char *when;
+        const char *line; // what the log says of the swapped folder
+    };
+    const Case cases[] = {
+        {"entry", "\": it leads out of the folder target."},
+        {"looked", "\": another file stands at its name since its folder was listed."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::remove(folder.file("site/sub"));
+        std::filesystem::remove_all(folder.file("site/sub.away"));
+        folder.write("site/sub/b.html", pageOf("<p>b</p>"));
+        const Finished finished =
+            runPath(folder, folder.file("site"), "-b",
+                    nameSwap({{"NAMESWAP_PATH", q(folder.file("site/sub"))},
+                              {"NAMESWAP_LINK", q(folder.file("rootonly"))},
+                              {"NAMESWAP_AWAY", q(folder.file("site/sub.away"))},
+                              {"NAMESWAP_OWNER", QString::number(nobody->pw_uid)},
+                              {"NAMESWAP_WHEN", c.when}}));
+        const std::string &log = finished.output;
+        ASSERT_TRUE(std::filesystem::is_symlink(folder.file("site/sub")))
+            << "the name was never swapped\n"
+            << log;
+        EXPECT_NE(log.find(validatingLine(index)), std::string::npos) << log;
+        EXPECT_NE(log.find(folder.file("site/sub") + c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("salaries-2027-layoffs"), std::string::npos) << log;
+        EXPECT_EQ(reportPagesText(folder).find("salaries-2027-layoffs"), std::string::npos);
+    }
+}
+
+// The link check looked into root's private page through another user's link (his
+// site/up/nj.html -> ../priv.html, his link to a folder of root's), and its verdicts told him
+// which ids the page holds.
+TEST(HeadlessReading, AnAnchorIsNeverLookedUpBehindAnotherUsersLink)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string priv = folder.write("site/priv.html", pageOf("<p id=\"INSIDEID\">p</p>"));
+    std::filesystem::permissions(priv, std::filesystem::perms(0600));
+    folder.write("victim/v.html", pageOf("<p id=\"VICTIMID\">v</p>"));
+    std::filesystem::create_directories(folder.file("site/up"));
+    giveTo(nobody, folder.file("site/up"));
+    linkOf(nobody, folder.file("site/up/nj.html"), "../priv.html");
+    linkOf(nobody, folder.file("site/up/sub"), folder.file("victim"));
+    folder.write("site/index.html",
+                 pageOf(linkTo("up/nj.html#INSIDEID") + linkTo("up/nj.html#NOSUCHID") +
+                        linkTo("up/sub/v.html#VICTIMID") + linkTo("up/sub/v.html#NOSUCHID") +
+                        linkTo("priv.html#INSIDEID") + linkTo("priv.html#NOSUCHID")));
+    settingsListingEveryLink(folder);
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished checked =
+        runBatch({"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
+                 folder.file("settings"));
+    const std::string report = TempFolder::read(folder.file("out/l1.html"));
+    const auto table = linkTable(report);
+    for (const char *link :
+         {"nj.html#INSIDEID", "nj.html#NOSUCHID", "v.html#VICTIMID", "v.html#NOSUCHID"}) {
+        const auto found = table.find({"index.html", link});
+        ASSERT_NE(found, table.end()) << link << "\n" << checked.output;
+        EXPECT_EQ(found->second, "Anchor not checked") << link;
+    }
+    // Root's own link to the same page is checked.
+    EXPECT_EQ(table.at({"index.html", "priv.html#INSIDEID"}), "OK");
+    EXPECT_EQ(table.at({"index.html", "priv.html#NOSUCHID"}), "Anchor not found");
+}
+
+// A page named like a page of the report kept in the checked folder was opened by its name to
+// see whether it was one: swapped for another user's link to root's FIFO once the folder was
+// listed, the open released a writer waiting on the FIFO.
+TEST(HeadlessReading, APageNamedLikeAReportPageIsLookedAtWithoutFollowingALink)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string r5 = folder.write("site/up/r5.html", pageOf("<p>his</p>"));
+    giveTo(nobody, folder.file("site/up"));
+    giveTo(nobody, r5);
+    // A writer waits on the FIFO until someone opens it to read.
+    std::atomic<bool> released{false};
+    std::thread writer([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        released = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const Finished finished =
+        runBatch({"-b", q(folder.file("site")), "--no-settings", "--report",
+                  q(folder.file("site/up/r.html"))},
+                 folder.file("settings"),
+                 nameSwap({{"NAMESWAP_PATH", q(r5)},
+                           {"NAMESWAP_LINK", q(fifo)},
+                           {"NAMESWAP_OWNER", QString::number(nobody->pw_uid)},
+                           {"NAMESWAP_WHEN", q("listed:" + folder.file("site/up"))},
+                           // The first two listings are the report's: other reports' lists
+                           // of pages, and the removal of its old pages.
+                           {"NAMESWAP_NTH", "3"}}));
+    const bool wasReleased = released.load();
+    // The writer is let go now, whatever the run did.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+    const std::string &log = finished.output;
+    ASSERT_TRUE(std::filesystem::is_symlink(r5)) << "the name was never swapped\n" << log;
+    EXPECT_FALSE(wasReleased) << "the run opened the FIFO\n" << log;
+    EXPECT_NE(log.find(skippingLine(r5, foreignLink(r5, nobody->pw_name, fifo))), std::string::npos)
+        << log;
+}
+
+// A log or summary in a shared sticky folder took the mode and group of the file another user
+// put at its name between the run's check of the name and its making the file: root's log and
+// summary became writable by everyone.
+TEST(HeadlessReading, AnOutputTakesItsModeOnlyFromTheRunsOwnEarlierFile)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    std::filesystem::create_directories(folder.file("pub"));
+    std::filesystem::permissions(folder.file("pub"), std::filesystem::perms(01777));
+    for (const char *name : {"r.json", "r.log"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.file(std::string("pub/") + name);
+        std::filesystem::remove(path);
+        const std::string his = folder.write("pub/his", "{\"exitCode\": 0}\n");
+        std::filesystem::permissions(his, std::filesystem::perms(0666));
+        giveTo(nobody, his);
+        const Finished finished =
+            runBatch({"-b", q(folder.file("site")), "--no-settings", "--report",
+                      q(folder.file("pub/r.html")), "--summary-json", q(folder.file("pub/r.json")),
+                      "--log", q(folder.file("pub/r.log"))},
+                     folder.file("settings"),
+                     nameSwap({{"NAMESWAP_PATH", q(path)},
+                               {"NAMESWAP_FROM", q(his)},
+                               {"NAMESWAP_WHEN", "missed"}}));
+        ASSERT_FALSE(std::filesystem::exists(his)) << "the name was never swapped\n"
+                                                   << finished.output;
+        const struct stat status = statusOf(path);
+        EXPECT_EQ(status.st_uid, 0u) << finished.output;
+        EXPECT_EQ(status.st_mode & 022, 0u) << std::oct << status.st_mode;
+        EXPECT_NE(status.st_gid, nobody->pw_gid);
+    }
+}
+
+namespace {
+
+// The whole paths the run took (pathcalls/pathcalls.c), one "call path" a line, that lie below
+// folder, but for the names of the report's own files directly in it ("r..." and ".r...").
+std::vector<std::string> pathCallsIn(const std::string &log, const std::string &folder)
+{
+    std::vector<std::string> found;
+    std::istringstream lines(TempFolder::read(log));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::string path = line.substr(line.find(' ') + 1);
+        if (!path.starts_with(folder + "/"))
+            continue;
+        const std::string rest = path.substr(std::min(path.size(), folder.size() + 1));
+        if (rest.find('/') == std::string::npos &&
+            rest.find_first_not_of('.') != std::string::npos &&
+            rest[rest.find_first_not_of('.')] == 'r')
+            continue;
+        found.push_back(line);
+    }
+    return found;
+}
+
+} // namespace
+
+// Names looked up again by their whole path after the walk judged them are where another user
+// steers a run: a folder listed by its path, a page looked at by its name, an anchor's file
+// statted. Below the site every path the run takes to its pages and folders goes through the
+// walk, which starts at "/" and takes one name at a time beside the folder held before.
+TEST(HeadlessReading, InsideTheSiteNoPageOrFolderIsTakenByItsWholePathAgain)
+{
+    TempFolder folder;
+    folder.write("site/index.html",
+                 pageOf(linkTo("sub/a.html#here") + linkTo("sub/a.html#nowhere") +
+                        linkTo("lnk.html") + linkTo("sub/") + linkTo("sub/deeper/c.html")));
+    folder.write("site/sub/a.html", pageOf("<p id=\"here\">a</p>" + linkTo("../index.html")));
+    folder.write("site/sub/deeper/c.html", pageOf("<p>c</p>"));
+    ASSERT_EQ(::symlink("sub/a.html", folder.file("site/lnk.html").c_str()), 0);
+    std::filesystem::create_directories(folder.file("out"));
+    // The report is kept inside the site.
+    const QStringList outputs = {"--report",       q(folder.file("site/r.html")),
+                                 "--log",          q(folder.file("out/r.log")),
+                                 "--summary-json", q(folder.file("out/r.json"))};
+    const std::vector<QStringList> runs = {
+        QStringList{"-b", q(folder.file("site"))},
+        QStringList{"-b7", q(folder.file("site"))},
+        QStringList{"-b2", q(folder.file("site")), "--allow-modify"},
+    };
+    for (const QStringList &run : runs) {
+        SCOPED_TRACE(run.join(' ').toStdString());
+        const std::string log = folder.file("calls" + run.front().toStdString());
+        const Finished finished =
+            runBatch(run + outputs + QStringList{"--no-settings"}, folder.file("settings"),
+                     preloaded(PATHCALLS_LIBRARY_PATH, {{"PATHCALLS_LOG", q(log)}}));
+        EXPECT_LE(finished.code, kBatchExitProblems) << finished.output;
+        ASSERT_TRUE(std::filesystem::exists(log)) << "the recorder wrote nothing";
+        std::string calls;
+        for (const std::string &call : pathCallsIn(log, folder.file("site")))
+            calls += call + "\n";
+        EXPECT_EQ(calls, "") << finished.output;
+    }
+}
+
+// A page named twice in a list was kept under the name that sorts first, not the first in the
+// list; and a folder target's link back to itself was said to lead out of it.
+TEST(HeadlessReading, NamesAreKeptInListOrderAndALinkBackToTheFolderIsSaidToBeOne)
+{
+    TempFolder folder;
+    const std::string site = folder.file("site");
+    folder.write("site/b.html", pageOf("<p>b</p>"));
+    std::filesystem::create_directories(folder.file("site/sub"));
+    std::filesystem::create_directories(folder.file("out"));
+    const std::string list = folder.write(
+        "list.lst", "File: " + site + "/sub/../b.html\nFile: " + site + "/b.html\n");
+    const Finished listed = runBatch({"-b", q(list), "--no-settings", "--verbose", "--report",
+                                      q(folder.file("out/r.html"))},
+                                     folder.file("settings"));
+    EXPECT_NE(listed.output.find(validatingLine(site + "/sub/../b.html")), std::string::npos)
+        << listed.output;
+    EXPECT_NE(listed.output.find(skippingLine(site + "/b.html", "it names the same file as \"" +
+                                                                    site + "/sub/../b.html\"")),
+              std::string::npos)
+        << listed.output;
+
+    ASSERT_EQ(::symlink(".", folder.file("site/same").c_str()), 0);
+    const Finished expanded = runPath(folder, site);
+    EXPECT_EQ(expanded.code, kBatchExitClean) << expanded.output;
+    EXPECT_NE(expanded.output.find("Skipping the symbolic link \"" + site +
+                                   "/same\": it leads back to the folder target itself, which "
+                                   "is listed already."),
+              std::string::npos)
+        << expanded.output;
+    EXPECT_EQ(expanded.output.find("leads out of the folder target"), std::string::npos)
+        << expanded.output;
 }

@@ -2,10 +2,15 @@
 // own work, as another user's process could between two of its steps, without timing.
 // NAMESWAP_PATH: the name changed (absolute). It becomes a symbolic link that says
 // NAMESWAP_LINK (made beside it and renamed onto it, belonging to the user NAMESWAP_OWNER
-// when set), or the file NAMESWAP_FROM is renamed onto it. NAMESWAP_WHEN says when, once:
-// "listed:FOLDER" when the program closes its listing of FOLDER (opendir); "missed" after
-// the program's first look-up of the name (openat) that finds nothing there; "reopened" when
-// the program opens the file the name holds through /proc/self/fd.
+// when set; what stood there is first renamed to NAMESWAP_AWAY when set, as a folder must
+// be), or the file NAMESWAP_FROM is renamed onto it. NAMESWAP_WHEN says when, once:
+// "listed:FOLDER" when the program closes its listing of FOLDER (opendir, or fdopendir of a
+// descriptor of FOLDER); "entry" when the program's listing of the name's folder gives it the
+// name (readdir), before it has looked at what the name holds; "missed" after the program's
+// first look-up of the name (openat beside its folder, or open by the whole name) that finds
+// nothing there; "looked" after the program's first look at the name beside its folder
+// (fstatat); "reopened" when the program opens the file the name holds through
+// /proc/self/fd. NAMESWAP_NTH=N: at the N-th such moment rather than the first.
 // NAMESWAP_PROC_ERRNO=N: every open of /proc/self/fd/... fails with errno N, as where /proc
 // is not mounted or is closed to the program.
 #define _GNU_SOURCE
@@ -25,6 +30,7 @@
 
 static atomic_int swapped;
 static _Atomic(DIR *) listing;
+static atomic_int moments;
 
 #define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
 
@@ -37,7 +43,9 @@ static int when(const char *moment)
 static void swapName(void)
 {
     const char *path = getenv("NAMESWAP_PATH");
-    if (path == NULL || atomic_exchange(&swapped, 1) != 0)
+    const char *nth = getenv("NAMESWAP_NTH");
+    if (path == NULL || atomic_fetch_add(&moments, 1) + 1 < (nth != NULL ? atoi(nth) : 1) ||
+        atomic_exchange(&swapped, 1) != 0)
         return;
     const int saved = errno;
     const char *link = getenv("NAMESWAP_LINK");
@@ -48,8 +56,11 @@ static void swapName(void)
         unlink(beside);
         if (symlink(link, beside) == 0) {
             const char *owner = getenv("NAMESWAP_OWNER");
+            const char *away = getenv("NAMESWAP_AWAY");
             if (owner != NULL)
                 lchown(beside, (uid_t)atol(owner), (gid_t)-1);
+            if (away != NULL)
+                rename(path, away);
             rename(beside, path);
         }
     } else if (from != NULL) {
@@ -107,12 +118,23 @@ static int refusedReopen(const char *path)
         va_end(arguments);                                                                         \
     }
 
+static void afterOpen(const char *path, int result, int error)
+{
+    const char *name = getenv("NAMESWAP_PATH");
+    if (result < 0 && error == ENOENT && name != NULL && when("missed") && strcmp(path, name) == 0)
+        swapName();
+}
+
 int open(const char *path, int flags, ...)
 {
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(path))
         return -1;
-    return NEXT(int (*)(const char *, int, ...), "open")(path, flags, mode);
+    const int result = NEXT(int (*)(const char *, int, ...), "open")(path, flags, mode);
+    const int error = errno;
+    afterOpen(path, result, error);
+    errno = error;
+    return result;
 }
 
 int open64(const char *path, int flags, ...)
@@ -120,7 +142,11 @@ int open64(const char *path, int flags, ...)
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(path))
         return -1;
-    return NEXT(int (*)(const char *, int, ...), "open64")(path, flags, mode);
+    const int result = NEXT(int (*)(const char *, int, ...), "open64")(path, flags, mode);
+    const int error = errno;
+    afterOpen(path, result, error);
+    errno = error;
+    return result;
 }
 
 int __open_2(const char *path, int flags)
@@ -173,10 +199,79 @@ DIR *opendir(const char *path)
     return folder;
 }
 
+DIR *fdopendir(int fd)
+{
+    const char *moment = getenv("NAMESWAP_WHEN");
+    const int listed = moment != NULL && strncmp(moment, "listed:", 7) == 0 &&
+                       descriptorPathIs(fd, moment + 7, strlen(moment + 7));
+    DIR *folder = NEXT(DIR * (*)(int), "fdopendir")(fd);
+    if (folder != NULL && listed)
+        atomic_store(&listing, folder);
+    return folder;
+}
+
+// Whether path names the entry name of the folder open as folder.
+static int namesEntry(int folder, const char *name, const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return folder != AT_FDCWD && slash != NULL && strcmp(name, slash + 1) == 0 &&
+           descriptorPathIs(folder, path, (size_t)(slash - path));
+}
+
+// Whether the listing folder gave the name NAMESWAP_PATH ends with, from its folder.
+static int givesTheName(DIR *folder, const char *name)
+{
+    const char *path = getenv("NAMESWAP_PATH");
+    return path != NULL && when("entry") && namesEntry(dirfd(folder), name, path);
+}
+
+struct dirent *readdir(DIR *folder)
+{
+    struct dirent *entry = NEXT(struct dirent * (*)(DIR *), "readdir")(folder);
+    if (entry != NULL && givesTheName(folder, entry->d_name))
+        swapName();
+    return entry;
+}
+
+struct dirent64 *readdir64(DIR *folder)
+{
+    struct dirent64 *entry = NEXT(struct dirent64 * (*)(DIR *), "readdir64")(folder);
+    if (entry != NULL && givesTheName(folder, entry->d_name))
+        swapName();
+    return entry;
+}
+
 int closedir(DIR *folder)
 {
     DIR *expected = folder; // never null: a null listing is never remembered
     if (atomic_compare_exchange_strong(&listing, &expected, NULL))
         swapName();
     return NEXT(int (*)(DIR *), "closedir")(folder);
+}
+
+static void afterLook(int folder, const char *name, int result)
+{
+    const char *path = getenv("NAMESWAP_PATH");
+    if (result == 0 && path != NULL && when("looked") && namesEntry(folder, name, path))
+        swapName();
+}
+
+int fstatat(int folder, const char *name, struct stat *status, int flags)
+{
+    const int result = NEXT(int (*)(int, const char *, struct stat *, int),
+                            "fstatat")(folder, name, status, flags);
+    const int error = errno;
+    afterLook(folder, name, result);
+    errno = error;
+    return result;
+}
+
+int fstatat64(int folder, const char *name, struct stat64 *status, int flags)
+{
+    const int result = NEXT(int (*)(int, const char *, struct stat64 *, int),
+                            "fstatat64")(folder, name, status, flags);
+    const int error = errno;
+    afterLook(folder, name, result);
+    errno = error;
+    return result;
 }
