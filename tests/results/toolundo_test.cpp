@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -282,10 +283,13 @@ public:
         return m_others != nullptr ? m_others->runModal(dialog) : QDialog::Rejected;
     }
     void then(Step step) { m_steps.push_back(std::move(step)); }
+    // Typed once the step is over, so that a box the keys open is looked at in turn.
     static void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        if (QWindow *focused = QGuiApplication::focusWindow())
-            QTest::keyClick(focused, Qt::Key(key), modifiers);
+        QTimer::singleShot(0, [key, modifiers] {
+            if (QWindow *focused = QGuiApplication::focusWindow())
+                QTest::keyClick(focused, Qt::Key(key), modifiers);
+        });
     }
     static std::vector<TaskDialog *> openBoxes()
     {
@@ -321,7 +325,7 @@ private:
             seen.push_back(note);
             m_waited = 0;
             if (m_steps.empty()) {
-                box->done(IDCANCEL);
+                answerNo(*box);
                 return;
             }
             Step step = std::move(m_steps.front());
@@ -336,8 +340,18 @@ private:
         else if (++m_waited > 300) {
             ++stuckBoxes;
             m_waited = 0;
-            boxes.back()->done(IDCANCEL);
+            answerNo(*boxes.back());
         }
+    }
+    // A box the script did not expect is answered No, which ends every question here.
+    static void answerNo(TaskDialog &box)
+    {
+        for (QPushButton *button : box.findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("&No")) {
+                button->click();
+                return;
+            }
+        box.done(IDCANCEL);
     }
 
     ModalDialogPresenter *m_others;
