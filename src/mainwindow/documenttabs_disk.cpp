@@ -111,7 +111,8 @@ void DocumentTabsController::checkLater()
         prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
 }
 
-DocumentTabsController::ChangeCheckHold::ChangeCheckHold(DocumentTabsController &tabs) : m_tabs(tabs)
+DocumentTabsController::ChangeCheckHold::ChangeCheckHold(DocumentTabsController &tabs)
+    : m_tabs(tabs)
 {
     ++m_tabs.m_changeCheckHolds;
 }

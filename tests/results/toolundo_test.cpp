@@ -87,13 +87,13 @@ protected:
     {
         const QString path = QString::fromStdString(folder.file(name));
         saveAs->name = path;
-        form->documentTabsController()->encodingDialog().runModal = [path,
-                                                                     codePage](TFileEncodingDlg &shown) {
-            if (codePage >= 0)
-                shown.SelectEncoding(codePage);
-            shown.pathBox()->setText(path);
-            return static_cast<int>(QDialog::Accepted);
-        };
+        form->documentTabsController()->encodingDialog().runModal =
+            [path, codePage](TFileEncodingDlg &shown) {
+                if (codePage >= 0)
+                    shown.SelectEncoding(codePage);
+                shown.pathBox()->setText(path);
+                return static_cast<int>(QDialog::Accepted);
+            };
         if (codePage >= 0)
             form->commands().action(ActionId::FileSaveWithEncoding)->trigger();
         else
@@ -172,8 +172,7 @@ TEST_F(ToolUndoTest, UndoOfAToolChangesTheTextNotTheFileItIsSavedToNorItsEncodin
         EXPECT_EQ(toQString(page->path), QString::fromStdString(folder.file(second)));
         EXPECT_TRUE(form->windowTitle().contains(QString::fromStdString(second)))
             << form->windowTitle().toStdString();
-        EXPECT_TRUE(tabText().contains(QString::fromStdString(second)))
-            << tabText().toStdString();
+        EXPECT_TRUE(tabText().contains(QString::fromStdString(second))) << tabText().toStdString();
 
         // The next save writes the undone text to the new name, in the code page chosen.
         press(Qt::Key_S);
@@ -184,8 +183,8 @@ TEST_F(ToolUndoTest, UndoOfAToolChangesTheTextNotTheFileItIsSavedToNorItsEncodin
             EXPECT_NE(written.find("caf\xE9"), std::string::npos) << written;
         else
             EXPECT_EQ(written, utf8(before));
-        EXPECT_EQ(page->requestedCodePage, c.codePage == kWestern ? kWestern
-                                                                   : tidied->requestedCodePage);
+        EXPECT_EQ(page->requestedCodePage,
+                  c.codePage == kWestern ? kWestern : tidied->requestedCodePage);
         EXPECT_EQ(questionsContaining(QStringLiteral("has changed on disk")), 0);
         EXPECT_EQ(questionsContaining(QStringLiteral("Overwrite changes on disk?")), 0);
     }
