@@ -900,23 +900,23 @@ void BatchWizardJobClass::openReport()
                 open = readHookResult(u"obro_open") != 0;
         }
     }
-    if (!open) {
+    if (!open)
         addMessage(1,
                    u"Report file(s) successfully written. The option to automatically open the "
                    u"report is not enabled.",
                    kLinePlain);
-        return;
-    }
-    if (isMessageLevelShown(2))
+    else if (isMessageLevelShown(2))
         addMessage(2, u"Opening HTML report file...", kLinePlain);
     settleReportFileName();
     StrStoreW file;
     getReportVariable(u"filename", file);
-    if (host != nullptr) {
-        host->runOnUi([&file] {
-            if (batchwizclass *options = wizardOptions())
-                options->setString(file.getString(), batchwizclass::kSetLastReportFile);
-        });
+    if (host == nullptr)
+        return;
+    // The report written is the last report, opened now or not: Reopen Last Report opens it.
+    host->runOnUi([&file] {
+        if (batchwizclass *options = wizardOptions())
+            options->setString(file.getString(), batchwizclass::kSetLastReportFile);
+    });
+    if (open)
         host->openReport(std::u16string(file.view()));
-    }
 }

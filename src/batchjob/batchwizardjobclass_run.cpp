@@ -251,11 +251,17 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
 {
     try {
         const bool overDocuments = (runMode & kModeOpenDocuments) != 0;
-        requestOverallProgress(3, 4);
+        // A stopped run takes no further step, so none is shown: a run that could not begin
+        // (its report cannot be written) keeps its bar at 0 beside "Processing aborted.".
+        const auto stepDone = [this](int32_t percent) {
+            if (!isStopped())
+                requestOverallProgress(percent, 4);
+        };
+        stepDone(3);
         callUserFunction(u"onBeforeMainStart", nullptr, nullptr, kHookOncePerRun);
         if (!overDocuments && !isStopped())
             initiateHTTPDownloads();
-        requestOverallProgress(10, 4);
+        stepDone(10);
         if (!overDocuments && !isStopped()) {
             addMessage(1, u"Expanding any folder targets into file targets...", kLinePlain);
             expandFolderTargets();
@@ -270,7 +276,7 @@ void BatchWizardJobClass::process_BeforeMain(int32_t runMode)
         }
         if (!overDocuments && !isStopped())
             waitForHttpDownloads();
-        requestOverallProgress(15, 4);
+        stepDone(15);
         if (isStopped())
             abortHttpRequestsInFlight();
     } catch (const Exception &caught) {

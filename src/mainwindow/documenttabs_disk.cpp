@@ -14,6 +14,7 @@
 #include "model/fileinfoclass.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTabBar>
@@ -104,6 +105,45 @@ void DocumentTabsController::fileChangedOnDisk(const QString &path)
         prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
 }
 
+void DocumentTabsController::checkLater()
+{
+    if (isProgramRunning())
+        prg->runtime->postCommand(u"-CheckForFileTimeChange", volatileclass::kCommandAppendUnique);
+}
+
+DocumentTabsController::ChangeCheckHold::ChangeCheckHold(DocumentTabsController &tabs)
+    : m_tabs(tabs)
+{
+    ++m_tabs.m_changeCheckHolds;
+}
+
+DocumentTabsController::ChangeCheckHold::~ChangeCheckHold()
+{
+    if (--m_tabs.m_changeCheckHolds > 0 || !m_tabs.m_changeCheckHeldBack)
+        return;
+    m_tabs.m_changeCheckHeldBack = false;
+    checkLater();
+}
+
+bool DocumentTabsController::checkWaits()
+{
+    if (m_changeCheckHolds > 0) {
+        m_changeCheckHeldBack = true;
+        return true;
+    }
+    QWidget *box = QApplication::activeModalWidget();
+    if (box == nullptr)
+        return false;
+    if (m_boxBeforeCheck != box) {
+        m_boxBeforeCheck = box;
+        if (auto *dialog = qobject_cast<QDialog *>(box))
+            QObject::connect(dialog, &QDialog::finished, &m_form, [] { checkLater(); });
+        else
+            QObject::connect(box, &QObject::destroyed, &m_form, [] { checkLater(); });
+    }
+    return true;
+}
+
 int DocumentTabsController::diskStateOf(fileinfoclass &document)
 {
     const QString path = toQString(document.path);
@@ -140,6 +180,8 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
 {
     if (isShuttingDown())
         return 3;
+    if (!(flags & kCheckReportOnly) && !m_askingAboutChange && checkWaits())
+        return 0;
     uint32_t ownAnswers = 0;
     uint32_t &answer = answers != nullptr ? *answers : ownAnswers;
     const int bar = std::max(m_form.currentBar(), 0);
@@ -244,7 +286,10 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
     if (reload) {
         result = 2;
         answer |= kAnswerReloaded;
+        // Its "Lose changes and reload" is part of the same question.
+        m_askingAboutChange = true;
         ReloadDocument(checked, selectedForQuestion ? kReloadRevalidateAsAll : 0);
+        m_askingAboutChange = false;
     } else if (!cancelled) {
         // The same change is not reported again.
         checked->setFileTime(checked->path);

@@ -171,8 +171,12 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
         document = currentDocument(bar);
     if (document == nullptr)
         return ReportFunctionError(-1, u"SaveFileTab", u"ficptr is NULL, bad index?");
+    // Shift asks for the encoding dialog of the user's own command, never of the save that
+    // command goes on with: with Shift still held (Ctrl+Shift+S), that save asked again and
+    // again until the stack ran out.
     if ((flags & kSaveEncodingDialog) ||
-        (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+        (!(flags & (kSaveAfterSaveAs | kSaveToCopyPath)) &&
+         (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)))
         flags |= kSaveEncodingDialog | kSaveAs;
     if (flags & kSaveCopy)
         flags |= kSaveAs;

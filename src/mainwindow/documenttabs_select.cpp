@@ -236,6 +236,12 @@ int DocumentTabsController::selectTabWork(int bar, fileinfoclass *document, uint
         // The bar now shows another document, whether or not its index moved.
         changed = true;
     }
+    // The other bar's view on the same tab shows a new text of it at once (a tool, an undo or a
+    // redo put another record in the tab), not only once it is clicked.
+    if (!(flags & kSelectHide))
+        for (int other = 0; other < 2; ++other)
+            if (other != bar && currentDocument(other) == document)
+                showInView(other, document);
 
     if (!(flags & kSelectBarChanged)) {
         if (!(flags & kSelectHide)) {

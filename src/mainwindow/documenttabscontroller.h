@@ -25,6 +25,7 @@ class QFileSystemWatcher;
 class QAction;
 class OpenedDocumentsPanel;
 class QTabBar;
+class QWidget;
 class TVYXQEForm;
 template <class T> class PointerArrayManagerT;
 
@@ -212,8 +213,22 @@ public:
 
     // Whether the document's file changed on disk, and what the user wants done about it:
     // 0 nothing to do, 1 changed (flag 1 only reports), 2 reloaded, 3 shutting down.
-    // answers: the answer word carried across selections; may be null.
+    // answers: the answer word carried across selections; may be null. While a box is open or
+    // a ChangeCheckHold lives it asks nothing and returns 0: the window checks once they end.
     int CheckForFileTimeChange(fileinfoclass *document, uint32_t flags, uint32_t *answers);
+    // One question at a time: a command that asks its own questions (undo of a tool) holds the
+    // change question back until it has ended.
+    class ChangeCheckHold
+    {
+    public:
+        explicit ChangeCheckHold(DocumentTabsController &tabs);
+        ~ChangeCheckHold();
+        ChangeCheckHold(const ChangeCheckHold &) = delete;
+        ChangeCheckHold &operator=(const ChangeCheckHold &) = delete;
+
+    private:
+        DocumentTabsController &m_tabs;
+    };
     // Reloads the document from its source, asking first when it was changed. 0 reloaded (or
     // the failure shown), 1 no document, 2 no source, 3 declined, 4 cancelled, 5 browser
     // source. Flags: 1 offer Cancel, 8 revalidate as Reload All does.
@@ -287,6 +302,15 @@ private:
     // Set while the question about a change on disk is open: a check that arrives meanwhile
     // (from the question's own event loop) asks nothing, so one change is asked about once.
     bool m_askingAboutChange = false;
+    // A question over another box would take that box's keys and stack over it: while a box
+    // is open or a hold lives the check waits, and runs as the window's own check once the box
+    // is answered or the hold ends. True when it waits.
+    bool checkWaits();
+    // Queues the window's own check, as its activation does.
+    static void checkLater();
+    QPointer<QWidget> m_boxBeforeCheck; // the box a check waits for
+    int m_changeCheckHolds = 0;
+    bool m_changeCheckHeldBack = false;
     // checkChangedOnDisk, with 3 for a file that is there but cannot be read any more
     // (reported once, like a gone one).
     int diskStateOf(fileinfoclass &document);

@@ -6,6 +6,7 @@
 
 class EditDocument;
 class QWidget;
+class DocumentTabsController;
 class TVYXQEForm;
 
 // The Edit menu's commands on the focused control: Undo and Redo (the editor's own history,
@@ -63,6 +64,7 @@ private:
     void checkPasteText();
     // Swaps the current document with its undo (or redo) snapshot in the lists and tabs.
     void swapWithSnapshot(bool undo);
+    DocumentTabsController &tabs();
     // Yes to the question whether to undo (redo) the change of the snapshot.
     bool askForMajorChange(bool undo, std::u16string_view description);
 

@@ -10,6 +10,7 @@
 #include "app/volatileclass.h"
 #include "editor/editorview.h"
 #include "editor/scieditdocument.h"
+#include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/tvyxqeform.h"
 #include "model/fileinfoclass.h"
 #include "model/tabinfoclass.h"
@@ -101,8 +102,10 @@ void EditCommands::EditUndoClick()
         return;
     }
     fileinfoclass *current = m_form.GetCurrentFileInfo();
-    if (current != nullptr && current->undoSnapshot != nullptr &&
-        askForMajorChange(true, current->undoSnapshot->majorChangeDescription.view()))
+    if (current == nullptr || current->undoSnapshot == nullptr)
+        return;
+    const DocumentTabsController::ChangeCheckHold oneQuestionAtATime(tabs());
+    if (askForMajorChange(true, current->undoSnapshot->majorChangeDescription.view()))
         EditUndoLastMajorChangeClick();
 }
 
@@ -118,8 +121,10 @@ void EditCommands::EditRedoClick()
         return;
     }
     fileinfoclass *current = m_form.GetCurrentFileInfo();
-    if (current != nullptr && current->redoSnapshot != nullptr &&
-        askForMajorChange(false, current->redoSnapshot->majorChangeDescription.view()))
+    if (current == nullptr || current->redoSnapshot == nullptr)
+        return;
+    const DocumentTabsController::ChangeCheckHold oneQuestionAtATime(tabs());
+    if (askForMajorChange(false, current->redoSnapshot->majorChangeDescription.view()))
         EditRedoLastMajorChangeClick();
 }
 
@@ -149,6 +154,11 @@ void EditCommands::EditRedoLastMajorChangeClick()
         swapWithSnapshot(false);
 }
 
+DocumentTabsController &EditCommands::tabs()
+{
+    return *m_form.documentTabsController();
+}
+
 void EditCommands::swapWithSnapshot(bool undo)
 {
     fileinfoclass *current = m_form.GetCurrentFileInfo();
@@ -157,9 +167,14 @@ void EditCommands::swapWithSnapshot(bool undo)
                                                  : current->redoSnapshot;
     if (snapshot == nullptr)
         return;
+    // The change question comes once the undo or redo is answered and done.
+    const DocumentTabsController::ChangeCheckHold oneQuestionAtATime(tabs());
     const char16_t *function = undo ? u"TVYXQEForm::EditUndoLastMajorChangeClick()"
                                     : u"TVYXQEForm::EditRedoLastMajorChangeClick()";
-    if (current->editDocument != nullptr && current->editDocument->isModified()) {
+    // A text that undo or redo put in the tab, untouched since, is kept whole as a snapshot:
+    // only what the user typed would be lost.
+    if (current->editDocument != nullptr && current->editDocument->isModified() &&
+        !current->unchangedSinceSwappedIn()) {
         QvTDInfo extras(&m_form);
         extras.SetWarningFooter(undo ? u"You will lose your changes if you undo."
                                      : u"You will lose your changes if you redo.",
@@ -188,8 +203,10 @@ void EditCommands::swapWithSnapshot(bool undo)
         snapshot->setRedoSnapshot(current);
     else
         snapshot->setUndoSnapshot(current, nullptr);
-    snapshot->takeFileTimeOf(*current);
+    // The text changes; the file it is saved to and its encoding stay the user's last choice.
+    snapshot->takeFileOf(*current);
     snapshot->setSaved(false);
+    snapshot->markSwappedIn();
     if (tabinfoclass::UpdateForFileInfoChange(prg->runtime->tabBars.get(), snapshot, current, list,
                                               10) < 0)
         ReportFunctionError(-1, function, u"tabinfoclass::UpdateForFileInfoChange() failed");

@@ -209,6 +209,7 @@ void EditDocument::notifyInserted(int32_t offset, int32_t length)
 {
     if (length <= 0)
         return;
+    ++m_changeCount;
     for (MarkList &marks : m_marks)
         for (EditMark &mark : marks.entries)
             if (mark.valid && mark.offset >= offset)
@@ -221,6 +222,7 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
 {
     if (length <= 0)
         return;
+    ++m_changeCount;
     m_lineEnds.removed(*this, offset, length);
     removeFromMarks(offset, length);
     forEachClient([&](EditDocumentClient &c) { c.textChanged(*this, offset, length, 0); });
@@ -229,6 +231,7 @@ void EditDocument::notifyRemoved(int32_t offset, int32_t length)
 void EditDocument::notifyStretchReplaced(int32_t offset, int32_t removed, int32_t inserted,
                                          int32_t removedBreaks, int32_t insertedBreaks)
 {
+    ++m_changeCount;
     m_lineEnds.replaced(*this, offset, removedBreaks, insertedBreaks);
     if (removed > 0) {
         removeFromMarks(offset, removed);
@@ -269,6 +272,7 @@ void EditDocument::notifyModifiedChanged()
 
 void EditDocument::notifyTextReplaced(int32_t oldLength, int32_t newLength)
 {
+    ++m_changeCount;
     for (int list = 0; list < kMarkListCount; ++list)
         clearMarks(list);
     m_lineEnds.clear();

@@ -132,6 +132,9 @@ public:
     virtual void setModified(bool modified) = 0;
     virtual bool isReadOnly() const = 0;
     virtual void setReadOnly(bool readOnly) = 0;
+    // Changes of the text so far, of every kind (edits, undo steps, loads): equal counts mean
+    // the text was not touched in between.
+    uint64_t changeCount() const { return m_changeCount; }
 
     // Properties kept for loading, saving and colouring; changing them is not an edit.
     int32_t codePage() const { return m_codePage; }
@@ -211,6 +214,7 @@ private:
     std::u16string m_wordCharacters;
     int32_t m_maxLineLengthToParse = 0;
     fileinfoclass *m_owner = nullptr; // not owned; the record owns this document
+    uint64_t m_changeCount = 0;
     // Marks by name; a removed mark leaves an empty slot until the list is compacted, so
     // finding, adding and removing one stay cheap with tens of thousands of marks.
     struct MarkList

@@ -280,10 +280,12 @@ public:
     // 1 changed, 0 unchanged or no file, 2 the file is gone, -1 unknown. Flags bit 1: a gone
     // file is acted upon once (time and size forgotten, the document marked modified).
     int checkChangedOnDisk(uint32_t checkFlags);
-    // Takes the other record's time and size of the file when both stand for the same file, so
-    // a record coming back into the list (a major change undone or redone) knows of the writes
-    // made while it was away and does not take them for another program's.
-    void takeFileTimeOf(const fileinfoclass &other);
+    // For a record coming back into the list in other's place (a major change undone or
+    // redone): the text changes, the file it is saved to and its encoding do not. Takes the
+    // other's path (or none), source, copy path and code pages, and the time and size it
+    // knows of its file, so the editor's own writes made while this record was away are not
+    // taken for another program's.
+    void takeFileOf(const fileinfoclass &other);
     // Whether a line is longer than EditorMaxLineLengthToParse, computed once for the life of
     // the record. Outputs (each may be null): whether it was computed now, the longest line's
     // length and its 1-based number (0 when the answer was cached).
@@ -325,6 +327,10 @@ public:
     void setUndoSnapshot(fileinfoclass *previous, const char16_t *description); // takes ownership
     // After "undo last major change" on this record: undone holds the undone text. Returns 0.
     int setRedoSnapshot(fileinfoclass *undone); // takes ownership
+    // Undo or redo of a major change has just put this record's text in the tab.
+    void markSwappedIn();
+    // Whether undo or redo put the text in the tab and the user has not changed it since.
+    bool unchangedSinceSwappedIn() const;
 
     StrStoreW baseUrl;           // base of the document's relative links
     StrStoreW tempCopyPath;      // the last preview copy; deleted with the record
@@ -397,6 +403,8 @@ private:
     void removeOwnCopy(StrStoreW &copy);
     // Whether record is this one or one of its undo snapshots.
     bool holdsInChain(const fileinfoclass *record) const;
+    // The text's changeCount when undo or redo put it in the tab; -1 when they did not.
+    int64_t m_changesWhenSwappedIn = -1;
     // Frees a handle only when the library that made it is still the loaded one.
     void freeValidationHandle();
     void deleteTemporaryCopies();

@@ -447,13 +447,25 @@ void fileinfoclass::setFileTime(const StrStoreW &fromPath)
     fileSize = 0;
 }
 
-void fileinfoclass::takeFileTimeOf(const fileinfoclass &other)
+void fileinfoclass::takeFileOf(const fileinfoclass &other)
 {
-    if (!isRealFile() || !other.isRealFile() || path.view() != other.path.view())
-        return;
+    path = other.path;
+    isFile = other.isFile;
     fileTime = other.fileTime;
     fileTimeValid = other.fileTimeValid;
     fileSize = other.fileSize;
+    copyPath = other.copyPath;
+    constexpr uint32_t kSourceFlags = kReusableTab | kFromTemporaryFile;
+    flags = (flags & ~kSourceFlags) | (other.flags & kSourceFlags);
+    setBrowserSourceMode(other.isBrowserSource());
+    requestedCodePage = other.requestedCodePage;
+    requestedBom = other.requestedBom;
+    actualCodePage = other.actualCodePage;
+    actualBom = other.actualBom;
+    if (editDocument && other.editDocument) {
+        editDocument->setCodePage(other.editDocument->codePage());
+        editDocument->setByteOrderMark(other.editDocument->hasByteOrderMark());
+    }
 }
 
 int fileinfoclass::checkChangedOnDisk(uint32_t checkFlags)

@@ -242,6 +242,17 @@ void fileinfoclass::setUndoSnapshot(fileinfoclass *previous, const char16_t *des
     level->redoSnapshot = nullptr;
 }
 
+void fileinfoclass::markSwappedIn()
+{
+    m_changesWhenSwappedIn = editDocument ? static_cast<int64_t>(editDocument->changeCount()) : -1;
+}
+
+bool fileinfoclass::unchangedSinceSwappedIn() const
+{
+    return editDocument && m_changesWhenSwappedIn >= 0 &&
+           editDocument->changeCount() == static_cast<uint64_t>(m_changesWhenSwappedIn);
+}
+
 bool fileinfoclass::holdsInChain(const fileinfoclass *record) const
 {
     for (const fileinfoclass *link = this; link != nullptr; link = link->undoSnapshot)

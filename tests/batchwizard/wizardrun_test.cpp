@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -653,6 +654,44 @@ TEST_F(WizardRun, AFinishedRunOpensItsReportAsReopenLastReportDoes)
         EXPECT_EQ(form->FileReopenLastReport->isEnabled(), true);
     }
     EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(presenter.dialogs.empty());
+}
+
+// With "Automatically open the report when finished" off, a window run wrote its report but
+// Reopen Last Report stayed greyed and Ctrl+R did nothing: the last report was recorded only
+// when it was opened. A run that could not write its report, and so did nothing, left its bar
+// at 15% beside "Processing aborted.".
+TEST_F(WizardRun, ARunsWrittenReportIsTheLastReportAndARunThatCouldNotBeginLeavesTheBarEmpty)
+{
+    addFolderTarget(makeSite("site"));
+    const std::string report = folder.file("report/report.html");
+    setReportFile(report);
+    wizard().Flags40 &= ~0x10000u; // not opened when finished
+    const QProgressBar *bar = form->findChild<QProgressBar *>(QStringLiteral("BatchProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_FALSE(form->FileReopenLastReport->isEnabled());
+
+    QTest::keyClick(form.get(), Qt::Key_F6); // Start Processing
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing complete."));
+    ASSERT_TRUE(std::filesystem::exists(report));
+    EXPECT_TRUE(launcher.opened.empty()) << "not opened when finished";
+    EXPECT_TRUE(form->FileReopenLastReport->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier); // Reopen Last Report
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(q(report)));
+
+    // A report folder that is not there: the run stops before it begins.
+    setReportFile(folder.file("other/r.html"));
+    std::filesystem::remove_all(folder.file("other"));
+    form->progressLog().clear();
+    QTest::keyClick(form.get(), Qt::Key_F6);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_TRUE(logHas("Cannot write to the report file"));
+    EXPECT_EQ(form->statusText(), QStringLiteral("Processing aborted."));
+    EXPECT_EQ(bar->value(), 0);
     EXPECT_TRUE(presenter.dialogs.empty());
 }
 

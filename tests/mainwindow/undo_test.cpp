@@ -112,13 +112,12 @@ TEST_F(UndoTest, UndoAndRedoFallBackToTheToolsSnapshots)
     EXPECT_FALSE(anywhere(tidied));
     EXPECT_EQ(opened->redoSnapshot, tidied);
 
-    presenter.answer(IDYES);
+    // The undone text is kept whole as a snapshot and nothing was typed: no loss to ask about.
     presenter.answer(IDYES);
     form->activeEditView->setFocus();
     run(ActionId::EditRedo);
-    ASSERT_EQ(presenter.dialogs.size(), 4u);
+    ASSERT_EQ(presenter.dialogs.size(), 3u);
     EXPECT_EQ(presenter.dialogs[2].title, QStringLiteral("Tessaline: Redo?"));
-    EXPECT_EQ(presenter.dialogs[3].instruction, QStringLiteral("Redo and lose changes?"));
     EXPECT_EQ(presenter.dialogs[2].content,
               QStringLiteral("Are you sure you want to redo \"%1\"?").arg(description));
     EXPECT_EQ(form->GetCurrentFileInfo(), tidied);
