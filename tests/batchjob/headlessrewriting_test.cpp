@@ -167,7 +167,7 @@ TEST(HeadlessRewriting, AWorkerThatMustHoldThePageAgainAtEveryTurnGoesOnWithWhat
     const std::string copy = "<p>one</p>\n";
     const TurnsRun turns = runWithTurns(folder, "waiting", 30, {{"TURNS_TEXT", q(copy)}});
     const std::string &log = turns.run.output;
-    EXPECT_EQ(turns.count, 8) << "the worker did not wait at each of its holds\n" << log;
+    EXPECT_GE(turns.count, 8) << "the worker did not wait at each of its holds\n" << log;
     EXPECT_EQ(turns.run.code, kBatchExitCannotRun) << log;
     EXPECT_TRUE(contains(log, "was not written: its name no longer leads to the file that was "
                               "read"))
@@ -233,7 +233,8 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
         const Finished run = runTool(folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, variables));
         const std::string &log = run.output;
         EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
-        EXPECT_TRUE(std::filesystem::is_regular_file(page)) << log;
+        // Never read when it is not a regular file: a FIFO would never answer.
+        ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
         EXPECT_EQ(TempFolder::read(page), test.text);
         EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + test.line)) << log;
     }

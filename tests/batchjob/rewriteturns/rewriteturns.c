@@ -198,6 +198,8 @@ static int openedAt(const char *which, int folder, const char *name, int flags, 
     if (hold && result >= 0) {
         armed = 1;
         holding = result;
+        // Each file held stays, so that no later copy gets its inode number (and its turn).
+        fcntl(result, F_DUPFD_CLOEXEC, 0);
     }
     return result;
 }
