@@ -726,8 +726,8 @@ void BatchWizTargetClass::processLinks()
     if (base.isEmpty()) {
         base = text;
         // A file named from the current folder is read from there, and so are its links.
-        std::error_code noFolder;
         if (isFile() && !text.view().starts_with(u"/")) {
+            std::error_code noFolder;
             const std::string here = std::filesystem::current_path(noFolder).string();
             if (!here.empty())
                 base.setString(pathToUtf16(here + "/" + pathToBytes(text.view())).c_str());
