@@ -35,12 +35,17 @@ BatchRunSummary summarise(BatchWizardJobClass &job, bool exceptionEnded)
         summary.reports = job.reportPartsWritten.load();
         summary.failed = job.problemCount;
         summary.rewritesRefused = job.rewritesRefused;
+        summary.skipped = job.skippedCount;
     }
     summary.targets = static_cast<int32_t>(job.targetsSize.load());
     summary.missingFolders = job.missingFolders;
     summary.targetsLeftOut = job.targetsLeftOut.load();
     summary.reportFiles = job.reportFilesWritten;
-    summary.reportWriteErrors = job.reportWriteErrors;
+    {
+        std::lock_guard lock(job.reportFilesLock);
+        summary.reportWriteErrors = job.reportWriteErrors;
+        summary.reportFileFailures = job.reportFileFailures;
+    }
     summary.reportSetupFellBack = job.reportSetupFellBack.load();
     summary.userFunctionErrors = job.userFunctionErrors.load();
     summary.startRefusal = job.startRefusal;

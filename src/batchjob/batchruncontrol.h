@@ -42,6 +42,10 @@ struct BatchRunSummary
     bool exceptionEnded = false; // an exception ended the phases
     bool outOfMemory = false;    // memory ran out and the run ended for it
     bool ranToEnd = false;       // the phases ran (a stop may still have cut them short)
+    // Files a rule left unread (those a list named itself are in failed too).
+    int32_t skipped = 0;
+    // The log lines of the report files that could not be written.
+    std::vector<std::u16string> reportFileFailures;
 };
 
 // Starts and stops Batch Wizard runs for whoever owns the runs (the window or the headless

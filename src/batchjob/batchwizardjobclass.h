@@ -551,6 +551,8 @@ public:
     // Writes the buffer's lines to the page file (UTF-8, CR LF; a new page file begins with a
     // byte-order mark) and empties the buffer.
     void writeReportFile(FileStoreW &buffer, bool append);
+    // Counts a report file that was not written, and logs line (why) as an error.
+    void reportFileNotWritten(const std::u16string &line);
     // Puts the page file in place (renamed over the old one), or drops it after a failure.
     void finishReportPage();
     void discardReportPage();
@@ -746,10 +748,12 @@ public:
     // HTML; fixed when the report begins.
     std::vector<std::u16string> reportNotes;
     bool reportOfStoppedRun = false;
-    std::mutex reportFilesLock;     // writtenReportFiles, reportWriteErrors
+    std::mutex reportFilesLock;     // writtenReportFiles, reportWriteErrors, reportFileFailures
     std::mutex reportManifestLock;  // additions to the manifest while pages are made
     int32_t reportFilesWritten = 0; // report files put in place
     int32_t reportWriteErrors = 0;  // report files that could not be written
+    // Their log lines: the headless command repeats them on the error output, which cron mails.
+    std::vector<std::u16string> reportFileFailures;
     // Targets whose part the report holds (pages written side by side count at once).
     std::atomic<int32_t> reportPartsWritten = 0;
     bool reportTemporariesCleared = false; // this report's stale temporaries removed
@@ -803,6 +807,9 @@ public:
     // Pages a rewriting tool left as they were because their names no longer led to the file
     // read (of problemCount).
     int32_t rewritesRefused = 0;
+    // Targets a rule of the run left unread; those the list named itself are in problemCount
+    // too: they were asked for and not checked.
+    int32_t skippedCount = 0;
     int32_t missingFolders = 0; // folder targets that could not be expanded; control thread
     int32_t folderTargets = 0;  // folder targets in targets; control thread
     std::atomic<int32_t> targetsLeftOut = 0; // found, but not added at the target limit

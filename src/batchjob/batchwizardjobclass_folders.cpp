@@ -175,8 +175,7 @@ void BatchWizardJobClass::findGivenFolders()
         const Target *target = targets->getAt(i);
         // The files expansion found lie in their folder target already.
         if (target == nullptr || !target->isFile() || target->followedLink ||
-            (target->parent != nullptr && target->parent->isFolder()) ||
-            !target->text.view().starts_with(u"/"))
+            (target->parent != nullptr && target->parent->isFolder()))
             continue;
         const std::string folder = folderOfPath(pathToBytes(target->text.view()));
         if (!looked.insert(folder).second)
@@ -477,6 +476,15 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
             return;
         }
         if (!held || !S_ISREG(reached.status().st_mode)) {
+            // A page's name left out by a rule (of the walk, as protected links, or regular
+            // files only) is said; a dangling link is no page at all.
+            if ((held || error != ENOENT) && isPageOrStyleSheetName(fullPath))
+                addMessage(1,
+                           skippingText(fullPath.view(),
+                                        held ? u"it leads to no regular file"
+                                             : u"it could not be held (" + errnoText(error) + u")")
+                               .c_str(),
+                           kLinePlain);
             ++excluded;
             return;
         }

@@ -738,18 +738,10 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
     const std::u16string name(page.fileName.view());
     auto failed = [&](bool create) {
         // One line a page: later writes of a page that failed would only repeat it.
-        if (!page.writeFailed) {
-            {
-                std::lock_guard lock(reportFilesLock);
-                ++reportWriteErrors;
-            }
-            addMessage(1,
-                       ((create ? u"*** Error writing report file \""
-                                : u"*** Error appending to report file \"") +
-                        name + u"\". ***")
-                           .c_str(),
-                       kLineError);
-        }
+        if (!page.writeFailed)
+            reportFileNotWritten((create ? u"*** Error writing report file \""
+                                         : u"*** Error appending to report file \"") +
+                                 name + u"\". ***");
         page.writeFailed = true;
         buffer.clear();
     };
@@ -758,16 +750,9 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
         page.writeFailed = false;
         if (!mayWriteReportPageOver(utf16ToUtf8(name))) {
             // A file of the user's that happens to bear a page's name is never replaced.
-            {
-                std::lock_guard lock(reportFilesLock);
-                ++reportWriteErrors;
-            }
-            addMessage(1,
-                       (u"*** Not writing report file \"" + name +
-                        u"\": a file of that name is there that no earlier run of this report "
-                        u"wrote, or it changed since; it is left as it is. ***")
-                           .c_str(),
-                       kLineError);
+            reportFileNotWritten(u"*** Not writing report file \"" + name +
+                                 u"\": a file of that name is there that no earlier run of this "
+                                 u"report wrote, or it changed since; it is left as it is. ***");
             page.writeFailed = true;
             buffer.clear();
             return;
@@ -795,6 +780,16 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
     buffer.clear();
 }
 
+void BatchWizardJobClass::reportFileNotWritten(const std::u16string &line)
+{
+    {
+        std::lock_guard lock(reportFilesLock);
+        ++reportWriteErrors;
+        reportFileFailures.push_back(line);
+    }
+    addMessage(1, line.c_str(), kLineError);
+}
+
 void BatchWizardJobClass::finishReportPage()
 {
     ReportPageClass &page = pageInWork();
@@ -807,13 +802,8 @@ void BatchWizardJobClass::finishReportPage()
     }
     if (!file->commit()) {
         page.writeFailed = true;
-        addMessage(1,
-                   (u"*** Error writing report file \"" + std::u16string(page.fileName.view()) +
-                    u"\". ***")
-                       .c_str(),
-                   kLineError);
-        std::lock_guard lock(reportFilesLock);
-        ++reportWriteErrors;
+        reportFileNotWritten(u"*** Error writing report file \"" +
+                             std::u16string(page.fileName.view()) + u"\". ***");
         return;
     }
     std::string written = utf16ToUtf8(page.fileName.view());

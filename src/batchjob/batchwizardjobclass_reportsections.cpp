@@ -164,7 +164,8 @@ bool BatchWizardJobClass::isSummarised(const BatchWizTargetClass *target)
     return target != nullptr && (target->flags & BatchWizTargetClass::kProcessed) &&
            !target->isFolder() &&
            !(target->typeFlags.load() &
-             (BatchWizTargetClass::kTypeSkippedForMediaType | BatchWizTargetClass::kTypeFailed));
+             (BatchWizTargetClass::kTypeSkippedForMediaType | BatchWizTargetClass::kTypeFailed |
+              BatchWizTargetClass::kTypeSkipped));
 }
 
 int32_t BatchWizardJobClass::documentsWithoutBadLinks() const

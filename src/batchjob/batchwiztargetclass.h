@@ -76,6 +76,9 @@ public:
     static constexpr uint32_t kTypeAbortedForMediaType = 0x80;
     static constexpr uint32_t kTypeSkippedForMediaType = 0x200;
     static constexpr uint32_t kTypeFailed = 0x400;
+    // Not read: a rule of the run left it out (another user's link, a link out of its folder
+    // target, a link to no page).
+    static constexpr uint32_t kTypeSkipped = 0x800;
 
     // Options of clone and cloneForJob.
     static constexpr uint32_t kCloneForJob = 0x1;
@@ -293,6 +296,11 @@ public:
     // Made by following a link of its parent: a local file is read only as the rule for
     // linked files allows (BatchWizardJobClass::holdTargetFile).
     bool followedLink = false;
+    // Named by the run's list itself, not found in a folder target or by following a link.
+    bool namedByItself() const
+    {
+        return !followedLink && !(parent != nullptr && parent->isFolder());
+    }
     // Not owned; the file of a local file target that ProcessJob holds while its tool runs
     // (the tool reads this file, not the name again); null otherwise.
     const PinnedFile *heldFile = nullptr;

@@ -26,6 +26,7 @@
 
 #include <QByteArray>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -234,8 +236,7 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
     }
     // A file removed since it was held lies nowhere; its name in the folder held remains.
     const std::string &real = held.realPath();
-    const bool expanded =
-        !target.followedLink && target.parent != nullptr && target.parent->isFolder();
+    const bool expanded = !target.followedLink && !target.namedByItself();
     if (expanded && !held.links().empty() && !followsLinksOutOfFolders &&
         !liesInFolderTarget(*target.parent, real)) {
         why = linkLeadingOutText(path);
@@ -266,8 +267,19 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
     if (target->isFile() && target->editorDocument == nullptr && !target->text.isEmpty()) {
         verdict = job->holdTargetFile(*target, held, heldWhy);
         if (verdict == Job::HeldVerdict::Skipped) {
-            // Not read, as a file expansion skips is not: neither checked nor failed.
-            job->addMessage(1, heldWhy.c_str(), Job::kLinePlain);
+            // Not read, and never shown as checked. A file found in a folder or by a link is
+            // only left out; one the list named itself was asked for, so it counts as not
+            // checked, as a named file that is missing does.
+            const bool named = target->namedByItself();
+            job->addMessage(1, heldWhy.c_str(),
+                            named ? Job::kLinePlain | Job::kLineError : Job::kLinePlain);
+            target->typeFlags.fetch_or(named ? kTypeSkipped | kTypeFailed : kTypeSkipped);
+            {
+                std::lock_guard lock(job->countsLock);
+                ++job->skippedCount;
+                if (named)
+                    ++job->problemCount;
+            }
             markProcessed(*job, *target);
             return;
         }
@@ -385,8 +397,9 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
 
 namespace {
 
-// How often a worker holds a page anew after waiting for its turn, before it goes on with what
-// it holds (which is then written only if no one rewrote it meanwhile).
+// How often a worker holds a page anew when, in its rewriting turn, the name no longer leads
+// to the file it held, before it goes on with what it holds (which is then written only if its
+// name is still that file, so a page that keeps changing is reported, never lost).
 constexpr int kHoldAttempts = 8;
 
 // A page a rewriting tool works on, held from the moment it is judged until it is written
@@ -414,24 +427,38 @@ bool holdPageAgain(const BatchWizTargetClass &target, PinnedFile &file, std::u16
     return isReadableStatus(file.status(), why);
 }
 
+// Whether the file's name in the folder held still leads to the file held. A file held
+// without its folder is never written back, so there is nothing to compare.
+bool nameStillHolds(const PinnedFile &file)
+{
+    if (file.folderDescriptor() < 0)
+        return true;
+    struct stat named
+    {
+    };
+    return ::fstatat(file.folderDescriptor(), file.leafName().c_str(), &named,
+                     AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == file.status().st_dev && named.st_ino == file.status().st_ino;
+}
+
 // Takes the page the target holds (at a link's target when it is a link) in its rewriting
-// turn, and holds it anew when another worker had the turn first and may have replaced it;
-// false with why set.
+// turn, which lasts until the new text is written. Another worker may have rewritten the page
+// between this one's hold and its turn (a link to it, or the page itself): its name then leads
+// to the new file, which is held anew and read, so the run's own rewriting is never taken for
+// a change from outside. False with why set.
 bool holdPage(const BatchWizTargetClass &target, HeldPage &page, std::u16string &why)
 {
     page.file = target.heldFile;
-    for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
+    for (int attempt = 1;; ++attempt) {
         if (page.file == nullptr) {
             if (!holdPageAgain(target, page.again, why))
                 return false;
             page.file = &page.again;
         }
-        if (page.turn && page.turn->isOf(page.file->status()))
-            break; // the turn's own file, held after the wait
-        page.turn.reset();
         page.turn.emplace(page.file->status());
-        if (!page.turn->waited())
+        if (attempt == kHoldAttempts || nameStillHolds(*page.file))
             break;
+        page.turn.reset(); // never held while waiting for another file's turn
         page.file = nullptr;
     }
     int error = 0;
@@ -704,8 +731,16 @@ void BatchWizTargetClass::processLinks()
                    : webRequest->URL;
         request = webRequest;
     }
-    if (base.isEmpty())
+    if (base.isEmpty()) {
         base = text;
+        // A file named from the current folder is read from there, and so are its links.
+        if (isFile() && !text.view().starts_with(u"/")) {
+            std::error_code noFolder;
+            const std::string here = std::filesystem::current_path(noFolder).string();
+            if (!here.empty())
+                base.setString(pathToUtf16(here + "/" + pathToBytes(text.view())).c_str());
+        }
+    }
     OpaqueOwner<LinkLocationList> list;
     OpaqueOwner<EditorLinkStoreSupport> support;
     EditorLinkStore::setString(resultHandle, &list, nullptr, support, request, nullptr,

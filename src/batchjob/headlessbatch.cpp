@@ -536,7 +536,8 @@ bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
                        "  \"documentsWithWarnings\": %6,\n  \"badLinks\": %7,\n"
                        "  \"documentsWithBadLinks\": %8,\n  \"failedTargets\": %9,\n"
                        "  \"targets\": %10,\n  \"reportParts\": %11,\n  \"elapsedMs\": %12,\n"
-                       "  \"exitCode\": %13,\n  \"targetsLeftOut\": %14\n}\n")
+                       "  \"exitCode\": %13,\n  \"targetsLeftOut\": %14,\n"
+                       "  \"skippedTargets\": %15\n}\n")
             .arg(summary.validated)
             .arg(summary.clean)
             .arg(summary.errorTotal)
@@ -550,12 +551,14 @@ bool writeSummary(const QString &path, const BatchRunSummary &summary, int exitC
             .arg(summary.reports)
             .arg(summary.elapsedMs)
             .arg(exitCode)
-            .arg(summary.targetsLeftOut);
+            .arg(summary.targetsLeftOut)
+            .arg(summary.skipped);
     std::u16string reason;
     if (writeRunOutput(pathBytes(path), json.toStdString(), reason))
         return true;
-    log.write(u"tessaline: can't write the summary file \"" + printablePath(pathBytes(path)) +
-              u"\": " + reason);
+    log.writeRefusal(u"tessaline: can't write the summary file \"" +
+                         printablePath(pathBytes(path)) + u"\": " + reason,
+                     LogOutput::Held::InLog);
     return false;
 }
 
@@ -1050,6 +1053,8 @@ int runHeadlessBatch(const QStringList &arguments)
     const BatchRunSummary summary = control.lastSummary();
     if (!summary.startRefusal.empty())
         log.writeRefusal(u"tessaline: " + summary.startRefusal, LogOutput::Held::Already);
+    for (const std::u16string &line : summary.reportFileFailures)
+        log.writeRefusal(u"tessaline: " + line, LogOutput::Held::Already);
     const int code = exitCodeOf(summary, signalWatch.exitCode());
     // A summary that could not be written leaves whoever reads it without the counts.
     if (!options.summary.isEmpty() && !writeSummary(absolute(options.summary), summary, code, log))

@@ -17,15 +17,8 @@ std::set<std::pair<dev_t, ino_t>> turnsTaken;
 PageRewriteTurn::PageRewriteTurn(const struct stat &file) : m_file(file.st_dev, file.st_ino)
 {
     std::unique_lock lock(turnsLock);
-    while (!turnsTaken.insert(m_file).second) {
-        m_waited = true;
+    while (!turnsTaken.insert(m_file).second)
         turnEnded.wait(lock);
-    }
-}
-
-bool PageRewriteTurn::isOf(const struct stat &file) const
-{
-    return m_file == std::pair(file.st_dev, file.st_ino);
 }
 
 PageRewriteTurn::~PageRewriteTurn()

@@ -7,7 +7,8 @@
 // One file rewritten by one worker at a time: targets of a run that lead to one file (a page,
 // a link to it, another hard link of it) are rewritten in turn, each reading what the one
 // before wrote, so that the run's own rewriting neither looks like a page that changed under a
-// tool nor is lost under another worker's.
+// tool nor is lost under another worker's. A worker that held the file before another's turn
+// rewrote it finds a new file at its name when its own turn comes, and holds that one.
 class PageRewriteTurn
 {
 public:
@@ -17,13 +18,6 @@ public:
     PageRewriteTurn &operator=(const PageRewriteTurn &) = delete;
     ~PageRewriteTurn();
 
-    // Whether this is the turn of the file.
-    bool isOf(const struct stat &file) const;
-    // Whether another worker had the turn first: the file held before the wait may have been
-    // replaced by its rewriting.
-    bool waited() const { return m_waited; }
-
 private:
     std::pair<dev_t, ino_t> m_file;
-    bool m_waited = false;
 };

@@ -211,6 +211,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
     discard();
     m_error = 0;
     m_keptCopy.clear();
+    m_exchangeFault = Exchange::None;
     m_inPlace = false;
     m_folder = -1;
     m_newFileMode = newFileMode;
@@ -285,6 +286,7 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
     discard();
     m_error = 0;
     m_keptCopy.clear();
+    m_exchangeFault = Exchange::None;
     m_inPlace = false;
     m_folder = -1;
     if (folder < 0 || leafName.empty() || leafName == "." || leafName == ".." ||
@@ -455,7 +457,18 @@ bool AtomicFile::commitHeld()
     {
     };
     const bool statted = fstat(fileno(stream), &fresh) == 0;
-    if (std::fclose(stream) != 0 || !statted) {
+    // Kept open until the exchange is judged: a file closed and removed meanwhile would free
+    // its inode for whatever is made at its name next, which would then pass for it.
+    struct Kept
+    {
+        int fd;
+        ~Kept()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } const kept{::fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0)};
+    if (std::fclose(stream) != 0 || !statted || kept.fd < 0) {
         const int error = errno;
         removeTemporary(m_temporary);
         return fail(error);
@@ -485,15 +498,31 @@ bool AtomicFile::commitHeld()
             removeTemporary(m_temporary);
             return fail(error);
         }
-    } else if (::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-               !sameFile(named, m_expected)) {
-        // What the name held was not the file read: it goes back, and the new file goes.
-        if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) == 0 &&
-            ::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(named, fresh))
-            removeTemporary(m_temporary);
-        return fail(ESTALE);
     } else {
+        // Both sides are judged: what came out must be the file read, and what went in the
+        // temporary written (its name may have been given another file meanwhile).
+        struct stat putIn
+        {
+        };
+        const bool tookOutRead = ::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 sameFile(named, m_expected);
+        const bool putInWritten =
+            ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(putIn, fresh);
+        if (!tookOutRead || !putInWritten) {
+            // Each goes back where it was, and the new file goes.
+            if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
+                const int error = errno;
+                m_exchangeFault =
+                    putInWritten ? Exchange::TextLeftAtName : Exchange::OtherFileLeftAtName;
+                return fail(error);
+            }
+            if (::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(named, fresh))
+                removeTemporary(m_temporary);
+            if (!putInWritten)
+                m_exchangeFault = Exchange::TemporaryReplaced;
+            return fail(ESTALE);
+        }
         removeTemporary(m_temporary); // the old file, out of its name now
     }
     if (m_sync && m_syncFolder)

@@ -84,6 +84,13 @@ public:
     // Where a failed commit in place could not put the old content back: the file (UTF-8)
     // that still holds it, left on disk. Empty otherwise.
     const std::string &keptCopy() const { return m_keptCopy; }
+    // A commit of openHeld keeps its exchange of names only when it took out the file expected
+    // and put in the temporary written; otherwise it is undone (None where the name had changed,
+    // TemporaryReplaced where the temporary's name had). Where undoing it failed too
+    // (errorNumber() says why), the name holds what went in: the text written, or a file put at
+    // the temporary's name meanwhile.
+    enum class Exchange { None, TemporaryReplaced, TextLeftAtName, OtherFileLeftAtName };
+    Exchange exchangeFault() const { return m_exchangeFault; }
 
     // The temporary files beside target (path in UTF-8) that Replace writes
     // made, finished or not.
@@ -135,6 +142,8 @@ private:
     bool m_keepHardLinks = false;
     bool m_replaceName = false;
     bool m_inPlace = false; // Replace: the target has other hard links that are kept
+    // See exchangeFault().
+    Exchange m_exchangeFault = Exchange::None;
 };
 
 // For a failure message: " The old content is kept in \"<name>\"." where file kept a copy

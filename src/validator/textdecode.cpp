@@ -317,7 +317,23 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
     if (ok)
         return true;
     const int code = writeError != 0 ? writeError : file.errorNumber();
-    if (code == ESTALE)
+    const std::u16string shown = u"The file \"" + printablePath(path) + u"\"";
+    // Said as it is: where an exchange could not be undone, the name holds what went in.
+    if (file.exchangeFault() == AtomicFile::Exchange::TextLeftAtName)
+        error = shown +
+                u" was written although its name no longer led to the file that was read (it "
+                u"was replaced or moved meanwhile): putting that file back failed (" +
+                errnoText(code) + u"), so its name holds the new text.";
+    else if (file.exchangeFault() == AtomicFile::Exchange::OtherFileLeftAtName)
+        error = shown +
+                u" was not written, and its name now holds a file this run did not write: the "
+                u"temporary file made for it was replaced meanwhile, and undoing the exchange "
+                u"failed (" +
+                errnoText(code) + u").";
+    else if (file.exchangeFault() == AtomicFile::Exchange::TemporaryReplaced)
+        error = shown + u" was not written: the temporary file made for it in its folder was "
+                        u"replaced meanwhile.";
+    else if (code == ESTALE)
         error = u"The file \"" + printablePath(path) +
                 u"\" was not written: its name no longer leads to the file that was read (it "
                 u"was replaced or moved meanwhile).";
@@ -358,7 +374,7 @@ bool writeHeldFile(int folder, const std::string &leafName, int readFd, const st
     }
     if (writeThrough(file, file.openHeld(folder, leafName, read), path, bytes, error))
         return true;
-    replaced = file.errorNumber() == ESTALE;
+    replaced = file.errorNumber() == ESTALE || file.exchangeFault() != AtomicFile::Exchange::None;
     return false;
 }
 

@@ -760,9 +760,10 @@ TEST(HeadlessReading, AnotherUsersSymbolicLinkLeadsOnlyToThatUsersOwnFiles)
     const std::string index =
         folder.write("site/index.html", pageOf(linkTo("up/lnk.html") + linkTo("up/own.html")));
 
-    const auto expectRead = [&](const Finished &finished, bool skippedLines) {
+    // Files the list names itself and the run skips were asked for and not checked.
+    const auto expectRead = [&](const Finished &finished, bool skippedLines, int code) {
         const std::string &log = finished.output;
-        EXPECT_EQ(finished.code, kBatchExitClean) << log;
+        EXPECT_EQ(finished.code, code) << log;
         EXPECT_NE(log.find(validatingLine(own)), std::string::npos) << log;
         for (const auto &[path, real] : refused) {
             EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
@@ -780,28 +781,129 @@ TEST(HeadlessReading, AnotherUsersSymbolicLinkLeadsOnlyToThatUsersOwnFiles)
         std::string list;
         for (const std::string &path : {news, team, link, own})
             list += "File: " + path + "\n";
-        expectRead(runPath(folder, folder.write("files.lst", list)), true);
+        expectRead(runPath(folder, folder.write("files.lst", list)), true, kBatchExitProblems);
     }
     {
         SCOPED_TRACE("a list of files, XML form");
         std::string targets;
         for (const std::string &path : {news, team, link, own})
             targets += " <target flags=\"17\" target=\"" + path + "\"/>\n";
-        expectRead(runListFile(folder, xmlTargetList(targets)), true);
+        expectRead(runListFile(folder, xmlTargetList(targets)), true, kBatchExitProblems);
     }
     {
         SCOPED_TRACE("folder expansion");
-        expectRead(runPath(folder, folder.file("site")), true);
+        expectRead(runPath(folder, folder.file("site")), true, kBatchExitClean);
     }
     {
         SCOPED_TRACE("followed links");
         const Finished followed = runListFile(
             folder, xmlTargetList(" <target flags=\"145\" target=\"" + index + "\"/>\n"));
-        expectRead(followed, false);
+        expectRead(followed, false, kBatchExitClean);
         EXPECT_NE(followed.output.find("Not following the link \"" + link + "\" of \"" + index +
                                        "\": " + foreignLink(link, user, rootPage) + "."),
                   std::string::npos)
             << followed.output;
+    }
+}
+
+// A target the rules skipped was listed as a checked, clean document, counted in the shares
+// of the Grand Totals (200 % of one document) and in no field of the summary JSON, and a list
+// that named it alone ended clean. It is never shown as checked; named by the list itself, it
+// was asked for and not checked.
+TEST(HeadlessReading, ASkippedTargetIsNeverShownAsChecked)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string secret = secretFile(folder, "private/page.html");
+    std::filesystem::permissions(folder.file("private"), std::filesystem::perms(0700));
+    const std::string ok = folder.write("site/ok.html", pageOf("<p>ok</p>"));
+    const std::string evil = folder.file("site/up/evil.html");
+    std::filesystem::create_directories(folder.file("site/up"));
+    ASSERT_EQ(::chown(folder.file("site/up").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::symlink(secret.c_str(), evil.c_str()), 0);
+    ASSERT_EQ(::lchown(evil.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    // A page of a folder that becomes a link to no page once the folder is listed: taken by
+    // expansion, then skipped when it is held.
+    const std::string swapped = folder.write("site/up/b.html", pageOf("<p>b</p>"));
+    secretFile(folder, "site/.env");
+    struct Case
+    {
+        const char *name;
+        std::string path; // what -b is given
+        const char *tool;
+        int code;
+        int validated, skipped, failed;
+        const char *cleanHeading; // on the summary page; null: not looked for
+        RunSetting setting;
+    };
+    const Case cases[] = {
+        {"listed with a page",
+         folder.write("two.lst", "File: " + evil + "\nFile: " + ok + "\n"),
+         "-b",
+         kBatchExitProblems,
+         1,
+         1,
+         1,
+         "Documents with no errors or warnings (1 listed)",
+         {}},
+        {"listed alone",
+         folder.write("one.lst", "File: " + evil + "\n"),
+         "-b",
+         kBatchExitProblems,
+         0,
+         1,
+         1,
+         "Documents with no errors or warnings (0 listed)",
+         {}},
+        {"listed, links checked",
+         folder.file("two.lst"),
+         "-b7",
+         kBatchExitProblems,
+         1,
+         1,
+         1,
+         nullptr,
+         {}},
+        {"found in a folder", folder.file("site"), "-b", kBatchExitClean, 1, 1, 0,
+         "Documents with no errors or warnings (1 listed)",
+         nameSwap({{"NAMESWAP_PATH", q(swapped)},
+                   {"NAMESWAP_LINK", "../.env"},
+                   {"NAMESWAP_WHEN", q("listed:" + folder.file("site/up"))}})},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::create_directories(folder.file("out"));
+        const Finished finished =
+            runBatch({test.tool, q(test.path), "--no-settings", "--report",
+                      q(folder.file("out/r.html")), "--summary-json", q(folder.file("s.json"))},
+                     folder.file("settings"), test.setting);
+        const std::string &log = finished.output;
+        EXPECT_EQ(finished.code, test.code) << log;
+        EXPECT_NE(log.find(skippingLine(evil, foreignLink(evil, nobody->pw_name, secret))),
+                  std::string::npos)
+            << log;
+        const std::string json = TempFolder::read(folder.file("s.json"));
+        EXPECT_TRUE(contains(json, "\"validated\": " + std::to_string(test.validated) + ","))
+            << json;
+        EXPECT_TRUE(contains(json, "\"skippedTargets\": " + std::to_string(test.skipped) + "\n"))
+            << json;
+        EXPECT_TRUE(contains(json, "\"failedTargets\": " + std::to_string(test.failed) + ","))
+            << json;
+        if (test.code != kBatchExitClean) {
+            EXPECT_FALSE(contains(log, "No important messages or errors")) << log;
+        }
+        const std::string summary = TempFolder::read(folder.file("out/r.html"));
+        if (test.cleanHeading != nullptr) {
+            EXPECT_TRUE(contains(summary, test.cleanHeading)) << summary;
+        }
+        // No share of the documents is more than all of them.
+        EXPECT_FALSE(contains(summary, ">200.0<")) << summary;
+        EXPECT_FALSE(contains(summary, "evil.html</")) << summary;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
     }
 }
 
@@ -831,6 +933,57 @@ TEST(HeadlessReading, FolderExpansionTakesALinkNamedAsAPageOnlyToAPage)
         EXPECT_NE(log.find("2 file targets added"), std::string::npos) << log;
         EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
     }
+}
+
+// A link in a shared sticky folder that belongs to neither the runner nor the folder's owner is
+// not followed (as the system refuses it to a plain open): folder expansion left such a page
+// out without a word, while the list that named it said it could not be held. Every page a rule
+// leaves out is named in the log.
+TEST(HeadlessReading, FolderExpansionNamesALinkItCannotHold)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string own = folder.write("site/pub/own.html", pageOf("<p>own</p>"));
+    ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    std::filesystem::permissions(folder.file("site/pub"), std::filesystem::perms(01777));
+    const std::string link = folder.file("site/pub/g.html");
+    ASSERT_EQ(::symlink("own.html", link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    const Finished finished = runPath(folder, folder.file("site"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find(validatingLine(own)), std::string::npos) << log;
+    EXPECT_EQ(log.find(validatingLine(link)), std::string::npos) << log;
+    EXPECT_NE(log.find(skippingLine(link, "it could not be held (Permission denied)")),
+              std::string::npos)
+        << log;
+}
+
+// A file target written as a path from the current folder was read from there, but its links
+// were never followed, without a word, where the same list with the whole path followed them.
+TEST(HeadlessReading, ARelativeFileTargetsLinksAreFollowedFromTheCurrentFolder)
+{
+    TempFolder folder;
+    folder.write("site/index.html", pageOf(linkTo("other.html")));
+    const std::string other = folder.write("site/other.html", pageOf("<p>other</p>"));
+    std::filesystem::create_directories(folder.file("out"));
+    RunSetting inFolder;
+    inFolder.launcher = {"env", "-C", q(folder.path())};
+    const Finished finished =
+        runBatch({"-b",
+                  q(folder.write("list.xml", xmlTargetList(" <target flags=\"145\" "
+                                                           "target=\"site/index.html\"/>\n"))),
+                  "--no-settings", "--report", q(folder.file("out/r.html"))},
+                 folder.file("settings"), inFolder);
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_NE(log.find("Validating: \"site/index.html\"..."), std::string::npos) << log;
+    EXPECT_NE(log.find(validatingLine(other)), std::string::npos) << log;
 }
 
 // A file target in /tmp made all of /tmp one of the folders the run was given, so another

@@ -4,6 +4,7 @@
 #include "headlessrun.h"
 #include "support/tempfolder.h"
 #include "testpages.h"
+#include "testpaths.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,58 @@ TEST(HeadlessRefusals, EveryRefusalIsOnTheErrorOutputWithItsReason)
             EXPECT_TRUE(contains(finished.errors, test.line)) << finished.errors;
             EXPECT_FALSE(contains(finished.output + finished.errors, "no earlier run wrote"))
                 << finished.output << finished.errors;
+        }
+    }
+}
+
+// At the end of a run, a report page or the summary not written because a file that no run
+// wrote stands at its name ended the run with exit code 2 and nothing on the error output, so
+// cron mailed nothing for a run that did not publish its report.
+TEST(HeadlessRefusals, ARefusalAtTheEndOfARunIsOnTheErrorOutputToo)
+{
+    TempFolder folder;
+    folder.write("site/a.html", kBadPage); // its part goes on the first numbered page
+    const std::string log = folder.file("out/run.log");
+    const std::string page = folder.file("out/r1.html");
+    const std::string summary = folder.file("out/s.json");
+    const std::string usersFile = folder.file("users.json");
+    struct Case
+    {
+        const char *name;
+        bool pageThere;       // a file of the user's at the report's first numbered page
+        bool summaryPutThere; // one put at the summary's name while the run reads the site
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a report page", true, false,
+         "tessaline: *** Not writing report file \"" + page +
+             "\": a file of that name is there that no earlier run of this report wrote"},
+        {"the summary", false, true,
+         "tessaline: can't write the summary file \"" + summary + "\": "},
+    };
+    for (const Case &test : cases) {
+        for (const bool logFile : {false, true}) {
+            SCOPED_TRACE(std::string(test.name) + (logFile ? ", with --log" : ""));
+            std::filesystem::remove_all(folder.file("out"));
+            std::filesystem::create_directories(folder.file("out"));
+            if (test.pageThere)
+                folder.write("out/r1.html", "<p>the user's own page</p>\n");
+            folder.write("users.json", "{}\n");
+            QStringList arguments = {"-b",       q(folder.file("site")),       "--no-settings",
+                                     "--report", q(folder.file("out/r.html")), "--summary-json",
+                                     q(summary)};
+            if (logFile)
+                arguments << "--log" << q(log);
+            RunSetting setting;
+            if (test.summaryPutThere)
+                setting = preloaded(NAMESWAP_LIBRARY_PATH,
+                                    {{"NAMESWAP_PATH", q(summary)},
+                                     {"NAMESWAP_FROM", q(usersFile)},
+                                     {"NAMESWAP_WHEN", "listed:" + q(folder.file("site"))}});
+            setting.keepErrorsApart = true;
+            const Finished finished = runBatch(arguments, folder.file("settings"), setting);
+            EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output << finished.errors;
+            EXPECT_TRUE(contains(finished.errors, test.line)) << finished.errors;
         }
     }
 }

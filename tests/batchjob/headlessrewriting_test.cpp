@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,39 @@ RunSetting swappedAfterReading(const std::string &page, const std::string &targe
 {
     return preloaded(SWAPREAD_LIBRARY_PATH,
                      {{"SWAPREAD_PAGE", q(page)}, {"SWAPREAD_LINK_TO", q(target)}});
+}
+
+// A site of one page and links to it (lNN.html -> page.html), rewritten by -b2 with two
+// workers that rewriteturns.c orders as order says; variables go with its own.
+struct TurnsRun
+{
+    Finished run;
+    std::string page;
+    int count = -1; // how often the waiting worker waited (TURNS_COUNT)
+};
+
+TurnsRun runWithTurns(const TempFolder &folder, const char *order, int links,
+                      const std::vector<std::pair<QString, QString>> &variables = {})
+{
+    TurnsRun turns;
+    turns.page = folder.write("site/page.html", "<p>one</p>\n");
+    for (int link = 1; link <= links; ++link) {
+        const std::string name = "site/l" + std::to_string(link) + ".html";
+        EXPECT_EQ(::symlink("page.html", folder.file(name).c_str()), 0);
+    }
+    std::filesystem::create_directories(folder.file("out"));
+    std::vector<std::pair<QString, QString>> all = {
+        {"TURNS_PAGE", q(std::filesystem::canonical(turns.page))},
+        {"TURNS_ORDER", order},
+        {"TURNS_COUNT", q(folder.file("turns.count"))}};
+    all.insert(all.end(), variables.begin(), variables.end());
+    turns.run = runBatch({"-b2", q(folder.file("site")), "--allow-modify", "--no-settings",
+                          "--workers", "2", "--report", q(folder.file("out/r.html"))},
+                         folder.file("settings"), preloaded(TURNS_LIBRARY_PATH, all));
+    const std::string count = TempFolder::read(folder.file("turns.count"));
+    if (!count.empty())
+        turns.count = std::stoi(count);
+    return turns;
 }
 
 std::vector<std::string> temporariesIn(const std::string &folder)
@@ -120,4 +154,88 @@ TEST(HeadlessRewriting, LinksInsideTheSiteAreRewrittenAtTheirTargets)
     EXPECT_EQ(TempFolder::read(other), "two\n");
     EXPECT_EQ(statusOf(other).st_mode & 07777, 0640u);
     EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{});
+}
+
+// Another user keeps putting his copy of a page back while many workers rewrite it through
+// its links: a worker that, each time it holds the page anew, has to wait for another's turn
+// of it and then finds another file at its name, went on with no file after its last attempt
+// and the run ended by a crash, without its report. It goes on with the file it holds, which
+// is written only if its name still leads to it.
+TEST(HeadlessRewriting, AWorkerThatMustHoldThePageAgainAtEveryTurnGoesOnWithWhatItHolds)
+{
+    TempFolder folder;
+    const std::string copy = "<p>one</p>\n";
+    const TurnsRun turns = runWithTurns(folder, "waiting", 30, {{"TURNS_TEXT", q(copy)}});
+    const std::string &log = turns.run.output;
+    EXPECT_GE(turns.count, 8) << "the worker did not wait at each of its holds\n" << log;
+    EXPECT_EQ(turns.run.code, kBatchExitCannotRun) << log;
+    EXPECT_TRUE(contains(log, "was not written: its name no longer leads to the file that was "
+                              "read"))
+        << log;
+    EXPECT_EQ(TempFolder::read(turns.page), "<P>one</P>\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/l30.html")));
+    EXPECT_TRUE(contains(log, "Processing complete.")) << log;
+}
+
+// A worker held the page (itself or through a link) before another worker rewrote it, and takes
+// its turn after: it reads and rewrites the page the other wrote, since the run's own rewrite is
+// no change from outside.
+TEST(HeadlessRewriting, AWorkerThatHeldThePageBeforeAnotherRewroteItRewritesTheNewPage)
+{
+    TempFolder folder;
+    const TurnsRun turns = runWithTurns(folder, "stale", 2);
+    const std::string &log = turns.run.output;
+    EXPECT_EQ(turns.run.code, kBatchExitClean) << log;
+    EXPECT_FALSE(contains(log, "was not written")) << log;
+    EXPECT_EQ(TempFolder::read(turns.page), "<P>one</P>\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/l1.html")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/l2.html")));
+    EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{});
+}
+
+// A rewrite exchanges its temporary with the page's name. The check after it asked only
+// whether what came out was the file read, so a FIFO put at the temporary's name meanwhile
+// took the page's name and the page counted as rewritten; and where undoing an exchange failed,
+// the run said the page was not written while its name held the new text. Both sides are
+// judged now, and the run says what happened.
+TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
+{
+    struct Case
+    {
+        const char *name;
+        const char *in, *back; // NAMESWAP_EXCHANGE_IN, NAMESWAP_EXCHANGE_BACK
+        bool pageReplaced;     // NAMESWAP_EXCHANGE_PAGE: a copy is put at the page's name
+        const char *text;      // what the page's name holds after the run
+        const char *line;      // what the problem line says after the page's name
+    };
+    const Case cases[] = {
+        {"a FIFO at the temporary's name", "fifo", nullptr, false, "<p>one</p>\n",
+         " was not written: the temporary file made for it in its folder was replaced "
+         "meanwhile."},
+        {"the page replaced, its undoing failed", nullptr, "gone", true, "<P>one</P>\n",
+         " was written although its name no longer led to the file that was read (it was "
+         "replaced or moved meanwhile): putting that file back failed (No such file or "
+         "directory), so its name holds the new text."},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+        const std::string copy = folder.write("copy.html", "<p>copy</p>\n");
+        std::filesystem::create_directories(folder.file("out"));
+        std::vector<std::pair<QString, QString>> variables;
+        if (test.in != nullptr)
+            variables.emplace_back("NAMESWAP_EXCHANGE_IN", test.in);
+        if (test.back != nullptr)
+            variables.emplace_back("NAMESWAP_EXCHANGE_BACK", test.back);
+        if (test.pageReplaced)
+            variables.emplace_back("NAMESWAP_EXCHANGE_PAGE", q(copy));
+        const Finished run = runTool(folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, variables));
+        const std::string &log = run.output;
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        // Never read when it is not a regular file: a FIFO would never answer.
+        ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
+        EXPECT_EQ(TempFolder::read(page), test.text);
+        EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + test.line)) << log;
+    }
 }

@@ -13,6 +13,11 @@
 // /proc/self/fd. NAMESWAP_NTH=N: at the N-th such moment rather than the first.
 // NAMESWAP_PROC_ERRNO=N: every open of /proc/self/fd/... fails with errno N, as where /proc
 // is not mounted or is closed to the program.
+// Just before the program's first exchange of two names (renameat2 with RENAME_EXCHANGE, a
+// rewrite putting its temporary in a page's place): NAMESWAP_EXCHANGE_IN=fifo puts a FIFO at
+// the first name (the temporary's), NAMESWAP_EXCHANGE_PAGE=FILE renames FILE onto the second
+// (the page's); just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone takes the first
+// name away.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -29,6 +34,7 @@
 #include <unistd.h>
 
 static atomic_int swapped;
+static atomic_int exchanges;
 static _Atomic(DIR *) listing;
 static atomic_int moments;
 
@@ -274,4 +280,25 @@ int fstatat64(int folder, const char *name, struct stat64 *status, int flags)
     afterLook(folder, name, result);
     errno = error;
     return result;
+}
+
+int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
+{
+    if (flags & RENAME_EXCHANGE) {
+        const int call = atomic_fetch_add(&exchanges, 1);
+        const int saved = errno;
+        const char *in = getenv("NAMESWAP_EXCHANGE_IN");
+        const char *page = getenv("NAMESWAP_EXCHANGE_PAGE");
+        const char *back = getenv("NAMESWAP_EXCHANGE_BACK");
+        if (call == 0 && in != NULL && strcmp(in, "fifo") == 0 &&
+            unlinkat(fromFolder, from, 0) == 0)
+            mkfifoat(fromFolder, from, 0644);
+        if (call == 0 && page != NULL)
+            renameat(AT_FDCWD, page, toFolder, to);
+        if (call == 1 && back != NULL && strcmp(back, "gone") == 0)
+            unlinkat(fromFolder, from, 0);
+        errno = saved;
+    }
+    return NEXT(int (*)(int, const char *, int, const char *, unsigned int),
+                "renameat2")(fromFolder, from, toFolder, to, flags);
 }
