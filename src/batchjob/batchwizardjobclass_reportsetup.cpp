@@ -11,6 +11,7 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/fileservices.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/pinnedfile.h"
 #include "platform/utf.h"
@@ -232,7 +233,7 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
     struct stat status
     {
     };
-    if (::lstat(path.c_str(), &status) != 0)
+    if (const HeldName held(path); !held.status(status))
         return errno == ENOENT;
     return listedUnchanged(earlierReportPages, folderOfPath(path), fileNameOfPath(path));
 }

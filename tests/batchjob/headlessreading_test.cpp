@@ -1191,23 +1191,15 @@ TEST(HeadlessReading, AnOutputTakesItsModeOnlyFromTheRunsOwnEarlierFile)
 namespace {
 
 // The whole paths the run took (pathcalls/pathcalls.c), one "call path" a line, that lie below
-// folder, but for the names of the report's own files directly in it ("r..." and ".r...").
+// folder.
 std::vector<std::string> pathCallsIn(const std::string &log, const std::string &folder)
 {
     std::vector<std::string> found;
     std::istringstream lines(TempFolder::read(log));
     std::string line;
-    while (std::getline(lines, line)) {
-        const std::string path = line.substr(line.find(' ') + 1);
-        if (!path.starts_with(folder + "/"))
-            continue;
-        const std::string rest = path.substr(std::min(path.size(), folder.size() + 1));
-        if (rest.find('/') == std::string::npos &&
-            rest.find_first_not_of('.') != std::string::npos &&
-            rest[rest.find_first_not_of('.')] == 'r')
-            continue;
-        found.push_back(line);
-    }
+    while (std::getline(lines, line))
+        if (line.substr(line.find(' ') + 1).starts_with(folder + "/"))
+            found.push_back(line);
     return found;
 }
 
@@ -1227,27 +1219,36 @@ TEST(HeadlessReading, InsideTheSiteNoPageOrFolderIsTakenByItsWholePathAgain)
     folder.write("site/sub/deeper/c.html", pageOf("<p>c</p>"));
     ASSERT_EQ(::symlink("sub/a.html", folder.file("site/lnk.html").c_str()), 0);
     std::filesystem::create_directories(folder.file("out"));
-    // The report is kept inside the site.
-    const QStringList outputs = {"--report",       q(folder.file("site/r.html")),
-                                 "--log",          q(folder.file("out/r.log")),
-                                 "--summary-json", q(folder.file("out/r.json"))};
+    // The report kept inside the site, then beside the log and the summary: each is written
+    // (its pages, their list, its lock, the records beside the log and the summary) by its name
+    // beside its folder's hold, run after run.
+    const std::vector<std::string> reports = {folder.file("site/r.html"),
+                                              folder.file("out/r.html")};
     const std::vector<QStringList> runs = {
         QStringList{"-b", q(folder.file("site"))},
         QStringList{"-b7", q(folder.file("site"))},
         QStringList{"-b2", q(folder.file("site")), "--allow-modify"},
     };
-    for (const QStringList &run : runs) {
-        SCOPED_TRACE(run.join(' ').toStdString());
-        const std::string log = folder.file("calls" + run.front().toStdString());
-        const Finished finished =
-            runBatch(run + outputs + QStringList{"--no-settings"}, folder.file("settings"),
-                     preloaded(PATHCALLS_LIBRARY_PATH, {{"PATHCALLS_LOG", q(log)}}));
-        EXPECT_LE(finished.code, kBatchExitProblems) << finished.output;
-        ASSERT_TRUE(std::filesystem::exists(log)) << "the recorder wrote nothing";
-        std::string calls;
-        for (const std::string &call : pathCallsIn(log, folder.file("site")))
-            calls += call + "\n";
-        EXPECT_EQ(calls, "") << finished.output;
+    for (const std::string &report : reports) {
+        const QStringList outputs = {"--report",       q(report),
+                                     "--log",          q(folder.file("out/r.log")),
+                                     "--summary-json", q(folder.file("out/r.json"))};
+        for (const QStringList &run : runs) {
+            SCOPED_TRACE(report + " " + run.join(' ').toStdString());
+            const std::string log = folder.file("calls" + run.front().toStdString());
+            std::filesystem::remove(log);
+            const Finished finished =
+                runBatch(run + outputs + QStringList{"--no-settings"}, folder.file("settings"),
+                         preloaded(PATHCALLS_LIBRARY_PATH, {{"PATHCALLS_LOG", q(log)}}));
+            EXPECT_LE(finished.code, kBatchExitProblems) << finished.output;
+            ASSERT_TRUE(std::filesystem::exists(log)) << "the recorder wrote nothing";
+            EXPECT_TRUE(std::filesystem::exists(report)) << finished.output;
+            std::string calls;
+            for (const std::string &below : {folder.file("site"), folder.file("out")})
+                for (const std::string &call : pathCallsIn(log, below))
+                    calls += call + "\n";
+            EXPECT_EQ(calls, "") << finished.output;
+        }
     }
 }
 
