@@ -99,9 +99,18 @@ bool holdsSameBytes(const std::string &path, const std::string &source)
     };
     std::string there, wanted;
     int error = 0;
-    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-           readWholeFile(path, there, error, nullptr, nullptr, kLargestCompared) &&
-           readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
+    // The copy is read beside its folder's hold, never through a link at its name.
+    const HeldName held(path);
+    const int fd = held.status(named) && S_ISREG(named.st_mode)
+                       ? ::openat(held.folder(), held.name(),
+                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    if (fd < 0)
+        return false;
+    const bool read = ::fstat(fd, &named) == 0 && S_ISREG(named.st_mode) &&
+                      readOpenFile(fd, named, there, error, nullptr, kLargestCompared);
+    ::close(fd);
+    return read && readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
            there == wanted;
 }
 
