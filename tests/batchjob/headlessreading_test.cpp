@@ -1252,6 +1252,49 @@ TEST(HeadlessReading, InsideTheSiteNoPageOrFolderIsTakenByItsWholePathAgain)
     }
 }
 
+// The run's outputs were made, written and renamed by their whole paths: a folder of theirs
+// swapped for a link once the run had looked at it sent the report's pages, its list, the log
+// and the summary wherever the link led.
+TEST(HeadlessReading, AnOutputFolderSwappedForALinkDuringTheRunLeadsNoOutputElsewhere)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string out = folder.file("out");
+    const std::string away = folder.file("out.away");
+    const std::string elsewhere = folder.file("elsewhere");
+    // The link is another user's, or the runner's own (which the walk would follow).
+    for (const bool his : {true, false}) {
+        SCOPED_TRACE(his ? "his link" : "the runner's link");
+        std::filesystem::remove(out);
+        std::filesystem::remove_all(away);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(elsewhere);
+        std::vector<std::pair<QString, QString>> swap = {{"NAMESWAP_PATH", q(out)},
+                                                         {"NAMESWAP_LINK", q(elsewhere)},
+                                                         {"NAMESWAP_AWAY", q(away)},
+                                                         {"NAMESWAP_WHEN", q("listed:" + out)}};
+        if (his)
+            swap.emplace_back("NAMESWAP_OWNER", QString::number(nobody->pw_uid));
+        const Finished finished =
+            runBatch({"-b", q(folder.file("site")), "--no-settings", "--report", q(out + "/r.html"),
+                      "--log", q(out + "/r.log"), "--summary-json", q(out + "/r.json")},
+                     folder.file("settings"), nameSwap(swap));
+        ASSERT_TRUE(std::filesystem::is_symlink(out)) << "the name was never swapped\n"
+                                                      << finished.output;
+        EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << finished.output;
+        for (const char *name : {"r.html", ".r.html.pages", "r.log", ".r.log.written", "r.json",
+                                 ".r.json.written"})
+            EXPECT_TRUE(std::filesystem::exists(away + "/" + name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(away + "/.r.html.lock"));
+    }
+}
+
 // A page named twice in a list was kept under the name that sorts first, not the first in the
 // list; and a folder target's link back to itself was said to lead out of it.
 TEST(HeadlessReading, NamesAreKeptInListOrderAndALinkBackToTheFolderIsSaidToBeOne)
