@@ -101,10 +101,10 @@ bool holdsSameBytes(const std::string &path, const std::string &source)
     int error = 0;
     // The copy is read beside its folder's hold, never through a link at its name.
     const HeldName held(path);
-    const int fd = held.status(named) && S_ISREG(named.st_mode)
-                       ? ::openat(held.folder(), held.name(),
-                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                       : -1;
+    const int fd =
+        held.status(named) && S_ISREG(named.st_mode)
+            ? ::openat(held.folder(), held.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+            : -1;
     if (fd < 0)
         return false;
     const bool read = ::fstat(fd, &named) == 0 && S_ISREG(named.st_mode) &&

@@ -116,11 +116,10 @@ enum class Earlier { No, Too };
 int openToWriteInPlace(const std::string &path, int flags, Earlier earlier)
 {
     const HeldName held(path);
-    const int fd =
-        held.folder() < 0
-            ? -1
-            : ::openat(held.folder(), held.name(),
-                       O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
+    const int fd = held.folder() < 0
+                       ? -1
+                       : ::openat(held.folder(), held.name(),
+                                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0)
         return -1;
     struct stat status
@@ -297,8 +296,7 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
     struct stat status
     {
     };
-    const bool named =
-        ::fstatat(held.folder(), held.name(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool named = ::fstatat(held.folder(), held.name(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     if (named && S_ISDIR(status.st_mode)) {
         reason = u"it is a folder.";
         return false;

@@ -357,9 +357,8 @@ bool AtomicFile::openForNewName(const std::string &path)
     if (m_removeStale) {
         // Beside the name itself: a symbolic link there says nothing about where we write.
         const std::string name = held.name();
-        for (const std::string &temporary :
-             temporaryNamesIn(held.folder(), ".",
-                              [&name](std::string_view target) { return target == name; }))
+        for (const std::string &temporary : temporaryNamesIn(
+                 held.folder(), ".", [&name](std::string_view target) { return target == name; }))
             (void)removeIfStale(held.folder(), temporary);
     }
     m_heldFolder = held.holder();

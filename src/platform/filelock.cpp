@@ -75,12 +75,11 @@ bool FileLock::stillNamed(int fd) const
 {
     struct stat held;
     struct stat current;
-    const int named =
-        m_attempt == Attempt::Once
-            ? (m_folder != nullptr
-                   ? ::fstatat(m_folder->descriptor(), m_name.c_str(), &current, AT_SYMLINK_NOFOLLOW)
-                   : -1)
-            : ::stat(m_path.c_str(), &current);
+    const int named = m_attempt == Attempt::Once
+                          ? (m_folder != nullptr ? ::fstatat(m_folder->descriptor(), m_name.c_str(),
+                                                             &current, AT_SYMLINK_NOFOLLOW)
+                                                 : -1)
+                          : ::stat(m_path.c_str(), &current);
     return ::fstat(fd, &held) == 0 && named == 0 && held.st_dev == current.st_dev &&
            held.st_ino == current.st_ino;
 }

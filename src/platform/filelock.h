@@ -17,9 +17,9 @@ public:
     enum class Attempt {
         Wait, // until the lock is held
         // Once, on a lock file of the runner's own: a regular file with this one name in the
-        // folder held once (HeldFolders), never reached through a symbolic link (a file planted in a shared folder could otherwise
-        // be held by its planter, or lead anywhere). The holder's process id is written into
-        // it for those who find it held.
+        // folder held once (HeldFolders), never reached through a symbolic link (a file planted in
+        // a shared folder could otherwise be held by its planter, or lead anywhere). The holder's
+        // process id is written into it for those who find it held.
         Once,
     };
 

@@ -141,9 +141,8 @@ mode_t copyCreationMode(const struct stat &source, const std::string &folder)
     // The folder is judged by its hold, where the new file is made.
     int error = 0;
     const std::shared_ptr<const PinnedFile> held = HeldFolders::hold(folder, error);
-    const gid_t group = held != nullptr && (held->status().st_mode & S_ISGID)
-                            ? held->status().st_gid
-                            : ::getegid();
+    const gid_t group =
+        held != nullptr && (held->status().st_mode & S_ISGID) ? held->status().st_gid : ::getegid();
     return 0666 & ~readersToDeny(source, ::geteuid(), group);
 }
 

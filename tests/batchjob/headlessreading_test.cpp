@@ -1288,8 +1288,8 @@ TEST(HeadlessReading, AnOutputFolderSwappedForALinkDuringTheRunLeadsNoOutputElse
                                                       << finished.output;
         EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
         EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << finished.output;
-        for (const char *name : {"r.html", ".r.html.pages", "r.log", ".r.log.written", "r.json",
-                                 ".r.json.written"})
+        for (const char *name :
+             {"r.html", ".r.html.pages", "r.log", ".r.log.written", "r.json", ".r.json.written"})
             EXPECT_TRUE(std::filesystem::exists(away + "/" + name)) << name;
         EXPECT_FALSE(std::filesystem::exists(away + "/.r.html.lock"));
     }
