@@ -9,9 +9,11 @@
 #include "platform/exception.h"
 #include "platform/filelock.h"
 #include "platform/fileservices.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/utf.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,16 +39,15 @@ constexpr const char16_t *kNotThisReportsFile =
 // refuse it.
 bool canWriteReport(const StrStoreW &name)
 {
-    const std::string path = utf16ToUtf8(name.view());
-    const std::string folder = folderOfPath(path);
+    // Beside the hold of its folder, where it is written.
+    const HeldName held(utf16ToUtf8(name.view()));
     struct stat status
     {
     };
-    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        ::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (held.folder() < 0 || ::faccessat(held.folder(), ".", W_OK | X_OK, 0) != 0)
         return false;
-    return ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-           ::access(path.c_str(), W_OK) == 0;
+    return !held.status(status) || !S_ISREG(status.st_mode) ||
+           ::faccessat(held.folder(), held.name(), W_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The default report lives in the per-user data folder, which a fresh account has not made
@@ -99,7 +100,7 @@ std::shared_ptr<FileLock> BatchWizardJobClass::holdReport(const StrStoreW &name,
     struct stat there
     {
     };
-    if (::lstat(lockPath.c_str(), &there) != 0 ||
+    if (!HeldName(lockPath).status(there) ||
         (S_ISREG(there.st_mode) && there.st_uid == ::geteuid() && there.st_nlink == 1))
         reason = shown + u" cannot be used: " + errnoText(lock->error()) + u".";
     else if (S_ISLNK(there.st_mode))
@@ -139,7 +140,7 @@ std::u16string BatchWizardJobClass::reportFileRefusal(const StrStoreW &name)
     struct stat named
     {
     };
-    if (!name.isEmpty() && ::stat(utf16ToUtf8(name.view()).c_str(), &named) == 0 &&
+    if (!name.isEmpty() && HeldName(utf16ToUtf8(name.view())).status(named, true) &&
         S_ISDIR(named.st_mode))
         return u"It is a folder; the report file must be a file.";
     if (name.isEmpty() || !canWriteReport(name))

@@ -11,6 +11,7 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/fileservices.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/pinnedfile.h"
 #include "platform/utf.h"
@@ -98,9 +99,18 @@ bool holdsSameBytes(const std::string &path, const std::string &source)
     };
     std::string there, wanted;
     int error = 0;
-    return ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
-           readWholeFile(path, there, error, nullptr, nullptr, kLargestCompared) &&
-           readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
+    // The copy is read beside its folder's hold, never through a link at its name.
+    const HeldName held(path);
+    const int fd =
+        held.status(named) && S_ISREG(named.st_mode)
+            ? ::openat(held.folder(), held.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+            : -1;
+    if (fd < 0)
+        return false;
+    const bool read = ::fstat(fd, &named) == 0 && S_ISREG(named.st_mode) &&
+                      readOpenFile(fd, named, there, error, nullptr, kLargestCompared);
+    ::close(fd);
+    return read && readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
            there == wanted;
 }
 
@@ -191,7 +201,7 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
         // Only what an earlier run of this report wrote, and only while it is still the file
         // that run left: never a page of another report or a file that merely looks like one.
         const std::string localFolder = utf16ToUtf8(folder);
-        std::vector<std::filesystem::path> doomed;
+        std::vector<std::string> doomed; // names in the folder
         // The stylesheet copy stays: it is written over when the run copies one again.
         std::vector<ReportManifest::Entry> kept;
         for (ReportManifest::Entry &entry : earlierReportPages) {
@@ -203,15 +213,18 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
                 folder + (folder == u"/" ? u"" : u"/") + utf8ToUtf16(entry.name);
             addMessage(3, (u"-- Deleting " + inQuotes(printableName(full)) + u"...").c_str(),
                        kLinePlain);
-            doomed.push_back(std::filesystem::path(localFolder) / entry.name);
+            doomed.push_back(entry.name);
         }
         earlierReportPages = std::move(kept);
         // The files go on a thread of their own while the run prepares (hundreds of pages
         // took tens of milliseconds); whatever may read the folder waits for it first.
-        auto remove = [doomed = std::move(doomed)] {
-            std::error_code ignored;
-            for (const std::filesystem::path &path : doomed)
-                std::filesystem::remove(path, ignored); // a file that stays is no harm
+        // Removed beside the folder's hold, as they were written.
+        int error = 0;
+        auto remove = [held = HeldFolders::hold(localFolder, error), doomed = std::move(doomed)] {
+            if (held == nullptr)
+                return;
+            for (const std::string &name : doomed)
+                (void)::unlinkat(held->descriptor(), name.c_str(), 0); // one that stays is no harm
         };
         oldReportFolder = localFolder;
         try {
@@ -232,7 +245,7 @@ bool BatchWizardJobClass::mayWriteReportPageOver(const std::string &path) const
     struct stat status
     {
     };
-    if (::lstat(path.c_str(), &status) != 0)
+    if (const HeldName held(path); !held.status(status))
         return errno == ENOENT;
     return listedUnchanged(earlierReportPages, folderOfPath(path), fileNameOfPath(path));
 }

@@ -19,6 +19,7 @@
 #include "foundation/chartables.h"
 #include "model/fileinfoclass.h"
 #include "platform/filelock.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/registry.h"
 #include "platform/registryhive.h"
@@ -375,7 +376,7 @@ private:
         if (::fstat(STDERR_FILENO, &error) != 0)
             return false;
         const bool found = m_path.isEmpty() ? ::fstat(STDOUT_FILENO, &log) == 0
-                                            : ::stat(pathBytes(m_path).c_str(), &log) == 0;
+                                            : HeldName(pathBytes(m_path)).status(log, true);
         return found && log.st_dev == error.st_dev && log.st_ino == error.st_ino;
     }
 
@@ -701,18 +702,22 @@ std::u16string misnamedOutput(const std::vector<RunFile> &outputs, const TargetL
         struct stat status
         {
         };
-        if (report && (::stat(output.path.c_str(), &status) != 0 || isReportsOwnPage(output.path)))
+        const HeldName held(output.path);
+        if (report && (!held.status(status, true) || isReportsOwnPage(output.path)))
             continue;
         // Compared by the file the name leads to too: a symbolic link to a page, or another
         // name of it, would be written over or refused only once the run has begun.
-        char resolved[PATH_MAX];
-        const std::string linked =
-            ::realpath(output.path.c_str(), resolved) != nullptr ? resolved : real;
         struct stat named
         {
         };
-        const bool manyNames = ::lstat(output.path.c_str(), &named) == 0 &&
-                               S_ISREG(named.st_mode) && named.st_nlink > 1;
+        const bool isNamed = held.status(named);
+        const bool manyNames = isNamed && S_ISREG(named.st_mode) && named.st_nlink > 1;
+        PinnedFile led;
+        int error = 0;
+        const std::string linked = isNamed && S_ISLNK(named.st_mode) &&
+                                           led.pin(output.path, error) && !led.realPath().empty()
+                                       ? led.realPath()
+                                       : real;
         for (const auto &[folder, root] : folders) {
             const std::u16string inFolder = shown + u" is a page in the folder target \"" +
                                             printablePath(pathToBytes(folder->text.view())) +
@@ -820,6 +825,8 @@ int checkWindowBatchArguments(const QStringList &given)
 
 int runHeadlessBatch(const QStringList &arguments)
 {
+    // Each folder the run writes into is walked once, and its files are taken beside that hold.
+    const HeldFolders::Scope heldOutputFolders;
     QString error;
     std::optional<Options> parsed = parseArguments(arguments, error);
     if (parsed && parsed->path.isEmpty()) {
@@ -992,7 +999,7 @@ int runHeadlessBatch(const QStringList &arguments)
         const std::string written = pathToBytes(
             BatchWizardJobClass::reportFileNamed(StrStoreW(pathToUtf16(report->path).c_str()))
                 .view());
-        if (struct stat named{}; ::stat(written.c_str(), &named) == 0 && S_ISDIR(named.st_mode))
+        if (struct stat named{}; HeldName(written).status(named, true) && S_ISDIR(named.st_mode))
             return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
                                                    printablePath(written) + u"\": it is a folder.");
     }
@@ -1009,7 +1016,7 @@ int runHeadlessBatch(const QStringList &arguments)
         {
         };
         if (reportLock == nullptr &&
-            ::lstat(BatchWizardJobClass::reportLockPath(reportName).c_str(), &there) == 0)
+            HeldName(BatchWizardJobClass::reportLockPath(reportName)).status(there))
             return refuse(kBatchExitCannotRun, u"can't write the report file \"" +
                                                    printableName(reportName.view()) + u"\": " +
                                                    reason);

@@ -3,6 +3,7 @@
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/reportfilenames.h"
 #include "batchjob/reportmanifest.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 
 #include <dirent.h>
@@ -69,7 +70,7 @@ std::u16string roleBeside(const NamedOutput &output, const std::string &name)
 std::vector<std::pair<std::string, std::string>> reportsKeptIn(const std::string &folder)
 {
     std::vector<std::pair<std::string, std::string>> reports;
-    DIR *listing = ::opendir(folder.c_str());
+    DIR *listing = HeldFolders::list(folder);
     if (listing == nullptr)
         return reports;
     while (const dirent *entry = ::readdir(listing)) {

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/fileservices.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/pinnedfile.h"
 #include "platform/utf.h"
@@ -46,7 +47,10 @@ ReportManifest::Entry entryFrom(const struct stat &status, std::string_view name
 // symbolic link; empty otherwise.
 std::string trustedText(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const HeldName held(path);
+    const int fd = held.folder() < 0 ? -1
+                                     : ::openat(held.folder(), held.name(),
+                                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     struct stat status
@@ -83,7 +87,7 @@ std::vector<std::string> ReportManifest::othersIn(const std::string &folder,
                                                   const std::string &ownManifest)
 {
     std::vector<std::string> found;
-    DIR *listing = ::opendir(folder.c_str());
+    DIR *listing = HeldFolders::list(folder);
     if (listing == nullptr)
         return found;
     while (const dirent *entry = ::readdir(listing)) {
@@ -137,7 +141,11 @@ bool ReportManifest::append(const std::string &path, const Entry &entry)
     const std::string line = lineOf(entry);
     if (line.empty())
         return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const HeldName held(path);
+    if (held.folder() < 0)
+        return false;
+    const int fd = ::openat(held.folder(), held.name(),
+                            O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT && write(path, {entry});
     // Only a manifest of the runner's own, under this name alone, that says it is one: a line
@@ -162,7 +170,10 @@ bool ReportManifest::entryOf(const std::string &folder, std::string_view name, E
     struct stat status
     {
     };
-    if (::lstat(joined(folder, name).c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+    const HeldName held(joined(folder, name));
+    if (held.folder() < 0 ||
+        ::fstatat(held.folder(), held.name(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode))
         return false;
     out = entryFrom(status, name);
     return true;
@@ -181,10 +192,9 @@ bool ReportManifest::entryOfOpen(int fd, std::string_view name, Entry &out)
 
 bool ReportManifest::isUnchanged(const std::string &folder, const Entry &entry)
 {
-    struct stat status
-    {
-    };
-    return ::lstat(joined(folder, entry.name).c_str(), &status) == 0 && describes(entry, status);
+    int error = 0;
+    const std::shared_ptr<const PinnedFile> held = HeldFolders::hold(folder, error);
+    return held != nullptr && isUnchangedIn(held->descriptor(), entry);
 }
 
 bool ReportManifest::isUnchangedIn(int folderFd, const Entry &entry)
@@ -225,7 +235,10 @@ bool ReportManifest::mayReplace(const std::string &path)
     struct stat status
     {
     };
-    if (::lstat(path.c_str(), &status) != 0)
+    const HeldName held(path);
+    if (held.folder() < 0)
+        return held.error() == ENOENT;
+    if (::fstatat(held.folder(), held.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     return isRecorded(path, status);
 }

@@ -3,6 +3,7 @@
 #include "batchjob/reportmanifest.h"
 #include "platform/atomicfile.h"
 #include "platform/fileservices.h"
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 
 #include <fcntl.h>
@@ -27,17 +28,18 @@ enum class RunStream { None, StandardOutput, StandardError, NullDevice };
 // otherwise send a log to /dev/null unseen.
 RunStream runStreamAt(const std::string &path)
 {
-    struct stat folder
-    {
-    };
-    if (::stat(folderOfPath(path).c_str(), &folder) != 0 ||
-        (folder.st_uid != 0 && folder.st_uid != ::geteuid()) ||
+    const HeldName held(path);
+    if (held.folder() < 0)
+        return RunStream::None;
+    const struct stat &folder = held.folderStatus();
+    if ((folder.st_uid != 0 && folder.st_uid != ::geteuid()) ||
         (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return RunStream::None;
+    // Followed: /dev/stdout is a link, in a folder no other user may change.
     struct stat named
     {
     };
-    if (::stat(path.c_str(), &named) != 0 || S_ISDIR(named.st_mode))
+    if (::fstatat(held.folder(), held.name(), &named, 0) != 0 || S_ISDIR(named.st_mode))
         return RunStream::None;
     auto openAs = [&named](int fd) {
         struct stat open
@@ -76,7 +78,11 @@ bool sameFile(const std::string &a, const std::string &b)
     struct stat second
     {
     };
-    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+    const HeldName heldA(a);
+    const HeldName heldB(b);
+    if (heldA.folder() >= 0 && heldB.folder() >= 0 &&
+        ::fstatat(heldA.folder(), heldA.name(), &first, 0) == 0 &&
+        ::fstatat(heldB.folder(), heldB.name(), &second, 0) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     return realNamedFile(a) == realNamedFile(b);
 }
@@ -109,7 +115,11 @@ bool isEmptyOwnFile(const struct stat &status)
 enum class Earlier { No, Too };
 int openToWriteInPlace(const std::string &path, int flags, Earlier earlier)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
+    const HeldName held(path);
+    const int fd = held.folder() < 0
+                       ? -1
+                       : ::openat(held.folder(), held.name(),
+                                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0)
         return -1;
     struct stat status
@@ -171,7 +181,9 @@ bool openNewFile(AtomicFile &file, const std::string &path,
     {
     };
     earlier.clear();
-    if (::lstat(path.c_str(), &replaced) == 0)
+    if (const HeldName held(path);
+        held.folder() >= 0 &&
+        ::fstatat(held.folder(), held.name(), &replaced, AT_SYMLINK_NOFOLLOW) == 0)
         earlier = ReportManifest::recordedAs(path, replaced);
     const bool replacing =
         !earlier.empty() && S_ISREG(replaced.st_mode) && replaced.st_uid == ::geteuid();
@@ -269,23 +281,22 @@ bool canWriteRunOutput(const std::string &path, std::u16string &reason)
 {
     if (runStreamAt(path) != RunStream::None)
         return true;
-    const std::string folder = folderOfPath(path);
-    struct stat status
-    {
-    };
-    if (::stat(folder.c_str(), &status) != 0) {
-        reason = errno == ENOENT ? u"its folder does not exist." : errnoText(errno) + u".";
+    const HeldName held(path);
+    if (held.folder() < 0) {
+        reason = held.error() == ENOENT    ? u"its folder does not exist."
+                 : held.error() == ENOTDIR ? u"its folder is not a folder."
+                                           : errnoText(held.error()) + u".";
         return false;
     }
-    if (!S_ISDIR(status.st_mode)) {
-        reason = u"its folder is not a folder.";
-        return false;
-    }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    // "." of the hold is the very folder held, not its name looked up again.
+    if (::faccessat(held.folder(), ".", W_OK | X_OK, 0) != 0) {
         reason = u"its folder cannot be written: " + errnoText(errno) + u".";
         return false;
     }
-    const bool named = ::lstat(path.c_str(), &status) == 0;
+    struct stat status
+    {
+    };
+    const bool named = ::fstatat(held.folder(), held.name(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     if (named && S_ISDIR(status.st_mode)) {
         reason = u"it is a folder.";
         return false;
@@ -337,10 +348,10 @@ std::string realNamedFile(const std::string &path)
     std::error_code noFolder;
     const std::string whole =
         (std::filesystem::current_path(noFolder) / path).lexically_normal().string();
-    char resolved[PATH_MAX];
-    if (::realpath(folderOfPath(whole).c_str(), resolved) == nullptr)
+    const HeldName held(whole);
+    if (held.folder() < 0 || held.folderRealPath().empty())
         return whole;
-    const std::string folder = resolved;
+    const std::string &folder = held.folderRealPath();
     return (folder == "/" ? folder : folder + "/") + fileNameOfPath(whole);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 
 #include <cerrno>
@@ -95,22 +96,37 @@ void syncFolder(int at, const std::string &folder)
     ::close(fd);
 }
 
-// The temporaries in folder: ".<target>.<suffix>.tmp" for every target name isTarget accepts.
-std::vector<std::string> temporariesIn(const std::string &folder,
-                                       const std::function<bool(std::string_view)> &isTarget)
+// The names of the temporaries in folder (in at, AT_FDCWD for none): ".<target>.<suffix>.tmp"
+// for every target name isTarget accepts.
+std::vector<std::string> temporaryNamesIn(int at, const std::string &folder,
+                                          const std::function<bool(std::string_view)> &isTarget)
 {
     std::vector<std::string> found;
-    DIR *directory = opendir(folder.c_str());
-    if (directory == nullptr)
+    const int fd = ::openat(at, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *directory = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (directory == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
         return found;
+    }
     const size_t ending = 1 + kSuffixLength + kTemporaryExtension.size(); // ".<suffix>.tmp"
     while (const dirent *entry = readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (name.size() > 1 + ending && name[0] == '.' && name.ends_with(kTemporaryExtension) &&
             name[name.size() - ending] == '.' && isTarget(name.substr(1, name.size() - 1 - ending)))
-            found.push_back(folder + "/" + std::string(name));
+            found.emplace_back(name);
     }
     closedir(directory);
+    return found;
+}
+
+// The temporaries in folder, by their paths.
+std::vector<std::string> temporariesIn(const std::string &folder,
+                                       const std::function<bool(std::string_view)> &isTarget)
+{
+    std::vector<std::string> found = temporaryNamesIn(AT_FDCWD, folder, isTarget);
+    for (std::string &name : found)
+        name = folder + "/" + name;
     return found;
 }
 
@@ -132,10 +148,10 @@ std::string heldFolderPath(int folder)
     return length > 0 && path[0] == '/' ? std::string(path, static_cast<size_t>(length)) : ".";
 }
 
-// Removes a temporary that no writer holds any more.
-bool removeIfStale(const std::string &path)
+// Removes a temporary that no writer holds any more (path in at, AT_FDCWD for none).
+bool removeIfStale(int at, const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(at, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     // A writer holds its lock until the file is renamed or removed.
@@ -143,8 +159,9 @@ bool removeIfStale(const std::string &path)
     {
     }, named{};
     const bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
-                         S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
-                         sameFile(opened, named) && unlink(path.c_str()) == 0;
+                         S_ISREG(opened.st_mode) &&
+                         ::fstatat(at, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         sameFile(opened, named) && ::unlinkat(at, path.c_str(), 0) == 0;
     ::close(fd);
     return removed;
 }
@@ -214,6 +231,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
     m_exchangeFault = Exchange::None;
     m_inPlace = false;
     m_folder = -1;
+    m_heldFolder.reset();
     m_newFileMode = newFileMode;
     if (mode == Mode::Replace && m_replaceName)
         return openForNewName(path);
@@ -289,6 +307,7 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
     m_exchangeFault = Exchange::None;
     m_inPlace = false;
     m_folder = -1;
+    m_heldFolder.reset();
     if (folder < 0 || leafName.empty() || leafName == "." || leafName == ".." ||
         leafName.find('/') != std::string::npos || !S_ISREG(expected.st_mode))
         return fail(EINVAL);
@@ -323,24 +342,35 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
 
 bool AtomicFile::openForNewName(const std::string &path)
 {
+    const HeldName held(path);
+    if (held.folder() < 0)
+        return fail(held.error());
     struct stat named
     {
     };
-    if (::lstat(path.c_str(), &named) == 0) {
+    if (::fstatat(held.folder(), held.name(), &named, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(named.st_mode))
             return fail(EISDIR);
         // As a plain open would refuse it, although the folder would let us rename over it.
-        if (S_ISREG(named.st_mode) && access(path.c_str(), W_OK) != 0)
+        if (S_ISREG(named.st_mode) &&
+            ::faccessat(held.folder(), held.name(), W_OK, AT_SYMLINK_NOFOLLOW) != 0)
             return fail(errno);
     }
     if (m_removeStale) {
         // Beside the name itself: a symbolic link there says nothing about where we write.
-        const std::string name = fileNameOfPath(path);
-        for (const std::string &temporary : temporariesIn(
-                 folderOfPath(path), [&name](std::string_view target) { return target == name; }))
-            (void)removeIfStale(temporary);
+        const std::string name = held.name();
+        for (const std::string &temporary : temporaryNamesIn(
+                 held.folder(), ".", [&name](std::string_view target) { return target == name; }))
+            (void)removeIfStale(held.folder(), temporary);
     }
-    return openTemporary(path);
+    m_heldFolder = held.holder();
+    m_folder = held.folder();
+    if (!openTemporary(held.name())) {
+        m_folder = -1;
+        m_heldFolder.reset();
+        return false;
+    }
+    return true;
 }
 
 bool AtomicFile::openTemporary(const std::string &target)
@@ -389,7 +419,7 @@ bool AtomicFile::commit()
     }
     if (m_kind == Kind::Temporary && m_inPlace)
         return commitInPlace();
-    if (m_kind == Kind::Temporary && m_folder >= 0)
+    if (m_kind == Kind::Temporary && m_folder >= 0 && m_heldFolder == nullptr)
         return commitHeld();
     FILE *stream = m_stream;
     m_stream = nullptr;
@@ -398,7 +428,7 @@ bool AtomicFile::commit()
     if (std::fclose(stream) != 0) {
         const int error = errno;
         if (kind == Kind::Temporary)
-            unlink(m_temporary.c_str());
+            removeTemporary(m_temporary);
         else if (kind == Kind::Appending && truncate(m_target.c_str(), m_originalSize) != 0) {
             // Nothing more can be done; the close error is what gets reported.
         }
@@ -406,7 +436,7 @@ bool AtomicFile::commit()
     }
     if (kind == Kind::Temporary && !renameIntoPlace()) {
         const int error = errno;
-        unlink(m_temporary.c_str());
+        removeTemporary(m_temporary);
         return fail(error);
     }
     return true;
@@ -414,10 +444,11 @@ bool AtomicFile::commit()
 
 bool AtomicFile::renameIntoPlace() const
 {
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    const int at = atFolder(m_folder);
+    if (::renameat(at, m_temporary.c_str(), at, m_target.c_str()) != 0)
         return false;
     if (m_sync && m_syncFolder)
-        syncFolder(AT_FDCWD, folderOfPath(m_target));
+        syncFolder(at, m_folder >= 0 ? "." : folderOfPath(m_target));
     return true;
 }
 
@@ -583,7 +614,8 @@ bool AtomicFile::commitInPlace()
 
 bool AtomicFile::publish()
 {
-    if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace || m_folder >= 0)
+    if (m_stream == nullptr || m_kind != Kind::Temporary || m_inPlace ||
+        (m_folder >= 0 && m_heldFolder == nullptr))
         return fail(EBADF);
     if (!flushAndSync(m_stream, m_sync) || !renameIntoPlace()) {
         const int error = errno;
@@ -630,16 +662,21 @@ int AtomicFile::removeStaleTemporaries(const std::string &target)
 {
     int removed = 0;
     for (const std::string &path : temporariesOf(target))
-        removed += removeIfStale(path) ? 1 : 0;
+        removed += removeIfStale(AT_FDCWD, path) ? 1 : 0;
     return removed;
 }
 
 int AtomicFile::removeStaleTemporariesIn(const std::string &folder,
                                          const std::function<bool(std::string_view)> &isTarget)
 {
+    // Beside the folder's hold, as the files it cleans up after are written.
+    int error = 0;
+    const std::shared_ptr<const PinnedFile> held = HeldFolders::hold(folder, error);
+    if (held == nullptr)
+        return 0;
     int removed = 0;
-    for (const std::string &path : temporariesIn(folder, isTarget))
-        removed += removeIfStale(path) ? 1 : 0;
+    for (const std::string &name : temporaryNamesIn(held->descriptor(), ".", isTarget))
+        removed += removeIfStale(held->descriptor(), name) ? 1 : 0;
     return removed;
 }
 

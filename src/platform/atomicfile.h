@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+class PinnedFile;
 
 // The one way files that the program writes over are written, so that a failed
 // write never leaves a half-written file:
@@ -72,7 +75,8 @@ public:
     void setKeepHardLinks(bool keep) { m_keepHardLinks = keep; }
     // On: Replace puts a new file of its own at the name itself: a symbolic link there is
     // replaced, never followed, and nothing of what was there (owner, mode, other names)
-    // carries over. A folder at the name still fails. Off by default.
+    // carries over. A folder at the name still fails. The folder is held once (HeldFolders)
+    // and every name in it is taken beside that hold. Off by default.
     void setReplaceName(bool replace) { m_replaceName = replace; }
     // Replace only: puts what was written so far in place now and goes on writing to the file
     // at its name, so that readers see the rest as it comes (a log); from here on a failed
@@ -127,7 +131,9 @@ private:
     Kind m_kind = Kind::None;
     std::string m_target;    // the file put in place on commit (openHeld: its leaf name)
     std::string m_temporary; // the temporary file while Kind::Temporary (openHeld: its name)
-    int m_folder = -1;       // not owned; openHeld's folder, -1 otherwise
+    int m_folder = -1;       // not owned; openHeld's folder, or m_heldFolder's; -1 otherwise
+    // setReplaceName: the hold of the folder the new file is put in.
+    std::shared_ptr<const PinnedFile> m_heldFolder;
     // openHeld: the file the name must still be.
     struct stat m_expected
     {

@@ -1,5 +1,7 @@
 #include "platform/filelock.h"
 
+#include "platform/heldfolders.h"
+
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -9,18 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whether the name still leads to the file open as fd. A lock file of the runner's own is
-// never reached through a link, so its name is the file itself.
-bool stillNamed(int fd, const std::string &path, FileLock::Attempt attempt)
-{
-    struct stat held;
-    struct stat current;
-    const int named = attempt == FileLock::Attempt::Once ? ::lstat(path.c_str(), &current)
-                                                         : ::stat(path.c_str(), &current);
-    return ::fstat(fd, &held) == 0 && named == 0 && held.st_dev == current.st_dev &&
-           held.st_ino == current.st_ino;
-}
 
 // The process id written at the start of a lock file; 0 when none is there.
 pid_t holderNamedIn(int fd)
@@ -69,7 +59,7 @@ FileLock::FileLock(std::string path, Attempt attempt)
         }
         // The previous holder removes the file as it lets go; holding a removed file
         // would lock nobody else out.
-        if (stillNamed(fd, m_path, attempt)) {
+        if (stillNamed(fd)) {
             if (attempt == Attempt::Once)
                 nameHolder(fd);
             m_fd = fd;
@@ -79,11 +69,35 @@ FileLock::FileLock(std::string path, Attempt attempt)
     }
 }
 
+// A lock file of the runner's own is never reached through a link, so its name is the file
+// itself; it is looked at beside its folder's hold.
+bool FileLock::stillNamed(int fd) const
+{
+    struct stat held;
+    struct stat current;
+    const int named = m_attempt == Attempt::Once
+                          ? (m_folder != nullptr ? ::fstatat(m_folder->descriptor(), m_name.c_str(),
+                                                             &current, AT_SYMLINK_NOFOLLOW)
+                                                 : -1)
+                          : ::stat(m_path.c_str(), &current);
+    return ::fstat(fd, &held) == 0 && named == 0 && held.st_dev == current.st_dev &&
+           held.st_ino == current.st_ino;
+}
+
 int FileLock::openOwnLockFile()
 {
+    if (m_folder == nullptr) {
+        const HeldName held(m_path);
+        if (held.folder() < 0) {
+            m_error = held.error();
+            return -1;
+        }
+        m_folder = held.holder();
+        m_name = held.name();
+    }
     // Non-blocking: a FIFO at the name must not hold the run.
-    const int fd =
-        ::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = ::openat(m_folder->descriptor(), m_name.c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_error = errno;
         return -1;
@@ -110,7 +124,9 @@ FileLock::~FileLock()
         return;
     // Removed while still held, so no one can take the lock on it any more; only while the
     // name is still this file, never another put in its place.
-    if (m_attempt == Attempt::Wait || stillNamed(m_fd, m_path, m_attempt))
+    if (m_attempt == Attempt::Wait)
         ::unlink(m_path.c_str());
+    else if (stillNamed(m_fd))
+        ::unlinkat(m_folder->descriptor(), m_name.c_str(), 0);
     ::close(m_fd);
 }

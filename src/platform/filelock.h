@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <sys/types.h>
+
+class PinnedFile;
 
 // An exclusive lock between processes, held for the object's lifetime, on a lock file
 // that exists only while it is held: the holder removes it on release, and a waiter
@@ -13,10 +16,10 @@ class FileLock
 public:
     enum class Attempt {
         Wait, // until the lock is held
-        // Once, on a lock file of the runner's own: a regular file with this one name, never
-        // reached through a symbolic link (a file planted in a shared folder could otherwise
-        // be held by its planter, or lead anywhere). The holder's process id is written into
-        // it for those who find it held.
+        // Once, on a lock file of the runner's own: a regular file with this one name in the
+        // folder held once (HeldFolders), never reached through a symbolic link (a file planted in
+        // a shared folder could otherwise be held by its planter, or lead anywhere). The holder's
+        // process id is written into it for those who find it held.
         Once,
     };
 
@@ -39,8 +42,13 @@ private:
     // Attempt::Once: opens the lock file and checks it is one of the runner's own; -1 with
     // m_error set otherwise.
     int openOwnLockFile();
+    // Whether the name still leads to the file open as fd.
+    bool stillNamed(int fd) const;
 
     std::string m_path;
+    // Attempt::Once: the hold of the lock file's folder (HeldFolders); its name is taken there.
+    std::shared_ptr<const PinnedFile> m_folder;
+    std::string m_name;
     Attempt m_attempt = Attempt::Wait;
     int m_fd = -1;
     int m_error = 0;

@@ -1,5 +1,6 @@
 #include "platform/fileservices.h"
 
+#include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/utf.h"
 
@@ -136,13 +137,12 @@ mode_t readersToDeny(const struct stat &source, uid_t owner, gid_t group)
 
 mode_t copyCreationMode(const struct stat &source, const std::string &folder)
 {
-    struct stat status
-    {
-    };
     // A new file takes the folder's group where the folder says so (set-group-ID), else ours.
-    const gid_t group = ::stat(folder.c_str(), &status) == 0 && (status.st_mode & S_ISGID)
-                            ? status.st_gid
-                            : ::getegid();
+    // The folder is judged by its hold, where the new file is made.
+    int error = 0;
+    const std::shared_ptr<const PinnedFile> held = HeldFolders::hold(folder, error);
+    const gid_t group =
+        held != nullptr && (held->status().st_mode & S_ISGID) ? held->status().st_gid : ::getegid();
     return 0666 & ~readersToDeny(source, ::geteuid(), group);
 }
 

@@ -1344,23 +1344,15 @@ TEST(HeadlessReading, AnOutputTakesItsModeOnlyFromTheRunsOwnEarlierFile)
 namespace {
 
 // The whole paths the run took (pathcalls/pathcalls.c), one "call path" a line, that lie below
-// folder, but for the names of the report's own files directly in it ("r..." and ".r...").
+// folder.
 std::vector<std::string> pathCallsIn(const std::string &log, const std::string &folder)
 {
     std::vector<std::string> found;
     std::istringstream lines(TempFolder::read(log));
     std::string line;
-    while (std::getline(lines, line)) {
-        const std::string path = line.substr(line.find(' ') + 1);
-        if (!path.starts_with(folder + "/"))
-            continue;
-        const std::string rest = path.substr(std::min(path.size(), folder.size() + 1));
-        if (rest.find('/') == std::string::npos &&
-            rest.find_first_not_of('.') != std::string::npos &&
-            rest[rest.find_first_not_of('.')] == 'r')
-            continue;
-        found.push_back(line);
-    }
+    while (std::getline(lines, line))
+        if (line.substr(line.find(' ') + 1).starts_with(folder + "/"))
+            found.push_back(line);
     return found;
 }
 
@@ -1380,27 +1372,79 @@ TEST(HeadlessReading, InsideTheSiteNoPageOrFolderIsTakenByItsWholePathAgain)
     folder.write("site/sub/deeper/c.html", pageOf("<p>c</p>"));
     ASSERT_EQ(::symlink("sub/a.html", folder.file("site/lnk.html").c_str()), 0);
     std::filesystem::create_directories(folder.file("out"));
-    // The report is kept inside the site.
-    const QStringList outputs = {"--report",       q(folder.file("site/r.html")),
-                                 "--log",          q(folder.file("out/r.log")),
-                                 "--summary-json", q(folder.file("out/r.json"))};
+    // The report kept inside the site, then beside the log and the summary: each is written
+    // (its pages, their list, its lock, the records beside the log and the summary) by its name
+    // beside its folder's hold, run after run.
+    const std::vector<std::string> reports = {folder.file("site/r.html"),
+                                              folder.file("out/r.html")};
     const std::vector<QStringList> runs = {
         QStringList{"-b", q(folder.file("site"))},
         QStringList{"-b7", q(folder.file("site"))},
         QStringList{"-b2", q(folder.file("site")), "--allow-modify"},
     };
-    for (const QStringList &run : runs) {
-        SCOPED_TRACE(run.join(' ').toStdString());
-        const std::string log = folder.file("calls" + run.front().toStdString());
+    for (const std::string &report : reports) {
+        const QStringList outputs = {"--report",       q(report),
+                                     "--log",          q(folder.file("out/r.log")),
+                                     "--summary-json", q(folder.file("out/r.json"))};
+        for (const QStringList &run : runs) {
+            SCOPED_TRACE(report + " " + run.join(' ').toStdString());
+            const std::string log = folder.file("calls" + run.front().toStdString());
+            std::filesystem::remove(log);
+            const Finished finished =
+                runBatch(run + outputs + QStringList{"--no-settings"}, folder.file("settings"),
+                         preloaded(PATHCALLS_LIBRARY_PATH, {{"PATHCALLS_LOG", q(log)}}));
+            EXPECT_LE(finished.code, kBatchExitProblems) << finished.output;
+            ASSERT_TRUE(std::filesystem::exists(log)) << "the recorder wrote nothing";
+            EXPECT_TRUE(std::filesystem::exists(report)) << finished.output;
+            std::string calls;
+            for (const std::string &below : {folder.file("site"), folder.file("out")})
+                for (const std::string &call : pathCallsIn(log, below))
+                    calls += call + "\n";
+            EXPECT_EQ(calls, "") << finished.output;
+        }
+    }
+}
+
+// The run's outputs were made, written and renamed by their whole paths: a folder of theirs
+// swapped for a link once the run had looked at it sent the report's pages, its list, the log
+// and the summary wherever the link led.
+TEST(HeadlessReading, AnOutputFolderSwappedForALinkDuringTheRunLeadsNoOutputElsewhere)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string out = folder.file("out");
+    const std::string away = folder.file("out.away");
+    const std::string elsewhere = folder.file("elsewhere");
+    // The link is another user's, or the runner's own (which the walk would follow).
+    for (const bool his : {true, false}) {
+        SCOPED_TRACE(his ? "his link" : "the runner's link");
+        std::filesystem::remove(out);
+        std::filesystem::remove_all(away);
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(elsewhere);
+        std::vector<std::pair<QString, QString>> swap = {{"NAMESWAP_PATH", q(out)},
+                                                         {"NAMESWAP_LINK", q(elsewhere)},
+                                                         {"NAMESWAP_AWAY", q(away)},
+                                                         {"NAMESWAP_WHEN", q("listed:" + out)}};
+        if (his)
+            swap.emplace_back("NAMESWAP_OWNER", QString::number(nobody->pw_uid));
         const Finished finished =
-            runBatch(run + outputs + QStringList{"--no-settings"}, folder.file("settings"),
-                     preloaded(PATHCALLS_LIBRARY_PATH, {{"PATHCALLS_LOG", q(log)}}));
-        EXPECT_LE(finished.code, kBatchExitProblems) << finished.output;
-        ASSERT_TRUE(std::filesystem::exists(log)) << "the recorder wrote nothing";
-        std::string calls;
-        for (const std::string &call : pathCallsIn(log, folder.file("site")))
-            calls += call + "\n";
-        EXPECT_EQ(calls, "") << finished.output;
+            runBatch({"-b", q(folder.file("site")), "--no-settings", "--report", q(out + "/r.html"),
+                      "--log", q(out + "/r.log"), "--summary-json", q(out + "/r.json")},
+                     folder.file("settings"), nameSwap(swap));
+        ASSERT_TRUE(std::filesystem::is_symlink(out)) << "the name was never swapped\n"
+                                                      << finished.output;
+        EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << finished.output;
+        for (const char *name :
+             {"r.html", ".r.html.pages", "r.log", ".r.log.written", "r.json", ".r.json.written"})
+            EXPECT_TRUE(std::filesystem::exists(away + "/" + name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(away + "/.r.html.lock"));
     }
 }
 

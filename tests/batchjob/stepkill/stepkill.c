@@ -3,9 +3,12 @@
 // STEPKILL_AT=N: the Nth step (counted over every thread) of those STEPKILL_CALLS names, a
 // list of "rename" (rename, renameat, renameat2), "unlink" (unlink, unlinkat, remove) and
 // "ftruncate"; "rename" when not set. STEPKILL_TO=PATH counts only renames onto PATH.
+// A rename beside a held folder (renameat) counts by the whole path it renames onto.
 // STEPKILL_WHEN=before kills just before the step, else just after it is done.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdatomic.h>
 #include <stdio.h>
@@ -57,6 +60,22 @@ static void die(void)
 
 #define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
 
+// The whole path name has beside folder (a descriptor, or AT_FDCWD), in buffer.
+static const char *wholePath(int folder, const char *name, char *buffer, size_t size)
+{
+    if (folder == AT_FDCWD || name == NULL || name[0] == '/')
+        return name;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    const ssize_t length = readlink(link, buffer, size - 1);
+    if (length <= 0)
+        return name;
+    buffer[length] = '\0';
+    const char *leaf = strncmp(name, "./", 2) == 0 ? name + 2 : name;
+    snprintf(buffer + length, size - (size_t)length, "/%s", leaf);
+    return buffer;
+}
+
 int rename(const char *from, const char *to)
 {
     STEP(kRename, to, NEXT(int (*)(const char *, const char *), "rename")(from, to));
@@ -64,14 +83,16 @@ int rename(const char *from, const char *to)
 
 int renameat(int fromFolder, const char *from, int toFolder, const char *to)
 {
-    STEP(kRename, to,
+    char whole[PATH_MAX + 1];
+    STEP(kRename, wholePath(toFolder, to, whole, sizeof whole),
          NEXT(int (*)(int, const char *, int, const char *), "renameat")(fromFolder, from,
                                                                           toFolder, to));
 }
 
 int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned flags)
 {
-    STEP(kRename, to,
+    char whole[PATH_MAX + 1];
+    STEP(kRename, wholePath(toFolder, to, whole, sizeof whole),
          NEXT(int (*)(int, const char *, int, const char *, unsigned), "renameat2")(
              fromFolder, from, toFolder, to, flags));
 }
