@@ -58,6 +58,9 @@ public:
     virtual void applyDocumentResults(BatchWizardJobClass & /*job*/) {}
     // The finished report is to be shown (path of its first page). Control thread.
     virtual void openReport(const std::u16string & /*path*/) {}
+    // Whether the run's settings outlive it (the window's do), so a written report is
+    // remembered for Reopen Last Report.
+    virtual bool keepsSettings() const { return true; }
 };
 
 // The host of a run without a window: messages become log lines and every question takes
@@ -84,6 +87,8 @@ public:
     // Hands the report to the desktop's opener (xdg-open) once opening was allowed.
     void openReport(const std::u16string &path) override;
     void setOpensReports(bool opens) { m_opensReports = opens; }
+    // A run without a window never writes the settings.
+    bool keepsSettings() const override { return false; }
 
     // "<caption>: <instruction> <text>" on one line, line breaks made spaces.
     static std::u16string logLine(const BatchMessage &message);

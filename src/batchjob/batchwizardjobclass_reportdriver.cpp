@@ -903,10 +903,11 @@ void BatchWizardJobClass::openReport()
     if (host == nullptr)
         return;
     // The report written is the last report, opened now or not: Reopen Last Report opens it.
-    host->runOnUi([&file] {
-        if (batchwizclass *options = wizardOptions())
-            options->setString(file.getString(), batchwizclass::kSetLastReportFile);
-    });
+    if (host->keepsSettings())
+        host->runOnUi([&file] {
+            if (batchwizclass *options = wizardOptions())
+                options->setString(file.getString(), batchwizclass::kSetLastReportFile);
+        });
     if (open)
         host->openReport(std::u16string(file.view()));
 }
