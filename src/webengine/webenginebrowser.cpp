@@ -2,6 +2,7 @@
 
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
+#include "webengine/pagesourcetap.h"
 #include "webengine/webpagewriter.h"
 
 #include <QAction>
@@ -70,6 +71,11 @@ bool isWebPageAddress(const QUrl &shown, const QUrl &given)
     return spelling(shown) == spelling(given);
 }
 
+bool isWebAddress(const QUrl &address)
+{
+    return address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https");
+}
+
 } // namespace
 
 // The page: silent mode keeps the page's boxes away, and nothing else differs. Certificate
@@ -127,6 +133,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     m_view->setObjectName(QStringLiteral("WebBrowserView"));
     m_page = new SilentPage(m_profile);
     m_view->setPage(m_page);
+    m_sourceTap = std::make_unique<PageSourceTap>(m_profile, m_page);
     forwardPageSignals();
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -214,6 +221,7 @@ void WebEngineBrowser::forwardPageSignals()
 WebEngineBrowser::~WebEngineBrowser()
 {
     // The page goes before its profile, or the engine aborts.
+    m_sourceTap.reset();
     delete m_view;
     delete m_page;
     delete m_profile;
@@ -235,6 +243,7 @@ void WebEngineBrowser::navigationAsked()
     m_busy = true;
     m_ready = false;
     m_writing = Writing::None;
+    m_deferred.clear();
     removeStartScript();
 }
 
@@ -272,7 +281,17 @@ void WebEngineBrowser::load(const QUrl &url)
     m_webPageAddress.clear();
     m_webPageBytes.clear();
     m_webPageWritten = false;
-    m_page->load(m_localFileGuard->documentAddress(url));
+    const QUrl address = m_localFileGuard->documentAddress(url);
+    // A web document loaded before the source tap is on would be fetched again for its source.
+    if (isWebAddress(address) && !m_sourceTap->isSettled()) {
+        m_deferred = address;
+        m_sourceTap->whenSettled([this] {
+            if (!m_deferred.isEmpty())
+                m_page->load(std::exchange(m_deferred, QUrl()));
+        });
+        return;
+    }
+    m_page->load(address);
 }
 
 void WebEngineBrowser::setLocalPage(const QUrl &address, const QByteArray &bytes,
@@ -387,6 +406,31 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
         done(writeNewFile(path, own->bytes));
         return SaveStart::Started;
     }
+    m_saved = std::move(done);
+    // A web document is saved from the load it came from; the engine's own save, which may fetch
+    // the address again, is for one the tap did not see (a page the engine kept).
+    if (isWebAddress(m_page->url()) && m_sourceTap->isTaking()) {
+        const QPointer<WebEngineBrowser> self(this);
+        m_sourceTap->take(m_page->url(), [self, path](std::optional<QByteArray> bytes) {
+            if (self == nullptr || !self->m_saved)
+                return;
+            if (bytes) {
+                std::exchange(self->m_saved, nullptr)(writeNewFile(path, *bytes));
+            } else if (!self->startEngineSave(path)) {
+                std::exchange(self->m_saved, nullptr)(false);
+            }
+        });
+        return SaveStart::Started;
+    }
+    if (!startEngineSave(path)) {
+        m_saved = nullptr;
+        return SaveStart::Failed;
+    }
+    return SaveStart::Started;
+}
+
+bool WebEngineBrowser::startEngineSave(const QString &path)
+{
     m_saveTarget = QDir::cleanPath(path);
     // The engine gives a name without a page extension ".html" of its own: the page is saved
     // under such a name and takes the asked one when it is complete.
@@ -395,11 +439,10 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
     if (suffix != QLatin1String("html") && suffix != QLatin1String("htm")) {
         m_savePath += QStringLiteral(".html");
         if (::unlink(QFile::encodeName(m_savePath).constData()) != 0 && errno != ENOENT)
-            return SaveStart::Failed;
+            return false;
     }
-    m_saved = std::move(done);
     m_page->save(m_savePath, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
-    return SaveStart::Started;
+    return true;
 }
 
 std::optional<WebEngineBrowser::OwnPage> WebEngineBrowser::ownPage() const

@@ -10,6 +10,7 @@
 
 class LocalFileGuard;
 class LocalFileScheme;
+class PageSourceTap;
 class QWebEngineProfile;
 class QWebEngineView;
 class SilentPage;
@@ -72,12 +73,16 @@ private:
     std::optional<OwnPage> ownPage() const;
     // The saved page under the name asked for; false when it could not be put there.
     bool placeSavedPage();
+    // Has the engine save the page shown to path; false when it could not start.
+    bool startEngineSave(const QString &path);
 
     std::unique_ptr<LocalFileGuard> m_localFileGuard; // outlives the profile
     std::unique_ptr<LocalFileScheme> m_localFiles;    // outlives the profile
     QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile
+    std::unique_ptr<PageSourceTap> m_sourceTap;       // of m_page; deleted before it
+    QUrl m_deferred; // a web address to load once the tap has settled; empty when none
     bool m_busy = false;
     bool m_ready = true;       // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page

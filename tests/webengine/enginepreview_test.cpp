@@ -13,17 +13,22 @@
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
+#include "results/browserpanel.h"
 #include "results/browserpreview.h"
 
 #include "model/internpool.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QFile>
 #include <QTimer>
 #include <QLabel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -641,4 +646,85 @@ TEST_F(EnginePreview, AFontAStyleSheetDeclaresIsDrawnButNotRead)
     EXPECT_EQ(report.queryItemValue(QStringLiteral("misnamed")).toStdString(), "failed");
     EXPECT_EQ(report.queryItemValue(QStringLiteral("linked")).toStdString(), "failed");
     EXPECT_FALSE(serverGotSecret(server));
+}
+
+// A page that forbids storing was fetched twice on each visit: the WB Source tab took its
+// source from the engine's save, which fetches the address again. A GET with an effect (a
+// one-time link, a counter) happened twice, and the source shown was not the page shown.
+TEST_F(EnginePreview, AWebPageIsFetchedOncePerVisitAndItsSourceIsTheBytesItCameIn)
+{
+    std::atomic<int> visits{0};
+    const auto page = [&visits] {
+        return "<!DOCTYPE html><meta charset=windows-1252><title>once</title><p>caf\xe9 visit " +
+               QByteArray::number(++visits) + "</p>\n";
+    };
+    server.route("/once.html", [&page](const TestWebServer::Request &request) {
+        TestWebServer::Reply reply = TestWebServer::text(page(), "text/html");
+        reply.addHeader("Cache-Control", "no-store");
+        // Of no known length, and coded (which makes its length unknown too).
+        reply.withoutLength = request.path.endsWith("?unsized");
+        if (request.path.endsWith("?coded")) {
+            reply.body = qCompress(reply.body).mid(4); // a zlib stream
+            reply.addHeader("Content-Encoding", "deflate");
+            reply.addHeader("Set-Cookie", "coded=kept; Path=/");
+        }
+        return reply;
+    });
+    server.route("/moved", [](const TestWebServer::Request &) {
+        return TestWebServer::redirect(302, "/once.html?moved");
+    });
+    server.route("/hop.html", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<!DOCTYPE html><title>hop</title><script>"
+                                   "location.href = '/once.html?hopped';</script>\n");
+    });
+    interfaceclass &words = *prg->interfaceSettings;
+    words.Flags40 |= kPanelOn;
+    const auto sourceHolds = [this](int visit) {
+        const std::u16string text = u"caf\u00e9 visit " + QString::number(visit).toStdU16String();
+        const fileinfoclass *source = preview->GetWBSourceDocument(nullptr, 2);
+        return source != nullptr &&
+               source->editDocument->text().find(text + u"<") != std::u16string::npos;
+    };
+    const auto pageRequests = [this] {
+        std::vector<TestWebServer::Request> found;
+        for (const TestWebServer::Request &request : server.requests())
+            if (request.path.startsWith("/once.html"))
+                found.push_back(request);
+        return found;
+    };
+
+    // By Go. (Each visit has an address of its own: the tab takes a new source only then.)
+    const char *const goneTo[] = {"/once.html?go", "/once.html?unsized", "/once.html?coded",
+                                  "/once.html?after-coded"};
+    for (int visit = 1; visit <= 4; ++visit) {
+        const char *address = goneTo[visit - 1];
+        SCOPED_TRACE(address);
+        preview->openAddress(server.url(QString::fromLatin1(address)));
+        ASSERT_TRUE(runEventsUntil([&] { return sourceHolds(visit); }));
+        EXPECT_EQ(pageRequests().size(), size_t(visit));
+    }
+    // The coded page's cookie came through with it.
+    EXPECT_EQ(pageRequests().back().header("cookie").toStdString(), "coded=kept");
+    // By Return in the address box.
+    BrowserPanel *panel = preview->panel();
+    ASSERT_NE(panel, nullptr);
+    panel->addressBox->setFocus();
+    panel->addressBox->lineEdit()->clear();
+    QTest::keyClicks(panel->addressBox, server.url(QStringLiteral("/once.html?typed")));
+    QTest::keyClick(panel->addressBox, Qt::Key_Return);
+    ASSERT_TRUE(runEventsUntil([&] { return sourceHolds(5); }));
+    // Led there by the server, and by the page's own script.
+    preview->openAddress(server.url(QStringLiteral("/moved")));
+    ASSERT_TRUE(runEventsUntil([&] { return sourceHolds(6); }));
+    preview->openAddress(server.url(QStringLiteral("/hop.html")));
+    ASSERT_TRUE(runEventsUntil([&] { return sourceHolds(7); }));
+    // Time for a second fetch, had there been one.
+    QTest::qWait(500);
+    EXPECT_EQ(pageRequests().size(), 7u);
+    EXPECT_EQ(visits.load(), 7);
+    // The bytes as they came: the source file is the page in its own encoding.
+    QFile file(toQString(prg->runtime->browserSourceFile));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "<!DOCTYPE html><meta charset=windows-1252><title>once</title>"
+                              "<p>caf\xe9 visit 7</p>\n");
 }

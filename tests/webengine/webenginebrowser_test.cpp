@@ -1,5 +1,7 @@
 #include "webengine/webenginebrowser.h"
 
+#include "webengine/pagesourcetap.h"
+
 #include "probepage.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
@@ -350,4 +352,60 @@ TEST(WebEngineBrowserStorage, NothingAPageStoresIsSeenByAnotherDocumentInThisRun
         EXPECT_EQ(read.queryItemValue(QStringLiteral("local")).toStdString(), "null");
         EXPECT_EQ(read.queryItemValue(QStringLiteral("indexed")).toStdString(), "undefined");
     }
+}
+
+// Its source is taken from the load a web page came from, which holds the page back until its
+// end: a page that never ends showed nothing, and filled the memory. It is loaded once more as
+// it comes, and the pages after it are taken again.
+TEST_F(WebEngineBrowserTest, APageThatDoesNotEndIsShownAsItComesAndTheNextOnesAreTakenAgain)
+{
+    struct ShortHolds
+    {
+        int before = PageSourceTap::setHoldLimit(300);
+        ~ShortHolds() { PageSourceTap::setHoldLimit(before); }
+    } shortHolds;
+    TestWebServer server;
+    server.route("/endless.html", [](const TestWebServer::Request &) {
+        TestWebServer::Reply reply = TestWebServer::text({}, "text/html");
+        reply.mode = TestWebServer::BodyMode::Paced;
+        reply.withoutLength = true;
+        reply.chunks = {"<!DOCTYPE html><title>endless</title><p>first piece\n",
+                        "<script>document.title = 'second';</script>\n", "<p>end\n"};
+        return reply;
+    });
+    const QByteArray once = "<!DOCTYPE html><title>once</title><p>\xe9 once</p>\n";
+    server.route("/once.html", [&once](const TestWebServer::Request &) {
+        return TestWebServer::text(once, "text/html").addHeader("Cache-Control", "no-store");
+    });
+    QString title;
+    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
+                     [&title](const QString &now) { title = now; });
+    QSignalSpy finished(browser.get(), &BrowserEngine::loadFinished);
+    const auto requests = [&server](const QByteArray &path) {
+        int count = 0;
+        for (const TestWebServer::Request &request : server.requests())
+            count += request.path == path ? 1 : 0;
+        return count;
+    };
+
+    browser->load(QUrl(server.url(QStringLiteral("/endless.html"))));
+    ASSERT_TRUE(runEventsUntil([&] { return requests("/endless.html") == 2; }));
+    server.sendNextChunk();
+    EXPECT_TRUE(runEventsUntil([&title] { return title == QLatin1String("endless"); }));
+    server.sendNextChunk();
+    EXPECT_TRUE(runEventsUntil([&title] { return title == QLatin1String("second"); }));
+    server.sendNextChunk();
+    ASSERT_TRUE(runEventsUntil([&finished] { return !finished.isEmpty(); }));
+
+    PageSourceTap::setHoldLimit(shortHolds.before);
+    finished.clear();
+    browser->load(QUrl(server.url(QStringLiteral("/once.html"))));
+    ASSERT_TRUE(runEventsUntil([&finished] { return !finished.isEmpty(); }));
+    const QString target = QString::fromStdString(folder.file("source.html"));
+    bool saved = false;
+    ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+              BrowserEngine::SaveStart::Started);
+    ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
+    EXPECT_EQ(readAll(target), once.toStdString());
+    EXPECT_EQ(requests("/once.html"), 1);
 }

@@ -91,10 +91,13 @@ private:
         if (reply.mode == TestWebServer::BodyMode::Paced)
             body = reply.chunks.join();
         const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : body.size();
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason +
-                          "\r\nContent-Length: " +
-                          (reply.lengthText.isEmpty() ? QByteArray::number(length) : reply.lengthText) +
-                          "\r\nConnection: close\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+        if (!reply.withoutLength)
+            head += "Content-Length: " +
+                    (reply.lengthText.isEmpty() ? QByteArray::number(length) : reply.lengthText) +
+                    "\r\n";
+        head += "Connection: close\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         head += "\r\n";

@@ -50,6 +50,7 @@ public:
         BodyMode mode = BodyMode::Whole;
         qint64 declaredLength = -1; // Stalled: the Content-Length sent; -1 the body's
         QByteArray lengthText;      // when not empty, the Content-Length sent, as it is
+        bool withoutLength = false; // no Content-Length: the body ends with the connection
         QList<QByteArray> chunks;   // Paced: the body in pieces
     };
 
