@@ -379,6 +379,7 @@ bool WebEngineBrowser::canGoForward() const
 
 void WebEngineBrowser::stop()
 {
+    m_deferred.clear();
     m_page->triggerAction(QWebEnginePage::Stop);
     // A load asked for and stopped before it began reports no end of its own, nor does a
     // written page.
