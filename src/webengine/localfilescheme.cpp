@@ -1,5 +1,7 @@
 #include "webengine/localfilescheme.h"
 
+#include "webengine/randomname.h"
+
 #include "platform/pinnedfile.h"
 
 #include <QBuffer>
@@ -9,7 +11,6 @@
 #include <QLatin1String>
 #include <QMimeDatabase>
 #include <QMutexLocker>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
@@ -286,11 +287,8 @@ bool LocalFileScheme::copyScript(const PinnedFile &file, const QString &realPath
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
         return false;
-    copy = m_scripts->filePath(
-        QStringLiteral("%1%2.%3")
-            .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-            .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-            .arg(QFileInfo(realPath).suffix().toLower()));
+    copy = m_scripts->filePath(randomName("") + QLatin1Char('.') +
+                               QFileInfo(realPath).suffix().toLower());
     QFile target(copy);
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
         target.write(bytes) != bytes.size() || !target.flush()) {
@@ -331,7 +329,7 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     if (!scheme && !shown && !address.isLocalFile())
         return;
     const QUrl initiator = info.initiator();
-    QString passedFile;         // where the file of the pass really lies
+    QString passedFile;        // where the file of the pass really lies
     bool passedScript = false; // the pass is for a copy of a script
     const bool passed = address.isLocalFile() && takePass(address, passedFile, passedScript);
     if (passed && passTakenHook())
@@ -358,8 +356,8 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             if (!passedScript || !namedAsScript(passedFile))
                 info.block(true);
         } else if (!shown || address.host() != QLatin1String(kScriptHost)) {
-            info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
-                                     QLatin1String(kScriptHost)));
+            info.redirect(
+                withScheme(address, QLatin1String(kShownFileScheme), QLatin1String(kScriptHost)));
         }
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeImage:
@@ -430,8 +428,7 @@ bool LocalFileGuard::hostShows(const QString &host, const struct stat &status)
 
 QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath, bool script)
 {
-    const QString pass = QString::number(QRandomGenerator::system()->generate64(), 16) +
-                         QString::number(QRandomGenerator::system()->generate64(), 16);
+    const QString pass = randomName("");
     QUrl address = QUrl::fromLocalFile(path);
     address.setQuery(QLatin1String(kPassItem) + QLatin1Char('=') + pass);
     QMutexLocker lock(&m_lock);

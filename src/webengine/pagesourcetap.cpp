@@ -1,8 +1,9 @@
 #include "webengine/pagesourcetap.h"
 
+#include "webengine/randomname.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -130,13 +131,6 @@ constexpr char kTapScript[] = R"JS(
   });
 })
 )JS";
-
-QString randomName(const char *prefix)
-{
-    return QStringLiteral("%1%2")
-        .arg(QLatin1String(prefix))
-        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-}
 
 // The program's resident size in bytes; 0 when it cannot be read.
 qint64 residentBytes()

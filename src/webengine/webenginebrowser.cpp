@@ -3,6 +3,7 @@
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
 #include "webengine/pagesourcetap.h"
+#include "webengine/randomname.h"
 #include "webengine/webpagewriter.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -29,15 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A name no page can know.
-QString randomName(const char *prefix)
-{
-    return QStringLiteral("%1%2%3")
-        .arg(QLatin1String(prefix))
-        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
-        .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-}
 
 // Writes bytes to path as a new file; whatever was at path goes first, a link is never followed.
 bool writeNewFile(const QString &path, const QByteArray &bytes)
