@@ -53,7 +53,8 @@ bool isWebPageAddress(const QUrl &shown, const QUrl &given)
     const auto spelling = [](const QUrl &url) {
         const QUrl plain = url.adjusted(QUrl::NormalizePathSegments);
         return QStringList{plain.scheme(),
-                           plain.userInfo(QUrl::FullyDecoded),
+                           plain.userName(QUrl::FullyDecoded),
+                           plain.password(QUrl::FullyDecoded),
                            plain.host(QUrl::FullyDecoded),
                            QString::number(plain.port()),
                            plain.path(QUrl::FullyDecoded),

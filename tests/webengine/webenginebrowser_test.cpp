@@ -398,9 +398,10 @@ TEST_F(WebEngineBrowserTest, APageThatDoesNotEndIsShownAsItComesAndTheNextOnesAr
     ASSERT_TRUE(runEventsUntil([&finished] { return !finished.isEmpty(); }));
 
     PageSourceTap::setHoldLimit(shortHolds.before);
-    finished.clear();
+    // The stopped load's end may come late: the next page is waited for by its own title.
     browser->load(QUrl(server.url(QStringLiteral("/once.html"))));
-    ASSERT_TRUE(runEventsUntil([&finished] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(runEventsUntil(
+        [&] { return title == QLatin1String("once") && !browser->isBusy(); }));
     const QString target = QString::fromStdString(folder.file("source.html"));
     bool saved = false;
     ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
