@@ -126,6 +126,8 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     m_page = new SilentPage(m_profile);
     m_view->setPage(m_page);
     m_sourceTap = std::make_unique<PageSourceTap>(m_profile, m_page);
+    // The tap's session shows nothing: the page's menu offers no inspector for it.
+    m_page->action(QWebEnginePage::InspectElement)->setVisible(false);
     forwardPageSignals();
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {

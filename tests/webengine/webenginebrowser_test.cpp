@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -409,4 +411,8 @@ TEST_F(WebEngineBrowserTest, APageThatDoesNotEndIsShownAsItComesAndTheNextOnesAr
     ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
     EXPECT_EQ(readAll(target), once.toStdString());
     EXPECT_EQ(requests("/once.html"), 1);
+    // The session is the program's own: the page's menu offers no inspector that shows nothing.
+    const auto *view = qobject_cast<QWebEngineView *>(browser->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->page()->action(QWebEnginePage::InspectElement)->isVisible());
 }
