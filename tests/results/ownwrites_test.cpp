@@ -25,27 +25,9 @@ std::string fileText(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The main window shown and active, so that its keys run its commands.
-class OwnWritesTest : public ResultsWindowTest
+class OwnWritesTest : public ActiveResultsWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ResultsWindowTest::SetUp();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    fileinfoclass *open(const std::string &name, const std::string &text)
-    {
-        fileinfoclass *document = openFile(folder.write(name, text));
-        form->activeEditView->setFocus();
-        return document;
-    }
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        form->activeEditView->setFocus();
-        QTest::keyClick(form->activeEditView, Qt::Key(key), modifiers);
-    }
     int changeQuestions() const
     {
         int count = 0;
@@ -54,7 +36,6 @@ protected:
         return count;
     }
 
-    TempFolder folder;
 };
 
 } // namespace

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "appfakes/scripteddialogs.h"
+#include "editor/editorview.h"
 #include "mainwindow/mainwindowfixture.h"
 #include "mainwindow/tipform.h"
 #include "results/resultswindow.h"
+#include "support/tempfolder.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTest>
 
 // The main window with its results window, the start-up over. One-time notices are answered
 // by the script; their texts are kept in notices.
@@ -38,4 +41,33 @@ protected:
     ScriptedDialogs dialogs;
     QStringList notices;
     ResultsWindow *results = nullptr; // owned by the form
+};
+
+// The main window shown and active, so that its keys run its commands.
+class ActiveResultsWindowTest : public ResultsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ResultsWindowTest::SetUp();
+        beforeShown();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // What a test needs in place before the window shows.
+    virtual void beforeShown() {}
+    // Opens the text as the file name in the test's folder, its editor focused.
+    fileinfoclass *open(const std::string &name, const std::string &text)
+    {
+        fileinfoclass *document = openFile(folder.write(name, text));
+        form->activeEditView->setFocus();
+        return document;
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        form->activeEditView->setFocus();
+        QTest::keyClick(form->activeEditView, Qt::Key(key), modifiers);
+    }
+
+    TempFolder folder;
 };

@@ -56,31 +56,16 @@ public:
     QString name;
 };
 
-// The main window shown and active, so that its keys run its commands.
-class ToolUndoTest : public ResultsWindowTest
+class ToolUndoTest : public ActiveResultsWindowTest
 {
 protected:
-    void SetUp() override
+    void beforeShown() override
     {
-        ResultsWindowTest::SetUp();
         // No start-up tips: the keys go to the main window.
         prg->interfaceSettings->TipFlags &= ~0x2u;
         auto answer = std::make_unique<SaveAsAnswer>();
         saveAs = answer.get();
         form->documentTabsController()->setFileDialogs(std::move(answer));
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    fileinfoclass *open(const std::string &name, const std::string &text)
-    {
-        fileinfoclass *document = openFile(folder.write(name, text));
-        form->activeEditView->setFocus();
-        return document;
-    }
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
-    {
-        form->activeEditView->setFocus();
-        QTest::keyClick(form->activeEditView, Qt::Key(key), modifiers);
     }
     // Save As (or Save with Encoding, in the code page) to the name in the test's folder.
     void saveUnder(const std::string &name, int32_t codePage = -1)
@@ -120,7 +105,6 @@ protected:
     static constexpr const char *kPage = "<html><head><title>caf\xC3\xA9</title></head>\n"
                                          "<body><p>one<p>two <b>bold</body></html>\n";
     SaveAsAnswer *saveAs = nullptr;
-    TempFolder folder;
 };
 
 } // namespace

@@ -33,6 +33,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "preloadedlibrary.h"
+
 static atomic_int swapped;
 static atomic_int exchanges;
 static _Atomic(DIR *) listing;
@@ -75,17 +77,6 @@ static void swapName(void)
     errno = saved;
 }
 
-// Where the descriptor fd leads, through /proc (the program's own opens of it may be failed
-// below; this look-up is not one of them).
-static int descriptorPathIs(int fd, const char *path, size_t length)
-{
-    char link[64];
-    char target[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t size = readlink(link, target, sizeof target);
-    return size >= 0 && (size_t)size == length && memcmp(target, path, length) == 0;
-}
-
 static void afterLookUp(int folder, const char *name, int result, int error)
 {
     const char *path = getenv("NAMESWAP_PATH");
@@ -94,7 +85,7 @@ static void afterLookUp(int folder, const char *name, int result, int error)
     const char *slash = strrchr(path, '/');
     if (slash == NULL || strcmp(name, slash + 1) != 0)
         return;
-    if (folder != AT_FDCWD && descriptorPathIs(folder, path, (size_t)(slash - path)))
+    if (folder != AT_FDCWD && descriptorLeadsTo(folder, path, (size_t)(slash - path)))
         swapName();
 }
 
@@ -106,7 +97,7 @@ static int refusedReopen(const char *path)
         return 0;
     const char *name = getenv("NAMESWAP_PATH");
     if (name != NULL && when("reopened") &&
-        descriptorPathIs(atoi(path + sizeof prefix - 1), name, strlen(name)))
+        descriptorLeadsTo(atoi(path + sizeof prefix - 1), name, strlen(name)))
         swapName();
     const char *error = getenv("NAMESWAP_PROC_ERRNO");
     if (error == NULL)
@@ -114,15 +105,6 @@ static int refusedReopen(const char *path)
     errno = atoi(error);
     return 1;
 }
-
-#define MODE_ARGUMENT(flags, mode)                                                                 \
-    mode_t mode = 0;                                                                               \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        mode = va_arg(arguments, mode_t);                                                          \
-        va_end(arguments);                                                                         \
-    }
 
 static void afterOpen(const char *path, int result, int error)
 {
@@ -209,7 +191,7 @@ DIR *fdopendir(int fd)
 {
     const char *moment = getenv("NAMESWAP_WHEN");
     const int listed = moment != NULL && strncmp(moment, "listed:", 7) == 0 &&
-                       descriptorPathIs(fd, moment + 7, strlen(moment + 7));
+                       descriptorLeadsTo(fd, moment + 7, strlen(moment + 7));
     DIR *folder = NEXT(DIR * (*)(int), "fdopendir")(fd);
     if (folder != NULL && listed)
         atomic_store(&listing, folder);
@@ -221,7 +203,7 @@ static int namesEntry(int folder, const char *name, const char *path)
 {
     const char *slash = strrchr(path, '/');
     return folder != AT_FDCWD && slash != NULL && strcmp(name, slash + 1) == 0 &&
-           descriptorPathIs(folder, path, (size_t)(slash - path));
+           descriptorLeadsTo(folder, path, (size_t)(slash - path));
 }
 
 // Whether the listing folder gave the name NAMESWAP_PATH ends with, from its folder.

@@ -17,6 +17,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "preloadedlibrary.h"
+
 #define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
 
 static void note(const char *call, const char *path)
@@ -44,15 +46,6 @@ static void noteAt(const char *call, int folder, const char *path)
     if (folder == AT_FDCWD || (path != NULL && path[0] == '/'))
         note(call, path);
 }
-
-#define MODE_ARGUMENT(flags, mode)                                                                 \
-    mode_t mode = 0;                                                                               \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        mode = va_arg(arguments, mode_t);                                                          \
-        va_end(arguments);                                                                         \
-    }
 
 int open(const char *path, int flags, ...)
 {

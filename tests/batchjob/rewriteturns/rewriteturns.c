@@ -28,6 +28,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "preloadedlibrary.h"
+
 #define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
@@ -74,18 +76,6 @@ static int namesPage(const char *name)
     const char *slash = page != NULL ? strrchr(page, '/') : NULL;
     const char *leaf = strrchr(name, '/');
     return slash != NULL && strcmp(leaf != NULL ? leaf + 1 : name, slash + 1) == 0;
-}
-
-static int descriptorIsPage(int fd)
-{
-    char link[64];
-    char path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0)
-        return 0;
-    path[length] = '\0';
-    return strcmp(path, getenv("TURNS_PAGE")) == 0;
 }
 
 static void replacePage(void)
@@ -180,15 +170,6 @@ static int holdsPage(const char *name, int flags)
     return !lister && (flags & O_PATH) && getenv("TURNS_PAGE") != NULL && namesPage(name);
 }
 
-#define MODE_ARGUMENT(flags, mode)                                                                 \
-    mode_t mode = 0;                                                                               \
-    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
-        va_list arguments;                                                                         \
-        va_start(arguments, flags);                                                                \
-        mode = va_arg(arguments, mode_t);                                                          \
-        va_end(arguments);                                                                         \
-    }
-
 static int openedAt(const char *which, int folder, const char *name, int flags, mode_t mode)
 {
     const int hold = holdsPage(name, flags);
@@ -253,7 +234,8 @@ DIR *fdopendir(int fd)
 ssize_t read(int fd, void *buffer, size_t size)
 {
     const ssize_t got = NEXT(ssize_t(*)(int, void *, size_t), "read")(fd, buffer, size);
-    if (got == 0 && size > 0 && armed && getenv("TURNS_PAGE") != NULL && descriptorIsPage(fd)) {
+    if (got == 0 && size > 0 && armed && getenv("TURNS_PAGE") != NULL &&
+        descriptorLeadsTo(fd, getenv("TURNS_PAGE"), strlen(getenv("TURNS_PAGE")))) {
         const int error = errno;
         readToTheEnd();
         errno = error;

@@ -14,19 +14,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-static atomic_int swapped;
+#include "preloadedlibrary.h"
 
-static int namesPage(int fd, const char *page)
-{
-    char link[64];
-    char path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length <= 0)
-        return 0;
-    path[length] = '\0';
-    return strcmp(path, page) == 0;
-}
+static atomic_int swapped;
 
 static void swapForLink(const char *page, const char *target)
 {
@@ -50,7 +40,7 @@ ssize_t read(int fd, void *buffer, size_t size)
     const char *page = getenv("SWAPREAD_PAGE");
     const char *target = getenv("SWAPREAD_LINK_TO");
     if (got == 0 && size > 0 && page != NULL && target != NULL && atomic_load(&swapped) == 0 &&
-        namesPage(fd, page) && atomic_exchange(&swapped, 1) == 0)
+        descriptorLeadsTo(fd, page, strlen(page)) && atomic_exchange(&swapped, 1) == 0)
         swapForLink(page, target);
     return got;
 }
