@@ -75,7 +75,7 @@ const StrStoreW *TVYXQEForm::GetTitleText(int bar, fileinfoclass *document)
     if (document != nullptr && document != shown)
         return nullptr;
     StrStoreW name;
-    shown->getFileName(name, fileinfoclass::kNamePathOrUrl);
+    shown->getFileName(name, fileinfoclass::kNamePathOrUrl | fileinfoclass::kNameShown);
     const TitleDocument facts{name.getString(), isModifiedDocument(shown),
                               isReadOnlyDocument(shown)};
     titleText = buildTitleText(&facts);

@@ -18,7 +18,8 @@
 namespace {
 
 // getFileName flags: the name shown, the name given to the library, the path of a real file.
-constexpr uint32_t kShownName = fileinfoclass::kNamePath | fileinfoclass::kNameUrl;
+constexpr uint32_t kShownName =
+    fileinfoclass::kNamePath | fileinfoclass::kNameUrl | fileinfoclass::kNameShown;
 constexpr uint32_t kLibraryName = fileinfoclass::kNameNoModifiedMark |
                                   fileinfoclass::kNameFinalUrl | fileinfoclass::kNameUrl |
                                   fileinfoclass::kNamePath;
@@ -111,8 +112,8 @@ int32_t validationJobCode(fileinfoclass *document, int32_t level)
 // A style sheet: a document of that kind, or in drop-file mode a file named as one.
 bool isStyleSheet(fileinfoclass *document, const StrStoreW &dropName)
 {
-    const int32_t kind = document != nullptr ? document->getFileKind(3)
-                                             : getFileKindFromPath(dropName, nullptr, 0);
+    const int32_t kind =
+        document != nullptr ? document->getFileKind(3) : getFileKindFromPath(dropName, nullptr, 0);
     return kind == kKindCss;
 }
 

@@ -100,6 +100,8 @@ public:
     static constexpr uint32_t kNameFinalUrl = 0x20; // with 0x8: the redirected URL
     static constexpr uint32_t kNameTabCaption = 0x10;
     static constexpr uint32_t kNameNoModifiedMark = 0x100; // with 0x10
+    // For the screen: a password written in an address is hidden (tab captions always are).
+    static constexpr uint32_t kNameShown = 0x1000;
     // One of the document's names; out is emptied first. Returns out.
     StrStoreW &getFileName(StrStoreW &out, uint32_t flags) const;
     // Flags bit 1: "caption" [path or URL] for a web document, else "file name"; without

@@ -4,6 +4,7 @@
 #include "app/prgclass.h"
 #include "app/settings/programfolders.h"
 #include "app/volatileclass.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "model/encodingnames.h"
 #include "model/fileinfoextraclass.h"
@@ -29,6 +30,7 @@ StrStoreW documentTemporaryFolder()
 StrStoreW &fileinfoclass::getFileName(StrStoreW &out, uint32_t nameFlags) const
 {
     out.setString(u"");
+    const bool shown = nameFlags & kNameShown;
     if (nameFlags & kNameFolder) {
         out = path;
         out.removeLastPathComponent(1);
@@ -76,6 +78,8 @@ StrStoreW &fileinfoclass::getFileName(StrStoreW &out, uint32_t nameFlags) const
         if (!(nameFlags & kNameNoModifiedMark) && editDocument && editDocument->isModified())
             out.append(u"**");
     }
+    if (shown)
+        hideAddressPassword(out);
     return out;
 }
 
@@ -89,7 +93,8 @@ void fileinfoclass::tabCaption(StrStoreW &out) const
     if (isRealFile()) {
         getFileName(out, kNameFilePart);
     } else if (hasRequestUrl()) {
-        const StrStoreW &url = request->URL;
+        StrStoreW url = request->URL;
+        hideAddressPassword(url);
         PathProcessorW::getLastUrlSegment(out, url.getString(), 3);
         if (out.isEmpty() || out.getLength() > kCaptionTailLength) {
             out.setString(u"...");

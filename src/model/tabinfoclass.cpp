@@ -13,7 +13,8 @@ namespace {
 
 // fileinfoclass::getFileName flags of the tab texts.
 constexpr uint32_t kCaptionFlags = fileinfoclass::kNameTabCaption;
-constexpr uint32_t kHintFlags = fileinfoclass::kNamePath | fileinfoclass::kNameUrl;
+constexpr uint32_t kHintFlags =
+    fileinfoclass::kNamePath | fileinfoclass::kNameUrl | fileinfoclass::kNameShown;
 // selectTab mode after a record was replaced; selectTabWithIndex modes after a tab went.
 constexpr uint32_t kSelectReplaced = 1;
 constexpr uint32_t kSelectAfterDelete = 64;

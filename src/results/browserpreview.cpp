@@ -9,6 +9,7 @@
 #include "app/settings/settingsregistry.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
+#include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/stringarraystorew.h"
@@ -42,6 +43,15 @@
 #include <unistd.h>
 
 namespace {
+
+// The address without a password written in it (the user name stays); any other text as it is.
+QString withoutAddressPassword(const QString &text)
+{
+    const QUrl address(text);
+    if (!address.isValid() || address.password().isEmpty())
+        return text;
+    return address.adjusted(QUrl::RemovePassword).toString();
+}
 
 constexpr const char16_t *kHistoryKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenInWebBrowser";
@@ -412,8 +422,8 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
     const int32_t usedCodePage = codePage < 0 ? 65001 : codePage;
     std::string bytes;
     std::u16string error;
-    if (!encodeDocument(*document.editDocument, usedCodePage,
-                        codePage < 0 || document.requestedBom, bytes, error)) {
+    if (!encodeDocument(*document.editDocument, usedCodePage, codePage < 0 || document.requestedBom,
+                        bytes, error)) {
         const std::u16string text = u"Cannot preview the document: " + error + u".";
         m_form.ShowStatusText(text.c_str(), StatusFlags::kError);
         return std::nullopt;
@@ -735,7 +745,7 @@ int BrowserPreview::QvWBDocumentComplete(uint32_t flags)
     if (url.isEmpty())
         return kCompleteNoLocation;
     if (m_panel != nullptr)
-        m_panel->setAddress(url);
+        m_panel->setAddress(withoutAddressPassword(url));
     fileinfoclass *source = GetWBSourceDocument(nullptr, 1);
     if (source == nullptr) {
         m_form.ShowMessageBox(u"QvWBDocumentComplete(): fileinfo is NULL", u"Tessaline: Error",
@@ -1001,8 +1011,11 @@ void BrowserPreview::WBGoButtonClick()
         return;
     const QString address = m_panel->address().trimmed();
     const std::u16string text = address.toStdU16String();
+    // A password written in the address goes to the server, never into the stored history or
+    // onto the screen.
+    const std::u16string kept = withoutAddressPassword(address).toStdU16String();
     StringArrayStoreW &history = settings()->openInWebBrowser;
-    if (history.addStringEx2(text.c_str(), StringArrayStoreW::kPtrText, nullptr,
+    if (history.addStringEx2(kept.c_str(), StringArrayStoreW::kPtrText, nullptr,
                              StringArrayStoreW::kAddAtFront | StringArrayStoreW::kRemoveEqual |
                                  StringArrayStoreW::kCaseSensitive) == 0) {
         m_form.ShowMessageBox(u"addString() Error", u"Tessaline: Error", nullptr, u"Error",
@@ -1011,7 +1024,7 @@ void BrowserPreview::WBGoButtonClick()
     saveHistory();
     fillAddressBox();
     m_panel->setAddress(address);
-    const std::u16string status = u"Navigating to: " + text;
+    const std::u16string status = u"Navigating to: " + withAddressPasswordHidden(text);
     m_form.ShowStatusText(status.c_str(), StatusFlags::kNotice);
     NavigateWebBrowser(text.c_str(), 0);
 }

@@ -500,3 +500,31 @@ TEST_F(BrowserPreviewTest, ABrowserLeftOnIsShownAndNavigatedByTheStart)
     ASSERT_FALSE(engine->loads.isEmpty());
     EXPECT_EQ(engine->loads.back().toLocalFile().toStdString(), page);
 }
+
+// A password written in a browsed address was stored in the clear in the address history and
+// shown in the status bar, the address box and the window's title.
+TEST_F(BrowserPreviewTest, APasswordInABrowsedAddressGoesToTheServerAloneNeverToHistoryOrScreen)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    engine->finishLoadsAtOnce = true;
+    const QString address = QStringLiteral("http://alice:s3cret@127.0.0.1:1/page.html");
+    preview->panel()->setAddress(address);
+    preview->WBGoButtonClick();
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_EQ(engine->loads.back(), QUrl(address));
+    const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(toQString(first->text()), QStringLiteral("http://alice@127.0.0.1:1/page.html"));
+    const auto hidden = [](const QString &text) {
+        return !text.contains(QLatin1String("s3cret"));
+    };
+    EXPECT_TRUE(hidden(form->statusBarItems().StatusTextStatusBarLabel->text()));
+    EXPECT_TRUE(hidden(preview->panel()->address())) << preview->panel()->address().toStdString();
+    ASSERT_NE(source(), nullptr);
+    EXPECT_TRUE(hidden(form->windowTitle())) << form->windowTitle().toStdString();
+    StrStoreW hint;
+    source()->getFileName(hint, fileinfoclass::kNamePath | fileinfoclass::kNameUrl |
+                                    fileinfoclass::kNameShown);
+    EXPECT_EQ(toQString(hint), QStringLiteral("http://alice:***@127.0.0.1:1/page.html"));
+}
