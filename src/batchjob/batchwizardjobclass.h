@@ -357,6 +357,20 @@ public:
         ino_t inode = 0;
     };
     std::unordered_map<const BatchWizTargetClass *, FolderPlace> expandedFolderPlaces;
+    // Folders listed lately that hold subfolders to list, kept open (with the pass that listed
+    // them) until the next pass is over, by which time those subfolders were listed: each is
+    // opened beside its folder's hold, so a chain of folders costs one look-up a level. A few
+    // only; a subfolder of a folder not kept is reached from the nearest one kept, or from its
+    // folder target.
+    struct HeldListedFolder
+    {
+        int fd = -1; // owned
+        int pass = 0;
+    };
+    static constexpr size_t kHeldListedFolders = 64;
+    std::unordered_map<const BatchWizTargetClass *, HeldListedFolder> heldListedFolders;
+    // Closes the folders kept from passes before pass (all of them with INT_MAX).
+    void releaseListedFolders(int pass);
     // The folder of place opened for listing (a descriptor the caller closes); -1 with error
     // set (ESTALE: something else stands at its name now).
     int openFolderPlace(const FolderPlace &place, int &error) const;
@@ -807,9 +821,13 @@ public:
     // Pages a rewriting tool left as they were because their names no longer led to the file
     // read (of problemCount).
     int32_t rewritesRefused = 0;
-    // Targets a rule of the run left unread; those the list named itself are in problemCount
-    // too: they were asked for and not checked.
+    // Files a rule of the run left unread, each once by its name, whether expansion, a
+    // followed link or its hold found the rule broken (which of them does may turn on another
+    // user's timing); those the list named itself are in problemCount too: they were asked
+    // for and not checked.
     int32_t skippedCount = 0;
+    std::unordered_set<std::u16string> skippedFiles;
+    void countSkippedFile(std::u16string_view path);
     int32_t missingFolders = 0; // folder targets that could not be expanded; control thread
     int32_t folderTargets = 0;  // folder targets in targets; control thread
     std::atomic<int32_t> targetsLeftOut = 0; // found, but not added at the target limit

@@ -164,6 +164,13 @@ std::u16string BatchWizardJobClass::skippingText(std::u16string_view path,
     return u"Skipping " + quotedPath(path) + u": " + std::u16string(reason) + u".";
 }
 
+void BatchWizardJobClass::countSkippedFile(std::u16string_view path)
+{
+    std::lock_guard lock(countsLock);
+    if (skippedFiles.emplace(path).second)
+        ++skippedCount;
+}
+
 void BatchWizardJobClass::findGivenFolders()
 {
     std::vector<std::string> found;
@@ -260,47 +267,92 @@ bool BatchWizardJobClass::reachedTargetLimit()
     return true;
 }
 
+namespace {
+
+// Whether the folder open as fd is the one place was found as.
+bool isFolderOfPlace(int fd, const BatchWizardJobClass::FolderPlace &place)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(fd, &status) == 0 && status.st_dev == place.device &&
+           status.st_ino == place.inode;
+}
+
+} // namespace
+
+void BatchWizardJobClass::releaseListedFolders(int pass)
+{
+    std::erase_if(heldListedFolders, [pass](const auto &entry) {
+        if (entry.second.pass >= pass)
+            return false;
+        ::close(entry.second.fd);
+        return true;
+    });
+}
+
 int BatchWizardJobClass::openFolderPlace(const FolderPlace &place, int &error) const
 {
-    int fd = -1;
-    if (place.parent == nullptr) {
-        // Walked again, and judged again as at first.
+    // The places from this one up to the first whose folder is kept open, or to the folder
+    // target when none is.
+    std::vector<const FolderPlace *> chain{&place};
+    int base = -1;      // the folder the walk goes on from
+    bool owned = false; // base is the walk's own, not a folder kept
+    while (chain.back()->parent != nullptr) {
+        const BatchWizTargetClass *parent = chain.back()->parent;
+        if (const auto kept = heldListedFolders.find(parent); kept != heldListedFolders.end()) {
+            base = kept->second.fd;
+            break;
+        }
+        const auto found = expandedFolderPlaces.find(parent);
+        if (found == expandedFolderPlaces.end()) {
+            error = ENOENT;
+            return -1;
+        }
+        chain.push_back(&found->second);
+    }
+    if (base < 0) {
+        // The folder target, walked again by its path and judged again as at first.
+        const FolderPlace &top = *chain.back();
+        chain.pop_back();
         PinnedFile held;
-        if (!held.pin(place.path, error))
+        if (!held.pin(top.path, error))
             return -1;
         if (held.foreignLink() != nullptr) {
             error = ESTALE;
             return -1;
         }
-        fd = held.openFolder(error);
-    } else {
-        const auto parent = expandedFolderPlaces.find(place.parent);
-        if (parent == expandedFolderPlaces.end()) {
-            error = ENOENT;
+        base = held.openFolder(error);
+        if (base < 0)
+            return -1;
+        owned = true;
+        if (!isFolderOfPlace(base, top)) {
+            error = ESTALE;
+            ::close(base);
             return -1;
         }
-        const int parentFd = openFolderPlace(parent->second, error);
-        if (parentFd < 0)
+    }
+    // Each subfolder beside the folder it was listed in, while it still is the very folder
+    // listed: a link put in its place since is never entered.
+    for (auto next = chain.rbegin(); next != chain.rend(); ++next) {
+        const int fd =
+            ::openat(base, (*next)->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int openError = errno;
+        if (owned)
+            ::close(base);
+        if (fd < 0) {
+            error = openError == ELOOP || openError == ENOTDIR ? ESTALE : openError;
             return -1;
-        // A link put in the folder's place since is never entered.
-        fd =
-            ::openat(parentFd, place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            error = errno == ELOOP || errno == ENOTDIR ? ESTALE : errno;
-        ::close(parentFd);
+        }
+        base = fd;
+        owned = true;
+        if (!isFolderOfPlace(base, **next)) {
+            error = ESTALE;
+            ::close(base);
+            return -1;
+        }
     }
-    if (fd < 0)
-        return -1;
-    struct stat status
-    {
-    };
-    if (::fstat(fd, &status) != 0 || status.st_dev != place.device ||
-        status.st_ino != place.inode) {
-        error = ESTALE;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return base;
 }
 
 bool BatchWizardJobClass::openFolderToExpand(BatchWizTargetClass &folder, const StrStoreW &path,
@@ -321,10 +373,15 @@ bool BatchWizardJobClass::openFolderToExpand(BatchWizTargetClass &folder, const 
         PinnedFile held;
         if (held.pin(listed.path, error)) {
             // A folder another user's link leads to is not that link's to give: it is neither
-            // listed nor one of the folders the run was given.
+            // listed nor one of the folders the run was given. Named by the list (or a hook),
+            // it was asked for and not checked, as a file skipped so would be.
             if (const std::u16string foreign = foreignLinkReason(held); !foreign.empty()) {
                 folderTargetRoots.try_emplace(top, std::string());
-                addMessage(1, skippingText(path.view(), foreign).c_str(), kLinePlain);
+                addMessage(1, skippingText(path.view(), foreign).c_str(), kLinePlain | kLineError);
+                folder.typeFlags.fetch_or(Target::kTypeSkipped | Target::kTypeFailed);
+                countSkippedFile(path.view());
+                std::lock_guard lock(countsLock);
+                ++problemCount;
                 return false;
             }
             listed.fd = held.openFolder(error);
@@ -344,7 +401,10 @@ bool BatchWizardJobClass::openFolderToExpand(BatchWizTargetClass &folder, const 
     }
     if (listed.fd >= 0)
         return true;
-    ++missingFolders;
+    // A subfolder changed since its folder was listed (its owner swapped or removed it) is
+    // a target not checked; only a folder the list names that cannot be used is a fault of
+    // the run's setting.
+    const bool changed = listedBefore && (error == ESTALE || error == ENOENT || error == ENOTDIR);
     addMessage(1,
                (error == ESTALE ? u"Can't expand folder target " + quotedPath(path.view()) +
                                       u": another file stands at its name since its folder was "
@@ -352,6 +412,13 @@ bool BatchWizardJobClass::openFolderToExpand(BatchWizTargetClass &folder, const 
                                 : cannotExpandFolderText(path.view(), error))
                    .c_str(),
                kLineError);
+    if (!changed) {
+        ++missingFolders;
+        return false;
+    }
+    folder.typeFlags.fetch_or(Target::kTypeFailed);
+    std::lock_guard lock(countsLock);
+    ++problemCount;
     return false;
 }
 
@@ -364,7 +431,8 @@ int BatchWizardJobClass::expandFolderTargets()
     Counts counts;
     bool expanded = true;
     bool ended = false;
-    while (expanded && !ended) {
+    for (int pass = 0; expanded && !ended; ++pass) {
+        releaseListedFolders(pass - 1);
         expanded = false;
         const uint32_t count = targets->getCount();
         for (uint32_t i = 0; i < count && !ended; ++i) {
@@ -398,6 +466,7 @@ int BatchWizardJobClass::expandFolderTargets()
             }
             addMessage(1, (u"Expanding folder target " + quotedPath(path.view()) + u"...").c_str(),
                        kLinePlain);
+            const int32_t foldersBefore = folderTargets;
             for (const FolderEntry &entry : entries) {
                 expandFolderEntry(*folder, listed, entry.name, counts.added, counts.excluded,
                                   entry.type);
@@ -406,9 +475,13 @@ int BatchWizardJobClass::expandFolderTargets()
                     break;
                 }
             }
-            ::close(listed.fd);
+            if (folderTargets > foldersBefore && heldListedFolders.size() < kHeldListedFolders)
+                heldListedFolders[folder] = {listed.fd, pass};
+            else
+                ::close(listed.fd);
         }
     }
+    releaseListedFolders(INT_MAX);
     targetsSize = targets->getCount();
     if (isStopped()) {
         addMessage(1, nullptr, kLineAbortNotice);
@@ -453,6 +526,11 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         status.st_mode = S_IFREG;
     else if (::fstatat(listed.fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return;
+    // A link's file is left unread by a rule of the run only when its name would have it read.
+    auto countSkippedPage = [&] {
+        if (isPageOrStyleSheetName(fullPath))
+            countSkippedFile(fullPath.view());
+    };
     // Where a symbolic link leads, by the file it reaches (empty for any other entry).
     std::string linkReaches;
     if (S_ISLNK(status.st_mode)) {
@@ -478,18 +556,21 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         if (!held || !S_ISREG(reached.status().st_mode)) {
             // A page's name left out by a rule (of the walk, as protected links, or regular
             // files only) is said; a dangling link is no page at all.
-            if ((held || error != ENOENT) && isPageOrStyleSheetName(fullPath))
+            if ((held || error != ENOENT) && isPageOrStyleSheetName(fullPath)) {
                 addMessage(1,
                            skippingText(fullPath.view(),
                                         held ? u"it leads to no regular file"
                                              : u"it could not be held (" + errnoText(error) + u")")
                                .c_str(),
                            kLinePlain);
+                countSkippedFile(fullPath.view());
+            }
             ++excluded;
             return;
         }
         if (const std::u16string foreign = foreignLinkReason(reached); !foreign.empty()) {
             addMessage(1, skippingText(fullPath.view(), foreign).c_str(), kLinePlain);
+            countSkippedPage();
             ++excluded;
             return;
         }
@@ -498,6 +579,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         // in a report.
         if (!followsLinksOutOfFolders && !liesInFolderTarget(folder, reached.realPath())) {
             logLinkLeadingOut(fullPath);
+            countSkippedPage();
             ++excluded;
             return;
         }
@@ -555,6 +637,7 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
     if (!linkReaches.empty() && !isPageOrStyleSheetName(StrStoreW(pathToUtf16(linkReaches)))) {
         addMessage(1, skippingText(fullPath.view(), notAPageReason(linkReaches)).c_str(),
                    kLinePlain);
+        countSkippedFile(fullPath.view());
         ++excluded;
         return;
     }

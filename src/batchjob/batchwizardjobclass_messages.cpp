@@ -17,6 +17,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -49,6 +50,7 @@ BatchWizardJobClass::~BatchWizardJobClass()
                 worker.join();
     }
     releaseMemoryReserve();
+    releaseListedFolders(INT_MAX); // an expansion an exception ended keeps its folders
 }
 
 void BatchWizardJobClass::endOnOutOfMemory(const char16_t *cause) noexcept

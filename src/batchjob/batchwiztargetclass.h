@@ -242,8 +242,10 @@ public:
     static constexpr uint32_t kFollowRefusedPrivate = 0x4;
     // A local file reached through another user's symbolic link that is not that user's.
     static constexpr uint32_t kFollowRefusedForeign = 0x8;
+    // A page's name that leads through a symbolic link to a file that is no page.
+    static constexpr uint32_t kFollowRefusedNotPage = 0x10;
     // Whether one link of the page is followed; see the out-flags above. reason (may be
-    // null) gets what a refusal with kFollowRefusedForeign names: whose link led where.
+    // null) gets what a refusal with kFollowRefusedForeign or kFollowRefusedNotPage names.
     bool canFollowLink(const EditorLinkStore_Main *link, uint32_t *outFlags,
                        std::u16string *reason = nullptr);
     // The target's report heading (once).

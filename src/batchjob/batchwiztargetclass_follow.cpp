@@ -232,8 +232,13 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
         return true;
     // "page.html" may be a link to /etc/shadow: the file reached is judged by its own name.
     if (const std::string &real = pinned.realPath();
-        !real.empty() && !Job::isPageOrStyleSheetName(StrStoreW(pathToUtf16(real))))
+        !real.empty() && !Job::isPageOrStyleSheetName(StrStoreW(pathToUtf16(real)))) {
+        if (outFlags != nullptr)
+            *outFlags |= kFollowRefusedNotPage;
+        if (reason != nullptr)
+            *reason = Job::notAPageReason(real);
         return false;
+    }
     if (std::u16string foreign = Job::foreignLinkReason(pinned); !foreign.empty()) {
         if (outFlags != nullptr)
             *outFlags |= kFollowRefusedForeign;
@@ -269,6 +274,7 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
     RefusedLinks refusedLocal;
     RefusedLinks refusedPrivate;
     RefusedLinks refusedForeign;
+    RefusedLinks refusedNotPage;
     std::exception_ptr failure;
     std::u16string failureText;
     {
@@ -292,14 +298,20 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                 uint32_t out = 0;
                 std::u16string reason;
                 if (!canFollowLink(link, &out, &reason)) {
-                    StrStoreW scratch;
-                    if (out & kFollowRefusedLocal)
+                    if (out & kFollowRefusedLocal) {
+                        StrStoreW scratch;
                         refusedLocal.add(printableName(hideAddressPassword(link->url, scratch)));
-                    else if (out & kFollowRefusedPrivate)
-                        refusedPrivate.add(printableName(linkedFile(*link)->view()));
-                    else if (out & kFollowRefusedForeign)
-                        refusedForeign.add(printableName(linkedFile(*link)->view()),
-                                           std::move(reason));
+                        continue;
+                    }
+                    RefusedLinks *refused = (out & kFollowRefusedPrivate)   ? &refusedPrivate
+                                            : (out & kFollowRefusedForeign) ? &refusedForeign
+                                            : (out & kFollowRefusedNotPage) ? &refusedNotPage
+                                                                            : nullptr;
+                    if (refused != nullptr) {
+                        // A file the rules leave unread, not merely a link not followed.
+                        refused->add(printableName(linkedFile(*link)->view()), std::move(reason));
+                        job->countSkippedFile(linkedFile(*link)->view());
+                    }
                     continue;
                 }
                 const StrStoreW *file = linkedFile(*link);
@@ -362,6 +374,8 @@ int BatchWizTargetClass::addFLLinks(const LinkLocationList *links)
                        u"may read.");
     refusedForeign.log(*job, quotedDisplayName(), {},
                        u" that lead through symbolic links of other users to files not theirs.");
+    refusedNotPage.log(*job, quotedDisplayName(), {},
+                       u" that lead through symbolic links to files that are no pages.");
     if (job->isMessageLevelShown(2))
         job->addMessage(2,
                         (formatText(u"Added %u new link ", {added}) +

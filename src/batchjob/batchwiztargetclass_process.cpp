@@ -274,11 +274,10 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             job->addMessage(1, heldWhy.c_str(),
                             named ? Job::kLinePlain | Job::kLineError : Job::kLinePlain);
             target->typeFlags.fetch_or(named ? kTypeSkipped | kTypeFailed : kTypeSkipped);
-            {
+            job->countSkippedFile(target->text.view());
+            if (named) {
                 std::lock_guard lock(job->countsLock);
-                ++job->skippedCount;
-                if (named)
-                    ++job->problemCount;
+                ++job->problemCount;
             }
             markProcessed(*job, *target);
             return;
@@ -375,8 +374,10 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             job->warningTotal += target->warnings;
             ++job->docsWithWarnings;
         }
-        // A target that could not be processed is counted as such, never as clean.
-        if (outcome >= 0 && target->errors <= 0 && target->warnings <= 0) {
+        // Clean is a verdict of a validating tool: a target that could not be processed, or
+        // one a rewriting tool changed, was judged by none.
+        if (outcome >= 0 && job->isValidatingTool() && target->errors <= 0 &&
+            target->warnings <= 0) {
             ++job->cleanCount;
             target->countedClean = true;
         }

@@ -1,5 +1,7 @@
 #include "platform/pinnedfile.h"
 
+#include "platform/pathnames.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -281,6 +283,13 @@ bool PinnedFile::openToEveryone() const
         (m_status.st_mode & S_IROTH) == 0)
         return false;
     // The folders judged are those the walk held, not their names looked up again.
+    return reachableByEveryone();
+}
+
+bool PinnedFile::reachableByEveryone() const
+{
+    if (m_fd < 0 || m_realPath.empty())
+        return false;
     for (const mode_t mode : m_folderModes)
         if (!searchableByOthers(mode))
             return false;
@@ -344,11 +353,39 @@ bool pathLiesIn(std::string_view path, std::string_view folder)
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> &folders)
+namespace {
+
+bool liesInAny(const PinnedFile &file, const std::vector<std::string> &folders)
 {
     if (const std::string &real = file.realPath(); !real.empty())
         for (const std::string &folder : folders)
             if (pathLiesIn(real, folder))
                 return true;
-    return file.openToEveryone();
+    return false;
+}
+
+} // namespace
+
+bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> &folders)
+{
+    return liesInAny(file, folders) || file.openToEveryone();
+}
+
+bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders)
+{
+    // A name that is not there is judged by the nearest folder on its way that is: what may
+    // be seen there tells whether the name is.
+    std::string place = path;
+    PinnedFile held;
+    int error = 0;
+    while (!held.pin(place, error)) {
+        const std::string up = folderOfPath(place);
+        if (up == place || up == ".")
+            return false;
+        place = up;
+    }
+    if (liesInAny(held, folders))
+        return true;
+    const mode_t mode = held.status().st_mode;
+    return held.reachableByEveryone() && (!S_ISDIR(mode) || searchableByOthers(mode));
 }

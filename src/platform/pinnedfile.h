@@ -54,6 +54,9 @@ public:
     // Whether every user of the machine may read it: a regular file readable by others, each
     // folder on the way to it searchable by others.
     bool openToEveryone() const;
+    // Whether every user of the machine may find it by its path: each folder on the way to it
+    // searchable by others.
+    bool reachableByEveryone() const;
     // The held file opened for reading (a descriptor the caller closes); -1 with error set.
     // Only a regular file is opened: a FIFO or a device is refused without being waited for.
     [[nodiscard]] int openForReading(int &error) const;
@@ -84,3 +87,8 @@ bool pathLiesIn(std::string_view path, std::string_view folder);
 // folders it was given (real paths), or one that every user of the machine may read. A run
 // as root would otherwise read, and publish, another user's private file that a page names.
 bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> &folders);
+// Whether a page may lead the program to tell what stands at path (a file, a folder, nothing):
+// the place lies in one of the folders it was given, or every user of the machine may look
+// there (each folder on the way searchable by others). A run as root would otherwise tell
+// which names another user's private folder holds.
+bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders);

@@ -294,9 +294,15 @@ const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &pa
     return m_paths.emplace(path, std::move(state)).first->second;
 }
 
-LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path)
+LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path) const
 {
     PathState state;
+    // Whatever stands there: "File not found" for one name and "OK" for another would tell
+    // the page's author which names a folder closed to him holds.
+    if (m_readFolders && !linkedPlaceMayBeLookedAt(path, *m_readFolders)) {
+        state.kind = 5;
+        return state;
+    }
     // Walked one name at a time, as every file the run reads is; a folder's index page is
     // looked for beside the folder held.
     PinnedFile held;
@@ -367,6 +373,9 @@ LinkVerdict LocalLinkChecker::check(const QvURL &url)
         verdict.status = vyx::kLinkBad;
         verdict.text = u"Not readable";
         verdict.comment = u"\"" + printableName(shownPath) + u"\" may not be read.";
+        return verdict;
+    case 5:
+        verdict.text = u"Not checked (outside the run's folders, where not every user may look)";
         return verdict;
     case 2:
         if (found.indexPage.empty()) {

@@ -80,14 +80,16 @@ public:
 
     struct PathState
     {
-        int kind = 0;          // 0 missing, 1 file, 2 folder, 3 something else, 4 unreadable
+        // 0 missing, 1 file, 2 folder, 3 something else, 4 unreadable, 5 not to be looked at
+        // (outside the run's folders, where not every user may look)
+        int kind = 0;
         std::string indexPage; // a folder's index page, empty when it has none
     };
     class RunPaths;
 
 private:
     const PathState &state(const std::string &path);
-    static PathState lookUp(const std::string &path);
+    PathState lookUp(const std::string &path) const;
     LinkVerdict checkAnchor(const std::string &path, const std::u16string &fragment);
 
     std::string m_ownPath;

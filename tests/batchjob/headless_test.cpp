@@ -417,6 +417,35 @@ TEST(HeadlessBatch, RewritingKeepsLinksOwnersModesAndHardLinksAndSaysWhyAFileIsR
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
+// A rewriting run said "validated": 0 beside "clean": 2: pages no tool judged were counted
+// clean. Clean is a verdict of a validating tool.
+TEST(HeadlessBatch, OnlyAValidatingToolCountsPagesClean)
+{
+    TempFolder folder;
+    folder.write("site/a.html", kCleanPage);
+    folder.write("site/b.html", kCleanPage);
+    struct Case
+    {
+        const char *tool;
+        const char *counts;
+    };
+    const Case cases[] = {
+        {"-b", "\"validated\": 2,\n  \"clean\": 2,"},
+        {"-b4", "\"validated\": 0,\n  \"clean\": 0,"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.tool);
+        const Finished run =
+            runBatch({test.tool, QString::fromStdString(folder.file("site")), "--allow-modify",
+                      "--no-settings", "--report", QString::fromStdString(folder.file("r.html")),
+                      "--summary-json", QString::fromStdString(folder.file("s.json"))},
+                     folder.file("settings"));
+        EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+        const std::string summary = readAll(folder.file("s.json"));
+        EXPECT_NE(summary.find(test.counts), std::string::npos) << summary;
+    }
+}
+
 TEST(HeadlessBatch, AStoppedRunsReportSaysItWasStoppedAndHowFarItGot)
 {
     TempFolder folder;

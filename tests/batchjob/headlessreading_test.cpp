@@ -378,7 +378,8 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     }
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 
-    // Looked up by a link check: whether such a file is there may show, what it holds not.
+    // Looked up by a link check: what such a file holds never shows, nor whether it is there
+    // when not every user may look where it lies (home-nobody is his alone).
     settingsListingEveryLink(folder);
     const Finished checked =
         runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
@@ -390,8 +391,12 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     for (const char *name : {"diary.html", "shown.html", "closed.html", "alias.html"}) {
         SCOPED_TRACE(name);
         const std::string page = name;
-        EXPECT_EQ(table.at({"index.html", page + "#here"}), "Anchor not checked");
-        EXPECT_EQ(table.at({"index.html", page + "#nowhere"}), "Anchor not checked");
+        const char *status = page == "closed.html"
+                                 ? "Anchor not checked"
+                                 : "Not checked (outside the run's folders, where not every "
+                                   "user may look)";
+        EXPECT_EQ(table.at({"index.html", page + "#here"}), status);
+        EXPECT_EQ(table.at({"index.html", page + "#nowhere"}), status);
     }
     for (const char *name : {"open.html", "inside.html"}) {
         SCOPED_TRACE(name);
@@ -867,7 +872,7 @@ TEST(HeadlessReading, ASkippedTargetIsNeverShownAsChecked)
          1,
          nullptr,
          {}},
-        {"found in a folder", folder.file("site"), "-b", kBatchExitClean, 1, 1, 0,
+        {"found in a folder", folder.file("site"), "-b", kBatchExitClean, 1, 2, 0,
          "Documents with no errors or warnings (1 listed)",
          nameSwap({{"NAMESWAP_PATH", q(swapped)},
                    {"NAMESWAP_LINK", "../.env"},
@@ -1148,6 +1153,157 @@ TEST(HeadlessReading, AFolderAnotherUsersLinkLeadsToIsNeitherListedNorGiven)
         << folderForm.output;
 }
 
+// skippedTargets counted only the files skipped when a page was held: none of those folder
+// expansion or a followed link skipped (another user's link to a root page or to a private
+// file, a link leading out, a link to no page, a link loop), though the log named each, and a
+// file swapped after its folder was listed counted or not by the race. Each file a rule left
+// unread counts once, however the run met it.
+TEST(HeadlessReading, EveryFileARuleLeftUnreadCountsOnceHoweverTheRunMetIt)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string secret = secretFile(folder, "private/page.html");
+    std::filesystem::permissions(folder.file("private"), std::filesystem::perms(0700));
+    const std::string outside = secretFile(folder, "outside/o.html");
+    std::filesystem::permissions(outside, std::filesystem::perms(0600));
+    secretFile(folder, "site/.env");
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string links = folder.write(
+        "site/links.html", pageOf(linkTo("up/evil.html") + linkTo("up/mine.html") +
+                                  linkTo("env.html") + linkTo("env.html#again") + linkTo(secret) +
+                                  linkTo("out.html") + linkTo("index.html")));
+    std::filesystem::create_directories(folder.file("site/up"));
+    giveTo(nobody, folder.file("site/up"));
+    linkOf(nobody, folder.file("site/up/evil.html"), secret);
+    linkOf(nobody, folder.file("site/up/mine.html"), "../index.html");
+    ASSERT_EQ(::symlink(outside.c_str(), folder.file("site/out.html").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.html", folder.file("site/loop.html").c_str()), 0);
+    const std::string env = folder.file("site/env.html");
+    const std::string expanded = " <target flags=\"26\" target=\"" + folder.file("site") + "\"/>\n";
+    struct Case
+    {
+        const char *name;
+        std::string targets;
+        bool envSwapped; // env.html a page until its folder is listed, then the link
+    };
+    const Case cases[] = {
+        {"found in a folder", expanded, false},
+        {"found in a folder, one swapped once it was listed", expanded, true},
+        {"followed links", " <target flags=\"145\" target=\"" + links + "\"/>\n", false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove(env);
+        if (test.envSwapped)
+            folder.write("site/env.html", pageOf("<p>env</p>"));
+        else
+            ASSERT_EQ(::symlink(".env", env.c_str()), 0);
+        std::filesystem::remove_all(folder.file("out"));
+        const Finished finished = runListFile(
+            folder, xmlTargetList(test.targets), {"--summary-json", q(folder.file("s.json"))},
+            test.envSwapped ? nameSwap({{"NAMESWAP_PATH", q(env)},
+                                        {"NAMESWAP_LINK", ".env"},
+                                        {"NAMESWAP_WHEN", q("listed:" + folder.file("site"))}})
+                            : RunSetting{});
+        const std::string &log = finished.output;
+        ASSERT_TRUE(std::filesystem::is_symlink(env)) << log;
+        EXPECT_EQ(finished.code, kBatchExitClean) << log;
+        const std::string json = TempFolder::read(folder.file("s.json"));
+        EXPECT_TRUE(contains(json, "\"validated\": 2,")) << json;
+        EXPECT_TRUE(contains(json, "\"skippedTargets\": 5\n")) << json << log;
+        EXPECT_TRUE(contains(json, "\"failedTargets\": 0,")) << json;
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+    }
+}
+
+// A folder the list named through another user's link to root's folder was left unlisted, and
+// the run ended clean: no count, no row, a plain line, though the same list naming a file
+// through that link ended with exit code 1. It was asked for and not checked.
+TEST(HeadlessReading, AListedFolderTheLinkRulesSkipIsATargetNotChecked)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    secretFile(folder, "victim/secret.html");
+    std::filesystem::permissions(folder.file("victim"), std::filesystem::perms(0700));
+    const std::string index = folder.write("site/index.html", pageOf("<p>index</p>"));
+    std::filesystem::create_directories(folder.file("site/up"));
+    giveTo(nobody, folder.file("site/up"));
+    const std::string vlink = linkOf(nobody, folder.file("site/up/vlink"), folder.file("victim"));
+    const std::string list = folder.write("list.lst", "Dir : " + vlink + "\nFile: " + index + "\n");
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished finished =
+        runBatch({"-b", q(list), "--no-settings", "--report", q(folder.file("out/r.html")),
+                  "--summary-json", q(folder.file("s.json"))},
+                 folder.file("settings"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitProblems) << log;
+    const std::string line =
+        skippingLine(vlink, foreignLink(vlink, nobody->pw_name, folder.file("victim")));
+    // Among the important messages repeated at the end too.
+    EXPECT_NE(log.find(line), log.rfind(line)) << log;
+    EXPECT_FALSE(contains(log, "No important messages or errors")) << log;
+    const std::string json = TempFolder::read(folder.file("s.json"));
+    EXPECT_TRUE(contains(json, "\"validated\": 1,")) << json;
+    EXPECT_TRUE(contains(json, "\"failedTargets\": 1,")) << json;
+    EXPECT_TRUE(contains(json, "\"skippedTargets\": 1\n")) << json;
+    EXPECT_TRUE(contains(TempFolder::read(folder.file("out/r.html")),
+                         "<td>Could not be checked</td><td class=\"grandtotaldata1\">1</td>"));
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+// A link check over a page linking into root's private folder told the page's author which
+// names it holds ("File not found" for the missing, "OK" for the present) and which are
+// folders. What stands where not every user may look, outside the run's folders, is not told.
+TEST(HeadlessReading, ALinkCheckTellsNothingOfAPlaceNotEveryUserMayLookAt)
+{
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const char *const notChecked =
+        "Not checked (outside the run's folders, where not every user may look)";
+    struct Case
+    {
+        const char *link; // from site/, its last part unique
+        const char *status;
+    };
+    const Case cases[] = {
+        {"../closed/c-present.html", notChecked},
+        {"../closed/c-present.html#here", notChecked},
+        {"../closed/c-missing.html", notChecked},
+        {"../closed/csub", notChecked},
+        {"../closed/csub/deeper/c-gone.html", notChecked},
+        {"../open/o-present.html", "OK"},
+        {"../open/o-missing.html", "File not found"},
+        {"../open/osub", "Folder without index page"},
+        {"../open/osub/deeper/o-gone.html", "File not found"},
+    };
+    for (const char *place : {"closed/c", "open/o"}) {
+        folder.write(std::string(place) + "-present.html", pageOf("<p id=\"here\">p</p>"));
+        std::filesystem::create_directories(folder.file(std::string(place) + "sub/deeper"));
+    }
+    std::filesystem::permissions(folder.file("closed"), std::filesystem::perms(0700));
+    std::string body;
+    for (const Case &test : cases)
+        body += linkTo(test.link);
+    folder.write("site/index.html", pageOf(body));
+    settingsListingEveryLink(folder);
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished checked =
+        runBatch({"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
+                 folder.file("settings"));
+    const auto table = linkTable(TempFolder::read(folder.file("out/l1.html")));
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.link);
+        const auto found = table.find({"index.html", afterLastSlash(test.link)});
+        ASSERT_NE(found, table.end()) << checked.output;
+        EXPECT_EQ(found->second, test.status);
+    }
+}
+
 // A file target in a folder others may write through its group (2775) made that folder given,
 // so another user's page there led the run to a private diary beside it.
 TEST(HeadlessReading, AFileTargetInAGroupWritableFolderDoesNotMakeThatFolderGiven)
@@ -1184,14 +1340,19 @@ TEST(HeadlessReading, ASubfolderSwappedForALinkAfterItWasListedIsNeverEntered)
     secretFile(folder, "rootonly/salaries-2027-layoffs.html");
     std::filesystem::permissions(folder.file("rootonly"), std::filesystem::perms(0700));
     const std::string index = folder.write("site/index.html", pageOf("<p>index</p>"));
+    // Swapped once the run had looked at it, it was a folder to list that the run did not
+    // check: not a folder the list names that cannot be used (exit 2), but a target not
+    // checked.
     struct Case
     {
         const char *when;
         const char *line; // what the log says of the swapped folder
+        int code;
     };
     const Case cases[] = {
-        {"entry", "\": it leads out of the folder target."},
-        {"looked", "\": another file stands at its name since its folder was listed."},
+        {"entry", "\": it leads out of the folder target.", kBatchExitClean},
+        {"looked", "\": another file stands at its name since its folder was listed.",
+         kBatchExitProblems},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.when);
@@ -1212,6 +1373,7 @@ TEST(HeadlessReading, ASubfolderSwappedForALinkAfterItWasListedIsNeverEntered)
             << log;
         EXPECT_NE(log.find(validatingLine(index)), std::string::npos) << log;
         EXPECT_NE(log.find(folder.file("site/sub") + c.line), std::string::npos) << log;
+        EXPECT_EQ(finished.code, c.code) << log;
         EXPECT_EQ(log.find("salaries-2027-layoffs"), std::string::npos) << log;
         EXPECT_EQ(reportPagesText(folder).find("salaries-2027-layoffs"), std::string::npos);
     }
@@ -1245,11 +1407,17 @@ TEST(HeadlessReading, AnAnchorIsNeverLookedUpBehindAnotherUsersLink)
                  folder.file("settings"));
     const std::string report = TempFolder::read(folder.file("out/l1.html"));
     const auto table = linkTable(report);
+    // Nor does one behind his link to root's folder say whether the page is there: not every
+    // user may look into the folders on its way.
     for (const char *link :
          {"nj.html#INSIDEID", "nj.html#NOSUCHID", "v.html#VICTIMID", "v.html#NOSUCHID"}) {
         const auto found = table.find({"index.html", link});
         ASSERT_NE(found, table.end()) << link << "\n" << checked.output;
-        EXPECT_EQ(found->second, "Anchor not checked") << link;
+        EXPECT_EQ(found->second,
+                  link[0] == 'n' ? "Anchor not checked"
+                                 : "Not checked (outside the run's folders, where not every user "
+                                   "may look)")
+            << link;
     }
     // Root's own link to the same page is checked.
     EXPECT_EQ(table.at({"index.html", "priv.html#INSIDEID"}), "OK");
@@ -1403,6 +1571,33 @@ TEST(HeadlessReading, InsideTheSiteNoPageOrFolderIsTakenByItsWholePathAgain)
             EXPECT_EQ(calls, "") << finished.output;
         }
     }
+}
+
+// A chain of folders thousands deep took minutes: each subfolder was reached again from the
+// folder target down, one look-up a level above it. Each is opened beside the folder it was
+// listed in, held since: one look-up a level, counted by the recorder.
+TEST(HeadlessReading, AChainOfFoldersCostsOneLookUpALevel)
+{
+    TempFolder folder;
+    constexpr int kDepth = 300;
+    std::string chain = "site";
+    for (int level = 0; level < kDepth; ++level)
+        chain += "/d";
+    const std::string deep = folder.write(chain + "/deep.html", pageOf("<p>deep</p>"));
+    const std::string log = folder.file("calls");
+    const Finished finished = runPath(
+        folder, folder.file("site"), "-b",
+        preloaded(PATHCALLS_LIBRARY_PATH, {{"PATHCALLS_LOG", q(log)}, {"PATHCALLS_BESIDE", "1"}}));
+    EXPECT_EQ(finished.code, kBatchExitClean) << finished.output;
+    EXPECT_NE(finished.output.find(validatingLine(deep)), std::string::npos) << finished.output;
+    std::istringstream lines(TempFolder::read(log));
+    int lookUps = 0;
+    for (std::string line; std::getline(lines, line);)
+        lookUps += line == "openat-beside d" ? 1 : 0;
+    // The expansion, and the page's walk from "/" when it is held; a square of the depth
+    // would be 45,000.
+    EXPECT_GE(lookUps, kDepth);
+    EXPECT_LE(lookUps, 3 * kDepth);
 }
 
 // The run's outputs were made, written and renamed by their whole paths: a folder of theirs

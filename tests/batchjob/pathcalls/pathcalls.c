@@ -2,7 +2,8 @@
 // whole path (one the system looks up from the working folder or from "/"): open, openat and
 // the other *at calls from AT_FDCWD, the stat family, opendir, realpath, readlink, chmod,
 // chown, rename, unlink. PATHCALLS_LOG=FILE: one line per call, "call path", appended.
-// Calls relative to a held folder (a descriptor) are not written: they are what is wanted.
+// Calls relative to a held folder (a descriptor) are not written: they are what is wanted;
+// with PATHCALLS_BESIDE set they are too, as "call-beside name", to count them.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -43,8 +44,13 @@ static void note(const char *call, const char *path)
 
 static void noteAt(const char *call, int folder, const char *path)
 {
-    if (folder == AT_FDCWD || (path != NULL && path[0] == '/'))
+    if (folder == AT_FDCWD || (path != NULL && path[0] == '/')) {
         note(call, path);
+    } else if (getenv("PATHCALLS_BESIDE") != NULL) {
+        char beside[64];
+        snprintf(beside, sizeof beside, "%s-beside", call);
+        note(beside, path);
+    }
 }
 
 int open(const char *path, int flags, ...)
