@@ -118,7 +118,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget *owner, Mode mode, const QString &c
         return made;
     };
     if (mode == Mode::Find) {
-        button(QStringLiteral("&Find"), Action::Find)->setDefault(true);
+        button(QStringLiteral("F&ind"), Action::Find)->setDefault(true);
     } else {
         button(QStringLiteral("&Replace"), Action::Replace)->setDefault(true);
         button(QStringLiteral("Replace &All"), Action::ReplaceAll);

@@ -110,12 +110,12 @@ TEST_F(OptionsDialog, TargetLimitMessagesAndOk)
 // Each accelerator of the dialog names one control, on every page.
 TEST_F(OptionsDialog, EachAcceleratorNamesOneControl)
 {
-    QStringList twice{QStringLiteral("(not shown)")};
+    std::string twice = "(not shown)";
     open([&twice](TWizOptForm &dialog) {
         twice = duplicateAccelerators(dialog);
         dialog.reject();
     });
-    EXPECT_EQ(twice, QStringList());
+    EXPECT_EQ(twice, "");
 }
 
 // The dialog is wider than the Batch Wizard window it was centred on: it went to the screen's

@@ -70,7 +70,7 @@ TEST_F(PropertiesDialog, PagesFollowTheKind)
             EXPECT_EQ(dialog.isPageShown(dialog.LimitAgeSheet), c.folder);
             EXPECT_EQ(dialog.isPageShown(dialog.URLSheet), c.url);
             EXPECT_EQ(dialog.PasswordEdit->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(duplicateAccelerators(dialog), QStringList()) << "each names one control";
+            EXPECT_EQ(duplicateAccelerators(dialog), "") << "each names one control";
             dialog.OKBtnClick();
             EXPECT_FALSE(dialog.targetChanged); // nothing changed
         });

@@ -18,8 +18,9 @@
 #include <vector>
 
 // Alt+A belonged to both "Replace &All" and "&All text": the first press went to the radio
-// button, the second to the button, and nothing was replaced. Each accelerator of the editor's
-// dialogs names one control, on every page, in every mode.
+// button, the second to the button, and nothing was replaced; in Find, Alt+F to both "&Forward"
+// and "&Find". Each accelerator of the editor's dialogs names one control, on every page, in
+// every mode.
 TEST_F(MainWindowTest, EachAcceleratorOfADialogNamesOneControl)
 {
     const SearchDialogOptions search;
@@ -34,12 +35,11 @@ TEST_F(MainWindowTest, EachAcceleratorOfADialogNamesOneControl)
     dialogs.push_back(std::make_unique<TEditParserForm>(form.get()));
     dialogs.push_back(std::make_unique<TQvListEditorForm>(form.get()));
     for (const std::unique_ptr<QDialog> &dialog : dialogs)
-        EXPECT_EQ(duplicateAccelerators(*dialog), QStringList())
-            << dialog->metaObject()->className();
+        EXPECT_EQ(duplicateAccelerators(*dialog), "") << dialog->metaObject()->className();
 
     // The encoding dialog shows its signature box for saving only.
     TFileEncodingDlg &encoding = form->documentTabsController()->encodingDialog();
-    QStringList twice;
+    std::string twice;
     encoding.runModal = [&twice](TFileEncodingDlg &shown) {
         twice += duplicateAccelerators(shown);
         return static_cast<int>(QDialog::Rejected);
@@ -50,5 +50,5 @@ TEST_F(MainWindowTest, EachAcceleratorOfADialogNamesOneControl)
     bool flag = false;
     encoding.ExecuteOpen(FileDialogRequest(), files, path, codePage, flag);
     encoding.ExecuteSave(FileDialogRequest(), path, codePage, flag);
-    EXPECT_EQ(twice, QStringList());
+    EXPECT_EQ(twice, "");
 }

@@ -10,11 +10,14 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include <string>
+
 // Where one Alt key names two controls, the first press goes to one and the second to the
 // other, and neither acts. These are the keys that name more than one of the controls a window
-// shows (buttons, labels of a control, checkable group boxes, tabs), each as "Alt+A: Replace
-// &All, &All text"; every page of a stack or tab control is looked at as the user turns to it.
-inline QStringList duplicateAccelerators(QWidget &window)
+// shows (buttons, labels of a control, checkable group boxes, tabs), as "Alt+A: Replace &All,
+// &All text" lines; every page of a stack or tab control is looked at as the user turns to it.
+// Empty when each names one control.
+inline std::string duplicateAccelerators(QWidget &window)
 {
     const auto shown = [&window] {
         QMap<QString, QStringList> named;
@@ -55,5 +58,5 @@ inline QStringList duplicateAccelerators(QWidget &window)
         }
         stack->setCurrentIndex(current);
     }
-    return found;
+    return found.join(u'\n').toStdString();
 }

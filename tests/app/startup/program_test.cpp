@@ -789,17 +789,18 @@ namespace {
 constexpr const char16_t *kLastOpenFilesKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles";
 
-QStringList storedLastOpenFiles()
+// One name a line.
+std::string storedLastOpenFiles()
 {
     StringArrayStoreW files;
     QvRegistryExW registry(false);
     if (!files.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kLastOpenFilesKey, -2, 0))
-        return {QStringLiteral("(unreadable)")};
+        return "(unreadable)";
     registry.close();
     QStringList names;
     for (uint32_t i = 0; i < files.getInArray(); ++i)
         names.append(QString::fromStdU16String(std::u16string(files.entry(i)->text().view())));
-    return names;
+    return names.join(u'\n').toStdString();
 }
 
 // Whether the process watches every one of the files for changes: the editor does so for each
@@ -844,6 +845,7 @@ TEST(Program, AQuitKeepsTheOpenDocumentsForTheNextStart)
     QStringList pages;
     for (const QString &name : names)
         pages.append(folder.filePath(name));
+    const std::string kept = pages.join(u'\n').toStdString();
     const auto quitBy = [](QProcess &editor, bool signal) {
         if (signal)
             editor.terminate();
@@ -864,13 +866,13 @@ TEST(Program, AQuitKeepsTheOpenDocumentsForTheNextStart)
         ASSERT_TRUE(
             waitWhileRunning(editor, [&] { return watchesFiles(editor.processId(), pages); }));
         ASSERT_EQ(quitBy(editor, signal), 0);
-        EXPECT_EQ(storedLastOpenFiles(), pages);
+        EXPECT_EQ(storedLastOpenFiles(), kept);
 
         // The next start opens them again, and its own quit keeps them.
         QProcess next;
         ASSERT_TRUE(startEditor(next));
         EXPECT_TRUE(waitWhileRunning(next, [&] { return watchesFiles(next.processId(), pages); }));
         ASSERT_EQ(quitBy(next, signal), 0);
-        EXPECT_EQ(storedLastOpenFiles(), pages);
+        EXPECT_EQ(storedLastOpenFiles(), kept);
     }
 }
