@@ -36,6 +36,9 @@ public:
     // Shows the document (null: an empty text of the view's own).
     void setEditDocument(std::shared_ptr<SciEditDocument> document);
     SciEditDocument *editDocument() const { return m_document.get(); }
+    // The selection the view has now. QScintilla answers with the last one it announced, and a
+    // text replaced under the view (a reload) takes the selection away unannounced.
+    bool hasSelectedText() const { return SendScintilla(SCI_GETSELECTIONEMPTY) == 0; }
     const std::shared_ptr<SciEditDocument> &sharedEditDocument() const { return m_document; }
 
     // The text font of every style, the line numbers included.

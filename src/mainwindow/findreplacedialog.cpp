@@ -101,7 +101,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget *owner, Mode mode, const QString &c
                                options.start != 0);
     auto *scope = new QGroupBox(QStringLiteral("Scope"), this);
     auto *scopeLayout = new QVBoxLayout(scope);
-    m_allText = pairedChoice(scope, scopeLayout, QStringLiteral("&All text"), options.bounds == 0);
+    m_allText = pairedChoice(scope, scopeLayout, QStringLiteral("A&ll text"), options.bounds == 0);
     m_selection = pairedChoice(scope, scopeLayout, QStringLiteral("&Selected text"),
                                options.bounds != 0);
     if (mode == Mode::Find)
@@ -118,7 +118,7 @@ FindReplaceDialog::FindReplaceDialog(QWidget *owner, Mode mode, const QString &c
         return made;
     };
     if (mode == Mode::Find) {
-        button(QStringLiteral("&Find"), Action::Find)->setDefault(true);
+        button(QStringLiteral("F&ind"), Action::Find)->setDefault(true);
     } else {
         button(QStringLiteral("&Replace"), Action::Replace)->setDefault(true);
         button(QStringLiteral("Replace &All"), Action::ReplaceAll);

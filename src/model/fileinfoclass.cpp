@@ -100,6 +100,8 @@ int fileinfoclass::copyFrom(fileinfoclass *other, uint32_t copyFlags)
     fileTime = other->fileTime;
     fileTimeValid = other->fileTimeValid;
     fileSize = other->fileSize;
+    fileDevice = other->fileDevice;
+    fileInode = other->fileInode;
     kind = other->kind;
     stateFlags = other->stateFlags;
     flags = other->flags;

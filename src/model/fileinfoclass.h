@@ -276,8 +276,8 @@ public:
     // base URL becomes the request's URL; 2 keep the requested code page (else the response's
     // charset decides).
     void attachRequest(fileinfoextraclass *&newRequest, uint32_t attachFlags);
-    // Records the file's time and size; when they cannot be read, says so in a box and forgets
-    // them.
+    // Records the time, size and identity of the file the path leads to; when they cannot be
+    // read, says so in a box and forgets them.
     void setFileTime(const StrStoreW &fromPath);
     // 1 changed, 0 unchanged or no file, 2 the file is gone, -1 unknown. Flags bit 1: a gone
     // file is acted upon once (time and size forgotten, the document marked modified).
@@ -378,6 +378,8 @@ public:
     int64_t fileTime = 0;                  // last-write time, nanoseconds since the epoch
     bool fileTimeValid = false;
     uint32_t fileSize = 0;
+    uint64_t fileDevice = 0; // with fileInode: the file the path led to when the time was recorded
+    uint64_t fileInode = 0;
     int32_t filterLevel = -1;  // -1: the program-wide one
     bool linkCheckDone = true; // no automatic link check due for the current results
     int32_t modifiedShown = -1;
@@ -401,6 +403,8 @@ private:
     // Fetches the request again, waiting, into the temporary folder and loads that; 2, or -2
     // with lastError set and the document unchanged.
     int reloadFromWeb();
+    // setFileTime without the box; false when nothing could be read.
+    bool recordFileTime(const StrStoreW &fromPath);
     // Deletes a copy the record wrote (never the document's own file) and forgets its name.
     void removeOwnCopy(StrStoreW &copy);
     // Whether record is this one or one of its undo snapshots.

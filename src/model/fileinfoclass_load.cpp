@@ -47,22 +47,27 @@ std::u16string quoted(const StrStoreW &path)
     return u"\"" + std::u16string(path.view()) + u"\"";
 }
 
-// Last-write time (nanoseconds since the epoch) and size of a file; false with error set.
-bool readFileTime(const StrStoreW &path, int64_t &time, uint32_t &size, int &error)
+// What stat tells of the file a path leads to now, links followed.
+struct FileStamp
+{
+    int64_t time = 0; // last write, nanoseconds since the epoch
+    uint32_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// False for a path that leads to no file or to a folder.
+bool readFileStamp(const StrStoreW &path, FileStamp &stamp)
 {
     struct stat info
     {
     };
-    if (path.isEmpty() || ::stat(utf8Path(path).c_str(), &info) != 0) {
-        error = path.isEmpty() ? ENOENT : errno;
+    if (path.isEmpty() || ::stat(utf8Path(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        error = EISDIR;
-        return false;
-    }
-    time = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    size = static_cast<uint32_t>(info.st_size);
+    stamp.time = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.size = static_cast<uint32_t>(info.st_size);
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
     return true;
 }
 
@@ -335,8 +340,7 @@ int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom,
     flags &= ~kFromTemporaryFile;
     undecoded = UndecodedText{};
     lineEndsFromFile = true;
-    int timeError = 0;
-    fileTimeValid = readFileTime(*toPath, fileTime, fileSize, timeError);
+    recordFileTime(*toPath);
     return 0;
 }
 
@@ -432,19 +436,24 @@ void fileinfoclass::attachRequest(fileinfoextraclass *&newRequest, uint32_t atta
         requestedCodePage = request->GetCodePage(requestedCodePage);
 }
 
+bool fileinfoclass::recordFileTime(const StrStoreW &fromPath)
+{
+    FileStamp stamp;
+    fileTimeValid = readFileStamp(fromPath, stamp);
+    fileTime = stamp.time;
+    fileSize = stamp.size;
+    fileDevice = stamp.device;
+    fileInode = stamp.inode;
+    return fileTimeValid;
+}
+
 void fileinfoclass::setFileTime(const StrStoreW &fromPath)
 {
-    int error = 0;
-    if (readFileTime(fromPath, fileTime, fileSize, error)) {
-        fileTimeValid = true;
+    if (recordFileTime(fromPath))
         return;
-    }
     if (MainWindowServices *main = mainWindowServices())
         main->ShowMessageBox(u"fileinfoclass::setFileTime() failed", nullptr, nullptr, nullptr,
                              MainWindowServices::kBoxError);
-    fileTimeValid = false;
-    fileTime = 0;
-    fileSize = 0;
 }
 
 void fileinfoclass::takeFileOf(const fileinfoclass &other)
@@ -454,6 +463,8 @@ void fileinfoclass::takeFileOf(const fileinfoclass &other)
     fileTime = other.fileTime;
     fileTimeValid = other.fileTimeValid;
     fileSize = other.fileSize;
+    fileDevice = other.fileDevice;
+    fileInode = other.fileInode;
     copyPath = other.copyPath;
     constexpr uint32_t kSourceFlags = kReusableTab | kFromTemporaryFile;
     flags = (flags & ~kSourceFlags) | (other.flags & kSourceFlags);
@@ -477,12 +488,15 @@ int fileinfoclass::checkChangedOnDisk(uint32_t checkFlags)
     if (!fileTimeValid && !(actOnGone && gone))
         return -1;
     if (!gone) {
-        int64_t time = 0;
-        uint32_t size = 0;
-        int error = 0;
-        if (!readFileTime(path, time, size, error))
+        FileStamp now;
+        if (!readFileStamp(path, now))
             return -1;
-        return (time != fileTime || size != fileSize) ? 1 : 0;
+        // Another file under the name (a link turned elsewhere, a file moved over it) is a
+        // change even when its time and size are the recorded ones.
+        return (now.time != fileTime || now.size != fileSize || now.device != fileDevice ||
+                now.inode != fileInode)
+                   ? 1
+                   : 0;
     }
     if (!actOnGone)
         return 2;

@@ -4,6 +4,7 @@
 #include "app/windows/windowplacement.h"
 #include "batchwizard/twizoptform.h"
 #include "batchwizard/wizardoptionnumbers.h"
+#include "support/accelerators.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -104,6 +105,17 @@ TEST_F(OptionsDialog, TargetLimitMessagesAndOk)
     EXPECT_EQ(wizard().TargetListLimit, 9999u);
     EXPECT_EQ(wizard().URLDownloadTimeout, 60);
     EXPECT_TRUE(wizard().Flags40 & 0x200);
+}
+
+// Each accelerator of the dialog names one control, on every page.
+TEST_F(OptionsDialog, EachAcceleratorNamesOneControl)
+{
+    std::string twice = "(not shown)";
+    open([&twice](TWizOptForm &dialog) {
+        twice = duplicateAccelerators(dialog);
+        dialog.reject();
+    });
+    EXPECT_EQ(twice, "");
 }
 
 // The dialog is wider than the Batch Wizard window it was centred on: it went to the screen's

@@ -7,6 +7,7 @@
 #include "batchwizard/twizardpropertiesform.h"
 #include "model/fileinfoextraclass.h"
 #include "model/internpool.h"
+#include "support/accelerators.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ TEST_F(PropertiesDialog, PagesFollowTheKind)
             EXPECT_EQ(dialog.isPageShown(dialog.LimitAgeSheet), c.folder);
             EXPECT_EQ(dialog.isPageShown(dialog.URLSheet), c.url);
             EXPECT_EQ(dialog.PasswordEdit->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(duplicateAccelerators(dialog), "") << "each names one control";
             dialog.OKBtnClick();
             EXPECT_FALSE(dialog.targetChanged); // nothing changed
         });

@@ -15,6 +15,7 @@
 #include "results/openfromwebform.h"
 #include "results/openfromwebhistories.h"
 #include "results/openfromwebrequest.h"
+#include "support/accelerators.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,6 +203,15 @@ TEST(OpenFromWebRequest, FlagBitsAndCredentials)
     fields.setsCookieBit = false;
     fields.cookiesEnabled = false;
     EXPECT_EQ(buildWebRequest(fields)->flags, 0u);
+}
+
+// Each accelerator of the dialog names one control, in each of its modes.
+TEST_F(OpenFromWeb, EachAcceleratorNamesOneControl)
+{
+    for (const uint32_t mode :
+         {TOpenFromWebForm::kModeOpenFromWeb, TOpenFromWebForm::kModeBatchTarget,
+          TOpenFromWebForm::kModeBatchTarget | TOpenFromWebForm::kModePasswordSecurity})
+        EXPECT_EQ(duplicateAccelerators(*dialog(mode)), "") << mode;
 }
 
 TEST_F(OpenFromWeb, FirstStartFillsTheLists)

@@ -173,6 +173,10 @@ bool mayExit(volatileclass &state, bool &interactive)
             wizard->FileExitClick();
         }
     MainWindowServices *services = mainWindowServices();
+    // A quit closes the documents unasked: those open are kept first, for the next start to
+    // reopen, as closing the window keeps them.
+    if (!interactive && services != nullptr)
+        services->SaveLastOpenFiles(0);
     if (services != nullptr &&
         services->CloseALLFiles(interactive ? kCloseAsking : kCloseQuitting) == 1)
         return false;

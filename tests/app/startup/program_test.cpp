@@ -783,3 +783,96 @@ TEST(Program, ABatchCommandForTheWindowKeepsOrRefusesItsOptions)
                           QStringLiteral(" --css \"") +
                           here.filePath(QStringLiteral("my style.css")) + u'"'});
 }
+
+namespace {
+
+constexpr const char16_t *kLastOpenFilesKey =
+    u"Software\\Brindlecote\\Tessaline v4\\Editor\\LastOpenFiles";
+
+// One name a line.
+std::string storedLastOpenFiles()
+{
+    StringArrayStoreW files;
+    QvRegistryExW registry(false);
+    if (!files.loadFromRegistry(&registry, RegistryRoot::CurrentUser, kLastOpenFilesKey, -2, 0))
+        return "(unreadable)";
+    registry.close();
+    QStringList names;
+    for (uint32_t i = 0; i < files.getInArray(); ++i)
+        names.append(QString::fromStdU16String(std::u16string(files.entry(i)->text().view())));
+    return names.join(u'\n').toStdString();
+}
+
+// Whether the process watches every one of the files for changes: the editor does so for each
+// document it has open, and the kernel lists the watches with their files' inodes.
+bool watchesFiles(qint64 pid, const QStringList &files)
+{
+    QStringList wanted;
+    for (const QString &file : files) {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+            return false;
+        wanted.append(QStringLiteral("ino:%1 ").arg(quint64(info.st_ino), 0, 16));
+    }
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    QString watches;
+    for (const QString &fd : descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (!QFileInfo(descriptors.filePath(fd)).symLinkTarget().contains(u"inotify"))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (info.open(QIODevice::ReadOnly))
+            watches += QString::fromLatin1(info.readAll());
+    }
+    for (const QString &inode : wanted)
+        if (!watches.contains(inode))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A desktop's logout (SIGTERM) and "tessaline -Quit" closed the documents first and the next
+// start had none to reopen. A quit keeps the documents open at it, as closing the window does.
+TEST(Program, AQuitKeepsTheOpenDocumentsForTheNextStart)
+{
+    setInterfaceFlag2(0x2ab70000);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList names{QStringLiteral("one.html"), QStringLiteral("two.html")};
+    ASSERT_TRUE(writeFiles(folder.path(), names));
+    QStringList pages;
+    for (const QString &name : names)
+        pages.append(folder.filePath(name));
+    const std::string kept = pages.join(u'\n').toStdString();
+    const auto quitBy = [](QProcess &editor, bool signal) {
+        if (signal)
+            editor.terminate();
+        else
+            EXPECT_EQ(runProgram({QStringLiteral("-Quit")}), 7);
+        return finish(editor);
+    };
+    for (const bool signal : {true, false}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "-Quit");
+        {
+            QvRegistryExW registry(false);
+            ASSERT_TRUE(StringArrayStoreW().saveToRegistry(&registry, RegistryRoot::CurrentUser,
+                                                           kLastOpenFilesKey, -2, 0));
+            ASSERT_TRUE(registry.close());
+        }
+        QProcess editor;
+        ASSERT_TRUE(startEditor(editor, pages));
+        ASSERT_TRUE(
+            waitWhileRunning(editor, [&] { return watchesFiles(editor.processId(), pages); }));
+        ASSERT_EQ(quitBy(editor, signal), 0);
+        EXPECT_EQ(storedLastOpenFiles(), kept);
+
+        // The next start opens them again, and its own quit keeps them.
+        QProcess next;
+        ASSERT_TRUE(startEditor(next));
+        EXPECT_TRUE(waitWhileRunning(next, [&] { return watchesFiles(next.processId(), pages); }));
+        ASSERT_EQ(quitBy(next, signal), 0);
+        EXPECT_EQ(storedLastOpenFiles(), kept);
+    }
+}

@@ -184,8 +184,12 @@ TEST_F(Shutdown, AQueuedQuitAsksNothing)
     EXPECT_TRUE(presenter.dialogs.empty());
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "stopUpdateDownload"), 1);
     EXPECT_EQ(libraryCalls("VyxHTMLConfiguration"), 0u);
+    // The documents open at the quit are kept before it closes them.
+    const auto saved =
+        std::find(mainWindow.calls.begin(), mainWindow.calls.end(), "SaveLastOpenFiles(0)");
+    EXPECT_LT(saved,
+              std::find(mainWindow.calls.begin(), mainWindow.calls.end(), "CloseALLFiles(26)"));
     EXPECT_TRUE(windowCalled("CloseALLFiles(26)"));
-    EXPECT_FALSE(windowCalled("SaveLastOpenFiles(0)"));
     EXPECT_TRUE(windowCalled(
         "ShowStatusText(Quit signal received--exiting--unsaved changes will be lost.,2)"));
 }
