@@ -3,22 +3,40 @@
 #include "platform/charclass.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
+
+// Where the authority of an http or https address begins and ends as the browser engine reads
+// it: after the scheme any run of slashes and backslashes (or none), then up to the next slash,
+// backslash, '?' or '#' ("http:user:secret@host/" sends the password too).
+bool findHttpAuthority(std::u16string_view text, size_t &start, size_t &end)
+{
+    if (!isHttpAddress(text))
+        return false;
+    start = text.find(u':') + 1;
+    while (start < text.size() && (text[start] == u'/' || text[start] == u'\\'))
+        ++start;
+    end = std::min(text.find_first_of(u"/\\?#", start), text.size());
+    return true;
+}
 
 // Where the password of an address's authority starts (after "user:") and ends (at the last
 // "@"); false when the text shows none.
 bool findPassword(std::u16string_view text, size_t &start, size_t &end)
 {
-    const size_t schemeEnd = text.find(u"://");
-    if (schemeEnd == std::u16string_view::npos)
-        return false;
-    const size_t authorityStart = schemeEnd + 3;
-    const size_t authorityEnd = text.find_first_of(u"/?#", authorityStart);
-    const std::u16string_view authority = text.substr(
-        authorityStart, authorityEnd == std::u16string_view::npos ? std::u16string_view::npos
-                                                                  : authorityEnd - authorityStart);
+    size_t authorityStart = 0;
+    size_t authorityEnd = 0;
+    if (!findHttpAuthority(text, authorityStart, authorityEnd)) {
+        const size_t schemeEnd = text.find(u"://");
+        if (schemeEnd == std::u16string_view::npos)
+            return false;
+        authorityStart = schemeEnd + 3;
+        authorityEnd = std::min(text.find_first_of(u"/?#", authorityStart), text.size());
+    }
+    const std::u16string_view authority =
+        text.substr(authorityStart, authorityEnd - authorityStart);
     const size_t at = authority.rfind(u'@');
     if (at == std::u16string_view::npos)
         return false;
@@ -163,8 +181,18 @@ void hideAddressPassword(StrStoreW &text)
 std::u16string withAddressPasswordHidden(std::u16string_view text)
 {
     size_t start = 0, end = 0;
-    return findPassword(text, start, end) ? withPasswordAt(text, start, end)
-                                          : std::u16string(text);
+    return findPassword(text, start, end) ? withPasswordAt(text, start, end) : std::u16string(text);
+}
+
+std::u16string withAddressPasswordRemoved(std::u16string_view text)
+{
+    size_t start = 0, end = 0;
+    if (!findPassword(text, start, end))
+        return std::u16string(text);
+    // The ':' before the password goes with it.
+    std::u16string kept(text.substr(0, start - 1));
+    kept += text.substr(end);
+    return kept;
 }
 
 std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratch)
@@ -175,6 +203,28 @@ std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratc
     scratch = text;
     hideAddressPassword(scratch);
     return scratch.view();
+}
+
+std::u16string engineSpelledAddress(std::u16string_view text)
+{
+    size_t start = 0, end = 0;
+    if (!findHttpAuthority(text, start, end))
+        return std::u16string(text);
+    std::u16string spelled(text.substr(0, text.find(u':')));
+    spelled += u"://";
+    const std::u16string_view authority = text.substr(start, end - start);
+    const size_t at = authority.rfind(u'@');
+    for (size_t i = 0; i < authority.size(); ++i) {
+        if (authority[i] == u'@' && i != at)
+            spelled += u"%40";
+        else
+            spelled += authority[i];
+    }
+    const size_t pathEnd = std::min(text.find_first_of(u"?#", end), text.size());
+    for (size_t i = end; i < pathEnd; ++i)
+        spelled += text[i] == u'\\' ? u'/' : text[i];
+    spelled += text.substr(pathEnd);
+    return spelled;
 }
 
 bool isHttpAddress(std::u16string_view text)
