@@ -531,7 +531,7 @@ TEST_F(BrowserPreviewTest, APasswordInABrowsedAddressGoesToTheServerAloneNeverTo
         ASSERT_FALSE(engine->loads.isEmpty());
         const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(toQString(first->text()), QString::fromUtf8(c.kept));
+        EXPECT_EQ(toQString(first->text()).toStdString(), c.kept);
         // While the page loads, and once it has.
         EXPECT_TRUE(hidden(statusText())) << statusText().toStdString();
         EXPECT_TRUE(hidden(preview->panel()->address()))
