@@ -1,5 +1,6 @@
 #include "foundation/addresstext.h"
 
+#include "foundation/qvurl.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
 
@@ -207,24 +208,13 @@ std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratc
 
 std::u16string engineSpelledAddress(std::u16string_view text)
 {
-    size_t start = 0, end = 0;
-    if (!findHttpAuthority(text, start, end))
-        return std::u16string(text);
-    std::u16string spelled(text.substr(0, text.find(u':')));
-    spelled += u"://";
-    const std::u16string_view authority = text.substr(start, end - start);
-    const size_t at = authority.rfind(u'@');
-    for (size_t i = 0; i < authority.size(); ++i) {
-        if (authority[i] == u'@' && i != at)
-            spelled += u"%40";
-        else
-            spelled += authority[i];
-    }
-    const size_t pathEnd = std::min(text.find_first_of(u"?#", end), text.size());
-    for (size_t i = end; i < pathEnd; ++i)
-        spelled += text[i] == u'\\' ? u'/' : text[i];
-    spelled += text.substr(pathEnd);
-    return spelled;
+    const std::u16string address(text);
+    QvURL url;
+    if (!isHttpAddress(text) || !url.setURL(address.c_str(), nullptr))
+        return address;
+    StrStoreW href;
+    url.getHref(href, 0);
+    return std::u16string(href.view());
 }
 
 bool isHttpAddress(std::u16string_view text)

@@ -18,9 +18,9 @@ std::u16string withAddressPasswordHidden(std::u16string_view text);
 // The address without its password at all ("http://user@host/"), for what is kept: the user
 // name stays. Any other text as it is.
 std::u16string withAddressPasswordRemoved(std::u16string_view text);
-// An http or https address written as the browser engine reads it, for a parser that reads
-// only the usual spelling: "http:\\user:p@ss@host\a?b" is "http://user:p%40ss@host/a?b".
-// Any other text as it is.
+// An http or https address as the browser engine reads it (the URL Standard's parse), for a
+// parser that reads only the usual spelling: "http:\\user:p@ss@host\a?b" is
+// "http://user:p%40ss@host/a?b". Any other text, or one that is no address, as it is.
 std::u16string engineSpelledAddress(std::u16string_view text);
 // Whether text begins as an http: or https: address (case aside): one the program fetches
 // rather than a name on disk.

@@ -76,7 +76,7 @@ TEST(AddressText, SpellsAnAddressAsTheEngineReadsIt)
 {
     const std::pair<std::u16string_view, std::u16string_view> cases[] = {
         {u"http:\\\\u:pw@host\\a\\b?c\\d#e", u"http://u:pw@host/a/b?c\\d#e"},
-        {u"HTTPS:/u:p@w@host:81", u"HTTPS://u:p%40w@host:81"},
+        {u"HTTPS:/u:p@w@host:81", u"https://u:p%40w@host:81/"},
         {u"http:host/a@b", u"http://host/a@b"},
         {u"ftp:\\\\host\\a", u"ftp:\\\\host\\a"},
         {u"host/a", u"host/a"},
