@@ -18,60 +18,37 @@
 #include "results/browserengine.h"
 #include "results/browserpreview.h"
 #include "results/resultswindow.h"
-#include "support/sandboxenv.h"
-#include "webengine/webenginebrowser.h"
+#include "webenginebench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr int kTurns = 7;
 constexpr size_t kPageBytes = 1 << 20;
-constexpr qint64 kLoadLimitMs = 60000;
 
 constexpr uint32_t kPreviewMode = 0x40000;     // Flags2V45
 constexpr uint32_t kRefreshWhenSaved = 0x200000; // Flags2V45
 constexpr uint32_t kAutoRefresh = 0x80000;     // Flags2V45
 
-// Runs events until done() holds or the limit passed; false on the limit.
-bool runUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.hasExpired(kLoadLimitMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+using bench::runUntil;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                "--disable-gpu --disable-background-networking --no-first-run");
     QTemporaryDir sandbox;
-    if (!useSandboxEnvironment(sandbox))
+    if (!bench::prepareWebEngine(sandbox))
         return 1;
-    installWebEngineBrowser();
     QApplication application(argc, argv);
 
     const std::string pagePath = sandbox.path().toStdString() + "/page.html";

@@ -1,24 +1,43 @@
 #include "foundation/addresstext.h"
 
+#include "foundation/qvurl.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
+
+// Where the authority of an http or https address begins and ends as the browser engine reads
+// it: after the scheme any run of slashes and backslashes (or none), then up to the next slash,
+// backslash, '?' or '#' ("http:user:secret@host/" sends the password too).
+bool findHttpAuthority(std::u16string_view text, size_t &start, size_t &end)
+{
+    if (!isHttpAddress(text))
+        return false;
+    start = text.find(u':') + 1;
+    while (start < text.size() && (text[start] == u'/' || text[start] == u'\\'))
+        ++start;
+    end = std::min(text.find_first_of(u"/\\?#", start), text.size());
+    return true;
+}
 
 // Where the password of an address's authority starts (after "user:") and ends (at the last
 // "@"); false when the text shows none.
 bool findPassword(std::u16string_view text, size_t &start, size_t &end)
 {
-    const size_t schemeEnd = text.find(u"://");
-    if (schemeEnd == std::u16string_view::npos)
-        return false;
-    const size_t authorityStart = schemeEnd + 3;
-    const size_t authorityEnd = text.find_first_of(u"/?#", authorityStart);
-    const std::u16string_view authority = text.substr(
-        authorityStart, authorityEnd == std::u16string_view::npos ? std::u16string_view::npos
-                                                                  : authorityEnd - authorityStart);
+    size_t authorityStart = 0;
+    size_t authorityEnd = 0;
+    if (!findHttpAuthority(text, authorityStart, authorityEnd)) {
+        const size_t schemeEnd = text.find(u"://");
+        if (schemeEnd == std::u16string_view::npos)
+            return false;
+        authorityStart = schemeEnd + 3;
+        authorityEnd = std::min(text.find_first_of(u"/?#", authorityStart), text.size());
+    }
+    const std::u16string_view authority =
+        text.substr(authorityStart, authorityEnd - authorityStart);
     const size_t at = authority.rfind(u'@');
     if (at == std::u16string_view::npos)
         return false;
@@ -163,8 +182,18 @@ void hideAddressPassword(StrStoreW &text)
 std::u16string withAddressPasswordHidden(std::u16string_view text)
 {
     size_t start = 0, end = 0;
-    return findPassword(text, start, end) ? withPasswordAt(text, start, end)
-                                          : std::u16string(text);
+    return findPassword(text, start, end) ? withPasswordAt(text, start, end) : std::u16string(text);
+}
+
+std::u16string withAddressPasswordRemoved(std::u16string_view text)
+{
+    size_t start = 0, end = 0;
+    if (!findPassword(text, start, end))
+        return std::u16string(text);
+    // The ':' before the password goes with it.
+    std::u16string kept(text.substr(0, start - 1));
+    kept += text.substr(end);
+    return kept;
 }
 
 std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratch)
@@ -175,6 +204,17 @@ std::u16string_view hideAddressPassword(const StrStoreW &text, StrStoreW &scratc
     scratch = text;
     hideAddressPassword(scratch);
     return scratch.view();
+}
+
+std::u16string engineSpelledAddress(std::u16string_view text)
+{
+    const std::u16string address(text);
+    QvURL url;
+    if (!isHttpAddress(text) || !url.setURL(address.c_str(), nullptr))
+        return address;
+    StrStoreW href;
+    url.getHref(href, 0);
+    return std::u16string(href.view());
 }
 
 bool isHttpAddress(std::u16string_view text)

@@ -44,15 +44,6 @@
 
 namespace {
 
-// The address without a password written in it (the user name stays); any other text as it is.
-QString withoutAddressPassword(const QString &text)
-{
-    const QUrl address(text);
-    if (!address.isValid() || address.password().isEmpty())
-        return text;
-    return address.adjusted(QUrl::RemovePassword).toString();
-}
-
 constexpr const char16_t *kHistoryKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenInWebBrowser";
 constexpr const char *kHomePage = "https://www.brindlecote.com/";
@@ -119,11 +110,30 @@ bool isReplacementCharset(const QString &label)
     return labels.contains(label);
 }
 
+// The address a typed text leads to, read as the browser engine reads it.
 QUrl addressToUrl(const QString &address)
 {
     if (address.startsWith(QLatin1Char('/')))
         return QUrl::fromLocalFile(address);
-    return QUrl::fromUserInput(address);
+    return QUrl::fromUserInput(
+        QString::fromStdU16String(engineSpelledAddress(address.toStdU16String())));
+}
+
+// A typed address that sends a password to a web server, in the spelling it is read in ("http://"
+// before one typed without a scheme); any other text as it is.
+std::u16string addressAsRead(const QString &typed)
+{
+    const QUrl read = addressToUrl(typed);
+    const bool webPassword =
+        (read.scheme() == QLatin1String("http") || read.scheme() == QLatin1String("https")) &&
+        !read.password().isEmpty();
+    return (webPassword ? read.toString() : typed).toStdU16String();
+}
+
+// The address for what is kept and put in the address box: without a password.
+QString withoutAddressPassword(const QString &text)
+{
+    return QString::fromStdU16String(withAddressPasswordRemoved(addressAsRead(text)));
 }
 
 } // namespace
@@ -361,8 +371,10 @@ void BrowserPreview::bindEngine()
             m_panel->forwardButton->setEnabled(m_engine->canGoForward());
         }
     });
-    connect(engine, &BrowserEngine::statusTextChanged, this,
-            [this](const QString &text) { setStatusText(text); });
+    // A hovered link's address shows no password written in it.
+    connect(engine, &BrowserEngine::statusTextChanged, this, [this](const QString &text) {
+        setStatusText(QString::fromStdU16String(withAddressPasswordHidden(text.toStdU16String())));
+    });
     connect(engine, &BrowserEngine::titleChanged, this, [this](const QString &title) {
         if (isEnding() || !panelOn())
             return;
@@ -554,7 +566,7 @@ int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
         m_navigatedOnce = true;
     }
     if ((flags & kNavToAddressBox) && m_panel != nullptr)
-        m_panel->setAddress(address);
+        m_panel->setAddress(withoutAddressPassword(address));
     if ((flags & kNavRestartTimer) && m_autoRefresh != nullptr) {
         m_autoRefresh->stop();
         m_autoRefresh->start();
@@ -1013,9 +1025,9 @@ void BrowserPreview::WBGoButtonClick()
     const std::u16string text = address.toStdU16String();
     // A password written in the address goes to the server, never into the stored history or
     // onto the screen.
-    const std::u16string kept = withoutAddressPassword(address).toStdU16String();
+    const QString kept = withoutAddressPassword(address);
     StringArrayStoreW &history = settings()->openInWebBrowser;
-    if (history.addStringEx2(kept.c_str(), StringArrayStoreW::kPtrText, nullptr,
+    if (history.addStringEx2(kept.toStdU16String().c_str(), StringArrayStoreW::kPtrText, nullptr,
                              StringArrayStoreW::kAddAtFront | StringArrayStoreW::kRemoveEqual |
                                  StringArrayStoreW::kCaseSensitive) == 0) {
         m_form.ShowMessageBox(u"addString() Error", u"Tessaline: Error", nullptr, u"Error",
@@ -1023,8 +1035,9 @@ void BrowserPreview::WBGoButtonClick()
     }
     saveHistory();
     fillAddressBox();
-    m_panel->setAddress(address);
-    const std::u16string status = u"Navigating to: " + withAddressPasswordHidden(text);
+    m_panel->setAddress(kept);
+    const std::u16string status =
+        u"Navigating to: " + withAddressPasswordHidden(addressAsRead(address));
     m_form.ShowStatusText(status.c_str(), StatusFlags::kNotice);
     NavigateWebBrowser(text.c_str(), 0);
 }

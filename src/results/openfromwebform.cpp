@@ -14,6 +14,7 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
+#include "foundation/addresstext.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/listeditorform.h"
 #include "model/fileinfoextraclass.h"
@@ -375,7 +376,8 @@ void TOpenFromWebForm::OKBtnClick()
     if (address.view() != typed.view())
         URLCombo->setEditText(toQString(address));
 
-    remember(m_lists.addresses, address);
+    // A password written in the address goes to the server only, never into the history.
+    remember(m_lists.addresses, StrStoreW(withAddressPasswordRemoved(address.view())));
     remember(m_lists.agents, orIfEmpty(textOf(AgentCombo), kNotSpecified));
     remember(m_lists.postData, orIfEmpty(textOf(PostDataCombo), kNoPostData));
     remember(m_lists.languages, orIfEmpty(textOf(LangCombo), kNotSpecified));

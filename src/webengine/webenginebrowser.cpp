@@ -2,7 +2,6 @@
 
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
-#include "webengine/pagesourcetap.h"
 #include "webengine/randomname.h"
 #include "webengine/webpagewriter.h"
 
@@ -12,6 +11,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -20,6 +20,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <cerrno>
@@ -70,6 +71,20 @@ bool isWebAddress(const QUrl &address)
 
 } // namespace
 
+// The method of the last document the page's main frame asked for: the answer to a form is
+// never asked for again.
+class DocumentMethod : public QWebEngineUrlRequestInterceptor
+{
+public:
+    QByteArray method = "GET";
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            method = info.requestMethod();
+    }
+};
+
 // The page: silent mode keeps the page's boxes away, and nothing else differs. Certificate
 // errors keep the engine's default, which refuses them.
 class SilentPage : public QWebEnginePage
@@ -105,7 +120,8 @@ protected:
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     : m_localFileGuard(std::make_unique<LocalFileGuard>()),
-      m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard))
+      m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard)),
+      m_documentMethod(std::make_unique<DocumentMethod>())
 {
     // Before the first profile, which starts the engine.
     prepareEngineSandbox();
@@ -125,9 +141,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     m_view->setObjectName(QStringLiteral("WebBrowserView"));
     m_page = new SilentPage(m_profile);
     m_view->setPage(m_page);
-    m_sourceTap = std::make_unique<PageSourceTap>(m_profile, m_page);
-    // The tap's session shows nothing: the page's menu offers no inspector for it.
-    m_page->action(QWebEnginePage::InspectElement)->setVisible(false);
+    m_page->setUrlRequestInterceptor(m_documentMethod.get());
     forwardPageSignals();
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -214,8 +228,9 @@ void WebEngineBrowser::forwardPageSignals()
 
 WebEngineBrowser::~WebEngineBrowser()
 {
+    // A save under way reports nothing: the page calls back as it goes.
+    m_saved = nullptr;
     // The page goes before its profile, or the engine aborts.
-    m_sourceTap.reset();
     delete m_view;
     delete m_page;
     delete m_profile;
@@ -237,7 +252,6 @@ void WebEngineBrowser::navigationAsked()
     m_busy = true;
     m_ready = false;
     m_writing = Writing::None;
-    m_deferred.clear();
     removeStartScript();
 }
 
@@ -275,17 +289,7 @@ void WebEngineBrowser::load(const QUrl &url)
     m_webPageAddress.clear();
     m_webPageBytes.clear();
     m_webPageWritten = false;
-    const QUrl address = m_localFileGuard->documentAddress(url);
-    // A web document loaded before the source tap is on would be fetched again for its source.
-    if (isWebAddress(address) && !m_sourceTap->isSettled()) {
-        m_deferred = address;
-        m_sourceTap->whenSettled([this] {
-            if (!m_deferred.isEmpty())
-                m_page->load(std::exchange(m_deferred, QUrl()));
-        });
-        return;
-    }
-    m_page->load(address);
+    m_page->load(m_localFileGuard->documentAddress(url));
 }
 
 void WebEngineBrowser::setLocalPage(const QUrl &address, const QByteArray &bytes,
@@ -373,7 +377,6 @@ bool WebEngineBrowser::canGoForward() const
 
 void WebEngineBrowser::stop()
 {
-    m_deferred.clear();
     m_page->triggerAction(QWebEnginePage::Stop);
     // A load asked for and stopped before it began reports no end of its own, nor does a
     // written page.
@@ -402,19 +405,10 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
         return SaveStart::Started;
     }
     m_saved = std::move(done);
-    // A web document is saved from the load it came from; the engine's own save, which may fetch
-    // the address again, is for one the tap did not see (a page the engine kept).
-    if (isWebAddress(m_page->url()) && m_sourceTap->isTaking()) {
-        const QPointer<WebEngineBrowser> self(this);
-        m_sourceTap->take(m_page->url(), [self, path](std::optional<QByteArray> bytes) {
-            if (self == nullptr || !self->m_saved)
-                return;
-            if (bytes) {
-                std::exchange(self->m_saved, nullptr)(writeNewFile(path, *bytes));
-            } else if (!self->startEngineSave(path)) {
-                std::exchange(self->m_saved, nullptr)(false);
-            }
-        });
+    // The answer to a form cannot be had again (the engine would fetch its address with a GET,
+    // another response): its source is the document shown, as the engine writes it.
+    if (m_documentMethod->method != "GET" && isWebAddress(m_page->url())) {
+        saveShownDocument(path);
         return SaveStart::Started;
     }
     if (!startEngineSave(path)) {
@@ -422,6 +416,26 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
         return SaveStart::Failed;
     }
     return SaveStart::Started;
+}
+
+void WebEngineBrowser::saveShownDocument(const QString &path)
+{
+    // Written in the document's own encoding, which its declaration names.
+    const QPointer<WebEngineBrowser> self(this);
+    m_page->runJavaScript(
+        QStringLiteral("document.characterSet"), QWebEngineScript::ApplicationWorld,
+        [self, path](const QVariant &charset) {
+            if (self == nullptr || !self->m_saved)
+                return;
+            self->m_page->toHtml([self, path, charset = charset.toString()](const QString &html) {
+                if (self == nullptr || !self->m_saved)
+                    return;
+                QStringEncoder encoder(charset.toLatin1().constData());
+                const QByteArray bytes =
+                    encoder.isValid() ? QByteArray(encoder.encode(html)) : html.toUtf8();
+                std::exchange(self->m_saved, nullptr)(writeNewFile(path, bytes));
+            });
+        });
 }
 
 bool WebEngineBrowser::startEngineSave(const QString &path)

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+class DocumentMethod;
 class LocalFileGuard;
 class LocalFileScheme;
-class PageSourceTap;
 class QWebEngineProfile;
 class QWebEngineView;
 class SilentPage;
@@ -73,6 +73,8 @@ private:
     std::optional<OwnPage> ownPage() const;
     // The saved page under the name asked for; false when it could not be put there.
     bool placeSavedPage();
+    // Writes the document shown, as the engine writes it, to path; m_saved is told.
+    void saveShownDocument(const QString &path);
     // Has the engine save the page shown to path; false when it could not start.
     bool startEngineSave(const QString &path);
 
@@ -81,8 +83,7 @@ private:
     QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile
-    std::unique_ptr<PageSourceTap> m_sourceTap;       // of m_page; deleted before it
-    QUrl m_deferred; // a web address to load once the tap has settled; empty when none
+    std::unique_ptr<DocumentMethod> m_documentMethod; // of m_page; outlives it
     bool m_busy = false;
     bool m_ready = true;       // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 // One form wherever an address is shown (log, report pages, exports, the Links tab, link-check
 // comments): a password as "***", the user name kept. The editor's exports and tab once dropped
@@ -23,6 +24,12 @@ TEST(AddressText, HidesThePasswordAndKeepsEverythingElse)
         {u"http://:pw@host", u"http://:***@host"},
         {u"http://user:@host/", u"http://user:***@host/"},
         {u"ftp://u:p@h", u"ftp://u:***@h"},
+        // Spellings the browser engine reads as the same authority, password and all.
+        {u"http:/u:pw@host/x", u"http:/u:***@host/x"},
+        {u"http:u:pw@host/x", u"http:u:***@host/x"},
+        {u"Http:\\\\u:pw@host\\x@y", u"Http:\\\\u:***@host\\x@y"},
+        {u"https:/\\u:p@w@host?q@r", u"https:/\\u:***@host?q@r"},
+        {u"http:%5C%5Cu:pw@host%5Cx", u"http:%5C%5Cu:***@host%5Cx"},
         // Nothing to hide: left exactly as written, escapes and case included.
         {u"http://user@host/", u"http://user@host/"},
         {u"http://host:8080/a@b:c", u"http://host:8080/a@b:c"},
@@ -44,6 +51,39 @@ TEST(AddressText, HidesThePasswordAndKeepsEverythingElse)
         // Nothing is copied for an address that shows no password.
         EXPECT_EQ(shown.data() == address.view().data(), c.in == c.out);
         EXPECT_EQ(withAddressPasswordHidden(c.in), c.out);
+    }
+}
+
+// What is kept (an address history) holds no password at all, by any spelling the engine reads.
+TEST(AddressText, RemovesThePasswordAndKeepsTheUserName)
+{
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"http://erin:s3cret@host:81/a", u"http://erin@host:81/a"},
+        {u"http://u:p@ss@host/", u"http://u@host/"},
+        {u"http:\\\\u:pw@host\\x", u"http:\\\\u@host\\x"},
+        {u"http:u:pw@host", u"http:u@host"},
+        {u"http://host/a@b:c", u"http://host/a@b:c"},
+        {u"bob:s3cret@host/x", u"bob:s3cret@host/x"},
+    };
+    for (const auto &[in, out] : cases) {
+        SCOPED_TRACE(utf16ToUtf8(in));
+        EXPECT_EQ(withAddressPasswordRemoved(in), out);
+    }
+}
+
+// A parser of the usual spelling (QUrl) read these as no authority, or as none at all.
+TEST(AddressText, SpellsAnAddressAsTheEngineReadsIt)
+{
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"http:\\\\u:pw@host\\a\\b?c\\d#e", u"http://u:pw@host/a/b?c\\d#e"},
+        {u"HTTPS:/u:p@w@host:81", u"https://u:p%40w@host:81/"},
+        {u"http:host/a@b", u"http://host/a@b"},
+        {u"ftp:\\\\host\\a", u"ftp:\\\\host\\a"},
+        {u"host/a", u"host/a"},
+    };
+    for (const auto &[in, out] : cases) {
+        SCOPED_TRACE(utf16ToUtf8(in));
+        EXPECT_EQ(engineSpelledAddress(in), out);
     }
 }
 

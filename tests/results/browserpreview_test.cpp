@@ -8,6 +8,7 @@
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
+#include "platform/registry.h"
 #include "results/browserpanel.h"
 #include "results/linkscommands.h"
 #include "results/fakebrowserengine.h"
@@ -502,29 +503,61 @@ TEST_F(BrowserPreviewTest, ABrowserLeftOnIsShownAndNavigatedByTheStart)
 }
 
 // A password written in a browsed address was stored in the clear in the address history and
-// shown in the status bar, the address box and the window's title.
+// shown in the status bar, the address box (while its page loaded) and the window's title; a
+// hovered link showed it too, and so did every spelling the engine reads otherwise than QUrl
+// (no scheme, "http:/", "http:", backslashes, an '@' in the password).
 TEST_F(BrowserPreviewTest, APasswordInABrowsedAddressGoesToTheServerAloneNeverToHistoryOrScreen)
 {
     prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
     switchOn(false);
-    engine->finishLoadsAtOnce = true;
+    const struct
+    {
+        const char *typed;
+        const char *kept;
+    } cases[] = {
+        {"http://alice:s3cret@127.0.0.1:1/page.html", "http://alice@127.0.0.1:1/page.html"},
+        {"bob:s3cret@127.0.0.1:1/x.html", "http://bob@127.0.0.1:1/x.html"},
+        {"http:/u:s3cret@127.0.0.1:1/x", "http://u@127.0.0.1:1/x"},
+        {"http:u:s3cret@127.0.0.1:1/x", "http://u@127.0.0.1:1/x"},
+        {"http:\\\\u:s3cret@127.0.0.1:1\\x", "http://u@127.0.0.1:1/x"},
+        {"http://u:s3@cret@127.0.0.1:1/x", "http://u@127.0.0.1:1/x"},
+    };
+    const auto hidden = [](const QString &text) { return !text.contains(QLatin1String("cret")); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        engine->finishLoadsAtOnce = false;
+        preview->panel()->setAddress(QString::fromUtf8(c.typed));
+        preview->WBGoButtonClick();
+        ASSERT_FALSE(engine->loads.isEmpty());
+        const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(toQString(first->text()).toStdString(), c.kept);
+        // While the page loads, and once it has.
+        EXPECT_TRUE(hidden(statusText())) << statusText().toStdString();
+        EXPECT_TRUE(hidden(preview->panel()->address()))
+            << preview->panel()->address().toStdString();
+        engine->finishLoad();
+        EXPECT_TRUE(hidden(preview->panel()->address()))
+            << preview->panel()->address().toStdString();
+        ASSERT_NE(source(), nullptr);
+        EXPECT_TRUE(hidden(form->windowTitle())) << form->windowTitle().toStdString();
+    }
     const QString address = QStringLiteral("http://alice:s3cret@127.0.0.1:1/page.html");
     preview->panel()->setAddress(address);
     preview->WBGoButtonClick();
-    ASSERT_FALSE(engine->loads.isEmpty());
     EXPECT_EQ(engine->loads.back(), QUrl(address));
-    const StringArrayStoreObject *first = prg->interfaceSettings->openInWebBrowser.entry(0);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(toQString(first->text()), QStringLiteral("http://alice@127.0.0.1:1/page.html"));
-    const auto hidden = [](const QString &text) {
-        return !text.contains(QLatin1String("s3cret"));
-    };
-    EXPECT_TRUE(hidden(form->statusBarItems().StatusTextStatusBarLabel->text()));
-    EXPECT_TRUE(hidden(preview->panel()->address())) << preview->panel()->address().toStdString();
-    ASSERT_NE(source(), nullptr);
-    EXPECT_TRUE(hidden(form->windowTitle())) << form->windowTitle().toStdString();
+    engine->finishLoad();
     StrStoreW hint;
     source()->getFileName(hint, fileinfoclass::kNamePath | fileinfoclass::kNameUrl |
                                     fileinfoclass::kNameShown);
     EXPECT_EQ(toQString(hint), QStringLiteral("http://alice:***@127.0.0.1:1/page.html"));
+    // A link hovered on the page, relative or not, is given with the page's password.
+    for (const char *link :
+         {"http://alice:s3cret@127.0.0.1:1/rel.html", "http:\\\\u:s3cret@h\\x"}) {
+        emit engine->statusTextChanged(QString::fromUtf8(link));
+        EXPECT_TRUE(hidden(statusText())) << statusText().toStdString();
+    }
+    QFile settingsFile(QDir(QString::fromStdString(registryFolder())).filePath("registry.reg"));
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settingsFile.readAll().contains("cret")) << settingsFile.fileName().toStdString();
 }

@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -474,4 +476,36 @@ TEST_F(OpenFromWeb, QuickHelpBoxes)
     EXPECT_TRUE(presenter.dialogs[0].footer.contains(QStringLiteral("\"(not specified)\"")));
     EXPECT_EQ(presenter.dialogs[1].title, QStringLiteral("Tessaline: Accept-Language Quick Help"));
     EXPECT_TRUE(presenter.dialogs[1].content.contains(QStringLiteral("en-gb")));
+}
+
+// A password written in the address was kept in the clear in the address history; each spelling
+// the browser engine reads as a password is kept without it, and still sent.
+TEST_F(OpenFromWeb, APasswordInTheAddressGoesToTheServerButNeverIntoTheHistory)
+{
+    const struct
+    {
+        const char *typed;
+        const char *kept;
+    } cases[] = {
+        {"http://erin:s3cret@127.0.0.1:1/a.html", "http://erin@127.0.0.1:1/a.html"},
+        {"erin:s3cret@127.0.0.1:1/b.html", "http://erin@127.0.0.1:1/b.html"},
+        {"http:/erin:s3cret@127.0.0.1:1/c", "http:/erin@127.0.0.1:1/c"},
+        {"http:erin:s3cret@127.0.0.1:1/d", "http:erin@127.0.0.1:1/d"},
+        {"http:\\\\erin:s3cret@127.0.0.1:1\\e", "http:\\\\erin@127.0.0.1:1\\e"},
+        {"http://erin:s3@cret@127.0.0.1:1/f", "http://erin@127.0.0.1:1/f"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto form = dialog();
+        form->URLCombo->setEditText(QString::fromUtf8(c.typed));
+        form->OKBtnClick();
+        EXPECT_EQ(stored(u"OpenFromWeb", 30).front(), c.kept);
+        EXPECT_EQ(entries(settings().openFromWebAddresses).front(), c.kept);
+        EXPECT_NE(text(form->buildRequest()->URL).find("cret@"), std::string::npos);
+    }
+    for (const QString &name : QDir(m_registry.path()).entryList(QDir::Files)) {
+        QFile file(QDir(m_registry.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("cret@")) << name.toStdString();
+    }
 }

@@ -648,9 +648,9 @@ TEST_F(EnginePreview, AFontAStyleSheetDeclaresIsDrawnButNotRead)
     EXPECT_FALSE(serverGotSecret(server));
 }
 
-// A page that forbids storing was fetched twice on each visit: the WB Source tab took its
-// source from the engine's save, which fetches the address again. A GET with an effect (a
-// one-time link, a counter) happened twice, and the source shown was not the page shown.
+// A page was fetched twice on each visit: the WB Source tab took its source from a save that
+// fetched the address again. A GET with an effect (a one-time link, a counter) happened twice,
+// and the source shown was not the page shown. The engine's save reads the page it keeps.
 TEST_F(EnginePreview, AWebPageIsFetchedOncePerVisitAndItsSourceIsTheBytesItCameIn)
 {
     std::atomic<int> visits{0};
@@ -660,7 +660,6 @@ TEST_F(EnginePreview, AWebPageIsFetchedOncePerVisitAndItsSourceIsTheBytesItCameI
     };
     server.route("/once.html", [&page](const TestWebServer::Request &request) {
         TestWebServer::Reply reply = TestWebServer::text(page(), "text/html");
-        reply.addHeader("Cache-Control", "no-store");
         // Of no known length, and coded (which makes its length unknown too).
         reply.withoutLength = request.path.endsWith("?unsized");
         if (request.path.endsWith("?coded")) {

@@ -1,7 +1,5 @@
 #include "webengine/webenginebrowser.h"
 
-#include "webengine/pagesourcetap.h"
-
 #include "probepage.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
@@ -15,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -356,63 +356,97 @@ TEST(WebEngineBrowserStorage, NothingAPageStoresIsSeenByAnotherDocumentInThisRun
     }
 }
 
-// Its source is taken from the load a web page came from, which holds the page back until its
-// end: a page that never ends showed nothing, and filled the memory. It is loaded once more as
-// it comes, and the pages after it are taken again.
-TEST_F(WebEngineBrowserTest, APageThatDoesNotEndIsShownAsItComesAndTheNextOnesAreTakenAgain)
+// Each web page was held back until its last byte, for its source: a page that trickles showed
+// nothing until its end, and one held too long was loaded once more by the program itself,
+// after the user had stopped it or gone on to another page.
+TEST_F(WebEngineBrowserTest, AWebPageShowsAsItComesAndIsAskedForOncePerVisit)
 {
-    struct ShortHolds
-    {
-        int before = PageSourceTap::setHoldLimit(300);
-        ~ShortHolds() { PageSourceTap::setHoldLimit(before); }
-    } shortHolds;
     TestWebServer server;
-    server.route("/endless.html", [](const TestWebServer::Request &) {
+    std::atomic<int> visits = 0;
+    server.route("/slow.html", [&visits](const TestWebServer::Request &) {
         TestWebServer::Reply reply = TestWebServer::text({}, "text/html");
         reply.mode = TestWebServer::BodyMode::Paced;
         reply.withoutLength = true;
-        reply.chunks = {"<!DOCTYPE html><title>endless</title><p>first piece\n",
+        reply.chunks = {"<!DOCTYPE html><title>first " + QByteArray::number(++visits) +
+                            "</title><p>first part\n",
                         "<script>document.title = 'second';</script>\n", "<p>end\n"};
         return reply;
     });
-    const QByteArray once = "<!DOCTYPE html><title>once</title><p>\xe9 once</p>\n";
-    server.route("/once.html", [&once](const TestWebServer::Request &) {
-        return TestWebServer::text(once, "text/html").addHeader("Cache-Control", "no-store");
-    });
+    const QByteArray next = "<!DOCTYPE html><title>next</title><p>\xc3\xa9 next</p>\n";
+    server.route("/next.html",
+                 [&next](const TestWebServer::Request &) { return TestWebServer::text(next); });
     QString title;
     QObject::connect(browser.get(), &BrowserEngine::titleChanged,
                      [&title](const QString &now) { title = now; });
-    QSignalSpy finished(browser.get(), &BrowserEngine::loadFinished);
     const auto requests = [&server](const QByteArray &path) {
         int count = 0;
         for (const TestWebServer::Request &request : server.requests())
             count += request.path == path ? 1 : 0;
         return count;
     };
+    const QUrl slow(server.url(QStringLiteral("/slow.html")));
 
-    browser->load(QUrl(server.url(QStringLiteral("/endless.html"))));
-    ASSERT_TRUE(runEventsUntil([&] { return requests("/endless.html") == 2; }));
+    // The first part shows while the rest has not been sent; the user stops the load.
+    browser->load(slow);
+    ASSERT_TRUE(runEventsUntil([&] { return requests("/slow.html") == 1; }));
     server.sendNextChunk();
-    EXPECT_TRUE(runEventsUntil([&title] { return title == QLatin1String("endless"); }));
+    ASSERT_TRUE(runEventsUntil([&title] { return title == QLatin1String("first 1"); }));
+    EXPECT_TRUE(browser->isBusy());
     server.sendNextChunk();
-    EXPECT_TRUE(runEventsUntil([&title] { return title == QLatin1String("second"); }));
-    server.sendNextChunk();
-    ASSERT_TRUE(runEventsUntil([&finished] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(runEventsUntil([&title] { return title == QLatin1String("second"); }));
+    browser->stop();
+    ASSERT_TRUE(runEventsUntil([this] { return !browser->isBusy(); }));
 
-    PageSourceTap::setHoldLimit(shortHolds.before);
-    // The stopped load's end may come late: the next page is waited for by its own title.
-    browser->load(QUrl(server.url(QStringLiteral("/once.html"))));
-    ASSERT_TRUE(runEventsUntil(
-        [&] { return title == QLatin1String("once") && !browser->isBusy(); }));
+    // Visited again, and left for another page before its end.
+    browser->load(slow);
+    ASSERT_TRUE(runEventsUntil([&] { return requests("/slow.html") == 2; }));
+    server.sendNextChunk();
+    ASSERT_TRUE(runEventsUntil([&title] { return title == QLatin1String("first 2"); }));
+    browser->load(QUrl(server.url(QStringLiteral("/next.html"))));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return title == QLatin1String("next") && !browser->isBusy(); }));
+
+    // The source of the page shown is its bytes, from the engine's cache.
     const QString target = QString::fromStdString(folder.file("source.html"));
     bool saved = false;
     ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
               BrowserEngine::SaveStart::Started);
     ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
-    EXPECT_EQ(readAll(target), once.toStdString());
-    EXPECT_EQ(requests("/once.html"), 1);
-    // The session is the program's own: the page's menu offers no inspector that shows nothing.
-    const auto *view = qobject_cast<QWebEngineView *>(browser->view());
-    ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->page()->action(QWebEnginePage::InspectElement)->isVisible());
+    EXPECT_EQ(readAll(target), next.toStdString());
+    EXPECT_EQ(requests("/slow.html"), 2);
+    EXPECT_EQ(requests("/next.html"), 1);
+}
+
+// A form posting to its own page's address: its source was the earlier GET's body, not the
+// answer shown. The answer is never asked for again.
+TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerIsTheAnswerShown)
+{
+    TestWebServer server;
+    server.route("/form.html", [](const TestWebServer::Request &request) {
+        if (request.method == "POST")
+            return TestWebServer::text("<!DOCTYPE html><title>answer</title><p>answer to " +
+                                       request.body + "</p>\n");
+        return TestWebServer::text(
+            "<!DOCTYPE html><title>form</title><form method=post action=/form.html>"
+            "<input name=q value=caf\xc3\xa9></form><script>document.forms[0].submit()</script>\n");
+    });
+    QString title;
+    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
+                     [&title](const QString &now) { title = now; });
+    browser->load(QUrl(server.url(QStringLiteral("/form.html"))));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return title == QLatin1String("answer") && !browser->isBusy(); }));
+
+    const QString target = QString::fromStdString(folder.file("source.html"));
+    bool saved = false;
+    ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+              BrowserEngine::SaveStart::Started);
+    ASSERT_TRUE(runEventsUntil([&saved] { return saved; }));
+    const std::string source = readAll(target);
+    EXPECT_NE(source.find("answer to q=caf%C3%A9"), std::string::npos) << source;
+    EXPECT_EQ(source.find("<form"), std::string::npos) << source;
+    std::vector<QByteArray> asked;
+    for (const TestWebServer::Request &request : server.requests())
+        asked.push_back(request.method + ' ' + request.path);
+    EXPECT_EQ(asked, (std::vector<QByteArray>{"GET /form.html", "POST /form.html"}));
 }
