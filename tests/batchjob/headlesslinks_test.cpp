@@ -1121,7 +1121,7 @@ std::multiset<std::string> badAddresses(const TempFolder &folder, const std::str
 
 // "@charset" was obeyed in any spelling that began the sheet after white space and held a
 // quoted name on its line. CSS obeys only its exact bytes: '@charset "', the name, '";' first.
-TEST(HeadlessLinks, AStyleSheetObeysItsCharsetRuleOnlyInItsExactForm)
+TEST(HeadlessStyleSheets, AStyleSheetObeysItsCharsetRuleOnlyInItsExactForm)
 {
     const std::string koi8 = "\xD3\xD4\xD2"; // "стр" in koi8-r
     struct Case
@@ -1165,7 +1165,7 @@ TEST(HeadlessLinks, AStyleSheetObeysItsCharsetRuleOnlyInItsExactForm)
 // Over HTTP a NUL cut its line off, and the addresses after it went unchecked; on disk the
 // sheet was refused as binary. CSS reads a NUL as U+FFFD. A sheet whose last line breaks
 // inside a string lost that break over HTTP, so the string's address was checked there alone.
-TEST(HeadlessLinks, AStyleSheetsNulAndLastLineBreakReadAsCssReadsThem)
+TEST(HeadlessStyleSheets, AStyleSheetsNulAndLastLineBreakReadAsCssReadsThem)
 {
     TempFolder folder;
     folder.write("site/nul.css", std::string(".a { background: url(gone1.png); }\n"
@@ -1187,7 +1187,7 @@ TEST(HeadlessLinks, AStyleSheetsNulAndLastLineBreakReadAsCssReadsThem)
 // of the rules that followed. CSS reads a function, "(" or "[" up to its own ")" or "]": one
 // never closed takes in the rest of the sheet, and what it took in is never loaded. A url()
 // that is not closed at the very end is still loaded.
-TEST(HeadlessLinks, AStyleSheetsUnclosedFunctionTakesInTheRestOfTheSheet)
+TEST(HeadlessStyleSheets, AStyleSheetsUnclosedFunctionTakesInTheRestOfTheSheet)
 {
     TempFolder folder;
     folder.write("site/url.css", ".a { background: url(\"gone1.png\" }\n"
@@ -1217,7 +1217,7 @@ TEST(HeadlessLinks, AStyleSheetsUnclosedFunctionTakesInTheRestOfTheSheet)
 
 // A UTF-16LE sheet without a byte-order mark served as charset=utf-16 was read as UTF-16BE: no
 // address was found and the sheet was called clean. The label utf-16 names UTF-16LE.
-TEST(HeadlessLinks, AStyleSheetServedAsUtf16IsReadAsUtf16Le)
+TEST(HeadlessStyleSheets, AStyleSheetServedAsUtf16IsReadAsUtf16Le)
 {
     TempFolder folder;
     const QString text = QStringLiteral(".a { background: url(gone.png); }\n");
@@ -1232,7 +1232,7 @@ TEST(HeadlessLinks, AStyleSheetServedAsUtf16IsReadAsUtf16Le)
 
 // A link's query was sent in UTF-8 from a page in another encoding: a browser following it
 // asks in the page's encoding (here koi8-r), as the server expects.
-TEST(HeadlessLinks, ALinksQueryIsSentInItsPagesEncoding)
+TEST(HeadlessQueries, ALinksQueryIsSentInItsPagesEncoding)
 {
     TestWebServer server;
     server.route("/find", [](const TestWebServer::Request &) {
