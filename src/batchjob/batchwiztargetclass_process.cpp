@@ -651,17 +651,16 @@ int BatchWizTargetClass::go_Validate()
                 const QByteArray *body = target->webRequest->receivedData;
                 const std::u16string charset(target->webRequest->charset.view());
                 const char16_t *named = charset.empty() ? nullptr : charset.c_str();
-                if (styleSheet) {
-                    if (!FeedStyleSheetBytesToJob(body->constData(), body->size(), handle, named,
-                                                  referrerCodePage(*target))) {
-                        setTargetError(*target, 1,
-                                       u"No text could be read from the style sheet in its "
-                                       u"encoding; it was not checked.");
-                        code = -6;
-                    }
-                } else
+                if (!styleSheet) {
                     target->codePage =
                         FeedBytesToJob(body->constData(), body->size(), handle, named, 1024);
+                } else if (!FeedStyleSheetBytesToJob(body->constData(), body->size(), handle,
+                                                     named, referrerCodePage(*target))) {
+                    setTargetError(*target, 1,
+                                   u"No text could be read from the style sheet in its "
+                                   u"encoding; it was not checked.");
+                    code = -6;
+                }
                 delete target->webRequest->receivedData;
                 target->webRequest->receivedData = nullptr;
             } else {
@@ -675,9 +674,6 @@ int BatchWizTargetClass::go_Validate()
                 } else {
                     require(setInteger(handle, vyx::kJobInputSource, 1), -6);
                     require(setInteger(handle, vyx::kJobFileDescriptor, opened.fd), -6);
-                    if (styleSheet)
-                        require(setInteger(handle, vyx::kJobCodePage, referrerCodePage(*target)),
-                                -6);
                 }
             }
             require(setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true), -6);
@@ -705,9 +701,6 @@ int BatchWizTargetClass::go_Validate()
             throw;
         }
         resultHandle = result;
-        if (target->webRequest == nullptr && target->editorDocument == nullptr &&
-            vyxFn.VyxGetIntegerEZ != nullptr)
-            target->codePage = vyxFn.VyxGetIntegerEZ(result, vyx::kResultOutputCodePage);
         job->buildTargetLinks(*target);
         processLinks();
         markProcessed(*job, *target);
