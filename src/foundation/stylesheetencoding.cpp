@@ -72,8 +72,8 @@ int32_t chooseCodePage(std::string_view bytes, const char16_t *httpCharset,
 
 } // namespace
 
-bool decodeStyleSheet(std::string_view bytes, const char16_t *httpCharset,
-                      int32_t referrerCodePage, std::u16string &text, int32_t &codePage)
+bool decodeStyleSheet(std::string_view bytes, const char16_t *httpCharset, int32_t referrerCodePage,
+                      std::u16string &text, int32_t &codePage)
 {
     size_t skip = 0;
     codePage = chooseCodePage(bytes, httpCharset, referrerCodePage, skip);

@@ -70,8 +70,7 @@ bool parseAgainst(const std::u16string &text, const QvURL *base, QvURL &url, std
         std::u16string self = hrefOf(*base, QvURL::kNoFragment);
         return url.parseURL(self.c_str(), nullptr);
     }
-    if (isBase ? url.setURL(text.c_str(), base)
-               : url.parseURL(text.c_str(), base, queryCodePage))
+    if (isBase ? url.setURL(text.c_str(), base) : url.parseURL(text.c_str(), base, queryCodePage))
         return true;
     reason = base ? urlErrors(url, u"The address is not valid.") : kNoLocation;
     return false;
@@ -345,9 +344,8 @@ void deferLinks(ResultObject &result, const JobObject &job, LinkSource source, i
     result.deferred.pathRun = job.values.integer(vyx::kJobPathRun, 0);
     if (const std::u16string *folders = job.values.text(vyx::kJobReadFolders))
         result.deferred.readFolders = *folders;
-    result.deferred.queryCodePage = source == LinkSource::Markup && codePage > 0
-                                        ? static_cast<uint32_t>(codePage)
-                                        : 65001;
+    result.deferred.queryCodePage =
+        source == LinkSource::Markup && codePage > 0 ? static_cast<uint32_t>(codePage) : 65001;
 }
 
 void completeLinks(ResultObject &result)
@@ -359,10 +357,9 @@ void completeLinks(ResultObject &result)
     const std::u16string &text = deferred.linkText ? *deferred.linkText : *deferred.text;
     LineIndex lines(text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
-    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
-                                                 deferred.linkLocation, deferred.linkOrigin,
-                                                 deferred.pathRun, std::move(deferred.readFolders),
-                                                 deferred.queryCodePage);
+    result.links = std::make_unique<ResultLinks>(
+        extractLinks(text, lines, deferred.linkSource), deferred.linkLocation, deferred.linkOrigin,
+        deferred.pathRun, std::move(deferred.readFolders), deferred.queryCodePage);
     deferred.linkText.reset();
     if (!deferred.structure)
         deferred.text.reset();

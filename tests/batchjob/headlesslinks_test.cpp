@@ -1207,8 +1207,9 @@ TEST(HeadlessStyleSheets, AStyleSheetsUnclosedFunctionTakesInTheRestOfTheSheet)
     // The stray ")" in nested.css closes the calc( that took in ".b"'s rule.
     const std::multiset<std::string> expected = {"gone6.png", "gone7.png", "gone8.png",
                                                  "gone11.png"};
-    const std::string web = webList(
-        folder, server, {"url.css", "calc.css", "bracket.css", "nested.css", "end.css", "badurl.css"});
+    const std::string web =
+        webList(folder, server,
+                {"url.css", "calc.css", "bracket.css", "nested.css", "end.css", "badurl.css"});
     for (const std::string &site : {std::string("site"), web}) {
         SCOPED_TRACE(site);
         EXPECT_EQ(badAddresses(folder, site), expected);
