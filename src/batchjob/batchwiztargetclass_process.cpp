@@ -178,6 +178,13 @@ struct HeldFileScope
     }
 };
 
+// The encoding of the page a style sheet was reached from: CSS reads a sheet that names none
+// in it. -1 when none is known.
+int32_t referrerCodePage(const BatchWizTargetClass &target)
+{
+    return target.followedLink && target.parent != nullptr ? target.parent->codePage : -1;
+}
+
 void setTargetError(BatchWizTargetClass &target, int32_t code, const std::u16string &text)
 {
     if (target.errorStore == nullptr)
@@ -645,15 +652,16 @@ int BatchWizTargetClass::go_Validate()
                 const QByteArray *body = target->webRequest->receivedData;
                 const std::u16string charset(target->webRequest->charset.view());
                 const char16_t *named = charset.empty() ? nullptr : charset.c_str();
-                if (styleSheet)
-                    FeedStyleSheetBytesToJob(
-                        body->constData(), body->size(), handle, named,
-                        target->followedLink && target->parent != nullptr
-                            ? target->parent->codePage
-                            : -1);
-                else
+                if (!styleSheet) {
                     target->codePage =
                         FeedBytesToJob(body->constData(), body->size(), handle, named, 1024);
+                } else if (!FeedStyleSheetBytesToJob(body->constData(), body->size(), handle,
+                                                     named, referrerCodePage(*target))) {
+                    setTargetError(*target, 1,
+                                   u"No text could be read from the style sheet in its "
+                                   u"encoding; it was not checked.");
+                    code = -6;
+                }
                 delete target->webRequest->receivedData;
                 target->webRequest->receivedData = nullptr;
             } else {

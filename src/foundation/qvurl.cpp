@@ -3,6 +3,7 @@
 #include "foundation/errorstorew.h"
 #include "foundation/pathprocessorw.h"
 #include "platform/charclass.h"
+#include "platform/codepage.h"
 #include "platform/utf.h"
 
 #include <string>
@@ -181,7 +182,8 @@ bool isUrlCodePoint(char32_t c)
 class QvURLParser
 {
 public:
-    QvURLParser(QvURL &url, const char16_t *text, const QvURL *base);
+    QvURLParser(QvURL &url, const char16_t *text, const QvURL *base,
+                uint32_t queryCodePage = kCodePageUtf8);
     bool run();
 
 private:
@@ -220,6 +222,8 @@ private:
     bool isFile() const { return m_url.m_scheme != nullptr && m_url.m_scheme->view() == u"file"; }
     // The two code points after the current one are hexadecimal digits.
     bool percentSequenceFollows() const;
+    // The query's bytes as the document's encoding writes them.
+    std::string queryBytes() const;
     static bool isTabOrNewline(char32_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; }
     static bool endsAuthority(char32_t c)
     {
@@ -228,6 +232,7 @@ private:
 
     QvURL &m_url;
     const QvURL *m_base; // not owned; null when there is none
+    uint32_t m_queryCodePage;
     std::u32string m_input;
     size_t m_pointer = 0;
     std::u16string m_buffer;
@@ -237,8 +242,9 @@ private:
     State m_state = State::SchemeStart;
 };
 
-QvURLParser::QvURLParser(QvURL &url, const char16_t *text, const QvURL *base)
-    : m_url(url), m_base(base)
+QvURLParser::QvURLParser(QvURL &url, const char16_t *text, const QvURL *base,
+                         uint32_t queryCodePage)
+    : m_url(url), m_base(base), m_queryCodePage(queryCodePage)
 {
     // Code points; an unpaired surrogate stays a code point of its own.
     const std::u16string_view in(text);
@@ -341,6 +347,44 @@ QvURLParser::Next QvURLParser::failWith(const char16_t *text)
 {
     message(text);
     return Next::Fail;
+}
+
+// A query of a special scheme's address is written in the encoding of the page that links it,
+// a character it cannot hold as its numeric character reference; UTF-16 pages, ws, wss and
+// other schemes write UTF-8.
+std::string QvURLParser::queryBytes() const
+{
+    const StrStoreW *scheme = m_url.m_scheme;
+    const bool special = scheme != nullptr && m_url.isRelativeScheme() && scheme->view() != u"ws" &&
+                     scheme->view() != u"wss";
+    const uint32_t codePage = m_queryCodePage;
+    if (!special || codePage == kCodePageUtf8 || codePage == kCodePageUtf16Le ||
+        codePage == kCodePageUtf16Be || !isSupportedCodePage(codePage))
+        return utf16ToUtf8(m_buffer);
+    std::string bytes;
+    CodecFaults faults;
+    if (encodeToCodePage(m_buffer, codePage, bytes, &faults) && faults.count == 0)
+        return bytes;
+    bytes.clear();
+    for (size_t i = 0; i < m_buffer.size();) {
+        const size_t units = i + 1 < m_buffer.size() && m_buffer[i] >= 0xD800 &&
+                                     m_buffer[i] <= 0xDBFF && m_buffer[i + 1] >= 0xDC00 &&
+                                     m_buffer[i + 1] <= 0xDFFF
+                                 ? 2
+                                 : 1;
+        const std::u16string_view one(m_buffer.data() + i, units);
+        std::string encoded;
+        CodecFaults fault;
+        if (encodeToCodePage(one, codePage, encoded, &fault) && fault.count == 0) {
+            bytes += encoded;
+        } else {
+            const char32_t value =
+                units == 2 ? 0x10000 + ((one[0] - 0xD800) << 10) + (one[1] - 0xDC00) : one[0];
+            bytes += "&#" + std::to_string(static_cast<uint32_t>(value)) + ";";
+        }
+        i += units;
+    }
+    return bytes;
 }
 
 bool QvURLParser::percentSequenceFollows() const
@@ -694,7 +738,7 @@ QvURLParser::Next QvURLParser::relativePath(char32_t c)
 QvURLParser::Next QvURLParser::query(char32_t c)
 {
     if (c == kEof || c == u'#') {
-        const std::string bytes = utf16ToUtf8(m_buffer);
+        const std::string bytes = queryBytes();
         if (!bytes.empty()) {
             StrStoreW &query = ensurePart(m_url.m_query);
             constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -744,10 +788,10 @@ QvURLParser::Next QvURLParser::fragment(char32_t c)
     return Next::Advance;
 }
 
-bool QvURL::parseURL(const char16_t *text, const QvURL *base)
+bool QvURL::parseURL(const char16_t *text, const QvURL *base, uint32_t queryCodePage)
 {
     if (text == nullptr)
         return false;
-    QvURLParser parser(*this, text, base);
+    QvURLParser parser(*this, text, base, queryCodePage);
     return parser.run();
 }

@@ -8,7 +8,7 @@
 class ErrorStoreW;
 
 // A URL split into its parts, with the parser of the URL Standard (2014 form,
-// no state override, no encoding override). Every parse error is kept as a
+// no state override). Every parse error is kept as a
 // validation message; parsing gives up only where the standard does.
 class QvURL
 {
@@ -29,7 +29,10 @@ public:
     // Parses text against base (ignored when it holds an error). An absolute local
     // path is taken as its file URL. False for null text or when parsing fails.
     [[nodiscard]] bool setURL(const char16_t *text, const QvURL *base);
-    [[nodiscard]] bool parseURL(const char16_t *text, const QvURL *base);
+    // queryCodePage: the encoding of the document the text is in, which writes the query of
+    // a web address (URL Standard's encoding override); UTF-8 by default.
+    [[nodiscard]] bool parseURL(const char16_t *text, const QvURL *base,
+                                uint32_t queryCodePage = 65001);
     void reset();
 
     bool isRelativeScheme() const;

@@ -34,7 +34,7 @@ struct CharsetCodePage
 };
 
 constexpr CharsetCodePage kCharsetCodePages[] = {
-    {u"utf-8", 65001},        {u"utf-16", 1201},        {u"utf-16be", 1201},
+    {u"utf-8", 65001},        {u"utf-16", 1200},        {u"utf-16be", 1201},
     {u"utf-16le", 1200},      {u"iso-8859-1", 28591},   {u"us-ascii", 20127},
     {u"iso-8859-2", 28592},   {u"iso-8859-3", 28593},   {u"iso-8859-4", 28594},
     {u"iso-8859-5", 28595},   {u"iso-8859-6", 28596},   {u"iso-8859-7", 28597},

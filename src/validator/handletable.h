@@ -164,6 +164,7 @@ public:
         DocumentOrigin linkOrigin{};
         int32_t pathRun = 0;         // the job's kJobPathRun
         std::optional<std::u16string> readFolders; // the job's kJobReadFolders, when set
+        uint32_t queryCodePage = 65001;            // see ResultLinks
     };
     Deferred deferred;
 };

@@ -1,5 +1,6 @@
 #include "validator/jobs.h"
 
+#include "foundation/stylesheetencoding.h"
 #include "platform/charclass.h"
 #include "platform/pathnames.h"
 #include "platform/utf.h"
@@ -129,6 +130,21 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
     if (descriptor >= 0 ? !readOpenFileBytes(descriptor, input.path, bytes, errorText)
                         : !readFileBytes(input.path, bytes, errorText))
         return kRunInputUnreadable;
+    if (job.values.integer(vyx::kJobCode, 0) == static_cast<int32_t>(vyx::JobCode::ExtractLinks) &&
+        job.values.integer(vyx::kJobLinkSource, vyx::kLinkSourceMarkup) ==
+            vyx::kLinkSourceStyleSheet) {
+        // A style sheet's links are read as a browser reads the sheet, whatever its bytes hold.
+        std::u16string text;
+        if (!decodeStyleSheet(bytes, nullptr, job.values.integer(vyx::kJobCodePage, -1), text,
+                              input.codePage)) {
+            errorText = u"No text could be read from the style sheet in its encoding.";
+            return kRunInputUnreadable;
+        }
+        input.bom = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+                    bytes.starts_with("\xFE\xFF");
+        input.text = normalizeLineBreaks(std::move(text), input.lineBreak);
+        return 0;
+    }
     DecodedText decoded = decodeDocumentBytes(bytes);
     input.codePage = static_cast<int32_t>(decoded.codePage);
     input.declaredCodePage = decoded.declaredCodePage;
@@ -546,7 +562,7 @@ void validate(int32_t code, JobObject &job, const Input &input, const CheckSetti
     if (!input.binary && (code == static_cast<int32_t>(vyx::JobCode::ValidateHtml) ||
                           code == static_cast<int32_t>(vyx::JobCode::ExtractLinks) ||
                           code == static_cast<int32_t>(vyx::JobCode::ValidateCss)))
-        deferLinks(result, job, linkSourceOf(code, job));
+        deferLinks(result, job, linkSourceOf(code, job), input.codePage);
     finishMessages(result, std::move(messages), settings, job);
     const std::u16string *name = job.values.text(vyx::kJobName);
     buildXmlLines(result, name ? *name : std::u16string());

@@ -208,6 +208,10 @@ constexpr const char16_t *kSheetFragmentAddress =
 // they hold: a browser loads nothing for them.
 constexpr const char16_t *kMalformedCssUrl =
     u"The url() is malformed: CSS loads nothing for it, so it is not checked.";
+constexpr const char16_t *kSwallowedCssAddress =
+    u"A bracket or function around it takes in a \"{\", \"}\" or \";\" (one never closed takes "
+    u"in the rest of the style sheet): CSS drops the rule and loads nothing from it, so it is not "
+    u"checked.";
 constexpr const char16_t *kUnclosedCssString =
     u"The string is not closed before the line ends: CSS loads nothing for it, so it is not "
     u"checked.";
@@ -256,7 +260,6 @@ private:
     size_t spaceAndCommentsEnd(size_t pos, size_t end) const;
     size_t commentEnd(size_t open, size_t end) const;
     size_t statementEnd(size_t pos, size_t end) const;
-    size_t imageSet(size_t pos, size_t end, const std::u16string &typePrefix, uint32_t flags);
     bool functionAt(size_t pos, size_t begin, size_t end, std::u16string_view lowerName) const;
 
     std::u16string_view m_text;
@@ -681,19 +684,15 @@ size_t LinkExtractor::cssStringAddress(size_t open, size_t end, const std::u16st
     return close;
 }
 
-// Takes the address of "url(" at `open`; returns the position after it. Unquoted, the
-// address ends at ")" or at white space before it; a quote, "(", a control character, white
-// space inside or an escaped line break make the whole url() a bad one, up to its ")".
+// Takes the address of the url token ("url(" not followed by a quote) at `open`; returns the
+// position after it. The address ends at ")" or at white space before it; a quote, "(", a
+// control character, white space inside or an escaped line break make the whole url() a bad
+// one, up to its ")".
 size_t LinkExtractor::cssUrl(size_t open, size_t end, const std::u16string &type, uint32_t flags)
 {
     size_t pos = open + 4;
     while (pos < end && isAsciiSpace(m_text[pos]))
         ++pos;
-    if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
-        const size_t close = cssStringAddress(pos, end, type, flags);
-        const size_t paren = m_text.find(u')', close);
-        return paren == std::u16string_view::npos || paren >= end ? end : paren + 1;
-    }
     const std::u16string_view text = m_text.substr(0, end);
     const size_t start = pos;
     size_t urlEnd = pos; // after the address, before white space that ends it
@@ -724,85 +723,155 @@ size_t LinkExtractor::cssUrl(size_t open, size_t end, const std::u16string &type
     return pos < end ? pos + 1 : end;
 }
 
-// Takes the arguments of image-set() from `pos`, after its "("; returns the position after
-// its ")". A string there is an image's address as url() is; strings inside its other
-// functions (type()) are not.
-size_t LinkExtractor::imageSet(size_t pos, size_t end, const std::u16string &typePrefix,
-                               uint32_t flags)
-{
-    flags |= vyx::kLinkFlagImage;
-    const size_t begin = pos;
-    int depth = 0; // brackets open inside the function
-    while (pos < end) {
-        const char16_t c = m_text[pos];
-        if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
-            pos = commentEnd(pos, end);
-        } else if (c == u'"' || c == u'\'') {
-            const size_t close = depth == 0
-                                     ? cssStringAddress(pos, end, typePrefix + u" image-set", flags)
-                                     : stringClose(pos, end);
-            pos = close + 1;
-        } else if ((c == u'u' || c == u'U') && functionAt(pos, begin, end, u"url(")) {
-            pos = cssUrl(pos, end, typePrefix + u" url", flags);
-        } else if (c == u'\\') {
-            pos += 2;
-        } else if (c == u'(') {
-            ++depth;
-            ++pos;
-        } else if (c == u')') {
-            if (depth == 0)
-                return pos + 1;
-            --depth;
-            ++pos;
-        } else if (c == u'{' || c == u'}' || c == u';') {
-            return pos; // not closed: the declaration ends it
-        } else {
-            ++pos;
-        }
-    }
-    return std::min(pos, end);
-}
-
+// Reads the sheet as CSS's tokenizer and parser group it: a function, "(" or "[" ends only at
+// its own ")" or "]" (a "{", "}" or ";" inside it is part of it), so one never closed takes in
+// the rest of the sheet; a declaration or rule with such a bracket is dropped with all it holds.
 void LinkExtractor::styleSheet(size_t begin, size_t end, uint32_t flags,
                                const std::u16string &typePrefix)
 {
+    enum class Role : uint8_t { Block, Other, Url, Import, ImageSet };
+    struct Open
+    {
+        char16_t closer;
+        Role role;
+        uint32_t flags; // Url, Import: of its string's address
+    };
+    std::vector<Open> open;
+    // The first open entry that is no "{" block: it holds every later one.
+    size_t firstBracket = std::u16string_view::npos;
     size_t declaration = begin;
+    size_t declarationLinks = m_out.links.size(); // the links before the declaration
+    bool dropped = false; // a bracket of the declaration took in a "{", "}" or ";"
+    const auto drop = [&]() {
+        for (size_t i = declarationLinks; dropped && i < m_out.links.size(); ++i) {
+            ExtractedLink &link = m_out.links[i];
+            if ((link.flags & vyx::kLinkFlagNotALink) == 0) {
+                link.flags |= vyx::kLinkFlagNotALink;
+                link.comment = kSwallowedCssAddress;
+            }
+        }
+    };
+    const auto endDeclaration = [&](size_t next) {
+        drop();
+        dropped = false;
+        declaration = next;
+        declarationLinks = m_out.links.size();
+    };
+    // Whether a "{", "}" or ";" here ends a declaration: inside a bracket it is taken in.
+    const auto boundary = [&]() {
+        dropped = dropped || firstBracket != std::u16string_view::npos;
+        return firstBracket == std::u16string_view::npos;
+    };
+    const auto push = [&](char16_t closer, Role role, uint32_t stringFlags = 0) {
+        if (role != Role::Block && firstBracket == std::u16string_view::npos)
+            firstBracket = open.size();
+        open.push_back({closer, role, stringFlags});
+    };
+    const auto pop = [&](char16_t closer) {
+        if (open.empty() || open.back().closer != closer)
+            return; // a stray closer is a token of its own
+        open.pop_back();
+        if (open.size() == firstBracket)
+            firstBracket = std::u16string_view::npos;
+    };
+    // A url() of a quoted address is a function; unquoted, one token.
+    const auto quotedUrl = [&](size_t at) {
+        size_t pos = at + 4;
+        while (pos < end && isAsciiSpace(m_text[pos]))
+            ++pos;
+        return pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'');
+    };
     size_t pos = begin;
     while (pos < end) {
-        char16_t c = m_text[pos];
+        const char16_t c = m_text[pos];
+        const Role inside = open.empty() ? Role::Block : open.back().role;
         if (c == u'/' && pos + 1 < end && m_text[pos + 1] == u'*') {
             pos = commentEnd(pos, end);
         } else if (c == u'"' || c == u'\'') {
-            pos = stringClose(pos, end) + 1;
-        } else if (c == u'{' || c == u'}' || c == u';') {
-            declaration = ++pos;
+            size_t close;
+            if (inside == Role::Url || inside == Role::Import) {
+                close = cssStringAddress(pos, end,
+                                         typePrefix + (inside == Role::Url ? u" url" : u" @import"),
+                                         open.back().flags);
+                open.back().role = Role::Other; // its one address is taken
+            } else if (inside == Role::ImageSet) {
+                close = cssStringAddress(pos, end, typePrefix + u" image-set",
+                                         flags | vyx::kLinkFlagImage);
+            } else {
+                close = stringClose(pos, end);
+            }
+            pos = close + 1;
+        } else if (c == u'\\') {
+            const size_t escape = cssEscapeLength(m_text.substr(0, end), pos);
+            pos += escape != 0 ? escape : 1;
+        } else if (c == u'{') {
+            const bool ends = boundary();
+            push(u'}', Role::Block);
+            if (ends)
+                endDeclaration(++pos);
+            else
+                ++pos;
+        } else if (c == u'}' || c == u';') {
+            const bool ends = boundary();
+            if (c == u'}')
+                pop(u'}');
+            ++pos;
+            if (ends)
+                endDeclaration(pos);
+        } else if (c == u'(' || c == u'[') {
+            push(c == u'(' ? u')' : u']', Role::Other);
+            ++pos;
+        } else if (c == u')' || c == u']') {
+            pop(c);
+            ++pos;
         } else if (c == u'@' &&
                    startsWithNoCaseAscii(m_text.substr(pos + 1, end - pos - 1), u"import")) {
             pos = spaceAndCommentsEnd(pos + 7, end);
             std::u16string type = typePrefix + u" @import";
+            const uint32_t importFlags = flags | vyx::kLinkFlagStyleSheet;
             if (pos < end && (m_text[pos] == u'"' || m_text[pos] == u'\'')) {
-                pos = cssStringAddress(pos, end, type, flags | vyx::kLinkFlagStyleSheet) + 1;
+                pos = cssStringAddress(pos, end, type, importFlags) + 1;
             } else if (startsWithNoCaseAscii(m_text.substr(pos, end - pos), u"url(")) {
-                pos = cssUrl(pos, end, type, flags | vyx::kLinkFlagStyleSheet);
+                if (quotedUrl(pos)) {
+                    push(u')', Role::Import, importFlags);
+                    pos += 4;
+                } else {
+                    pos = cssUrl(pos, end, type, importFlags);
+                }
             }
         } else if (c == u'@' &&
                    startsWithNoCaseAscii(m_text.substr(pos + 1, end - pos - 1), u"namespace") &&
                    (pos + 10 >= end || !isIdentifierChar(m_text[pos + 10]))) {
             pos = statementEnd(pos + 10, end); // a namespace's name is no resource
-            declaration = pos;
+            endDeclaration(pos);
         } else if ((c == u'u' || c == u'U') && functionAt(pos, begin, end, u"url(")) {
-            std::u16string name = property(declaration, pos);
-            bool image = name.rfind(u"background", 0) == 0 || name.rfind(u"list-style", 0) == 0 ||
-                         name.rfind(u"border-image", 0) == 0;
-            pos = cssUrl(pos, end, typePrefix + u" url", flags | (image ? vyx::kLinkFlagImage : 0));
+            std::u16string type = typePrefix + u" url";
+            uint32_t urlFlags = flags;
+            if (inside == Role::ImageSet) {
+                urlFlags |= vyx::kLinkFlagImage;
+            } else {
+                const std::u16string name = property(declaration, pos);
+                if (name.rfind(u"background", 0) == 0 || name.rfind(u"list-style", 0) == 0 ||
+                    name.rfind(u"border-image", 0) == 0)
+                    urlFlags |= vyx::kLinkFlagImage;
+            }
+            if (quotedUrl(pos)) {
+                push(u')', Role::Url, urlFlags);
+                pos += 4;
+            } else {
+                pos = cssUrl(pos, end, type, urlFlags);
+            }
         } else if ((c == u'i' || c == u'I') && functionAt(pos, begin, end, u"image-set(")) {
-            pos = imageSet(pos + 10, end, typePrefix, flags);
+            push(u')', Role::ImageSet);
+            pos += 10;
         } else if (c == u'-' && functionAt(pos, begin, end, u"-webkit-image-set(")) {
-            pos = imageSet(pos + 18, end, typePrefix, flags);
+            push(u')', Role::ImageSet);
+            pos += 18;
         } else {
             ++pos;
         }
     }
+    drop();
 }
 
 } // namespace

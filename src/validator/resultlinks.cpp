@@ -60,7 +60,7 @@ std::u16string hrefOf(const QvURL &url, uint32_t flags)
 // Parses a link against `base` (may be null); an empty link is the base itself. A base text
 // (`isBase`) may also be a local path.
 bool parseAgainst(const std::u16string &text, const QvURL *base, QvURL &url, std::u16string &reason,
-                  bool isBase = false)
+                  bool isBase = false, uint32_t queryCodePage = 65001)
 {
     if (text.empty()) {
         if (!base) {
@@ -70,7 +70,7 @@ bool parseAgainst(const std::u16string &text, const QvURL *base, QvURL &url, std
         std::u16string self = hrefOf(*base, QvURL::kNoFragment);
         return url.parseURL(self.c_str(), nullptr);
     }
-    if (isBase ? url.setURL(text.c_str(), base) : url.parseURL(text.c_str(), base))
+    if (isBase ? url.setURL(text.c_str(), base) : url.parseURL(text.c_str(), base, queryCodePage))
         return true;
     reason = base ? urlErrors(url, u"The address is not valid.") : kNoLocation;
     return false;
@@ -107,9 +107,10 @@ struct ResultLinks::Base
 };
 
 ResultLinks::ResultLinks(DocumentLinks links, const std::u16string &location, DocumentOrigin origin,
-                         int32_t pathRun, std::optional<std::u16string> readFolders)
+                         int32_t pathRun, std::optional<std::u16string> readFolders,
+                         uint32_t queryCodePage)
     : m_links(std::move(links)), m_origin(origin), m_pathRun(pathRun),
-      m_readFolders(std::move(readFolders))
+      m_queryCodePage(queryCodePage), m_readFolders(std::move(readFolders))
 {
     if (!location.empty()) {
         auto url = std::make_unique<QvURL>();
@@ -195,7 +196,7 @@ void ResultLinks::resolve(const std::u16string *givenBase)
         QvURL url;
         std::u16string reason;
         std::u16string key = linkKey(link.text, link.flags);
-        const bool parsed = parseAgainst(key, m_base.get(), url, reason);
+        const bool parsed = parseAgainst(key, m_base.get(), url, reason, false, m_queryCodePage);
         auto [entry, added] = m_absolute.try_emplace(std::move(key));
         if (added && parsed)
             entry->second = std::make_unique<std::u16string>(hrefOf(url, 0));
@@ -314,7 +315,7 @@ const char16_t *ResultLinks::absolute(std::u16string_view key, std::u16string &r
             return found->second->c_str();
     }
     QvURL url; // an address with a scheme needs no base
-    if (!parseAgainst(text, m_base.get(), url, reason)) {
+    if (!parseAgainst(text, m_base.get(), url, reason, false, m_queryCodePage)) {
         if (!m_base && !m_baseReason.empty())
             reason = m_baseReason;
         return nullptr;
@@ -324,7 +325,7 @@ const char16_t *ResultLinks::absolute(std::u16string_view key, std::u16string &r
     return address->c_str();
 }
 
-void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)
+void deferLinks(ResultObject &result, const JobObject &job, LinkSource source, int32_t codePage)
 {
     std::u16string location;
     const std::u16string *address = job.values.text(vyx::kJobUrl);
@@ -343,6 +344,8 @@ void deferLinks(ResultObject &result, const JobObject &job, LinkSource source)
     result.deferred.pathRun = job.values.integer(vyx::kJobPathRun, 0);
     if (const std::u16string *folders = job.values.text(vyx::kJobReadFolders))
         result.deferred.readFolders = *folders;
+    result.deferred.queryCodePage =
+        source == LinkSource::Markup && codePage > 0 ? static_cast<uint32_t>(codePage) : 65001;
 }
 
 void completeLinks(ResultObject &result)
@@ -354,9 +357,9 @@ void completeLinks(ResultObject &result)
     const std::u16string &text = deferred.linkText ? *deferred.linkText : *deferred.text;
     LineIndex lines(text);
     // Resolved (and local links looked up on disk) when a caller first reads them, too.
-    result.links = std::make_unique<ResultLinks>(extractLinks(text, lines, deferred.linkSource),
-                                                 deferred.linkLocation, deferred.linkOrigin,
-                                                 deferred.pathRun, std::move(deferred.readFolders));
+    result.links = std::make_unique<ResultLinks>(
+        extractLinks(text, lines, deferred.linkSource), deferred.linkLocation, deferred.linkOrigin,
+        deferred.pathRun, std::move(deferred.readFolders), deferred.queryCodePage);
     deferred.linkText.reset();
     if (!deferred.structure)
         deferred.text.reset();

@@ -25,8 +25,10 @@ public:
     // `origin`: a page from the web gets its file: links marked local but not checked.
     // `pathRun`: the run whose findings on disk its local links share (kJobPathRun), or 0.
     // `readFolders`: the job's kJobReadFolders, when it set them (see LocalLinkChecker).
+    // `queryCodePage`: the encoding the document's links write their queries in.
     ResultLinks(DocumentLinks links, const std::u16string &location, DocumentOrigin origin,
-                int32_t pathRun = 0, std::optional<std::u16string> readFolders = std::nullopt);
+                int32_t pathRun = 0, std::optional<std::u16string> readFolders = std::nullopt,
+                uint32_t queryCodePage = 65001);
     ~ResultLinks();
     ResultLinks(const ResultLinks &) = delete;
     ResultLinks &operator=(const ResultLinks &) = delete;
@@ -65,6 +67,7 @@ private:
     std::string m_ownPath;             // the document's file, empty when it is not one
     DocumentOrigin m_origin;
     int32_t m_pathRun = 0;             // see the constructor
+    uint32_t m_queryCodePage = 65001;  // see the constructor
     std::optional<std::u16string> m_readFolders; // see the constructor
     bool m_baseParsed = false;         // the base element's address could be made absolute
     std::u16string m_baseHref;         // what "basehref" hands out
@@ -94,7 +97,9 @@ class ResultObject;
 // Marks a job's result to hold the links of its checked text, found when a caller first asks
 // for them and resolved against the document's own base: its address (job string 8004) or its
 // file (8000).
-void deferLinks(ResultObject &result, const JobObject &job, LinkSource source);
+// `codePage`: the code page the text was read in (0 or less: unknown); a page's links write
+// their queries in it, a style sheet's in UTF-8.
+void deferLinks(ResultObject &result, const JobObject &job, LinkSource source, int32_t codePage);
 // Finds the links a result deferred (in its deferred text); nothing when none are pending.
 void completeLinks(ResultObject &result);
 

@@ -354,6 +354,9 @@ inline constexpr int32_t kJobInputSource = 5000; // 1 file named by 8000, 2 line
 inline constexpr int32_t kJobCode = 5001;
 inline constexpr int32_t kJobStartInput = 5003;
 inline constexpr int32_t kJobFilterLevel = 5004;
+// Lines in memory: the code page they were read in. A file job reading a style sheet's links
+// (5013 = 2): the code page of the page that links it, which CSS reads a sheet in that names
+// none.
 inline constexpr int32_t kJobCodePage = 5008;
 inline constexpr int32_t kJobReleaseData = 5009;
 inline constexpr int32_t kJobLineBreaks = 5011; // 3 CRLF, 2 LF, 1 CR

@@ -1103,6 +1103,161 @@ TEST(HeadlessLinks, AStyleSheetsAddressesAreTheOnesCssLoads)
     EXPECT_TRUE(requested(server, "/foo.css"));
 }
 
+namespace {
+
+// The bad links of a link check (-b7) of site (a folder, or a list of web addresses): the
+// last components of their addresses.
+std::multiset<std::string> badAddresses(const TempFolder &folder, const std::string &site)
+{
+    const LinkReport report = runLinkReport(folder, linkRunKinds(folder).front(), site);
+    std::multiset<std::string> found;
+    for (const MasterLine &line : masterLines(report.master))
+        found.insert(std::get<1>(line));
+    EXPECT_EQ(jsonCount(report.json, "badLinks"), static_cast<int>(found.size())) << report.json;
+    return found;
+}
+
+} // namespace
+
+// "@charset" was obeyed in any spelling that began the sheet after white space and held a
+// quoted name on its line. CSS obeys only its exact bytes: '@charset "', the name, '";' first.
+TEST(HeadlessStyleSheets, AStyleSheetObeysItsCharsetRuleOnlyInItsExactForm)
+{
+    const std::string koi8 = "\xD3\xD4\xD2"; // "стр" in koi8-r
+    struct Case
+    {
+        const char *name;
+        std::string opening;
+        bool obeyed;
+    };
+    const Case cases[] = {
+        {"exact", "@charset \"koi8-r\";", true},
+        {"upper", "@charset \"KOI8-R\";", true},
+        {"spaced", "@charset  \"koi8-r\";", false},
+        {"indented", " @charset \"koi8-r\";", false},
+        {"late", "\n@charset \"koi8-r\";", false},
+        {"loose", "@charset \"koi8-r\" ;", false},
+        {"open", "@charset \"koi8-r\"", false},
+        {"longer", "@charsetx \"koi8-r\";", false},
+        {"capital", "@CHARSET \"koi8-r\";", false},
+        {"apostrophes", "@charset 'koi8-r';", false},
+    };
+    TempFolder folder;
+    folder.write("site/стр.png", "png");
+    std::vector<std::string> sheets;
+    std::multiset<std::string> expected;
+    for (const Case &c : cases) {
+        sheets.push_back(std::string(c.name) + ".css");
+        folder.write("site/" + sheets.back(),
+                     c.opening + "\n." + c.name + " { background: url(" + koi8 + ".png); }\n");
+        // Not obeyed, the sheet is read as UTF-8 and names a file that is not there.
+        if (!c.obeyed)
+            expected.insert("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.png");
+    }
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    for (const std::string &site : {std::string("site"), webList(folder, server, sheets)}) {
+        SCOPED_TRACE(site);
+        EXPECT_EQ(badAddresses(folder, site).size(), expected.size());
+    }
+}
+
+// Over HTTP a NUL cut its line off, and the addresses after it went unchecked; on disk the
+// sheet was refused as binary. CSS reads a NUL as U+FFFD. A sheet whose last line breaks
+// inside a string lost that break over HTTP, so the string's address was checked there alone.
+TEST(HeadlessStyleSheets, AStyleSheetsNulAndLastLineBreakReadAsCssReadsThem)
+{
+    TempFolder folder;
+    folder.write("site/nul.css", std::string(".a { background: url(gone1.png); }\n"
+                                             ".b { content: \"") +
+                                     '\0' + "\"; background: url(gone2.png); }\n");
+    folder.write("site/open.css", ".a { background: url(gone3.png); }\n"
+                                  ".b { background: url(\"gone4.png\n");
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    const std::multiset<std::string> expected = {"gone1.png", "gone2.png", "gone3.png"};
+    for (const std::string &site :
+         {std::string("site"), webList(folder, server, {"nul.css", "open.css"})}) {
+        SCOPED_TRACE(site);
+        EXPECT_EQ(badAddresses(folder, site), expected);
+    }
+}
+
+// After a url("…" never closed, the reader went on at the next ")" and checked the addresses
+// of the rules that followed. CSS reads a function, "(" or "[" up to its own ")" or "]": one
+// never closed takes in the rest of the sheet, and what it took in is never loaded. A url()
+// that is not closed at the very end is still loaded.
+TEST(HeadlessStyleSheets, AStyleSheetsUnclosedFunctionTakesInTheRestOfTheSheet)
+{
+    TempFolder folder;
+    folder.write("site/url.css", ".a { background: url(\"gone1.png\" }\n"
+                                 ".b { background: url(gone2.png); }\n");
+    folder.write("site/calc.css", ".a { width: calc(1px + }\n.b { background: url(gone3.png); }\n"
+                                  ".c { background: image-set(\"gone4.png\" 1x); }\n");
+    folder.write("site/bracket.css", "a[href { color: red }\n.b { background: url(gone5.png); }\n");
+    folder.write("site/nested.css", ".a { width: calc(1px + (2px) }\n.b { color: red }\n) }\n"
+                                    ".c { background: url(gone6.png); }\n");
+    folder.write("site/end.css", ".a { background: url(gone7.png); }\n"
+                                 ".b { background: url(\"gone8.png\"\n");
+    folder.write("site/badurl.css", ".a { background: url(gone9 .png }\n"
+                                    ".b { background: url(gone10.png) }\n"
+                                    ".c { background: url(gone11.png) }\n");
+    TestWebServer server;
+    serveFolder(server, folder.file("site"));
+    // The stray ")" in nested.css closes the calc( that took in ".b"'s rule.
+    const std::multiset<std::string> expected = {"gone6.png", "gone7.png", "gone8.png",
+                                                 "gone11.png"};
+    const std::string web =
+        webList(folder, server,
+                {"url.css", "calc.css", "bracket.css", "nested.css", "end.css", "badurl.css"});
+    for (const std::string &site : {std::string("site"), web}) {
+        SCOPED_TRACE(site);
+        EXPECT_EQ(badAddresses(folder, site), expected);
+    }
+}
+
+// A UTF-16LE sheet without a byte-order mark served as charset=utf-16 was read as UTF-16BE: no
+// address was found and the sheet was called clean. The label utf-16 names UTF-16LE.
+TEST(HeadlessStyleSheets, AStyleSheetServedAsUtf16IsReadAsUtf16Le)
+{
+    TempFolder folder;
+    const QString text = QStringLiteral(".a { background: url(gone.png); }\n");
+    const QByteArray bytes(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    TestWebServer server;
+    server.route("/s.css", [bytes](const TestWebServer::Request &) {
+        return TestWebServer::text(bytes, "text/css; charset=utf-16");
+    });
+    EXPECT_EQ(badAddresses(folder, webList(folder, server, {"s.css"})),
+              std::multiset<std::string>{"gone.png"});
+}
+
+// A link's query was sent in UTF-8 from a page in another encoding: a browser following it
+// asks in the page's encoding (here koi8-r), as the server expects.
+TEST(HeadlessQueries, ALinksQueryIsSentInItsPagesEncoding)
+{
+    TestWebServer server;
+    server.route("/find", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>found</p>");
+    });
+    TempFolder folder;
+    const std::string address = server.url(QStringLiteral("/find")).toStdString();
+    // "жя" in koi8-r, in a relative link and an absolute one.
+    folder.write("site/page.htm",
+                 "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"koi8-r\"><title>K"
+                 "</title></head><body>\n<p><a href=\"page.htm?q=\xD6\xD1\">1</a> <a href=\"" +
+                     address + "?p=\xD6\xD1\">2</a></p>\n</body></html>\n");
+    serveFolder(server, folder.file("site"));
+    EXPECT_TRUE(badAddresses(folder, "site").empty());
+    EXPECT_TRUE(requested(server, "/find?p=%D6%D1"));
+    EXPECT_TRUE(badAddresses(folder, webList(folder, server, {"page.htm"})).empty());
+    EXPECT_TRUE(requested(server, "/page.htm?q=%D6%D1"));
+    const std::vector<TestWebServer::Request> requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const TestWebServer::Request &r) {
+                                return r.path.contains("%D0") || r.path.contains("%D1%8F");
+                            }),
+              0);
+}
 // Over HTTP a page's own url(#g) under background or list-style was "Check media type": the
 // page is no image. On disk, and under filter, the anchor was looked up. One link, one verdict.
 TEST(HeadlessLinks, APagesOwnFragmentAddressInItsStyleHasOneVerdictOnDiskAndOverHttp)

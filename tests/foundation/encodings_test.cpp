@@ -402,7 +402,7 @@ TEST(StrStoreW, CharsetHelpers)
     EXPECT_EQ(charset.view(), u"");
 
     EXPECT_EQ(StrStoreW::charsetToCodePage(u"UTF-8"), 65001);
-    EXPECT_EQ(StrStoreW::charsetToCodePage(u"utf-16"), 1201);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"utf-16"), 1200); // UTF-16LE, as browsers read it
     EXPECT_EQ(StrStoreW::charsetToCodePage(u"Shift_JIS"), 932);
     EXPECT_EQ(StrStoreW::charsetToCodePage(u"windows-1258"), 1258);
     EXPECT_EQ(StrStoreW::charsetToCodePage(u"latin1"), -1);

@@ -528,6 +528,7 @@ TEST(LinkExtraction, CssAddressesAreTheOnesCssLoads)
     };
     const std::u16string badUrl = u"The url() is malformed";
     const std::u16string badString = u"The string is not closed";
+    const std::u16string swallowed = u"A bracket or function around it takes in";
     const Case cases[] = {
         {u"@import /* c */ \"a.css\";", {u"a.css"}, {}},
         {u"@import/**/\"a.css\";", {u"a.css"}, {}},
@@ -554,6 +555,21 @@ TEST(LinkExtraction, CssAddressesAreTheOnesCssLoads)
         {u".a{background:url(\"ok.png\n)}", {}, {badString}},
         {u".a{background:image-set(\"ok.png\n 1x)}", {}, {badString}},
         {u".a{background:image-set(\"a.png\" 1x, \"b.png\n 2x)}", {u"a.png"}, {badString}},
+        // A function, "(" or "[" never closed takes in the rest of the sheet.
+        {u".a{background:url(\"a.png\" }\n.b{background:url(b.png)}", {}, {swallowed, swallowed}},
+        {u".z{background:url(z.png)}\n.a{background:url(a.png), image-set(\"b.png\" }\n"
+         u".c{background:url(c.png)}",
+         {u"z.png"},
+         {swallowed, swallowed, swallowed}},
+        {u".a{width:calc(1px + }\n.b{background:url(b.png)}", {}, {swallowed}},
+        {u"a[href{color:red}\n.b{background:url(b.png)}", {}, {swallowed}},
+        {u".a{width:calc(1px + (2px) }\n.b{color:red}\n)}\n.c{background:url(c.png)}",
+         {u"c.png"},
+         {}},
+        {u".a{background:url(\"a.png\"\n", {u"a.png"}, {}}, // the end closes it
+        {u".a{x:f(}\n.b{background:url(b.png)}\n) url(d.png)}.c{background:url(c.png)}",
+         {u"c.png"},
+         {swallowed, swallowed}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(u8(c.sheet.c_str()));
@@ -571,6 +587,7 @@ TEST(LinkExtraction, CssAddressesAreTheOnesCssLoads)
                 css, vyx::kNamedElementText, comments, static_cast<int32_t>(i)));
             malformed.push_back(comment.starts_with(badUrl)      ? badUrl
                                 : comment.starts_with(badString) ? badString
+                                : comment.starts_with(swallowed) ? swallowed
                                                                  : comment);
         }
         EXPECT_EQ(addresses, c.addresses);

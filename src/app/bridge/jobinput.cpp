@@ -4,6 +4,7 @@
 #include "app/bridge/validatorfunctions.h"
 #include "foundation/filestorew.h"
 #include "foundation/strstoreexw.h"
+#include "foundation/stylesheetencoding.h"
 #include "platform/charclass.h"
 #include "platform/codepage.h"
 
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr int kSystemCodePage = -1;
-// How far into a style sheet its "@charset" rule is looked for.
-constexpr int64_t kStyleSheetCharsetLength = 1024;
 
 bool startsWith(const char *bytes, int64_t size, const char *mark, int64_t markLength)
 {
@@ -64,43 +63,6 @@ int chooseCodePage(const char *bytes, int64_t size, const char16_t *charset, int
     return codePage;
 }
 
-bool isUtf16Or32(int codePage)
-{
-    return codePage == static_cast<int>(kCodePageUtf16Le) ||
-           codePage == static_cast<int>(kCodePageUtf16Be) || codePage == 12000 ||
-           codePage == 12001;
-}
-
-// A style sheet's code page as CSS decides it: its byte-order mark, the charset the server
-// named, its "@charset" (a UTF-16 one in 8-bit bytes means UTF-8), the encoding of the page
-// that links it, else UTF-8; never the system code page by default.
-int chooseStyleSheetCodePage(const char *bytes, int64_t size, const char16_t *charset,
-                             int32_t referrerCodePage, int64_t &skip)
-{
-    skip = 0;
-    if (startsWith(bytes, size, "\xEF\xBB\xBF", 3)) {
-        skip = 3;
-        return static_cast<int>(kCodePageUtf8);
-    }
-    if (startsWith(bytes, size, "\xFF\xFE", 2) || startsWith(bytes, size, "\xFE\xFF", 2)) {
-        skip = 2;
-        return static_cast<int>(bytes[0] == '\xFF' ? kCodePageUtf16Le : kCodePageUtf16Be);
-    }
-    if (charset != nullptr) {
-        const int named = StrStoreW::charsetToCodePage(charset);
-        if (named >= 0 && isSupportedCodePage(static_cast<uint32_t>(named)))
-            return named;
-    }
-    const int64_t length = std::min<int64_t>(kStyleSheetCharsetLength, size);
-    const std::string head(bytes, static_cast<size_t>(length));
-    const int declared = detectCharsetInBuffer(head.c_str(), 0);
-    if (declared >= 0 && isSupportedCodePage(static_cast<uint32_t>(declared)))
-        return isUtf16Or32(declared) ? static_cast<int>(kCodePageUtf8) : declared;
-    if (referrerCodePage > 0 && isSupportedCodePage(static_cast<uint32_t>(referrerCodePage)))
-        return isUtf16Or32(referrerCodePage) ? static_cast<int>(kCodePageUtf8) : referrerCodePage;
-    return static_cast<int>(kCodePageUtf8);
-}
-
 // UTF-16 of either byte order, read from the caller's bytes without changing them; an odd
 // last byte is dropped.
 void decodeUtf16(const char *bytes, int64_t size, bool bigEndian, StrStoreW &text)
@@ -115,11 +77,28 @@ void decodeUtf16(const char *bytes, int64_t size, bool bigEndian, StrStoreW &tex
     text.setStringAndStringLength(units.data(), static_cast<int>(units.size()));
 }
 
-// Hands the bytes after skip to the job decoded in codePage (kSystemCodePage: the system's).
-void feedDecoded(const char *bytes, int64_t size, int32_t job, int codePage, int64_t skip)
+// Hands the text to the job as its lines, in codePage (set on the job when one is known). A
+// final line break is kept, as reading the text from a file keeps it: it ends an unclosed
+// string or comment there.
+void feedText(StrStoreExW &text, int32_t job, int codePage)
 {
     vyxFn.VyxSetInteger(job, vyx::kJobInputSource, 2);
     vyxFn.VyxSetInteger(job, vyx::kJobStartInput, 0);
+    if (codePage >= 0)
+        SetJobCodePage(job, codePage);
+    const std::u16string_view all = text.view();
+    const bool finalBreak = !all.empty() && (all.back() == u'\n' || all.back() == u'\r');
+    StrStoreW line;
+    int breakKind = 0;
+    while (text.getLine(line, breakKind) == 1)
+        vyxFn.VyxSetStringW(job, vyx::kJobLine, line.getString());
+    if (finalBreak)
+        vyxFn.VyxSetStringW(job, vyx::kJobLine, u"");
+}
+
+// Hands the bytes after skip to the job decoded in codePage (kSystemCodePage: the system's).
+void feedDecoded(const char *bytes, int64_t size, int32_t job, int codePage, int64_t skip)
+{
     const char *body = bytes + skip;
     const int64_t bodySize = size - skip;
     StrStoreExW text;
@@ -130,13 +109,7 @@ void feedDecoded(const char *bytes, int64_t size, int32_t job, int codePage, int
         decodeUtf16(body, bodySize, codePage == static_cast<int>(kCodePageUtf16Be), text);
     else
         text.setStringFromCodePage(body, bodySize, static_cast<uint32_t>(codePage));
-    if (codePage >= 0)
-        SetJobCodePage(job, codePage);
-
-    StrStoreW line;
-    int breakKind = 0;
-    while (text.getLine(line, breakKind) == 1)
-        vyxFn.VyxSetStringW(job, vyx::kJobLine, line.getString());
+    feedText(text, job, codePage);
 }
 
 // The text types count in int; no download the program takes comes near that.
@@ -159,12 +132,18 @@ int32_t FeedBytesToJob(const char *bytes, int64_t size, int32_t job, const char1
     return codePage;
 }
 
-void FeedStyleSheetBytesToJob(const char *bytes, int64_t size, int32_t job,
+bool FeedStyleSheetBytesToJob(const char *bytes, int64_t size, int32_t job,
                               const char16_t *charset, int32_t referrerCodePage)
 {
     if (!canFeed(bytes, size, job))
-        return;
-    int64_t skip = 0;
-    const int codePage = chooseStyleSheetCodePage(bytes, size, charset, referrerCodePage, skip);
-    feedDecoded(bytes, size, job, codePage, skip);
+        return false;
+    std::u16string decoded;
+    int32_t codePage = -1;
+    if (!decodeStyleSheet(std::string_view(bytes, static_cast<size_t>(size)), charset,
+                          referrerCodePage, decoded, codePage))
+        return false;
+    StrStoreExW text;
+    text.setStringAndStringLength(decoded.data(), static_cast<int>(decoded.size()));
+    feedText(text, job, codePage);
+    return true;
 }

@@ -9,8 +9,8 @@
 // without bytes or with a negative job (-1). The bytes are only read; any thread whose job it is.
 int32_t FeedBytesToJob(const char *bytes, int64_t size, int32_t job, const char16_t *charset,
                        int detectionLength);
-// The same for a style sheet, decoded as CSS decides a sheet's encoding: its byte-order mark,
-// then the charset name the server gave (null: none), then its "@charset", then the code page
-// of the page that links it (referrerCodePage; 0 or less: none), else UTF-8.
-void FeedStyleSheetBytesToJob(const char *bytes, int64_t size, int32_t job,
+// The same for a style sheet, read as decodeStyleSheet reads one (charset: the server's, null
+// when none; referrerCodePage: the page that links it, 0 or less when none). False, and the
+// job given nothing, when no text could be read from the bytes.
+bool FeedStyleSheetBytesToJob(const char *bytes, int64_t size, int32_t job,
                               const char16_t *charset, int32_t referrerCodePage);

@@ -77,7 +77,11 @@ TEST(FeedBytesToJob, DecodesByCharsetNameOrByWhatTheBytesDeclare)
          {line("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"), line("<a/>")},
          28591},
         {"detected UTF-8 mark skipped", "\xEF\xBB\xBFp", nullptr, {line("p")}, 65001},
-        {"nothing declared: the system code page", "plain\n", nullptr, {line("plain")}, 0},
+        {"nothing declared: the system code page; the last line break kept",
+         "plain\n",
+         nullptr,
+         {line("plain"), line("")},
+         0},
         {"declaration past the detection length is not seen",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
          nullptr,
@@ -142,13 +146,16 @@ TEST(FeedStyleSheetBytesToJob, DecodesAsCssDecidesASheetsEncoding)
          -1, u"@charset \"utf-16\";é", 65001},
         {"the page's encoding", "\xD3", nullptr, 20866, u"с", 20866},
         {"else UTF-8, never the system code page", "caf\xC3\xA9", nullptr, -1, u"café", 65001},
+        {"an @charset not in its exact form is none", "@charset  \"koi8-r\";\xD3", nullptr, -1,
+         u"@charset  \"koi8-r\";\uFFFD", 65001},
+        {"a NUL reads as U+FFFD", std::string("a\0b", 3), nullptr, -1, u"a\uFFFDb", 65001},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeValidatorLibrary fake;
         const int32_t job = fake->newHandle();
-        FeedStyleSheetBytesToJob(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), job,
-                                 c.charset, c.referrer);
+        EXPECT_TRUE(FeedStyleSheetBytesToJob(c.bytes.data(), static_cast<int64_t>(c.bytes.size()),
+                                             job, c.charset, c.referrer));
         EXPECT_EQ(fake->callsNamed("VyxSetStringW").size(), 1u);
         EXPECT_EQ((fake->strings[{job, 8002}]), c.line);
         EXPECT_EQ((fake->integers[{job, 5008}]), c.codePage);
