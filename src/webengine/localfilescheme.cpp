@@ -40,7 +40,7 @@ bool isShownFileScheme(const QUrl &url)
 
 // The one host of tessaline-file: addresses; no document ever has its origin.
 constexpr char kShownFileHost[] = "file";
-// The host of tessaline-file: addresses of scripts, which are served from the file judged.
+// The host of tessaline-file: addresses of scripts, each handed to file: as the file judged.
 constexpr char kScriptHost[] = "script";
 // The query item of a file: address that carries a pass; file: takes no query.
 constexpr char kPassItem[] = "tessaline-pass";
@@ -127,22 +127,6 @@ openJudgedFile(const QUrl &address, int &fd,
     int error = 0;
     fd = pinned.openForReading(error);
     return fd < 0 ? failureOf(error) : QWebEngineUrlRequestJob::NoError;
-}
-
-// The same, read through file.
-QWebEngineUrlRequestJob::Error
-openRegularFile(const QUrl &address, QFile &file,
-                const std::function<bool(const PinnedFile &, const QString &realPath)> &accept)
-{
-    int fd = -1;
-    if (const QWebEngineUrlRequestJob::Error failure = openJudgedFile(address, fd, accept);
-        failure != QWebEngineUrlRequestJob::NoError)
-        return failure;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QWebEngineUrlRequestJob::RequestDenied;
-    }
-    return QWebEngineUrlRequestJob::NoError;
 }
 
 bool hasSuffixOf(const QString &path, std::initializer_list<QLatin1String> suffixes)
@@ -296,13 +280,7 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         }
     } else {
         auto *file = new QFile(job);
-        // A document's host stands for the file first held at its path: another file there now
-        // is not that document.
-        const QString host = address.host();
-        failure =
-            openRegularFile(address, *file, [this, &host](const PinnedFile &held, const QString &) {
-                return m_guard.hostShows(host, held.descriptor());
-            });
+        failure = openDocument(address, *file);
         if (failure == QWebEngineUrlRequestJob::NoError) {
             // Style sheets of another origin (every other one, here) are taken only as text/css.
             const QByteArray type =
@@ -315,17 +293,34 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(failure);
 }
 
+QWebEngineUrlRequestJob::Error LocalFileScheme::openDocument(const QUrl &address, QFile &file) const
+{
+    // A document's host stands for the file first held at its path: another file there now is
+    // not that document.
+    const QString host = address.host();
+    int fd = -1;
+    if (const QWebEngineUrlRequestJob::Error failure =
+            openJudgedFile(address, fd,
+                           [this, &host](const PinnedFile &held, const QString &) {
+                               return m_guard.hostShows(host, held.descriptor());
+                           });
+        failure != QWebEngineUrlRequestJob::NoError)
+        return failure;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QWebEngineUrlRequestJob::RequestDenied;
+    }
+    return QWebEngineUrlRequestJob::NoError;
+}
+
 bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
 {
     if (isPage(address)) {
         bytes = m_bytes;
         return true;
     }
-    const QString host = address.host();
     QFile file;
-    if (openRegularFile(address, file, [this, &host](const PinnedFile &held, const QString &) {
-            return m_guard.hostShows(host, held.descriptor());
-        }) != QWebEngineUrlRequestJob::NoError)
+    if (openDocument(address, file) != QWebEngineUrlRequestJob::NoError)
         return false;
     bytes = file.read(kMostServedBytes);
     return file.error() == QFileDevice::NoError;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
 #include <deque>
@@ -59,10 +60,11 @@ void registerLocalFileScheme();
 QUrl fromLocalFileScheme(const QUrl &url);
 
 class LocalFileGuard;
+class QFile;
 
 // Answers both schemes' requests: at the preview's own address the text set for it, else the
-// regular file there (a script that the file held is named as one); what a page shows goes on
-// to file: with a pass of the guard.
+// regular file there; what a page shows goes on to file: with a pass of the guard, a script
+// (only a file named as one) through the descriptor opened as it was judged.
 class LocalFileScheme : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -74,11 +76,14 @@ public:
     void setPage(const QString &path, const QByteArray &bytes, const QByteArray &mimeType);
     // What a request for address (of kLocalFileScheme) gets: the text set for it, or the bytes
     // of the regular file there while it is the file its host stands for; false when there are
-    // none (or too many).
+    // none, or more than kMostServedBytes.
     [[nodiscard]] bool read(const QUrl &address, QByteArray &bytes) const;
 
 private:
     bool isPage(const QUrl &address) const;
+    // Opens the regular file at address (of kLocalFileScheme) while it is the file its host
+    // stands for and not too long.
+    QWebEngineUrlRequestJob::Error openDocument(const QUrl &address, QFile &file) const;
 
     LocalFileGuard &m_guard;
     QByteArray m_bytes;
