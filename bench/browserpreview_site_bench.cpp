@@ -175,6 +175,8 @@ int main(int argc, char **argv)
                 failed = !runUntil([&] { return bareLoads > before; });
             }
         });
+        std::fprintf(stderr, "turn %d: %.0f ms, %.0f ms\n", turn, previewed.wallSeconds * 1000,
+                     opened.wallSeconds * 1000);
         if (turn > 0) { // the first turn warms both
             ours.push_back(previewed);
             theirs.push_back(opened);

@@ -16,6 +16,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <initializer_list>
@@ -322,7 +323,8 @@ bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
     QFile file;
     if (openDocument(address, file) != QWebEngineUrlRequestJob::NoError)
         return false;
-    bytes = file.read(kMostServedBytes);
+    // Never more than was judged, though the file may grow meanwhile.
+    bytes = file.read(std::min(file.size(), kMostServedBytes));
     return file.error() == QFileDevice::NoError;
 }
 
