@@ -68,8 +68,9 @@ std::vector<QString> writeSite(const QDir &site)
     site.mkpath(QStringLiteral("js"));
     site.mkpath(QStringLiteral("img"));
     site.mkpath(QStringLiteral("css"));
-    const QByteArray picture = QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    const QByteArray picture =
+        QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+                               "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
     QByteArray head;
     for (int i = 0; i < kSheets; ++i) {
         writeFile(site.filePath(QStringLiteral("css/s%1.css").arg(i)),
@@ -91,9 +92,8 @@ std::vector<QString> writeSite(const QDir &site)
     std::vector<QString> pages;
     for (int p = 0; p < kPages; ++p) {
         pages.push_back(site.filePath(QStringLiteral("page%1.html").arg(p)));
-        writeFile(pages.back(), "<!DOCTYPE html><html><head><title>page " +
-                                    QByteArray::number(p) + "</title>\n" + head +
-                                    "</head><body><h1>Page</h1>\n" + images +
+        writeFile(pages.back(), "<!DOCTYPE html><html><head><title>page " + QByteArray::number(p) +
+                                    "</title>\n" + head + "</head><body><h1>Page</h1>\n" + images +
                                     "<p>" + QByteArray(3000, 'x') + "</p></body></html>\n");
     }
     return pages;
@@ -175,8 +175,6 @@ int main(int argc, char **argv)
                 failed = !runUntil([&] { return bareLoads > before; });
             }
         });
-        std::fprintf(stderr, "turn %d: %.0f ms, %.0f ms\n", turn, previewed.wallSeconds * 1000,
-                     opened.wallSeconds * 1000);
         if (turn > 0) { // the first turn warms both
             ours.push_back(previewed);
             theirs.push_back(opened);
