@@ -11,17 +11,19 @@
 #include <QLatin1String>
 #include <QMimeDatabase>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <initializer_list>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,15 +41,14 @@ bool isShownFileScheme(const QUrl &url)
 
 // The one host of tessaline-file: addresses; no document ever has its origin.
 constexpr char kShownFileHost[] = "file";
-// The host of tessaline-file: addresses of scripts, whose bytes are run as they were judged.
+// The host of tessaline-file: addresses of scripts, each handed to file: as the file judged.
 constexpr char kScriptHost[] = "script";
-// Copies of scripts kept for the engine to open: it opens each soon after it is made, but a
-// page may ask for hundreds at once.
-constexpr size_t kMostScriptCopies = 1024;
 // The query item of a file: address that carries a pass; file: takes no query.
 constexpr char kPassItem[] = "tessaline-pass";
 // Passes given and not yet used: a page may start loads it never finishes.
 constexpr size_t kMostOpenPasses = 65536;
+// Script files held open for the engine: a page may name thousands.
+constexpr size_t kMostHeldScripts = 8192;
 
 // The address with another scheme and host, its path, query and fragment kept.
 QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QString())
@@ -102,27 +103,31 @@ QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &f
                : QWebEngineUrlRequestJob::RequestDenied;
 }
 
-// Opens the regular file at path for reading, when accept (if given) takes the file held there:
-// what is read is the file judged, whatever its path leads to meanwhile.
+std::function<void(const QUrl &)> &fileJudgedHook()
+{
+    static std::function<void(const QUrl &)> hook;
+    return hook;
+}
+
+// Opens the regular file at the address for reading (fd, which the caller closes) when accept
+// takes the file held there (and where it lies) and it is not too long: what is read is the
+// file judged, whatever its path leads to meanwhile.
 QWebEngineUrlRequestJob::Error
-openRegularFile(const QString &path, QFile &file,
-                const std::function<bool(const struct stat &)> &accept = nullptr)
+openJudgedFile(const QUrl &address, int &fd,
+               const std::function<bool(const PinnedFile &, const QString &realPath)> &accept)
 {
     PinnedFile pinned;
-    if (const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, pinned);
+    if (const QWebEngineUrlRequestJob::Error failure = pinRegularFile(address.path(), pinned);
         failure != QWebEngineUrlRequestJob::NoError)
         return failure;
-    if (accept && !accept(pinned.status()))
+    if (!accept(pinned, QFile::decodeName(QByteArray::fromStdString(pinned.realPath()))) ||
+        pinned.status().st_size > kMostServedBytes)
         return QWebEngineUrlRequestJob::RequestDenied;
+    if (fileJudgedHook())
+        fileJudgedHook()(address);
     int error = 0;
-    const int fd = pinned.openForReading(error);
-    if (fd < 0)
-        return failureOf(error);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QWebEngineUrlRequestJob::RequestDenied;
-    }
-    return QWebEngineUrlRequestJob::NoError;
+    fd = pinned.openForReading(error);
+    return fd < 0 ? failureOf(error) : QWebEngineUrlRequestJob::NoError;
 }
 
 bool hasSuffixOf(const QString &path, std::initializer_list<QLatin1String> suffixes)
@@ -153,17 +158,32 @@ bool fontMayLoad(const QString &path)
                         QLatin1String(".woff"), QLatin1String(".woff2")});
 }
 
-std::function<void(const QUrl &)> &passTakenHook()
+// What tells one file from every other for as long as the editor runs: its device and inode,
+// and when it was made, as a removed file's inode goes to a later one (its last change where
+// the file system keeps no birth).
+QString identityOf(int fd)
 {
-    static std::function<void(const QUrl &)> hook;
-    return hook;
+    struct statx status
+    {
+    };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME | STATX_CTIME, &status) != 0)
+        return QString();
+    const statx_timestamp made =
+        (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
+    return QStringLiteral("f%1:%2:%3:%4:%5.%6")
+        .arg(status.stx_dev_major)
+        .arg(status.stx_dev_minor)
+        .arg(status.stx_ino)
+        .arg(QLatin1String((status.stx_mask & STATX_BTIME) ? "b" : "c"))
+        .arg(made.tv_sec)
+        .arg(made.tv_nsec);
 }
 
 } // namespace
 
-void setPassTakenHook(std::function<void(const QUrl &address)> hook)
+void setFileJudgedHook(std::function<void(const QUrl &address)> hook)
 {
-    passTakenHook() = std::move(hook);
+    fileJudgedHook() = std::move(hook);
 }
 
 void registerLocalFileScheme()
@@ -171,6 +191,14 @@ void registerLocalFileScheme()
     static bool registered = false;
     if (std::exchange(registered, true))
         return;
+    // Each script a page names is held open for the engine: a page may name thousands.
+    struct rlimit files
+    {
+    };
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     QWebEngineUrlScheme scheme(kLocalFileScheme);
     // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
     // or frame shares. Its pages may name file: addresses, which the guard sends, as what they
@@ -196,15 +224,17 @@ QUrl fromLocalFileScheme(const QUrl &url)
 void LocalFileScheme::setPage(const QString &path, const QByteArray &bytes,
                               const QByteArray &mimeType)
 {
-    m_path = path.isEmpty() ? QString() : QDir::cleanPath(path);
+    m_guard.setPagePath(path);
     m_bytes = path.isEmpty() ? QByteArray() : bytes;
     m_mimeType = mimeType;
 }
 
-bool LocalFileScheme::hasPage(const QString &path) const
+bool LocalFileScheme::isPage(const QUrl &address) const
 {
     // The engine gives a path with "." and ".." resolved.
-    return !m_path.isEmpty() && QDir::cleanPath(path) == m_path;
+    const QString page = m_guard.pagePath();
+    return !page.isEmpty() && QDir::cleanPath(address.path()) == page &&
+           address.host() == m_guard.hostOf(page);
 }
 
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
@@ -215,125 +245,101 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    if (isShownFileScheme(address)) {
+    if (isShownFileScheme(address) && address.host() != QLatin1String(kScriptHost)) {
         // A request in no-CORS mode: a CORS-mode one never gets here. file: opens the same path,
         // which names one file plainly.
         PinnedFile file;
         const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, file);
-        if (failure != QWebEngineUrlRequestJob::NoError) {
+        if (failure != QWebEngineUrlRequestJob::NoError)
             job->fail(failure);
-            return;
-        }
-        const QString realPath = QFile::decodeName(QByteArray::fromStdString(file.realPath()));
-        if (address.host() != QLatin1String(kScriptHost)) {
-            job->redirect(m_guard.passToFile(path, realPath));
-            return;
-        }
-        // The engine would open the name again, which may lead elsewhere by then: it runs a
-        // copy of the file judged, made where no one else may change a name.
-        QString copy;
-        if (!namedAsScript(realPath) || !copyScript(file, realPath, copy))
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
         else
-            job->redirect(m_guard.passToFile(copy, realPath, true));
+            job->redirect(m_guard.passToFile(path));
         return;
     }
     // The device is read on the engine's own thread until the job goes; it goes with the job.
-    if (hasPage(path)) {
+    if (isPage(address)) {
         auto *page = new QBuffer(job);
         page->setData(m_bytes);
         page->open(QIODevice::ReadOnly);
         job->reply(m_mimeType, page);
         return;
     }
-    // A document's host stands for the file first held at its path: another file there now is
-    // not that document.
-    auto *file = new QFile(job);
-    const QString host = address.host();
-    const QWebEngineUrlRequestJob::Error failure =
-        openRegularFile(path, *file, [this, &host](const struct stat &status) {
-            return m_guard.hostShows(host, status);
+    QWebEngineUrlRequestJob::Error failure;
+    if (isShownFileScheme(address)) {
+        // A script, run only when named as one, and run as file:'s, whose errors the page
+        // cannot read: file: opens the file judged through the descriptor held for it.
+        int fd = -1;
+        failure = openJudgedFile(address, fd, [](const PinnedFile &, const QString &realPath) {
+            return namedAsScript(realPath);
         });
-    if (failure != QWebEngineUrlRequestJob::NoError) {
-        job->fail(failure);
-        return;
-    }
-    // Style sheets of another origin (every other one, here) are taken only as text/css.
-    const QByteArray type =
-        QMimeDatabase().mimeTypeForFileNameAndData(path, file).name().toLatin1();
-    file->seek(0);
-    job->reply(type, file);
-}
-
-bool LocalFileScheme::copyScript(const PinnedFile &file, const QString &realPath, QString &copy)
-{
-    if (!m_scripts) {
-        m_scripts = std::make_unique<QTemporaryDir>(
-            QDir(QDir::tempPath()).filePath(QStringLiteral("tessaline-scripts-XXXXXX")));
-        if (!m_scripts->isValid()) {
-            m_scripts.reset();
-            return false;
+        if (failure == QWebEngineUrlRequestJob::NoError) {
+            const QUrl passed = m_guard.passToScript(fd);
+            if (passed.isEmpty())
+                failure = QWebEngineUrlRequestJob::RequestDenied;
+            else
+                job->redirect(passed);
+        }
+    } else {
+        auto *file = new QFile(job);
+        failure = openDocument(address, *file);
+        if (failure == QWebEngineUrlRequestJob::NoError) {
+            // Style sheets of another origin (every other one, here) are taken only as text/css.
+            const QByteArray type =
+                QMimeDatabase().mimeTypeForFileNameAndData(path, file).name().toLatin1();
+            file->seek(0);
+            job->reply(type, file);
         }
     }
-    int error = 0;
-    const int fd = file.openForReading(error);
-    if (fd < 0)
-        return false;
-    QFile source;
-    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (failure != QWebEngineUrlRequestJob::NoError)
+        job->fail(failure);
+}
+
+QWebEngineUrlRequestJob::Error LocalFileScheme::openDocument(const QUrl &address, QFile &file) const
+{
+    // A document's host stands for the file first held at its path: another file there now is
+    // not that document.
+    const QString host = address.host();
+    int fd = -1;
+    if (const QWebEngineUrlRequestJob::Error failure =
+            openJudgedFile(address, fd,
+                           [this, &host](const PinnedFile &held, const QString &) {
+                               return m_guard.hostShows(host, held.descriptor());
+                           });
+        failure != QWebEngineUrlRequestJob::NoError)
+        return failure;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return false;
+        return QWebEngineUrlRequestJob::RequestDenied;
     }
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
-    copy = m_scripts->filePath(randomName("") + QLatin1Char('.') +
-                               QFileInfo(realPath).suffix().toLower());
-    QFile target(copy);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        target.write(bytes) != bytes.size() || !target.flush()) {
-        target.remove();
-        return false;
-    }
-    target.close();
-    if (m_copies.size() == kMostScriptCopies) {
-        QFile::remove(m_copies.front());
-        m_copies.pop_front();
-    }
-    m_copies.push_back(copy);
-    return true;
+    return QWebEngineUrlRequestJob::NoError;
 }
 
 bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
 {
-    const QString path = address.path();
-    if (hasPage(path)) {
+    if (isPage(address)) {
         bytes = m_bytes;
         return true;
     }
-    const QString host = address.host();
     QFile file;
-    if (openRegularFile(path, file, [this, &host](const struct stat &status) {
-            return m_guard.hostShows(host, status);
-        }) != QWebEngineUrlRequestJob::NoError)
+    if (openDocument(address, file) != QWebEngineUrlRequestJob::NoError)
         return false;
-    bytes = file.readAll();
+    // Never more than was judged, though the file may grow meanwhile.
+    bytes = file.read(std::min(file.size(), kMostServedBytes));
     return file.error() == QFileDevice::NoError;
 }
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        releaseScripts();
     const QUrl address = info.requestUrl();
     const bool scheme = isLocalFileScheme(address);
     const bool shown = isShownFileScheme(address);
     if (!scheme && !shown && !address.isLocalFile())
         return;
     const QUrl initiator = info.initiator();
-    QString passedFile;        // where the file of the pass really lies
-    bool passedScript = false; // the pass is for a copy of a script
-    const bool passed = address.isLocalFile() && takePass(address, passedFile, passedScript);
-    if (passed && passTakenHook())
-        passTakenHook()(address);
+    bool passedScript = false; // the pass is for a script's descriptor
+    const bool passed = address.isLocalFile() && takePass(address, passedScript);
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
         (!initiator.isEmpty() && !isLocalFileScheme(initiator)) || !namesFilePlainly(address)) {
         info.block(true);
@@ -350,10 +356,9 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         }
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeScript:
-        // Run, never read back, and only as judged: the engine opens a copy of the file held
-        // when its name was judged (LocalFileScheme::copyScript).
+        // Run, never read back, and only as judged (LocalFileScheme::requestStarted).
         if (passed) {
-            if (!passedScript || !namedAsScript(passedFile))
+            if (!passedScript)
                 info.block(true);
         } else if (!shown || address.host() != QLatin1String(kScriptHost)) {
             info.redirect(
@@ -363,24 +368,23 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     case QWebEngineUrlRequestInfo::ResourceTypeImage:
     case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
     case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
         // Shown or run, never read back (a canvas they are drawn on gives no pixels, a style
-        // sheet no rules, a script's errors no text; a module, a JSON module, a track or
-        // anything asked for in CORS mode gets nothing).
-        if (!shown && !passed)
+        // sheet no rules; a module, a JSON module, a track or anything asked for in CORS mode
+        // gets nothing). The browser's own favicon is shown as an image is.
+        if (passedScript)
+            info.block(true);
+        else if (!shown && !passed)
             info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
                                      QLatin1String(kShownFileHost)));
         return;
     case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
-        // A font is drawn and never handed over as bytes, whether the page or one of its style
-        // sheets (file: addresses) names it.
+        // A font is drawn and never handed over as bytes, whether the page, its script or one of
+        // its style sheets (file: addresses) names it; file: loads it.
         if (shown || !fontMayLoad(address.path()))
             info.block(true);
-        return;
-    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
-        // The browser's own, shown as an image is: the page's host shows the page's file only.
-        if (!shown && !passed)
-            info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
-                                     QLatin1String(kShownFileHost)));
+        else if (scheme)
+            info.redirect(withScheme(address, QStringLiteral("file")));
         return;
     default:
         // Requests, fetches, workers and the rest would hand the page the bytes.
@@ -396,37 +400,52 @@ QUrl LocalFileGuard::documentAddress(const QUrl &url)
     return withScheme(url, QLatin1String(kLocalFileScheme), hostOf(url.path()));
 }
 
+void LocalFileGuard::setPagePath(const QString &path)
+{
+    QMutexLocker lock(&m_lock);
+    m_pagePath = path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+
+QString LocalFileGuard::pagePath()
+{
+    QMutexLocker lock(&m_lock);
+    return m_pagePath;
+}
+
 QString LocalFileGuard::hostOf(const QString &path)
 {
     // The engine gives a path with "." and ".." resolved.
     const QString document = QDir::cleanPath(path);
-    PinnedFile file;
-    Document held;
-    if (pinRegularFile(document, file) == QWebEngineUrlRequestJob::NoError) {
-        held.isFile = true;
-        held.device = file.status().st_dev;
-        held.inode = file.status().st_ino;
+    QString file;
+    if (document != pagePath()) {
+        PinnedFile pinned;
+        if (pinRegularFile(document, pinned) == QWebEngineUrlRequestJob::NoError)
+            file = identityOf(pinned.descriptor());
     }
-    const QString key = held.isFile ? QStringLiteral("f%1:%2").arg(held.device).arg(held.inode)
-                                    : QLatin1Char('p') + document;
+    const QString key = file.isEmpty() ? QLatin1Char('p') + document : file;
     QMutexLocker lock(&m_lock);
     auto found = m_hosts.constFind(key);
     if (found == m_hosts.cend()) {
         found = m_hosts.insert(key, QStringLiteral("d%1").arg(m_hosts.size() + 1));
-        m_documents.insert(found.value(), held);
+        m_documents.insert(found.value(), file);
     }
     return found.value();
 }
 
-bool LocalFileGuard::hostShows(const QString &host, const struct stat &status)
+bool LocalFileGuard::hostShows(const QString &host, int fd)
 {
+    const QString file = identityOf(fd);
     QMutexLocker lock(&m_lock);
-    const auto found = m_documents.constFind(host);
-    return found != m_documents.cend() && found->isFile && found->device == status.st_dev &&
-           found->inode == status.st_ino;
+    return !file.isEmpty() && m_documents.value(host) == file;
 }
 
-QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath, bool script)
+LocalFileGuard::~LocalFileGuard()
+{
+    for (const HeldScript &script : m_scripts)
+        ::close(script.fd);
+}
+
+QUrl LocalFileGuard::passToFile(const QString &path, bool script)
 {
     const QString pass = randomName("");
     QUrl address = QUrl::fromLocalFile(path);
@@ -436,12 +455,37 @@ QUrl LocalFileGuard::passToFile(const QString &path, const QString &realPath, bo
         m_passes.remove(m_passOrder.front());
         m_passOrder.pop_front();
     }
-    m_passes.insert(pass, Pass{address.path(), realPath, script});
+    m_passes.insert(pass, Pass{address.path(), script});
     m_passOrder.push_back(pass);
     return address;
 }
 
-bool LocalFileGuard::takePass(const QUrl &address, QString &realPath, bool &script)
+QUrl LocalFileGuard::passToScript(int fd)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_scripts.size() == kMostHeldScripts) {
+            ::close(fd);
+            return QUrl();
+        }
+        m_scripts.push_back(HeldScript{fd, m_pages});
+    }
+    return passToFile(QStringLiteral("/proc/self/fd/%1").arg(fd), true);
+}
+
+void LocalFileGuard::releaseScripts()
+{
+    // A page's scripts are opened while it loads: those of pages before the one it replaces
+    // have been opened long ago, or never will be.
+    QMutexLocker lock(&m_lock);
+    ++m_pages;
+    while (!m_scripts.empty() && m_scripts.front().page < m_pages - 1) {
+        ::close(m_scripts.front().fd);
+        m_scripts.pop_front();
+    }
+}
+
+bool LocalFileGuard::takePass(const QUrl &address, bool &script)
 {
     const QString pass = QUrlQuery(address).queryItemValue(QLatin1String(kPassItem));
     if (pass.isEmpty())
@@ -450,7 +494,6 @@ bool LocalFileGuard::takePass(const QUrl &address, QString &realPath, bool &scri
     const auto found = m_passes.constFind(pass);
     if (found == m_passes.cend() || found->path != address.path())
         return false;
-    realPath = found->realPath;
     script = found->script;
     m_passes.erase(found);
     // The order list keeps the spent pass until it comes to the front.

@@ -29,7 +29,12 @@
 #include <QWebEngineView>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -81,17 +86,26 @@ protected:
     // Opens the file and switches the panel on in preview mode, which previews it.
     fileinfoclass *openAndPreview(const std::string &path)
     {
+        fileinfoclass *document = open(path);
+        previewCurrent();
+        return document;
+    }
+    fileinfoclass *open(const std::string &path)
+    {
         AddNewFileTabParmClass request;
         fileinfoclass *document = nullptr;
         request.result = &document;
         assignQString(request.fileName, QString::fromStdString(path));
         EXPECT_EQ(form->AddNewFileTab(request), 0);
+        return document;
+    }
+    void previewCurrent()
+    {
         interfaceclass &words = *prg->interfaceSettings;
         words.Flags2V45 |= kPreviewMode;
         words.Flags40 &= ~kPanelOn;
         preview->ToggleWebBrowserPanel(1);
         EXPECT_NE(preview->engine(), nullptr);
-        return document;
     }
 
     // A document opened from the web at address, of the type its server gave (none: null),
@@ -595,7 +609,7 @@ TEST_F(EnginePreview, APageRunsOnlyFilesNamedAsScripts)
 
 // A script judged by the file its name led to was opened again by name by the engine: a name
 // turned meanwhile to a configuration file ran that file, whose values the page then read. The
-// name is turned as the engine is let open the file.
+// name is turned once the file has been judged.
 TEST_F(EnginePreview, APageRunsOnlyTheScriptFileJudged)
 {
     folder.write("outside/real.js", "window.scriptRan = 'ran';\n");
@@ -609,8 +623,8 @@ TEST_F(EnginePreview, APageRunsOnlyTheScriptFileJudged)
                               "'none' : NAME) + '&ran=' + (window.scriptRan || 'no');</script>\n");
     linkIn(folder, "site/x.js", "../outside/real.js");
     bool turned = false;
-    setPassTakenHook([&](const QUrl &) {
-        if (std::exchange(turned, true))
+    setFileJudgedHook([&](const QUrl &address) {
+        if (!address.path().endsWith(QLatin1String("/x.js")) || std::exchange(turned, true))
             return;
         std::filesystem::remove(folder.file("site/x.js"));
         linkIn(folder, "site/x.js", "../outside/settings.conf");
@@ -618,7 +632,7 @@ TEST_F(EnginePreview, APageRunsOnlyTheScriptFileJudged)
     ASSERT_NE(openAndPreview(page), nullptr);
 
     const QUrlQuery report = ProbePage::awaitReport(server);
-    setPassTakenHook(nullptr);
+    setFileJudgedHook(nullptr);
     ASSERT_FALSE(report.isEmpty());
     EXPECT_TRUE(turned);
     EXPECT_EQ(report.queryItemValue(QStringLiteral("name")).toStdString(), "none");
@@ -726,4 +740,172 @@ TEST_F(EnginePreview, AWebPageIsFetchedOncePerVisitAndItsSourceIsTheBytesItCameI
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "<!DOCTYPE html><meta charset=windows-1252><title>once</title>"
                               "<p>caf\xe9 visit 7</p>\n");
+}
+
+// The previewed text ran at the origin of the file its name led to when Preview was pressed:
+// a name turned to a private key after the page was opened gave the editor's text the key's
+// origin, and a link to the key beside it, framed, was then the page's own to read.
+TEST_F(EnginePreview, ThePreviewedTextHasAnOriginNoFileHas)
+{
+    folder.write("outside/id_rsa", std::string(ProbePage::kSecret) + "\n");
+    const std::string page = folder.write(
+        "site/index.html",
+        "<!DOCTYPE html><title>index</title><iframe id=\"f\" src=\"peer.html\"></iframe><script>\n"
+        "window.onload = () => {\n"
+        "  let got;\n"
+        "  try { got = document.getElementById('f').contentDocument.body.innerText; }\n"
+        "  catch (e) { got = 'refused'; }\n"
+        "  location.href = '" +
+            server.url(QStringLiteral("/report")).toStdString() +
+            "?read=' + encodeURIComponent(got) + '&origin=' + encodeURIComponent(origin);\n"
+            "};\n"
+            "</script>\n");
+    linkIn(folder, "site/peer.html", "../outside/id_rsa");
+    ASSERT_NE(open(page), nullptr);
+    linkIn(folder, "site/.n", "../outside/id_rsa");
+    std::filesystem::rename(folder.file("site/.n"), page);
+    previewCurrent();
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
+              "refused");
+    EXPECT_FALSE(serverGotSecret(server));
+}
+
+// A page naming a sparse 64 GB script ended the editor: the script was read whole into its
+// memory. Such a file is refused; the page's other scripts run.
+TEST_F(EnginePreview, AHugeFileAPageNamesEndsNothing)
+{
+    const std::string huge = folder.write("site/huge.js", "");
+    std::filesystem::resize_file(huge, std::uintmax_t(64) << 30);
+    folder.write("site/small.js", "window.smallRan = 'ran';\n");
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>huge</title><script src=\"huge.js\"></script>\n"
+                          "<script src=\"small.js\"></script><script>location.href = '" +
+                              server.url(QStringLiteral("/report")).toStdString() +
+                              "?small=' + (window.smallRan || 'no');</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("small")).toStdString(), "ran");
+}
+
+// A page of 1,500 scripts ran about 1,025 of them: the oldest copies made for the engine were
+// deleted before it opened them. Every script a page names runs, as in a browser.
+TEST_F(EnginePreview, EveryScriptAPageNamesRuns)
+{
+    constexpr int kScripts = 1500;
+    std::string tags;
+    for (int i = 0; i < kScripts; ++i) {
+        const std::string name = "s/" + std::to_string(i) + ".js";
+        folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
+        tags += "<script src=\"" + name + "\"></script>\n";
+    }
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags + "<script>location.href = '" +
+                              server.url(QStringLiteral("/report")).toStdString() +
+                              "?ran=' + (window.ran || 0);</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(),
+              std::to_string(kScripts));
+}
+
+// A font the page's own <style> declared, or its script loaded with the FontFace API, failed to
+// load while one a style sheet declared loaded.
+TEST_F(EnginePreview, AFontThePageItselfDeclaresLoads)
+{
+    const std::string font = WebFontProbe::systemFont();
+    if (font.empty())
+        GTEST_SKIP() << "no DejaVu Sans Mono in /usr/share/fonts (fonts-dejavu-core)";
+    folder.write("site/f.ttf", TempFolder::read(font));
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>font</title>\n"
+        "<style>@font-face { font-family: F; src: url(f.ttf); }\n"
+        ".f { font-family: F, serif; font-size: 40px; }</style>\n"
+        "<span class=\"f\">x</span><script>\n"
+        "window.onload = async () => {\n"
+        "  await document.fonts.load('40px F');\n"
+        "  const face = Array.from(document.fonts).find(f => f.family === 'F');\n"
+        "  const api = await new FontFace('G', 'url(f.ttf)').load()\n"
+        "    .then(f => f.status, e => e.name);\n"
+        "  location.href = '" +
+            server.url(QStringLiteral("/report")).toStdString() +
+            "?face=' + (face ? face.status : 'none') + '&api=' + encodeURIComponent(api);\n"
+            "};\n"
+            "</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("face")).toStdString(), "loaded");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("api")).toStdString(), "loaded");
+}
+
+// A removed file's origin went to a new file that was given its inode, which then read what the
+// first had stored. The page frames a.html, which stores a value; a.html is removed and files
+// are made until one has its inode, which becomes b.html; the page frames b.html, which says
+// what it finds stored.
+TEST_F(EnginePreview, AnOriginNeverPassesToANewFileReusingAnInode)
+{
+    const std::string reader = "<!DOCTYPE html><title>b</title><script>parent.postMessage("
+                               "'b:' + localStorage.getItem('k'), '*');</script>\n";
+    const std::string first = folder.write(
+        "site/a.html", "<!DOCTYPE html><title>a</title><script>localStorage.setItem('k', '" +
+                           std::string(ProbePage::kSecret) +
+                           "'); parent.postMessage('a:stored', '*');</script>\n");
+    struct stat firstStatus {};
+    ASSERT_EQ(::stat(first.c_str(), &firstStatus), 0);
+    const ino_t inode = firstStatus.st_ino;
+    std::atomic<int> reused{-1}; // 1: b.html has a.html's inode; 0: none came
+    server.route("/stored", [&](const TestWebServer::Request &) {
+        std::filesystem::remove(first);
+        std::vector<std::string> made;
+        for (int i = 0; i < 5000 && reused.load() != 1; ++i) {
+            made.push_back(folder.write("site/n" + std::to_string(i), reader));
+            struct stat status {};
+            if (::stat(made.back().c_str(), &status) == 0 && status.st_ino == inode) {
+                std::filesystem::rename(made.back(), folder.file("site/b.html"));
+                made.pop_back();
+                reused = 1;
+            }
+        }
+        for (const std::string &name : made)
+            std::filesystem::remove(name);
+        if (reused.load() != 1)
+            reused = 0;
+        return TestWebServer::text("");
+    });
+    const std::string page = folder.write(
+        "site/index.html",
+        "<!DOCTYPE html><title>index</title><script>\n"
+        "const frame = src => { const f = document.createElement('iframe'); f.src = src;\n"
+        "                       document.body.appendChild(f); };\n"
+        "window.onmessage = e => {\n"
+        "  if (e.data === 'a:stored') {\n"
+        "    const i = new Image(); i.onload = i.onerror = () => frame('b.html');\n"
+        "    i.src = '" +
+            server.url(QStringLiteral("/stored")).toStdString() +
+            "';\n"
+            "  } else {\n"
+            "    location.href = '" +
+            server.url(QStringLiteral("/report")).toStdString() +
+            "?read=' + encodeURIComponent(e.data);\n"
+            "  }\n"
+            "};\n"
+            "window.onload = () => frame('a.html');\n"
+            "</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    if (reused.load() == 0)
+        GTEST_SKIP() << "this file system gave no new file the removed file's inode";
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
+              "b:null");
 }
