@@ -14,6 +14,9 @@ constexpr uint32_t kCodePageAnsi = 0;
 constexpr uint32_t kCodePageUtf16Le = 1200;
 constexpr uint32_t kCodePageUtf16Be = 1201;
 constexpr uint32_t kCodePageUtf8 = 65001;
+// The Encoding Standard's replacement encoding: any bytes read as one U+FFFD, nothing is
+// written in it.
+constexpr uint32_t kCodePageReplacement = 65533;
 
 // The system ("ANSI") code page: windows-1252, whatever the locale says.
 uint32_t ansiCodePage();
