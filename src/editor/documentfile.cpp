@@ -107,8 +107,9 @@ std::string pathBytes(const QString &path)
 int detectFileCodePage(const std::string &bytes)
 {
     std::string head = bytes.substr(0, kDeclarationLength);
-    const int declared = detectCharsetInBuffer(head.c_str(), 0);
-    if (declared >= 0)
+    // A label browsers read as nothing (the replacement encoding) is no encoding to edit in.
+    const int declared = detectPageCharsetInBuffer(head.c_str());
+    if (declared >= 0 && isSupportedCodePage(static_cast<uint32_t>(declared)))
         return declared;
     if (const int utf16 = utf16WithoutMark(bytes))
         return utf16;

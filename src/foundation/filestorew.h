@@ -209,6 +209,10 @@ bool getFileSize(const char16_t *name, uint32_t *size);
 bool detectCharset(const char *bytes, int *codePage, int sniffMode);
 // The code page detectCharset finds, or -1.
 int detectCharsetInBuffer(const char *bytes, int sniffMode);
+// The encoding a page's first bytes declare as a browser reads them: detectCharset, its <meta>
+// looked for whatever the text starts with; a UTF-16 label without a byte-order mark is UTF-8.
+// -1 when none.
+int detectPageCharsetInBuffer(const char *bytes);
 // detectCharsetInBuffer over the file's first 1023 bytes; -1 when it cannot be read.
 int detectCharsetOfFile(const char16_t *name, int sniffMode);
 

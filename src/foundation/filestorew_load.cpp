@@ -14,8 +14,10 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,10 +72,16 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The code page of a label as the Encoding Standard gets it, or -1.
+int labelCodePage(std::string_view label)
+{
+    const std::u16string wide(label.begin(), label.end());
+    return StrStoreW::charsetToCodePage(wide.c_str());
+}
+
 bool knownCharset(const char *name, size_t length, int *codePage)
 {
-    std::u16string wide(name, name + length);
-    const int found = StrStoreW::charsetToCodePage(wide.c_str());
+    const int found = labelCodePage(std::string_view(name, length));
     if (found < 0)
         return false;
     *codePage = found;
@@ -94,8 +102,8 @@ bool detectXmlDeclaration(const char *text, int *codePage)
     const char *encoding = findNoCase(declaration.c_str(), "encoding");
     if (encoding == nullptr)
         return false;
-    const char *open = std::strchr(encoding, '"');
-    const char *close = open != nullptr ? std::strchr(open + 1, '"') : nullptr;
+    const char *open = std::strpbrk(encoding, "\"'");
+    const char *close = open != nullptr ? std::strchr(open + 1, *open) : nullptr;
     if (close == nullptr)
         return false;
     return knownCharset(open + 1, static_cast<size_t>(close - open - 1), codePage);
@@ -115,31 +123,207 @@ bool detectCssCharset(const char *text, int *codePage)
     return knownCharset(open + 1, static_cast<size_t>(close - open - 1), codePage);
 }
 
+// How far HTML's prescan looks for a <meta> naming the encoding.
+constexpr size_t kPrescanLength = 1024;
+
+bool isHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// The encoding a meta element's content attribute names after "charset", or -1.
+int contentCharset(std::string_view content)
+{
+    // Values reach here lower-cased.
+    size_t at = 0;
+    for (;;) {
+        at = content.find("charset", at);
+        if (at == std::string_view::npos)
+            return -1;
+        at += 7;
+        while (at < content.size() && isHtmlSpace(content[at]))
+            ++at;
+        if (at < content.size() && content[at] == '=')
+            break;
+    }
+    ++at;
+    while (at < content.size() && isHtmlSpace(content[at]))
+        ++at;
+    if (at >= content.size())
+        return -1;
+    if (content[at] == '"' || content[at] == '\'') {
+        const size_t close = content.find(content[at], at + 1);
+        return close == std::string_view::npos
+                   ? -1
+                   : labelCodePage(content.substr(at + 1, close - at - 1));
+    }
+    size_t end = at;
+    while (end < content.size() && !isHtmlSpace(content[end]) && content[end] != ';')
+        ++end;
+    return labelCodePage(content.substr(at, end - at));
+}
+
+// HTML's prescan of a byte stream: reads the attributes of tags as the tokenizer would, so
+// quoted values, spaces around '=' and comments are taken as a browser takes them.
+class Prescan
+{
+public:
+    explicit Prescan(std::string_view bytes) : m_bytes(bytes) {}
+
+    int codePage()
+    {
+        while (m_at < m_bytes.size()) {
+            const std::string_view rest = m_bytes.substr(m_at);
+            if (rest.starts_with("<!--")) {
+                const size_t close = m_bytes.find("-->", m_at + 2);
+                m_at = close == std::string_view::npos ? m_bytes.size() : close + 3;
+                continue;
+            }
+            if (rest.size() > 5 && startsWithNoCase(rest, "<meta") &&
+                (isHtmlSpace(rest[5]) || rest[5] == '/')) {
+                m_at += 5;
+                const int found = meta();
+                if (found >= 0)
+                    return found;
+                continue;
+            }
+            const size_t letter = rest.starts_with("</") ? 2 : 1;
+            if (rest.size() > letter && rest[0] == '<' && isAsciiLetter(rest[letter])) {
+                while (m_at < m_bytes.size() && !isHtmlSpace(m_bytes[m_at]) && m_bytes[m_at] != '>')
+                    ++m_at;
+                std::string name;
+                std::string value;
+                while (attribute(name, value)) {
+                }
+                ++m_at;
+                continue;
+            }
+            if (rest.starts_with("<!") || rest.starts_with("</") || rest.starts_with("<?")) {
+                const size_t close = m_bytes.find('>', m_at);
+                m_at = close == std::string_view::npos ? m_bytes.size() : close + 1;
+                continue;
+            }
+            ++m_at;
+        }
+        return -1;
+    }
+
+private:
+    static bool startsWithNoCase(std::string_view text, std::string_view prefix)
+    {
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (i >= text.size() || asciiLower(text[i]) != prefix[i])
+                return false;
+        }
+        return true;
+    }
+
+    char at() const { return m_at < m_bytes.size() ? m_bytes[m_at] : '\0'; }
+    bool ended() const { return m_at >= m_bytes.size(); }
+
+    // The attributes of one <meta>; its encoding when they name one as a browser takes it.
+    int meta()
+    {
+        std::vector<std::string> seen;
+        bool gotPragma = false;
+        int needPragma = -1; // -1 unknown, 0 no, 1 yes
+        int charset = -1;
+        bool charsetGiven = false;
+        std::string name;
+        std::string value;
+        while (attribute(name, value)) {
+            if (std::find(seen.begin(), seen.end(), name) != seen.end())
+                continue;
+            seen.push_back(name);
+            if (name == "http-equiv") {
+                gotPragma = gotPragma || value == "content-type";
+            } else if (name == "content") {
+                const int named = contentCharset(value);
+                if (named >= 0 && !charsetGiven) {
+                    charset = named;
+                    charsetGiven = true;
+                    needPragma = 1;
+                }
+            } else if (name == "charset" && !charsetGiven) {
+                charset = labelCodePage(value);
+                charsetGiven = true;
+                needPragma = 0;
+            }
+        }
+        ++m_at;
+        if (needPragma < 0 || (needPragma == 1 && !gotPragma) || charset < 0)
+            return -1;
+        // A UTF-16 label in bytes read this far as ASCII cannot be right.
+        if (charset == static_cast<int>(kCodePageUtf16Le) ||
+            charset == static_cast<int>(kCodePageUtf16Be))
+            return static_cast<int>(kCodePageUtf8);
+        return charset == kCodePageUserDefined ? 1252 : charset;
+    }
+
+    // One attribute of a tag, name and value lower-cased; false at the tag's '>' or the end.
+    bool attribute(std::string &name, std::string &value)
+    {
+        name.clear();
+        value.clear();
+        while (!ended() && (isHtmlSpace(at()) || at() == '/'))
+            ++m_at;
+        if (ended() || at() == '>')
+            return false;
+        for (;; ++m_at) {
+            if (ended())
+                return false;
+            const char c = at();
+            if (c == '=' && !name.empty())
+                break;
+            if (isHtmlSpace(c)) {
+                while (!ended() && isHtmlSpace(at()))
+                    ++m_at;
+                if (at() != '=')
+                    return !ended();
+                break;
+            }
+            if (c == '/' || c == '>')
+                return true;
+            name.push_back(asciiLower(c));
+        }
+        ++m_at;
+        while (!ended() && isHtmlSpace(at()))
+            ++m_at;
+        if (ended())
+            return false;
+        if (at() == '"' || at() == '\'') {
+            const char quote = at();
+            for (++m_at; !ended(); ++m_at) {
+                if (at() == quote) {
+                    ++m_at;
+                    return true;
+                }
+                value.push_back(asciiLower(at()));
+            }
+            return false;
+        }
+        if (at() == '>')
+            return true;
+        for (; !ended(); ++m_at) {
+            if (isHtmlSpace(at()) || at() == '>')
+                return true;
+            value.push_back(asciiLower(at()));
+        }
+        return false;
+    }
+
+    static constexpr int kCodePageUserDefined = 50000;
+    std::string_view m_bytes;
+    size_t m_at = 0;
+};
+
 bool detectMetaCharset(const char *bytes, int *codePage)
 {
-    if (bytes[0] == 0)
+    const int found = Prescan(std::string_view(bytes, strnlen(bytes, kPrescanLength))).codePage();
+    if (found < 0)
         return false;
-    // A "<meta" at the very first byte does not count.
-    const char *meta = findNoCase(bytes + 1, "<meta");
-    if (meta == nullptr)
-        return false;
-    const char *charset = findNoCase(meta + 5, "charset=");
-    if (charset == nullptr)
-        return false;
-    const char *p = charset + 8;
-    const char *limit = p;
-    while (limit < p + 32 && *limit != 0)
-        ++limit;
-    while (p < limit && isCSpace(*p))
-        ++p;
-    if (p >= limit || !(isAsciiLetter(*p) || *p == '"' || *p == '\''))
-        return false;
-    if (*p == '"' || *p == '\'')
-        ++p;
-    const char *name = p;
-    while (p < limit && (isAsciiLetter(*p) || (*p >= '0' && *p <= '9') || *p == '-' || *p == '_'))
-        ++p;
-    return knownCharset(name, static_cast<size_t>(p - name), codePage);
+    *codePage = found;
+    return true;
 }
 
 // What IsTextUnicode's signature, ASCII16 and null-byte tests say, with the
@@ -338,7 +522,9 @@ int FileStoreW::readWholeFile(FILE *file, int codePage, uint32_t flags, bool *li
             decided = true;
         }
     } else if ((flags & kLoadDetectCharset) && detectCharset(data, &cp, m_sniffMode)) {
-        decided = true;
+        // A label read as nothing (the replacement encoding) leaves the bytes to the tests below.
+        decided = isSupportedCodePage(static_cast<uint32_t>(cp));
+        cp = decided ? cp : 0;
     }
     if (!decided) {
         if (!(flags & kLoadNoUnicodeTest)) {
@@ -646,6 +832,20 @@ int detectCharsetInBuffer(const char *bytes, int sniffMode)
 {
     int codePage = -1;
     return detectCharset(bytes, &codePage, sniffMode) ? codePage : -1;
+}
+
+int detectPageCharsetInBuffer(const char *bytes)
+{
+    int codePage = detectCharsetInBuffer(bytes, 0);
+    if (codePage < 0)
+        codePage = detectCharsetInBuffer(bytes, 1);
+    const bool utf16 = codePage == static_cast<int>(kCodePageUtf16Le) ||
+                       codePage == static_cast<int>(kCodePageUtf16Be);
+    // A UTF-16 declaration read from 8-bit bytes cannot be right: they are UTF-8.
+    if (utf16 && !startsWith(bytes, std::strlen(bytes), "\xFF\xFE") &&
+        !startsWith(bytes, std::strlen(bytes), "\xFE\xFF"))
+        return static_cast<int>(kCodePageUtf8);
+    return codePage;
 }
 
 int detectCharsetOfFile(const char16_t *name, int sniffMode)

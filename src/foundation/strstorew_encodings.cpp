@@ -27,50 +27,69 @@ constexpr XmlName kXmlNames[] = {
     {u"quot", u'"'}, {u"amp", u'&'}, {u"apos", u'\''}, {u"lt", u'<'}, {u"gt", u'>'},
 };
 
-struct CharsetCodePage
+struct EncodingLabels
 {
-    const char16_t *charset;
     int codePage;
+    std::u16string_view labels; // separated by one space
 };
 
-constexpr CharsetCodePage kCharsetCodePages[] = {
-    {u"utf-8", 65001},        {u"utf-16", 1200},        {u"utf-16be", 1201},
-    {u"utf-16le", 1200},      {u"iso-8859-1", 28591},   {u"us-ascii", 20127},
-    {u"iso-8859-2", 28592},   {u"iso-8859-3", 28593},   {u"iso-8859-4", 28594},
-    {u"iso-8859-5", 28595},   {u"iso-8859-6", 28596},   {u"iso-8859-7", 28597},
-    {u"iso-8859-8", 28598},   {u"iso-8859-9", 28599},   {u"iso-8859-15", 28605},
-    {u"shift-jis", 932},      {u"shift_jis", 932},      {u"utf-32", 12001},
-    {u"utf-32be", 12001},     {u"utf-32le", 12000},     {u"utf-7", 65000},
-    {u"windows-874", 874},    {u"windows-1250", 1250},  {u"windows-1251", 1251},
-    {u"windows-1252", 1252},  {u"windows-1253", 1253},  {u"windows-1257", 1257},
-    {u"windows-1258", 1258},
-    // Further labels pages declare for encodings the code-page layer reads; a label browsers
-    // take for another encoding's superset names that superset (euc-kr is read as windows-949,
-    // gb2312 as GBK), so that every page labelled so reads whole.
-    {u"windows-1254", 1254},  {u"windows-1255", 1255},  {u"windows-1256", 1256},
-    {u"cp1250", 1250},        {u"cp1251", 1251},        {u"cp1252", 1252},
-    {u"cp1253", 1253},        {u"cp1254", 1254},        {u"cp1255", 1255},
-    {u"cp1256", 1256},        {u"cp1257", 1257},        {u"cp1258", 1258},
-    {u"x-cp1250", 1250},      {u"x-cp1251", 1251},      {u"x-cp1252", 1252},
-    {u"x-cp1253", 1253},      {u"x-cp1254", 1254},      {u"x-cp1255", 1255},
-    {u"x-cp1256", 1256},      {u"x-cp1257", 1257},      {u"x-cp1258", 1258},
-    {u"utf8", 65001},         {u"unicode-1-1-utf-8", 65001},
-    {u"iso-8859-8-i", 28598}, {u"iso-8859-13", 28603},  {u"tis-620", 874},
-    {u"iso-8859-11", 874},    {u"dos-874", 874},        {u"ibm866", 866},
-    {u"cp866", 866},          {u"csibm866", 866},       {u"macintosh", 10000},
-    {u"x-mac-roman", 10000},  {u"koi8-r", 20866},       {u"koi8_r", 20866},
-    {u"koi8", 20866},         {u"cskoi8r", 20866},      {u"koi8-u", 21866},
-    {u"koi8-ru", 21866},      {u"big5", 950},           {u"cn-big5", 950},
-    {u"x-x-big5", 950},       {u"csbig5", 950},         {u"euc-jp", 51932},
-    {u"x-euc-jp", 51932},     {u"iso-2022-jp", 50220},  {u"csiso2022jp", 50220},
-    {u"sjis", 932},           {u"ms_kanji", 932},       {u"x-sjis", 932},
-    {u"windows-31j", 932},    {u"csshiftjis", 932},     {u"euc-kr", 949},
-    {u"cseuckr", 949},        {u"windows-949", 949},    {u"ks_c_5601-1987", 949},
-    {u"ks_c_5601-1989", 949}, {u"ksc5601", 949},        {u"ksc_5601", 949},
-    {u"korean", 949},         {u"gb2312", 936},         {u"csgb2312", 936},
-    {u"gb_2312", 936},        {u"gb_2312-80", 936},     {u"chinese", 936},
-    {u"gbk", 936},            {u"x-gbk", 936},          {u"cp936", 936},
-    {u"windows-936", 936},    {u"gb18030", 54936},
+// Every label of the Encoding Standard, by the code page its encoding is read and written in.
+// ISO-8859-8-I reads as ISO-8859-8 (38598 keeps the name); GBK is read by gb18030's decoder and
+// Big5 with the Hong Kong supplement, as browsers read them.
+constexpr EncodingLabels kEncodingLabels[] = {
+    {65001, u"unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+    {866, u"866 cp866 csibm866 ibm866"},
+    {28592, u"csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 "
+            u"l2 latin2"},
+    {28593, u"csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 "
+            u"l3 latin3"},
+    {28594, u"csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 "
+            u"l4 latin4"},
+    {28595, u"csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 "
+            u"iso_8859-5:1988"},
+    {28596, u"arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 "
+            u"iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 "
+            u"iso_8859-6:1987"},
+    {28597, u"csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 "
+            u"iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+    {28598, u"csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
+            u"iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual"},
+    {38598, u"csiso88598i iso-8859-8-i logical"},
+    {28600, u"csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+    {28603, u"iso-8859-13 iso8859-13 iso885913"},
+    {28604, u"iso-8859-14 iso8859-14 iso885914"},
+    {28605, u"csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+    {28606, u"iso-8859-16"},
+    {20866, u"cskoi8r koi koi8 koi8-r koi8_r"},
+    {21866, u"koi8-ru koi8-u"},
+    {10000, u"csmacintosh mac macintosh x-mac-roman"},
+    {874, u"dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+    {1250, u"cp1250 windows-1250 x-cp1250"},
+    {1251, u"cp1251 windows-1251 x-cp1251"},
+    {1252, u"ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 "
+           u"iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 us-ascii windows-1252 "
+           u"x-cp1252"},
+    {1253, u"cp1253 windows-1253 x-cp1253"},
+    {1254, u"cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
+           u"iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+    {1255, u"cp1255 windows-1255 x-cp1255"},
+    {1256, u"cp1256 windows-1256 x-cp1256"},
+    {1257, u"cp1257 windows-1257 x-cp1257"},
+    {1258, u"cp1258 windows-1258 x-cp1258"},
+    {10007, u"x-mac-cyrillic x-mac-ukrainian"},
+    {936, u"chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+    {54936, u"gb18030"},
+    {951, u"big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+    {51932, u"cseucpkdfmtjapanese euc-jp x-euc-jp"},
+    {50220, u"csiso2022jp iso-2022-jp"},
+    {932, u"csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+    {949, u"cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 "
+          u"ksc5601 ksc_5601 windows-949"},
+    {static_cast<int>(kCodePageReplacement),
+     u"csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement"},
+    {1201, u"unicodefffe utf-16be"},
+    {1200, u"csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+    {50000, u"x-user-defined"},
 };
 
 bool isAsciiLetter(char16_t c)
@@ -81,6 +100,11 @@ bool isAsciiLetter(char16_t c)
 char16_t asciiLower(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
+
+bool isAsciiWhiteSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 
 // The order of the HTML5 table: names without case, upper case first on a tie.
@@ -682,33 +706,65 @@ char16_t *StrStoreW::swapByteOrder(char16_t *text, int n)
 
 void StrStoreW::setCharsetFromContentType(const char16_t *contentType)
 {
-    static constexpr std::u16string_view kKey = u"charset=";
+    // As a MIME type's parameters are parsed: the first "charset" parameter with a value, a
+    // quoted value unquoted; a ';' or "charset=" inside another parameter's quotes is its value.
     const std::u16string_view text = contentType != nullptr ? contentType : u"";
-    size_t start = std::u16string_view::npos;
-    for (size_t i = 0; i + kKey.size() <= text.size(); ++i) {
-        if (compareNoCaseN(text.data() + i, kKey.data(), kKey.size()) == 0) {
-            start = i + kKey.size();
-            break;
+    std::u16string charset;
+    bool found = false;
+    size_t i = text.find(u';');
+    while (i < text.size() && !found) {
+        ++i;
+        while (i < text.size() && isAsciiWhiteSpace(text[i]))
+            ++i;
+        const size_t nameStart = i;
+        while (i < text.size() && text[i] != u';' && text[i] != u'=')
+            ++i;
+        const std::u16string_view name = text.substr(nameStart, i - nameStart);
+        if (i >= text.size() || text[i] == u';')
+            continue;
+        ++i;
+        std::u16string value;
+        if (i < text.size() && text[i] == u'"') {
+            for (++i; i < text.size() && text[i] != u'"'; ++i) {
+                if (text[i] == u'\\' && i + 1 < text.size())
+                    ++i;
+                value.push_back(text[i]);
+            }
+            i = std::min(text.find(u';', i), text.size());
+        } else {
+            const size_t valueStart = i;
+            i = std::min(text.find(u';', i), text.size());
+            value.assign(text.substr(valueStart, i - valueStart));
+            while (!value.empty() && isAsciiWhiteSpace(value.back()))
+                value.pop_back();
         }
+        found =
+            !value.empty() && name.size() == 7 && compareNoCaseN(name.data(), u"charset", 7) == 0;
+        if (found)
+            charset = std::move(value);
     }
-    size_t stop = start;
-    if (start != std::u16string_view::npos) {
-        while (stop < text.size() &&
-               (isAsciiLetter(text[stop]) || isDigitChar(text[stop]) || text[stop] == u'-'))
-            ++stop;
-    } else {
-        start = stop = 0;
-    }
-    setStringAndStringLength(text.data() + start, static_cast<int>(stop - start));
+    setStringAndStringLength(charset.data(), static_cast<int>(charset.size()));
 }
 
 int StrStoreW::charsetToCodePage(const char16_t *name)
 {
     if (name == nullptr)
         return -1;
-    for (const CharsetCodePage &entry : kCharsetCodePages) {
-        if (compareNoCase(name, entry.charset) == 0)
-            return entry.codePage;
+    std::u16string_view label(name);
+    while (!label.empty() && isAsciiWhiteSpace(label.front()))
+        label.remove_prefix(1);
+    while (!label.empty() && isAsciiWhiteSpace(label.back()))
+        label.remove_suffix(1);
+    for (const EncodingLabels &encoding : kEncodingLabels) {
+        for (size_t start = 0; start < encoding.labels.size();) {
+            const size_t end = std::min(encoding.labels.find(u' ', start), encoding.labels.size());
+            const std::u16string_view known = encoding.labels.substr(start, end - start);
+            if (known.size() == label.size() &&
+                std::equal(known.begin(), known.end(), label.begin(),
+                           [](char16_t a, char16_t b) { return a == asciiLower(b); }))
+                return encoding.codePage;
+            start = end + 1;
+        }
     }
     return -1;
 }

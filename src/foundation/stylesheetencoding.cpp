@@ -48,15 +48,8 @@ bool charsetRuleLabel(std::string_view bytes, std::u16string &label)
 int32_t chooseCodePage(std::string_view bytes, const char16_t *httpCharset,
                        int32_t referrerCodePage, size_t &skip)
 {
-    skip = 0;
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        skip = 3;
-        return static_cast<int32_t>(kCodePageUtf8);
-    }
-    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
-        skip = 2;
-        return static_cast<int32_t>(bytes[0] == '\xFF' ? kCodePageUtf16Le : kCodePageUtf16Be);
-    }
+    if (const uint32_t marked = byteOrderMarkCodePage(bytes, skip); marked != 0)
+        return static_cast<int32_t>(marked);
     if (httpCharset != nullptr && httpCharset[0] != 0) {
         if (const int32_t named = usableCodePage(httpCharset); named >= 0)
             return named;

@@ -279,6 +279,10 @@ int DocumentTabsController::AddNewFileTab(AddNewFileTabParmClass &request)
 
     auto document = std::make_unique<fileinfoclass>(list);
     document->requestedCodePage = request.codePage;
+    // A fetched page is read in the charset its server named before what it declares itself,
+    // as a browser reads it.
+    if ((flags & kOpenAttachPendingRequest) && request.request != nullptr)
+        document->requestedCodePage = request.request->GetCodePage(request.codePage);
     if (request.result != nullptr)
         *request.result = document.get();
     if (flags & kOpenBrowserSource)

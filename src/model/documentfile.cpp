@@ -235,7 +235,9 @@ bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, 
 int32_t declaredCodePage(std::string_view bytes)
 {
     const std::string head(bytes.substr(0, kDeclarationBytes));
-    return std::max(detectCharsetInBuffer(head.c_str(), 0), 0);
+    const int declared = detectPageCharsetInBuffer(head.c_str());
+    // A label browsers read as nothing (the replacement encoding) is no encoding to edit in.
+    return declared > 0 && isSupportedCodePage(static_cast<uint32_t>(declared)) ? declared : 0;
 }
 
 std::u16string_view lineEndText(uint8_t kind)

@@ -16,6 +16,9 @@ constexpr EncodingName kEncodings[] = {
     {1252, u"Western European (Windows)"},
     {28591, u"Western European (ISO 8859-1)"},
     {28605, u"Latin 9 (ISO 8859-15)"},
+    {28600, u"Nordic (ISO 8859-10)"},
+    {28604, u"Celtic (ISO 8859-14)"},
+    {28606, u"South-Eastern European (ISO 8859-16)"},
     {10000, u"Western European (Mac)"},
     {850, u"Western European (DOS)"},
     {437, u"OEM United States"},
@@ -32,6 +35,7 @@ constexpr EncodingName kEncodings[] = {
     {20866, u"Cyrillic (KOI8-R)"},
     {21866, u"Cyrillic (KOI8-U)"},
     {866, u"Cyrillic (DOS)"},
+    {10007, u"Cyrillic (Mac)"},
     {855, u"OEM Cyrillic"},
     {1253, u"Greek (Windows)"},
     {28597, u"Greek (ISO 8859-7)"},
@@ -55,6 +59,7 @@ constexpr EncodingName kEncodings[] = {
     {54936, u"Chinese Simplified (GB18030)"},
     {52936, u"Chinese Simplified (HZ)"},
     {950, u"Chinese Traditional (Big5)"},
+    {951, u"Chinese Traditional (Big5-HKSCS)"},
     {949, u"Korean"},
     {51949, u"Korean (EUC)"},
     {860, u"Portuguese (DOS)"},
@@ -71,6 +76,7 @@ constexpr struct
     int32_t listed;
 } kAliases[] = {
     {20932, 51932}, // both EUC-JP
+    {38598, 28598}, // ISO-8859-8-I: the bytes of ISO-8859-8, read in logical order
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "model/fileinfoclass.h"
 #include "model/httpsettings.h"
 #include "model/httptransfer.h"
+#include "platform/codepage.h"
 
 #include <QByteArray>
 
@@ -69,8 +70,10 @@ fileinfoextraclass &fileinfoextraclass::operator=(const fileinfoextraclass &othe
 
 int fileinfoextraclass::GetCodePage(int fallback) const
 {
+    // A label read as nothing (the replacement encoding) gives no code page to edit in.
     const int codePage = StrStoreW::charsetToCodePage(charset.getString());
-    return codePage >= 0 ? codePage : fallback;
+    return codePage >= 0 && isSupportedCodePage(static_cast<uint32_t>(codePage)) ? codePage
+                                                                                 : fallback;
 }
 
 int fileinfoextraclass::GetFileKind() const

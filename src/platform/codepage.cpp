@@ -21,25 +21,68 @@ struct CodePageName
 
 // Sorted by number.
 constexpr CodePageName kCodePages[] = {
-    {37, "ibm-37_P100-1995"},   {437, "ibm-437_P100-1995"}, {737, "ibm-737_P100-1997"},
-    {775, "ibm-775_P100-1996"}, {850, "ibm-850_P100-1995"}, {852, "ibm-852_P100-1995"},
-    {855, "ibm-855_P100-1995"}, {857, "ibm-857_P100-1995"}, {860, "ibm-860_P100-1995"},
-    {861, "ibm-861_P100-1995"}, {862, "ibm-862_P100-1995"}, {863, "ibm-863_P100-1995"},
-    {864, "ibm-864_X110-1999"}, {865, "ibm-865_P100-1995"}, {866, "ibm-866_P100-1995"},
-    {869, "ibm-869_P100-1995"}, {874, "windows-874-2000"},  {932, "ibm-943_P15A-2003"},
-    {936, "windows-936-2000"},  {949, "windows-949-2000"},  {950, "windows-950-2000"},
-    {1200, "UTF-16LE"},         {1201, "UTF-16BE"},         {1250, "windows-1250"},
-    {1251, "windows-1251"},     {1252, "windows-1252"},     {1253, "windows-1253"},
-    {1254, "windows-1254"},     {1255, "windows-1255"},     {1256, "windows-1256"},
-    {1257, "windows-1257"},     {1258, "windows-1258"},     {10000, "macintosh"},
-    {12000, "UTF-32LE"},        {12001, "UTF-32BE"},        {20127, "US-ASCII"},
-    {20866, "KOI8-R"},          {20932, "EUC-JP"},          {21866, "KOI8-U"},
-    {28591, "ISO-8859-1"},      {28592, "ISO-8859-2"},      {28593, "ISO-8859-3"},
-    {28594, "ISO-8859-4"},      {28595, "ISO-8859-5"},      {28596, "ISO-8859-6"},
-    {28597, "ISO-8859-7"},      {28598, "ISO-8859-8"},      {28599, "ISO-8859-9"},
-    {28603, "ISO-8859-13"},     {28605, "ISO-8859-15"},     {50220, "ISO-2022-JP"},
-    {51932, "EUC-JP"},          {51949, "EUC-KR"},          {52936, "HZ-GB-2312"},
-    {54936, "GB18030"},         {65000, "UTF-7"},           {65001, "UTF-8"},
+    {37, "ibm-37_P100-1995"},
+    {437, "ibm-437_P100-1995"},
+    {737, "ibm-737_P100-1997"},
+    {775, "ibm-775_P100-1996"},
+    {850, "ibm-850_P100-1995"},
+    {852, "ibm-852_P100-1995"},
+    {855, "ibm-855_P100-1995"},
+    {857, "ibm-857_P100-1995"},
+    {860, "ibm-860_P100-1995"},
+    {861, "ibm-861_P100-1995"},
+    {862, "ibm-862_P100-1995"},
+    {863, "ibm-863_P100-1995"},
+    {864, "ibm-864_X110-1999"},
+    {865, "ibm-865_P100-1995"},
+    {866, "ibm-866_P100-1995"},
+    {869, "ibm-869_P100-1995"},
+    {874, "windows-874-2000"},
+    {932, "ibm-943_P15A-2003"},
+    {936, "windows-936-2000"},
+    {949, "windows-949-2000"},
+    {950, "windows-950-2000"},
+    {951, "ibm-1375_P100-2008"},
+    {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},
+    {1250, "windows-1250"},
+    {1251, "windows-1251"},
+    {1252, "windows-1252"},
+    {1253, "windows-1253"},
+    {1254, "windows-1254"},
+    {1255, "windows-1255"},
+    {1256, "windows-1256"},
+    {1257, "windows-1257"},
+    {1258, "windows-1258"},
+    {10000, "macintosh"},
+    {10007, "macos-7_3-10.2"},
+    {12000, "UTF-32LE"},
+    {12001, "UTF-32BE"},
+    {20127, "US-ASCII"},
+    {20866, "KOI8-R"},
+    {20932, "EUC-JP"},
+    {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},
+    {28593, "ISO-8859-3"},
+    {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},
+    {28597, "ISO-8859-7"},
+    {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"},
+    {28600, "iso-8859_10-1998"},
+    {28603, "ISO-8859-13"},
+    {28604, "iso-8859_14-1998"},
+    {28605, "ISO-8859-15"},
+    {38598, "ISO-8859-8"},
+    {50220, "ISO-2022-JP"},
+    {51932, "EUC-JP"},
+    {51949, "EUC-KR"},
+    {52936, "HZ-GB-2312"},
+    {54936, "GB18030"},
+    {65000, "UTF-7"},
+    {65001, "UTF-8"},
 };
 
 // windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to C1 controls,
@@ -49,6 +92,38 @@ constexpr char16_t kWindows1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+
+// ISO-8859-16 bytes 0xA0-0xFF, which ICU has no converter for; 0x80-0x9F are the C1 controls.
+constexpr char16_t kIso885916High[96] = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
+constexpr uint32_t kCodePageIso885916 = 28606;
+constexpr uint32_t kCodePageUserDefined = 50000;
+constexpr uint32_t kCodePageGbk = 936;
+constexpr uint32_t kCodePageGb18030 = 54936;
+
+// The single-byte code pages decoded here: ASCII below 0x80, a table or a formula above.
+bool isOwnSingleByte(uint32_t codePage)
+{
+    return codePage == kCodePageIso885916 || codePage == kCodePageUserDefined;
+}
+
+char16_t ownSingleByteChar(uint32_t codePage, uint8_t b)
+{
+    if (b < 0x80)
+        return b;
+    if (codePage == kCodePageUserDefined)
+        return static_cast<char16_t>(0xF780 + b - 0x80);
+    return b < 0xA0 ? b : kIso885916High[b - 0xA0];
+}
 
 } // namespace
 
@@ -195,8 +270,50 @@ const char *codePageConverterName(uint32_t codePage)
 
 bool isSupportedCodePage(uint32_t codePage)
 {
-    return codePageConverterName(codePage) != nullptr;
+    return isOwnSingleByte(codePage) || codePageConverterName(codePage) != nullptr;
 }
+
+uint32_t byteOrderMarkCodePage(std::string_view bytes, size_t &length)
+{
+    length = 0;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        length = 3;
+        return kCodePageUtf8;
+    }
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        length = 2;
+        return bytes[0] == '\xFF' ? kCodePageUtf16Le : kCodePageUtf16Be;
+    }
+    return 0;
+}
+
+namespace {
+
+// GBK as browsers read it: gb18030's decoder, which also takes a lone 0x80 as the euro sign
+// (where GBK's own table put it). Written back, GBK's table keeps the bytes.
+bool decodeGbk(std::string_view bytes, std::u16string &out, CodecFaults *faults)
+{
+    std::u16string piece;
+    size_t start = 0;
+    for (size_t i = 0; i <= bytes.size();) {
+        const auto b = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
+        if (i < bytes.size() && b != 0x80) {
+            // A lead byte takes its trail bytes with it, so a trail 0x80 is no euro sign.
+            const bool four = i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9';
+            i = std::min(i + ((b < 0x81 || b == 0xFF) ? 1 : (four ? 4 : 2)), bytes.size());
+            continue;
+        }
+        if (!decodeFromCodePage(bytes.substr(start, i - start), kCodePageGb18030, piece, faults))
+            return false;
+        out += piece;
+        if (i < bytes.size())
+            out.push_back(u'\u20AC');
+        start = ++i;
+    }
+    return true;
+}
+
+} // namespace
 
 bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16string &out,
                         CodecFaults *faults)
@@ -214,6 +331,14 @@ bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16strin
         out.resize(utf8ToUtf16(bytes, out.data(), faults));
         return true;
     }
+    if (isOwnSingleByte(codePage)) {
+        out.resize(bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i)
+            out[i] = ownSingleByteChar(codePage, static_cast<uint8_t>(bytes[i]));
+        return true;
+    }
+    if (codePage == kCodePageGbk)
+        return decodeGbk(bytes, out, faults);
     UConverter *converter = converterFor(codePage);
     if (converter == nullptr)
         return false;
@@ -267,6 +392,21 @@ bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &
     if (codePage == kCodePageUtf8) {
         out.resize(text.size() * 3);
         out.resize(utf16ToUtf8(text, out.data(), faults));
+        return true;
+    }
+    if (isOwnSingleByte(codePage)) {
+        out.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[i] = '?';
+            for (int b = 0; b < 0x100; ++b) {
+                if (ownSingleByteChar(codePage, static_cast<uint8_t>(b)) == text[i]) {
+                    out[i] = static_cast<char>(b);
+                    break;
+                }
+            }
+            if (out[i] == '?' && text[i] != u'?' && faults != nullptr)
+                faults->add(i);
+        }
         return true;
     }
     UConverter *converter = converterFor(codePage);

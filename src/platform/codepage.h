@@ -14,6 +14,9 @@ constexpr uint32_t kCodePageAnsi = 0;
 constexpr uint32_t kCodePageUtf16Le = 1200;
 constexpr uint32_t kCodePageUtf16Be = 1201;
 constexpr uint32_t kCodePageUtf8 = 65001;
+// The Encoding Standard's replacement encoding: any bytes read as one U+FFFD, nothing is
+// written in it.
+constexpr uint32_t kCodePageReplacement = 65533;
 
 // The system ("ANSI") code page: windows-1252, whatever the locale says.
 uint32_t ansiCodePage();
@@ -22,6 +25,9 @@ uint32_t ansiCodePage();
 // know it. Code page 0 resolves to the system code page.
 const char *codePageConverterName(uint32_t codePage);
 bool isSupportedCodePage(uint32_t codePage);
+// The code page a byte-order mark at the start of bytes names (UTF-8, UTF-16LE or UTF-16BE), with
+// the mark's length in length; 0 (length 0) without one.
+uint32_t byteOrderMarkCodePage(std::string_view bytes, size_t &length);
 
 // Decodes bytes; bad sequences become U+FFFD (and are counted in faults when
 // given). False (out empty) only for an unknown code page or one ICU cannot open.

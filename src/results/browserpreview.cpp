@@ -21,6 +21,7 @@
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/registry.h"
 #include "results/browserpages.h"
@@ -97,17 +98,6 @@ QByteArray shownWebType(const QByteArray &received)
     if (received == "text/xml" || received == "application/xml" || received.endsWith("+xml"))
         return received;
     return "text/plain";
-}
-
-// Charsets whose decoder gives one replacement character for the whole text: a browser shows
-// nothing of such a page and runs none of its scripts.
-bool isReplacementCharset(const QString &label)
-{
-    static const QStringList labels = {
-        QStringLiteral("csiso2022kr"), QStringLiteral("hz-gb-2312"),
-        QStringLiteral("iso-2022-cn"), QStringLiteral("iso-2022-cn-ext"),
-        QStringLiteral("iso-2022-kr"), QStringLiteral("replacement")};
-    return labels.contains(label);
 }
 
 // The address a typed text leads to, read as the browser engine reads it.
@@ -475,11 +465,14 @@ std::optional<BrowserPreview::PreviewText> BrowserPreview::previewText(fileinfoc
     // is in it when the editor read the page in it.
     const QString charset =
         request != nullptr ? toQString(request->charset).trimmed().toLower() : QString();
-    if (isReplacementCharset(charset)) {
+    const int named =
+        request != nullptr ? StrStoreW::charsetToCodePage(request->charset.getString()) : -1;
+    // The replacement encoding's decoder gives one replacement character for the whole text:
+    // a browser shows nothing of such a page and runs none of its scripts.
+    if (named == static_cast<int>(kCodePageReplacement)) {
         text.bytes = text.bytes.isEmpty() ? QByteArray() : QByteArray("\xEF\xBF\xBD");
         text.mimeType += "; charset=utf-8";
-    } else if (!charset.isEmpty() &&
-               StrStoreW::charsetToCodePage(request->charset.getString()) == usedCodePage) {
+    } else if (!charset.isEmpty() && named == usedCodePage) {
         text.mimeType += "; charset=" + charset.toLatin1();
     }
     return text;

@@ -2,6 +2,7 @@
 
 #include "foundation/stylesheetencoding.h"
 #include "platform/charclass.h"
+#include "platform/codepage.h"
 #include "platform/pathnames.h"
 #include "platform/utf.h"
 #include "validator/csscheck.h"
@@ -191,6 +192,26 @@ Message libraryMessage(int32_t type, int32_t line, int32_t id, std::u16string te
 bool isBlankText(std::u16string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return isSpaceChar(c); });
+}
+
+// Why no text could be read from bytes the library decoded (a file, or bytes fed to it), or
+// empty when some could: a page that holds no ASCII graphic character at all was read in an
+// encoding it is not in (or in one read as nothing), and checking it would find it clean.
+std::u16string unreadableReason(const JobObject &job, const Input &input)
+{
+    if (!input.fromFile && job.values.integer(vyx::kJobInputSource, 0) != 2)
+        return {};
+    if (isBlankText(input.text) || std::any_of(input.text.begin(), input.text.end(),
+                                               [](char16_t c) { return c > u' ' && c < 0x7F; }))
+        return {};
+    if (input.codePage == static_cast<int32_t>(kCodePageReplacement))
+        return u"No text could be read from it, so it was not checked: the encoding it is labelled "
+               u"with is one browsers read as nothing (the replacement encoding).";
+    const uint32_t codePage =
+        input.codePage < 0 ? ansiCodePage() : static_cast<uint32_t>(input.codePage);
+    return u"No text could be read from it, so it was not checked: read as " +
+           codePageLabel(codePage) +
+           u", it holds no character of markup: it is not in that encoding.";
 }
 
 bool isJavaScriptType(std::u16string_view value)
@@ -764,6 +785,9 @@ int32_t runJob(JobObject &job, const CheckSettings &settings, std::shared_ptr<Re
     int32_t status = readInput(job, input, errorText);
     if (status < 0)
         return status;
+    errorText = unreadableReason(job, input);
+    if (!errorText.empty())
+        return kRunInputUnreadable;
     result = std::make_shared<ResultObject>();
     bool tool = code <= 5 || code == 11 || code == 12 || code == 13;
     if (tool)

@@ -86,27 +86,18 @@ int32_t firstInvalidUtf8Line(std::string_view bytes, bool &ascii)
 
 } // namespace
 
-// By the foundation's detection: Latin-1 and ASCII labels mean windows-1252, and a UTF-16 label
-// in 8-bit text cannot be right, so it means UTF-8.
 uint32_t declaredCodePage(std::string_view body)
 {
-    std::string head(body.substr(0, 1023)); // the detection reads up to a zero byte
-    int codePage = detectCharsetInBuffer(head.c_str(), 0);
-    if (codePage < 0)
-        codePage = detectCharsetInBuffer(head.c_str(), 1);
-    if (codePage == 28591 || codePage == 20127)
-        return 1252;
-    if (codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001)
-        return 65001;
+    const std::string head(body.substr(0, 1023)); // the detection reads up to a zero byte
+    const int codePage = detectPageCharsetInBuffer(head.c_str());
     return codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
 }
 
 bool declaresUtf16(std::string_view body)
 {
-    std::string head(body.substr(0, 1023));
-    int codePage = detectCharsetInBuffer(head.c_str(), 0);
-    if (codePage < 0)
-        codePage = detectCharsetInBuffer(head.c_str(), 1);
+    int32_t line = 0;
+    const std::u16string label = declaredCharsetLabel(utf8ToUtf16(body.substr(0, 1023)), line);
+    const int codePage = StrStoreW::charsetToCodePage(label.c_str());
     return codePage == 1200 || codePage == 1201;
 }
 
@@ -154,24 +145,14 @@ DecodedText decodeDocumentBytes(std::string_view bytes)
 {
     DecodedText result;
     std::string_view body = bytes;
-    uint32_t codePage = 0;
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        codePage = 65001;
-        body = bytes.substr(3);
-        result.bom = true;
-    } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
-        codePage = 1200;
-        body = bytes.substr(2);
-        result.bom = true;
-    } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF") {
-        codePage = 1201;
-        body = bytes.substr(2);
-        result.bom = true;
-    }
+    size_t markLength = 0;
+    uint32_t codePage = byteOrderMarkCodePage(bytes, markLength);
+    body = bytes.substr(markLength);
+    result.bom = markLength != 0;
     result.bodyOffset = bytes.size() - body.size();
     if (codePage == 0) {
         codePage = declaredCodePage(body);
-        if (codePage != 0 && !isSupportedCodePage(codePage))
+        if (codePage != 0 && codePage != kCodePageReplacement && !isSupportedCodePage(codePage))
             codePage = 0;
         result.declaredCodePage = codePage;
     }
@@ -189,7 +170,10 @@ DecodedText decodeDocumentBytes(std::string_view bytes)
             result.firstInvalidUtf8Line = invalid;
     }
     result.codePage = codePage;
-    if (codePage == 65001) {
+    if (codePage == kCodePageReplacement) {
+        // Read as browsers read it: whatever the bytes, one replacement character.
+        result.text = body.empty() ? u"" : u"\uFFFD";
+    } else if (codePage == 65001) {
         result.text = utf8ToUtf16(body);
     } else if (!decodeFromCodePage(body, codePage, result.text)) {
         result.codePage = ansiCodePage();

@@ -393,39 +393,144 @@ TEST(StrStoreW, CharsetHelpers)
     EXPECT_EQ(units[1], 0xFF00);
     EXPECT_EQ(units[2], 0x5678);
 
-    StrStoreW charset;
-    charset.setCharsetFromContentType(u"text/html; CHARSET=ISO-8859-1; x");
-    EXPECT_EQ(charset.view(), u"ISO-8859-1");
-    charset.setCharsetFromContentType(u"text/html; charset=\"utf-8\"");
-    EXPECT_EQ(charset.view(), u"");
-    charset.setCharsetFromContentType(u"text/html");
-    EXPECT_EQ(charset.view(), u"");
-
-    EXPECT_EQ(StrStoreW::charsetToCodePage(u"UTF-8"), 65001);
-    EXPECT_EQ(StrStoreW::charsetToCodePage(u"utf-16"), 1200); // UTF-16LE, as browsers read it
-    EXPECT_EQ(StrStoreW::charsetToCodePage(u"Shift_JIS"), 932);
-    EXPECT_EQ(StrStoreW::charsetToCodePage(u"windows-1258"), 1258);
-    EXPECT_EQ(StrStoreW::charsetToCodePage(u"latin1"), -1);
     EXPECT_EQ(StrStoreW::charsetToCodePage(nullptr), -1);
+    EXPECT_EQ(StrStoreW::charsetToCodePage(u"utf-32"), -1);
 }
 
-// koi8-r, big5, euc-jp, euc-kr, gb2312, windows-1255 and other common labels were unknown, so
-// pages declaring them were read as windows-1252. Each label names a code page the program
-// reads.
-TEST(StrStoreW, CommonCharsetLabelsNameCodePagesTheProgramReads)
+// The server's charset was the run of letters, digits and '-' after the first "charset=": cut
+// at its first '_' (Shift_JIS), lost when quoted, and taken from inside another parameter's
+// quoted value. It is read as a MIME type's parameter.
+TEST(StrStoreW, TheCharsetOfAContentTypeIsItsCharsetParameter)
 {
-    const std::pair<const char16_t *, int> labels[] = {
-        {u"KOI8-R", 20866},       {u"koi8-u", 21866},     {u"big5", 950},
-        {u"EUC-JP", 51932},       {u"euc-kr", 949},       {u"ks_c_5601-1987", 949},
-        {u"gb2312", 936},         {u"GBK", 936},          {u"gb18030", 54936},
-        {u"windows-1254", 1254},  {u"windows-1255", 1255}, {u"windows-1256", 1256},
-        {u"iso-2022-jp", 50220},  {u"x-sjis", 932},       {u"cp1251", 1251},
-        {u"iso-8859-13", 28603},  {u"ibm866", 866},       {u"tis-620", 874},
-        {u"utf8", 65001},
+    const std::pair<const char16_t *, const char16_t *> cases[] = {
+        {u"text/html; CHARSET=ISO-8859-1; x", u"ISO-8859-1"},
+        {u"text/html; charset=\"utf-8\"", u"utf-8"},
+        {u"text/html", u""},
+        {u"text/html; charset=Shift_JIS", u"Shift_JIS"},
+        {u"text/html;charset=ks_c_5601-1987 ", u"ks_c_5601-1987"},
+        {u"text/html; charset=\"ko\\i8-r\"; charset=utf-8", u"koi8-r"},
+        {u"text/html; x=\"a;charset=koi8-r\"", u""},
+        {u"text/html; x=\"charset=koi8-r\"; charset=ms_kanji", u"ms_kanji"},
+        {u"text/html; charset=; charset=euc-jp", u"euc-jp"},
+        {u"text/html; charsets=koi8-r", u""},
     };
-    for (const auto &[label, codePage] : labels) {
-        SCOPED_TRACE(codePage);
-        EXPECT_EQ(StrStoreW::charsetToCodePage(label), codePage);
-        EXPECT_TRUE(isSupportedCodePage(static_cast<uint32_t>(codePage)));
+    for (const auto &[contentType, charset] : cases) {
+        StrStoreW parsed;
+        parsed.setCharsetFromContentType(contentType);
+        EXPECT_EQ(parsed.view(), std::u16string_view(charset));
+    }
+}
+
+// 136 labels of the Encoding Standard were missing and others named another encoding
+// (iso-8859-9 as ISO-8859-9, utf-16 as big-endian, iso-8859-1 as Latin-1). Every label, in any
+// case and with white space around it, names the code page of the standard's encoding, one the
+// program reads (the replacement encoding, read as nothing, aside).
+TEST(StrStoreW, EveryLabelOfTheEncodingStandardNamesItsEncoding)
+{
+    // The standard's encodings and their labels.
+    const std::pair<int, const char16_t *> encodings[] = {
+        {65001, u"unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
+        {866, u"866 cp866 csibm866 ibm866"},
+        {28592, u"csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 "
+                u"l2 latin2"},
+        {28593, u"csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 "
+                u"l3 latin3"},
+        {28594, u"csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 "
+                u"l4 latin4"},
+        {28595, u"csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 "
+                u"iso_8859-5:1988"},
+        {28596, u"arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 "
+                u"iso-8859-6-e iso-8859-6-i iso-ir-127 iso8859-6 iso88596 iso_8859-6 "
+                u"iso_8859-6:1987"},
+        {28597, u"csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 "
+                u"iso88597 iso_8859-7 iso_8859-7:1987 sun_eu_greek"},
+        {28598, u"csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 "
+                u"iso8859-8 iso88598 iso_8859-8 iso_8859-8:1988 visual"},
+        {38598, u"csiso88598i iso-8859-8-i logical"},
+        {28600, u"csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
+        {28603, u"iso-8859-13 iso8859-13 iso885913"},
+        {28604, u"iso-8859-14 iso8859-14 iso885914"},
+        {28605, u"csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
+        {28606, u"iso-8859-16"},
+        {20866, u"cskoi8r koi koi8 koi8-r koi8_r"},
+        {21866, u"koi8-ru koi8-u"},
+        {10000, u"csmacintosh mac macintosh x-mac-roman"},
+        {874, u"dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
+        {1250, u"cp1250 windows-1250 x-cp1250"},
+        {1251, u"cp1251 windows-1251 x-cp1251"},
+        {1252, u"ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 "
+               u"iso8859-1 iso88591 iso_8859-1 iso_8859-1:1987 l1 latin1 us-ascii windows-1252 "
+               u"x-cp1252"},
+        {1253, u"cp1253 windows-1253 x-cp1253"},
+        {1254, u"cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 "
+               u"iso_8859-9:1989 l5 latin5 windows-1254 x-cp1254"},
+        {1255, u"cp1255 windows-1255 x-cp1255"},
+        {1256, u"cp1256 windows-1256 x-cp1256"},
+        {1257, u"cp1257 windows-1257 x-cp1257"},
+        {1258, u"cp1258 windows-1258 x-cp1258"},
+        {10007, u"x-mac-cyrillic x-mac-ukrainian"},
+        {936, u"chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
+        {54936, u"gb18030"},
+        {951, u"big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
+        {51932, u"cseucpkdfmtjapanese euc-jp x-euc-jp"},
+        {50220, u"csiso2022jp iso-2022-jp"},
+        {932, u"csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
+        {949, u"cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 "
+              u"ksc5601 ksc_5601 windows-949"},
+        {static_cast<int>(kCodePageReplacement),
+         u"csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement"},
+        {1201, u"unicodefffe utf-16be"},
+        {1200, u"csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
+        {50000, u"x-user-defined"},
+    };
+    int labels = 0;
+    for (const auto &[codePage, list] : encodings) {
+        const std::u16string_view all(list);
+        for (size_t start = 0; start < all.size();) {
+            const size_t end = std::min(all.find(u' ', start), all.size());
+            const std::u16string label(all.substr(start, end - start));
+            start = end + 1;
+            ++labels;
+            SCOPED_TRACE(std::string(label.begin(), label.end()));
+            EXPECT_EQ(StrStoreW::charsetToCodePage(label.c_str()), codePage);
+            std::u16string shouted = u" \t" + label + u"\n";
+            for (char16_t &c : shouted)
+                c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+            EXPECT_EQ(StrStoreW::charsetToCodePage(shouted.c_str()), codePage);
+            EXPECT_EQ(isSupportedCodePage(static_cast<uint32_t>(codePage)),
+                      codePage != static_cast<int>(kCodePageReplacement));
+        }
+    }
+    EXPECT_EQ(labels, 228);
+}
+
+// Where the code pages the labels named read otherwise than the standard's decoders: GBK's
+// A2E3 (gb18030's decoder) and a lone 0x80, Big5's Hong Kong characters and kana,
+// windows-1254's 0x80, ISO-8859-16 (no converter of its own), x-user-defined.
+TEST(StrStoreW, TheEncodingsLabelsNameReadAsTheStandardReadsThem)
+{
+    const struct
+    {
+        const char16_t *label;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {u"gbk", "\xA2\xE3\x80\xCD\xF8\x81\x30\x81\x30", u"\u20AC\u20AC\u7F51\u0080"},
+        {u"big5", "\x9D\xEE\xC7\x61\xA4\x40", u"\u35CE\u307A\u4E00"},
+        {u"iso-8859-9", "\x80\xFD", u"\u20AC\u0131"},
+        {u"iso-8859-16", "a\xAA\xFE", u"a\u0218\u021B"},
+        {u"x-user-defined", "a\x80\xFF", u"a\uF780\uF7FF"},
+        {u"x-mac-cyrillic", "\x80\xDF", u"\u0410\u044F"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.label, c.label + std::char_traits<char16_t>::length(c.label)));
+        const int codePage = StrStoreW::charsetToCodePage(c.label);
+        std::u16string text;
+        ASSERT_TRUE(decodeFromCodePage(c.bytes, static_cast<uint32_t>(codePage), text));
+        EXPECT_EQ(text, c.text);
+        std::string again;
+        ASSERT_TRUE(encodeToCodePage(text, static_cast<uint32_t>(codePage), again));
+        // GBK writes the euro sign as its one byte 0x80, as browsers do.
+        EXPECT_EQ(again, c.label == std::u16string_view(u"gbk") ? "\x80\x80\xCD\xF8?" : c.bytes);
     }
 }

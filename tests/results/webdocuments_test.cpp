@@ -113,6 +113,40 @@ TEST_F(WebDocumentsTest, AWebPageOpensAsAnUntitledHtmlDocument)
     EXPECT_TRUE(runEventsUntil([] { return fetchFiles().isEmpty(); }));
 }
 
+// A page from the web was read by its own <meta> before its server's charset (UTF-8 served as
+// utf-8 but declaring windows-1252 showed "cafÃ©"), and a charset the server spelled Shift_JIS
+// was cut at its '_'. The server's charset comes first, as in the batch checks and the browser.
+TEST_F(WebDocumentsTest, AWebPageOpensInTheCharsetItsServerNamesFirst)
+{
+    const struct
+    {
+        const char *path;
+        QByteArray type;
+        QByteArray body;
+        QString text;
+    } pages[] = {
+        {"/utf8", "text/html; charset=utf-8", "<meta charset=\"windows-1252\"><p>caf\xc3\xa9</p>\n",
+         QStringLiteral("<meta charset=\"windows-1252\"><p>caf\u00e9</p>\n")},
+        {"/sjis", "text/html; charset=Shift_JIS", "<p>\x83y\x81[\x83W</p>\n",
+         QStringLiteral("<p>\u30DA\u30FC\u30B8</p>\n")},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.path);
+        server.route(page.path, [&page](const TestWebServer::Request &) {
+            TestWebServer::Reply reply;
+            reply.addHeader("Content-Type", page.type);
+            reply.body = page.body;
+            return reply;
+        });
+        const int before = documentCount();
+        auto *request = new fileinfoextraclass();
+        assignQString(request->URL, server.url(QString::fromUtf8(page.path)));
+        ASSERT_EQ(form->OpenWebDocument(request, u"VyxOpenFromWeb", 0x1), 0);
+        ASSERT_TRUE(waitForDocuments(before + 1));
+        EXPECT_EQ(textOf(prg->runtime->documents.get()->getAt(documentCount() - 1)), page.text);
+    }
+}
+
 TEST_F(WebDocumentsTest, AWebAddressGivenAsANameIsFetchedAndAnEmptyReplyOpensNothing)
 {
     server.route("/empty", [](const TestWebServer::Request &) { return TestWebServer::Reply(); });

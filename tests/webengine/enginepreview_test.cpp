@@ -126,9 +126,10 @@ protected:
         assignQString(document->request->URL, address);
         if (mediaType != nullptr)
             document->request->mediaType = mediaTypePool().intern(mediaType);
+        // The document takes the server's charset as a fetched page does.
         if (charset != nullptr) {
             document->request->charset = StrStoreW(charset);
-            codePage = StrStoreW::charsetToCodePage(charset);
+            codePage = document->request->GetCodePage(-1);
         }
         document->requestedCodePage = codePage;
         interfaceclass &words = *prg->interfaceSettings;

@@ -17,50 +17,36 @@ namespace {
 
 constexpr int kSystemCodePage = -1;
 
-bool startsWith(const char *bytes, int64_t size, const char *mark, int64_t markLength)
+// Whether a label's code page is one the bytes can be read in (the replacement encoding reads
+// them as nothing).
+bool isReadable(int codePage)
 {
-    return size >= markLength && std::memcmp(bytes, mark, static_cast<size_t>(markLength)) == 0;
+    return codePage == static_cast<int>(kCodePageReplacement) ||
+           (codePage >= 0 && isSupportedCodePage(static_cast<uint32_t>(codePage)));
 }
 
-// The code page of the bytes and how many leading bytes (a byte-order mark) to skip.
+// The code page of a page's bytes as browsers decide it, and how many leading bytes (a
+// byte-order mark) to skip: the mark, the charset the server named (an unknown one is passed
+// over), what the page declares, else the system code page.
 int chooseCodePage(const char *bytes, int64_t size, const char16_t *charset, int detectionLength,
                    int64_t &skip)
 {
-    skip = 0;
+    size_t markLength = 0;
+    const uint32_t marked =
+        byteOrderMarkCodePage(std::string_view(bytes, static_cast<size_t>(size)), markLength);
+    skip = static_cast<int64_t>(markLength);
+    if (marked != 0)
+        return static_cast<int>(marked);
     if (charset != nullptr) {
-        if (std::char_traits<char16_t>::length(charset) == 6 &&
-            compareNoCase(charset, u"utf-16") == 0) {
-            if (startsWith(bytes, size, "\xFF\xFE", 2)) {
-                skip = 2;
-                return static_cast<int>(kCodePageUtf16Le);
-            }
-            if (startsWith(bytes, size, "\xFE\xFF", 2))
-                skip = 2;
-            return static_cast<int>(kCodePageUtf16Be);
-        }
-        if (std::char_traits<char16_t>::length(charset) == 5 &&
-            compareNoCase(charset, u"utf-8") == 0) {
-            if (size > 2 && startsWith(bytes, size, "\xEF\xBB\xBF", 3))
-                skip = 3;
-            return static_cast<int>(kCodePageUtf8);
-        }
-        return StrStoreW::charsetToCodePage(charset);
+        const int named = StrStoreW::charsetToCodePage(charset);
+        if (isReadable(named))
+            return named;
     }
     // The detector reads a zero-terminated text; the bytes need not be one.
     const int64_t length = std::clamp<int64_t>(detectionLength, 0, size);
-    std::string head(bytes, static_cast<size_t>(length));
-    const int codePage = detectCharsetInBuffer(head.c_str(), 0);
-    if (codePage < 0)
-        return kSystemCodePage;
-    if (codePage == static_cast<int>(kCodePageUtf16Le) && startsWith(bytes, size, "\xFF\xFE", 2))
-        skip = 2;
-    else if (codePage == static_cast<int>(kCodePageUtf16Be) &&
-             startsWith(bytes, size, "\xFE\xFF", 2))
-        skip = 2;
-    else if (codePage == static_cast<int>(kCodePageUtf8) &&
-             startsWith(bytes, size, "\xEF\xBB\xBF", 3))
-        skip = 3;
-    return codePage;
+    const std::string head(bytes, static_cast<size_t>(length));
+    const int declared = detectPageCharsetInBuffer(head.c_str());
+    return isReadable(declared) ? declared : kSystemCodePage;
 }
 
 // UTF-16 of either byte order, read from the caller's bytes without changing them; an odd
@@ -102,7 +88,9 @@ void feedDecoded(const char *bytes, int64_t size, int32_t job, int codePage, int
     const char *body = bytes + skip;
     const int64_t bodySize = size - skip;
     StrStoreExW text;
-    if (codePage == kSystemCodePage)
+    if (codePage == static_cast<int>(kCodePageReplacement))
+        text.setString(bodySize > 0 ? u"\uFFFD" : u"");
+    else if (codePage == kSystemCodePage)
         text.setStringFromCodePage(body, bodySize, ansiCodePage());
     else if (codePage == static_cast<int>(kCodePageUtf16Le) ||
              codePage == static_cast<int>(kCodePageUtf16Be))

@@ -1,0 +1,339 @@
+// How a run of the real program reads the text of a page, on disk and over HTTP: the encoding
+// its byte-order mark, its server or its own declaration names, as a browser takes it, and a
+// page from which no text could be read, which is never called clean.
+#include "headlessrun.h"
+#include "support/tempfolder.h"
+#include "webserver/testwebserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QUrl>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// A page linking to a file that exists (its name written in the page's own encoding) and to
+// one that does not: read right, it has exactly one bad link.
+std::string linkingPage(const std::string &name, const std::string &written,
+                        const std::string &head = {},
+                        const std::string &before = "<!DOCTYPE html>\n")
+{
+    return before + "<html><head>" + head + "<title>t</title></head><body>\n<p><a href=\"" +
+           written + ".html\">x</a> <a href=\"gone-" + name + ".html\">g</a></p>\n</body></html>\n";
+}
+
+std::string utf16(const std::string &utf8, bool bigEndian)
+{
+    const std::u16string units = QString::fromStdString(utf8).toStdU16String();
+    std::string bytes;
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+struct Page
+{
+    std::string name; // the page is <name>.html; its missing link gone-<name>.html
+    std::string bytes;
+    QByteArray contentType; // as served
+    bool onDisk;            // checked on disk too (read there by its own bytes alone)
+    bool readable;          // false: no text can be read from it
+};
+
+struct Verdicts
+{
+    std::set<std::string> bad;        // the pages with a bad link, each gone-<name> alone
+    std::set<std::string> notChecked; // pages reported as not checked
+    int failedTargets = -1;
+    std::string output;
+};
+
+int jsonCount(const std::string &json, const std::string &name)
+{
+    std::smatch match;
+    return std::regex_search(json, match, std::regex("\"" + name + "\": (-?\\d+)"))
+               ? std::stoi(match[1].str())
+               : -1;
+}
+
+std::string lastComponent(const std::string &address)
+{
+    return address.substr(address.rfind('/') + 1);
+}
+
+// Runs a link check of target and reads which pages had which bad links from its Master Link
+// Report, and which were not checked from its log.
+Verdicts linkCheck(const TempFolder &folder, const std::string &target, const std::string &tag,
+                   const std::vector<Page> &pages)
+{
+    const std::string out = folder.file("out-" + tag);
+    std::filesystem::create_directories(out);
+    const Finished finished =
+        runBatch({"-b7", q(folder.file(target)), "--report", q(out + "/r.html"), "--no-settings",
+                  "--summary-json", q(out + "/r.json")},
+                 folder.file("settings"));
+    Verdicts verdicts;
+    verdicts.output = finished.output;
+    const std::string master = readAll(out + "/r_MLR.html");
+    const std::regex line(
+        R"(<li><span class="mlr_status">[^<]*</span>, (.*?)<span class="mlr_linkedfrom"> \(linked from (.*?)\))");
+    const std::regex tags("<[^>]*>");
+    for (std::sregex_iterator it(master.begin(), master.end(), line), end; it != end; ++it) {
+        const std::string link = lastComponent(std::regex_replace((*it)[1].str(), tags, ""));
+        const std::string from = lastComponent(std::regex_replace((*it)[2].str(), tags, ""));
+        verdicts.bad.insert(from + " -> " + link);
+    }
+    for (const Page &page : pages) {
+        if (contains(finished.output, "/" + page.name + ".html\". Details: \"No text could be read"))
+            verdicts.notChecked.insert(page.name);
+    }
+    verdicts.failedTargets = jsonCount(readAll(out + "/r.json"), "failedTargets");
+    return verdicts;
+}
+
+// The linked files, written and served under their UTF-8 names.
+void addLinkedFiles(const TempFolder &folder, TestWebServer &server, const std::string &site,
+                    const std::set<std::string> &names)
+{
+    for (const std::string &name : names) {
+        const std::string file = name + ".html";
+        folder.write(site + "/" + file, "<!DOCTYPE html>\n<html lang=\"en\"><head><meta "
+                                        "charset=\"utf-8\"><title>t</title></head><body>\n<p>" +
+                                            name + "</p>\n</body></html>\n");
+        server.route("/" + QUrl::toPercentEncoding(QString::fromStdString(file)),
+                     [](const TestWebServer::Request &) {
+                         return TestWebServer::text("<!DOCTYPE html><title>t</title><p>x</p>");
+                     });
+    }
+}
+
+// Checks the pages on disk (those that can be) and over HTTP; a readable page has its one bad
+// link and no other, an unreadable one is not checked and says so.
+void expectReadAsABrowserReadsThem(const std::vector<Page> &pages,
+                                   const std::set<std::string> &linkedNames)
+{
+    TempFolder folder;
+    TestWebServer server;
+    addLinkedFiles(folder, server, "disk", linkedNames);
+    std::string list;
+    for (const Page &page : pages) {
+        if (page.onDisk)
+            folder.write("disk/" + page.name + ".html", page.bytes);
+        const QByteArray body = QByteArray::fromStdString(page.bytes);
+        const QByteArray type = page.contentType;
+        server.route(QByteArray::fromStdString("/" + page.name + ".html"),
+                     [body, type](const TestWebServer::Request &) {
+                         return TestWebServer::text(body, type);
+                     });
+        list +=
+            "URL : " + server.url(QString::fromStdString("/" + page.name + ".html")).toStdString() +
+            "\n";
+    }
+    folder.write("web.lst", list);
+    for (const bool web : {false, true}) {
+        SCOPED_TRACE(web ? "over HTTP" : "on disk");
+        std::set<std::string> bad;
+        std::set<std::string> unreadable;
+        for (const Page &page : pages) {
+            if (!web && !page.onDisk)
+                continue;
+            if (page.readable)
+                bad.insert(page.name + ".html -> gone-" + page.name + ".html");
+            else
+                unreadable.insert(page.name);
+        }
+        const Verdicts verdicts =
+            linkCheck(folder, web ? "web.lst" : "disk", web ? "web" : "disk", pages);
+        EXPECT_EQ(verdicts.bad, bad) << verdicts.output;
+        EXPECT_EQ(verdicts.notChecked, unreadable) << verdicts.output;
+        EXPECT_EQ(verdicts.failedTargets, static_cast<int>(unreadable.size()));
+    }
+}
+
+struct EncodedName
+{
+    const char *label;  // as its <meta> names it
+    const char *header; // another label of it, as its server names it
+    const char *bytes;  // the linked file's name in the encoding
+    const char *name;   // the same name in UTF-8
+};
+
+// A page in each encoding of the Encoding Standard that a page can be written in.
+const EncodedName kEncodedNames[] = {
+    {"utf-8", "UTF8",
+     "caf\xC3\xA9-\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0",
+     "café-страница"},
+    {"ibm866", "866", "\xE1\xE2\xE0\xA0\xAD\xA8\xE6\xA0", "страница"},
+    {"iso-8859-2", "latin2",
+     "\xB3\xF3"
+     "d\xBC",
+     "łódź"},
+    {"iso-8859-3", "l3",
+     "\xB1"
+     "a\xF5"
+     "ar",
+     "ħaġar"},
+    {"iso-8859-4", "csisolatin4", "\xB6\xE0\xF1", "ļāņ"},
+    {"iso-8859-5", "cyrillic", "\xE1\xE2\xE0\xD0\xDD\xD8\xE6\xD0", "страница"},
+    {"iso-8859-6", "arabic", "\xD5\xE1\xCD\xC9", "صفحة"},
+    {"iso-8859-7", "greek", "\xF3\xE5\xEB\xDF\xE4\xE1", "σελίδα"},
+    {"iso-8859-8", "hebrew", "\xF2\xEE\xE5\xE3", "עמוד"},
+    {"iso-8859-8-i", "logical", "\xE3\xF3", "דף"},
+    {"iso-8859-10", "latin6", "\xBF\xE0\xB6", "ŋāķ"},
+    {"iso-8859-13", "iso885913", "\xE0\xE8\xE6", "ąčę"},
+    {"iso-8859-14", "iso8859-14", "\xF0\xFE", "ŵŷ"},
+    {"iso-8859-15", "l9", "\xBD\xA4", "œ€"},
+    {"iso-8859-16", "ISO-8859-16", "\xBA\xFE\xE3", "șță"},
+    {"koi8-r", "koi", "\xD3\xD4\xD2\xC1\xCE\xC9\xC3\xC1", "страница"},
+    {"koi8-u", "koi8-ru", "\xD3\xD4\xCF\xD2\xA6\xCE\xCB\xC1", "сторінка"},
+    {"macintosh", "mac", "caf\x8E", "café"},
+    {"windows-874", "tis-620", "\xCB\xB9\xE9\xD2", "หน้า"},
+    {"windows-1250", "x-cp1250",
+     "\xB3\xF3"
+     "d\x9F",
+     "łódź"},
+    {"windows-1251", "cp1251", "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0", "страница"},
+    {"windows-1252", "iso-8859-1", "caf\xE9\x80", "café€"},
+    {"windows-1253", "cp1253", "\xF3\xE5\xEB\xDF\xE4\xE1", "σελίδα"},
+    {"windows-1254", "iso-8859-9", "sayfa\xF0\xFD\xFE", "sayfağış"},
+    {"windows-1255", "cp1255", "\xF2\xEE\xE5\xE3", "עמוד"},
+    {"windows-1256", "cp1256", "\xD5\xDD\xCD\xC9", "صفحة"},
+    {"windows-1257", "cp1257", "\xE0\xE8\xE6", "ąčę"},
+    {"windows-1258", "cp1258", "tr\xFD\xF5", "trươ"},
+    {"x-mac-cyrillic", "x-mac-ukrainian", "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0", "страница"},
+    {"gbk", "GB2312", "\xCD\xF8\xD2\xB3\x80\xA2\xE3", "网页€€"},
+    {"gb18030", "gb18030", "\xCD\xF8\xD2\xB3", "网页"},
+    {"big5", "big5-hkscs",
+     "\xBA\xF4\xAD\xB6\x9D\xEE\xC7"
+     "a",
+     "網頁㗎ぺ"},
+    {"euc-jp", "x-euc-jp", "\xA5\xDA\xA1\xBC\xA5\xB8", "ページ"},
+    {"iso-2022-jp", "csiso2022jp", "\x1B$B%Z!<%8\x1B(B", "ページ"},
+    {"shift_jis", "Shift_JIS", "\x83y\x81[\x83W", "ページ"},
+    {"euc-kr", "ks_c_5601-1987", "\xC6\xE4\xC0\xCC\xC1\xF6", "페이지"},
+};
+
+const char *const kKoi8Page = "\xD3\xD4\xD2\xC1\xCE\xC9\xC3\xC1"; // "страница" in koi8-r
+
+} // namespace
+
+// Pages in many encodings were read otherwise than browsers read them (labels missing from the
+// table, iso-8859-9 as ISO-8859-9, Big5 without the Hong Kong supplement, GBK's A2E3), so their
+// links to files with non-ASCII names were false bad links. Each page, named by its <meta>, by
+// its server alone or by both, has only its one planted bad link.
+TEST(HeadlessReading, APageInEachEncodingHasNoFalseBadLinkOnDiskOrOverHttp)
+{
+    std::vector<Page> pages;
+    std::set<std::string> names;
+    for (const EncodedName &encoding : kEncodedNames) {
+        const std::string label = encoding.label;
+        names.insert(encoding.name);
+        pages.push_back({label,
+                         linkingPage(label, encoding.bytes, "<meta charset=\"" + label + "\">"),
+                         "text/html", true, true});
+        pages.push_back({label + "-served", linkingPage(label + "-served", encoding.bytes),
+                         QByteArray("text/html; charset=") + encoding.header, false, true});
+        pages.push_back(
+            {label + "-both",
+             linkingPage(label + "-both", encoding.bytes, "<meta charset=\"" + label + "\">"),
+             QByteArray("text/html; charset=") + encoding.header, false, true});
+    }
+    expectReadAsABrowserReadsThem(pages, names);
+}
+
+// A page read as nothing was reported clean: UTF-8 with <meta charset="utf-16"> (HTML reads it
+// as UTF-8), UTF-16LE served as utf-16 (the label means UTF-16LE), UTF-16LE with a byte-order
+// mark served as utf-8 (the mark decides first). And whatever the cause, a page from which no
+// text could be read (the replacement encoding, bytes in another encoding than the one named)
+// is not checked, and the log says why.
+TEST(HeadlessReading, APageIsReadAsBrowsersReadItAndOneReadAsNothingIsNeverClean)
+{
+    const std::string cafe =
+        "caf\xC3\xA9-\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0";
+    const std::string sjis = "\x83y\x81[\x83W";
+    const auto koi8 = [](const std::string &name, const std::string &head,
+                         const std::string &before = "<!DOCTYPE html>\n") {
+        return linkingPage(name, kKoi8Page, head, before);
+    };
+    const std::string koi8Meta = "<meta charset=\"koi8-r\">";
+    const std::vector<Page> pages = {
+        {"utf8-meta-utf16", linkingPage("utf8-meta-utf16", cafe, "<meta charset=\"utf-16\">"),
+         "text/html", true, true},
+        {"utf16le-served-utf16", utf16(linkingPage("utf16le-served-utf16", cafe), false),
+         "text/html; charset=utf-16", false, true},
+        {"utf16le-mark-served-utf8",
+         "\xFF\xFE" + utf16(linkingPage("utf16le-mark-served-utf8", cafe), false),
+         "text/html; charset=utf-8", true, true},
+        {"utf16be-mark", "\xFE\xFF" + utf16(linkingPage("utf16be-mark", cafe), true),
+         "text/html; charset=utf-16le", true, true},
+        {"utf16be-served-utf16", utf16(linkingPage("utf16be-served-utf16", cafe), true),
+         "text/html; charset=utf-16", false, false},
+        {"replacement-meta", koi8("replacement-meta", "<meta charset=\"iso-2022-kr\">"),
+         "text/html", true, false},
+        {"replacement-served", linkingPage("replacement-served", cafe, "<meta charset=\"utf-8\">"),
+         "text/html; charset=hz-gb-2312", false, false},
+        // The server's charset, read as a MIME type's parameter.
+        {"served-shift-jis", linkingPage("served-shift-jis", sjis), "text/html; charset=Shift_JIS",
+         false, true},
+        {"served-ms-kanji", linkingPage("served-ms-kanji", sjis), "text/html;charset=ms_kanji",
+         false, true},
+        {"served-quoted", koi8("served-quoted", ""), "text/html; charset=\"koi8-r\"", false, true},
+        {"served-in-quotes", linkingPage("served-in-quotes", cafe, "<meta charset=\"utf-8\">"),
+         "text/html; x=\"a;charset=koi8-r\"", false, true},
+        {"served-unknown", koi8("served-unknown", koi8Meta), "text/html; charset=x-unheard-of",
+         false, true},
+        // A byte-order mark comes before the server's charset; Latin-1 and ASCII are
+        // windows-1252.
+        {"mark-before-served", "\xEF\xBB\xBF" + linkingPage("mark-before-served", cafe),
+         "text/html; charset=windows-1251", true, true},
+        {"served-latin1", linkingPage("served-latin1", "caf\xE9\x80"),
+         "text/html; charset=iso-8859-1", false, true},
+        {"served-ascii", linkingPage("served-ascii", "caf\xE9\x80"), "text/html; charset=us-ascii",
+         false, true},
+        // HTML's prescan of <meta>, on disk and over HTTP alike.
+        {"meta-spaces", koi8("meta-spaces", "<meta charset = \"koi8-r\">"), "text/html", true,
+         true},
+        {"meta-padded", koi8("meta-padded", "<meta charset=\" koi8-r \">"), "text/html", true,
+         true},
+        {"meta-in-comment",
+         koi8("meta-in-comment", "<!-- <meta charset=\"windows-1251\"> -->" + koi8Meta),
+         "text/html", true, true},
+        {"meta-description",
+         koi8("meta-description",
+              "<meta name=\"description\" content=\"charset=windows-1251\">" + koi8Meta),
+         "text/html", true, true},
+        {"meta-pragma",
+         koi8("meta-pragma",
+              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">"),
+         "text/html", true, true},
+        {"no-doctype", koi8("no-doctype", koi8Meta, ""), "text/html", true, true},
+        {"comment-first", koi8("comment-first", koi8Meta, "<!-- c -->\n<!DOCTYPE html>\n"),
+         "text/html", true, true},
+        {"doctype-broken", koi8("doctype-broken", koi8Meta, "<!DOCTYPE\nhtml>\n"), "text/html",
+         true, true},
+        {"xml-single-quotes",
+         koi8("xml-single-quotes", "", "<?xml version='1.0' encoding='koi8-r'?>\n"), "text/html",
+         true, true},
+    };
+    expectReadAsABrowserReadsThem(
+        pages, {"caf\xC3\xA9-\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0",
+                "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8",
+                "\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0",
+                "caf\xC3\xA9\xE2\x82\xAC"});
+}
