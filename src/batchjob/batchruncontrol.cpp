@@ -4,6 +4,7 @@
 #include "batchjob/batchhost.h"
 #include "batchjob/batchwizardjobclass.h"
 #include "platform/exception.h"
+#include "platform/heldfolders.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,6 +110,8 @@ void BatchRunControl::endOnOutOfMemory(BatchWizardJobClass *job, int32_t mode, b
 
 void BatchRunControl::runThread(Request request)
 {
+    // Each folder the run writes into is walked once and held to its end, whoever started it.
+    const HeldFolders::Scope heldOutputFolders;
     std::shared_ptr<BatchWizardJobClass> job;
     bool exceptionEnded = false;
     bool ranToEnd = false;

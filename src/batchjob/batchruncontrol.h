@@ -44,7 +44,7 @@ struct BatchRunSummary
     bool ranToEnd = false;       // the phases ran (a stop may still have cut them short)
     // Files a rule left unread (those a list named itself are in failed too).
     int32_t skipped = 0;
-    // The log lines of the report files that could not be written.
+    // The log lines of the report files that could not be written or used.
     std::vector<std::u16string> reportFileFailures;
 };
 

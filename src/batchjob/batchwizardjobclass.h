@@ -518,6 +518,9 @@ public:
     void awaitOldReportRemovalUnder(const std::string &realFolder);
     // Copies the options' stylesheet beside the report, or falls back to the built-in one.
     void prepareReportStyleSheet();
+    // A stylesheet or footer the options named was not used (the built-in one is): line says
+    // why, in the log and, as a report file's failure, on the headless command's error output.
+    void reportSetupFellBackFor(const std::u16string &line);
     // Reads the footer file of the options into _JOB report.footer, then runs
     // onReportFooterLoaded, which may change it.
     void loadReportFooter();
@@ -766,7 +769,8 @@ public:
     std::mutex reportManifestLock;  // additions to the manifest while pages are made
     int32_t reportFilesWritten = 0; // report files put in place
     int32_t reportWriteErrors = 0;  // report files that could not be written
-    // Their log lines: the headless command repeats them on the error output, which cron mails.
+    // Their log lines, and those of a stylesheet or footer not used: the headless command
+    // repeats them on the error output, which cron mails.
     std::vector<std::u16string> reportFileFailures;
     // Targets whose part the report holds (pages written side by side count at once).
     std::atomic<int32_t> reportPartsWritten = 0;

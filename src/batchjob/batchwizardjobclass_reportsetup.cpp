@@ -23,7 +23,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -40,16 +39,22 @@ std::u16string inQuotes(std::u16string_view text)
     return u"\"" + std::u16string(text) + u"\"";
 }
 
-// Opens a regular file for reading without blocking on a FIFO or device; -1 otherwise.
-int openRegularFile(const std::string &path, struct stat &status)
+// Opens an input the options name (the stylesheet, the footer) as the pages are read: only a
+// regular file (a FIFO or device would hang the run), never through another user's link to
+// what is not his. -1 otherwise, with why set where a link was refused and error (an errno
+// value) where the file could not be had.
+int openReportInput(const std::string &path, struct stat &status, int &error, std::u16string &why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    PinnedFile held;
+    if (!held.pin(path, error))
+        return -1;
+    why = BatchWizardJobClass::foreignLinkReason(held);
+    if (!why.empty())
+        return -1;
+    const int fd = held.openForReading(error);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    status = held.status();
     // Reads block as usual from here on.
     const int modes = ::fcntl(fd, F_GETFL);
     if (modes >= 0)
@@ -57,20 +62,15 @@ int openRegularFile(const std::string &path, struct stat &status)
     return fd;
 }
 
-// Copies a regular file to a new file put at target's name, readable by no more people than
-// the source.
-bool copyRegularFile(const std::string &from, const std::string &target)
+// Copies the regular file open as fd (of status) to a new file put at target's name, readable
+// by no more people than the source.
+bool copyRegularFile(int fd, const struct stat &status, const std::string &target)
 {
-    struct stat status
-    {
-    };
-    const int fd = openRegularFile(from, status);
-    if (fd < 0)
-        return false;
     AtomicFile out;
     out.setSyncOnCommit(false); // written again with the report's pages
     out.setReplaceName(true);
-    bool ok = out.open(target, AtomicFile::Mode::Replace,
+    bool ok = ::lseek(fd, 0, SEEK_SET) == 0 &&
+              out.open(target, AtomicFile::Mode::Replace,
                        copyCreationMode(status, folderOfPath(target))) &&
               limitReadersTo(fileno(out.stream()), status);
     char buffer[65536];
@@ -85,13 +85,13 @@ bool copyRegularFile(const std::string &from, const std::string &target)
         ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out.stream()) ==
              static_cast<size_t>(got);
     }
-    ::close(fd);
     return ok && out.commit();
 }
 
-// Whether path names a regular file (not through a link) that holds exactly source's bytes:
-// replacing it loses nothing. Stylesheet copies of versions that did not yet list them are such.
-bool holdsSameBytes(const std::string &path, const std::string &source)
+// Whether path names a regular file (not through a link) that holds exactly the bytes of the
+// source open as sourceFd (of sourceStatus): replacing it loses nothing. Stylesheet copies of
+// versions that did not yet list them are such.
+bool holdsSameBytes(const std::string &path, int sourceFd, const struct stat &sourceStatus)
 {
     constexpr uint64_t kLargestCompared = 16 * 1024 * 1024;
     struct stat named
@@ -110,7 +110,8 @@ bool holdsSameBytes(const std::string &path, const std::string &source)
     const bool read = ::fstat(fd, &named) == 0 && S_ISREG(named.st_mode) &&
                       readOpenFile(fd, named, there, error, nullptr, kLargestCompared);
     ::close(fd);
-    return read && readWholeFile(source, wanted, error, nullptr, nullptr, kLargestCompared) &&
+    return read && ::lseek(sourceFd, 0, SEEK_SET) == 0 &&
+           readOpenFile(sourceFd, sourceStatus, wanted, error, nullptr, kLargestCompared) &&
            there == wanted;
 }
 
@@ -346,62 +347,80 @@ void BatchWizardJobClass::awaitOldReportRemovalUnder(const std::string &realFold
         awaitOldReportRemoval();
 }
 
+void BatchWizardJobClass::reportSetupFellBackFor(const std::u16string &line)
+{
+    reportSetupFellBack = true;
+    {
+        std::lock_guard lock(reportFilesLock);
+        reportFileFailures.push_back(line);
+    }
+    addMessage(1, line.c_str(), kLineError);
+}
+
 void BatchWizardJobClass::prepareReportStyleSheet()
 {
     reportFlags.fetch_and(~kReportExternalCss);
     cssFileName = reportBaseName;
     cssFileName.append(u".css");
     const StrStoreW css(getOptionString(kOptionStyleSheetFile | kOptionListOverride));
+    if (css.isEmpty())
+        return;
     const std::string cssPath = utf16ToUtf8(css.view());
     struct stat status
     {
     };
-    const bool found = !css.isEmpty() && ::stat(cssPath.c_str(), &status) == 0;
-    if (!found && (css.isEmpty() || isDefaultStyleSheet(css))) {
-        // Nobody made the default stylesheet (a fresh account): the built-in one is the
-        // normal case then, not something to report on every run.
+    int error = 0;
+    std::u16string refused;
+    const int fd = openReportInput(cssPath, status, error, refused);
+    const struct Closer
+    {
+        int fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
+    // Nobody made the default stylesheet (a fresh account): the built-in one is the normal
+    // case then, not something to report on every run.
+    if (fd < 0 && error == ENOENT && isDefaultStyleSheet(css))
+        return;
+    const std::u16string fallBack = u" Falling back to using the internal default CSS instead.";
+    if (!refused.empty()) {
+        reportSetupFellBackFor(u"External CSS file " + inQuotes(css.view()) +
+                               u" is not used: " + refused + u"." + fallBack);
         return;
     }
-    if (!found || !S_ISREG(status.st_mode)) {
-        addMessage(1,
-                   (u"External CSS file " + inQuotes(css.view()) +
-                    u" cannot be accessed. Does it exist? Falling back to using the internal "
-                    u"default CSS instead.")
-                       .c_str(),
-                   kLineError);
-        reportSetupFellBack = true;
+    if (fd < 0) {
+        reportSetupFellBackFor(u"External CSS file " + inQuotes(css.view()) +
+                               u" cannot be accessed. Does it exist?" + fallBack);
         return;
     }
     const std::string copyPath = utf16ToUtf8(cssFileName.view());
     awaitOldReportRemoval(); // the copy is written beside the report
-    std::error_code error;
+    struct stat copy
+    {
+    };
     const bool itself =
-        css.view() == cssFileName.view() || std::filesystem::equivalent(cssPath, copyPath, error);
+        css.view() == cssFileName.view() ||
+        (::stat(copyPath.c_str(), &copy) == 0 && copy.st_dev == status.st_dev &&
+         copy.st_ino == status.st_ino);
     if (itself) {
         addMessage(3,
                    (u"Not copying external CSS file " + inQuotes(css.view()) +
                     u" to itself but still using this external stylesheet.")
                        .c_str(),
                    kLinePlain);
-    } else if (!mayWriteReportPageOver(copyPath) && !holdsSameBytes(copyPath, cssPath)) {
-        addMessage(1,
-                   (u"Not copying external CSS file " + inQuotes(css.view()) + u" to " +
-                    inQuotes(cssFileName.view()) +
-                    u": a file of that name is there that no earlier run of this report wrote, "
-                    u"or it changed since; it is left as it is. Falling back to using the "
-                    u"internal default CSS instead.")
-                       .c_str(),
-                   kLineError);
-        reportSetupFellBack = true;
+    } else if (!mayWriteReportPageOver(copyPath) && !holdsSameBytes(copyPath, fd, status)) {
+        reportSetupFellBackFor(u"Not copying external CSS file " + inQuotes(css.view()) +
+                               u" to " + inQuotes(cssFileName.view()) +
+                               u": a file of that name is there that no earlier run of this "
+                               u"report wrote, or it changed since; it is left as it is." +
+                               fallBack);
         return;
-    } else if (!copyRegularFile(cssPath, copyPath)) {
-        addMessage(1,
-                   (u"Failed to copy external CSS file " + inQuotes(css.view()) + u" to " +
-                    inQuotes(cssFileName.view()) +
-                    u". Falling back to using the internal default CSS instead.")
-                       .c_str(),
-                   kLineError);
-        reportSetupFellBack = true;
+    } else if (!copyRegularFile(fd, status, copyPath)) {
+        reportSetupFellBackFor(u"Failed to copy external CSS file " + inQuotes(css.view()) +
+                               u" to " + inQuotes(cssFileName.view()) + u"." + fallBack);
         return;
     } else {
         if (ReportManifest::Entry entry;
@@ -414,10 +433,10 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                        .c_str(),
                    kLinePlain);
     }
-    const std::u16string_view copy = cssFileName.view();
-    const size_t slash = copy.find_last_of(u'/');
+    const std::u16string_view copyName = cssFileName.view();
+    const size_t slash = copyName.find_last_of(u'/');
     if (slash != std::u16string_view::npos)
-        cssFileName.setString(std::u16string(copy.substr(slash + 1)).c_str());
+        cssFileName.setString(std::u16string(copyName.substr(slash + 1)).c_str());
     reportFlags.fetch_or(kReportExternalCss);
 }
 
@@ -439,7 +458,9 @@ void BatchWizardJobClass::readReportFooterFile()
     struct stat status
     {
     };
-    const int fd = openRegularFile(utf16ToUtf8(footer.view()), status);
+    int error = 0;
+    std::u16string refused;
+    const int fd = openReportInput(utf16ToUtf8(footer.view()), status, error, refused);
     FileStoreW lines;
     bool read = false;
     if (fd >= 0 && status.st_size <= kFooterLimit) {
@@ -451,13 +472,10 @@ void BatchWizardJobClass::readReportFooterFile()
         ::close(fd);
     }
     if (!read) {
-        addMessage(1,
-                   (u"External footer file " + inQuotes(footer.view()) +
-                    u" cannot be opened. Does it exist? Falling back to using the internal "
-                    u"default footer instead.")
-                       .c_str(),
-                   kLineError);
-        reportSetupFellBack = true;
+        reportSetupFellBackFor(u"External footer file " + inQuotes(footer.view()) +
+                               (refused.empty() ? u" cannot be opened. Does it exist?"
+                                                : u" is not used: " + refused + u".") +
+                               u" Falling back to using the internal default footer instead.");
         return;
     }
     reportFooterSource = status; // its text goes into every page

@@ -531,7 +531,7 @@ bool AtomicFile::commitHeld()
         }
     } else {
         // Both sides are judged: what came out must be the file read, and what went in the
-        // temporary written (its name may have been given another file meanwhile).
+        // temporary written.
         struct stat putIn
         {
         };
@@ -539,19 +539,37 @@ bool AtomicFile::commitHeld()
                                  sameFile(named, m_expected);
         const bool putInWritten =
             ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(putIn, fresh);
-        if (!tookOutRead || !putInWritten) {
-            // Each goes back where it was, and the new file goes.
+        if (!putInWritten) {
+            // The name was given another file since the exchange (as editors save) or got it
+            // by the exchange (one put at the temporary's name): either way that file stays,
+            // and the text written is what loses. What came out of the name goes with the
+            // temporary's name, as on success.
+            removeTemporary(m_temporary);
+            m_exchangeFault = Exchange::NameChangedAfterWriting;
+            return fail(ESTALE);
+        }
+        if (!tookOutRead) {
+            // The page changed before the exchange: what came out goes back, and the text
+            // written goes.
             if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
                 const int error = errno;
-                m_exchangeFault =
-                    putInWritten ? Exchange::TextLeftAtName : Exchange::OtherFileLeftAtName;
+                m_exchangeFault = Exchange::TextLeftAtName;
                 return fail(error);
             }
-            if (::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                sameFile(named, fresh))
-                removeTemporary(m_temporary);
-            if (!putInWritten)
-                m_exchangeFault = Exchange::TemporaryReplaced;
+            struct stat back
+            {
+            };
+            if (::fstatat(m_folder, temporary, &back, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !sameFile(back, fresh)) {
+                // A file was put at the name just before that undoing took it out: it goes
+                // back, and what it replaced there goes.
+                m_exchangeFault = Exchange::NameChangedAfterWriting;
+                if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0 ||
+                    ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !sameFile(putIn, back))
+                    return fail(ESTALE);
+            }
+            removeTemporary(m_temporary);
             return fail(ESTALE);
         }
         removeTemporary(m_temporary); // the old file, out of its name now

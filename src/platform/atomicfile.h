@@ -89,11 +89,12 @@ public:
     // that still holds it, left on disk. Empty otherwise.
     const std::string &keptCopy() const { return m_keptCopy; }
     // A commit of openHeld keeps its exchange of names only when it took out the file expected
-    // and put in the temporary written; otherwise it is undone (None where the name had changed,
-    // TemporaryReplaced where the temporary's name had). Where undoing it failed too
-    // (errorNumber() says why), the name holds what went in: the text written, or a file put at
-    // the temporary's name meanwhile.
-    enum class Exchange { None, TemporaryReplaced, TextLeftAtName, OtherFileLeftAtName };
+    // and put in the temporary written. Where the name holds another file after the exchange
+    // (NameChangedAfterWriting: given to it since, as editors save), that file stays and the
+    // text written is dropped; where the file taken out was another than expected, it is put
+    // back (TextLeftAtName where that failed: errorNumber() says why, and the name holds the
+    // text written).
+    enum class Exchange { None, NameChangedAfterWriting, TextLeftAtName };
     Exchange exchangeFault() const { return m_exchangeFault; }
 
     // The temporary files beside target (path in UTF-8) that Replace writes

@@ -308,15 +308,9 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
                 u" was written although its name no longer led to the file that was read (it "
                 u"was replaced or moved meanwhile): putting that file back failed (" +
                 errnoText(code) + u"), so its name holds the new text.";
-    else if (file.exchangeFault() == AtomicFile::Exchange::OtherFileLeftAtName)
-        error = shown +
-                u" was not written, and its name now holds a file this run did not write: the "
-                u"temporary file made for it was replaced meanwhile, and undoing the exchange "
-                u"failed (" +
-                errnoText(code) + u").";
-    else if (file.exchangeFault() == AtomicFile::Exchange::TemporaryReplaced)
-        error = shown + u" was not written: the temporary file made for it in its folder was "
-                        u"replaced meanwhile.";
+    else if (file.exchangeFault() == AtomicFile::Exchange::NameChangedAfterWriting)
+        error = shown + u" was changed after this run wrote it: its name was given another file "
+                        u"meanwhile, which stays, and the text this run wrote was not kept.";
     else if (code == ESTALE)
         error = u"The file \"" + printablePath(path) +
                 u"\" was not written: its name no longer leads to the file that was read (it "

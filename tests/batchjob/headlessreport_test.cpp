@@ -308,3 +308,71 @@ TEST(HeadlessReport, AReportNamedLikeAnothersPagesLeavesTheOtherReportsPages)
     for (const auto &[name, text] : others)
         EXPECT_EQ(readAll(folder.file(name)), text) << name;
 }
+
+// The stylesheet and footer sat in another user's upload folder; he made them links to files
+// of root's private folder, and the run copied those into the report, readable by all, though
+// the same run refused such links as pages. They are read by the rules pages are read by, and
+// each refusal reaches the error output too (the footer's reached only the log).
+TEST(HeadlessReport, AStylesheetOrFooterThroughAnotherUsersLinkToRootsFilesIsNotUsed)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    folder.write("site/a.html", kCleanPage);
+    const std::string secretCss = folder.write("private/secret.css", "p { secret: css; }\n");
+    const std::string secretFooter = folder.write("private/secret.html", "<p>secret footer</p>\n");
+    ASSERT_EQ(::chmod(folder.file("private").c_str(), 0700), 0);
+    std::filesystem::create_directories(folder.file("up"));
+    ASSERT_EQ(::chown(folder.file("up").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string css = folder.file("up/style.css");
+    const std::string footer = folder.file("up/footer.html");
+    for (const auto &[link, target] : {std::pair{css, secretCss}, {footer, secretFooter}}) {
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    folder.write("list.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<vyxbatchwizardtargetlist version=\"8\">\n <options "
+                             "htmlreportcssfilename=\"" + css + "\" htmlreportfooterfilename=\"" +
+                                 footer + "\"/>\n <target flags=\"1069547546\" target=\"" +
+                                 folder.file("site") + "\"/>\n</vyxbatchwizardtargetlist>\n");
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;
+    } const cases[] = {
+        {"--css and --footer",
+         {"-b", q(folder.file("site")), "--css", q(css), "--footer", q(footer)}},
+        {"the list's options", {"-b", q(folder.file("list.xml"))}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::create_directories(folder.file("out"));
+        RunSetting apart;
+        apart.keepErrorsApart = true;
+        const Finished run =
+            runBatch(test.arguments + QStringList{"--no-settings", "--report",
+                                                  q(folder.file("out/r.html"))},
+                     folder.file("settings"), apart);
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output << run.errors;
+        for (const auto &[what, link, target, fallBack] :
+             {std::tuple{"CSS", css, secretCss, "CSS"},
+              std::tuple{"footer", footer, secretFooter, "footer"}}) {
+            const std::string line = std::string("External ") + what + " file \"" + link +
+                                     "\" is not used: the symbolic link \"" + link +
+                                     "\" of the user " + nobody->pw_name + " leads to \"" +
+                                     target + "\", a file that is not " + nobody->pw_name +
+                                     "'s. Falling back to using the internal default " +
+                                     fallBack + " instead.";
+            EXPECT_TRUE(contains(run.output, line)) << run.output;
+            EXPECT_TRUE(contains(run.errors, line)) << run.errors;
+        }
+        for (const auto &entry : std::filesystem::directory_iterator(folder.file("out"))) {
+            EXPECT_FALSE(contains(readAll(entry.path()), "secret: css")) << entry.path();
+            EXPECT_FALSE(contains(readAll(entry.path()), "secret footer")) << entry.path();
+        }
+        EXPECT_TRUE(contains(readAll(folder.file("out/r.html")), "Begin default footer"));
+    }
+}

@@ -174,6 +174,7 @@ TEST(HeadlessRewriting, AWorkerThatMustHoldThePageAgainAtEveryTurnGoesOnWithWhat
         << log;
     EXPECT_EQ(TempFolder::read(turns.page), "<P>one</P>\n");
     EXPECT_TRUE(std::filesystem::is_symlink(folder.file("site/l30.html")));
+    EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{});
     EXPECT_TRUE(contains(log, "Processing complete.")) << log;
 }
 
@@ -193,26 +194,44 @@ TEST(HeadlessRewriting, AWorkerThatHeldThePageBeforeAnotherRewroteItRewritesTheN
     EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{});
 }
 
-// A rewrite exchanges its temporary with the page's name. The check after it asked only
-// whether what came out was the file read, so a FIFO put at the temporary's name meanwhile
-// took the page's name and the page counted as rewritten; and where undoing an exchange failed,
-// the run said the page was not written while its name held the new text. Both sides are
-// judged now, and the run says what happened.
+// A rewrite exchanges its temporary with the page's name and judges both sides after. Where the
+// name held another file then, the exchange was undone, so a page its owner saved right after
+// the exchange (a rename onto its name, as editors save) went to the temporary's name, the text
+// the run read came back, the message spoke of a replaced temporary, and the temporary stayed
+// until a later save removed it as stale. A file at the name after the exchange stays there, the
+// run's text is what loses, the run says so, and it leaves no temporary behind.
 TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
 {
+    const std::string changedAfter =
+        " was changed after this run wrote it: its name was given another file meanwhile, which "
+        "stays, and the text this run wrote was not kept.";
     struct Case
     {
         const char *name;
-        const char *in, *back; // NAMESWAP_EXCHANGE_IN, NAMESWAP_EXCHANGE_BACK
-        bool pageReplaced;     // NAMESWAP_EXCHANGE_PAGE: a copy is put at the page's name
-        const char *text;      // what the page's name holds after the run
-        const char *line;      // what the problem line says after the page's name
+        // NAMESWAP_... variables: a page's name is a file of the folder, other words stand
+        std::vector<std::pair<QString, std::string>> moves;
+        const char *text; // what the page's name holds after the run; null: the FIFO
+        std::string line; // what the problem line says after the page's name
     };
     const Case cases[] = {
-        {"a FIFO at the temporary's name", "fifo", nullptr, false, "<p>one</p>\n",
-         " was not written: the temporary file made for it in its folder was replaced "
-         "meanwhile."},
-        {"the page replaced, its undoing failed", nullptr, "gone", true, "<P>one</P>\n",
+        {"the owner's save just after the exchange",
+         {{"NAMESWAP_EXCHANGED_PAGE", "copy.html"}},
+         "<p>copy</p>\n",
+         changedAfter},
+        {"a FIFO at the temporary's name", {{"NAMESWAP_EXCHANGE_IN", "fifo"}}, nullptr,
+         changedAfter},
+        {"the page replaced before the exchange",
+         {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}},
+         "<p>copy</p>\n",
+         " was not written: its name no longer leads to the file that was read (it was replaced "
+         "or moved meanwhile)."},
+        {"the page replaced, and saved again just before its undoing",
+         {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}, {"NAMESWAP_EXCHANGE_BACK_PAGE", "again.html"}},
+         "<p>again</p>\n",
+         changedAfter},
+        {"the page replaced, its undoing failed",
+         {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}, {"NAMESWAP_EXCHANGE_BACK", "gone"}},
+         "<P>one</P>\n",
          " was written although its name no longer led to the file that was read (it was "
          "replaced or moved meanwhile): putting that file back failed (No such file or "
          "directory), so its name holds the new text."},
@@ -221,21 +240,24 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
         SCOPED_TRACE(test.name);
         TempFolder folder;
         const std::string page = folder.write("site/page.html", "<p>one</p>\n");
-        const std::string copy = folder.write("copy.html", "<p>copy</p>\n");
+        folder.write("copy.html", "<p>copy</p>\n");
+        folder.write("again.html", "<p>again</p>\n");
         std::filesystem::create_directories(folder.file("out"));
         std::vector<std::pair<QString, QString>> variables;
-        if (test.in != nullptr)
-            variables.emplace_back("NAMESWAP_EXCHANGE_IN", test.in);
-        if (test.back != nullptr)
-            variables.emplace_back("NAMESWAP_EXCHANGE_BACK", test.back);
-        if (test.pageReplaced)
-            variables.emplace_back("NAMESWAP_EXCHANGE_PAGE", q(copy));
+        for (const auto &[variable, value] : test.moves)
+            variables.emplace_back(variable, value.ends_with(".html") ? q(folder.file(value))
+                                                                      : q(value));
         const Finished run = runTool(folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, variables));
         const std::string &log = run.output;
         EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
         // Never read when it is not a regular file: a FIFO would never answer.
-        ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
-        EXPECT_EQ(TempFolder::read(page), test.text);
+        if (test.text == nullptr) {
+            EXPECT_EQ(statusOf(page).st_mode & S_IFMT, static_cast<mode_t>(S_IFIFO)) << log;
+        } else {
+            ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
+            EXPECT_EQ(TempFolder::read(page), test.text);
+        }
+        EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
         EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + test.line)) << log;
     }
 }

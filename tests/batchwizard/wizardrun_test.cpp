@@ -587,6 +587,32 @@ TEST_F(WizardRun, AReportFolderRemovedMidRunIsReportedAndTheRunEnds)
     EXPECT_GT(form->targetList()[0]->errors, 0);
 }
 
+// A window run walked the report folder's path again at each output, so a folder moved away
+// mid-run, a link to another put in its place, had the report written into that other folder.
+// A run holds its output folders from their first use to its end, as a headless run does.
+TEST_F(WizardRun, TheReportGoesIntoTheFolderHeldThoughItsPathLeadsElsewhereMidRun)
+{
+    addFolderTarget(makeSite("site"));
+    const std::string reportFolder = folder.file("out");
+    setReportFile(reportFolder + "/report.html");
+    const std::string elsewhere = folder.file("elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    TargetGate gate;
+    form->processTargetForTests = [&gate](Job &job, Target &target) {
+        gate.enter();
+        Target::ProcessJob(&job, &target);
+    };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return gate.entered() > 0; }));
+    std::filesystem::rename(reportFolder, folder.file("moved"));
+    std::filesystem::create_directory_symlink(elsewhere, reportFolder);
+    gate.open();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(logLines().back(), "Processing complete.");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("moved/report.html")));
+}
+
 // The window's runs wrote the report and never opened it, though the option asked for it.
 TEST_F(WizardRun, AFinishedRunOpensItsReportAsReopenLastReportDoes)
 {

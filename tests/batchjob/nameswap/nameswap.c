@@ -16,8 +16,9 @@
 // Just before the program's first exchange of two names (renameat2 with RENAME_EXCHANGE, a
 // rewrite putting its temporary in a page's place): NAMESWAP_EXCHANGE_IN=fifo puts a FIFO at
 // the first name (the temporary's), NAMESWAP_EXCHANGE_PAGE=FILE renames FILE onto the second
-// (the page's); just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone takes the first
-// name away.
+// (the page's); just after it, NAMESWAP_EXCHANGED_PAGE=FILE renames FILE onto the second, as
+// an editor saves; just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone takes the first
+// name away, and NAMESWAP_EXCHANGE_BACK_PAGE=FILE renames FILE onto the second.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -279,8 +280,19 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
             renameat(AT_FDCWD, page, toFolder, to);
         if (call == 1 && back != NULL && strcmp(back, "gone") == 0)
             unlinkat(fromFolder, from, 0);
+        const char *backPage = getenv("NAMESWAP_EXCHANGE_BACK_PAGE");
+        if (call == 1 && backPage != NULL)
+            renameat(AT_FDCWD, backPage, toFolder, to);
         errno = saved;
     }
-    return NEXT(int (*)(int, const char *, int, const char *, unsigned int),
-                "renameat2")(fromFolder, from, toFolder, to, flags);
+    const int result = NEXT(int (*)(int, const char *, int, const char *, unsigned int),
+                            "renameat2")(fromFolder, from, toFolder, to, flags);
+    const char *editorSave = getenv("NAMESWAP_EXCHANGED_PAGE");
+    if ((flags & RENAME_EXCHANGE) && result == 0 && editorSave != NULL &&
+        atomic_load(&exchanges) == 1) {
+        const int error = errno;
+        renameat(AT_FDCWD, editorSave, toFolder, to);
+        errno = error;
+    }
+    return result;
 }
