@@ -15,24 +15,20 @@
 #include "results/browserengine.h"
 #include "results/browserpreview.h"
 #include "results/resultswindow.h"
-#include "support/sandboxenv.h"
-#include "webengine/webenginebrowser.h"
+#include "webenginebench.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+using bench::runUntil;
 
 namespace {
 
@@ -41,20 +37,7 @@ constexpr int kPages = 10;
 constexpr int kScripts = 40;
 constexpr int kImages = 6;
 constexpr int kSheets = 2;
-constexpr qint64 kLoadLimitMs = 60000;
 constexpr uint32_t kPreviewMode = 0x40000; // Flags2V45
-
-bool runUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.hasExpired(kLoadLimitMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -103,15 +86,9 @@ std::vector<QString> writeSite(const QDir &site)
 
 int main(int argc, char **argv)
 {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").isEmpty())
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                "--disable-gpu --disable-background-networking --no-first-run");
     QTemporaryDir sandbox;
-    if (!useSandboxEnvironment(sandbox))
+    if (!bench::prepareWebEngine(sandbox))
         return 1;
-    installWebEngineBrowser();
     QApplication application(argc, argv);
     const std::vector<QString> pages = writeSite(QDir(sandbox.path()));
 
