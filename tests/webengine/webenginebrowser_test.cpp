@@ -446,7 +446,9 @@ TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerIsTheAnswerShown)
     EXPECT_NE(source.find("answer to q=caf%C3%A9"), std::string::npos) << source;
     EXPECT_EQ(source.find("<form"), std::string::npos) << source;
     std::vector<QByteArray> asked;
-    for (const TestWebServer::Request &request : server.requests())
-        asked.push_back(request.method + ' ' + request.path);
+    for (const TestWebServer::Request &request : server.requests()) {
+        if (request.path != "/favicon.ico") // the engine's own, whenever it likes
+            asked.push_back(request.method + ' ' + request.path);
+    }
     EXPECT_EQ(asked, (std::vector<QByteArray>{"GET /form.html", "POST /form.html"}));
 }
