@@ -1,7 +1,5 @@
 #include "platform/pinnedfile.h"
 
-#include "platform/pathnames.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -379,10 +377,11 @@ bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::st
     PinnedFile held;
     int error = 0;
     while (!held.pin(place, error)) {
-        const std::string up = folderOfPath(place);
-        if (up == place || up == ".")
+        // Not folderOfPath: the browser engine's module builds this file in without the rest.
+        const size_t slash = place.rfind('/');
+        if (slash == std::string::npos || place == "/")
             return false;
-        place = up;
+        place.resize(slash == 0 ? 1 : slash);
     }
     if (liesInAny(held, folders))
         return true;
