@@ -3,6 +3,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/settingsregistry.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "model/editdocument.h"
@@ -506,6 +507,27 @@ TEST_F(BrowserPreviewTest, ABrowserLeftOnIsShownAndNavigatedByTheStart)
 // shown in the status bar, the address box (while its page loaded) and the window's title; a
 // hovered link showed it too, and so did every spelling the engine reads otherwise than QUrl
 // (no scheme, "http:/", "http:", backslashes, an '@' in the password).
+// Addresses an earlier version kept with their passwords lose them when the history is read,
+// in the file as on the screen.
+TEST_F(BrowserPreviewTest, AnAddressKeptWithItsPasswordBeforeLosesItWhenTheHistoryIsRead)
+{
+    StringArrayStoreW stored;
+    stored.setMaximumCount(prg->interfaceSettings->openInWebBrowser.getMaximumCount());
+    stored.setFromArray({u"http://alice:s3cret@127.0.0.1:1/page.html", u"http://127.0.0.1:1/b.html",
+                         u"http://alice@127.0.0.1:1/page.html"});
+    ASSERT_TRUE(stored.saveToRegistry(
+        &sharedRegistry(), RegistryRoot::CurrentUser,
+        u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenInWebBrowser", -1, 0));
+    switchOn(false);
+    std::vector<std::u16string> kept;
+    prg->interfaceSettings->openInWebBrowser.copyToArray(kept);
+    EXPECT_EQ(kept, (std::vector<std::u16string>{u"http://alice@127.0.0.1:1/page.html",
+                                                 u"http://127.0.0.1:1/b.html"}));
+    QFile settingsFile(QDir(QString::fromStdString(registryFolder())).filePath("registry.reg"));
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settingsFile.readAll().contains("cret"));
+}
+
 TEST_F(BrowserPreviewTest, APasswordInABrowsedAddressGoesToTheServerAloneNeverToHistoryOrScreen)
 {
     prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
