@@ -1,6 +1,7 @@
 #include "foundation/addresstext.h"
 
 #include "foundation/qvurl.h"
+#include "foundation/stringarraystorew.h"
 #include "platform/charclass.h"
 #include "platform/utf.h"
 
@@ -220,4 +221,22 @@ std::u16string engineSpelledAddress(std::u16string_view text)
 bool isHttpAddress(std::u16string_view text)
 {
     return startsWithNoCase(text, u"http:") || startsWithNoCase(text, u"https:");
+}
+
+bool removeAddressPasswords(
+    StringArrayStoreW &list,
+    const std::function<std::u16string(std::u16string_view)> &withoutPassword)
+{
+    bool removed = false;
+    for (uint32_t i = 0; i < list.getInArray(); ++i) {
+        StrStoreW &address = list.entry(i)->text();
+        const std::u16string kept = withoutPassword(address.view());
+        if (kept != address.view()) {
+            address = StrStoreW(kept);
+            removed = true;
+        }
+    }
+    if (removed)
+        list.removeDuplicates(true);
+    return removed;
 }

@@ -2,8 +2,12 @@
 
 #include "foundation/strstorew.h"
 
+#include <functional>
+
 #include <string>
 #include <string_view>
+
+class StringArrayStoreW;
 
 // Hides the password written inside an address ("http://user:secret@host/" becomes
 // "http://user:***@host/"; an http or https one read as the browser engine reads it), so that a
@@ -18,6 +22,12 @@ std::u16string withAddressPasswordHidden(std::u16string_view text);
 // The address without its password at all ("http://user@host/"), for what is kept: the user
 // name stays. Any other text as it is.
 std::u16string withAddressPasswordRemoved(std::u16string_view text);
+// Takes the password out of every address of a kept list (withoutPassword gives one without
+// it), keeping once the entries that become equal; true when one held one. For lists an
+// earlier version kept with passwords.
+bool removeAddressPasswords(StringArrayStoreW &list,
+                            const std::function<std::u16string(std::u16string_view)>
+                                &withoutPassword = withAddressPasswordRemoved);
 // An http or https address as the browser engine reads it (the URL Standard's parse), for a
 // parser that reads only the usual spelling: "http:\\user:p@ss@host\a?b" is
 // "http://user:p%40ss@host/a?b". Any other text, or one that is no address, as it is.

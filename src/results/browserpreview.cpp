@@ -399,19 +399,11 @@ void BrowserPreview::loadHistory()
     (void)history.loadFromRegistry(&sharedRegistry(), RegistryRoot::CurrentUser, kHistoryKey, -1,
                                    0);
     // Addresses kept by earlier versions may hold a password: it goes from the file too.
-    bool cleaned = false;
-    for (uint32_t i = 0; i < history.getInArray(); ++i) {
-        StrStoreW &address = history.entry(i)->text();
-        const QString kept = withoutAddressPassword(toQString(address));
-        if (kept != toQString(address)) {
-            assignQString(address, kept);
-            cleaned = true;
-        }
-    }
-    if (cleaned) {
-        history.removeDuplicates(true);
+    if (removeAddressPasswords(history, [](std::u16string_view address) {
+            return withoutAddressPassword(QString::fromStdU16String(std::u16string(address)))
+                .toStdU16String();
+        }))
         saveHistory();
-    }
 }
 
 void BrowserPreview::saveHistory()

@@ -3,6 +3,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/settings/webpasswordstore.h"
+#include "foundation/addresstext.h"
 #include "foundation/qvregistryexw.h"
 #include "foundation/stringarraystorew.h"
 #include "model/httpsettings.h"
@@ -13,7 +14,8 @@
 
 namespace {
 
-constexpr const char16_t *kAddressesKey = u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenFromWeb";
+constexpr const char16_t *kAddressesKey =
+    u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenFromWeb";
 constexpr const char16_t *kAgentsKey =
     u"Software\\Brindlecote\\Tessaline v4\\Editor\\OpenFromWebAgents";
 constexpr const char16_t *kPostDataKey =
@@ -162,6 +164,9 @@ OpenFromWebHistories::OpenFromWebHistories(interfaceclass &settings)
 void loadWebHistories(OpenFromWebHistories &lists)
 {
     loadFromSettingsFile(lists.addresses, kAddressesKey);
+    // Addresses kept by earlier versions may hold a password: it goes from the file too.
+    if (removeAddressPasswords(lists.addresses))
+        (void)saveWebHistory(lists, lists.addresses);
     loadFromSettingsFile(lists.agents, kAgentsKey);
     loadFromSettingsFile(lists.postData, kPostDataKey);
     loadFromSettingsFile(lists.languages, kLanguagesKey);
@@ -202,8 +207,8 @@ void addWebHistoryDefaults(OpenFromWebHistories &lists)
         for (const char16_t *agent : kDefaultAgents)
             addAtFront(lists.agents, agent);
         StrStoreW own;
-        addAtFront(lists.agents, getUserAgentText(own, kAgentVersionForm | kAgentEditionForm)
-                                     .getString());
+        addAtFront(lists.agents,
+                   getUserAgentText(own, kAgentVersionForm | kAgentEditionForm).getString());
     }
     if (lists.postData.getInArray() == 0) {
         addAtFront(lists.postData, kNoPostData);

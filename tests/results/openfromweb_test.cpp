@@ -53,7 +53,6 @@ std::vector<std::string> entries(const StringArrayStoreW &list)
     return all;
 }
 
-
 // A program root on a settings file of its own, a secret store in memory, boxes and dialogs
 // answered by the script.
 class OpenFromWeb : public testing::Test
@@ -100,7 +99,8 @@ protected:
         ASSERT_TRUE(registry.openKey(key, true));
         ASSERT_TRUE(registry.writeInt(u"Version", version));
         for (size_t i = 0; i < values.size(); ++i)
-            ASSERT_TRUE(registry.writeString(u"String" + utf8ToUtf16(std::to_string(i)), values[i]));
+            ASSERT_TRUE(
+                registry.writeString(u"String" + utf8ToUtf16(std::to_string(i)), values[i]));
         ASSERT_TRUE(registry.close());
     }
 
@@ -480,6 +480,21 @@ TEST_F(OpenFromWeb, QuickHelpBoxes)
 
 // A password written in the address was kept in the clear in the address history; each spelling
 // the browser engine reads as a password is kept without it, and still sent.
+// Addresses an earlier version kept with their passwords lose them when the history is read.
+TEST_F(OpenFromWeb, AnAddressKeptWithItsPasswordBeforeLosesItWhenTheHistoryIsRead)
+{
+    writeList(u"OpenFromWeb",
+              {u"http://erin:s3cret@127.0.0.1:1/a.html", u"http://127.0.0.1:1/b.html",
+               u"http://erin@127.0.0.1:1/a.html"},
+              0);
+    auto form = dialog();
+    const std::vector<std::string> kept = {"http://erin@127.0.0.1:1/a.html",
+                                           "http://127.0.0.1:1/b.html"};
+    EXPECT_EQ(entries(settings().openFromWebAddresses), kept);
+    EXPECT_EQ(stored(u"OpenFromWeb", 30), kept);
+    EXPECT_EQ(form->URLCombo->findText(QStringLiteral("s3cret"), Qt::MatchContains), -1);
+}
+
 TEST_F(OpenFromWeb, APasswordInTheAddressGoesToTheServerButNeverIntoTheHistory)
 {
     const struct
