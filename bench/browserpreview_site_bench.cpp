@@ -163,7 +163,8 @@ int main(int argc, char **argv)
     }
     bench::printMedians("preview: 10 pages of a local site, page after page: ", ours);
     bench::printMedians("bare QWebEngineView opening the file: pages: ", theirs);
-    std::printf("ratio (A / B): %.2f\n", bench::medianWall(ours) / bench::medianWall(theirs));
+    std::printf("ratio (preview / bare view): %.2f\n",
+                bench::medianWall(ours) / bench::medianWall(theirs));
     form.reset();
     program.reset();
     return 0;
