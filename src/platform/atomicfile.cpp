@@ -53,6 +53,24 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a file looked at now still has the size and times it had when it was read: one
+// written in place (appended to, or saved by an editor that writes into the file itself) moves
+// them. The change time only where nothing of the writer's own has moved it.
+bool unchangedSince(const struct stat &now, const struct stat &read, bool changeTime)
+{
+    return now.st_size == read.st_size && sameTime(now.st_mtim, read.st_mtim) &&
+           (!changeTime || sameTime(now.st_ctim, read.st_ctim));
+}
+
+// How often a rewrite that is undone exchanges the names again because the page's name was
+// given a newer file meanwhile.
+constexpr int kUndoAttempts = 8;
+
 // Takes the writer's lock on a temporary file just made (path in folder, AT_FDCWD for none).
 // False when a cleaner removed the name before the lock was had.
 bool lockNewTemporary(int fd, int folder, const std::string &path)
@@ -319,6 +337,10 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
         return fail(errno == ENOENT ? ESTALE : errno);
     if (!sameFile(named, expected))
         return fail(ESTALE);
+    if (!unchangedSince(named, expected, true)) {
+        m_exchangeFault = Exchange::ChangedSinceRead;
+        return fail(ESTALE);
+    }
     // As a plain open would refuse it, although the folder would let us exchange it. Judged
     // on the name itself: a link put there meanwhile is found out when the names are exchanged.
     if (::faccessat(folder, leafName.c_str(), W_OK, AT_SYMLINK_NOFOLLOW) != 0)
@@ -506,6 +528,17 @@ bool AtomicFile::commitHeld()
     }
     const char *temporary = m_temporary.c_str();
     const char *name = m_target.c_str();
+    struct stat named
+    {
+    };
+    // The change time moves with the exchange itself, so it is compared before; size and
+    // modification time are compared on what the exchange takes out, after it.
+    if (::fstatat(m_folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(named, m_expected) && !unchangedSince(named, m_expected, true)) {
+        removeTemporary(m_temporary);
+        m_exchangeFault = Exchange::ChangedSinceRead;
+        return fail(ESTALE);
+    }
     bool exchanged = ::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) == 0;
     if (!exchanged && errno != EINVAL && errno != ENOSYS) {
         // The temporary is there: a missing name is the file's, gone meanwhile.
@@ -513,9 +546,6 @@ bool AtomicFile::commitHeld()
         removeTemporary(m_temporary);
         return fail(error);
     }
-    struct stat named
-    {
-    };
     if (!exchanged) {
         // A file system without exchange: the name is looked at, then renamed over (which
         // replaces whatever has the name by then, a link included, and follows none).
@@ -524,59 +554,100 @@ bool AtomicFile::commitHeld()
             removeTemporary(m_temporary);
             return fail(ESTALE);
         }
+        if (!unchangedSince(named, m_expected, true)) {
+            removeTemporary(m_temporary);
+            m_exchangeFault = Exchange::ChangedSinceRead;
+            return fail(ESTALE);
+        }
         if (::renameat(m_folder, temporary, m_folder, name) != 0) {
             const int error = errno;
             removeTemporary(m_temporary);
             return fail(error);
         }
-    } else {
-        // Both sides are judged: what came out must be the file read, and what went in the
-        // temporary written.
-        struct stat putIn
-        {
-        };
-        const bool tookOutRead = ::fstatat(m_folder, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                 sameFile(named, m_expected);
-        const bool putInWritten =
-            ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(putIn, fresh);
-        if (!putInWritten) {
-            // The name was given another file since the exchange (as editors save) or got it
-            // by the exchange (one put at the temporary's name): either way that file stays,
-            // and the text written is what loses. What came out of the name goes with the
-            // temporary's name, as on success.
-            removeTemporary(m_temporary);
-            m_exchangeFault = Exchange::NameChangedAfterWriting;
-            return fail(ESTALE);
-        }
-        if (!tookOutRead) {
-            // The page changed before the exchange: what came out goes back, and the text
-            // written goes.
-            if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
-                const int error = errno;
-                m_exchangeFault = Exchange::TextLeftAtName;
-                return fail(error);
-            }
-            struct stat back
-            {
-            };
-            if (::fstatat(m_folder, temporary, &back, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !sameFile(back, fresh)) {
-                // A file was put at the name just before that undoing took it out: it goes
-                // back, and what it replaced there goes.
-                m_exchangeFault = Exchange::NameChangedAfterWriting;
-                if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0 ||
-                    ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) != 0 ||
-                    !sameFile(putIn, back))
-                    return fail(ESTALE);
-            }
-            removeTemporary(m_temporary);
-            return fail(ESTALE);
-        }
-        removeTemporary(m_temporary); // the old file, out of its name now
+    } else if (!judgeExchange(fresh, kept.fd)) {
+        return false;
     }
     if (m_sync && m_syncFolder)
         syncFolder(m_folder, ".");
     m_temporary.clear();
+    return true;
+}
+
+bool AtomicFile::judgeExchange(const struct stat &fresh, int freshFd)
+{
+    // Both sides are judged: what came out must be the file read, unchanged, and what went in
+    // the temporary written.
+    const char *temporary = m_temporary.c_str();
+    const char *name = m_target.c_str();
+    struct stat tookOut
+    {
+    }, putIn{};
+    const bool outLooked = ::fstatat(m_folder, temporary, &tookOut, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool inLooked = ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool tookOutRead = outLooked && sameFile(tookOut, m_expected);
+    const bool putInWritten = inLooked && sameFile(putIn, fresh);
+    if (putInWritten && tookOutRead && unchangedSince(tookOut, m_expected, false)) {
+        removeTemporary(m_temporary); // the old file, out of its name now
+        return true;
+    }
+    struct stat freshNow
+    {
+    };
+    const bool freshElsewhere =
+        !putInWritten && fstat(freshFd, &freshNow) == 0 && freshNow.st_nlink > 0;
+    if (!putInWritten && !freshElsewhere) {
+        // The text written went in and the name was given another file since (as editors
+        // save): that file stays, and the text written is what loses. What came out of the
+        // name goes with the temporary's name, as on success.
+        removeTemporary(m_temporary);
+        m_exchangeFault = Exchange::NameChangedAfterWriting;
+        return fail(ESTALE);
+    }
+    // What came out goes back: the page changed before the exchange (replaced, or written in
+    // place), or what went in was not the text written (the temporary was taken away and
+    // another file put at its name).
+    const Exchange fault = !putInWritten ? Exchange::TemporaryTaken
+                           : tookOutRead ? Exchange::ChangedSinceRead
+                                         : Exchange::None;
+    if (!undoExchange(inLooked ? putIn : fresh))
+        return false;
+    m_exchangeFault = m_exchangeFault == Exchange::None ? fault : m_exchangeFault;
+    return fail(ESTALE);
+}
+
+bool AtomicFile::undoExchange(struct stat takenOut)
+{
+    const char *temporary = m_temporary.c_str();
+    const char *name = m_target.c_str();
+    // Each exchange back is judged by what it took out of the name: where that is not the file
+    // the last exchange put there, the name was given a newer file meanwhile (as editors save),
+    // which goes back in turn. What the name was given last stays there; what comes out for
+    // good is older than it, and goes with the temporary's name.
+    for (int attempt = 0; attempt < kUndoAttempts; ++attempt) {
+        struct stat goingIn
+        {
+        };
+        const bool known = ::fstatat(m_folder, temporary, &goingIn, AT_SYMLINK_NOFOLLOW) == 0;
+        if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
+            const int error = errno;
+            m_exchangeFault = Exchange::TextLeftAtName;
+            return fail(error);
+        }
+        struct stat back
+        {
+        };
+        if (::fstatat(m_folder, temporary, &back, AT_SYMLINK_NOFOLLOW) != 0 ||
+            sameFile(back, takenOut)) {
+            removeTemporary(m_temporary);
+            return true;
+        }
+        m_exchangeFault = Exchange::NameChangedAfterWriting;
+        if (!known)
+            break;
+        takenOut = goingIn;
+    }
+    // Given up while the name keeps changing: what stands at it stays.
+    removeTemporary(m_temporary);
     return true;
 }
 
@@ -605,6 +676,17 @@ bool AtomicFile::commitInPlace()
     if (ok && !(copyContentOver(target, fileno(backup)) && flushAndSync(backup, sync))) {
         ok = false;
         error = errno;
+    }
+    // The last look before the file itself is written: a page written in place since it was
+    // read (its owner appended to it) keeps what he wrote, and the text of the run is dropped.
+    struct stat now
+    {
+    };
+    if (ok && m_folder >= 0 &&
+        (fstat(target, &now) != 0 || !unchangedSince(now, m_expected, true))) {
+        ok = false;
+        error = ESTALE;
+        m_exchangeFault = Exchange::ChangedSinceRead;
     }
     // Where the old content could not be put back, its copy is the only one left: it stays.
     bool keepBackup = false;

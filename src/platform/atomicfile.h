@@ -46,9 +46,11 @@ public:
     // the folder, O_PATH will do, that the caller keeps open until commit or discard), which
     // was expected (its status as read). The temporary is made in that folder, with expected's
     // owner, group and mode, and commit puts it in place only while the name still is that very
-    // file (device and inode), never through a symbolic link that took the name meanwhile; with
-    // setKeepHardLinks a file of other hard links is written in place after the same check.
-    // Otherwise nothing is written, and open or commit fail with ESTALE.
+    // file (device and inode) and that file is as it was read (size, modification and change
+    // time: nobody wrote into it meanwhile), never through a symbolic link that took the name
+    // meanwhile; with setKeepHardLinks a file of other hard links is written in place after the
+    // same checks, made just before its first byte is written. Otherwise nothing is written,
+    // and open or commit fail with ESTALE.
     [[nodiscard]] bool openHeld(int folder, const std::string &leafName,
                                 const struct stat &expected);
     // The stream to write to; null unless open.
@@ -94,7 +96,17 @@ public:
     // text written is dropped; where the file taken out was another than expected, it is put
     // back (TextLeftAtName where that failed: errorNumber() says why, and the name holds the
     // text written).
-    enum class Exchange { None, NameChangedAfterWriting, TextLeftAtName };
+    // ChangedSinceRead: the file expected was written in place since it was read (its size or
+    // times moved), so nothing was written and it stays as it is. TemporaryTaken: what the
+    // exchange put in was not the temporary written (its name was given another file), so the
+    // exchange was undone.
+    enum class Exchange {
+        None,
+        NameChangedAfterWriting,
+        TextLeftAtName,
+        ChangedSinceRead,
+        TemporaryTaken
+    };
     Exchange exchangeFault() const { return m_exchangeFault; }
 
     // The temporary files beside target (path in UTF-8) that Replace writes
@@ -118,6 +130,13 @@ private:
     // Exchanges the finished temporary with the held name and keeps the exchange only when it
     // took out the file expected; false with errno set (the temporary then removed).
     bool commitHeld();
+    // After commitHeld's exchange: keeps it, or drops the text written and leaves at the name
+    // what belongs there; false with errno set when the text was dropped.
+    bool judgeExchange(const struct stat &fresh, int freshFd);
+    // Exchanges the names back, takenOut the file expected to come out of the page's name,
+    // until what the name was given last stands there; removes the temporary's name. False
+    // where an exchange failed (the name then holds what the last one left).
+    bool undoExchange(struct stat takenOut);
     // A temporary's name removed, in the held folder for openHeld.
     void removeTemporary(const std::string &temporary) const;
     // Renames the temporary to the target, syncing the folder where asked; false with errno set.
@@ -135,7 +154,7 @@ private:
     int m_folder = -1;       // not owned; openHeld's folder, or m_heldFolder's; -1 otherwise
     // setReplaceName: the hold of the folder the new file is put in.
     std::shared_ptr<const PinnedFile> m_heldFolder;
-    // openHeld: the file the name must still be.
+    // openHeld: the file the name must still be, with its size and times as it was read.
     struct stat m_expected
     {
     };

@@ -17,6 +17,8 @@
 #include "validator/texttools.h"
 #include "validator/vyx_api.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -66,6 +68,10 @@ struct Input
     bool utf8Bytes = false;        // file jobs: the bytes read as UTF-8
     bool bom = false;
     bool fromFile = false;
+    // file jobs read from a descriptor: the file's status as it was read
+    struct stat asRead
+    {
+    };
     std::string path;
     int32_t lineBreak = 2;
     bool binary = false;
@@ -128,8 +134,9 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
     input.path = pathToBytes(*name); // a name that is not UTF-8 keeps its bytes
     std::string &bytes = input.file.bytes();
     const int32_t descriptor = job.values.integer(vyx::kJobFileDescriptor, -1);
-    if (descriptor >= 0 ? !readOpenFileBytes(descriptor, input.path, bytes, errorText)
-                        : !readFileBytes(input.path, bytes, errorText))
+    if (descriptor >= 0
+            ? !readOpenFileBytes(descriptor, input.path, bytes, errorText, &input.asRead)
+            : !readFileBytes(input.path, bytes, errorText))
         return kRunInputUnreadable;
     if (job.values.integer(vyx::kJobCode, 0) == static_cast<int32_t>(vyx::JobCode::ExtractLinks) &&
         job.values.integer(vyx::kJobLinkSource, vyx::kLinkSourceMarkup) ==
@@ -697,7 +704,7 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
         if (readFd < 0)
             written = writeFileAtomically(input.path, bytes, errorText);
         else if (folder >= 0 && leafName != nullptr)
-            written = writeHeldFile(folder, pathToBytes(*leafName), readFd, input.path, bytes,
+            written = writeHeldFile(folder, pathToBytes(*leafName), input.asRead, input.path, bytes,
                                     errorText, replaced);
         else
             errorText = u"The file \"" + printablePath(input.path) +

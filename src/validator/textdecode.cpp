@@ -266,7 +266,8 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
     return false;
 }
 
-bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std::u16string &error)
+bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std::u16string &error,
+                       struct stat *asRead)
 {
     int code = 0;
     ReadStep step = ReadStep::Read;
@@ -278,6 +279,8 @@ bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std:
     } else if (::lseek(fd, 0, SEEK_SET) != 0) {
         code = errno;
     } else if (readOpenFile(fd, status, bytes, code, &step)) {
+        if (asRead != nullptr)
+            *asRead = status;
         return true;
     }
     describeReadFailure(path, step, code, error);
@@ -308,6 +311,13 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
                 u" was written although its name no longer led to the file that was read (it "
                 u"was replaced or moved meanwhile): putting that file back failed (" +
                 errnoText(code) + u"), so its name holds the new text.";
+    else if (file.exchangeFault() == AtomicFile::Exchange::ChangedSinceRead)
+        error = shown + u" was not written: it was written to in place since this run read it "
+                        u"(by another program), so it stays as that program left it.";
+    else if (file.exchangeFault() == AtomicFile::Exchange::TemporaryTaken)
+        error = shown + u" was not written: the temporary file holding its new text was taken "
+                        u"away and another file put at its name before it could replace the "
+                        u"page, so the page was put back as it was.";
     else if (file.exchangeFault() == AtomicFile::Exchange::NameChangedAfterWriting)
         error = shown + u" was changed after this run wrote it: its name was given another file "
                         u"meanwhile, which stays, and the text this run wrote was not kept.";
@@ -336,20 +346,13 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
     return writeThrough(file, opened, path, bytes, error);
 }
 
-bool writeHeldFile(int folder, const std::string &leafName, int readFd, const std::string &path,
-                   std::string_view bytes, std::u16string &error, bool &replaced)
+bool writeHeldFile(int folder, const std::string &leafName, const struct stat &read,
+                   const std::string &path, std::string_view bytes, std::u16string &error,
+                   bool &replaced)
 {
     replaced = false;
     AtomicFile file;
     file.setKeepHardLinks(true);
-    struct stat read
-    {
-    };
-    if (::fstat(readFd, &read) != 0) {
-        error =
-            u"The file \"" + printablePath(path) + u"\" could not be written: " + errnoText(errno);
-        return false;
-    }
     if (writeThrough(file, file.openHeld(folder, leafName, read), path, bytes, error))
         return true;
     replaced = file.errorNumber() == ESTALE || file.exchangeFault() != AtomicFile::Exchange::None;

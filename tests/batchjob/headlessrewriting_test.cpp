@@ -218,7 +218,9 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
          {{"NAMESWAP_EXCHANGED_PAGE", "copy.html"}},
          "<p>copy</p>\n",
          changedAfter},
-        {"a FIFO at the temporary's name", {{"NAMESWAP_EXCHANGE_IN", "fifo"}}, nullptr,
+        {"a FIFO at the temporary's name",
+         {{"NAMESWAP_EXCHANGE_IN", "fifo"}},
+         nullptr,
          changedAfter},
         {"the page replaced before the exchange",
          {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}},
@@ -229,6 +231,18 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
          {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}, {"NAMESWAP_EXCHANGE_BACK_PAGE", "again.html"}},
          "<p>again</p>\n",
          changedAfter},
+        {"three saves: before the exchange, before its undoing and after it",
+         {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"},
+          {"NAMESWAP_EXCHANGE_BACK_PAGE", "again.html"},
+          {"NAMESWAP_EXCHANGE_AGAIN_PAGE", "third.html"}},
+         "<p>third</p>\n",
+         changedAfter},
+        {"the temporary taken away and a FIFO put at its name",
+         {{"NAMESWAP_EXCHANGE_IN", "taken"}},
+         "<p>one</p>\n",
+         " was not written: the temporary file holding its new text was taken away and another "
+         "file put at its name before it could replace the page, so the page was put back as it "
+         "was."},
         {"the page replaced, its undoing failed",
          {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}, {"NAMESWAP_EXCHANGE_BACK", "gone"}},
          "<P>one</P>\n",
@@ -242,11 +256,12 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
         const std::string page = folder.write("site/page.html", "<p>one</p>\n");
         folder.write("copy.html", "<p>copy</p>\n");
         folder.write("again.html", "<p>again</p>\n");
+        folder.write("third.html", "<p>third</p>\n");
         std::filesystem::create_directories(folder.file("out"));
         std::vector<std::pair<QString, QString>> variables;
         for (const auto &[variable, value] : test.moves)
-            variables.emplace_back(variable, value.ends_with(".html") ? q(folder.file(value))
-                                                                      : q(value));
+            variables.emplace_back(variable,
+                                   value.ends_with(".html") ? q(folder.file(value)) : q(value));
         const Finished run = runTool(folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, variables));
         const std::string &log = run.output;
         EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
@@ -259,5 +274,42 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
         }
         EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
         EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + test.line)) << log;
+    }
+}
+
+// A page its owner wrote into in place while a rewriting run worked on it (appending with >>,
+// an editor that writes the file itself) was written over: his lines were gone and the run
+// ended clean. Its size and times are compared with what was read at the last look before the
+// page is replaced or written in place; a page written to meanwhile keeps what its owner wrote.
+TEST(HeadlessRewriting, APageWrittenToInPlaceWhileTheRunWorksOnItKeepsWhatItsOwnerWrote)
+{
+    const std::string owners = "<p>his own line</p>\n";
+    struct Case
+    {
+        const char *tool;
+        bool hardLinked; // written in place: the append comes as the run opens it to write
+    };
+    const Case cases[] = {{"-b2", false}, {"-b4", false}, {"-b2", true}, {"-b9", true}};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(std::string(test.tool) + (test.hardLinked ? " hard-linked page" : ""));
+        TempFolder folder;
+        const std::string page = folder.write("site/page.html", "<p class=x>one</p>\n");
+        if (test.hardLinked) {
+            ASSERT_EQ(::link(page.c_str(), folder.file("twin.txt").c_str()), 0);
+        }
+        std::filesystem::create_directories(folder.file("out"));
+
+        const Finished run = runTool(
+            folder, test.tool, preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_APPEND", q(owners)}}));
+        const std::string &log = run.output;
+
+        EXPECT_EQ(TempFolder::read(page), "<p class=x>one</p>\n" + owners) << log;
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        EXPECT_TRUE(contains(log, "Details: \"The file \"" + page +
+                                      "\" was not written: it was written to in place since this "
+                                      "run read it (by another program), so it stays as that "
+                                      "program left it."))
+            << log;
+        EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{}) << log;
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -70,6 +71,55 @@ TEST(AtomicFile, ADocumentWithHardLinksIsWrittenInPlaceAndEveryNameSeesIt)
         EXPECT_EQ(status.st_mode & 07777, 0604u);
         EXPECT_EQ(entriesIn(folder.path()), 2) << "no temporary file may stay behind";
         EXPECT_TRUE(file.keptCopy().empty());
+    }
+}
+
+// A held file its owner wrote into in place (appended to, as `>>` does) after it was read was
+// written over, and what he wrote was lost. Its size and times are compared with those read;
+// a file written to since keeps what it holds, and nothing of the writer's stays.
+TEST(AtomicFile, AHeldFileWrittenToInPlaceSinceItWasReadKeepsWhatWasWritten)
+{
+    struct Case
+    {
+        bool hardLinked; // written in place
+        bool beforeOpen; // the append comes before openHeld, else between it and commit
+    };
+    for (const Case &test :
+         {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(test.hardLinked ? "hard-linked" : "single") +
+                     (test.beforeOpen ? ", before the open" : ", before the commit"));
+        TempFolder folder;
+        const std::string page = folder.write("site/a.html", "read");
+        if (test.hardLinked) {
+            ASSERT_EQ(::link(page.c_str(), folder.file("site/twin.txt").c_str()), 0);
+        }
+        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct stat read
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &read), 0);
+        const auto append = [&] {
+            FILE *owner = std::fopen(page.c_str(), "ab");
+            ASSERT_NE(owner, nullptr);
+            std::fputs(" and his line", owner);
+            std::fclose(owner);
+        };
+        if (test.beforeOpen)
+            append();
+        AtomicFile file;
+        file.setKeepHardLinks(true);
+        const bool opened = file.openHeld(held, "a.html", read);
+        if (!test.beforeOpen)
+            append();
+        const bool written = opened && writeText(file, "new text") && file.commit();
+        ::close(held);
+
+        EXPECT_FALSE(written);
+        EXPECT_EQ(file.errorNumber(), ESTALE);
+        EXPECT_EQ(file.exchangeFault(), AtomicFile::Exchange::ChangedSinceRead);
+        EXPECT_EQ(TempFolder::read(page), "read and his line");
+        EXPECT_EQ(entriesIn(folder.file("site")), test.hardLinked ? 2 : 1);
     }
 }
 

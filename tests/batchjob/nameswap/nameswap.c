@@ -15,10 +15,16 @@
 // is not mounted or is closed to the program.
 // Just before the program's first exchange of two names (renameat2 with RENAME_EXCHANGE, a
 // rewrite putting its temporary in a page's place): NAMESWAP_EXCHANGE_IN=fifo puts a FIFO at
-// the first name (the temporary's), NAMESWAP_EXCHANGE_PAGE=FILE renames FILE onto the second
-// (the page's); just after it, NAMESWAP_EXCHANGED_PAGE=FILE renames FILE onto the second, as
-// an editor saves; just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone takes the first
-// name away, and NAMESWAP_EXCHANGE_BACK_PAGE=FILE renames FILE onto the second.
+// the first name (the temporary's; =taken first renames what is there to NAME.away, as
+// another user who takes the temporary), NAMESWAP_EXCHANGE_PAGE=FILE renames FILE onto the
+// second (the page's); just after it, NAMESWAP_EXCHANGED_PAGE=FILE renames FILE onto the
+// second, as an editor saves; just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone
+// takes the first name away, and NAMESWAP_EXCHANGE_BACK_PAGE=FILE renames FILE onto the
+// second; just before the third, NAMESWAP_EXCHANGE_AGAIN_PAGE=FILE renames FILE onto the second.
+// NAMESWAP_APPEND=TEXT appends TEXT to a page in place, once, as its owner's `>>` or an editor
+// that writes into the file itself: just before the first exchange (to its second name), or
+// when the program opens a page to write into it in place (openat for reading and writing,
+// never through a link, making nothing, not appending).
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -42,6 +48,31 @@ static _Atomic(DIR *) listing;
 static atomic_int moments;
 
 #define NEXT(type, name) ((type)dlsym(RTLD_NEXT, name))
+
+static atomic_int appended;
+
+static void appendInPlace(int folder, const char *name)
+{
+    const char *text = getenv("NAMESWAP_APPEND");
+    if (text == NULL || atomic_exchange(&appended, 1) != 0)
+        return;
+    const int saved = errno;
+    const int fd = NEXT(int (*)(int, const char *, int, ...),
+                        "openat")(folder, name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (write(fd, text, strlen(text)) < 0) {
+            // The test finds the page without the text.
+        }
+        close(fd);
+    }
+    errno = saved;
+}
+
+// Whether flags open a file that exists to write into it, never through a link.
+static int writesInPlace(int flags)
+{
+    return (flags & O_ACCMODE) == O_RDWR && (flags & O_NOFOLLOW) && !(flags & (O_CREAT | O_APPEND));
+}
 
 static int when(const char *moment)
 {
@@ -157,6 +188,8 @@ int openat(int folder, const char *name, int flags, ...)
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(name))
         return -1;
+    if (writesInPlace(flags))
+        appendInPlace(folder, name);
     const int result =
         NEXT(int (*)(int, const char *, int, ...), "openat")(folder, name, flags, mode);
     const int error = errno;
@@ -170,6 +203,8 @@ int openat64(int folder, const char *name, int flags, ...)
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(name))
         return -1;
+    if (writesInPlace(flags))
+        appendInPlace(folder, name);
     const int result =
         NEXT(int (*)(int, const char *, int, ...), "openat64")(folder, name, flags, mode);
     const int error = errno;
@@ -273,16 +308,27 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
         const char *in = getenv("NAMESWAP_EXCHANGE_IN");
         const char *page = getenv("NAMESWAP_EXCHANGE_PAGE");
         const char *back = getenv("NAMESWAP_EXCHANGE_BACK");
+        if (call == 0 && in != NULL && strcmp(in, "taken") == 0) {
+            char away[PATH_MAX];
+            snprintf(away, sizeof away, "%s.away", from);
+            if (renameat(fromFolder, from, fromFolder, away) == 0)
+                mkfifoat(fromFolder, from, 0644);
+        }
         if (call == 0 && in != NULL && strcmp(in, "fifo") == 0 &&
             unlinkat(fromFolder, from, 0) == 0)
             mkfifoat(fromFolder, from, 0644);
         if (call == 0 && page != NULL)
             renameat(AT_FDCWD, page, toFolder, to);
+        if (call == 0)
+            appendInPlace(toFolder, to);
         if (call == 1 && back != NULL && strcmp(back, "gone") == 0)
             unlinkat(fromFolder, from, 0);
         const char *backPage = getenv("NAMESWAP_EXCHANGE_BACK_PAGE");
         if (call == 1 && backPage != NULL)
             renameat(AT_FDCWD, backPage, toFolder, to);
+        const char *againPage = getenv("NAMESWAP_EXCHANGE_AGAIN_PAGE");
+        if (call == 2 && againPage != NULL)
+            renameat(AT_FDCWD, againPage, toFolder, to);
         errno = saved;
     }
     const int result = NEXT(int (*)(int, const char *, int, const char *, unsigned int),
