@@ -579,6 +579,9 @@ public:
     // Counts the report files put in place in this run (they are not synced: see there).
     void countWrittenReportFiles();
     void openReport();
+    // The file this run put in place as the report page at path (UTF-8); none when it wrote
+    // no page of that name.
+    std::optional<std::pair<dev_t, ino_t>> reportPagePutInPlace(const std::string &path);
     // The report's file name and extension as the scripts left them in _JOB. Scripts that may
     // not write files cannot move the report elsewhere: then the checked name stays.
     void settleReportFileName();
@@ -755,6 +758,9 @@ public:
     std::unique_ptr<ReportSpill> reportSpill;    // made by the first part that leaves memory
     std::mutex reportSpillLock;                  // making reportSpill
     std::vector<std::string> writtenReportFiles; // put in place, not yet counted (UTF-8)
+    // Every report page this run put in place (UTF-8 path) and the file it is, kept until the
+    // run ends: the report is shown only while its name still leads to the file written.
+    std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> reportPagesPutInPlace;
     // The pages an earlier run of this report wrote that are still as it left them; fixed
     // once the report file is checked.
     std::vector<ReportManifest::Entry> earlierReportPages;
@@ -989,3 +995,7 @@ public:
     static BatchWizTargetClass *createTarget(BatchWizardJobClass *job, fileinfoextraclass *request,
                                              BatchWizTargetClass *parent, uint32_t kindFlags);
 };
+
+// The line, and the window's box, of a report that is not shown because its name (UTF-16
+// path) no longer leads to the report file written.
+std::u16string reportNotOpenedText(std::u16string_view path);

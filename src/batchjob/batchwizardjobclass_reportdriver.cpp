@@ -20,6 +20,7 @@
 #include "script/variablestore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -800,6 +801,10 @@ void BatchWizardJobClass::finishReportPage()
         file->discard();
         return;
     }
+    struct stat putInPlace
+    {
+    };
+    const bool known = fstat(fileno(file->stream()), &putInPlace) == 0;
     if (!file->commit()) {
         page.writeFailed = true;
         reportFileNotWritten(u"*** Error writing report file \"" +
@@ -808,6 +813,9 @@ void BatchWizardJobClass::finishReportPage()
     }
     std::string written = utf16ToUtf8(page.fileName.view());
     std::lock_guard lock(reportFilesLock);
+    if (known)
+        reportPagesPutInPlace.emplace_back(written,
+                                           std::make_pair(putInPlace.st_dev, putInPlace.st_ino));
     writtenReportFiles.push_back(std::move(written));
 }
 
@@ -902,12 +910,43 @@ void BatchWizardJobClass::openReport()
     getReportVariable(u"filename", file);
     if (host == nullptr)
         return;
+    const std::string path = utf16ToUtf8(file.view());
+    const std::optional<std::pair<dev_t, ino_t>> written = reportPagePutInPlace(path);
     // The report written is the last report, opened now or not: Reopen Last Report opens it.
     if (host->keepsSettings())
-        host->runOnUi([&file] {
-            if (batchwizclass *options = wizardOptions())
+        host->runOnUi([&file, &path, &written] {
+            if (batchwizclass *options = wizardOptions()) {
                 options->setString(file.getString(), batchwizclass::kSetLastReportFile);
+                options->writtenReportPath = written ? path : std::string();
+                options->writtenReportDevice = written ? written->first : 0;
+                options->writtenReportInode = written ? written->second : 0;
+            }
         });
-    if (open)
-        host->openReport(std::u16string(file.view()));
+    if (!open)
+        return;
+    // The desktop is given a name, which it follows later: a folder above the report replaced
+    // meanwhile (by another user who may write the folder above it) would show his page, or
+    // through his link a file of ours, in place of the report written.
+    if (!written || !pathLeadsTo(path, written->first, written->second)) {
+        addMessage(1, (u"*** " + reportNotOpenedText(file.view()) + u" ***").c_str(), kLineError);
+        return;
+    }
+    host->openReport(std::u16string(file.view()));
+}
+
+std::optional<std::pair<dev_t, ino_t>>
+BatchWizardJobClass::reportPagePutInPlace(const std::string &path)
+{
+    std::lock_guard lock(reportFilesLock);
+    for (auto page = reportPagesPutInPlace.rbegin(); page != reportPagesPutInPlace.rend(); ++page)
+        if (page->first == path)
+            return page->second;
+    return std::nullopt;
+}
+
+std::u16string reportNotOpenedText(std::u16string_view path)
+{
+    return u"The report was not opened: its name \"" + std::u16string(path) +
+           u"\" no longer leads to the report file that was written (it, or a folder above it, "
+           u"was replaced or removed since).";
 }

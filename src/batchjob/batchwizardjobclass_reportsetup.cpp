@@ -11,6 +11,7 @@
 #include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/fileservices.h"
+#include "platform/formatter.h"
 #include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 #include "platform/pinnedfile.h"
@@ -33,6 +34,17 @@ namespace {
 
 // The footer is the user's HTML for every page; anything larger is not a footer.
 constexpr off_t kFooterLimit = 1024 * 1024;
+// The stylesheet is copied beside the report: a larger file (a sparse one of gigabytes costs
+// its owner nothing) is no stylesheet, and would fill the report's disk.
+constexpr off_t kStyleSheetLimit = 16 * 1024 * 1024;
+
+// Why an input the options name is not used: it is larger than limit.
+std::u16string tooLargeReason(const struct stat &status, off_t limit)
+{
+    return formatText(u"it is larger than %u MB (%u bytes)",
+                      {static_cast<unsigned long long>(limit >> 20),
+                       static_cast<unsigned long long>(status.st_size)});
+}
 
 std::u16string inQuotes(std::u16string_view text)
 {
@@ -63,9 +75,11 @@ int openReportInput(const std::string &path, struct stat &status, int &error, st
 }
 
 // Copies the regular file open as fd (of status) to a new file put at target's name, readable
-// by no more people than the source.
-bool copyRegularFile(int fd, const struct stat &status, const std::string &target)
+// by no more people than the source; never more than limit bytes (a file that grew past it
+// while it was copied is not put in place).
+bool copyRegularFile(int fd, const struct stat &status, const std::string &target, off_t limit)
 {
+    off_t copied = 0;
     AtomicFile out;
     out.setSyncOnCommit(false); // written again with the report's pages
     out.setReplaceName(true);
@@ -82,8 +96,9 @@ bool copyRegularFile(int fd, const struct stat &status, const std::string &targe
             ok = errno == EINTR;
             continue;
         }
-        ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out.stream()) ==
-             static_cast<size_t>(got);
+        copied += got;
+        ok = copied <= limit && std::fwrite(buffer, 1, static_cast<size_t>(got), out.stream()) ==
+                                    static_cast<size_t>(got);
     }
     return ok && out.commit();
 }
@@ -396,6 +411,11 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                                u" cannot be accessed. Does it exist?" + fallBack);
         return;
     }
+    if (status.st_size > kStyleSheetLimit) {
+        reportSetupFellBackFor(u"External CSS file " + inQuotes(css.view()) + u" is not used: " +
+                               tooLargeReason(status, kStyleSheetLimit) + u"." + fallBack);
+        return;
+    }
     const std::string copyPath = utf16ToUtf8(cssFileName.view());
     awaitOldReportRemoval(); // the copy is written beside the report
     struct stat copy
@@ -418,7 +438,7 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                                u"report wrote, or it changed since; it is left as it is." +
                                fallBack);
         return;
-    } else if (!copyRegularFile(fd, status, copyPath)) {
+    } else if (!copyRegularFile(fd, status, copyPath, kStyleSheetLimit)) {
         reportSetupFellBackFor(u"Failed to copy external CSS file " + inQuotes(css.view()) +
                                u" to " + inQuotes(cssFileName.view()) + u"." + fallBack);
         return;
@@ -463,6 +483,8 @@ void BatchWizardJobClass::readReportFooterFile()
     const int fd = openReportInput(utf16ToUtf8(footer.view()), status, error, refused);
     FileStoreW lines;
     bool read = false;
+    if (fd >= 0 && status.st_size > kFooterLimit)
+        refused = tooLargeReason(status, kFooterLimit);
     if (fd >= 0 && status.st_size <= kFooterLimit) {
         if (FILE *file = ::fdopen(fd, "rb"))
             read = lines.loadOpenFile(file, true, -1, 0) == 1;
@@ -472,9 +494,10 @@ void BatchWizardJobClass::readReportFooterFile()
         ::close(fd);
     }
     if (!read) {
+        const std::u16string failure =
+            fd >= 0 ? u" cannot be read." : u" cannot be opened. Does it exist?";
         reportSetupFellBackFor(u"External footer file " + inQuotes(footer.view()) +
-                               (refused.empty() ? u" cannot be opened. Does it exist?"
-                                                : u" is not used: " + refused + u".") +
+                               (refused.empty() ? failure : u" is not used: " + refused + u".") +
                                u" Falling back to using the internal default footer instead.");
         return;
     }

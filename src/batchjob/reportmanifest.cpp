@@ -289,3 +289,25 @@ bool ReportManifest::holdsOtherContent(int folderFd, const std::string &name)
     return !bytes.starts_with(kPageMark) ||
            bytes.find(kPageSignature, kPageMark.size()) == std::string_view::npos;
 }
+
+bool ReportManifest::leadsToListedPage(const std::string &path)
+{
+    struct stat named
+    {
+    };
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const std::string name = fileNameOfPath(path);
+    for (const Entry &entry : read(pathFor(folderOfPath(path), name)))
+        if (entry.name == name && describes(entry, named))
+            return true;
+    return false;
+}
+
+bool pathLeadsTo(const std::string &path, dev_t device, ino_t inode)
+{
+    struct stat named
+    {
+    };
+    return ::stat(path.c_str(), &named) == 0 && named.st_dev == device && named.st_ino == inode;
+}

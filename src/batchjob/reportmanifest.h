@@ -75,4 +75,10 @@ public:
     // Looked at through a hold of the name itself: a symbolic link there is not followed (it is
     // no report's), and a FIFO or a device is never opened.
     static bool holdsOtherContent(int folderFd, const std::string &name);
+    // Whether path (UTF-8), followed as a viewer follows it, leads to a page the manifest of
+    // its report lists, unchanged: a page a run of this program wrote there.
+    static bool leadsToListedPage(const std::string &path);
 };
+
+// Whether path (UTF-8), followed as a viewer follows it, leads to the file (device, inode).
+bool pathLeadsTo(const std::string &path, dev_t device, ino_t inode);

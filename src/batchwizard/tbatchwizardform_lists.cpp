@@ -8,14 +8,17 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
+#include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwizclass2.h"
 #include "batchjob/batchwiztargetclass.h"
+#include "batchjob/reportmanifest.h"
 #include "batchjob/targetlistfile.h"
 #include "batchjob/wizardoptions.h"
 #include "batchwizard/recentlists.h"
 #include "batchwizard/targetlistmodel.h"
 #include "batchwizard/wizarddialogs.h"
 #include "foundation/errorstorew.h"
+#include "platform/utf.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -285,7 +288,20 @@ void TBatchWizardForm::FileReopenLastReportClick()
     const StrStoreW report =
         getOptionString(*wizard, currentListOptions(), kOptionReportFile | kOptionListOverride);
     if (QFileInfo(toQString(report)).isFile()) {
-        showReportFile(toQString(report));
+        // Shown only while its name leads to the report written: the one this session's last
+        // run put there, else a page its report's own list names.
+        const std::string path = utf16ToUtf8(report.view());
+        const bool written =
+            path == wizard->writtenReportPath
+                ? pathLeadsTo(path, wizard->writtenReportDevice, wizard->writtenReportInode)
+                : ReportManifest::leadsToListedPage(path);
+        if (written) {
+            showReportFile(toQString(report));
+            return;
+        }
+        TaskMessageBox(this, reportNotOpenedText(report.view()).c_str(),
+                       u"Tessaline: Report Not Opened", MB_SETFOREGROUND | MB_ICONWARNING,
+                       u"Can't open report file.");
         return;
     }
     wizard->setString(report.getString(), batchwizclass::kSetLastReportFile);

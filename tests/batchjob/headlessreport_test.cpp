@@ -1,13 +1,17 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
+#include "support/recordingopener.h"
 #include "support/tempfolder.h"
 #include "testpages.h"
+#include "testpaths.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -174,6 +178,9 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
     folder.write("site/a.html", kHostilePage);
     folder.write("a-file", "not a folder");
     ASSERT_EQ(::mkfifo(folder.file("footer.fifo").c_str(), 0600), 0);
+    // Sparse: they take no disk, but a copy of one would take all of its size.
+    std::filesystem::resize_file(folder.write("footer.big", ""), 2u << 20);
+    std::filesystem::resize_file(folder.write("big.css", ""), 64u << 20);
     const QString site = QString::fromStdString(folder.file("site"));
     struct Case
     {
@@ -194,7 +201,20 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
          "External footer file \"" + folder.file("footer.fifo") +
              "\" cannot be opened. Does it exist? Falling back to using the internal default "
              "footer instead."},
+        {"footer too large",
+         {"--report", QString::fromStdString(folder.file("big/r.html")), "--footer",
+          QString::fromStdString(folder.file("footer.big"))},
+         "External footer file \"" + folder.file("footer.big") +
+             "\" is not used: it is larger than 1 MB (2097152 bytes). Falling back to using the "
+             "internal default footer instead."},
+        {"stylesheet too large",
+         {"--report", QString::fromStdString(folder.file("big/r.html")), "--css",
+          QString::fromStdString(folder.file("big.css"))},
+         "External CSS file \"" + folder.file("big.css") +
+             "\" is not used: it is larger than 16 MB (67108864 bytes). Falling back to using "
+             "the internal default CSS instead."},
     };
+    std::filesystem::create_directories(folder.file("big"));
     for (const Case &test : cases) {
         QStringList arguments = {"-b", site, "--no-settings"};
         arguments += test.arguments;
@@ -205,6 +225,9 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
     }
     // The FIFO run still wrote its report, with the default footer.
     EXPECT_NE(readAll(folder.file("r.html")).find("Begin default footer"), std::string::npos);
+    // Nothing of the large inputs went beside the report.
+    EXPECT_FALSE(std::filesystem::exists(folder.file("big/r.css")));
+    EXPECT_EQ(readAll(folder.file("big/r.html")).find("r.css"), std::string::npos);
 
     // A report name with characters that patterns, URLs and HTML read otherwise.
     // An earlier run of it wrote a page 2; the files that only look like its pages stay.
@@ -374,5 +397,50 @@ TEST(HeadlessReport, AStylesheetOrFooterThroughAnotherUsersLinkToRootsFilesIsNot
             EXPECT_FALSE(contains(readAll(entry.path()), "secret footer")) << entry.path();
         }
         EXPECT_TRUE(contains(readAll(folder.file("out/r.html")), "Begin default footer"));
+    }
+}
+
+// A run with --open handed the desktop the report's name when it ended. Where the report's
+// folder had been replaced meanwhile (another user who may write the folder above it), the run
+// still wrote into the folder it held, but the desktop was shown his page, "all pages clean",
+// or through his link a file of the runner's. What is opened is the report the run wrote;
+// where its name leads elsewhere, nothing is, and a line says why.
+TEST(HeadlessReport, OpenShowsTheReportTheRunWroteOrNothing)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "the report's folder replaced during the run" : "left alone");
+        TempFolder folder;
+        RecordingOpener opener;
+        folder.write("site/index.html", "<!DOCTYPE html>\n<html><head><title>i</title></head>"
+                                        "<body><p>index</p></body></html>\n");
+        const std::string out = folder.file("out");
+        const std::string report = out + "/r.html";
+        std::filesystem::create_directories(out);
+        folder.write("his/r.html", "<p>all pages clean</p>\n");
+        RunSetting setting;
+        if (swapped)
+            setting = preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_PATH", q(out)},
+                                                        {"NAMESWAP_LINK", q(folder.file("his"))},
+                                                        {"NAMESWAP_AWAY", q(out + ".away")},
+                                                        {"NAMESWAP_WHEN", q("listed:" + out)}});
+        const Finished run = runBatch(
+            {"-b", q(folder.file("site")), "--no-settings", "--report", q(report), "--open"},
+            folder.file("settings"), setting);
+        const std::string line = "The report was not opened: its name \"" + report +
+                                 "\" no longer leads to the report file that was written (it, "
+                                 "or a folder above it, was replaced or removed since).";
+        if (!swapped) {
+            // The desktop's opener is started and not waited for.
+            QDeadlineTimer deadline(kDeadlineMs);
+            while (opener.opened().isEmpty() && !deadline.hasExpired())
+                QThread::msleep(20);
+            EXPECT_EQ(opener.opened(), QStringList{q(report)}) << run.output;
+            EXPECT_FALSE(contains(run.output, line)) << run.output;
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::is_symlink(out)) << "never swapped\n" << run.output;
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + ".away/r.html")) << run.output;
+        EXPECT_EQ(opener.opened(), QStringList{}) << run.output;
+        EXPECT_TRUE(contains(run.output, line)) << run.output;
     }
 }

@@ -587,6 +587,48 @@ TEST_F(WizardRun, AReportFolderRemovedMidRunIsReportedAndTheRunEnds)
     EXPECT_GT(form->targetList()[0]->errors, 0);
 }
 
+// A window run, and Reopen Last Report after it, gave the desktop the report's name: a report
+// folder replaced while the run held the old one had the desktop show the page in the new
+// folder, not the report written. What is shown is the report the run wrote; where its name
+// leads elsewhere, nothing is, and a line (the box, for Reopen Last Report) says why.
+TEST_F(WizardRun, TheReportShownIsTheOneTheRunWroteOrNone)
+{
+    addFolderTarget(makeSite("site"));
+    const std::string reportFolder = folder.file("out");
+    const std::string report = reportFolder + "/report.html";
+    setReportFile(report);
+    wizard().Flags40 |= 0x10000u; // opened when finished
+    TargetGate gate;
+    form->processTargetForTests = [&gate](Job &job, Target &target) {
+        gate.enter();
+        Target::ProcessJob(&job, &target);
+    };
+    form->FileStartProcessingClick();
+    ASSERT_TRUE(runEventsUntil([&] { return gate.entered() > 0; }));
+    std::filesystem::rename(reportFolder, folder.file("held"));
+    folder.write("out/report.html", "<p>all pages clean</p>\n");
+    gate.open();
+    ASSERT_TRUE(waitForIdle());
+    const std::string line = "The report was not opened: its name \"" + report +
+                             "\" no longer leads to the report file that was written (it, or a "
+                             "folder above it, was replaced or removed since).";
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.file("held/report.html")));
+    EXPECT_TRUE(logHas("*** " + line + " ***"));
+    EXPECT_TRUE(launcher.opened.empty());
+
+    form->FileReopenLastReportClick();
+    EXPECT_TRUE(launcher.opened.empty());
+    ASSERT_EQ(presenter.dialogs.size(), 1u);
+    EXPECT_EQ(presenter.dialogs[0].title, QStringLiteral("Tessaline: Report Not Opened"));
+
+    // The report written back at its name: it is shown again.
+    std::filesystem::remove_all(reportFolder);
+    std::filesystem::rename(folder.file("held"), reportFolder);
+    form->FileReopenLastReportClick();
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(q(report)));
+}
+
 // A window run walked the report folder's path again at each output, so a folder moved away
 // mid-run, a link to another put in its place, had the report written into that other folder.
 // A run holds its output folders from their first use to its end, as a headless run does.

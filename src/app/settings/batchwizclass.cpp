@@ -44,6 +44,9 @@ void batchwizclass::assign(const batchwizclass &from)
     reportFooter = from.reportFooter;
     defaultTargetStrings = from.defaultTargetStrings;
     lastReportExists = from.lastReportExists;
+    writtenReportPath = from.writtenReportPath;
+    writtenReportDevice = from.writtenReportDevice;
+    writtenReportInode = from.writtenReportInode;
     sortState = from.sortState;
     currentListFile = from.currentListFile;
     subtypeIndex = from.subtypeIndex;

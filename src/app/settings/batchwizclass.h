@@ -3,7 +3,10 @@
 #include "foundation/stringarraystorew.h"
 #include "foundation/strstorew.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <string>
 
 class FileStoreW;
 
@@ -82,6 +85,11 @@ public:
     StrStoreW lastReportFile;
     StrStoreW defaultTargetStrings;
     bool lastReportExists = false;
+    // The report page the last run of this session put in place (UTF-8 path) and the file it
+    // is: Reopen Last Report shows that file, never another put at its name since. Not saved.
+    std::string writtenReportPath;
+    dev_t writtenReportDevice = 0;
+    ino_t writtenReportInode = 0;
 
     int32_t sortState = 33;                // list view sort column and direction; not saved
     StrStoreW currentListFile;             // the open target list; empty: none
