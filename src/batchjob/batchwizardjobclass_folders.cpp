@@ -626,6 +626,12 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         return;
     }
     if (!S_ISREG(status.st_mode)) {
+        // A page's name on a FIFO, a device or a socket is said and counted, as a link to one is.
+        if (isPageOrStyleSheetName(fullPath)) {
+            addMessage(1, skippingText(fullPath.view(), u"it is not a regular file").c_str(),
+                       kLinePlain);
+            countSkippedFile(fullPath.view());
+        }
         ++excluded;
         return;
     }

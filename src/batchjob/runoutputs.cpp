@@ -69,9 +69,12 @@ FILE *streamOf(RunStream stream)
 }
 
 // The same file by what the names lead to, or by the file they name where one leads nowhere
-// yet ("out/x" and "outlink/x" through a link to the folder out are one).
-bool sameFile(const std::string &a, const std::string &b)
+// yet ("out/x" and "outlink/x" through a link to the folder out are one). With atNames, links
+// at the names themselves are not followed: two outputs are written at their names, never
+// through links there, so two links to one file are two outputs (each judged on its own).
+bool sameFile(const std::string &a, const std::string &b, bool atNames = false)
 {
+    const int follow = atNames ? AT_SYMLINK_NOFOLLOW : 0;
     struct stat first
     {
     };
@@ -81,8 +84,8 @@ bool sameFile(const std::string &a, const std::string &b)
     const HeldName heldA(a);
     const HeldName heldB(b);
     if (heldA.folder() >= 0 && heldB.folder() >= 0 &&
-        ::fstatat(heldA.folder(), heldA.name(), &first, 0) == 0 &&
-        ::fstatat(heldB.folder(), heldB.name(), &second, 0) == 0)
+        ::fstatat(heldA.folder(), heldA.name(), &first, follow) == 0 &&
+        ::fstatat(heldB.folder(), heldB.name(), &second, follow) == 0)
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     return realNamedFile(a) == realNamedFile(b);
 }
@@ -331,7 +334,7 @@ std::u16string outputNamingInput(const std::vector<RunFile> &outputs,
         if (isStream(output))
             continue;
         for (size_t j = 0; j < i; ++j)
-            if (!isStream(outputs[j]) && sameFile(output.path, outputs[j].path))
+            if (!isStream(outputs[j]) && sameFile(output.path, outputs[j].path, true))
                 return u"the " + output.what + u' ' + shownPath(output.path) + u" is also the " +
                        outputs[j].what + u"; each output needs a file of its own";
         for (const RunFile &input : inputs)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -369,22 +370,75 @@ bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> 
     return liesInAny(file, folders) || file.openToEveryone();
 }
 
-bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders)
+namespace {
+
+bool placeMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders,
+                        int linksLeft)
 {
     // A name that is not there is judged by the nearest folder on its way that is: what may
-    // be seen there tells whether the name is.
-    std::string place = path;
+    // be seen there tells whether the name is. The places on the way, shortest first: where
+    // one can be held, every one before it can, so the nearest is found by halving (a hold
+    // walks the whole place, and a deep missing name tried place by place took quadratic time).
+    std::vector<size_t> lengths;
+    for (size_t at = 0; at < path.size(); ++at)
+        if (path[at] == '/' && (lengths.empty() || lengths.back() != (at == 0 ? 1 : at)))
+            lengths.push_back(at == 0 ? 1 : at);
+    if (lengths.empty() || lengths.back() != path.size())
+        lengths.push_back(path.size());
     PinnedFile held;
     int error = 0;
-    while (!held.pin(place, error)) {
-        // Not folderOfPath: the browser engine's module builds this file in without the rest.
-        const size_t slash = place.rfind('/');
-        if (slash == std::string::npos || place == "/")
-            return false;
-        place.resize(slash == 0 ? 1 : slash);
+    size_t low = 0;
+    size_t high = lengths.size(); // the nearest lies in [low, high)
+    size_t nearest = lengths.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        PinnedFile trial;
+        if (trial.pin(path.substr(0, lengths[middle]), error)) {
+            nearest = middle;
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
     }
-    if (liesInAny(held, folders))
-        return true;
+    if (nearest == lengths.size() || !held.pin(path.substr(0, lengths[nearest]), error))
+        return false;
     const mode_t mode = held.status().st_mode;
-    return held.reachableByEveryone() && (!S_ISDIR(mode) || searchableByOthers(mode));
+    if (!liesInAny(held, folders) &&
+        !(held.reachableByEveryone() && (!S_ISDIR(mode) || searchableByOthers(mode))))
+        return false;
+    if (nearest + 1 == lengths.size() || !S_ISDIR(mode))
+        return true;
+    // A link that leads nowhere is judged by where it leads, as one that leads somewhere is:
+    // a name missing there must read as a file there does.
+    size_t start = lengths[nearest];
+    while (start < path.size() && path[start] == '/')
+        ++start;
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    struct stat entry
+    {
+    };
+    if (name.empty() ||
+        ::fstatat(held.descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(entry.st_mode))
+        return true;
+    char target[PATH_MAX];
+    const ssize_t size = ::readlinkat(held.descriptor(), name.c_str(), target, sizeof target);
+    if (size <= 0 || static_cast<size_t>(size) >= sizeof target || linksLeft == 0)
+        return false;
+    std::string leadsTo(target, static_cast<size_t>(size));
+    if (leadsTo.front() != '/') {
+        const std::string &base = held.realPath();
+        if (base.empty())
+            return false;
+        leadsTo = (base == "/" ? base : base + "/") + leadsTo;
+    }
+    return placeMayBeLookedAt(leadsTo + path.substr(end), folders, linksLeft - 1);
+}
+
+} // namespace
+
+bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders)
+{
+    return placeMayBeLookedAt(path, folders, kMaxLinksFollowed);
 }

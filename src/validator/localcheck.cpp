@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,6 +320,16 @@ LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path) co
         std::string folder = path.back() == '/' ? path : path + "/";
         for (const char *page : kIndexPages) {
             struct stat pageInfo;
+            // An index page that is a link is looked at by the rule of links: where it may not
+            // be, the folder is not checked, whatever stands where the link leads.
+            if (m_readFolders &&
+                ::fstatat(held.descriptor(), page, &pageInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(pageInfo.st_mode) &&
+                !linkedPlaceMayBeLookedAt(folder + page, *m_readFolders)) {
+                state.kind = 5;
+                state.indexPage.clear();
+                return state;
+            }
             if (::fstatat(held.descriptor(), page, &pageInfo, 0) == 0 &&
                 S_ISREG(pageInfo.st_mode)) {
                 state.indexPage = folder + page;

@@ -176,6 +176,29 @@ TEST(HeadlessOutputs, AnythingButTheRunsOwnFileInAnOutputsPlaceIsLeftAsItIs)
     }
 }
 
+// Links at the log's and the summary's names, both to one file, were taken for one output
+// named twice, a wrong command line (exit 64). Neither is written through its link: each is a
+// file that cannot be used, as a link at one of them is.
+TEST(HeadlessOutputs, LinksAtTwoOutputsToOneFileAreFilesThatCannotBeUsed)
+{
+    TempFolder folder;
+    writeSite(folder, "site", 1);
+    const std::string victim = folder.write("elsewhere/victim", "");
+    const std::string out = folder.file("out/");
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(::symlink(victim.c_str(), (out + "run.log").c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (out + "sum.json").c_str()), 0);
+    const Finished finished =
+        runReport(folder, "site", "out/r.html",
+                  {"--log", q(out + "run.log"), "--summary-json", q(out + "sum.json")});
+    EXPECT_EQ(finished.code, kBatchExitCannotRun) << finished.output;
+    EXPECT_TRUE(contains(finished.output, "can't write the log file \"" + out + "run.log\""))
+        << finished.output;
+    EXPECT_EQ(TempFolder::read(victim), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "run.log"));
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "sum.json"));
+}
+
 // A report's summary page (a7.html) may be another report's numbered page; a page another report
 // wrote, once edited or copied with its folder, no longer had that report's list vouch for it.
 // Each was written over. Where that report's list of pages is there, the run is refused before

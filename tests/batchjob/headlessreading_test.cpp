@@ -1219,6 +1219,29 @@ TEST(HeadlessReading, EveryFileARuleLeftUnreadCountsOnceHoweverTheRunMetIt)
     }
 }
 
+// A FIFO named like a page, directly in an expanded folder, was left out without a line and
+// uncounted, while a link to it had its line and was counted. Both are said and counted.
+TEST(HeadlessReading, APageNamedFifoIsSaidAndCountedAsALinkToOneIs)
+{
+    TempFolder folder;
+    folder.write("site/index.html", pageOf("<p>index</p>"));
+    const std::string pipe = folder.file("site/pipe.html");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string piped = folder.file("site/piped.html");
+    ASSERT_EQ(::symlink("pipe.html", piped.c_str()), 0);
+    const Finished finished =
+        runBatch({"-b", q(folder.file("site")), "--no-settings", "--report",
+                  q(folder.file("r.html")), "--summary-json", q(folder.file("s.json"))},
+                 folder.file("settings"));
+    const std::string &log = finished.output;
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
+    EXPECT_TRUE(contains(log, skippingLine(pipe, "it is not a regular file"))) << log;
+    EXPECT_TRUE(contains(log, skippingLine(piped, "it leads to no regular file"))) << log;
+    const std::string json = TempFolder::read(folder.file("s.json"));
+    EXPECT_TRUE(contains(json, "\"skippedTargets\": 2\n")) << json << log;
+    EXPECT_TRUE(contains(json, "\"validated\": 1,")) << json;
+}
+
 // A folder the list named through another user's link to root's folder was left unlisted, and
 // the run ended clean: no count, no row, a plain line, though the same list naming a file
 // through that link ended with exit code 1. It was asked for and not checked.
@@ -1260,6 +1283,9 @@ TEST(HeadlessReading, AListedFolderTheLinkRulesSkipIsATargetNotChecked)
 // A link check over a page linking into root's private folder told the page's author which
 // names it holds ("File not found" for the missing, "OK" for the present) and which are
 // folders. What stands where not every user may look, outside the run's folders, is not told.
+// Nor through links in the run's folders: a link that leads nowhere read "File not found"
+// where one to a file there read "not checked", and a folder whose index page is such a link
+// read "Folder without index page" or "OK"; a link is judged by where it leads, dangling or not.
 TEST(HeadlessReading, ALinkCheckTellsNothingOfAPlaceNotEveryUserMayLookAt)
 {
     TempFolder folder(TempFolder::Readers::Everyone);
@@ -1280,12 +1306,30 @@ TEST(HeadlessReading, ALinkCheckTellsNothingOfAPlaceNotEveryUserMayLookAt)
         {"../open/o-missing.html", "File not found"},
         {"../open/osub", "Folder without index page"},
         {"../open/osub/deeper/o-gone.html", "File not found"},
+        {"m1.html", notChecked},                  // -> ../closed/c-nothere.html
+        {"e1.html", notChecked},                  // -> ../closed/c-present.html
+        {"m2.html", "File not found"},            // -> ../open/o-nothere.html
+        {"idxmissing", notChecked},               // index.html -> ../../closed/c-nothere.html
+        {"idxpresent", notChecked},               // index.html -> ../../closed/c-present.html
+        {"idxopen", "Folder without index page"}, // index.html -> ../../open/o-nothere.html
     };
     for (const char *place : {"closed/c", "open/o"}) {
         folder.write(std::string(place) + "-present.html", pageOf("<p id=\"here\">p</p>"));
         std::filesystem::create_directories(folder.file(std::string(place) + "sub/deeper"));
     }
     std::filesystem::permissions(folder.file("closed"), std::filesystem::perms(0700));
+    std::filesystem::create_directories(folder.file("site"));
+    for (const auto &[name, leadsTo] : std::vector<std::pair<std::string, std::string>>{
+             {"m1.html", "../closed/c-nothere.html"},
+             {"e1.html", "../closed/c-present.html"},
+             {"m2.html", "../open/o-nothere.html"},
+             {"idxmissing/index.html", "../../closed/c-nothere.html"},
+             {"idxpresent/index.html", "../../closed/c-present.html"},
+             {"idxopen/index.html", "../../open/o-nothere.html"}}) {
+        std::filesystem::create_directories(
+            std::filesystem::path(folder.file("site/" + name)).parent_path());
+        ASSERT_EQ(::symlink(leadsTo.c_str(), folder.file("site/" + name).c_str()), 0);
+    }
     std::string body;
     for (const Case &test : cases)
         body += linkTo(test.link);
