@@ -385,13 +385,13 @@ TEST_F(BatchRun, AFooterOrStylesheetThatIsNoRegularFileFallsBackWithoutWaiting)
     EXPECT_NE(page.find("Begin default footer"), std::string::npos);
     EXPECT_NE(page.find("<style type=\"text/css\">"), std::string::npos);
 
-    // A footer above 1 MiB is no footer either.
+    // A footer above 1 MiB is no footer either, and the line says why.
     m_folder.write("big.html", std::string(1024 * 1024 + 1, 'x'));
     options.reportFooter.setString(utf8ToUtf16(m_folder.file("big.html")).c_str());
     LogLines again;
     run(list, 1, again);
     EXPECT_NE(again.indexOf("External footer file \"" + m_folder.file("big.html") +
-                            "\" cannot be opened."),
+                            "\" is not used: it is larger than 1 MB (1048577 bytes)."),
               -1);
 }
 
