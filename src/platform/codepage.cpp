@@ -381,8 +381,7 @@ bool decodeWithConverter(std::string_view bytes, uint32_t codePage, std::u16stri
     while (U_SUCCESS(status)) {
         const size_t piece = std::min<size_t>(static_cast<size_t>(sourceEnd - source), kPieceBytes);
         const bool last = source + piece == sourceEnd;
-        UChar *const pieceEnd =
-            last ? targetEnd : std::min(targetEnd, target + piece * 2 + 2);
+        UChar *const pieceEnd = last ? targetEnd : std::min(targetEnd, target + piece * 2 + 2);
         ucnv_toUnicode(converter, &target, pieceEnd, &source, source + piece, nullptr, last,
                        &status);
         if (last)
@@ -433,9 +432,11 @@ void mapGb18030PrivateUse(std::u16string &text)
     for (char16_t &c : text) {
         if (c < kGb18030Mappings[0].privateUse || c > std::end(kGb18030Mappings)[-1].privateUse)
             continue;
-        const auto *found = std::lower_bound(
-            std::begin(kGb18030Mappings), std::end(kGb18030Mappings), c,
-            [](const PrivateUseMapping &entry, char16_t wanted) { return entry.privateUse < wanted; });
+        const auto *found =
+            std::lower_bound(std::begin(kGb18030Mappings), std::end(kGb18030Mappings), c,
+                             [](const PrivateUseMapping &entry, char16_t wanted) {
+                                 return entry.privateUse < wanted;
+                             });
         if (found != std::end(kGb18030Mappings) && found->privateUse == c)
             c = found->character;
     }

@@ -380,8 +380,7 @@ TEST(HeadlessReading, APageIsReadWholeAndAsHtmlsPrescanFindsItsEncoding)
         pages.push_back({place.name, linkingPage(place.name, kKoi8Page, koi8Meta + place.head),
                          "text/html", false, true});
         pages.push_back({std::string(place.name) + "-utf8",
-                         linkingPage(std::string(place.name) + "-utf8", "caf\xC3\xA9",
-                                     place.head),
+                         linkingPage(std::string(place.name) + "-utf8", "caf\xC3\xA9", place.head),
                          "text/html; charset=utf-8", false, true});
     }
     const std::string cjk = "<p>\xE4\xB8\x80\xE3\x81\xA4\xE3\x80\x80</p>"; // 一つ and U+3000
@@ -489,8 +488,7 @@ TEST(HeadlessReading, AFollowedStyleSheetTakesTheEncodingOfItsPage)
         web += " <target flags=\"148\" target=\"" +
                server.url(QString::fromStdString(std::string("/") + sheet)).toStdString() +
                "\"/>\n";
-    disk += " <target flags=\"17\" target=\"" + folder.file("site/charset-replaced.css") +
-            "\"/>\n";
+    disk += " <target flags=\"17\" target=\"" + folder.file("site/charset-replaced.css") + "\"/>\n";
     // Flags: 0x1 a file, 0x4 a web address, 0x10 processed, 0x80 its links followed.
     const auto list = [&](const std::string &name, const std::string &targets) {
         folder.write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist "

@@ -327,8 +327,8 @@ TEST_F(DocumentLoadSave, APageReadWholeSavesInTheFormItsEncoderWrites)
         EXPECT_NE(calls.find("were written in the form"), std::string::npos) << calls;
         // Read back, it is the same text, and saves again without a note.
         ASSERT_EQ(record->loadFile(record->path), 0);
-        EXPECT_EQ(record->editDocument->lineText(0).substr(4), c.codePage == 932 ? u"\u2252</p>"
-                                                                                  : u"\u20AC</p>");
+        EXPECT_EQ(record->editDocument->lineText(0).substr(4),
+                  c.codePage == 932 ? u"\u2252</p>" : u"\u20AC</p>");
         mainWindow.calls.clear();
         EXPECT_EQ(record->save(), 0);
         EXPECT_EQ(testing::PrintToString(mainWindow.calls).find("were written in the form"),

@@ -49,10 +49,19 @@ TEST(CodePage, DecodesAndEncodesThroughTheTable)
         {932, "\x82\xA0", u"\u3042"},
         // A lone 0x80 is the euro sign in GBK and gb18030 alike (it was U+FFFD in gb18030) and
         // U+0080 in Shift_JIS; as the trail byte of a pair it stays part of that pair.
-        {54936, "a\x80" "b", u"a\u20ACb"},
-        {936, "a\x80" "b", u"a\u20ACb"},
+        {54936,
+         "a\x80"
+         "b",
+         u"a\u20ACb"},
+        {936,
+         "a\x80"
+         "b",
+         u"a\u20ACb"},
         {54936, "\x81\x80\x80", u"\u4E90\u20AC"},
-        {932, "a\x80" "b", u"a\u0080b"},
+        {932,
+         "a\x80"
+         "b",
+         u"a\u0080b"},
         {932, "\x81\x80\x80", u"\u00F7\u0080"},
     };
     for (const Case &c : cases) {
@@ -199,13 +208,13 @@ TEST(CodePage, SingleByteEncodingsReadEveryByteAsTheirIndexSays)
         for (int b = 0; b < 256; ++b) {
             SCOPED_TRACE(b);
             const auto found = index.find(b - 0x80);
-            const char16_t expected = b < 0x80             ? static_cast<char16_t>(b)
+            const char16_t expected = b < 0x80               ? static_cast<char16_t>(b)
                                       : found != index.end() ? found->second
                                                              : u'\uFFFD';
             std::u16string decoded;
             CodecFaults faults;
-            ASSERT_TRUE(decodeFromCodePage(std::string(1, static_cast<char>(b)), codePage,
-                                           decoded, &faults));
+            ASSERT_TRUE(decodeFromCodePage(std::string(1, static_cast<char>(b)), codePage, decoded,
+                                           &faults));
             EXPECT_EQ(decoded, std::u16string(1, expected));
             EXPECT_EQ(faults.count, expected == u'\uFFFD' ? 1u : 0u);
             if (expected == u'\uFFFD')
