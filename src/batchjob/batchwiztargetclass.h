@@ -312,8 +312,8 @@ public:
     // Atomic: the control thread tests the queued bit while a worker sets the others.
     std::atomic<uint32_t> typeFlags = 0;
     int32_t resultHandle = -1; // validator result handle; -1: none
-    // The code page a web page was read in when it or its server named one (a style sheet
-    // followed from it falls back to it); -1: none named, or not a web page.
+    // The code page a page was read in: on disk as the library read it, from the web when it
+    // or its server named one (a style sheet followed from it falls back to it); -1: none.
     int32_t codePage = -1;
     int32_t jobHandle = -1;    // validator job handle; -1: none
     double dayLimit = 0.0;     // days; 0 or less: no limit

@@ -675,6 +675,9 @@ int BatchWizTargetClass::go_Validate()
                 } else {
                     require(setInteger(handle, vyx::kJobInputSource, 1), -6);
                     require(setInteger(handle, vyx::kJobFileDescriptor, opened.fd), -6);
+                    if (styleSheet)
+                        require(setInteger(handle, vyx::kJobCodePage, referrerCodePage(*target)),
+                                -6);
                 }
             }
             require(setFlag(handle, vyx::kJobOptions, vyx::kOptFileBit2, true), -6);
@@ -702,6 +705,10 @@ int BatchWizTargetClass::go_Validate()
             throw;
         }
         resultHandle = result;
+        // A file's encoding as the library read it, for the style sheets it links.
+        if (target->webRequest == nullptr && target->editorDocument == nullptr &&
+            vyxFn.VyxGetIntegerEZ != nullptr)
+            target->codePage = vyxFn.VyxGetIntegerEZ(result, vyx::kResultOutputCodePage);
         job->buildTargetLinks(*target);
         processLinks();
         markProcessed(*job, *target);

@@ -4,6 +4,7 @@
 #include "editor/scieditdocument.h"
 #include "foundation/errorstorew.h"
 #include "foundation/filestorew.h"
+#include "foundation/pagecharset.h"
 #include "model/editdocument.h"
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
@@ -20,8 +21,6 @@ namespace {
 constexpr int kReadFailed = 2024061601;
 constexpr int kUnknownCodePage = 2024061602;
 constexpr int kWriteFailed = 2024061603;
-// As much of the file as the declared-charset search reads.
-constexpr size_t kDeclarationLength = 1023;
 // How much of a file the UTF-16 test looks at.
 constexpr size_t kUtf16SampleLength = 4096;
 
@@ -106,9 +105,8 @@ std::string pathBytes(const QString &path)
 
 int detectFileCodePage(const std::string &bytes)
 {
-    std::string head = bytes.substr(0, kDeclarationLength);
     // A label browsers read as nothing (the replacement encoding) is no encoding to edit in.
-    const int declared = detectPageCharsetInBuffer(head.c_str());
+    const int declared = detectPageCharsetInBytes(bytes);
     if (declared >= 0 && isSupportedCodePage(static_cast<uint32_t>(declared)))
         return declared;
     if (const int utf16 = utf16WithoutMark(bytes))

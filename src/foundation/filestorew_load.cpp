@@ -1,6 +1,7 @@
 #include "foundation/filestorew.h"
 
 #include "foundation/errorstorew.h"
+#include "foundation/pagecharset.h"
 #include "foundation/stringarena.h"
 #include "platform/allocation.h"
 #include "platform/codepage.h"
@@ -244,7 +245,8 @@ private:
                     charsetGiven = true;
                     needPragma = 1;
                 }
-            } else if (name == "charset" && !charsetGiven) {
+            } else if (name == "charset") {
+                // A charset attribute is taken even after a content attribute named one.
                 charset = labelCodePage(value);
                 charsetGiven = true;
                 needPragma = 0;
@@ -819,8 +821,9 @@ bool detectCharset(const char *bytes, int *codePage, int sniffMode)
     const char *text = bytes;
     while (*text != 0 && isCSpace(*text))
         ++text;
-    if (std::strncmp(text, "<?xml", 5) == 0)
-        return detectXmlDeclaration(text, codePage);
+    // A declaration without an encoding leaves the page to its <meta>.
+    if (std::strncmp(text, "<?xml", 5) == 0 && detectXmlDeclaration(text, codePage))
+        return true;
     const bool markup = startsWithNoCase(text, "<!DOCTYPE ") || startsWithNoCase(text, "<html") ||
                         startsWithNoCase(text, "<?php");
     if (sniffMode != 1 && !markup)
@@ -846,6 +849,15 @@ int detectPageCharsetInBuffer(const char *bytes)
         !startsWith(bytes, std::strlen(bytes), "\xFE\xFF"))
         return static_cast<int>(kCodePageUtf8);
     return codePage;
+}
+
+int detectPageCharsetInBytes(std::string_view bytes, size_t length)
+{
+    std::string head(bytes.substr(0, std::min(length, kPrescanLength)));
+    // The detection reads a zero-terminated text; a NUL is a byte like any other to the
+    // prescan, and 0x01 is one it treats the same.
+    std::replace(head.begin(), head.end(), '\0', '\x01');
+    return detectPageCharsetInBuffer(head.c_str());
 }
 
 int detectCharsetOfFile(const char16_t *name, int sniffMode)

@@ -7,7 +7,8 @@
 
 namespace {
 
-// A label's code page when this program can decode it, else -1.
+// A label's code page when this program can decode it (the replacement encoding reads as
+// nothing), else -1.
 int32_t usableCodePage(std::u16string_view label)
 {
     const auto space = [](char16_t c) {
@@ -19,7 +20,9 @@ int32_t usableCodePage(std::u16string_view label)
         label.remove_suffix(1);
     const std::u16string name(label);
     const int codePage = StrStoreW::charsetToCodePage(name.c_str());
-    return codePage >= 0 && isSupportedCodePage(static_cast<uint32_t>(codePage)) ? codePage : -1;
+    const bool usable = codePage == static_cast<int32_t>(kCodePageReplacement) ||
+                        (codePage >= 0 && isSupportedCodePage(static_cast<uint32_t>(codePage)));
+    return usable ? codePage : -1;
 }
 
 bool isUtf16(int32_t codePage)
@@ -70,6 +73,10 @@ bool decodeStyleSheet(std::string_view bytes, const char16_t *httpCharset, int32
 {
     size_t skip = 0;
     codePage = chooseCodePage(bytes, httpCharset, referrerCodePage, skip);
+    if (codePage == static_cast<int32_t>(kCodePageReplacement)) {
+        text = bytes.empty() ? u"" : u"\uFFFD";
+        return true;
+    }
     if (!decodeFromCodePage(bytes.substr(skip), static_cast<uint32_t>(codePage), text)) {
         text.clear();
         return false;

@@ -1,6 +1,7 @@
 #include "model/documentfile.h"
 
 #include "foundation/filestorew.h"
+#include "foundation/pagecharset.h"
 #include "model/encodingnames.h"
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
@@ -27,8 +28,6 @@ constexpr int32_t kUtf32Be = 12001;
 constexpr size_t kChunkUnits = size_t{1} << 20;
 // Offsets of a document are 32-bit: its text must stay below that.
 constexpr size_t kMaxTextUnits = std::numeric_limits<int32_t>::max() - 1;
-// Where a declared encoding is looked for.
-constexpr size_t kDeclarationBytes = 1023;
 // The unwritable characters a refused save names.
 constexpr int kNamedCharacters = 4;
 
@@ -206,7 +205,8 @@ bool readIntoTextBuffer(const std::string &path, size_t limit, std::u16string &t
 // Decodes the body of a file (after its mark), which lies in the upper half of text's buffer
 // (readIntoTextBuffer), into text. Code page 0 is UTF-8 when that reads exactly, else
 // windows-1252, which reads every byte.
-bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, CodecFaults &faults)
+bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, CodecFaults &faults,
+                bool &otherByteForms)
 {
     if (codePage == 0)
         codePage = validUtf8Length(body) == body.size() ? 65001 : 1252;
@@ -222,11 +222,11 @@ bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, 
     if (!decodeFromCodePage(bytes, static_cast<uint32_t>(codePage), text, &faults))
         return false;
     if (faults.count == 0 && !isExactByConstruction(codePage)) {
-        // A converter may read two byte forms as one character; the text then would not
-        // write back as it was read.
+        // A converter may read two byte forms as one character: nothing was lost, but a save
+        // writes the form the code page writes.
         std::string again;
-        if (!encodeToCodePage(text, static_cast<uint32_t>(codePage), again) || again != bytes)
-            ++faults.count;
+        otherByteForms =
+            !encodeToCodePage(text, static_cast<uint32_t>(codePage), again) || again != bytes;
     }
     return true;
 }
@@ -234,8 +234,7 @@ bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, 
 // The code page the text declares (XML declaration, "@charset", meta element); 0 for none.
 int32_t declaredCodePage(std::string_view bytes)
 {
-    const std::string head(bytes.substr(0, kDeclarationBytes));
-    const int declared = detectPageCharsetInBuffer(head.c_str());
+    const int declared = detectPageCharsetInBytes(bytes);
     // A label browsers read as nothing (the replacement encoding) is no encoding to edit in.
     return declared > 0 && isSupportedCodePage(static_cast<uint32_t>(declared)) ? declared : 0;
 }
@@ -487,7 +486,7 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     }
     const std::string_view body = bytes.substr(markLength);
     CodecFaults faults;
-    if (!decodeBody(body, used, text, faults)) {
+    if (!decodeBody(body, used, text, faults, out.undecoded.otherByteForms)) {
         error = formatText(u"cannot read %s in code page %d",
                            {std::u16string_view(quotedPath(path)), used});
         return false;

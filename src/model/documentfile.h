@@ -20,6 +20,9 @@ struct UndecodedText
     int32_t line = 0;
     int32_t column = 0;
     int32_t codePage = 0; // the one the file was read in
+    // Characters were read whole from a byte form the code page writes in another (Shift_JIS's
+    // NEC forms, GBK's A2E3 euro sign): a save writes that other form of the same characters.
+    bool otherByteForms = false;
 };
 
 // A file read as text.

@@ -134,6 +134,22 @@ std::u16string undecodedMessage(const StrStoreW &path, const UndecodedText &unde
                        std::u16string_view(where)});
 }
 
+// A save that wrote some characters in another byte form than the file had them: the text is
+// the same, the bytes are not, and the user is told so.
+void showOtherByteFormsNote(const StrStoreW &path, int32_t codePage)
+{
+    MainWindowServices *main = mainWindowServices();
+    if (main == nullptr)
+        return;
+    const char16_t *encoding = encodingNameOf(codePage);
+    const std::u16string note = formatText(
+        u"Saved %s: some characters the file held in another byte form of %s were written in "
+        u"the form %s writes them; the text is unchanged",
+        {std::u16string_view(quoted(path)), encoding != nullptr ? encoding : u"its encoding",
+         encoding != nullptr ? encoding : u"it"});
+    main->ShowStatusText(note.c_str(), MainWindowServices::kStatusNotice);
+}
+
 void setText(StrStoreW &out, std::u16string_view text)
 {
     out.setString(u"");
@@ -338,6 +354,8 @@ int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom,
     setSaved(true);
     setBrowserSourceMode(false);
     flags &= ~kFromTemporaryFile;
+    if (undecoded.otherByteForms && codePage == undecoded.codePage)
+        showOtherByteFormsNote(*toPath, codePage);
     undecoded = UndecodedText{};
     lineEndsFromFile = true;
     recordFileTime(*toPath);

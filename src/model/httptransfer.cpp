@@ -107,6 +107,32 @@ std::u16string_view trimmed(std::u16string_view text)
     return text;
 }
 
+// The type of a Content-Type value, without its parameters, in lower case.
+std::u16string mediaEssence(std::u16string_view value)
+{
+    std::u16string essence(trimmed(value.substr(0, value.find(u';'))));
+    for (char16_t &c : essence)
+        c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return essence;
+}
+
+// A later Content-Type line of one response, combined with the earlier as Fetch combines
+// them: the later wins, but the same type without a charset keeps the earlier one's.
+StrStoreW combinedContentType(const StrStoreW &earlier, std::u16string_view later)
+{
+    StrStoreW combined(later);
+    StrStoreW earlierCharset;
+    earlierCharset.setCharsetFromContentType(earlier.getString());
+    StrStoreW laterCharset;
+    laterCharset.setCharsetFromContentType(combined.getString());
+    if (!earlierCharset.isEmpty() && laterCharset.isEmpty() &&
+        mediaEssence(earlier.view()) == mediaEssence(later)) {
+        combined.append(u"; charset=");
+        combined.append(earlierCharset.view());
+    }
+    return combined;
+}
+
 // The header line as it may be shown: credentials are replaced by a mark.
 std::u16string redactedCommand(std::u16string_view line)
 {
@@ -625,7 +651,7 @@ void HttpTransfer::headerLine(std::u16string_view raw)
     const std::u16string_view value =
         colon == std::u16string_view::npos ? u"" : trimmed(line.substr(colon + 1));
     if (startsWithNoCase(name, u"Content-Type") && name.size() == 12)
-        m_contentType = StrStoreW(value);
+        m_contentType = combinedContentType(m_contentType, value);
     else if (startsWithNoCase(name, u"Location") && name.size() == 8)
         m_locationHeader = StrStoreW(value);
     if (m_events == nullptr)

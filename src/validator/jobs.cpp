@@ -201,15 +201,39 @@ bool isBlankText(std::u16string_view text)
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return isSpaceChar(c); });
 }
 
+bool isAsciiGraphic(char16_t c)
+{
+    return c > u' ' && c < 0x7F;
+}
+
+// Whether the text shows it was read in the encoding it is in. Markup and style sheets are
+// written in ASCII, so text read right holds ASCII graphic characters. UTF-16 read in the wrong
+// byte order turns that ASCII into U+2100-U+7E00 and gives ASCII only for the few characters
+// with a zero low byte (U+3000 is '0', U+4E00 'N'): there the ASCII must outnumber them.
+bool holdsReadText(std::u16string_view text, int32_t codePage)
+{
+    if (codePage != static_cast<int32_t>(kCodePageUtf16Le) &&
+        codePage != static_cast<int32_t>(kCodePageUtf16Be))
+        return std::any_of(text.begin(), text.end(), isAsciiGraphic);
+    size_t ascii = 0;
+    size_t swappedAscii = 0;
+    for (const char16_t c : text) {
+        if (isAsciiGraphic(c))
+            ++ascii;
+        else if ((c & 0xFF) == 0 && isAsciiGraphic(static_cast<char16_t>(c >> 8)))
+            ++swappedAscii;
+    }
+    return ascii > swappedAscii;
+}
+
 // Why no text could be read from bytes the library decoded (a file, or bytes fed to it), or
-// empty when some could: a page that holds no ASCII graphic character at all was read in an
-// encoding it is not in (or in one read as nothing), and checking it would find it clean.
+// empty when some could: a page read in an encoding it is not in (or in one read as nothing)
+// holds no markup, and checking it would find it clean.
 std::u16string unreadableReason(const JobObject &job, const Input &input)
 {
     if (!input.fromFile && job.values.integer(vyx::kJobInputSource, 0) != 2)
         return {};
-    if (isBlankText(input.text) || std::any_of(input.text.begin(), input.text.end(),
-                                               [](char16_t c) { return c > u' ' && c < 0x7F; }))
+    if (isBlankText(input.text) || holdsReadText(input.text, input.codePage))
         return {};
     if (input.codePage == static_cast<int32_t>(kCodePageReplacement))
         return u"No text could be read from it, so it was not checked: the encoding it is labelled "
@@ -796,6 +820,9 @@ int32_t runJob(JobObject &job, const CheckSettings &settings, std::shared_ptr<Re
     if (!errorText.empty())
         return kRunInputUnreadable;
     result = std::make_shared<ResultObject>();
+    // The encoding a file was read in: a style sheet followed from a page takes it.
+    if (input.fromFile)
+        result->values.setInteger(vyx::kResultOutputCodePage, input.codePage);
     bool tool = code <= 5 || code == 11 || code == 12 || code == 13;
     if (tool)
         runTool(code, job, input, settings, *result, errorText);

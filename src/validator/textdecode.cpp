@@ -1,6 +1,7 @@
 #include "validator/textdecode.h"
 
 #include "foundation/filestorew.h"
+#include "foundation/pagecharset.h"
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/fileservices.h"
@@ -88,15 +89,14 @@ int32_t firstInvalidUtf8Line(std::string_view bytes, bool &ascii)
 
 uint32_t declaredCodePage(std::string_view body)
 {
-    const std::string head(body.substr(0, 1023)); // the detection reads up to a zero byte
-    const int codePage = detectPageCharsetInBuffer(head.c_str());
+    const int codePage = detectPageCharsetInBytes(body);
     return codePage > 0 ? static_cast<uint32_t>(codePage) : 0;
 }
 
 bool declaresUtf16(std::string_view body)
 {
     int32_t line = 0;
-    const std::u16string label = declaredCharsetLabel(utf8ToUtf16(body.substr(0, 1023)), line);
+    const std::u16string label = declaredCharsetLabel(utf8ToUtf16(body.substr(0, 1024)), line);
     const int codePage = StrStoreW::charsetToCodePage(label.c_str());
     return codePage == 1200 || codePage == 1201;
 }

@@ -51,7 +51,7 @@ struct Page
 {
     std::string name; // the page is <name>.html; its missing link gone-<name>.html
     std::string bytes;
-    QByteArray contentType; // as served
+    QByteArray contentType; // as served; lines after a '\n' are Content-Type lines of their own
     bool onDisk;            // checked on disk too (read there by its own bytes alone)
     bool readable;          // false: no text can be read from it
 };
@@ -139,7 +139,11 @@ void expectReadAsABrowserReadsThem(const std::vector<Page> &pages,
         const QByteArray type = page.contentType;
         server.route(QByteArray::fromStdString("/" + page.name + ".html"),
                      [body, type](const TestWebServer::Request &) {
-                         return TestWebServer::text(body, type);
+                         const QList<QByteArray> lines = type.split('\n');
+                         TestWebServer::Reply reply = TestWebServer::text(body, lines.front());
+                         for (qsizetype i = 1; i < lines.size(); ++i)
+                             reply.addHeader("Content-Type", lines[i]);
+                         return reply;
                      });
         list +=
             "URL : " + server.url(QString::fromStdString("/" + page.name + ".html")).toStdString() +
@@ -336,4 +340,171 @@ TEST(HeadlessReading, APageIsReadAsBrowsersReadItAndOneReadAsNothingIsNeverClean
                 "\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8",
                 "\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0",
                 "caf\xC3\xA9\xE2\x82\xAC"});
+}
+
+// Over HTTP a NUL byte cut the page: what followed it was never read, so a missing link after a
+// NUL in a comment, script, style element or textarea was never asked for and the page was
+// called clean. UTF-16BE served as utf-16 (UTF-16LE) was called clean when it held CJK text,
+// whose swapped units give ASCII ('0' from U+3000, 'N' from U+4E00). And HTML's prescan: a
+// charset attribute after content= wins, an XML declaration without an encoding leaves the page
+// to its <meta>, a <meta> ending at byte 1,024 counts on disk as over HTTP, a NUL before it
+// does not stop the search. Two Content-Type lines of one type keep the first one's charset, as
+// Fetch combines them.
+TEST(HeadlessReading, APageIsReadWholeAndAsHtmlsPrescanFindsItsEncoding)
+{
+    const std::string nul(1, '\0');
+    const std::string koi8Meta = "<meta charset=\"koi8-r\">";
+    const auto koi8 = [](const std::string &name, const std::string &head,
+                         const std::string &before = "<!DOCTYPE html>\n") {
+        return linkingPage(name, kKoi8Page, head, before);
+    };
+    // A page whose <meta> ends at its 1,024th byte.
+    std::string padded = koi8("meta-at-1024", "<!-- -->" + koi8Meta);
+    padded.insert(padded.find("<!-- ") + 5,
+                  std::string(1024 - (padded.find(koi8Meta) + koi8Meta.size()), 'x'));
+    ASSERT_EQ(padded.find(koi8Meta) + koi8Meta.size(), 1024u);
+    struct NulPlace
+    {
+        const char *name;
+        std::string head;
+    };
+    const NulPlace places[] = {
+        {"nul-in-comment", "<!-- a" + nul + "b -->"},
+        {"nul-in-script", "<script>var a = \"" + nul + "\";</script>"},
+        {"nul-in-style", "<style>/* " + nul + " */</style>"},
+        {"nul-in-textarea", "</head><body><textarea>" + nul + "</textarea>"},
+        {"nul-in-title", "<title>" + nul + "</title>"},
+    };
+    std::vector<Page> pages;
+    for (const NulPlace &place : places) {
+        pages.push_back({place.name, linkingPage(place.name, kKoi8Page, koi8Meta + place.head),
+                         "text/html", false, true});
+        pages.push_back({std::string(place.name) + "-utf8",
+                         linkingPage(std::string(place.name) + "-utf8", "caf\xC3\xA9", place.head),
+                         "text/html; charset=utf-8", false, true});
+    }
+    const std::string cjk = "<p>\xE4\xB8\x80\xE3\x81\xA4\xE3\x80\x80</p>"; // 一つ and U+3000
+    pages.push_back({"utf16be-cjk-served-utf16",
+                     utf16(linkingPage("utf16be-cjk-served-utf16", "caf\xC3\xA9", cjk), true),
+                     "text/html; charset=utf-16", false, false});
+    pages.push_back({"utf16le-cjk-served-utf16",
+                     utf16(linkingPage("utf16le-cjk-served-utf16", "caf\xC3\xA9", cjk), false),
+                     "text/html; charset=utf-16", false, true});
+    pages.push_back(
+        {"meta-charset-after-content",
+         koi8("meta-charset-after-content",
+              "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\" "
+              "charset=\"koi8-r\">"),
+         "text/html", true, true});
+    pages.push_back({"xml-without-encoding",
+                     koi8("xml-without-encoding", koi8Meta, "<?xml version=\"1.0\"?>\n"),
+                     "text/html", true, true});
+    pages.push_back({"meta-at-1024", padded, "text/html", true, true});
+    pages.push_back({"content-type-twice", koi8("content-type-twice", ""),
+                     "text/html; charset=koi8-r\ntext/html", false, true});
+    pages.push_back({"nul-before-meta", koi8("nul-before-meta", "<!--" + nul + "-->" + koi8Meta),
+                     "text/html", false, true});
+    expectReadAsABrowserReadsThem(
+        pages, {"caf\xC3\xA9", "\xD1\x81\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0"});
+}
+
+// Bytes ICU's converters read otherwise than the Encoding Standard's indexes gave false bad
+// links to files named with them: KOI8-U 0xAE and 0xBE (ў Ў), windows-1255 0xCA (U+05BA),
+// gb18030's lone 0x80 (the euro sign).
+TEST(HeadlessReading, APageReadsEachByteAsTheEncodingStandardsIndexSays)
+{
+    const EncodedName names[] = {
+        {"koi8-u", "koi8-ru", "\xAE\xBE", "\xD1\x9E\xD0\x8E"},
+        {"windows-1255", "cp1255", "\xE0\xCA", "\xD7\x90\xD6\xBA"},
+        {"gb18030", "gb18030", "\xCD\xF8\x80", "\xE7\xBD\x91\xE2\x82\xAC"},
+    };
+    std::vector<Page> pages;
+    std::set<std::string> linked;
+    for (const EncodedName &encoding : names) {
+        const std::string label = encoding.label;
+        linked.insert(encoding.name);
+        pages.push_back({label,
+                         linkingPage(label, encoding.bytes, "<meta charset=\"" + label + "\">"),
+                         "text/html", true, true});
+        pages.push_back({label + "-served", linkingPage(label + "-served", encoding.bytes),
+                         QByteArray("text/html; charset=") + encoding.header, false, true});
+    }
+    expectReadAsABrowserReadsThem(pages, linked);
+}
+
+// A style sheet without @charset followed from a page in a legacy encoding takes the page's
+// encoding on disk as over HTTP (on disk it was read as UTF-8, so url(f/r_жя.png) was not
+// found); one labelled with a replacement label reads as nothing, as CSS reads it, and is not
+// checked.
+TEST(HeadlessReading, AFollowedStyleSheetTakesTheEncodingOfItsPage)
+{
+    struct Case
+    {
+        const char *label;
+        const char *written; // "жя" in the encoding
+    };
+    const Case cases[] = {{"windows-1251", "\xE6\xFF"}, {"ibm866", "\xA6\xEF"}};
+    TempFolder folder;
+    TestWebServer server;
+    const auto serve = [&](const std::string &name, const std::string &body,
+                           const QByteArray &type) {
+        folder.write("site/" + name, body);
+        const QByteArray bytes = QByteArray::fromStdString(body);
+        server.route(QByteArray::fromStdString("/" + name),
+                     [bytes, type](const TestWebServer::Request &) {
+                         return TestWebServer::text(bytes, type);
+                     });
+    };
+    folder.write("site/f/r_\xD0\xB6\xD1\x8F.png", "png");
+    server.route("/f/r_%D0%B6%D1%8F.png", [](const TestWebServer::Request &) {
+        return TestWebServer::text("png", "image/png");
+    });
+    std::string web;
+    std::string disk;
+    std::set<std::string> bad;
+    for (const Case &c : cases) {
+        const std::string label = c.label;
+        serve(label + ".html",
+              "<!DOCTYPE html>\n<html><head><meta charset=\"" + label +
+                  "\"><title>t</title><link rel=\"stylesheet\" href=\"" + label +
+                  ".css\"></head><body><p>x</p></body></html>\n",
+              "text/html");
+        serve(label + ".css",
+              ".a { background: url(f/r_" + std::string(c.written) +
+                  ".png); }\n.b { background: url(gone-" + label + ".png); }\n",
+              "text/css");
+        bad.insert(label + ".css -> gone-" + label + ".png");
+        web += " <target flags=\"148\" target=\"" +
+               server.url(QString::fromStdString("/" + label + ".html")).toStdString() +
+               "\" fldepthlimit=\"1\"/>\n";
+        disk += " <target flags=\"145\" target=\"" + folder.file("site/" + label + ".html") +
+                "\" fldepthlimit=\"1\"/>\n";
+    }
+    // Labelled iso-2022-kr by its server or by its @charset.
+    const std::string replaced = ".c { background: url(gone-replaced.png); }\n";
+    serve("served-replaced.css", replaced, "text/css; charset=iso-2022-kr");
+    serve("charset-replaced.css", "@charset \"iso-2022-kr\";\n" + replaced, "text/css");
+    for (const char *sheet : {"served-replaced.css", "charset-replaced.css"})
+        web += " <target flags=\"148\" target=\"" +
+               server.url(QString::fromStdString(std::string("/") + sheet)).toStdString() +
+               "\"/>\n";
+    disk += " <target flags=\"17\" target=\"" + folder.file("site/charset-replaced.css") + "\"/>\n";
+    // Flags: 0x1 a file, 0x4 a web address, 0x10 processed, 0x80 its links followed.
+    const auto list = [&](const std::string &name, const std::string &targets) {
+        folder.write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyxbatchwizardtargetlist "
+                           "version=\"8\">\n" +
+                               targets + "</vyxbatchwizardtargetlist>\n");
+        return name;
+    };
+    const auto notChecked = [](const Verdicts &verdicts, const char *sheet) {
+        return contains(verdicts.output,
+                        std::string("/") + sheet + "\". Details: \"No text could be read");
+    };
+    const Verdicts onDisk = linkCheck(folder, list("disk.lst", disk), "disk", {});
+    EXPECT_EQ(onDisk.bad, bad) << onDisk.output;
+    EXPECT_TRUE(notChecked(onDisk, "charset-replaced.css")) << onDisk.output;
+    const Verdicts overHttp = linkCheck(folder, list("web.lst", web), "web", {});
+    EXPECT_EQ(overHttp.bad, bad) << overHttp.output;
+    EXPECT_TRUE(notChecked(overHttp, "served-replaced.css")) << overHttp.output;
+    EXPECT_TRUE(notChecked(overHttp, "charset-replaced.css")) << overHttp.output;
 }

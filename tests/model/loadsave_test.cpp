@@ -299,6 +299,43 @@ TEST_F(DocumentLoadSave, UndecodableFileIsNotDamagedSilently)
     EXPECT_EQ(TempFolder::read(latin), "caf\xE9");
 }
 
+// A Shift_JIS page holding ≒ as 87 90 (the NEC form) and a GBK page holding € as A2 E3 read
+// whole, but their saves were refused as if a byte sequence could not be read: the encoder
+// writes those characters as 81 E0 and 80. They save, the same characters in the encoder's form,
+// and the status bar says so.
+TEST_F(DocumentLoadSave, APageReadWholeSavesInTheFormItsEncoderWrites)
+{
+    struct Case
+    {
+        int32_t codePage;
+        std::string bytes;
+        std::string written;
+    };
+    const Case cases[] = {
+        {932, "<p>\x87\x90</p>", "<p>x\x81\xE0</p>"},
+        {936, "<p>\xA2\xE3</p>", "<p>x\x80</p>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        auto record = loaded("page.html", c.bytes, c.codePage);
+        EXPECT_EQ(record->undecoded.count, 0);
+        ASSERT_TRUE(record->editDocument->insertText(3, u"x"));
+        mainWindow.calls.clear();
+        EXPECT_EQ(record->save(), 0) << text(record->lastError);
+        EXPECT_EQ(TempFolder::read(text(record->path)), c.written);
+        const std::string calls = testing::PrintToString(mainWindow.calls);
+        EXPECT_NE(calls.find("were written in the form"), std::string::npos) << calls;
+        // Read back, it is the same text, and saves again without a note.
+        ASSERT_EQ(record->loadFile(record->path), 0);
+        EXPECT_EQ(record->editDocument->lineText(0).substr(4),
+                  c.codePage == 932 ? u"\u2252</p>" : u"\u20AC</p>");
+        mainWindow.calls.clear();
+        EXPECT_EQ(record->save(), 0);
+        EXPECT_EQ(testing::PrintToString(mainWindow.calls).find("were written in the form"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(DocumentLoadSave, CharactersTheCodePageCannotHoldRefuseTheSave)
 {
     auto record = loaded("latin.txt", "price", 28591);

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
 TEST(CodePage, AnsiIsWindows1252WithEveryByteMapped)
 {
     EXPECT_EQ(ansiCodePage(), 1252u);
@@ -41,6 +47,22 @@ TEST(CodePage, DecodesAndEncodesThroughTheTable)
         {28591, "\x80", u"\u0080"},
         {20127, "abc", u"abc"},
         {932, "\x82\xA0", u"\u3042"},
+        // A lone 0x80 is the euro sign in GBK and gb18030 alike (it was U+FFFD in gb18030) and
+        // U+0080 in Shift_JIS; as the trail byte of a pair it stays part of that pair.
+        {54936,
+         "a\x80"
+         "b",
+         u"a\u20ACb"},
+        {936,
+         "a\x80"
+         "b",
+         u"a\u20ACb"},
+        {54936, "\x81\x80\x80", u"\u4E90\u20AC"},
+        {932,
+         "a\x80"
+         "b",
+         u"a\u0080b"},
+        {932, "\x81\x80\x80", u"\u00F7\u0080"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codePage);
@@ -145,4 +167,86 @@ TEST(CodePage, CountsWhatCouldNotBeConverted)
     std::string bytes;
     ASSERT_TRUE(encodeToCodePage(u"\u20AC", 28591, bytes));
     EXPECT_EQ(bytes, "?");
+}
+
+namespace {
+
+// An index file of the Encoding Standard: pointer and code point a line, '#' lines aside.
+std::map<int, char16_t> readIndex(const std::string &name)
+{
+    const char *folder = std::getenv("TESSALINE_TEST_DATA");
+    std::ifstream file(std::string(folder != nullptr ? folder : TESSALINE_SOURCE_TEST_DATA) +
+                       "/encoding/" + name);
+    std::map<int, char16_t> index;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int pointer = 0;
+        std::string codePoint;
+        fields >> pointer >> codePoint;
+        index[pointer] = static_cast<char16_t>(std::stoul(codePoint, nullptr, 16));
+    }
+    return index;
+}
+
+} // namespace
+
+// ICU's converters read a few bytes of these otherwise than browsers: IBM866 swapped 0x1A, 0x1C
+// and 0x7F, KOI8-U read 0xAE and 0xBE as box drawings, windows-1255 had nothing for 0xCA. Each
+// byte reads as the index says (ASCII below 0x80, U+FFFD where the index has nothing), and
+// every character of the index is written back as its byte.
+TEST(CodePage, SingleByteEncodingsReadEveryByteAsTheirIndexSays)
+{
+    const std::pair<uint32_t, const char *> encodings[] = {
+        {866, "index-ibm866.txt"}, {21866, "index-koi8-u.txt"}, {1255, "index-windows-1255.txt"}};
+    for (const auto &[codePage, name] : encodings) {
+        SCOPED_TRACE(name);
+        const std::map<int, char16_t> index = readIndex(name);
+        ASSERT_GT(index.size(), 100u);
+        for (int b = 0; b < 256; ++b) {
+            SCOPED_TRACE(b);
+            const auto found = index.find(b - 0x80);
+            const char16_t expected = b < 0x80               ? static_cast<char16_t>(b)
+                                      : found != index.end() ? found->second
+                                                             : u'\uFFFD';
+            std::u16string decoded;
+            CodecFaults faults;
+            ASSERT_TRUE(decodeFromCodePage(std::string(1, static_cast<char>(b)), codePage, decoded,
+                                           &faults));
+            EXPECT_EQ(decoded, std::u16string(1, expected));
+            EXPECT_EQ(faults.count, expected == u'\uFFFD' ? 1u : 0u);
+            if (expected == u'\uFFFD')
+                continue;
+            std::string encoded;
+            ASSERT_TRUE(encodeToCodePage(decoded, codePage, encoded));
+            EXPECT_EQ(encoded, std::string(1, static_cast<char>(b)));
+        }
+    }
+}
+
+// GB18030-2022 gave 19 two-byte sequences characters of their own where ICU's converter reads
+// private-use points; GBK and gb18030 read them so, and write them back as those sequences
+// (A3A0's U+3000 has A1A1 of its own).
+TEST(CodePage, Gb18030ReadsItsTwoByteSequencesAs2022GivesThem)
+{
+    const std::pair<const char *, char16_t> sequences[] = {
+        {"\xA3\xA0", 0x3000}, {"\xA6\xD9", 0xFE10}, {"\xA6\xDA", 0xFE12}, {"\xA6\xDB", 0xFE11},
+        {"\xA6\xDC", 0xFE13}, {"\xA6\xDD", 0xFE14}, {"\xA6\xDE", 0xFE15}, {"\xA6\xDF", 0xFE16},
+        {"\xA6\xEC", 0xFE17}, {"\xA6\xED", 0xFE18}, {"\xA6\xF3", 0xFE19}, {"\xFE\x59", 0x9FB4},
+        {"\xFE\x61", 0x9FB5}, {"\xFE\x66", 0x9FB6}, {"\xFE\x67", 0x9FB7}, {"\xFE\x6D", 0x9FB8},
+        {"\xFE\x7E", 0x9FB9}, {"\xFE\x90", 0x9FBA}, {"\xFE\xA0", 0x9FBB},
+    };
+    for (const uint32_t codePage : {936u, 54936u}) {
+        for (const auto &[bytes, character] : sequences) {
+            SCOPED_TRACE(testing::Message() << codePage << " " << std::hex << unsigned{character});
+            std::u16string decoded;
+            ASSERT_TRUE(decodeFromCodePage(bytes, codePage, decoded));
+            EXPECT_EQ(decoded, std::u16string(1, character));
+            std::string encoded;
+            ASSERT_TRUE(encodeToCodePage(decoded, codePage, encoded));
+            EXPECT_EQ(encoded, character == 0x3000 ? std::string("\xA1\xA1") : bytes);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/bridge/validatorcalls.h"
 #include "app/bridge/validatorfunctions.h"
 #include "foundation/filestorew.h"
+#include "foundation/pagecharset.h"
 #include "foundation/strstoreexw.h"
 #include "foundation/stylesheetencoding.h"
 #include "platform/charclass.h"
@@ -42,10 +43,9 @@ int chooseCodePage(const char *bytes, int64_t size, const char16_t *charset, int
         if (isReadable(named))
             return named;
     }
-    // The detector reads a zero-terminated text; the bytes need not be one.
     const int64_t length = std::clamp<int64_t>(detectionLength, 0, size);
-    const std::string head(bytes, static_cast<size_t>(length));
-    const int declared = detectPageCharsetInBuffer(head.c_str());
+    const int declared = detectPageCharsetInBytes(
+        std::string_view(bytes, static_cast<size_t>(size)), static_cast<size_t>(length));
     return isReadable(declared) ? declared : kSystemCodePage;
 }
 
@@ -68,6 +68,13 @@ void decodeUtf16(const char *bytes, int64_t size, bool bigEndian, StrStoreW &tex
 // string or comment there.
 void feedText(StrStoreExW &text, int32_t job, int codePage)
 {
+    // Lines go to the job as zero-terminated texts: a NUL would cut its line, and a comment or
+    // script open there would swallow the rest of the page. HTML reads it as U+FFFD and goes on.
+    if (text.view().find(u'\0') != std::u16string_view::npos) {
+        std::u16string whole(text.view());
+        std::replace(whole.begin(), whole.end(), u'\0', u'\uFFFD');
+        text.setStringAndStringLength(whole.data(), static_cast<int>(whole.size()));
+    }
     vyxFn.VyxSetInteger(job, vyx::kJobInputSource, 2);
     vyxFn.VyxSetInteger(job, vyx::kJobStartInput, 0);
     if (codePage >= 0)
