@@ -37,10 +37,11 @@ test: deps
 
 # The tests of an existing build once more, each program's in the order the seed gives; the
 # seed is printed first, so that `make test-shuffled SEED=<n>` replays a failing order.
+# TESTS=<regex> keeps the ctest entries it matches.
 test-shuffled: build
 	@echo "Test order seed: $(SEED) (replay: make test-shuffled SEED=$(SEED) BUILD_DIR=$(BUILD_DIR))"
 	cd $(BUILD_DIR) && GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$(SEED) \
-		ctest --output-on-failure --timeout 900 -j $(JOBS)
+		ctest --output-on-failure --timeout 900 -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
 
 # The tests built and run with AddressSanitizer and UndefinedBehaviorSanitizer: `make test`
 # in a build folder of its own.
