@@ -1,4 +1,5 @@
-# Build front end: `make deps`, `make` (build), `make test`, `make run`, `make batch`,
+# Build front end: `make deps`, `make` (build), `make test`, `make test-shuffled` (the tests in
+# an order drawn from SEED), `make run`, `make batch`,
 # `make bench`, `make asan` (every test under AddressSanitizer and UndefinedBehaviorSanitizer),
 # `make tsan` (the suites that start threads, under ThreadSanitizer), `make fuzz` (build the
 # fuzz targets), `make fuzz-run FUZZ_SECONDS=N` (run each N seconds).
@@ -7,8 +8,12 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# GoogleTest's shuffle seed (1-99999) for `make test-shuffled`: a new one each run unless given.
+ifeq ($(origin SEED),undefined)
+SEED := $(shell echo $$(( $$(od -An -N4 -tu4 /dev/urandom) % 99999 + 1 )))
+endif
 
-.PHONY: all deps configure build test asan tsan run batch bench fuzz fuzz-run clean
+.PHONY: all deps configure build test test-shuffled asan tsan run batch bench fuzz fuzz-run clean
 
 all: build
 
@@ -29,6 +34,14 @@ build: configure
 test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+# The tests of an existing build once more, each program's in the order the seed gives; the
+# seed is printed first, so that `make test-shuffled SEED=<n>` replays a failing order.
+# TESTS=<regex> keeps the ctest entries it matches.
+test-shuffled: build
+	@echo "Test order seed: $(SEED) (replay: make test-shuffled SEED=$(SEED) BUILD_DIR=$(BUILD_DIR))"
+	cd $(BUILD_DIR) && GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$(SEED) \
+		ctest --output-on-failure --timeout 900 -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
 
 # The tests built and run with AddressSanitizer and UndefinedBehaviorSanitizer: `make test`
 # in a build folder of its own.

@@ -166,6 +166,7 @@ TEST_F(DockLayoutTest, TheLayoutComesBackInTheNextWindow)
     form.reset();
 
     form = std::make_unique<TVYXQEForm>(editor);
+    CloseSplashWindow();
     form->resize(1000, 700);
     form->show();
     EXPECT_EQ(form->dockWidgetArea(dock(*form, "OpenDockablePanelSPX")), Qt::TopDockWidgetArea);

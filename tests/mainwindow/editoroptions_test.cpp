@@ -470,6 +470,7 @@ TEST_F(EditorOptionsTest, OkSurvivesARestart)
     root = std::make_unique<prgclass>();
     ASSERT_TRUE(LoadSettingsFromRegistry());
     form = std::make_unique<TVYXQEForm>(editor);
+    CloseSplashWindow();
     prg->runtime->startupCompleted = true;
     EXPECT_EQ(prg->preferences->TabWidth, 7);
     EXPECT_EQ(prg->preferences->RightMargin, 101);

@@ -41,6 +41,9 @@ protected:
     void TearDown() override
     {
         form.reset();
+        // A test that builds the window again shows the splash again; it must not outlive
+        // the application object at the program's exit.
+        CloseSplashWindow();
         root.reset();
     }
     // Opens the file in a new tab as File > Open does; its document.

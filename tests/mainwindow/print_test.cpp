@@ -128,7 +128,9 @@ TEST_F(PrintTest, ThreePagesCarryTheirFooterAndLineNumbersWhenAsked)
     printTo(plain);
     const QString unnumbered = pdfText(plain);
     EXPECT_TRUE(unnumbered.contains(QStringLiteral("row bp")));
-    EXPECT_FALSE(unnumbered.contains(QStringLiteral("42"))) << unnumbered.toStdString();
+    // Only the rows' own lines count: the footer's file name may hold any digits.
+    const QRegularExpression numberedRow(QStringLiteral("(?m)^\\s*\\d+\\s+row [a-z]{2}\\b"));
+    EXPECT_FALSE(unnumbered.contains(numberedRow)) << unnumbered.toStdString();
     EXPECT_TRUE(form->activeEditView->lineNumbersVisible()) << "the view keeps its numbers";
 }
 

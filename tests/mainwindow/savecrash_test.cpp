@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -32,6 +33,8 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrTheNewOneWhole)
     const std::string first = saveLoopText(true);
     const std::string second = saveLoopText(false);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string childTemporary = folder.path() + "/tmp";
+    std::filesystem::create_directory(childTemporary);
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         int pipeEnds[2];
@@ -40,9 +43,11 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrTheNewOneWhole)
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        std::vector<std::string> environment;
+        // What a killed child leaves in its temporary folder goes with the test's folder.
+        std::vector<std::string> environment = {"TMPDIR=" + childTemporary};
         for (char **each = environ; *each != nullptr; ++each)
-            environment.emplace_back(*each);
+            if (std::strncmp(*each, "TMPDIR=", 7) != 0)
+                environment.emplace_back(*each);
         environment.push_back(std::string(kSaveLoopVariable) + "=" + path);
         std::vector<char *> envp;
         for (std::string &each : environment)

@@ -13,6 +13,8 @@
 #include "platform/utf.h"
 #include "support/tempfolder.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -270,6 +272,12 @@ TEST_F(InserterUpdate, UpdateInsertersFlags)
 TEST_F(InserterUpdate, SettingsHooksKeepPlacementsAndFiles)
 {
     installInserterSettingsHooks();
+    // Put back however the test ends: the hooks reach this test's inserter list.
+    const auto uninstall = qScopeGuard([] {
+        SettingsHooks::inserterPlacements = nullptr;
+        SettingsHooks::inserterConfigFiles = nullptr;
+        SettingsHooks::updateInserters = nullptr;
+    });
     QvRegistryExW &registry = *program.globalConfig.registry;
     registry.reset(false);
     ASSERT_TRUE(registry.openKey(u"Software\\Brindlecote\\Tessaline v4\\Editor\\Interface", true));
@@ -296,7 +304,4 @@ TEST_F(InserterUpdate, SettingsHooksKeepPlacementsAndFiles)
     SettingsHooks::updateInserters();
     for (uint32_t i = 0; i < list->getCount(); ++i)
         EXPECT_EQ(list->getAt(i)->prefetch() != nullptr, list->getAt(i)->type == 0x1000) << i;
-    SettingsHooks::inserterPlacements = nullptr;
-    SettingsHooks::inserterConfigFiles = nullptr;
-    SettingsHooks::updateInserters = nullptr;
 }

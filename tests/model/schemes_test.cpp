@@ -16,6 +16,8 @@
 #include "platform/utf.h"
 #include "registrytestfolder.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,6 +129,7 @@ TEST_F(ParserSchemes, RegistryRoundTrip)
 TEST_F(ParserSchemes, SettingsSaveWritesTheProgramsTable)
 {
     installParserSchemeSettingsHooks();
+    const auto uninstall = qScopeGuard([] { SettingsHooks::writeParserSchemes = nullptr; });
     ASSERT_TRUE(SettingsHooks::writeParserSchemes);
     QvRegistryExW registry(false);
     EXPECT_EQ(SettingsHooks::writeParserSchemes(registry), 0); // no table yet: nothing to write
@@ -140,7 +143,6 @@ TEST_F(ParserSchemes, SettingsSaveWritesTheProgramsTable)
     EXPECT_TRUE(registry.readInt(u"FileType", kind, 0));
     EXPECT_EQ(kind, 40);
     registry.closeKey();
-    SettingsHooks::writeParserSchemes = nullptr;
 }
 
 TEST_F(ParserSchemes, Lookups)

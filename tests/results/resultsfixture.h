@@ -6,6 +6,7 @@
 #include "mainwindow/tipform.h"
 #include "results/resultswindow.h"
 #include "support/tempfolder.h"
+#include "testguard/heldinput.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -63,10 +64,13 @@ protected:
         form->activeEditView->setFocus();
         return document;
     }
+    // The keys are let go afterwards, as a user's are: a Shift still held would make a later
+    // Save a Save As.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
         form->activeEditView->setFocus();
         QTest::keyClick(form->activeEditView, Qt::Key(key), modifiers);
+        releaseHeldInput();
     }
 
     TempFolder folder;

@@ -2,6 +2,7 @@
 
 #include "app/startup/qtwindowsystemservices.h"
 #include "support/sandboxenv.h"
+#include "testguard/testguard.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,7 +17,8 @@
 // Runs a test program's tests under an application object of type Application, with
 // settings, data and sockets in a folder of this run, never the user's. Widget tests run
 // on the offscreen platform unless the caller chose another. Under a graphical application
-// object the core asks Qt about screens, fonts and cursors, as in the program.
+// object the core asks Qt about screens, fonts and cursors, as in the program. Each test
+// runs under the test guard: it meets what it would meet alone.
 template <class Application> int runTestsInSandbox(int argc, char **argv)
 {
     QTemporaryDir sandbox;
@@ -30,6 +32,7 @@ template <class Application> int runTestsInSandbox(int argc, char **argv)
     qputenv("TMPDIR", root + "/tmp");
     Application application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    TestGuard guard;
     if constexpr (std::is_base_of_v<QGuiApplication, Application>) {
         QtWindowSystemServices windowSystem;
         ScopedServiceRegistration<WindowSystemServices> registered(&windowSystem);

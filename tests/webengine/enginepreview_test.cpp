@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QFile>
 #include <QTimer>
@@ -624,6 +625,8 @@ TEST_F(EnginePreview, APageRunsOnlyTheScriptFileJudged)
                               "'none' : NAME) + '&ran=' + (window.scriptRan || 'no');</script>\n");
     linkIn(folder, "site/x.js", "../outside/real.js");
     bool turned = false;
+    // The hook reaches this test's locals: it goes however the test ends.
+    const auto unhook = qScopeGuard([] { setFileJudgedHook(nullptr); });
     setFileJudgedHook([&](const QUrl &address) {
         if (!address.path().endsWith(QLatin1String("/x.js")) || std::exchange(turned, true))
             return;
