@@ -12,10 +12,13 @@
 #include <Qsci/qscilexer.h>
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
+#include <QDragEnterEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -40,6 +43,14 @@ int digitsOf(long count)
     for (; count >= 10; count /= 10)
         ++digits;
     return digits;
+}
+
+bool carriesFiles(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
 }
 
 } // namespace
@@ -350,6 +361,16 @@ void EditorView::ensureLinesVisible(long first, long last, bool enforcePolicy)
         if (wholeLaidOut || SendScintilla(SCI_GETLINEVISIBLE, line) == 0)
             SendScintilla(message, static_cast<unsigned long>(line));
     }
+}
+
+void EditorView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Ignored here, the drag goes on to the first widget above that takes drops: the window.
+    if (carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
 }
 
 void EditorView::showEvent(QShowEvent *event)

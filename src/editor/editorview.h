@@ -140,6 +140,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Files dragged onto the text are left to the window, which opens them; text and web
+    // addresses are the control's to insert.
+    void dragEnterEvent(QDragEnterEvent *event) override;
 
 private:
     // The document's notices to this view.

@@ -583,3 +583,60 @@ TEST_F(BrowserPreviewTest, APasswordInABrowsedAddressGoesToTheServerAloneNeverTo
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settingsFile.readAll().contains("cret")) << settingsFile.fileName().toStdString();
 }
+
+// After a 404 or an unreachable address the window's title kept the address of the page
+// before (its source was still in the source tab) and the status bar "Navigating to: ...".
+// A load the user stops says nothing of a failure.
+TEST_F(BrowserPreviewTest, AFailedPageLeavesNeitherThePageBeforeInTheTitleNorNavigatingInTheStatus)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    const std::string before = folder.write("before.html", "<p>before</p>\n");
+    engine->finishLoadsAtOnce = true;
+    preview->NavigateWebBrowser(QString::fromStdString(before).toStdU16String().c_str(), 0);
+    ASSERT_NE(source(), nullptr);
+    ASSERT_EQ(sourceText(), "<p>before</p>\n");
+    preview->GoToWBSourceDocument(0);
+    ASSERT_TRUE(form->windowTitle().contains(QStringLiteral("before.html")))
+        << form->windowTitle().toStdString();
+
+    struct Case
+    {
+        const char *address;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/missing.html", "the server answered 404 Not Found"},
+        {"http://127.0.0.1:1/gone.html", "net::ERR_CONNECTION_REFUSED"},
+    };
+    engine->finishLoadsAtOnce = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        preview->panel()->setAddress(QString::fromUtf8(c.address));
+        preview->WBGoButtonClick();
+        ASSERT_TRUE(statusText().startsWith(QStringLiteral("Navigating to: ")));
+        engine->finishLoad(false, QString::fromUtf8(c.why));
+        EXPECT_EQ(statusText(), QStringLiteral("Could not load %1: %2.")
+                                    .arg(QString::fromUtf8(c.address), QString::fromUtf8(c.why)));
+        EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("before.html")))
+            << form->windowTitle().toStdString();
+        EXPECT_TRUE(form->windowTitle().contains(QString::fromUtf8(c.address)))
+            << form->windowTitle().toStdString();
+        ASSERT_NE(source(), nullptr);
+        EXPECT_EQ(sourceText(), "");
+        EXPECT_FALSE(source()->editDocument->isModified());
+    }
+
+    // The page before, navigated to again, comes back into the source tab.
+    engine->finishLoadsAtOnce = true;
+    preview->NavigateWebBrowser(QString::fromStdString(before).toStdU16String().c_str(), 0);
+    EXPECT_EQ(sourceText(), "<p>before</p>\n");
+    EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("before.html")))
+        << form->windowTitle().toStdString();
+
+    engine->finishLoadsAtOnce = false;
+    preview->panel()->setAddress(QStringLiteral("http://127.0.0.1:1/stopped.html"));
+    preview->WBGoButtonClick();
+    engine->finishLoad(false);
+    EXPECT_FALSE(statusText().startsWith(QStringLiteral("Could not load"))) << statusText().toStdString();
+}

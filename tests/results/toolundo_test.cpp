@@ -202,6 +202,60 @@ TEST_F(ToolUndoTest, RedoWarnsOfLostChangesOnlyWhenTheUserChangedTheText)
     }
 }
 
+// A tool undone back to the text last saved left the document CHANGED and "**" in its tab;
+// once the tool's text has been saved, the undone text is a change again, and so is the tool's
+// text redone after the undone one was saved.
+TEST_F(ToolUndoTest, UndoingAToolBackToTheSavedTextShowsTheDocumentUnchanged)
+{
+    QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
+    struct Case
+    {
+        const char *name;
+        bool saveTool;  // Ctrl+S after the tool
+        bool saveUndone; // Ctrl+S after the undo, before the redo
+        bool undoneChanged;
+        bool redoneChanged;
+    };
+    const Case cases[] = {
+        {"tool, undo, redo", false, false, false, true},
+        {"tool, save, undo, redo", true, false, true, false},
+        {"tool, undo, save, redo", false, true, false, true},
+    };
+    const auto shows = [&](fileinfoclass *document, bool changed) {
+        EXPECT_EQ(document->editDocument->isModified(), changed);
+        EXPECT_EQ(state->text().toStdString(), changed ? "CHANGED" : "UNCHANGED");
+        EXPECT_EQ(tabText().contains(QStringLiteral("**")), changed) << tabText().toStdString();
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.defaultResult = IDYES; // undo? redo? lose the text?
+        fileinfoclass *page = open("saved" + std::to_string(++n) + ".html", kPage);
+        ASSERT_NE(page, nullptr);
+        shows(page, false);
+        press(Qt::Key_F12); // Pretty Print/Fix
+        fileinfoclass *tidied = form->GetCurrentFileInfo();
+        ASSERT_NE(tidied, page);
+        shows(tidied, true);
+        if (c.saveTool)
+            press(Qt::Key_S);
+        press(Qt::Key_Z);
+        ASSERT_EQ(form->GetCurrentFileInfo(), page) << "the tool undone";
+        {
+            SCOPED_TRACE("undone");
+            shows(page, c.undoneChanged);
+        }
+        if (c.saveUndone)
+            press(Qt::Key_S);
+        press(Qt::Key_Y);
+        ASSERT_EQ(form->GetCurrentFileInfo(), tidied) << "the tool redone";
+        {
+            SCOPED_TRACE("redone");
+            shows(tidied, c.redoneChanged);
+        }
+    }
+}
+
 // With the split view on, the second view went on showing the text from before a tool, an
 // undo or a redo until it was clicked. Both views show the document's text at once.
 TEST_F(ToolUndoTest, TheSplitViewsSecondViewShowsTheNewTextAtOnce)
