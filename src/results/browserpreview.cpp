@@ -353,6 +353,7 @@ void BrowserPreview::bindEngine()
                 showLoadFailure(why);
         } catch (const Exception &) {
         }
+        m_sourceBehind = false;
         if (focused != nullptr && QApplication::focusWidget() != focused)
             focused->setFocus();
     });
@@ -511,9 +512,10 @@ bool BrowserPreview::showsFile(const QString &path) const
 int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
 {
     if (flags & kNavHome)
-        return NavigateWebBrowser(nullptr, previewMode() ? (kNavKeepPanel | kNavToAddressBox |
-                                                            kNavRestartTimer | kNavPreview)
-                                                         : (kNavKeepPanel | kNavFromAddressBox));
+        return NavigateWebBrowser(nullptr, (flags & kNavSourceBehind) |
+                                               (previewMode() ? (kNavKeepPanel | kNavToAddressBox |
+                                                                 kNavRestartTimer | kNavPreview)
+                                                              : (kNavKeepPanel | kNavFromAddressBox)));
     if (!(flags & kNavKeepPanel) && !panelOn())
         ToggleWebBrowserPanel(3);
     QString address = url != nullptr ? QString::fromStdU16String(url) : QString();
@@ -560,6 +562,7 @@ int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
             }
             if (navigate) {
                 m_lastNavigation = address;
+                m_sourceBehind = (flags & kNavSourceBehind) != 0;
                 if (text)
                     showPreviewText(*text);
                 else
@@ -663,7 +666,7 @@ fileinfoclass *BrowserPreview::GetWBSourceDocument(int *index, uint32_t flags)
     fileinfoclass *made = nullptr;
     request.result = &made;
     request.openFlags = DocumentTabsController::kOpenBrowserSource;
-    if (previewMode())
+    if (previewMode() || m_sourceBehind)
         request.openFlags |= DocumentTabsController::kOpenNotSelected;
     if (m_form.AddNewFileTab(request) != 0)
         return nullptr;

@@ -195,5 +195,7 @@ private:
     bool m_creating = false;
     uint32_t m_lastAutoRefresh = 0;
     QString m_lastNavigation;
+    // The page loading is the start's: a source tab it makes stays behind the user's document.
+    bool m_sourceBehind = false;
     QString m_lastSourceUrl;
 };

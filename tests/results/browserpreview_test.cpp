@@ -5,6 +5,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "foundation/stringarraystorew.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
@@ -16,6 +17,7 @@
 #include "results/resultsfixture.h"
 #include "support/tempfolder.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -639,4 +641,39 @@ TEST_F(BrowserPreviewTest, AFailedPageLeavesNeitherThePageBeforeInTheTitleNorNav
     preview->WBGoButtonClick();
     engine->finishLoad(false);
     EXPECT_FALSE(statusText().startsWith(QStringLiteral("Could not load"))) << statusText().toStdString();
+}
+
+// The page the start browses to made the source tab and put it in front of the documents the
+// user had open: after a restart an empty "WB Source" came first. The user's document stays in
+// front; a page the user asks for later still brings the source tab up.
+TEST_F(BrowserPreviewTest, ThePageOfTheStartLeavesTheUsersDocumentInFront)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    const std::string home = folder.write("home.html", "<p>home</p>\n");
+    fileinfoclass *users = open(folder.write("users.html", "<p>the user's</p>\n"));
+    ASSERT_NE(users, nullptr);
+    switchOn(false);
+    ASSERT_EQ(source(), nullptr);
+    preview->panel()->setAddress(QString::fromStdString(home));
+
+    form->LoadConfigurationStep();
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_EQ(engine->loads.back().toLocalFile().toStdString(), home);
+    engine->finishLoad();
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(sourceText(), "<p>home</p>\n");
+    EXPECT_EQ(form->GetCurrentFileInfo(), users);
+
+    // Closed, the source tab comes again with the next page the user goes to, in front.
+    fileinfoclass *startSource = source();
+    preview->GoToWBSourceDocument(0);
+    ASSERT_EQ(form->GetCurrentFileInfo(), startSource);
+    form->commands().action(ActionId::FileClose)->trigger();
+    ASSERT_EQ(source(), nullptr);
+    const std::string next = folder.write("next.html", "<p>next</p>\n");
+    preview->panel()->setAddress(QString::fromStdString(next));
+    preview->WBGoButtonClick();
+    engine->finishLoad();
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(form->GetCurrentFileInfo(), source());
 }

@@ -1,18 +1,41 @@
 #include "resultsfixture.h"
 
 #include "editor/editorview.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "mainwindow/fileencodingdialog.h"
+#include "mainwindow/filedialogs.h"
 #include "model/fileinfoclass.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTabBar>
+#include <QToolButton>
 #include <QUrl>
 
+#include <functional>
 #include <string>
 
 namespace {
+
+// Notes each Save As dialog asked for and cancels it.
+class CancelledSaveAs : public FileDialogs
+{
+public:
+    explicit CancelledSaveAs(QStringList &asked) : m_asked(asked) {}
+    bool open(QWidget *, const FileDialogRequest &, QStringList &, int &) override { return false; }
+    bool save(QWidget *, const FileDialogRequest &, QString &, int &) override
+    {
+        m_asked << QStringLiteral("Save As");
+        return false;
+    }
+
+private:
+    QStringList &m_asked;
+};
 
 class WindowInputTest : public ActiveResultsWindowTest
 {
@@ -21,6 +44,11 @@ protected:
     {
         // No start-up tips: the keys and drops go to the main window.
         prg->interfaceSettings->TipFlags &= ~0x2u;
+        form->documentTabsController()->setFileDialogs(std::make_unique<CancelledSaveAs>(asked));
+        form->documentTabsController()->encodingDialog().runModal = [this](TFileEncodingDlg &shown) {
+            asked << shown.windowTitle();
+            return static_cast<int>(QDialog::Rejected);
+        };
     }
     uint32_t documentCount() const
     {
@@ -49,6 +77,8 @@ protected:
         QApplication::sendEvent(&target, &drop);
         return drop.isAccepted();
     }
+
+    QStringList asked; // the save dialogs shown, by title
 };
 
 } // namespace
@@ -97,5 +127,46 @@ TEST_F(WindowInputTest, FilesDroppedOnTheTextOpenAsOnTheRestOfTheWindow)
         EXPECT_EQ(documentCount(), 3u);
         EXPECT_TRUE(form->activeEditView->text().contains(c.text));
         EXPECT_NE(form->activeEditView->text(), before);
+    }
+}
+
+// Ctrl+Shift+S, Save As in the menu, opened "Save File with Encoding": the shortcut's own
+// Shift was taken for one held. Shift held with a click of the command asks for the encoding.
+TEST_F(WindowInputTest, CtrlShiftSIsSaveAsAndOnlyAShiftHeldWithTheClickAsksForTheEncoding)
+{
+    open("page.html", "<p>page</p>\n");
+    QToolButton button(form.get());
+    button.setDefaultAction(form->commands().action(ActionId::FileSaveAs));
+    button.show();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> input;
+        QString dialog;
+    };
+    const QString saveAs = QStringLiteral("Save As");
+    const QString withEncoding = QStringLiteral("Save File with Encoding");
+    const Case cases[] = {
+        {"Ctrl+Shift+S", [this] { press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); },
+         saveAs},
+        {"a click", [&] { QTest::mouseClick(&button, Qt::LeftButton); }, saveAs},
+        {"a click with Shift",
+         [&] { QTest::mouseClick(&button, Qt::LeftButton, Qt::ShiftModifier); }, withEncoding},
+        {"Ctrl+Shift+S after a click with Shift",
+         [this] { press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }, saveAs},
+        {"the command run by the program once a click with Shift was handled",
+         [&] {
+             QTest::mouseClick(&button, Qt::LeftButton, Qt::ShiftModifier);
+             QCoreApplication::processEvents();
+             asked.clear();
+             form->commands().action(ActionId::FileSaveAs)->trigger();
+         },
+         saveAs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        c.input();
+        EXPECT_EQ(asked, QStringList{c.dialog});
     }
 }
