@@ -1,5 +1,7 @@
 #include "resultsfixture.h"
 
+#include "app/startup/commandqueue.h"
+#include "app/startup/startupservices.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
@@ -9,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -169,4 +172,42 @@ TEST_F(WindowInputTest, CtrlShiftSIsSaveAsAndOnlyAShiftHeldWithTheClickAsksForTh
         c.input();
         EXPECT_EQ(asked, QStringList{c.dialog});
     }
+}
+
+// A tip shown at the start came over the box shown then (the first Validate All's results),
+// so the user's Return went to the wrong one, and a tip and a notice came at once. They wait,
+// in their order, for the box in front to go.
+TEST_F(WindowInputTest, TheStartupTipsAndNoticesWaitForTheBoxShown)
+{
+    prg->interfaceSettings->TipFlags |= 0x2u | 0x40u | 0x100u;
+    const auto shownTips = [] {
+        int count = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            count += window->isVisible() && dynamic_cast<TipWindow *>(window) != nullptr;
+        return count;
+    };
+    {
+        QDialog box(form.get());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &box);
+        prg->runtime->postCommand(u"-ShowStartupTips", volatileclass::kCommandAppend);
+        prg->runtime->postCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER", volatileclass::kCommandAppend);
+        ProcessQueuedCommands();
+        EXPECT_EQ(shownTips(), 0) << "over the box";
+        EXPECT_TRUE(prg->runtime->hasQueuedCommands());
+    }
+    ProcessQueuedCommands();
+    ASSERT_NE(tipWindow(), nullptr);
+    EXPECT_TRUE(tipWindow()->widget()->isVisible());
+    EXPECT_EQ(shownTips(), 1) << "the tips, and the notice waiting for them";
+
+    tipWindow()->widget()->close();
+    ProcessQueuedCommands();
+    EXPECT_EQ(shownTips(), 1) << "the notice";
+    EXPECT_FALSE(prg->runtime->hasQueuedCommands());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (dynamic_cast<TipWindow *>(window) != nullptr)
+            window->close();
+    setTipWindow(nullptr);
 }

@@ -10,8 +10,11 @@ namespace {
 class InputWatcher : public QObject
 {
 public:
+    enum class Source { None, Click, Keys };
+
     explicit InputWatcher(QObject *parent) : QObject(parent) {}
     bool shiftHeld() const { return m_modifiers.testFlag(Qt::ShiftModifier); }
+    bool byKeys() const { return m_source == Source::Keys; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -20,12 +23,14 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+            hold(Source::Click, static_cast<QInputEvent *>(event)->modifiers());
+            break;
         case QEvent::KeyPress:
-            hold(static_cast<QInputEvent *>(event)->modifiers());
+            hold(Source::Keys, static_cast<QInputEvent *>(event)->modifiers());
             break;
         case QEvent::Shortcut:
             // The shortcut's modifiers are its own keys.
-            hold(Qt::NoModifier);
+            hold(Source::Keys, Qt::NoModifier);
             break;
         default:
             break;
@@ -35,22 +40,25 @@ protected:
 
 private:
     // Kept while the input is handled; a command run later, by a timer or the program
-    // itself, finds none held.
-    void hold(Qt::KeyboardModifiers modifiers)
+    // itself, finds none.
+    void hold(Source source, Qt::KeyboardModifiers modifiers)
     {
+        m_source = source;
         m_modifiers = modifiers;
-        if (modifiers != Qt::NoModifier && !m_releasePosted) {
-            m_releasePosted = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_releasePosted = false;
-                    m_modifiers = Qt::NoModifier;
-                },
-                Qt::QueuedConnection);
-        }
+        if (m_releasePosted)
+            return;
+        m_releasePosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_releasePosted = false;
+                m_source = Source::None;
+                m_modifiers = Qt::NoModifier;
+            },
+            Qt::QueuedConnection);
     }
 
+    Source m_source = Source::None;
     Qt::KeyboardModifiers m_modifiers = Qt::NoModifier;
     bool m_releasePosted = false;
 };
@@ -72,6 +80,11 @@ void watch()
 bool shiftHeld()
 {
     return s_watcher != nullptr && s_watcher->shiftHeld();
+}
+
+bool byKeys()
+{
+    return s_watcher != nullptr && s_watcher->byKeys();
 }
 
 } // namespace TriggeringInput
