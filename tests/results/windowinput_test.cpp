@@ -7,17 +7,21 @@
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/fileencodingdialog.h"
 #include "mainwindow/filedialogs.h"
+#include "mainwindow/findreplacedialog.h"
 #include "model/fileinfoclass.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -79,6 +83,23 @@ protected:
                         Qt::NoModifier);
         QApplication::sendEvent(&target, &drop);
         return drop.isAccepted();
+    }
+
+    // Queues a key for the window, as the window system does while the window is busy: it
+    // comes when the window next takes its events.
+    void typeLater(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   const QString &text = QString())
+    {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(form->windowHandle(),
+                                        new QKeyEvent(type, key, modifiers, text));
+    }
+    void typeLater(const QString &text)
+    {
+        for (const QChar c : text) {
+            const auto key = Qt::Key(c.toUpper().unicode());
+            typeLater(key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+        }
     }
 
     QStringList asked; // the save dialogs shown, by title
@@ -210,4 +231,49 @@ TEST_F(WindowInputTest, TheStartupTipsAndNoticesWaitForTheBoxShown)
         if (dynamic_cast<TipWindow *>(window) != nullptr)
             window->close();
     setTipWindow(nullptr);
+}
+
+// Ctrl+End in a wrapped page of megabytes kept the window busy; Ctrl+R and "python", Tab,
+// "PYTHON" typed meanwhile gave an empty Replace dialog: the keys after Ctrl+R were queued for
+// the window, which the dialog then blocked. They reach the dialog, and none the text.
+TEST_F(WindowInputTest, KeysTypedDuringALongLayoutReachTheDialogTheFirstOfThemOpened)
+{
+    std::string line = "<p>";
+    for (int word = 0; word < 30; ++word)
+        line += " wrapped words";
+    line += "</p>\n";
+    std::string text;
+    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
+        text += line;
+    fileinfoclass *page = open("long.html", text);
+    ASSERT_NE(page, nullptr);
+    form->activeEditView->setWrapMode(QsciScintilla::WrapWord);
+    form->activeEditView->setFocus();
+    const std::u16string before = page->editDocument->text();
+
+    ScriptedDialogs user;
+    QString search;
+    QString replace;
+    user.then([&](QDialog &dialog) {
+        auto *shown = qobject_cast<FindReplaceDialog *>(&dialog);
+        ASSERT_NE(shown, nullptr);
+        dialog.show();
+        QCoreApplication::processEvents();
+        search = shown->searchBox()->currentText();
+        replace = shown->replaceBox()->currentText();
+        dialog.reject();
+    });
+    typeLater(Qt::Key_End, Qt::ControlModifier);
+    typeLater(Qt::Key_R, Qt::ControlModifier);
+    typeLater(QStringLiteral("python"));
+    typeLater(Qt::Key_Tab);
+    typeLater(QStringLiteral("PYTHON"));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(user.shown.size(), 1u);
+    EXPECT_EQ(search.toStdString(), "python");
+    EXPECT_EQ(replace.toStdString(), "PYTHON");
+    EXPECT_TRUE(page->editDocument->text() == before) << "nothing typed into the text";
+    EXPECT_EQ(form->activeEditView->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+              form->activeEditView->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }

@@ -76,9 +76,24 @@ void TypeAhead::replay()
         // The focus moves with the keys (Tab): each goes where the focus is now.
         if (m_dialog == nullptr || !m_dialog->isVisible())
             return;
-        QWidget *target = m_dialog->focusWidget() != nullptr ? m_dialog->focusWidget()
-                                                             : m_dialog.data();
         QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
-        QCoreApplication::sendEvent(target, &event);
+        QCoreApplication::sendEvent(focusOf(*m_dialog), &event);
     }
+}
+
+QWidget *TypeAhead::focusOf(QDialog &dialog)
+{
+    if (QWidget *focused = dialog.focusWidget())
+        return focused;
+    // Not yet activated: the control the activation will give the focus to, its first in the
+    // Tab order, takes it now.
+    for (QWidget *control = dialog.nextInFocusChain(); control != &dialog;
+         control = control->nextInFocusChain()) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isEnabled() &&
+            control->isVisibleTo(&dialog)) {
+            control->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+    return dialog.focusWidget() != nullptr ? dialog.focusWidget() : &dialog;
 }

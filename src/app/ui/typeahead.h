@@ -42,6 +42,8 @@ private:
         quint16 count;
     };
     void replay();
+    // Where the dialog's keys go now.
+    static QWidget *focusOf(QDialog &dialog);
 
     std::vector<Key> m_keys;
     QPointer<QDialog> m_dialog; // not owned
