@@ -925,7 +925,7 @@ TEST(EditorView, KeysMoveThroughALongWrappedTextLayingOutOnlyWhatTheyShow)
             EXPECT_LT(caretLine(), before);
         view.viewport()->grab();
         EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
-        EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), long(SC_WRAP_WORD));
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
         EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out on the way";
         EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(caretLine())),
                   1)

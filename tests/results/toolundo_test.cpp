@@ -9,6 +9,7 @@
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/fileencodingdialog.h"
+#include "mainwindow/mainstatusbar.h"
 #include "mainwindow/filedialogs.h"
 #include "model/fileinfoclass.h"
 #include "support/tempfolder.h"

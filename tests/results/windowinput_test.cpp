@@ -1,5 +1,6 @@
 #include "resultsfixture.h"
 
+#include "app/settings/interfaceclass.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/startupservices.h"
 #include "editor/editorview.h"

@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>

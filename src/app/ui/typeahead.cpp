@@ -42,7 +42,7 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     if (!m_collecting) {
         // After the dialog's own show, which places its focus.
         if (watched == m_dialog && event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(this, &TypeAhead::replay, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { replay(); }, Qt::QueuedConnection);
         return false;
     }
     switch (event->type()) {
@@ -76,7 +76,8 @@ void TypeAhead::replay()
         // The focus moves with the keys (Tab): each goes where the focus is now.
         if (m_dialog == nullptr || !m_dialog->isVisible())
             return;
-        QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat, key.count);
+        QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat,
+                        static_cast<quint16>(key.count));
         QCoreApplication::sendEvent(focusOf(*m_dialog), &event);
     }
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QDialog>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <vector>
-
-class QDialog;
 
 // Keys the user typed after the key that opens a modal dialog, before the dialog came up: the
 // window system queued them for the window behind, which the dialog blocks, so they were lost
@@ -39,7 +38,7 @@ private:
         Qt::KeyboardModifiers modifiers;
         QString text;
         bool autoRepeat;
-        quint16 count;
+        int count;
     };
     void replay();
     // Where the dialog's keys go now.
