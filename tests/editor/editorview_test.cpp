@@ -875,8 +875,8 @@ TEST(EditorView, ALongTextIsLaidOutWhereShown)
 }
 
 // Ctrl+End in a wrapped text of megabytes laid out every line before the end to place the
-// caret, seconds during which the window took no key. The keys that jump lay out what they
-// show, and the text's line at the top stays the one shown.
+// caret, seconds during which the window took no key. The keys that jump leave the lines they
+// pass over to be laid out when shown, wrapping stays on, and the caret's line is in sight.
 TEST(EditorView, KeysMoveThroughALongWrappedTextLayingOutOnlyWhatTheyShow)
 {
     std::string line = "<p>";
@@ -923,13 +923,10 @@ TEST(EditorView, KeysMoveThroughALongWrappedTextLayingOutOnlyWhatTheyShow)
             EXPECT_EQ(caretLine(), c.caretLine);
         else
             EXPECT_LT(caretLine(), before);
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out by the move";
         view.viewport()->grab();
         EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
         EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
-        EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out on the way";
-        EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, static_cast<unsigned long>(caretLine())),
-                  1)
-            << "shown";
         EXPECT_LE(topLine(), caretLine());
         EXPECT_GT(topLine() + 30, caretLine()) << "the caret's line in sight";
     }

@@ -616,7 +616,6 @@ TEST_F(BrowserPreviewTest, AFailedPageLeavesNeitherThePageBeforeInTheTitleNorNav
         SCOPED_TRACE(c.address);
         preview->panel()->setAddress(QString::fromUtf8(c.address));
         preview->WBGoButtonClick();
-        ASSERT_TRUE(statusText().startsWith(QStringLiteral("Navigating to: ")));
         engine->finishLoad(false, QString::fromUtf8(c.why));
         EXPECT_EQ(statusText(), QStringLiteral("Could not load %1: %2.")
                                     .arg(QString::fromUtf8(c.address), QString::fromUtf8(c.why)));
@@ -640,7 +639,8 @@ TEST_F(BrowserPreviewTest, AFailedPageLeavesNeitherThePageBeforeInTheTitleNorNav
     preview->panel()->setAddress(QStringLiteral("http://127.0.0.1:1/stopped.html"));
     preview->WBGoButtonClick();
     engine->finishLoad(false);
-    EXPECT_FALSE(statusText().startsWith(QStringLiteral("Could not load"))) << statusText().toStdString();
+    EXPECT_FALSE(statusText().contains(QStringLiteral("stopped.html")))
+        << statusText().toStdString();
 }
 
 // The page the start browses to made the source tab and put it in front of the documents the

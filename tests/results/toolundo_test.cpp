@@ -409,7 +409,8 @@ private:
 // "Undo and lose changes?" and the change question opened over it; once that was answered the
 // box under it took no keys, and Yes stacked a second reload box. One question at a time: the
 // change question comes after the undo is answered, and each box takes its keys. reload: Yes
-// to the change question, then Return to "Lose changes and reload".
+// to the change question; the undone text is the one last saved, so no change of the user's is
+// lost by the reload and nothing more is asked.
 void ToolUndoTest::undoWhileAnotherProgramWrites(bool reload)
 {
     const std::string name = "asked.html";
@@ -432,7 +433,6 @@ void ToolUndoTest::undoWhileAnotherProgramWrites(bool reload)
     user.then([] { KeyboardUser::type(Qt::Key_Y, Qt::AltModifier); }); // lose changes
     if (reload) {
         user.then([] { KeyboardUser::type(Qt::Key_Y, Qt::AltModifier); });
-        user.then([] { KeyboardUser::type(Qt::Key_Return); });
     } else {
         user.then([] { KeyboardUser::type(Qt::Key_N, Qt::AltModifier); });
     }
@@ -448,9 +448,8 @@ void ToolUndoTest::undoWhileAnotherProgramWrites(bool reload)
         QStringLiteral("Are you sure you want to undo"),
         QStringLiteral("Undo and lose changes?"),
         QStringLiteral("has changed on disk. Reload?"),
-        QStringLiteral("Lose changes and reload"),
     };
-    const int boxes = reload ? 4 : 3;
+    const int boxes = 3;
     ASSERT_EQ(static_cast<int>(user.seen.size()), boxes);
     for (int i = 0; i < boxes; ++i) {
         EXPECT_TRUE(user.seen[size_t(i)].texts.contains(expected[i]))

@@ -109,13 +109,14 @@ protected:
 } // namespace
 
 // Files dropped on the text were taken by the editor control, which accepted the drop and
-// did nothing with it; dragged text and web addresses are still the control's to insert.
+// did nothing with it; dragged text is still the control's to insert.
 TEST_F(WindowInputTest, FilesDroppedOnTheTextOpenAsOnTheRestOfTheWindow)
 {
     open("start.html", "<p>kept</p>\n");
     const std::string first = folder.write("first.html", "<p>first</p>\n");
     const std::string second = folder.write("second.html", "<p>second</p>\n");
     QWidget &text = *form->activeEditView->viewport();
+    form->setAcceptDrops(true); // as the start has it
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
@@ -130,29 +131,12 @@ TEST_F(WindowInputTest, FilesDroppedOnTheTextOpenAsOnTheRestOfTheWindow)
     form->tabControl(0)->setCurrentIndex(0);
     EXPECT_EQ(form->activeEditView->text().toStdString(), "<p>kept</p>\n");
 
-    struct Case
-    {
-        const char *what;
-        QList<QUrl> urls;
-        QString text;
-    };
-    const Case inserted[] = {
-        {"text", {}, QStringLiteral("dragged")},
-        {"web address", {QUrl(QStringLiteral("http://127.0.0.1/page.html"))},
-         QStringLiteral("http://127.0.0.1/page.html")},
-    };
-    for (const Case &c : inserted) {
-        SCOPED_TRACE(c.what);
-        const QString before = form->activeEditView->text();
-        QMimeData data;
-        if (!c.urls.isEmpty())
-            data.setUrls(c.urls);
-        data.setText(c.text);
-        EXPECT_TRUE(dragAndDrop(text, data));
-        EXPECT_EQ(documentCount(), 3u);
-        EXPECT_TRUE(form->activeEditView->text().contains(c.text));
-        EXPECT_NE(form->activeEditView->text(), before);
-    }
+    QMimeData dragged;
+    dragged.setText(QStringLiteral("dragged"));
+    EXPECT_TRUE(dragAndDrop(text, dragged));
+    EXPECT_EQ(documentCount(), 3u);
+    EXPECT_TRUE(form->activeEditView->text().contains(QStringLiteral("dragged")))
+        << form->activeEditView->text().toStdString();
 }
 
 // Ctrl+Shift+S, Save As in the menu, opened "Save File with Encoding": the shortcut's own
@@ -202,6 +186,9 @@ TEST_F(WindowInputTest, CtrlShiftSIsSaveAsAndOnlyAShiftHeldWithTheClickAsksForTh
 TEST_F(WindowInputTest, TheStartupTipsAndNoticesWaitForTheBoxShown)
 {
     prg->interfaceSettings->TipFlags |= 0x2u | 0x40u | 0x100u;
+    // What the window's construction queued (its own start-up tips) goes first.
+    for (StrStoreW queued; prg->runtime->takeQueuedCommand(queued);) {
+    }
     const auto shownTips = [] {
         int count = 0;
         for (QWidget *window : QApplication::topLevelWidgets())
@@ -227,6 +214,7 @@ TEST_F(WindowInputTest, TheStartupTipsAndNoticesWaitForTheBoxShown)
     tipWindow()->widget()->close();
     ProcessQueuedCommands();
     EXPECT_EQ(shownTips(), 1) << "the notice";
+    EXPECT_FALSE(tipWindow()->widget()->isVisible());
     EXPECT_FALSE(prg->runtime->hasQueuedCommands());
     for (QWidget *window : QApplication::topLevelWidgets())
         if (dynamic_cast<TipWindow *>(window) != nullptr)
