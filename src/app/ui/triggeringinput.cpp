@@ -26,10 +26,8 @@ protected:
             hold(Source::Click, static_cast<QInputEvent *>(event)->modifiers());
             break;
         case QEvent::KeyPress:
-            hold(Source::Keys, static_cast<QInputEvent *>(event)->modifiers());
-            break;
         case QEvent::Shortcut:
-            // The shortcut's modifiers are its own keys.
+            // A key's modifiers are part of it: Shift+Down selects, Ctrl+Shift+S is Save As.
             hold(Source::Keys, Qt::NoModifier);
             break;
         default:
