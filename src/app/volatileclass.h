@@ -105,6 +105,9 @@ public:
     bool parkIfBatchWizardBusy(const StrStoreW &command);
     // Takes the first queued command; false when the queue is empty.
     bool takeQueuedCommand(StrStoreW &command);
+    // Puts a command taken back at the front of the queue, for a later pass; unlike
+    // postCommand, no pass is asked for at once.
+    void putBackQueuedCommand(const StrStoreW &command);
 
     StrStoreW documentationFolder; // program folder + "/Documentation"; set by the settings reader
     StrStoreW tempFolder;          // the private temporary folder

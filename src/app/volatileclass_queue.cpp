@@ -94,6 +94,13 @@ bool volatileclass::hasQueuedCommands()
     return commandQueue.getInArray() > 0;
 }
 
+void volatileclass::putBackQueuedCommand(const StrStoreW &command)
+{
+    std::scoped_lock lock(commandDataLock);
+    commandQueue.addStringEx2(command.getString(), StringArrayStoreW::kPtrText, nullptr,
+                              StringArrayStoreW::kAddAtFront);
+}
+
 bool volatileclass::takeQueuedCommand(StrStoreW &command)
 {
     std::scoped_lock lock(commandDataLock);

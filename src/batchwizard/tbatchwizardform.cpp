@@ -8,6 +8,7 @@
 #include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
 #include "app/windows/windowstate.h"
@@ -82,6 +83,7 @@ TBatchWizardForm::TBatchWizardForm(QWidget *owner)
       m_model(std::make_unique<TargetListModel>(*this, m_icons))
 {
     windowFlags.fetch_or(kWindowAutoScroll);
+    TriggeringInput::watch();
     // The control thread says so on its way out; the window leaves its run state on its own
     // thread.
     runControl.onRunEnded = [this] {

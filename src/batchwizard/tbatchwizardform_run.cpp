@@ -12,6 +12,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
 #include "app/volatileclass.h"
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/batchwiztargetclass.h"
@@ -24,7 +25,6 @@
 #include "validator/vyx_api.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -100,8 +100,7 @@ void TBatchWizardForm::startProcessing(StartSource source,
         return;
     const uint32_t flags5 =
         prg->interfaceSettings != nullptr ? prg->interfaceSettings->Flags5 : kShowConfirmJob;
-    const bool asked = (flags5 & kShowConfirmJob) ||
-                       (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+    const bool asked = (flags5 & kShowConfirmJob) || TriggeringInput::shiftHeld();
     if (!(mode & kStartWithDocuments) && source == StartSource::Command && asked) {
         if (!confirmJob())
             return;

@@ -12,12 +12,16 @@
 #include <Qsci/qscilexer.h>
 
 #include <QContextMenuEvent>
-#include <QKeyEvent>
+#include <QDragEnterEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +31,15 @@ constexpr int kLineNumberMargin = 0;
 constexpr int kMarginCount = 5;
 constexpr int kMinimumLineNumberDigits = 3;
 constexpr long kCaretLineFrameWidth = 2; // pixels
+
+// The moves that may take the caret past lines never shown.
+constexpr QsciCommand::Command kFarMoves[] = {
+    QsciCommand::DocumentStart,     QsciCommand::DocumentStartExtend,
+    QsciCommand::DocumentEnd,       QsciCommand::DocumentEndExtend,
+    QsciCommand::PageUp,            QsciCommand::PageUpExtend,
+    QsciCommand::PageUpRectExtend,  QsciCommand::PageDown,
+    QsciCommand::PageDownExtend,    QsciCommand::PageDownRectExtend,
+};
 
 // Markers painted as line backgrounds must be in no margin's mask, or Scintilla draws them in
 // that margin instead.
@@ -40,6 +53,14 @@ int digitsOf(long count)
     for (; count >= 10; count /= 10)
         ++digits;
     return digits;
+}
+
+bool carriesFiles(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
 }
 
 } // namespace
@@ -172,9 +193,30 @@ void EditorView::keyPressEvent(QKeyEvent *event)
     } else if (!isReadOnly() && boundTo(QsciCommand::Redo)) {
         redo();
         event->accept();
+    } else if (!laysOutInBackground() && std::any_of(std::begin(kFarMoves), std::end(kFarMoves),
+                                                     boundTo)) {
+        // To place the caret the control would lay out every line of the text before it,
+        // seconds for megabytes. Unwrapped for the move, it goes by the text's lines; wrapped
+        // again, the lines shown are laid out as they are painted.
+        const long wrap = SendScintilla(SCI_GETWRAPMODE);
+        unwrapKeepingTopLine();
+        QsciScintilla::keyPressEvent(event);
+        SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
     } else {
         QsciScintilla::keyPressEvent(event);
     }
+}
+
+void EditorView::unwrapKeepingTopLine()
+{
+    const long topLine =
+        SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(SC_WRAP_NONE));
+    // The control unwraps later and keeps the number of the top screen line, which then names
+    // another line of the text: unwrap now (it only resets line heights) and keep the text's
+    // line at the top. Wrapping keeps it by itself.
+    SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(topLine));
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(topLine));
 }
 
 void EditorView::setEditorFont(const QFont &font)
@@ -281,17 +323,10 @@ void EditorView::applyWrap()
 {
     const WrapMode shown = isVisible() ? m_wrapMode : WrapNone;
     if (QsciScintilla::wrapMode() != shown) {
-        const long topLine =
-            SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE));
+        if (shown == WrapNone)
+            unwrapKeepingTopLine();
         QsciScintilla::setWrapMode(shown);
         updateBackgroundWork();
-        if (shown == WrapNone) {
-            // The control unwraps later and keeps the number of the top screen line, which then
-            // names another line of the text: unwrap now (it only resets line heights) and keep
-            // the text's line at the top. Wrapping keeps it by itself.
-            SendScintilla(SCI_ENSUREVISIBLE, static_cast<unsigned long>(topLine));
-            SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(topLine));
-        }
     }
     // The control keeps a layout of every line while it wraps; the lines on screen suffice.
     SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
@@ -350,6 +385,16 @@ void EditorView::ensureLinesVisible(long first, long last, bool enforcePolicy)
         if (wholeLaidOut || SendScintilla(SCI_GETLINEVISIBLE, line) == 0)
             SendScintilla(message, static_cast<unsigned long>(line));
     }
+}
+
+void EditorView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Ignored here, the drag goes on to the first widget above that takes drops: the window.
+    if (carriesFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
 }
 
 void EditorView::showEvent(QShowEvent *event)

@@ -140,6 +140,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Files dragged onto the text are left to the window, which opens them; text and web
+    // addresses are the control's to insert.
+    void dragEnterEvent(QDragEnterEvent *event) override;
 
 private:
     // The document's notices to this view.
@@ -171,6 +174,8 @@ private:
     void frameMarkedCaretLine();
     // Wraps as set while the view is shown, not at all while it is hidden.
     void applyWrap();
+    // No wrapping, the text's line at the top staying there.
+    void unwrapKeepingTopLine();
     // Whether the control may lay out lines off screen: with wrap off, or a short text.
     bool laysOutInBackground() const;
     // Finds the control's timer of background work once it exists, and lets held work go on

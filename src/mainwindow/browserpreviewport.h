@@ -18,6 +18,8 @@ public:
     static constexpr uint32_t kNavHome = 0x40;
     static constexpr uint32_t kNavDontStop = 0x80;
     static constexpr uint32_t kNavUnlessShown = 0x100;
+    // The source tab the page makes stays behind the user's document (the page of the start).
+    static constexpr uint32_t kNavSourceBehind = 0x200;
     // NavigateWebBrowser results.
     static constexpr int kNavDone = 0;
     static constexpr int kNavNoText = 1;

@@ -9,6 +9,7 @@
 #include "app/settings/settingsregistry.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "platform/registry.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QUrl>
 
@@ -48,11 +48,6 @@ constexpr uint32_t kTemplateOpenFlags = 0xc49;
 // TipFlags bits of the template notices.
 constexpr uint32_t kNoticeHtml5Recommended = 0x1000;
 constexpr uint32_t kNoticeHtml5Library = 0x800000;
-
-bool shiftHeld()
-{
-    return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
-}
 
 QString folderOf(const QString &path)
 {
@@ -85,7 +80,7 @@ void DocumentTabsController::ShowOpenDialog(bool withEncoding, const StrStoreW *
     if (!hasStarted())
         return;
     interfaceclass &settings = *prg->interfaceSettings;
-    const bool useEncoding = (flags & kOpenDialogEncoding) || withEncoding || shiftHeld();
+    const bool useEncoding = (flags & kOpenDialogEncoding) || withEncoding || TriggeringInput::shiftHeld();
     if (file != nullptr && !file->isEmpty())
         assignQString(settings.LastOpenFileFolder, folderOf(toQString(*file)));
     else if (folder != nullptr && !folder->isEmpty())

@@ -3,13 +3,13 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/qstringadapter.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/recentlists.h"
 #include "mainwindow/tvyxqeform.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QMenu>
 
 namespace {
@@ -81,7 +81,7 @@ void DocumentTabsController::OpenRecentFileClick(int index)
     if (entry == nullptr)
         return;
     const int codePage = files->getInt(static_cast<uint32_t>(index), 0);
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+    if (TriggeringInput::shiftHeld()) {
         const StrStoreW path = entry->text();
         ShowOpenDialog(true, nullptr, 0x7, codePage, &path);
         return;

@@ -8,6 +8,7 @@
 #include "app/settings/prgconfigclass.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "app/windows/uihelpers.h"
@@ -20,7 +21,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTabBar>
 
 namespace {
@@ -176,7 +176,7 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
     // again until the stack ran out.
     if ((flags & kSaveEncodingDialog) ||
         (!(flags & (kSaveAfterSaveAs | kSaveToCopyPath)) &&
-         (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)))
+         TriggeringInput::shiftHeld()))
         flags |= kSaveEncodingDialog | kSaveAs;
     if (flags & kSaveCopy)
         flags |= kSaveAs;

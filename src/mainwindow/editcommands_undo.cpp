@@ -205,7 +205,10 @@ void EditCommands::swapWithSnapshot(bool undo)
         snapshot->setUndoSnapshot(current, nullptr);
     // The text changes; the file it is saved to and its encoding stay the user's last choice.
     snapshot->takeFileOf(*current);
-    snapshot->setSaved(false);
+    // A snapshot keeps its own modified state: unchanged while its text is still the one last
+    // saved (the file has not been written or read again since), as after undoing typing.
+    snapshot->modifiedShown = -1;
+    snapshot->refreshModifiedState();
     snapshot->markSwappedIn();
     if (tabinfoclass::UpdateForFileInfoChange(prg->runtime->tabBars.get(), snapshot, current, list,
                                               10) < 0)

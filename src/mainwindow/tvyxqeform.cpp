@@ -17,6 +17,7 @@
 #include "app/startup/startupservices.h"
 #include "app/ui/qvtdinfo.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "app/windows/standardiconstyle.h"
@@ -138,6 +139,7 @@ TVYXQEForm::TVYXQEForm(EditorInstallation &editor) : m_editor(editor)
     // are read while the window is built.
     ImageFormatWarmUp imageFormats;
     prepareThemeIconCaches();
+    TriggeringInput::watch();
     idleEnvironment.cleanUpDue = [] { return QRandomGenerator::global()->bounded(100) == 0; };
     idleEnvironment.shiftHeld = [] {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

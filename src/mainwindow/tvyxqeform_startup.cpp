@@ -244,7 +244,8 @@ void TVYXQEForm::LoadConfigurationStep()
         if (!browserPreview->hasBrowser())
             UpdateWebBrowserPanel(kViewOptionsNoNavigation);
         if (browserPreview != nullptr && browserPreview->hasBrowser())
-            browserPreview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome);
+            browserPreview->NavigateWebBrowser(nullptr, BrowserPreviewPort::kNavHome |
+                                                            BrowserPreviewPort::kNavSourceBehind);
     }
     if (state.runState & volatileclass::kStartMinimized)
         showMinimized();

@@ -331,6 +331,8 @@ public:
     int setRedoSnapshot(fileinfoclass *undone); // takes ownership
     // Undo or redo of a major change has just put this record's text in the tab.
     void markSwappedIn();
+    // The file now holds this record's text, so no snapshot's text is the saved one any more.
+    void markSnapshotsChanged();
     // Whether undo or redo put the text in the tab and the user has not changed it since.
     bool unchangedSinceSwappedIn() const;
 

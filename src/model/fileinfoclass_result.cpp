@@ -380,6 +380,8 @@ void fileinfoclass::setSaved(bool saved)
 {
     if (editDocument)
         editDocument->setModified(!saved);
+    if (saved)
+        markSnapshotsChanged();
     refreshModifiedState();
 }
 

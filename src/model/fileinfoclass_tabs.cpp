@@ -247,6 +247,16 @@ void fileinfoclass::markSwappedIn()
     m_changesWhenSwappedIn = editDocument ? static_cast<int64_t>(editDocument->changeCount()) : -1;
 }
 
+void fileinfoclass::markSnapshotsChanged()
+{
+    for (fileinfoclass *link = undoSnapshot; link != nullptr; link = link->undoSnapshot)
+        if (link->editDocument)
+            link->editDocument->setModified(true);
+    for (fileinfoclass *link = redoSnapshot; link != nullptr; link = link->redoSnapshot)
+        if (link->editDocument)
+            link->editDocument->setModified(true);
+}
+
 bool fileinfoclass::unchangedSinceSwappedIn() const
 {
     return editDocument && m_changesWhenSwappedIn >= 0 &&

@@ -61,6 +61,9 @@ public:
     // prompt are declined). Certificate errors are refused in any mode.
     virtual void setSilent(bool silent) = 0;
     virtual bool isSilent() const = 0;
+    // Why the last load failed ("the server answered 404 Not Found"); empty after a load that
+    // succeeded or was stopped, and while one is under way.
+    virtual QString loadError() const = 0;
 
 signals:
     void loadStarted();

@@ -342,13 +342,18 @@ void BrowserPreview::bindPanel()
 void BrowserPreview::bindEngine()
 {
     BrowserEngine *engine = m_engine.get();
-    connect(engine, &BrowserEngine::loadFinished, this, [this](bool) {
+    connect(engine, &BrowserEngine::loadFinished, this, [this](bool ok) {
         // The focus stays where it was: a page that finished loading takes nothing.
         QPointer<QWidget> focused = QApplication::focusWidget();
+        const QString why = ok || m_engine == nullptr ? QString() : m_engine->loadError();
         try {
-            QvWBDocumentComplete(kCompleteEvent);
+            if (why.isEmpty())
+                QvWBDocumentComplete(kCompleteEvent);
+            else
+                showLoadFailure(why);
         } catch (const Exception &) {
         }
+        m_sourceBehind = false;
         if (focused != nullptr && QApplication::focusWidget() != focused)
             focused->setFocus();
     });
@@ -507,9 +512,10 @@ bool BrowserPreview::showsFile(const QString &path) const
 int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
 {
     if (flags & kNavHome)
-        return NavigateWebBrowser(nullptr, previewMode() ? (kNavKeepPanel | kNavToAddressBox |
-                                                            kNavRestartTimer | kNavPreview)
-                                                         : (kNavKeepPanel | kNavFromAddressBox));
+        return NavigateWebBrowser(nullptr, (flags & kNavSourceBehind) |
+                                               (previewMode() ? (kNavKeepPanel | kNavToAddressBox |
+                                                                 kNavRestartTimer | kNavPreview)
+                                                              : (kNavKeepPanel | kNavFromAddressBox)));
     if (!(flags & kNavKeepPanel) && !panelOn())
         ToggleWebBrowserPanel(3);
     QString address = url != nullptr ? QString::fromStdU16String(url) : QString();
@@ -556,6 +562,7 @@ int BrowserPreview::NavigateWebBrowser(const char16_t *url, uint32_t flags)
             }
             if (navigate) {
                 m_lastNavigation = address;
+                m_sourceBehind = (flags & kNavSourceBehind) != 0;
                 if (text)
                     showPreviewText(*text);
                 else
@@ -659,7 +666,7 @@ fileinfoclass *BrowserPreview::GetWBSourceDocument(int *index, uint32_t flags)
     fileinfoclass *made = nullptr;
     request.result = &made;
     request.openFlags = DocumentTabsController::kOpenBrowserSource;
-    if (previewMode())
+    if (previewMode() || m_sourceBehind)
         request.openFlags |= DocumentTabsController::kOpenNotSelected;
     if (m_form.AddNewFileTab(request) != 0)
         return nullptr;
@@ -774,18 +781,8 @@ int BrowserPreview::QvWBDocumentComplete(uint32_t flags)
     m_lastSourceUrl = url;
     // The document may have gone while the page was saved.
     source = GetWBSourceDocument(nullptr, 2);
-    if (source != nullptr && source->editDocument && source->editDocument->isModified()) {
-        // The user's edits stay, as an untitled document of their own.
-        const StrStoreW base(source->baseUrl);
-        source->setBrowserUrl(base.getString(), 2);
-        source->setBrowserUrl(u"", 1);
-        source->isFile = 0;
-        source->path.setString(u"");
-        source->setBrowserSourceMode(false);
-        m_form.setFileChanged(source);
-        m_form.updateOpenedListDocument(source, 12);
+    if (source != nullptr && keepSourceEdits(*source))
         source = nullptr;
-    }
     if (source == nullptr)
         source = GetWBSourceDocument(nullptr, 1);
     if (source == nullptr) {
@@ -812,6 +809,44 @@ int BrowserPreview::QvWBDocumentComplete(uint32_t flags)
         m_validate.ValidateIt(nullptr, 0x41, -1);
     }
     return 0;
+}
+
+bool BrowserPreview::keepSourceEdits(fileinfoclass &source)
+{
+    if (!source.editDocument || !source.editDocument->isModified())
+        return false;
+    const StrStoreW base(source.baseUrl);
+    source.setBrowserUrl(base.getString(), 2);
+    source.setBrowserUrl(u"", 1);
+    source.isFile = 0;
+    source.path.setString(u"");
+    source.setBrowserSourceMode(false);
+    m_form.setFileChanged(&source);
+    m_form.updateOpenedListDocument(&source, 12);
+    return true;
+}
+
+void BrowserPreview::showLoadFailure(const QString &why)
+{
+    if (isEnding() || !panelOn() || m_guard == nullptr)
+        return;
+    const QString url = m_guard->url().toString();
+    if (m_panel != nullptr)
+        m_panel->setAddress(withoutAddressPassword(url));
+    const std::u16string status = u"Could not load " +
+                                  withAddressPasswordHidden(url.toStdU16String()) + u": " +
+                                  why.toStdU16String() + u".";
+    m_form.ShowStatusText(status.c_str(), StatusFlags::kError);
+    // The page before is no longer the one shown: the next time it comes, it is stored again.
+    m_lastSourceUrl.clear();
+    fileinfoclass *source = GetWBSourceDocument(nullptr, 2);
+    if (source == nullptr || keepSourceEdits(*source) || !source->editDocument)
+        return;
+    source->editDocument->setText(u"");
+    source->setBrowserUrl(url.toStdU16String().c_str(), 1);
+    m_form.setFileSaved(source);
+    m_form.updateOpenedListDocument(source, 12);
+    m_form.UpdateTitle(-1, nullptr);
 }
 
 void BrowserPreview::WBRefreshBtnClick()

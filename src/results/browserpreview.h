@@ -169,6 +169,12 @@ private:
     // Whether the engine shows the file already.
     bool showsFile(const QString &path) const;
     bool saveSourceFile(const QString &path, int &result);
+    // The source tab after a page that did not come: the failed address with no text, the
+    // status bar saying why.
+    void showLoadFailure(const QString &why);
+    // Edits the user made in the source tab stay, as an untitled document of their own; false
+    // when the tab held none.
+    bool keepSourceEdits(fileinfoclass &source);
     void loadHistory();
     void saveHistory();
     void fillAddressBox();
@@ -189,5 +195,7 @@ private:
     bool m_creating = false;
     uint32_t m_lastAutoRefresh = 0;
     QString m_lastNavigation;
+    // The page loading is the start's: a source tab it makes stays behind the user's document.
+    bool m_sourceBehind = false;
     QString m_lastSourceUrl;
 };

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -67,6 +68,18 @@ bool isWebPageAddress(const QUrl &shown, const QUrl &given)
 bool isWebAddress(const QUrl &address)
 {
     return address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https");
+}
+
+// Why a load failed, in words for the status bar; empty unless it failed.
+QString failureText(const QWebEngineLoadingInfo &info)
+{
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return {};
+    const QString said = info.errorString().trimmed();
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("the server answered %1").arg(info.errorCode()) +
+               (said.isEmpty() ? QString() : QLatin1Char(' ') + said);
+    return said.isEmpty() ? QStringLiteral("error %1").arg(info.errorCode()) : said;
 }
 
 } // namespace
@@ -210,6 +223,9 @@ void WebEngineBrowser::forwardPageSignals()
             }
         });
     };
+    // Kept at once, so that it is there when the load's end reaches the window.
+    connect(m_page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) { m_loadError = failureText(info); });
     connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserEngine::titleChanged, kLater);
     connect(
         m_page, &QWebEnginePage::linkHovered, this,

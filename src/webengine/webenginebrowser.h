@@ -45,6 +45,7 @@ public:
     bool print() override;
     void setSilent(bool silent) override;
     bool isSilent() const override;
+    QString loadError() const override { return m_loadError; }
 
     // BrowserState
     bool isBusy() const override { return m_busy; }
@@ -87,6 +88,7 @@ private:
     bool m_busy = false;
     bool m_ready = true;       // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page
+    QString m_loadError;       // why the last load failed; empty when it did not
     bool m_asked = false;      // a load asked for has not started yet
     QUrl m_webPageAddress;     // of the text loadWebPage shows; empty when none
     QByteArray m_webPageBytes;

@@ -873,3 +873,61 @@ TEST(EditorView, ALongTextIsLaidOutWhereShown)
     ASSERT_TRUE(runEventsUntil([&view] { return !view.isWorkingInBackground(); }));
     EXPECT_GT(view.SendScintilla(Sci::SCI_WRAPCOUNT, 298UL), 1);
 }
+
+// Ctrl+End in a wrapped text of megabytes laid out every line before the end to place the
+// caret, seconds during which the window took no key. The keys that jump leave the lines they
+// pass over to be laid out when shown, wrapping stays on, and the caret's line is in sight.
+TEST(EditorView, KeysMoveThroughALongWrappedTextLayingOutOnlyWhatTheyShow)
+{
+    std::string line = "<p>";
+    for (int word = 0; word < 30; ++word)
+        line += " wrapped words";
+    line += "</p>\n";
+    std::string text = "<p>the start</p>\n";
+    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
+        text += line;
+    auto document = documentWith(text);
+    const long lines = document->lineCount();
+    const auto middle = static_cast<unsigned long>(lines / 2);
+    ShownView shown(document);
+    EditorView &view = shown.view;
+    view.setWrapMode(QsciScintilla::WrapWord);
+    view.viewport()->grab();
+    const auto caretLine = [&view] {
+        return view.SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                  view.SendScintilla(Sci::SCI_GETCURRENTPOS));
+    };
+    const auto topLine = [&view] {
+        return view.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                  view.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE));
+    };
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        long caretLine;
+    };
+    const Case cases[] = {
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, lines - 1},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, -1},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+        {"Ctrl+Shift+End", Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, lines - 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = caretLine();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(&view, &press);
+        if (c.caretLine >= 0)
+            EXPECT_EQ(caretLine(), c.caretLine);
+        else
+            EXPECT_LT(caretLine(), before);
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out by the move";
+        view.viewport()->grab();
+        EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));
+        EXPECT_LE(topLine(), caretLine());
+        EXPECT_GT(topLine() + 30, caretLine()) << "the caret's line in sight";
+    }
+}

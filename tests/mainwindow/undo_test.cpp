@@ -107,7 +107,7 @@ TEST_F(UndoTest, UndoAndRedoFallBackToTheToolsSnapshots)
     EXPECT_EQ(form->GetCurrentFileInfo(), opened);
     EXPECT_EQ(form->tabControl(0)->currentIndex(), tab);
     EXPECT_EQ(textOf(*opened), before);
-    EXPECT_TRUE(opened->editDocument->isModified()) << "marked unsaved";
+    EXPECT_FALSE(opened->editDocument->isModified()) << "back to the text saved";
     EXPECT_EQ(form->activeEditView->editDocument(), opened->editDocument.get());
     EXPECT_FALSE(anywhere(tidied));
     EXPECT_EQ(opened->redoSnapshot, tidied);

@@ -5,6 +5,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "foundation/stringarraystorew.h"
+#include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "model/editdocument.h"
 #include "model/fileinfoclass.h"
@@ -16,6 +17,7 @@
 #include "results/resultsfixture.h"
 #include "support/tempfolder.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -582,4 +584,96 @@ TEST_F(BrowserPreviewTest, APasswordInABrowsedAddressGoesToTheServerAloneNeverTo
     QFile settingsFile(QDir(QString::fromStdString(registryFolder())).filePath("registry.reg"));
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(settingsFile.readAll().contains("cret")) << settingsFile.fileName().toStdString();
+}
+
+// After a 404 or an unreachable address the window's title kept the address of the page
+// before (its source was still in the source tab) and the status bar "Navigating to: ...".
+// A load the user stops says nothing of a failure.
+TEST_F(BrowserPreviewTest, AFailedPageLeavesNeitherThePageBeforeInTheTitleNorNavigatingInTheStatus)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    switchOn(false);
+    const std::string before = folder.write("before.html", "<p>before</p>\n");
+    engine->finishLoadsAtOnce = true;
+    preview->NavigateWebBrowser(QString::fromStdString(before).toStdU16String().c_str(), 0);
+    ASSERT_NE(source(), nullptr);
+    ASSERT_EQ(sourceText(), "<p>before</p>\n");
+    preview->GoToWBSourceDocument(0);
+    ASSERT_TRUE(form->windowTitle().contains(QStringLiteral("before.html")))
+        << form->windowTitle().toStdString();
+
+    struct Case
+    {
+        const char *address;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:1/missing.html", "the server answered 404 Not Found"},
+        {"http://127.0.0.1:1/gone.html", "net::ERR_CONNECTION_REFUSED"},
+    };
+    engine->finishLoadsAtOnce = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        preview->panel()->setAddress(QString::fromUtf8(c.address));
+        preview->WBGoButtonClick();
+        engine->finishLoad(false, QString::fromUtf8(c.why));
+        EXPECT_EQ(statusText(), QStringLiteral("Could not load %1: %2.")
+                                    .arg(QString::fromUtf8(c.address), QString::fromUtf8(c.why)));
+        EXPECT_FALSE(form->windowTitle().contains(QStringLiteral("before.html")))
+            << form->windowTitle().toStdString();
+        EXPECT_TRUE(form->windowTitle().contains(QString::fromUtf8(c.address)))
+            << form->windowTitle().toStdString();
+        ASSERT_NE(source(), nullptr);
+        EXPECT_EQ(sourceText(), "");
+        EXPECT_FALSE(source()->editDocument->isModified());
+    }
+
+    // The page before, navigated to again, comes back into the source tab.
+    engine->finishLoadsAtOnce = true;
+    preview->NavigateWebBrowser(QString::fromStdString(before).toStdU16String().c_str(), 0);
+    EXPECT_EQ(sourceText(), "<p>before</p>\n");
+    EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("before.html")))
+        << form->windowTitle().toStdString();
+
+    engine->finishLoadsAtOnce = false;
+    preview->panel()->setAddress(QStringLiteral("http://127.0.0.1:1/stopped.html"));
+    preview->WBGoButtonClick();
+    engine->finishLoad(false);
+    EXPECT_FALSE(statusText().contains(QStringLiteral("stopped.html")))
+        << statusText().toStdString();
+}
+
+// The page the start browses to made the source tab and put it in front of the documents the
+// user had open: after a restart an empty "WB Source" came first. The user's document stays in
+// front; a page the user asks for later still brings the source tab up.
+TEST_F(BrowserPreviewTest, ThePageOfTheStartLeavesTheUsersDocumentInFront)
+{
+    prg->interfaceSettings->Flags2V45 &= ~kAutoValidate;
+    const std::string home = folder.write("home.html", "<p>home</p>\n");
+    fileinfoclass *users = open(folder.write("users.html", "<p>the user's</p>\n"));
+    ASSERT_NE(users, nullptr);
+    switchOn(false);
+    ASSERT_EQ(source(), nullptr);
+    preview->panel()->setAddress(QString::fromStdString(home));
+
+    form->LoadConfigurationStep();
+    ASSERT_FALSE(engine->loads.isEmpty());
+    EXPECT_EQ(engine->loads.back().toLocalFile().toStdString(), home);
+    engine->finishLoad();
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(sourceText(), "<p>home</p>\n");
+    EXPECT_EQ(form->GetCurrentFileInfo(), users);
+
+    // Closed, the source tab comes again with the next page the user goes to, in front.
+    fileinfoclass *startSource = source();
+    preview->GoToWBSourceDocument(0);
+    ASSERT_EQ(form->GetCurrentFileInfo(), startSource);
+    form->commands().action(ActionId::FileClose)->trigger();
+    ASSERT_EQ(source(), nullptr);
+    const std::string next = folder.write("next.html", "<p>next</p>\n");
+    preview->panel()->setAddress(QString::fromStdString(next));
+    preview->WBGoButtonClick();
+    engine->finishLoad();
+    ASSERT_NE(source(), nullptr);
+    EXPECT_EQ(form->GetCurrentFileInfo(), source());
 }

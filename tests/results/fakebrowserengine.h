@@ -74,6 +74,7 @@ public:
     bool print() override { return false; }
     void setSilent(bool on) override { silent = on; }
     bool isSilent() const override { return silent; }
+    QString loadError() const override { return failure; }
     bool isBusy() const override { return busy; }
     void stop() override
     {
@@ -83,9 +84,10 @@ public:
     }
     int readyState() const override { return ready; }
 
-    // Ends the load under way as the engine would.
-    void finishLoad(bool ok = true)
+    // Ends the load under way as the engine would; why: the failure, when it failed.
+    void finishLoad(bool ok = true, const QString &why = {})
     {
+        failure = ok ? QString() : why;
         busy = false;
         ready = kReadyComplete;
         emit loadFinished(ok);
@@ -107,6 +109,7 @@ public:
     SaveStart saveStart = SaveStart::Started;
     bool silent = false;
     bool stopClearsBusy = true;
+    QString failure;
     QString found;
     int reloads = 0, backs = 0, forwards = 0, saves = 0, stops = 0;
 

@@ -9,6 +9,7 @@
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
 #include "mainwindow/fileencodingdialog.h"
+#include "mainwindow/mainstatusbar.h"
 #include "mainwindow/filedialogs.h"
 #include "model/fileinfoclass.h"
 #include "support/tempfolder.h"
@@ -202,6 +203,60 @@ TEST_F(ToolUndoTest, RedoWarnsOfLostChangesOnlyWhenTheUserChangedTheText)
     }
 }
 
+// A tool undone back to the text last saved left the document CHANGED and "**" in its tab;
+// once the tool's text has been saved, the undone text is a change again, and so is the tool's
+// text redone after the undone one was saved.
+TEST_F(ToolUndoTest, UndoingAToolBackToTheSavedTextShowsTheDocumentUnchanged)
+{
+    QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
+    struct Case
+    {
+        const char *name;
+        bool saveTool;  // Ctrl+S after the tool
+        bool saveUndone; // Ctrl+S after the undo, before the redo
+        bool undoneChanged;
+        bool redoneChanged;
+    };
+    const Case cases[] = {
+        {"tool, undo, redo", false, false, false, true},
+        {"tool, save, undo, redo", true, false, true, false},
+        {"tool, undo, save, redo", false, true, false, true},
+    };
+    const auto shows = [&](fileinfoclass *document, bool changed) {
+        EXPECT_EQ(document->editDocument->isModified(), changed);
+        EXPECT_EQ(state->text().toStdString(), changed ? "CHANGED" : "UNCHANGED");
+        EXPECT_EQ(tabText().contains(QStringLiteral("**")), changed) << tabText().toStdString();
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.defaultResult = IDYES; // undo? redo? lose the text?
+        fileinfoclass *page = open("saved" + std::to_string(++n) + ".html", kPage);
+        ASSERT_NE(page, nullptr);
+        shows(page, false);
+        press(Qt::Key_F12); // Pretty Print/Fix
+        fileinfoclass *tidied = form->GetCurrentFileInfo();
+        ASSERT_NE(tidied, page);
+        shows(tidied, true);
+        if (c.saveTool)
+            press(Qt::Key_S);
+        press(Qt::Key_Z);
+        ASSERT_EQ(form->GetCurrentFileInfo(), page) << "the tool undone";
+        {
+            SCOPED_TRACE("undone");
+            shows(page, c.undoneChanged);
+        }
+        if (c.saveUndone)
+            press(Qt::Key_S);
+        press(Qt::Key_Y);
+        ASSERT_EQ(form->GetCurrentFileInfo(), tidied) << "the tool redone";
+        {
+            SCOPED_TRACE("redone");
+            shows(tidied, c.redoneChanged);
+        }
+    }
+}
+
 // With the split view on, the second view went on showing the text from before a tool, an
 // undo or a redo until it was clicked. Both views show the document's text at once.
 TEST_F(ToolUndoTest, TheSplitViewsSecondViewShowsTheNewTextAtOnce)
@@ -354,7 +409,8 @@ private:
 // "Undo and lose changes?" and the change question opened over it; once that was answered the
 // box under it took no keys, and Yes stacked a second reload box. One question at a time: the
 // change question comes after the undo is answered, and each box takes its keys. reload: Yes
-// to the change question, then Return to "Lose changes and reload".
+// to the change question; the undone text is the one last saved, so no change of the user's is
+// lost by the reload and nothing more is asked.
 void ToolUndoTest::undoWhileAnotherProgramWrites(bool reload)
 {
     const std::string name = "asked.html";
@@ -377,7 +433,6 @@ void ToolUndoTest::undoWhileAnotherProgramWrites(bool reload)
     user.then([] { KeyboardUser::type(Qt::Key_Y, Qt::AltModifier); }); // lose changes
     if (reload) {
         user.then([] { KeyboardUser::type(Qt::Key_Y, Qt::AltModifier); });
-        user.then([] { KeyboardUser::type(Qt::Key_Return); });
     } else {
         user.then([] { KeyboardUser::type(Qt::Key_N, Qt::AltModifier); });
     }
@@ -393,9 +448,8 @@ void ToolUndoTest::undoWhileAnotherProgramWrites(bool reload)
         QStringLiteral("Are you sure you want to undo"),
         QStringLiteral("Undo and lose changes?"),
         QStringLiteral("has changed on disk. Reload?"),
-        QStringLiteral("Lose changes and reload"),
     };
-    const int boxes = reload ? 4 : 3;
+    const int boxes = 3;
     ASSERT_EQ(static_cast<int>(user.seen.size()), boxes);
     for (int i = 0; i < boxes; ++i) {
         EXPECT_TRUE(user.seen[size_t(i)].texts.contains(expected[i]))

@@ -29,7 +29,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -399,6 +401,33 @@ void showBrowserNotice()
     }
 }
 
+// The commands that show a tip or a notice.
+bool showsTip(Command command)
+{
+    switch (command) {
+    case Command::NoticeResultsTab:
+    case Command::NoticeFullScreen:
+    case Command::NoticeBrowser:
+    case Command::NoticePhpCheck:
+    case Command::StartupTips:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a box the user has to answer or close first is shown: a modal one, or a tip or
+// notice. Its Return must not go to a tip shown over it.
+bool boxShown()
+{
+    if (QApplication::activeModalWidget() != nullptr)
+        return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](QWidget *window) {
+        return window->isVisible() && dynamic_cast<TipWindow *>(window) != nullptr;
+    });
+}
+
 // Runs one command; true when the pass must stop.
 bool runCommand(const StrStoreW &word, CommandArguments &arguments)
 {
@@ -559,6 +588,8 @@ void ProcessQueuedCommands()
         ~PassEnd() { passRunning = false; }
     } passEnd;
     StrStoreW command;
+    // Tips and notices wait, in their order, for the box shown to go: one box at a time.
+    std::vector<StrStoreW> waiting;
     bool stop = false;
     while (!stop && state.takeQueuedCommand(command)) {
         if (command.isEmpty() || state.parkIfBatchWizardBusy(command))
@@ -567,8 +598,14 @@ void ProcessQueuedCommands()
         if (arguments.isEmpty())
             continue;
         const StrStoreW word = arguments.take();
+        if (showsTip(commandFor(word)) && boxShown()) {
+            waiting.push_back(command);
+            continue;
+        }
         stop = runCommand(word, arguments);
     }
+    for (auto held = waiting.rbegin(); held != waiting.rend(); ++held)
+        state.putBackQueuedCommand(*held);
 }
 
 std::u16string absoluteFileList(std::u16string_view files)

@@ -2,6 +2,8 @@
 
 #include "app/services/serviceregistration.h"
 #include "app/ui/taskmessagebox.h"
+#include "app/ui/triggeringinput.h"
+#include "app/ui/typeahead.h"
 
 #include <QDialog>
 
@@ -9,6 +11,12 @@ int RunModalDialog(QDialog &dialog)
 {
     if (!showsBoxes())
         return QDialog::Rejected;
+    // A dialog a key opened takes the keys typed after that one, while it was coming up.
+    TypeAhead typed;
+    if (TriggeringInput::byKeys()) {
+        typed.collect();
+        typed.replayInto(dialog);
+    }
     if (ModalDialogPresenter *presenter = ServiceRegistration<ModalDialogPresenter>::get())
         return presenter->runModal(dialog);
     return dialog.exec();

@@ -1,0 +1,1 @@
+tessaline_bench(wrappedpage_bench LIBS editor)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+// Keys the user typed after the key that opens a modal dialog, before the dialog came up: the
+// window system queued them for the window behind, which the dialog blocks, so they were lost
+// (Ctrl+R and "python" typed while the window was busy gave an empty Replace dialog). Taken
+// from the queue before the dialog shows, they are typed into it once it does.
+class TypeAhead : public QObject
+{
+public:
+    TypeAhead() = default;
+    TypeAhead(const TypeAhead &) = delete;
+    TypeAhead &operator=(const TypeAhead &) = delete;
+
+    // Delivers the input already queued, keeping its keys; clicks and wheel turns go, as the
+    // dialog would have refused them. Nothing while another TypeAhead collects.
+    void collect();
+    // Types the keys kept into the dialog's focus widget once it is shown. Keys not typed
+    // when this object goes are dropped.
+    void replayInto(QDialog &dialog);
+    bool isEmpty() const { return m_keys.empty(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Key
+    {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+        int count;
+    };
+    void replay();
+    // Where the dialog's keys go now.
+    static QWidget *focusOf(QDialog &dialog);
+
+    std::vector<Key> m_keys;
+    QPointer<QDialog> m_dialog; // not owned
+    bool m_collecting = false;
+};

@@ -1,0 +1,268 @@
+#include "resultsfixture.h"
+
+#include "app/settings/interfaceclass.h"
+#include "app/startup/commandqueue.h"
+#include "app/startup/startupservices.h"
+#include "editor/editorview.h"
+#include "mainwindow/actionregistry.h"
+#include "mainwindow/documenttabscontroller.h"
+#include "mainwindow/fileencodingdialog.h"
+#include "mainwindow/filedialogs.h"
+#include "mainwindow/findreplacedialog.h"
+#include "model/fileinfoclass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTabBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// Notes each Save As dialog asked for and cancels it.
+class CancelledSaveAs : public FileDialogs
+{
+public:
+    explicit CancelledSaveAs(QStringList &asked) : m_asked(asked) {}
+    bool open(QWidget *, const FileDialogRequest &, QStringList &, int &) override { return false; }
+    bool save(QWidget *, const FileDialogRequest &, QString &, int &) override
+    {
+        m_asked << QStringLiteral("Save As");
+        return false;
+    }
+
+private:
+    QStringList &m_asked;
+};
+
+class WindowInputTest : public ActiveResultsWindowTest
+{
+protected:
+    void beforeShown() override
+    {
+        // No start-up tips: the keys and drops go to the main window.
+        prg->interfaceSettings->TipFlags &= ~0x2u;
+        form->documentTabsController()->setFileDialogs(std::make_unique<CancelledSaveAs>(asked));
+        form->documentTabsController()->encodingDialog().runModal = [this](TFileEncodingDlg &shown) {
+            asked << shown.windowTitle();
+            return static_cast<int>(QDialog::Rejected);
+        };
+    }
+    uint32_t documentCount() const
+    {
+        const auto *list = prg->runtime->documents.get();
+        return list != nullptr ? list->getCount() : 0;
+    }
+    QStringList tabTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < form->tabControl(0)->count(); ++i)
+            texts.append(form->tabControl(0)->tabText(i));
+        return texts;
+    }
+    // A drag of the data entering the widget and dropped there, as the window system delivers
+    // it: to the widget under the pointer, going up to the first that takes it.
+    static bool dragAndDrop(QWidget &target, const QMimeData &data)
+    {
+        const QPoint centre = target.rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(&target, &drop);
+        return drop.isAccepted();
+    }
+
+    // Queues a key for the window, as the window system does while the window is busy: it
+    // comes when the window next takes its events.
+    void typeLater(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   const QString &text = QString())
+    {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(form->windowHandle(),
+                                        new QKeyEvent(type, key, modifiers, text));
+    }
+    void typeLater(const QString &text)
+    {
+        for (const QChar c : text) {
+            const auto key = Qt::Key(c.toUpper().unicode());
+            typeLater(key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+        }
+    }
+
+    QStringList asked; // the save dialogs shown, by title
+};
+
+} // namespace
+
+// Files dropped on the text were taken by the editor control, which accepted the drop and
+// did nothing with it; dragged text is still the control's to insert.
+TEST_F(WindowInputTest, FilesDroppedOnTheTextOpenAsOnTheRestOfTheWindow)
+{
+    open("start.html", "<p>kept</p>\n");
+    const std::string first = folder.write("first.html", "<p>first</p>\n");
+    const std::string second = folder.write("second.html", "<p>second</p>\n");
+    QWidget &text = *form->activeEditView->viewport();
+    form->setAcceptDrops(true); // as the start has it
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                   QUrl::fromLocalFile(QString::fromStdString(second))});
+    // What file managers add beside the addresses.
+    files.setText(QString::fromStdString("file://" + first + "\nfile://" + second));
+    ASSERT_TRUE(dragAndDrop(text, files));
+    EXPECT_EQ(documentCount(), 3u);
+    EXPECT_TRUE(tabTexts().contains(QStringLiteral("first.html"))) << tabTexts().join(u'|').toStdString();
+    EXPECT_TRUE(tabTexts().contains(QStringLiteral("second.html")))
+        << tabTexts().join(u'|').toStdString();
+    form->tabControl(0)->setCurrentIndex(0);
+    EXPECT_EQ(form->activeEditView->text().toStdString(), "<p>kept</p>\n");
+
+    QMimeData dragged;
+    dragged.setText(QStringLiteral("dragged"));
+    EXPECT_TRUE(dragAndDrop(text, dragged));
+    EXPECT_EQ(documentCount(), 3u);
+    EXPECT_TRUE(form->activeEditView->text().contains(QStringLiteral("dragged")))
+        << form->activeEditView->text().toStdString();
+}
+
+// Ctrl+Shift+S, Save As in the menu, opened "Save File with Encoding": the shortcut's own
+// Shift was taken for one held. Shift held with a click of the command asks for the encoding.
+TEST_F(WindowInputTest, CtrlShiftSIsSaveAsAndOnlyAShiftHeldWithTheClickAsksForTheEncoding)
+{
+    open("page.html", "<p>page</p>\n");
+    QToolButton button(form.get());
+    button.setDefaultAction(form->commands().action(ActionId::FileSaveAs));
+    button.show();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> input;
+        QString dialog;
+    };
+    const QString saveAs = QStringLiteral("Save As");
+    const QString withEncoding = QStringLiteral("Save File with Encoding");
+    const Case cases[] = {
+        {"Ctrl+Shift+S", [this] { press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); },
+         saveAs},
+        {"a click", [&] { QTest::mouseClick(&button, Qt::LeftButton); }, saveAs},
+        {"a click with Shift",
+         [&] { QTest::mouseClick(&button, Qt::LeftButton, Qt::ShiftModifier); }, withEncoding},
+        {"Ctrl+Shift+S after a click with Shift",
+         [this] { press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier); }, saveAs},
+        {"the command run by the program once a click with Shift was handled",
+         [&] {
+             QTest::mouseClick(&button, Qt::LeftButton, Qt::ShiftModifier);
+             QCoreApplication::processEvents();
+             asked.clear();
+             form->commands().action(ActionId::FileSaveAs)->trigger();
+         },
+         saveAs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        c.input();
+        EXPECT_EQ(asked, QStringList{c.dialog});
+    }
+}
+
+// A tip shown at the start came over the box shown then (the first Validate All's results),
+// so the user's Return went to the wrong one, and a tip and a notice came at once. They wait,
+// in their order, for the box in front to go.
+TEST_F(WindowInputTest, TheStartupTipsAndNoticesWaitForTheBoxShown)
+{
+    prg->interfaceSettings->TipFlags |= 0x2u | 0x40u | 0x100u;
+    // What the window's construction queued (its own start-up tips) goes first.
+    for (StrStoreW queued; prg->runtime->takeQueuedCommand(queued);) {
+    }
+    const auto shownTips = [] {
+        int count = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            count += window->isVisible() && dynamic_cast<TipWindow *>(window) != nullptr;
+        return count;
+    };
+    {
+        QDialog box(form.get());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &box);
+        prg->runtime->postCommand(u"-ShowStartupTips", volatileclass::kCommandAppend);
+        prg->runtime->postCommand(u"-IFACETIPFLAGINTEGRATEDBROWSER", volatileclass::kCommandAppend);
+        ProcessQueuedCommands();
+        EXPECT_EQ(shownTips(), 0) << "over the box";
+        EXPECT_TRUE(prg->runtime->hasQueuedCommands());
+    }
+    ProcessQueuedCommands();
+    ASSERT_NE(tipWindow(), nullptr);
+    EXPECT_TRUE(tipWindow()->widget()->isVisible());
+    EXPECT_EQ(shownTips(), 1) << "the tips, and the notice waiting for them";
+
+    tipWindow()->widget()->close();
+    ProcessQueuedCommands();
+    EXPECT_EQ(shownTips(), 1) << "the notice";
+    EXPECT_FALSE(tipWindow()->widget()->isVisible());
+    EXPECT_FALSE(prg->runtime->hasQueuedCommands());
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (dynamic_cast<TipWindow *>(window) != nullptr)
+            window->close();
+    setTipWindow(nullptr);
+}
+
+// Ctrl+End in a wrapped page of megabytes kept the window busy; Ctrl+R and "python", Tab,
+// "PYTHON" typed meanwhile gave an empty Replace dialog: the keys after Ctrl+R were queued for
+// the window, which the dialog then blocked. They reach the dialog, and none the text.
+TEST_F(WindowInputTest, KeysTypedDuringALongLayoutReachTheDialogTheFirstOfThemOpened)
+{
+    std::string line = "<p>";
+    for (int word = 0; word < 30; ++word)
+        line += " wrapped words";
+    line += "</p>\n";
+    std::string text;
+    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
+        text += line;
+    fileinfoclass *page = open("long.html", text);
+    ASSERT_NE(page, nullptr);
+    form->activeEditView->setWrapMode(QsciScintilla::WrapWord);
+    form->activeEditView->setFocus();
+    const std::u16string before = page->editDocument->text();
+
+    ScriptedDialogs user;
+    QString search;
+    QString replace;
+    user.then([&](QDialog &dialog) {
+        auto *shown = qobject_cast<FindReplaceDialog *>(&dialog);
+        ASSERT_NE(shown, nullptr);
+        dialog.show();
+        QCoreApplication::processEvents();
+        search = shown->searchBox()->currentText();
+        replace = shown->replaceBox()->currentText();
+        dialog.reject();
+    });
+    typeLater(Qt::Key_End, Qt::ControlModifier);
+    typeLater(Qt::Key_R, Qt::ControlModifier);
+    typeLater(QStringLiteral("python"));
+    typeLater(Qt::Key_Tab);
+    typeLater(QStringLiteral("PYTHON"));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(user.shown.size(), 1u);
+    EXPECT_EQ(search.toStdString(), "python");
+    EXPECT_EQ(replace.toStdString(), "PYTHON");
+    EXPECT_TRUE(page->editDocument->text() == before) << "nothing typed into the text";
+    EXPECT_EQ(form->activeEditView->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+              form->activeEditView->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
