@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -451,4 +453,95 @@ TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerIsTheAnswerShown)
             asked.push_back(request.method + ' ' + request.path);
     }
     EXPECT_EQ(asked, (std::vector<QByteArray>{"GET /form.html", "POST /form.html"}));
+}
+
+// A form's answer left for another site before the renderer gave its source (the answer page
+// busy) kept its save under way for good: every later source save failed. That save ends,
+// failed, as its page goes; the next page's source is saved.
+TEST_F(WebEngineBrowserTest, ASaveOfAFormsAnswerLeftUnfinishedEndsWithItsPage)
+{
+    TestWebServer server;
+    server.route("/form.html", [](const TestWebServer::Request &request) {
+        if (request.method == "POST")
+            return TestWebServer::text(
+                "<!DOCTYPE html><title>answer</title><p>answer</p><script>window.onload = () => "
+                "setTimeout(() => { const end = Date.now() + 4000; while (Date.now() < end); }, "
+                "50);</script>\n");
+        return TestWebServer::text("<!DOCTYPE html><title>form</title><form method=post "
+                                   "action=/form.html><input name=q value=1></form>"
+                                   "<script>document.forms[0].submit()</script>\n");
+    });
+    QString title;
+    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
+                     [&title](const QString &now) { title = now; });
+    browser->load(QUrl(server.url(QStringLiteral("/form.html"))));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return title == QLatin1String("answer") && !browser->isBusy(); }));
+    QTest::qWait(200); // the answer page is busy now
+
+    std::optional<bool> first;
+    ASSERT_EQ(browser->saveSource(QString::fromStdString(folder.file("first.html")),
+                                  [&first](bool ok) { first = ok; }),
+              BrowserEngine::SaveStart::Started);
+    const std::string next =
+        folder.write("next.html", "<!DOCTYPE html><title>next</title><p>next page</p>\n");
+    ASSERT_TRUE(loadFile(next));
+    ASSERT_TRUE(runEventsUntil([&first] { return first.has_value(); }));
+    EXPECT_FALSE(*first);
+
+    const QString target = QString::fromStdString(folder.file("next-source.html"));
+    std::optional<bool> second;
+    ASSERT_EQ(browser->saveSource(target, [&second](bool ok) { second = ok; }),
+              BrowserEngine::SaveStart::Started);
+    ASSERT_TRUE(runEventsUntil([&second] { return second.has_value(); }));
+    EXPECT_TRUE(*second);
+    EXPECT_NE(readAll(target).find("next page"), std::string::npos);
+}
+
+// The source of a form's answer lost every character its encoding could not write (0x1A in its
+// place). Such a character is written as a numeric character reference.
+TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerKeepsCharactersItsEncodingCannotWrite)
+{
+    struct Case
+    {
+        const char *charset;
+        QByteArray answer;   // as the server sends it, in the charset
+        std::string written; // what the source holds
+    };
+    const Case cases[] = {
+        {"windows-1252", "<p>caf\xe9 &#20013;&#25991; &#128512;</p>",
+         "<p>caf\xe9 &#20013;&#25991; &#128512;</p>"},
+        {"koi8-r", "<p>\xc4\xc1 caf&#233; &#20013; &#128512;</p>",
+         "<p>\xc4\xc1 caf&#233; &#20013; &#128512;</p>"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.charset);
+        TestWebServer server;
+        server.route("/form.html", [&test](const TestWebServer::Request &request) {
+            if (request.method == "POST")
+                return TestWebServer::text("<!DOCTYPE html><title>answer</title>" + test.answer +
+                                               "\n",
+                                           QByteArray("text/html; charset=") + test.charset);
+            return TestWebServer::text("<!DOCTYPE html><title>form</title><form method=post "
+                                       "action=/form.html><input name=q value=1></form>"
+                                       "<script>document.forms[0].submit()</script>\n");
+        });
+        QString title;
+        QObject context;
+        QObject::connect(browser.get(), &BrowserEngine::titleChanged, &context,
+                         [&title](const QString &now) { title = now; });
+        browser->load(QUrl(server.url(QStringLiteral("/form.html"))));
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return title == QLatin1String("answer") && !browser->isBusy(); }));
+
+        const QString target = QString::fromStdString(folder.file("source.html"));
+        std::optional<bool> saved;
+        ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+                  BrowserEngine::SaveStart::Started);
+        ASSERT_TRUE(runEventsUntil([&saved] { return saved.has_value(); }));
+        EXPECT_TRUE(*saved);
+        const std::string source = readAll(target);
+        EXPECT_NE(source.find(test.written), std::string::npos) << source;
+        title.clear();
+    }
 }
