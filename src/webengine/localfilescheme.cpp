@@ -49,6 +49,9 @@ constexpr char kPassItem[] = "tessaline-pass";
 constexpr size_t kMostOpenPasses = 65536;
 // Script files held open for the engine: a page may name thousands.
 constexpr size_t kMostHeldScripts = 8192;
+// Files given a host and held for it: past this many, the oldest host goes (a later document
+// of its file gets a new one).
+constexpr size_t kMostHeldDocuments = 256;
 
 // The address with another scheme and host, its path, query and fragment kept.
 QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QString())
@@ -79,16 +82,17 @@ QWebEngineUrlRequestJob::Error failureOf(int error)
                                                : QWebEngineUrlRequestJob::RequestDenied;
 }
 
-// A path through /proc (a process's descriptors, its root or working folder) leads to whatever
-// some process holds open at the moment, the editor's own files too: it names no document.
-bool reachedThroughProc(const PinnedFile &file)
+QWebEngineUrlRequestJob::Error failureOf(Refusal refusal)
 {
-    if (pathLiesIn(file.realPath(), "/proc"))
-        return true;
-    for (const PinnedFile::Link &link : file.links())
-        if (pathLiesIn(link.path, "/proc"))
-            return true;
-    return false;
+    switch (refusal) {
+    case Refusal::None:
+        return QWebEngineUrlRequestJob::NoError;
+    case Refusal::NotFound:
+        return QWebEngineUrlRequestJob::UrlNotFound;
+    case Refusal::Denied:
+        break;
+    }
+    return QWebEngineUrlRequestJob::RequestDenied;
 }
 
 // Holds the file at path when it is a regular one: a page that names /dev/zero or a pipe as its
@@ -98,15 +102,8 @@ QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &f
     int error = 0;
     if (!file.pin(QFile::encodeName(path).toStdString(), error))
         return failureOf(error);
-    return S_ISREG(file.status().st_mode) && !reachedThroughProc(file)
-               ? QWebEngineUrlRequestJob::NoError
+    return isServableFile(file) ? QWebEngineUrlRequestJob::NoError
                : QWebEngineUrlRequestJob::RequestDenied;
-}
-
-std::function<void(const QUrl &)> &fileJudgedHook()
-{
-    static std::function<void(const QUrl &)> hook;
-    return hook;
 }
 
 // Opens the regular file at the address for reading (fd, which the caller closes) when accept
@@ -123,20 +120,10 @@ openJudgedFile(const QUrl &address, int &fd,
     if (!accept(pinned, QFile::decodeName(QByteArray::fromStdString(pinned.realPath()))) ||
         pinned.status().st_size > kMostServedBytes)
         return QWebEngineUrlRequestJob::RequestDenied;
-    if (fileJudgedHook())
-        fileJudgedHook()(address);
+    runFileJudgedHook(address);
     int error = 0;
     fd = pinned.openForReading(error);
     return fd < 0 ? failureOf(error) : QWebEngineUrlRequestJob::NoError;
-}
-
-bool hasSuffixOf(const QString &path, std::initializer_list<QLatin1String> suffixes)
-{
-    const QString name = QFileInfo(path).fileName();
-    for (const QLatin1String &suffix : suffixes)
-        if (name.endsWith(suffix, Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 // A local page runs as a script only a file named as one (where it really lies): an
@@ -159,32 +146,29 @@ bool fontMayLoad(const QString &path)
 }
 
 // What tells one file from every other for as long as the editor runs: its device and inode,
-// and when it was made, as a removed file's inode goes to a later one (its last change where
-// the file system keeps no birth).
+// and when it was made where the file system keeps that. Its inode goes to no other file while
+// the guard holds it (see LocalFileGuard::hostOf); once let go, a removed file's inode goes to a
+// later one, which the birth time tells apart. The last change is no part of it: a chmod, a
+// touch or an edit in place leaves the file what it was.
 QString identityOf(int fd)
 {
     struct statx status
     {
     };
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME | STATX_CTIME, &status) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &status) != 0)
         return QString();
-    const statx_timestamp made =
-        (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
-    return QStringLiteral("f%1:%2:%3:%4:%5.%6")
-        .arg(status.stx_dev_major)
-        .arg(status.stx_dev_minor)
-        .arg(status.stx_ino)
-        .arg(QLatin1String((status.stx_mask & STATX_BTIME) ? "b" : "c"))
-        .arg(made.tv_sec)
-        .arg(made.tv_nsec);
+    QString identity = QStringLiteral("f%1:%2:%3")
+                           .arg(status.stx_dev_major)
+                           .arg(status.stx_dev_minor)
+                           .arg(status.stx_ino);
+    if (status.stx_mask & STATX_BTIME)
+        identity += QStringLiteral(":%1.%2")
+                        .arg(status.stx_btime.tv_sec)
+                        .arg(status.stx_btime.tv_nsec);
+    return identity;
 }
 
 } // namespace
-
-void setFileJudgedHook(std::function<void(const QUrl &address)> hook)
-{
-    fileJudgedHook() = std::move(hook);
-}
 
 void registerLocalFileScheme()
 {
@@ -280,8 +264,8 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
                 job->redirect(passed);
         }
     } else {
-        auto *file = new QFile(job);
-        failure = openDocument(address, *file);
+        auto *file = new JudgedFile(job);
+        failure = failureOf(openDocument(address, *file));
         if (failure == QWebEngineUrlRequestJob::NoError) {
             // Style sheets of another origin (every other one, here) are taken only as text/css.
             const QByteArray type =
@@ -294,24 +278,14 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(failure);
 }
 
-QWebEngineUrlRequestJob::Error LocalFileScheme::openDocument(const QUrl &address, QFile &file) const
+Refusal LocalFileScheme::openDocument(const QUrl &address, JudgedFile &file) const
 {
     // A document's host stands for the file first held at its path: another file there now is
     // not that document.
     const QString host = address.host();
-    int fd = -1;
-    if (const QWebEngineUrlRequestJob::Error failure =
-            openJudgedFile(address, fd,
-                           [this, &host](const PinnedFile &held, const QString &) {
-                               return m_guard.hostShows(host, held.descriptor());
-                           });
-        failure != QWebEngineUrlRequestJob::NoError)
-        return failure;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QWebEngineUrlRequestJob::RequestDenied;
-    }
-    return QWebEngineUrlRequestJob::NoError;
+    return file.open(address.path(), [this, &host](const PinnedFile &held, const QString &) {
+        return m_guard.hostShows(host, held.descriptor());
+    });
 }
 
 bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
@@ -320,12 +294,11 @@ bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
         bytes = m_bytes;
         return true;
     }
-    QFile file;
-    if (openDocument(address, file) != QWebEngineUrlRequestJob::NoError)
+    JudgedFile file;
+    if (openDocument(address, file) != Refusal::None)
         return false;
-    // Never more than was judged, though the file may grow meanwhile.
-    bytes = file.read(std::min(file.size(), kMostServedBytes));
-    return file.error() == QFileDevice::NoError;
+    bytes = file.readAll();
+    return bytes.size() == file.size();
 }
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
@@ -417,18 +390,31 @@ QString LocalFileGuard::hostOf(const QString &path)
     // The engine gives a path with "." and ".." resolved.
     const QString document = QDir::cleanPath(path);
     QString file;
-    if (document != pagePath()) {
-        PinnedFile pinned;
-        if (pinRegularFile(document, pinned) == QWebEngineUrlRequestJob::NoError)
-            file = identityOf(pinned.descriptor());
-    }
+    PinnedFile pinned;
+    if (document != pagePath() &&
+        pinRegularFile(document, pinned) == QWebEngineUrlRequestJob::NoError)
+        file = identityOf(pinned.descriptor());
     const QString key = file.isEmpty() ? QLatin1Char('p') + document : file;
     QMutexLocker lock(&m_lock);
     auto found = m_hosts.constFind(key);
-    if (found == m_hosts.cend()) {
-        found = m_hosts.insert(key, QStringLiteral("d%1").arg(m_hosts.size() + 1));
-        m_documents.insert(found.value(), file);
+    if (found != m_hosts.cend())
+        return found.value();
+    if (!file.isEmpty()) {
+        // Held while it has its host, so that its inode is no other file's meanwhile (where the
+        // file system keeps no birth time, nothing else tells them apart).
+        const int held = ::fcntl(pinned.descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (held < 0)
+            return QStringLiteral("d0"); // no file's host: it shows nothing
+        if (m_held.size() == kMostHeldDocuments) {
+            const HeldDocument oldest = m_held.front();
+            m_held.pop_front();
+            m_documents.remove(m_hosts.take(oldest.key));
+            ::close(oldest.fd);
+        }
+        m_held.push_back(HeldDocument{key, held});
     }
+    found = m_hosts.insert(key, QStringLiteral("d%1").arg(++m_madeHosts));
+    m_documents.insert(found.value(), file);
     return found.value();
 }
 
@@ -443,6 +429,8 @@ LocalFileGuard::~LocalFileGuard()
 {
     for (const HeldScript &script : m_scripts)
         ::close(script.fd);
+    for (const HeldDocument &held : m_held)
+        ::close(held.fd);
 }
 
 QUrl LocalFileGuard::passToFile(const QString &path, bool script)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "webengine/judgedfile.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -37,7 +39,8 @@
 // kMostServedBytes.
 //
 // A document's origin stands for the file it shows, never for its path's text: its host is
-// given to the file first held at the path (its device, inode and birth), and a document at
+// given to the file first held at the path (its device, inode and, where kept, birth; the file
+// is held while it has its host, so its inode goes to no other file meanwhile), and a document at
 // that host is served only while the path still leads to that file. A name turned meanwhile to
 // another file gives another host, so a page that framed the name before reads nothing of the
 // new file. A path through /proc (a process's open files) names no document.
@@ -46,13 +49,6 @@ inline constexpr char kLocalFileScheme[] = "tessaline-local";
 // What local pages show or run (images, style sheets, scripts, media) is asked for here: an
 // origin that is no page's and takes no CORS-mode request.
 inline constexpr char kShownFileScheme[] = "tessaline-file";
-// The most bytes of a file the editor serves to a page (a document, a frame, a script).
-inline constexpr qint64 kMostServedBytes = qint64(256) << 20;
-
-// Runs as a file a page named is judged, before a byte of it is read; tests change names there.
-// None: nothing runs.
-void setFileJudgedHook(std::function<void(const QUrl &address)> hook);
-
 // Makes the schemes known to the engine; before its first profile is made. Once.
 void registerLocalFileScheme();
 // The other way to LocalFileGuard::documentAddress: tessaline-local://<any host>/a/b.html (or
@@ -60,7 +56,6 @@ void registerLocalFileScheme();
 QUrl fromLocalFileScheme(const QUrl &url);
 
 class LocalFileGuard;
-class QFile;
 
 // Answers both schemes' requests: at the preview's own address the text set for it, else the
 // regular file there; what a page shows goes on to file: with a pass of the guard, a script
@@ -83,7 +78,7 @@ private:
     bool isPage(const QUrl &address) const;
     // Opens the regular file at address (of kLocalFileScheme) while it is the file its host
     // stands for and not too long.
-    QWebEngineUrlRequestJob::Error openDocument(const QUrl &address, QFile &file) const;
+    Refusal openDocument(const QUrl &address, JudgedFile &file) const;
 
     LocalFileGuard &m_guard;
     QByteArray m_bytes;
@@ -138,6 +133,12 @@ private:
         int fd = -1;
         int page = 0; // the count of pages when it was held
     };
+    // A file given a host, held (O_PATH) so that no other file takes its inode meanwhile.
+    struct HeldDocument
+    {
+        QString key;
+        int fd = -1;
+    };
 
     QMutex m_lock;                       // the engine may ask from more than one thread
     QString m_pagePath;                  // "." and ".." resolved
@@ -146,5 +147,7 @@ private:
     QHash<QString, Pass> m_passes;       // pass -> what it is for
     std::deque<QString> m_passOrder;     // oldest first, to bound those never used
     std::deque<HeldScript> m_scripts;    // oldest first
+    std::deque<HeldDocument> m_held;     // oldest first
+    int m_madeHosts = 0;
     int m_pages = 0;                     // main-frame loads so far
 };

@@ -25,16 +25,22 @@
 #include <QFile>
 #include <QTimer>
 #include <QLabel>
+#include <QProcess>
+#include <QStringList>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -909,4 +915,129 @@ TEST_F(EnginePreview, AnOriginNeverPassesToANewFileReusingAnInode)
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
               "b:null");
+}
+
+// A frame was served as long as its file was when the engine read it: judged at a few bytes and
+// grown past the bound afterwards, all of it went to the page. Nothing past what was judged is
+// served.
+TEST_F(EnginePreview, AFrameGrownAfterItsJudgementIsServedAsJudged)
+{
+    const std::string frame = folder.write(
+        "site/frame.html",
+        "<!DOCTYPE html><title>frame</title><script>window.onload = () => parent.postMessage("
+        "document.querySelectorAll('p').length, '*');</script><p>judged</p>\n");
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>grown</title><script>\n"
+                          "window.onmessage = e => { new Image().src = '" +
+                              server.url(QStringLiteral("/report")).toStdString() +
+                              "?paragraphs=' + e.data; };\n"
+                              "</script><iframe src=\"frame.html\"></iframe>\n");
+    bool grown = false;
+    setFileJudgedHook([&](const QUrl &address) {
+        if (!address.path().endsWith(QLatin1String("/frame.html")) || std::exchange(grown, true))
+            return;
+        std::ofstream(frame, std::ios::app) << "<p>grown</p>\n";
+        std::filesystem::resize_file(frame, std::uintmax_t(kMostServedBytes) + 4096);
+    });
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    setFileJudgedHook(nullptr);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("paragraphs")).toStdString(), "1");
+}
+
+namespace {
+
+// An ext4 file system whose inodes have no room for a birth time, mounted on a folder of the
+// folder while it lives; none where one cannot be made (no loop devices, not root).
+class NoBirthTimeMount
+{
+public:
+    explicit NoBirthTimeMount(const TempFolder &folder)
+        : m_image(folder.file("fs.img")), m_place(folder.file("mnt"))
+    {
+        std::filesystem::create_directory(m_place);
+        std::filesystem::resize_file(folder.write("fs.img", ""), 8 << 20);
+        m_mounted = run("mkfs.ext4", {QStringLiteral("-q"), QStringLiteral("-F"),
+                                      QStringLiteral("-I"), QStringLiteral("128"), path(m_image)}) &&
+                    run("mount", {QStringLiteral("-o"), QStringLiteral("loop"), path(m_image),
+                                  path(m_place)});
+    }
+    ~NoBirthTimeMount()
+    {
+        // Lazily: the editor may still hold the files it gave origins.
+        if (m_mounted)
+            run("umount", {QStringLiteral("-l"), path(m_place)});
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string &place() const { return m_place; }
+
+private:
+    static QString path(const std::string &name) { return QString::fromStdString(name); }
+    static bool run(const char *program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QString::fromLatin1(program), arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    std::string m_image;
+    std::string m_place;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// Where the file system keeps no birth time, a document's origin went with its last change:
+// a chmod, a touch or an edit in place gave it a new origin, and what it had stored was gone.
+// The page frames a.html, which stores a value; a.html is changed in place and touched; the page
+// frames it again, and it says what it finds stored.
+TEST_F(EnginePreview, ADocumentKeepsItsOriginThroughChangesWhereNoBirthTimeIsKept)
+{
+    NoBirthTimeMount mount(folder);
+    if (!mount.mounted())
+        GTEST_SKIP() << "no ext4 file system without birth times could be mounted here";
+    const std::string framed = mount.place() + "/a.html";
+    {
+        std::ofstream(framed) << "<!DOCTYPE html><title>a</title><script>\n"
+                                 "const had = localStorage.getItem('k');\n"
+                                 "if (had === null) localStorage.setItem('k', 'kept');\n"
+                                 "parent.postMessage(had === null ? 'stored' : 'had:' + had, '*');\n"
+                                 "</script>\n";
+    }
+    server.route("/stored", [&](const TestWebServer::Request &) {
+        std::filesystem::permissions(framed, std::filesystem::perms(0600));
+        std::ofstream(framed, std::ios::in | std::ios::out).put('<'); // written in place
+        std::filesystem::last_write_time(framed, std::filesystem::file_time_type::clock::now());
+        return TestWebServer::text("");
+    });
+    const std::string page = folder.write(
+        "site/index.html",
+        "<!DOCTYPE html><title>index</title><script>\n"
+        "const frame = () => { const f = document.createElement('iframe');\n"
+        "                      f.src = '../mnt/a.html'; document.body.appendChild(f); };\n"
+        "let messages = 0;\n"
+        "window.onmessage = e => {\n"
+        "  if (++messages === 1 && e.data === 'stored') {\n"
+            "    const i = new Image(); i.onload = i.onerror = frame;\n"
+            "    i.src = '" +
+            server.url(QStringLiteral("/stored")).toStdString() +
+            "';\n"
+            "  } else {\n"
+            "    new Image().src = '" +
+            server.url(QStringLiteral("/report")).toStdString() +
+            "?read=' + encodeURIComponent(e.data);\n"
+            "  }\n"
+            "};\n"
+            "window.onload = frame;\n"
+            "</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
+              "had:kept");
 }
