@@ -1,54 +1,54 @@
 #include "webengine/localfilescheme.h"
 
-#include "webengine/randomname.h"
+#include "webengine/shownfileserver.h"
 
 #include "platform/pinnedfile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLatin1String>
 #include <QMimeDatabase>
 #include <QMutexLocker>
-#include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include <algorithm>
-#include <cerrno>
-#include <functional>
-#include <initializer_list>
+#include <vector>
+
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool isLocalFileScheme(const QUrl &url)
-{
-    return url.scheme() == QLatin1String(kLocalFileScheme);
-}
+// Files given a host and held for it: past this many, the oldest host goes (a later document
+// of its file gets a new one).
+constexpr size_t kMostHeldDocuments = 256;
+// The hop through which what a page shows or runs waits its turn for a pass; its host is the
+// kind of pass it waits for.
+constexpr char kShownHost[] = "shown";
+constexpr char kScriptHost[] = "script";
+// Passes handed to the engine and not yet asked for at once: the engine fails the network
+// requests it has past some thousand outstanding (a page of 1,500 scripts ran 1,370), while
+// requests for a scheme of ours it keeps waiting as long as they take.
+constexpr size_t kMostPassesOut = 256;
+// A pass not asked for by then counts no more: the engine dropped its request.
+constexpr qint64 kPassOutMilliseconds = 5 * 1000;
+// How often held requests are looked at while some wait.
+constexpr int kTurnMilliseconds = 10;
 
 bool isShownFileScheme(const QUrl &url)
 {
     return url.scheme() == QLatin1String(kShownFileScheme);
 }
 
-// The one host of tessaline-file: addresses; no document ever has its origin.
-constexpr char kShownFileHost[] = "file";
-// The host of tessaline-file: addresses of scripts, each handed to file: as the file judged.
-constexpr char kScriptHost[] = "script";
-// The query item of a file: address that carries a pass; file: takes no query.
-constexpr char kPassItem[] = "tessaline-pass";
-// Passes given and not yet used: a page may start loads it never finishes.
-constexpr size_t kMostOpenPasses = 65536;
-// Script files held open for the engine: a page may name thousands.
-constexpr size_t kMostHeldScripts = 8192;
+bool isLocalFileScheme(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(kLocalFileScheme);
+}
 
 // The address with another scheme and host, its path, query and fragment kept.
 QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QString())
@@ -64,161 +64,94 @@ QUrl withScheme(const QUrl &url, const QString &scheme, const QString &host = QS
     return moved;
 }
 
-// Whether the address names its file plainly: the engine keeps an escaped separator ("%2F")
+// Whether the path names its file plainly: the engine keeps an escaped separator ("%2F")
 // inside one segment, so "lnk%2F..%2Fa" stays beside the page, while its decoded path leads
 // through lnk and up from wherever lnk leads. A NUL would end the name early.
-bool namesFilePlainly(const QUrl &url)
+bool namesFilePlainly(const QString &encodedPath)
 {
-    return !url.path(QUrl::FullyEncoded).contains(QLatin1String("%2F"), Qt::CaseInsensitive) &&
-           !url.path().contains(QChar(0));
+    return !encodedPath.contains(QLatin1String("%2F"), Qt::CaseInsensitive) &&
+           !QUrl::fromPercentEncoding(encodedPath.toLatin1()).contains(QChar(0));
 }
 
-QWebEngineUrlRequestJob::Error failureOf(int error)
+QWebEngineUrlRequestJob::Error failureOf(Refusal refusal)
 {
-    return error == ENOENT || error == ENOTDIR ? QWebEngineUrlRequestJob::UrlNotFound
-                                               : QWebEngineUrlRequestJob::RequestDenied;
-}
-
-// A path through /proc (a process's descriptors, its root or working folder) leads to whatever
-// some process holds open at the moment, the editor's own files too: it names no document.
-bool reachedThroughProc(const PinnedFile &file)
-{
-    if (pathLiesIn(file.realPath(), "/proc"))
-        return true;
-    for (const PinnedFile::Link &link : file.links())
-        if (pathLiesIn(link.path, "/proc"))
-            return true;
-    return false;
-}
-
-// Holds the file at path when it is a regular one: a page that names /dev/zero or a pipe as its
-// image would otherwise never end.
-QWebEngineUrlRequestJob::Error pinRegularFile(const QString &path, PinnedFile &file)
-{
-    int error = 0;
-    if (!file.pin(QFile::encodeName(path).toStdString(), error))
-        return failureOf(error);
-    return S_ISREG(file.status().st_mode) && !reachedThroughProc(file)
-               ? QWebEngineUrlRequestJob::NoError
-               : QWebEngineUrlRequestJob::RequestDenied;
-}
-
-std::function<void(const QUrl &)> &fileJudgedHook()
-{
-    static std::function<void(const QUrl &)> hook;
-    return hook;
-}
-
-// Opens the regular file at the address for reading (fd, which the caller closes) when accept
-// takes the file held there (and where it lies) and it is not too long: what is read is the
-// file judged, whatever its path leads to meanwhile.
-QWebEngineUrlRequestJob::Error
-openJudgedFile(const QUrl &address, int &fd,
-               const std::function<bool(const PinnedFile &, const QString &realPath)> &accept)
-{
-    PinnedFile pinned;
-    if (const QWebEngineUrlRequestJob::Error failure = pinRegularFile(address.path(), pinned);
-        failure != QWebEngineUrlRequestJob::NoError)
-        return failure;
-    if (!accept(pinned, QFile::decodeName(QByteArray::fromStdString(pinned.realPath()))) ||
-        pinned.status().st_size > kMostServedBytes)
-        return QWebEngineUrlRequestJob::RequestDenied;
-    if (fileJudgedHook())
-        fileJudgedHook()(address);
-    int error = 0;
-    fd = pinned.openForReading(error);
-    return fd < 0 ? failureOf(error) : QWebEngineUrlRequestJob::NoError;
-}
-
-bool hasSuffixOf(const QString &path, std::initializer_list<QLatin1String> suffixes)
-{
-    const QString name = QFileInfo(path).fileName();
-    for (const QLatin1String &suffix : suffixes)
-        if (name.endsWith(suffix, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-// A local page runs as a script only a file named as one (where it really lies): an
-// os-release or a configuration file holds lines a script takes as assignments to globals,
-// which the page's own scripts then read.
-bool namedAsScript(const QString &realPath)
-{
-    return hasSuffixOf(realPath, {QLatin1String(".js"), QLatin1String(".mjs")});
-}
-
-// A font loads only from a regular file named as a font: the page learns whether it loaded and
-// how its glyphs measure, which of any other file is nothing the page should learn.
-bool fontMayLoad(const QString &path)
-{
-    PinnedFile file;
-    return pinRegularFile(path, file) == QWebEngineUrlRequestJob::NoError &&
-           hasSuffixOf(QFile::decodeName(QByteArray::fromStdString(file.realPath())),
-                       {QLatin1String(".ttf"), QLatin1String(".otf"), QLatin1String(".ttc"),
-                        QLatin1String(".woff"), QLatin1String(".woff2")});
+    switch (refusal) {
+    case Refusal::None:
+        return QWebEngineUrlRequestJob::NoError;
+    case Refusal::NotFound:
+        return QWebEngineUrlRequestJob::UrlNotFound;
+    case Refusal::Denied:
+        break;
+    }
+    return QWebEngineUrlRequestJob::RequestDenied;
 }
 
 // What tells one file from every other for as long as the editor runs: its device and inode,
-// and when it was made, as a removed file's inode goes to a later one (its last change where
-// the file system keeps no birth).
+// and when it was made where the file system keeps that. Its inode cannot go to another file
+// while the guard holds it (see LocalFileGuard::hostOf); a removed file's inode goes to a later
+// one once it is let go, which the birth time tells apart.
 QString identityOf(int fd)
 {
     struct statx status
     {
     };
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME | STATX_CTIME, &status) != 0)
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &status) != 0)
         return QString();
-    const statx_timestamp made =
-        (status.stx_mask & STATX_BTIME) ? status.stx_btime : status.stx_ctime;
-    return QStringLiteral("f%1:%2:%3:%4:%5.%6")
-        .arg(status.stx_dev_major)
-        .arg(status.stx_dev_minor)
-        .arg(status.stx_ino)
-        .arg(QLatin1String((status.stx_mask & STATX_BTIME) ? "b" : "c"))
-        .arg(made.tv_sec)
-        .arg(made.tv_nsec);
+    QString identity = QStringLiteral("f%1:%2:%3")
+                           .arg(status.stx_dev_major)
+                           .arg(status.stx_dev_minor)
+                           .arg(status.stx_ino);
+    if (status.stx_mask & STATX_BTIME)
+        identity += QStringLiteral(":%1.%2").arg(status.stx_btime.tv_sec).arg(
+            status.stx_btime.tv_nsec);
+    return identity;
+}
+
+// The kind of file a request of this type is served as; false for a request that is no file's
+// to show or run.
+bool shownKindOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind &kind)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
+        kind = ShownKind::Script;
+        return true;
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+        kind = ShownKind::Shown;
+        return true;
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        kind = ShownKind::Font;
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
-
-void setFileJudgedHook(std::function<void(const QUrl &address)> hook)
-{
-    fileJudgedHook() = std::move(hook);
-}
 
 void registerLocalFileScheme()
 {
     static bool registered = false;
     if (std::exchange(registered, true))
         return;
-    // Each script a page names is held open for the engine: a page may name thousands.
-    struct rlimit files
-    {
-    };
-    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-    }
     QWebEngineUrlScheme scheme(kLocalFileScheme);
     // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
     // or frame shares. Its pages may name file: addresses, which the guard sends, as what they
-    // show, through tessaline-file:.
+    // show, to its server.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-    // Not CORS-enabled: a CORS-mode request from a page, whose origin it never is, fails. It
-    // may load local files, so that the engine follows its answers on to file:.
+    // Not CORS-enabled: a CORS-mode request from a page, whose origin it never is, fails.
     QWebEngineUrlScheme shown(kShownFileScheme);
     shown.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    shown.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(shown);
 }
 
 QUrl fromLocalFileScheme(const QUrl &url)
 {
-    return isLocalFileScheme(url) || isShownFileScheme(url)
-               ? withScheme(url, QStringLiteral("file"))
-               : url;
+    return isLocalFileScheme(url) ? withScheme(url, QStringLiteral("file")) : url;
 }
 
 void LocalFileScheme::setPage(const QString &path, const QByteArray &bytes,
@@ -237,23 +170,23 @@ bool LocalFileScheme::isPage(const QUrl &address) const
            address.host() == m_guard.hostOf(page);
 }
 
+LocalFileScheme::LocalFileScheme(LocalFileGuard &guard) : m_guard(guard)
+{
+    m_turns.setInterval(kTurnMilliseconds);
+    connect(&m_turns, &QTimer::timeout, this, [this] { sendWaiting(); });
+}
+
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QUrl address = job->requestUrl();
-    const QString path = address.path();
-    if (!namesFilePlainly(address)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    if (isShownFileScheme(address)) {
+        // The guard sent it here; it waits its turn for a pass (see sendWaiting).
+        m_waiting.emplace_back(job);
+        sendWaiting();
         return;
     }
-    if (isShownFileScheme(address) && address.host() != QLatin1String(kScriptHost)) {
-        // A request in no-CORS mode: a CORS-mode one never gets here. file: opens the same path,
-        // which names one file plainly.
-        PinnedFile file;
-        const QWebEngineUrlRequestJob::Error failure = pinRegularFile(path, file);
-        if (failure != QWebEngineUrlRequestJob::NoError)
-            job->fail(failure);
-        else
-            job->redirect(m_guard.passToFile(path));
+    if (!isLocalFileScheme(address) || !namesFilePlainly(address.path(QUrl::FullyEncoded))) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
     // The device is read on the engine's own thread until the job goes; it goes with the job.
@@ -264,54 +197,60 @@ void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
         job->reply(m_mimeType, page);
         return;
     }
-    QWebEngineUrlRequestJob::Error failure;
-    if (isShownFileScheme(address)) {
-        // A script, run only when named as one, and run as file:'s, whose errors the page
-        // cannot read: file: opens the file judged through the descriptor held for it.
-        int fd = -1;
-        failure = openJudgedFile(address, fd, [](const PinnedFile &, const QString &realPath) {
-            return namedAsScript(realPath);
-        });
-        if (failure == QWebEngineUrlRequestJob::NoError) {
-            const QUrl passed = m_guard.passToScript(fd);
-            if (passed.isEmpty())
-                failure = QWebEngineUrlRequestJob::RequestDenied;
-            else
-                job->redirect(passed);
-        }
-    } else {
-        auto *file = new QFile(job);
-        failure = openDocument(address, *file);
-        if (failure == QWebEngineUrlRequestJob::NoError) {
-            // Style sheets of another origin (every other one, here) are taken only as text/css.
-            const QByteArray type =
-                QMimeDatabase().mimeTypeForFileNameAndData(path, file).name().toLatin1();
-            file->seek(0);
-            job->reply(type, file);
-        }
+    auto *file = new JudgedFile(job);
+    if (const Refusal refusal = openDocument(address, *file); refusal != Refusal::None) {
+        job->fail(failureOf(refusal));
+        return;
     }
-    if (failure != QWebEngineUrlRequestJob::NoError)
-        job->fail(failure);
+    // Style sheets of another origin (every other one, here) are taken only as text/css.
+    const QByteArray type =
+        QMimeDatabase().mimeTypeForFileNameAndData(address.path(), file).name().toLatin1();
+    file->seek(0);
+    job->reply(type, file);
 }
 
-QWebEngineUrlRequestJob::Error LocalFileScheme::openDocument(const QUrl &address, QFile &file) const
+Refusal LocalFileScheme::openDocument(const QUrl &address, JudgedFile &file) const
 {
     // A document's host stands for the file first held at its path: another file there now is
     // not that document.
     const QString host = address.host();
-    int fd = -1;
-    if (const QWebEngineUrlRequestJob::Error failure =
-            openJudgedFile(address, fd,
-                           [this, &host](const PinnedFile &held, const QString &) {
-                               return m_guard.hostShows(host, held.descriptor());
-                           });
-        failure != QWebEngineUrlRequestJob::NoError)
-        return failure;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QWebEngineUrlRequestJob::RequestDenied;
+    return file.open(address.path(), [this, &host](const PinnedFile &held, const QString &) {
+        return m_guard.hostShows(host, held.descriptor());
+    });
+}
+
+void LocalFileScheme::sendWaiting()
+{
+    while (!m_waiting.empty()) {
+        const QPointer<QWebEngineUrlRequestJob> job = m_waiting.front();
+        if (job.isNull()) {
+            m_waiting.pop_front(); // the engine gave it up
+            continue;
+        }
+        const QUrl address = job->requestUrl();
+        const ShownKind kind = address.host() == QLatin1String(kScriptHost) ? ShownKind::Script
+                                                                            : ShownKind::Shown;
+        const QString path = address.path(QUrl::FullyEncoded);
+        if (!namesFilePlainly(path)) {
+            m_waiting.pop_front();
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            continue;
+        }
+        bool full = false;
+        const QUrl passed = m_guard.passIfRoom(path, kind, true, full);
+        if (full)
+            break;
+        m_waiting.pop_front();
+        if (passed.isEmpty())
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        else
+            job->redirect(passed);
     }
-    return QWebEngineUrlRequestJob::NoError;
+    m_guard.setWaiting(m_waiting.size());
+    if (m_waiting.empty())
+        m_turns.stop();
+    else if (!m_turns.isActive())
+        m_turns.start();
 }
 
 bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
@@ -320,28 +259,52 @@ bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
         bytes = m_bytes;
         return true;
     }
-    QFile file;
-    if (openDocument(address, file) != QWebEngineUrlRequestJob::NoError)
+    JudgedFile file;
+    if (openDocument(address, file) != Refusal::None)
         return false;
-    // Never more than was judged, though the file may grow meanwhile.
-    bytes = file.read(std::min(file.size(), kMostServedBytes));
-    return file.error() == QFileDevice::NoError;
+    bytes = file.readAll();
+    return bytes.size() == file.size();
+}
+
+LocalFileGuard::LocalFileGuard() : m_server(std::make_unique<ShownFileServer>())
+{
+    m_sinceStart.start();
+}
+
+LocalFileGuard::~LocalFileGuard()
+{
+    for (const HeldDocument &held : m_held)
+        ::close(held.fd);
 }
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-        releaseScripts();
     const QUrl address = info.requestUrl();
     const bool scheme = isLocalFileScheme(address);
-    const bool shown = isShownFileScheme(address);
-    if (!scheme && !shown && !address.isLocalFile())
+    const bool served = m_server->serves(address);
+    const bool hop = isShownFileScheme(address);
+    if (!scheme && !served && !hop && !address.isLocalFile())
         return;
+    ShownKind kind = ShownKind::Shown;
+    const bool shown = shownKindOf(info.resourceType(), kind);
     const QUrl initiator = info.initiator();
-    bool passedScript = false; // the pass is for a script's descriptor
-    const bool passed = address.isLocalFile() && takePass(address, passedScript);
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
-        (!initiator.isEmpty() && !isLocalFileScheme(initiator)) || !namesFilePlainly(address)) {
+        (!initiator.isEmpty() && !isLocalFileScheme(initiator))) {
+        info.block(true);
+        return;
+    }
+    // The request the guard sent on to the server with its pass.
+    if (served && shown && m_server->isLivePass(address, kind))
+        return;
+    // What the guard sent to wait its turn, of the kind its host names.
+    if (hop && shown && kind != ShownKind::Font &&
+        address.host() == QLatin1String(kind == ShownKind::Script ? kScriptHost : kShownHost))
+        return;
+    // Another of the server's addresses is one a page made from one of its (a style sheet's
+    // relative address): the path after the pass names its file as a file: address would.
+    const QString path =
+        served ? ShownFileServer::pathOf(address) : address.path(QUrl::FullyEncoded);
+    if (path.isEmpty() || !namesFilePlainly(path)) {
         info.block(true);
         return;
     }
@@ -355,42 +318,65 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             info.redirect(withScheme(address, QLatin1String(kLocalFileScheme), host));
         }
         return;
-    case QWebEngineUrlRequestInfo::ResourceTypeScript:
-        // Run, never read back, and only as judged (LocalFileScheme::requestStarted).
-        if (passed) {
-            if (!passedScript)
-                info.block(true);
-        } else if (!shown || address.host() != QLatin1String(kScriptHost)) {
-            info.redirect(
-                withScheme(address, QLatin1String(kShownFileScheme), QLatin1String(kScriptHost)));
-        }
-        return;
-    case QWebEngineUrlRequestInfo::ResourceTypeImage:
-    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
-    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
-    case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
-        // Shown or run, never read back (a canvas they are drawn on gives no pixels, a style
-        // sheet no rules; a module, a JSON module, a track or anything asked for in CORS mode
-        // gets nothing). The browser's own favicon is shown as an image is.
-        if (passedScript)
-            info.block(true);
-        else if (!shown && !passed)
-            info.redirect(withScheme(address, QLatin1String(kShownFileScheme),
-                                     QLatin1String(kShownFileHost)));
-        return;
-    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
-        // A font is drawn and never handed over as bytes, whether the page, its script or one of
-        // its style sheets (file: addresses) names it; file: loads it.
-        if (shown || !fontMayLoad(address.path()))
-            info.block(true);
-        else if (scheme)
-            info.redirect(withScheme(address, QStringLiteral("file")));
-        return;
     default:
-        // Requests, fetches, workers and the rest would hand the page the bytes.
-        info.block(true);
-        return;
+        break;
     }
+    // Shown or run, never read back (a canvas an image is drawn on gives no pixels, a style
+    // sheet no rules, a script's errors no text; a module, a JSON module, a track or anything
+    // else asked for in CORS mode gets nothing). A font is drawn and never handed over as
+    // bytes. Requests, fetches, workers and the rest would hand the page the bytes.
+    // All but fonts (asked for in CORS mode, which the hop refuses) wait their turn for a pass.
+    if (!shown || hop) {
+        info.block(true);
+    } else if (kind != ShownKind::Font) {
+        // Straight to its pass while few are out and none wait; else it waits its turn.
+        bool full = false;
+        if (const QUrl passed = passIfRoom(path, kind, false, full); !full) {
+            if (passed.isEmpty())
+                info.block(true);
+            else
+                info.redirect(passed);
+            return;
+        }
+        QUrl waiting;
+        waiting.setScheme(QLatin1String(kShownFileScheme));
+        waiting.setHost(QLatin1String(kind == ShownKind::Script ? kScriptHost : kShownHost));
+        waiting.setPath(path, QUrl::StrictMode);
+        info.redirect(waiting);
+    } else {
+        // The origin as a request's Origin header names it.
+        const QUrl passed = m_server->pass(
+            path, kind,
+            initiator.toString(QUrl::FullyEncoded | QUrl::RemovePath | QUrl::RemoveQuery |
+                               QUrl::RemoveFragment | QUrl::StripTrailingSlash));
+        if (passed.isEmpty())
+            info.block(true);
+        else
+            info.redirect(passed);
+    }
+}
+
+QUrl LocalFileGuard::passIfRoom(const QString &encodedPath, ShownKind kind, bool waited,
+                                bool &full)
+{
+    QMutexLocker lock(&m_lock);
+    const qint64 now = m_sinceStart.elapsed();
+    std::erase_if(m_out, [&](const PassOut &out) {
+        return now - out.given > kPassOutMilliseconds || !m_server->isLivePass(out.address, out.kind);
+    });
+    full = m_out.size() >= kMostPassesOut || (!waited && m_waiting > 0);
+    if (full)
+        return QUrl();
+    const QUrl passed = m_server->pass(encodedPath, kind);
+    if (!passed.isEmpty())
+        m_out.push_back(PassOut{passed, kind, now});
+    return passed;
+}
+
+void LocalFileGuard::setWaiting(size_t waiting)
+{
+    QMutexLocker lock(&m_lock);
+    m_waiting = waiting;
 }
 
 QUrl LocalFileGuard::documentAddress(const QUrl &url)
@@ -417,18 +403,34 @@ QString LocalFileGuard::hostOf(const QString &path)
     // The engine gives a path with "." and ".." resolved.
     const QString document = QDir::cleanPath(path);
     QString file;
+    PinnedFile pinned;
     if (document != pagePath()) {
-        PinnedFile pinned;
-        if (pinRegularFile(document, pinned) == QWebEngineUrlRequestJob::NoError)
+        int error = 0;
+        if (pinned.pin(QFile::encodeName(document).toStdString(), error) &&
+            isServableFile(pinned))
             file = identityOf(pinned.descriptor());
     }
     const QString key = file.isEmpty() ? QLatin1Char('p') + document : file;
     QMutexLocker lock(&m_lock);
     auto found = m_hosts.constFind(key);
-    if (found == m_hosts.cend()) {
-        found = m_hosts.insert(key, QStringLiteral("d%1").arg(m_hosts.size() + 1));
-        m_documents.insert(found.value(), file);
+    if (found != m_hosts.cend())
+        return found.value();
+    if (!file.isEmpty()) {
+        // Held while it has its host, so that its inode is no other file's meanwhile (where the
+        // file system keeps no birth time, nothing else tells them apart).
+        const int held = ::fcntl(pinned.descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (held < 0)
+            return QStringLiteral("d0"); // no file's host: it shows nothing
+        if (m_held.size() == kMostHeldDocuments) {
+            const HeldDocument oldest = m_held.front();
+            m_held.pop_front();
+            m_documents.remove(m_hosts.take(oldest.key));
+            ::close(oldest.fd);
+        }
+        m_held.push_back(HeldDocument{key, held});
     }
+    found = m_hosts.insert(key, QStringLiteral("d%1").arg(++m_madeHosts));
+    m_documents.insert(found.value(), file);
     return found.value();
 }
 
@@ -437,65 +439,4 @@ bool LocalFileGuard::hostShows(const QString &host, int fd)
     const QString file = identityOf(fd);
     QMutexLocker lock(&m_lock);
     return !file.isEmpty() && m_documents.value(host) == file;
-}
-
-LocalFileGuard::~LocalFileGuard()
-{
-    for (const HeldScript &script : m_scripts)
-        ::close(script.fd);
-}
-
-QUrl LocalFileGuard::passToFile(const QString &path, bool script)
-{
-    const QString pass = randomName("");
-    QUrl address = QUrl::fromLocalFile(path);
-    address.setQuery(QLatin1String(kPassItem) + QLatin1Char('=') + pass);
-    QMutexLocker lock(&m_lock);
-    if (m_passOrder.size() == kMostOpenPasses) {
-        m_passes.remove(m_passOrder.front());
-        m_passOrder.pop_front();
-    }
-    m_passes.insert(pass, Pass{address.path(), script});
-    m_passOrder.push_back(pass);
-    return address;
-}
-
-QUrl LocalFileGuard::passToScript(int fd)
-{
-    {
-        QMutexLocker lock(&m_lock);
-        if (m_scripts.size() == kMostHeldScripts) {
-            ::close(fd);
-            return QUrl();
-        }
-        m_scripts.push_back(HeldScript{fd, m_pages});
-    }
-    return passToFile(QStringLiteral("/proc/self/fd/%1").arg(fd), true);
-}
-
-void LocalFileGuard::releaseScripts()
-{
-    // A page's scripts are opened while it loads: those of pages before the one it replaces
-    // have been opened long ago, or never will be.
-    QMutexLocker lock(&m_lock);
-    ++m_pages;
-    while (!m_scripts.empty() && m_scripts.front().page < m_pages - 1) {
-        ::close(m_scripts.front().fd);
-        m_scripts.pop_front();
-    }
-}
-
-bool LocalFileGuard::takePass(const QUrl &address, bool &script)
-{
-    const QString pass = QUrlQuery(address).queryItemValue(QLatin1String(kPassItem));
-    if (pass.isEmpty())
-        return false;
-    QMutexLocker lock(&m_lock);
-    const auto found = m_passes.constFind(pass);
-    if (found == m_passes.cend() || found->path != address.path())
-        return false;
-    script = found->script;
-    m_passes.erase(found);
-    // The order list keeps the spent pass until it comes to the front.
-    return true;
 }

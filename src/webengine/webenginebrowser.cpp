@@ -192,6 +192,7 @@ void WebEngineBrowser::forwardPageSignals()
     connect(
         m_page, &QWebEnginePage::loadStarted, this,
         [this] {
+            abandonShownSave();
             m_asked = false;
             m_busy = true;
             m_ready = false;
@@ -269,6 +270,17 @@ void WebEngineBrowser::navigationAsked()
     m_ready = false;
     m_writing = Writing::None;
     removeStartScript();
+    abandonShownSave();
+}
+
+void WebEngineBrowser::abandonShownSave()
+{
+    // The renderer that was to answer may be gone with its page, or answer for the next one.
+    if (!std::exchange(m_savingShown, false))
+        return;
+    ++m_saveNumber;
+    if (auto done = std::exchange(m_saved, nullptr))
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
 }
 
 void WebEngineBrowser::removeStartScript()
@@ -436,21 +448,27 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
 
 void WebEngineBrowser::saveShownDocument(const QString &path)
 {
-    // Written in the document's own encoding, which its declaration names.
+    // Written in the document's own encoding, which its declaration names. The page may go
+    // before the engine answers: the answers of a save given up are not this one's.
     const QPointer<WebEngineBrowser> self(this);
+    const int number = ++m_saveNumber;
+    m_savingShown = true;
+    const auto current = [self, number] {
+        return self != nullptr && self->m_savingShown && self->m_saveNumber == number;
+    };
     m_page->runJavaScript(
         QStringLiteral("document.characterSet"), QWebEngineScript::ApplicationWorld,
-        [self, path](const QVariant &charset) {
-            if (self == nullptr || !self->m_saved)
+        [self, path, current](const QVariant &charset) {
+            if (!current())
                 return;
-            self->m_page->toHtml([self, path, charset = charset.toString()](const QString &html) {
-                if (self == nullptr || !self->m_saved)
-                    return;
-                QStringEncoder encoder(charset.toLatin1().constData());
-                const QByteArray bytes =
-                    encoder.isValid() ? QByteArray(encoder.encode(html)) : html.toUtf8();
-                std::exchange(self->m_saved, nullptr)(writeNewFile(path, bytes));
-            });
+            self->m_page->toHtml(
+                [self, path, current, charset = charset.toString()](const QString &html) {
+                    if (!current())
+                        return;
+                    self->m_savingShown = false;
+                    const QByteArray bytes = encodedWithReferences(html, charset.toLatin1());
+                    std::exchange(self->m_saved, nullptr)(writeNewFile(path, bytes));
+                });
         });
 }
 

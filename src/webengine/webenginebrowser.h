@@ -76,6 +76,8 @@ private:
     bool placeSavedPage();
     // Writes the document shown, as the engine writes it, to path; m_saved is told.
     void saveShownDocument(const QString &path);
+    // A save of the document shown ends, failed, as its page goes.
+    void abandonShownSave();
     // Has the engine save the page shown to path; false when it could not start.
     bool startEngineSave(const QString &path);
 
@@ -103,6 +105,8 @@ private:
     QString m_savePath;                      // of the save under way
     QString m_saveTarget;                    // the name asked for
     std::function<void(bool saved)> m_saved; // its completion
+    bool m_savingShown = false;              // the save under way is saveShownDocument's
+    int m_saveNumber = 0;                    // of the last save of the document shown
 };
 
 // Makes the engines WebEngineBrowser, linked in, with their folder in the program's per-user

@@ -268,3 +268,37 @@ QString webPageWritingScript(const QByteArray &bytes, const QByteArray &mimeType
                "})();\n")
         .arg(decoding, scriptString(parserType), scriptString(doneMessage));
 }
+
+QByteArray encodedWithReferences(const QString &text, const QByteArray &label)
+{
+    QStringEncoder encoder(label.constData(), QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(label.constData(), QStringConverter::Flag::Stateless);
+    if (!encoder.isValid() || !decoder.isValid())
+        return text.toUtf8();
+    const QByteArray whole = encoder.encode(text);
+    // What the encoding cannot write comes back as something else (a substitute, a look-alike).
+    if (!encoder.hasError() && QString(decoder.decode(whole)) == text)
+        return whole;
+    const bool asciiKept = QByteArray(QStringEncoder(label.constData()).encode(u"<a>")) == "<a>";
+    QByteArray bytes;
+    bytes.reserve(whole.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const QStringView character = QStringView(text).mid(i, length);
+        i += length;
+        if (asciiKept && character.front().unicode() < 0x80) {
+            bytes += char(character.front().unicode());
+            continue;
+        }
+        // Told by its way back alone: the converter keeps an error once it had one.
+        const QByteArray written = encoder.encode(character);
+        if (QString(decoder.decode(written)) == character)
+            bytes += written;
+        else
+            bytes += "&#" + QByteArray::number(character.toUcs4().value(0)) + ';';
+    }
+    return bytes;
+}

@@ -46,3 +46,8 @@ QByteArray emptyPage(const QByteArray &mimeType);
 // run in their order) and then logs doneMessage to the console.
 QString webPageWritingScript(const QByteArray &bytes, const QByteArray &mimeType,
                              const QString &doneMessage);
+
+// The text in the encoding named by label, each character the encoding cannot write written as
+// a numeric character reference ("&#20013;"), as browsers write a document; UTF-8 when the
+// encoding is unknown.
+QByteArray encodedWithReferences(const QString &text, const QByteArray &label);

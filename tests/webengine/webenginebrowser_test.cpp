@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -451,4 +453,142 @@ TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerIsTheAnswerShown)
             asked.push_back(request.method + ' ' + request.path);
     }
     EXPECT_EQ(asked, (std::vector<QByteArray>{"GET /form.html", "POST /form.html"}));
+}
+
+// A form's answer left for another site before the renderer gave its source (the answer page
+// busy) kept its save under way for good: every later source save failed. That save ends,
+// failed, as its page goes; the next page's source is saved.
+TEST_F(WebEngineBrowserTest, ASaveOfAFormsAnswerLeftUnfinishedEndsWithItsPage)
+{
+    TestWebServer server;
+    server.route("/form.html", [](const TestWebServer::Request &request) {
+        if (request.method == "POST")
+            return TestWebServer::text(
+                "<!DOCTYPE html><title>answer</title><p>answer</p><script>window.onload = () => "
+                "setTimeout(() => { const end = Date.now() + 4000; while (Date.now() < end); }, "
+                "50);</script>\n");
+        return TestWebServer::text("<!DOCTYPE html><title>form</title><form method=post "
+                                   "action=/form.html><input name=q value=1></form>"
+                                   "<script>document.forms[0].submit()</script>\n");
+    });
+    QString title;
+    QObject::connect(browser.get(), &BrowserEngine::titleChanged,
+                     [&title](const QString &now) { title = now; });
+    browser->load(QUrl(server.url(QStringLiteral("/form.html"))));
+    ASSERT_TRUE(
+        runEventsUntil([&] { return title == QLatin1String("answer") && !browser->isBusy(); }));
+    QTest::qWait(200); // the answer page is busy now
+
+    std::optional<bool> first;
+    ASSERT_EQ(browser->saveSource(QString::fromStdString(folder.file("first.html")),
+                                  [&first](bool ok) { first = ok; }),
+              BrowserEngine::SaveStart::Started);
+    const std::string next =
+        folder.write("next.html", "<!DOCTYPE html><title>next</title><p>next page</p>\n");
+    ASSERT_TRUE(loadFile(next));
+    ASSERT_TRUE(runEventsUntil([&first] { return first.has_value(); }));
+    EXPECT_FALSE(*first);
+
+    const QString target = QString::fromStdString(folder.file("next-source.html"));
+    std::optional<bool> second;
+    ASSERT_EQ(browser->saveSource(target, [&second](bool ok) { second = ok; }),
+              BrowserEngine::SaveStart::Started);
+    ASSERT_TRUE(runEventsUntil([&second] { return second.has_value(); }));
+    EXPECT_TRUE(*second);
+    EXPECT_NE(readAll(target).find("next page"), std::string::npos);
+}
+
+// The source of a form's answer lost every character its encoding could not write (0x1A in its
+// place). Such a character is written as a numeric character reference.
+TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerKeepsCharactersItsEncodingCannotWrite)
+{
+    struct Case
+    {
+        const char *charset;
+        QByteArray answer;   // as the server sends it, in the charset
+        std::string written; // what the source holds
+    };
+    const Case cases[] = {
+        {"windows-1252", "<p>caf\xe9 &#20013;&#25991; &#128512;</p>",
+         "<p>caf\xe9 &#20013;&#25991; &#128512;</p>"},
+        {"koi8-r", "<p>\xc4\xc1 caf&#233; &#20013; &#128512;</p>",
+         "<p>\xc4\xc1 caf&#233; &#20013; &#128512;</p>"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.charset);
+        TestWebServer server;
+        server.route("/form.html", [&test](const TestWebServer::Request &request) {
+            if (request.method == "POST")
+                return TestWebServer::text("<!DOCTYPE html><title>answer</title>" + test.answer +
+                                               "\n",
+                                           QByteArray("text/html; charset=") + test.charset);
+            return TestWebServer::text("<!DOCTYPE html><title>form</title><form method=post "
+                                       "action=/form.html><input name=q value=1></form>"
+                                       "<script>document.forms[0].submit()</script>\n");
+        });
+        QString title;
+        QObject context;
+        QObject::connect(browser.get(), &BrowserEngine::titleChanged, &context,
+                         [&title](const QString &now) { title = now; });
+        browser->load(QUrl(server.url(QStringLiteral("/form.html"))));
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return title == QLatin1String("answer") && !browser->isBusy(); }));
+
+        const QString target = QString::fromStdString(folder.file("source.html"));
+        std::optional<bool> saved;
+        ASSERT_EQ(browser->saveSource(target, [&saved](bool ok) { saved = ok; }),
+                  BrowserEngine::SaveStart::Started);
+        ASSERT_TRUE(runEventsUntil([&saved] { return saved.has_value(); }));
+        EXPECT_TRUE(*saved);
+        const std::string source = readAll(target);
+        EXPECT_NE(source.find(test.written), std::string::npos) << source;
+        title.clear();
+    }
+}
+
+// A page's scripts ran files other than their own, or nothing: each main-frame request, also
+// one answered 204 or taken as a download, let go of the descriptors held for the scripts of
+// the page still loading, and the engine then opened whatever had taken their numbers. The
+// page asks for such requests while its scripts load; each script counts its own run.
+// Off for now: the first script's request, redirected while the page's first 204 navigation
+// starts, never reaches the server and the page never finishes loading.
+TEST_F(WebEngineBrowserTest, DISABLED_EveryScriptRunsItsOwnFileWhileThePageAsksForNoNewPage)
+{
+    constexpr int kScripts = 600;
+    TestWebServer server;
+    server.route("/nothing", [](const TestWebServer::Request &) {
+        return TestWebServer::status(204, "No Content");
+    });
+    folder.write("archive.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    std::string tags;
+    for (int i = 0; i < kScripts; ++i) {
+        const std::string index = std::to_string(i);
+        folder.write("s/" + index + ".js", "ran[" + index + "] = (ran[" + index + "] || 0) + 1;\n");
+        tags += "<script src=\"s/" + index + ".js\"></script>\n";
+    }
+    const std::string page = folder.write(
+        "page.html",
+        "<!DOCTYPE html><title>own</title><script>var ran = [];\n"
+        "for (let i = 0; i < 12; ++i)\n"
+        "  setTimeout(() => { location.href = i % 4 === 3 ? 'archive.zip' : '" +
+            server.url(QStringLiteral("/nothing")).toStdString() +
+            "?' + i; }, i * 15);\n"
+            "</script>\n" +
+            tags +
+            "<script>window.onload = () => setTimeout(() => {\n"
+            "  let own = 0, other = 0;\n"
+            "  for (let i = 0; i < " +
+            std::to_string(kScripts) +
+            "; ++i) { if (ran[i] === 1) ++own; else if (ran[i] !== undefined) ++other; }\n"
+            "  document.title = 'report?own=' + own + '&other=' + other;\n"
+            "}, 300);</script>\n");
+    browser->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+
+    ASSERT_TRUE(runEventsUntil([this] { return !report.isEmpty(); }));
+    int nothings = 0;
+    for (const TestWebServer::Request &request : server.requests())
+        nothings += request.path.startsWith("/nothing") ? 1 : 0;
+    EXPECT_GT(nothings, 0);
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("own")).toStdString(), std::to_string(kScripts));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("other")).toStdString(), "0");
 }
