@@ -887,8 +887,12 @@ TEST_F(EnginePreview, AnOriginNeverPassesToANewFileReusingAnInode)
         }
         for (const std::string &name : made)
             std::filesystem::remove(name);
-        if (reused.load() != 1)
+        // The editor holds the file it gave an origin, so its inode is seldom free to reuse:
+        // b.html is then a new file of another inode, which must not read a.html's data either.
+        if (reused.load() != 1) {
+            folder.write("site/b.html", reader);
             reused = 0;
+        }
         return TestWebServer::text("");
     });
     const std::string page = folder.write(
@@ -913,8 +917,6 @@ TEST_F(EnginePreview, AnOriginNeverPassesToANewFileReusingAnInode)
     ASSERT_NE(openAndPreview(page), nullptr);
 
     const QUrlQuery report = ProbePage::awaitReport(server);
-    if (reused.load() == 0)
-        GTEST_SKIP() << "this file system gave no new file the removed file's inode";
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
               "b:null");
