@@ -7,13 +7,13 @@
 
 #include <QDialog>
 
-int RunModalDialog(QDialog &dialog)
+int RunModalDialog(QDialog &dialog, bool takesTypedKeys)
 {
     if (!showsBoxes())
         return QDialog::Rejected;
     // A dialog a key opened takes the keys typed after that one, while it was coming up.
     TypeAhead typed;
-    if (TriggeringInput::byKeys()) {
+    if (takesTypedKeys && TriggeringInput::byKeys()) {
         typed.collect();
         typed.replayInto(dialog);
     }

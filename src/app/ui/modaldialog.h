@@ -13,5 +13,7 @@ public:
 };
 
 // The dialog's result, through the registered presenter or else the dialog's own loop;
-// Rejected without showing it once boxes are no longer shown (stopShowingBoxes).
-int RunModalDialog(QDialog &dialog);
+// Rejected without showing it once boxes are no longer shown (stopShowingBoxes). Keys typed
+// while a dialog a key opened was coming up are typed into it, unless takesTypedKeys is false:
+// a question must be seen before a key answers it.
+int RunModalDialog(QDialog &dialog, bool takesTypedKeys = true);

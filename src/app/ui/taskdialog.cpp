@@ -151,7 +151,8 @@ bool QtTaskDialogPresenter::runTaskDialog(const TaskDialogRequest &request,
     const QPointer<QWidget> focused =
         request.ownerWindow != nullptr ? request.ownerWindow->window()->focusWidget() : nullptr;
     TaskDialog dialog(request);
-    outcome.result = RunModalDialog(dialog);
+    // A Return or an accelerator typed ahead would answer a question the user has not seen.
+    outcome.result = RunModalDialog(dialog, request.inputBox);
     outcome.verificationChecked = dialog.verificationChecked();
     if (request.inputBox)
         outcome.inputText = dialog.inputText();
