@@ -16,8 +16,9 @@ constexpr int kTrailsPerLead = 157;
 constexpr int kPointerCount = (0xFF - 0x81) * kTrailsPerLead;
 // The index has nothing for lead bytes 0x81-0x86.
 constexpr int kFirstIndexPointer = (0x87 - 0x81) * kTrailsPerLead;
-// The HKSCS rows below lead 0xA1 are read but never written.
-constexpr int kFirstWrittenPointer = (0xA1 - 0x81) * kTrailsPerLead;
+// Browsers write nothing from the HKSCS rows below lead 0xA1. A character those rows alone hold is
+// still written there: a page read without loss saves, the rest is written as browsers write it.
+constexpr int kFirstBrowserPointer = (0xA1 - 0x81) * kTrailsPerLead;
 constexpr uint32_t kBig5CodePage = 951;
 
 // The pointers of the index that ICU's Big5-HKSCS converter reads as nothing or as
@@ -123,13 +124,18 @@ Big5Tables buildTables()
     for (const IndexEntry &entry : kIndexOverConverter)
         tables.characters[entry.pointer] = entry.character;
 
-    for (int pointer = kFirstWrittenPointer; pointer < kPointerCount; ++pointer) {
+    for (int pointer = kFirstIndexPointer; pointer < kPointerCount; ++pointer) {
         if (const char32_t c = tables.characters[pointer])
             tables.pointers.emplace_back(c, static_cast<uint16_t>(pointer));
     }
-    // Sorted by character, a character's first pointer first; the first is the one kept.
+    // Sorted by character, a character's first pointer from lead 0xA1 on first, then its first
+    // below; the first is the one kept.
+    const auto below = [](uint16_t pointer) { return pointer < kFirstBrowserPointer; };
     std::stable_sort(tables.pointers.begin(), tables.pointers.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+                     [&below](const auto &a, const auto &b) {
+                         return a.first != b.first ? a.first < b.first
+                                                   : below(a.second) < below(b.second);
+                     });
     tables.pointers.erase(
         std::unique(tables.pointers.begin(), tables.pointers.end(),
                     [](const auto &a, const auto &b) { return a.first == b.first; }),

@@ -6,8 +6,9 @@
 #include <string_view>
 
 // Big5 as browsers read and write it: the web's Big5-HKSCS index, read whole (four of its
-// pointers as two characters each) and written only from its pointers from 0xA1 0x40 on, as
-// pages and the addresses in them are written by browsers.
+// pointers as two characters each) and written from its pointers from 0xA1 0x40 on, as browsers
+// write pages and addresses. A character only the Hong Kong rows below hold, which browsers do
+// not write, is written there, so a page read without loss saves.
 
 // Decodes bytes; a byte pair the index has no character for becomes U+FFFD (counted in faults
 // when given), and an ASCII byte after a lead byte is read again on its own.

@@ -530,11 +530,7 @@ TEST(StrStoreW, TheEncodingsLabelsNameReadAsTheStandardReadsThem)
         EXPECT_EQ(text, c.text);
         std::string again;
         ASSERT_TRUE(encodeToCodePage(text, static_cast<uint32_t>(codePage), again));
-        // GBK writes the euro sign as its one byte 0x80, as browsers do; Big5 writes nothing
-        // below lead byte 0xA1, as browsers do, so the Hong Kong character 9DEE has no bytes.
-        const std::u16string_view label(c.label);
-        EXPECT_EQ(again, label == u"gbk"    ? "\x80\x80\xCD\xF8?"
-                         : label == u"big5" ? "?\xC7\x61\xA4\x40"
-                                            : c.bytes);
+        // GBK writes the euro sign as its one byte 0x80, as browsers do.
+        EXPECT_EQ(again, c.label == std::u16string_view(u"gbk") ? "\x80\x80\xCD\xF8?" : c.bytes);
     }
 }

@@ -301,6 +301,8 @@ TEST(CodePage, Big5ReadsEveryPointerAsItsIndexSaysAndWritesAsBrowsersDo)
                                                          {1164, u"\u00EA\u0304"},
                                                          {1166, u"\u00EA\u030C"}};
     const std::set<char32_t> atLastPointer = {0x2550, 0x255E, 0x2561, 0x256A, 0x5341, 0x5345};
+    // A character is written at its first pointer from lead 0xA1 on, as browsers write it; one
+    // only the Hong Kong rows below hold is written there, so a page read without loss saves.
     std::map<char32_t, int> written;
     for (const auto &[pointer, c] : index) {
         if (atLastPointer.count(c) != 0)
@@ -308,6 +310,8 @@ TEST(CodePage, Big5ReadsEveryPointerAsItsIndexSaysAndWritesAsBrowsersDo)
         else if (pointer >= (0xA1 - 0x81) * kBig5TrailsPerLead)
             written.emplace(c, pointer);
     }
+    for (const auto &[pointer, c] : index)
+        written.emplace(c, pointer);
     std::vector<std::string> wrong;
     for (int pointer = 0; pointer < (0xFF - 0x81) * kBig5TrailsPerLead; ++pointer) {
         const std::string bytes = big5Bytes(pointer);
