@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include "platform/big5.h"
 #include "platform/utf.h"
 
 #include <unicode/ucnv.h>
@@ -156,6 +157,8 @@ constexpr uint32_t kCodePageUserDefined = 50000;
 constexpr uint32_t kCodePageGbk = 936;
 constexpr uint32_t kCodePageGb18030 = 54936;
 constexpr uint32_t kCodePageShiftJis = 932;
+// The web's big5 (Big5-HKSCS), read and written by its own index.
+constexpr uint32_t kCodePageBig5 = 951;
 
 // The code pages whose bytes 0x80-0xFF one table of 128 gives, where ICU's converter reads
 // some bytes otherwise than browsers (IBM866 swaps 0x1A, 0x1C and 0x7F among the controls).
@@ -492,6 +495,86 @@ bool decodeWithLoneBytes(std::string_view bytes, uint32_t codePage, std::u16stri
     return true;
 }
 
+// Encodes through ICU's converter for the code page.
+bool encodeWithConverter(std::u16string_view text, uint32_t codePage, std::string &out,
+                         CodecFaults *faults)
+{
+    out.clear();
+    UConverter *converter = converterFor(codePage);
+    if (converter == nullptr)
+        return false;
+    if (text.empty())
+        return true;
+    out.resize(static_cast<size_t>(
+        UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter))));
+    char *target = out.data();
+    const UChar *source = text.data();
+    FaultCounter counter{faults, text.data()};
+    CallbackScope scope(converter, faults != nullptr ? &counter : nullptr);
+    UErrorCode status = U_ZERO_ERROR;
+    const UChar *const sourceEnd = text.data() + text.size();
+    const size_t maxCharSize = static_cast<size_t>(ucnv_getMaxCharSize(converter));
+    char *const targetEnd = out.data() + out.size();
+    while (U_SUCCESS(status)) {
+        const size_t piece =
+            std::min<size_t>(static_cast<size_t>(sourceEnd - source), kPieceBytes / 8);
+        const bool last = source + piece == sourceEnd;
+        char *const pieceEnd =
+            last ? targetEnd : std::min(targetEnd, target + (piece + 1) * maxCharSize + 8);
+        ucnv_fromUnicode(converter, &target, pieceEnd, &source, source + piece, nullptr, last,
+                         &status);
+        if (last)
+            break;
+    }
+    if (U_FAILURE(status)) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<size_t>(target - out.data()));
+    return true;
+}
+
+// Shift_JIS as browsers write it: U+0080 as the byte 0x80 (as it reads), the yen sign and the
+// overline as 0x5C and 0x7E, the minus sign as the fullwidth hyphen-minus. ICU's converter
+// writes none of them.
+bool encodeShiftJis(std::u16string_view text, std::string &out, CodecFaults *faults)
+{
+    out.clear();
+    std::u16string minusMapped;
+    std::string piece;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char16_t c = i < text.size() ? text[i] : u'\0';
+        const char single = c == u'\u0080'   ? '\x80'
+                            : c == u'\u00A5' ? '\x5C'
+                            : c == u'\u203E' ? '\x7E'
+                                             : '\0';
+        if (i < text.size() && single == '\0')
+            continue;
+        std::u16string_view part = text.substr(start, i - start);
+        if (std::find(part.begin(), part.end(), u'\u2212') != part.end()) {
+            minusMapped.assign(part);
+            std::replace(minusMapped.begin(), minusMapped.end(), u'\u2212', u'\uFF0D');
+            part = minusMapped;
+        }
+        CodecFaults partFaults;
+        if (!encodeWithConverter(part, kCodePageShiftJis, piece,
+                                 faults != nullptr ? &partFaults : nullptr)) {
+            out.clear();
+            return false;
+        }
+        if (partFaults.count > 0) {
+            faults->add(start + partFaults.firstOffset);
+            faults->count += partFaults.count - 1;
+        }
+        out += piece;
+        if (i < text.size())
+            out.push_back(single);
+        start = i + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16string &out,
@@ -521,6 +604,10 @@ bool decodeFromCodePage(std::string_view bytes, uint32_t codePage, std::u16strin
     }
     if (codePage == kCodePageGbk || codePage == kCodePageGb18030 || codePage == kCodePageShiftJis)
         return decodeWithLoneBytes(bytes, codePage, out, faults);
+    if (codePage == kCodePageBig5) {
+        decodeBig5(bytes, out, faults);
+        return true;
+    }
     return decodeWithConverter(bytes, codePage, out, faults);
 }
 
@@ -559,42 +646,17 @@ bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &
         }
         return true;
     }
+    if (codePage == kCodePageBig5) {
+        encodeBig5(text, out, faults);
+        return true;
+    }
     // GB18030-2022's characters of two-byte sequences go out as those sequences, which ICU's
     // converter writes for their private-use points.
     std::u16string mapped;
     if ((codePage == kCodePageGbk || codePage == kCodePageGb18030) &&
         unmapGb18030Characters(text, mapped))
         text = mapped;
-    UConverter *converter = converterFor(codePage);
-    if (converter == nullptr)
-        return false;
-    if (text.empty())
-        return true;
-    out.resize(static_cast<size_t>(
-        UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter))));
-    char *target = out.data();
-    const UChar *source = text.data();
-    FaultCounter counter{faults, text.data()};
-    CallbackScope scope(converter, faults != nullptr ? &counter : nullptr);
-    UErrorCode status = U_ZERO_ERROR;
-    const UChar *const sourceEnd = text.data() + text.size();
-    const size_t maxCharSize = static_cast<size_t>(ucnv_getMaxCharSize(converter));
-    char *const targetEnd = out.data() + out.size();
-    while (U_SUCCESS(status)) {
-        const size_t piece =
-            std::min<size_t>(static_cast<size_t>(sourceEnd - source), kPieceBytes / 8);
-        const bool last = source + piece == sourceEnd;
-        char *const pieceEnd =
-            last ? targetEnd : std::min(targetEnd, target + (piece + 1) * maxCharSize + 8);
-        ucnv_fromUnicode(converter, &target, pieceEnd, &source, source + piece, nullptr, last,
-                         &status);
-        if (last)
-            break;
-    }
-    if (U_FAILURE(status)) {
-        out.clear();
-        return false;
-    }
-    out.resize(static_cast<size_t>(target - out.data()));
-    return true;
+    if (codePage == kCodePageShiftJis)
+        return encodeShiftJis(text, out, faults);
+    return encodeWithConverter(text, codePage, out, faults);
 }

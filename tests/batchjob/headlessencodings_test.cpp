@@ -100,7 +100,8 @@ Verdicts linkCheck(const TempFolder &folder, const std::string &target, const st
         verdicts.bad.insert(from + " -> " + link);
     }
     for (const Page &page : pages) {
-        if (contains(finished.output, "/" + page.name + ".html\". Details: \"No text could be read"))
+        if (contains(finished.output,
+                     "/" + page.name + ".html\". Details: \"No text could be read"))
             verdicts.notChecked.insert(page.name);
     }
     verdicts.failedTargets = jsonCount(readAll(out + "/r.json"), "failedTargets");
@@ -410,13 +411,15 @@ TEST(HeadlessReading, APageIsReadWholeAndAsHtmlsPrescanFindsItsEncoding)
 
 // Bytes ICU's converters read otherwise than the Encoding Standard's indexes gave false bad
 // links to files named with them: KOI8-U 0xAE and 0xBE (ў Ў), windows-1255 0xCA (U+05BA),
-// gb18030's lone 0x80 (the euro sign).
+// gb18030's lone 0x80 (the euro sign), big5's pairs ICU's Big5-HKSCS reads otherwise.
 TEST(HeadlessReading, APageReadsEachByteAsTheEncodingStandardsIndexSays)
 {
     const EncodedName names[] = {
         {"koi8-u", "koi8-ru", "\xAE\xBE", "\xD1\x9E\xD0\x8E"},
         {"windows-1255", "cp1255", "\xE0\xCA", "\xD7\x90\xD6\xBA"},
         {"gb18030", "gb18030", "\xCD\xF8\x80", "\xE7\xBD\x91\xE2\x82\xAC"},
+        // 箸 (U+FFFD before), U+9FA6 (a private-use point before) and Ê̄, two characters.
+        {"big5", "csbig5", "\x8E\x69\x8C\x43\x88\x62", "\xE7\xAE\xB8\xE9\xBE\xA6\xC3\x8A\xCC\x84"},
     };
     std::vector<Page> pages;
     std::set<std::string> linked;

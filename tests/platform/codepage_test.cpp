@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 TEST(CodePage, AnsiIsWindows1252WithEveryByteMapped)
 {
@@ -172,12 +175,12 @@ TEST(CodePage, CountsWhatCouldNotBeConverted)
 namespace {
 
 // An index file of the Encoding Standard: pointer and code point a line, '#' lines aside.
-std::map<int, char16_t> readIndex(const std::string &name)
+std::map<int, char32_t> readIndex(const std::string &name)
 {
     const char *folder = std::getenv("TESSALINE_TEST_DATA");
     std::ifstream file(std::string(folder != nullptr ? folder : TESSALINE_SOURCE_TEST_DATA) +
                        "/encoding/" + name);
-    std::map<int, char16_t> index;
+    std::map<int, char32_t> index;
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#')
@@ -186,7 +189,7 @@ std::map<int, char16_t> readIndex(const std::string &name)
         int pointer = 0;
         std::string codePoint;
         fields >> pointer >> codePoint;
-        index[pointer] = static_cast<char16_t>(std::stoul(codePoint, nullptr, 16));
+        index[pointer] = static_cast<char32_t>(std::stoul(codePoint, nullptr, 16));
     }
     return index;
 }
@@ -203,13 +206,13 @@ TEST(CodePage, SingleByteEncodingsReadEveryByteAsTheirIndexSays)
         {866, "index-ibm866.txt"}, {21866, "index-koi8-u.txt"}, {1255, "index-windows-1255.txt"}};
     for (const auto &[codePage, name] : encodings) {
         SCOPED_TRACE(name);
-        const std::map<int, char16_t> index = readIndex(name);
+        const std::map<int, char32_t> index = readIndex(name);
         ASSERT_GT(index.size(), 100u);
         for (int b = 0; b < 256; ++b) {
             SCOPED_TRACE(b);
             const auto found = index.find(b - 0x80);
             const char16_t expected = b < 0x80               ? static_cast<char16_t>(b)
-                                      : found != index.end() ? found->second
+                                      : found != index.end() ? static_cast<char16_t>(found->second)
                                                              : u'\uFFFD';
             std::u16string decoded;
             CodecFaults faults;
@@ -248,5 +251,167 @@ TEST(CodePage, Gb18030ReadsItsTwoByteSequencesAs2022GivesThem)
             ASSERT_TRUE(encodeToCodePage(decoded, codePage, encoded));
             EXPECT_EQ(encoded, character == 0x3000 ? std::string("\xA1\xA1") : bytes);
         }
+    }
+}
+
+namespace {
+
+constexpr int kBig5TrailsPerLead = 157;
+
+std::string big5Bytes(int pointer)
+{
+    const int trail = pointer % kBig5TrailsPerLead;
+    return {static_cast<char>(pointer / kBig5TrailsPerLead + 0x81),
+            static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x62))};
+}
+
+std::u16string utf16Of(char32_t c)
+{
+    if (c < 0x10000)
+        return std::u16string(1, static_cast<char16_t>(c));
+    return {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 | (c & 0x3FF))};
+}
+
+std::string hex(std::string_view bytes)
+{
+    std::string text;
+    for (const char b : bytes) {
+        static const char digits[] = "0123456789ABCDEF";
+        text += digits[static_cast<uint8_t>(b) >> 4];
+        text += digits[static_cast<uint8_t>(b) & 0xF];
+    }
+    return text;
+}
+
+} // namespace
+
+// ICU's Big5-HKSCS converter read 161 pointers of the web's big5 index otherwise: 125 as
+// U+FFFD, 36 as private-use points, among them the four read as a letter and a combining mark.
+// Every pair reads as the index says (U+FFFD where it has nothing, the pair's second byte read
+// again when it is ASCII), and every character read is written as browsers write it: at its
+// first pointer from 0xA1 0x40 on (the last for six box drawings and ideographs), '?' when it
+// has none there.
+TEST(CodePage, Big5ReadsEveryPointerAsItsIndexSaysAndWritesAsBrowsersDo)
+{
+    constexpr uint32_t kBig5 = 951;
+    const std::map<int, char32_t> index = readIndex("index-big5.txt");
+    ASSERT_GT(index.size(), 18000u);
+    const std::map<int, std::u16string> twoCharacters = {{1133, u"\u00CA\u0304"},
+                                                         {1135, u"\u00CA\u030C"},
+                                                         {1164, u"\u00EA\u0304"},
+                                                         {1166, u"\u00EA\u030C"}};
+    const std::set<char32_t> atLastPointer = {0x2550, 0x255E, 0x2561, 0x256A, 0x5341, 0x5345};
+    // A character is written at its first pointer from lead 0xA1 on, as browsers write it; one
+    // only the Hong Kong rows below hold is written there, so a page read without loss saves.
+    std::map<char32_t, int> written;
+    for (const auto &[pointer, c] : index) {
+        if (atLastPointer.count(c) != 0)
+            written[c] = pointer;
+        else if (pointer >= (0xA1 - 0x81) * kBig5TrailsPerLead)
+            written.emplace(c, pointer);
+    }
+    for (const auto &[pointer, c] : index)
+        written.emplace(c, pointer);
+    std::vector<std::string> wrong;
+    for (int pointer = 0; pointer < (0xFF - 0x81) * kBig5TrailsPerLead; ++pointer) {
+        const std::string bytes = big5Bytes(pointer);
+        const auto two = twoCharacters.find(pointer);
+        const auto found = index.find(pointer);
+        std::u16string expected;
+        if (two != twoCharacters.end())
+            expected = two->second;
+        else if (found != index.end())
+            expected = utf16Of(found->second);
+        else
+            expected = static_cast<uint8_t>(bytes[1]) < 0x80
+                           ? u"\uFFFD" + std::u16string(1, static_cast<char16_t>(bytes[1]))
+                           : u"\uFFFD";
+        std::u16string decoded;
+        CodecFaults faults;
+        if (!decodeFromCodePage(bytes, kBig5, decoded, &faults) || decoded != expected ||
+            faults.count != (expected[0] == u'\uFFFD' ? 1u : 0u)) {
+            wrong.push_back("read " + hex(bytes));
+            continue;
+        }
+        if (found == index.end())
+            continue;
+        const auto to = written.find(found->second);
+        const std::string writes = to != written.end() ? big5Bytes(to->second) : "?";
+        std::string encoded;
+        faults = {};
+        if (!encodeToCodePage(decoded, kBig5, encoded, &faults) || encoded != writes ||
+            faults.count != (writes == "?" ? 1u : 0u))
+            wrong.push_back("wrote " + hex(bytes) + " as " + hex(encoded));
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first: " << wrong.front();
+}
+
+// Bytes that make no pair: a lone 0x80 or 0xFF, a lead byte at the end or before a byte that
+// cannot follow it. An ASCII byte after a lead byte is read on its own; another goes with it.
+TEST(CodePage, Big5ReadsBytesOutsideItsPairsAsBrowsersDo)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::u16string text;
+        size_t faults;
+    };
+    const Case cases[] = {
+        {"a\x80"
+         "b",
+         u"a\uFFFDb", 1},
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb", 1},
+        {"a\xA4", u"a\uFFFD", 1},
+        {"\xA4\x30", u"\uFFFD0", 1},
+        {"\x81\x40", u"\uFFFD@", 1},
+        {"\x81\xA1"
+         "b",
+         u"\uFFFDb", 1},
+        {"\xA4\x80"
+         "b",
+         u"\uFFFDb", 1},
+        {"\xA4\x40\x87\x40\x88\x62", u"\u4E00\u43F0\u00CA\u0304", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        std::u16string decoded;
+        CodecFaults faults;
+        ASSERT_TRUE(decodeFromCodePage(c.bytes, 951, decoded, &faults));
+        EXPECT_EQ(decoded, c.text);
+        EXPECT_EQ(faults.count, c.faults);
+    }
+}
+
+// ICU's Shift_JIS converter had nothing for U+0080 (which 0x80 reads as), the yen sign, the
+// overline or the minus sign, and wrote each as '?'; browsers write 0x80, 0x5C, 0x7E and the
+// fullwidth hyphen-minus's 81 7C.
+TEST(CodePage, ShiftJisWritesAsBrowsersDo)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::string bytes;
+        size_t faults;
+        size_t firstFault;
+    };
+    const Case cases[] = {
+        {u"a\u0080b",
+         "a\x80"
+         "b",
+         0, CodecFaults::npos},
+        {u"\u00A5\u203E", "\x5C\x7E", 0, CodecFaults::npos},
+        {u"\u2212\u3042", "\x81\x7C\x82\xA0", 0, CodecFaults::npos},
+        {u"\u3042\u0080\u00E9\u00A5\u00E9", "\x82\xA0\x80?\x5C?", 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(hex(c.bytes));
+        std::string encoded;
+        CodecFaults faults;
+        ASSERT_TRUE(encodeToCodePage(c.text, 932, encoded, &faults));
+        EXPECT_EQ(encoded, c.bytes);
+        EXPECT_EQ(faults.count, c.faults);
+        EXPECT_EQ(faults.firstOffset, c.firstFault);
     }
 }
