@@ -1,9 +1,9 @@
 #include "batchjob/batchhost.h"
 
+#include "app/services/desktoplauncher.h"
 #include "batchjob/batchwizardjobclass.h"
 #include "batchjob/progresslog.h"
 
-#include <QProcess>
 #include <QString>
 
 namespace {
@@ -113,6 +113,7 @@ void HeadlessHost::openReport(const std::u16string &path)
     if (!m_opensReports)
         return;
     // Started detached: the run does not wait for the viewer, and no shell reads the path.
-    QProcess::startDetached(QStringLiteral("xdg-open"),
-                            {QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size()))});
+    (void)desktopLauncher().startDetached(
+        QStringLiteral("xdg-open"),
+        {QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size()))});
 }

@@ -4,6 +4,7 @@
 #include "app/bridge/validatorfunctions.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/services/desktoplauncher.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/settingsregistry.h"
@@ -23,7 +24,6 @@
 #include "model/fileinfoclass.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -287,10 +287,7 @@ void DocumentTabsController::OpenFileLocation(fileinfoclass *document)
         return;
     }
     const QString folder = folderOf(local);
-    if (openFolder)
-        openFolder(folder);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    (void)desktopLauncher().openUrl(QUrl::fromLocalFile(folder));
     const std::u16string status = u"Opened \"" + folder.toStdU16String() + u"\".";
     m_form.ShowStatusText(status.c_str(), 0);
 }

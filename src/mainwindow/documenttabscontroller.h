@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -192,8 +191,6 @@ public:
     void ClearRecentFoldersList();
     // Stores the paths of the first bar's documents for the next start, unless unchanged.
     void SaveLastOpenFiles(int flags);
-    // Shows a folder on the desktop; the desktop's own opener when empty (tests set it).
-    std::function<void(const QString &folder)> openFolder;
     // The file encoding dialog, made on first use.
     TFileEncodingDlg &encodingDialog();
 

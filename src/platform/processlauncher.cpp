@@ -1,5 +1,8 @@
 #include "platform/processlauncher.h"
 
+#include "platform/startingfilelimit.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,7 +10,9 @@
 #include <system_error>
 #include <thread>
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +40,97 @@ int waitForExit(pid_t pid)
             return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+enum class Session { Shared, Own };
+
+// What the child needs, made ready before the fork: the child may not allocate.
+struct ChildSetup
+{
+    const char *executable;
+    char *const *argv;  // null-terminated
+    const char *folder; // null: the current folder
+    Session session;
+};
+
+// Closes every descriptor from 3 on but kept.
+void closeDescriptorsBut(int kept)
+{
+    if (kept > 3)
+        (void)::close_range(3, static_cast<unsigned>(kept) - 1, 0);
+    const unsigned after = static_cast<unsigned>(std::max(kept, 2)) + 1;
+    if (::close_range(after, ~0U, 0) == 0)
+        return;
+    // A kernel without close_range: the limit in force bounds the numbers in use.
+    rlimit limit{};
+    const int last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1u << 20
+                         ? static_cast<int>(limit.rlim_cur)
+                         : 1 << 20;
+    for (int fd = static_cast<int>(after); fd < last; ++fd)
+        ::close(fd);
+}
+
+// The child's side: only async-signal-safe calls, the program has threads. A failure before
+// the program runs sends its errno down report.
+[[noreturn]] void execInChild(const ChildSetup &setup, int report)
+{
+    // The program starts with every signal at its default and none blocked, whatever ours are.
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        (void)::sigaction(signal, &byDefault, nullptr);
+    if (setup.session == Session::Own)
+        (void)::setsid(); // a terminal's Ctrl+C for us does not reach it
+    int error = 0;
+    if (setup.folder != nullptr && ::chdir(setup.folder) != 0)
+        error = errno;
+    if (error == 0) {
+        // Only the standard streams reach the child: no log file, socket or lock of ours.
+        closeDescriptorsBut(report);
+        restoreStartingFileLimit();
+        sigset_t none;
+        sigemptyset(&none);
+        (void)::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(setup.executable, setup.argv, environ);
+        error = errno;
+    }
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Starts the child; 0 once its program runs, else the errno value that stopped it (the child
+// is then reaped). The report pipe closes on exec, so the parent reads nothing when it ran.
+int forkAndExec(pid_t &pid, const ChildSetup &setup)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    // No handler of ours may run in the child before it has set every signal to its default.
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t before;
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pid = ::fork();
+    const int forkError = errno;
+    if (pid == 0)
+        execInChild(setup, report[1]);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return forkError;
+    }
+    int error = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(report[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        waitForExit(pid);
+        return error != 0 ? error : ECHILD;
+    }
+    return 0;
 }
 
 class SystemProcessLauncher : public ProcessLauncher
@@ -75,7 +171,7 @@ public:
     {
         reapLeftovers();
         pid_t pid = 0;
-        const int error = spawn(pid, executable, arguments, folder, true);
+        const int error = spawn(pid, executable, arguments, folder, Session::Own);
         if (error == 0)
             reapInBackground(pid);
         return error;
@@ -84,7 +180,7 @@ public:
     int run(const std::string &executable, const std::vector<std::string> &arguments) override
     {
         pid_t pid = 0;
-        if (spawn(pid, executable, arguments, std::string(), false) != 0)
+        if (spawn(pid, executable, arguments, std::string(), Session::Shared) != 0)
             return -1;
         return waitForExit(pid);
     }
@@ -92,37 +188,16 @@ public:
 private:
     static int spawn(pid_t &pid, const std::string &executable,
                      const std::vector<std::string> &arguments, const std::string &folder,
-                     bool newSession)
+                     Session session)
     {
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(executable.c_str()));
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
         argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!folder.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        // Only the standard streams reach the child: no log file, socket or lock of ours.
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t all;
-        sigfillset(&all);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (newSession)
-            flags |= POSIX_SPAWN_SETSID; // a terminal's Ctrl+C for us does not reach it
-        posix_spawnattr_setflags(&attributes, flags);
-        const int error =
-            posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        return error;
+        const ChildSetup setup{executable.c_str(), argv.data(),
+                               folder.empty() ? nullptr : folder.c_str(), session};
+        return forkAndExec(pid, setup);
     }
 
     void reapInBackground(pid_t pid)

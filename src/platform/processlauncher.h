@@ -5,7 +5,8 @@
 
 // Starts programs from an argument list, never through a shell, so no text in
 // an argument can change what runs. Every child it starts is reaped: none is
-// left behind as a zombie. Paths and arguments are UTF-8.
+// left behind as a zombie. Each gets the open-file limit this program started with
+// (startingfilelimit.h), not one a library raised since. Paths and arguments are UTF-8.
 class ProcessLauncher
 {
 public:
@@ -26,6 +27,6 @@ public:
     virtual int run(const std::string &executable, const std::vector<std::string> &arguments) = 0;
 };
 
-// The launcher of this process (posix_spawn; a waiting thread reaps each
+// The launcher of this process (fork and exec; a waiting thread reaps each
 // detached child).
 ProcessLauncher &systemProcessLauncher();

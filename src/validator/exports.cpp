@@ -3,6 +3,7 @@
 #include "validator/vyx_api.h"
 
 #include "platform/charclass.h"
+#include "platform/processlauncher.h"
 #include "platform/utf.h"
 #include "validator/csscheck.h"
 #include "validator/globals.h"
@@ -19,11 +20,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 using namespace validator;
 
@@ -348,16 +345,14 @@ int32_t openWithDesktop(const std::u16string &target)
 {
     if (target.empty())
         return kFail;
-    std::string argument = utf16ToUtf8(target);
-    char program[] = "xdg-open";
-    char *argv[] = {program, argument.data(), nullptr};
-    pid_t child;
-    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+    // Through the launcher, so xdg-open and what it starts get the open-file limit the
+    // program started with. It hands the work on and ends quickly, and is waited for.
+    ProcessLauncher &launcher = systemProcessLauncher();
+    int error = 0;
+    const std::string opener = launcher.findExecutable("xdg-open", error);
+    if (opener.empty())
         return kFail;
-    // xdg-open hands the work on and ends quickly; reap it so no zombie is left.
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kFail;
+    return launcher.run(opener, {utf16ToUtf8(target)}) == 0 ? 0 : kFail;
 }
 
 bool startsWithNoCase(const std::u16string &text, std::u16string_view prefix)

@@ -1,4 +1,5 @@
 #include "app/qstringadapter.h"
+#include "app/services/desktopschemes.h"
 #include "app/settings/programfolders.h"
 #include "app/startup/displaycheck.h"
 #include "app/startup/startup.h"
@@ -80,6 +81,8 @@ extern "C" int TessalineRunWindow(int argc, char **argv)
     ScopedServiceRegistration<TaskDialogPresenter> dialogsRegistered(&dialogs);
     QtWindowSystemServices windowSystem;
     ScopedServiceRegistration<WindowSystemServices> windowSystemRegistered(&windowSystem);
+    // A page's mailto: or tel: link, opened by the browser engine through Qt.
+    const DesktopSchemeRoute desktopSchemes;
     // The program is put together here: the core below, the editor control and the main
     // window above it.
     EditorInstallation editor;

@@ -5,6 +5,7 @@
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/settingsregistry.h"
+#include "appfakes/recordinglauncher.h"
 #include "foundation/stringarraystorew.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
@@ -315,18 +316,20 @@ TEST_F(FileCommandsTest, RecentListsKeepEachPathOnceAndSortFoldersForTheMenu)
 
 TEST_F(FileCommandsTest, PathCommandsNeedALocalFile)
 {
-    QStringList opened;
-    tabs().openFolder = [&](const QString &folderPath) { opened.append(folderPath); };
+    RecordingLauncher launcher;
     fileinfoclass *untitled = openNew();
     tabs().OpenFileLocation(untitled);
     EXPECT_EQ(status(), "Can't get the path. Is a full path available?");
     tabs().CopyPathToClipboard(untitled);
     EXPECT_EQ(status(), "Path NOT copied. Is a full path available?");
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(launcher.opened.empty());
 
+    // Through the desktop launcher, as every start of the editor's: Qt's own would give the
+    // file manager the open-file limit the browser engine raised for itself.
     fileinfoclass *page = open("page.html", "x\n");
     tabs().OpenFileLocation(page);
-    EXPECT_EQ(opened, QStringList{QString::fromStdString(folder.path())});
+    EXPECT_EQ(launcher.opened,
+              std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.path()))});
 }
 
 TEST_F(FileCommandsTest, LastOpenFilesAreWrittenOnlyWhenTheyChanged)

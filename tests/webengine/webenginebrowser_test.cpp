@@ -1,6 +1,9 @@
 #include "webengine/webenginebrowser.h"
 
+#include "app/services/desktoplauncher.h"
+#include "platform/processlauncher.h"
 #include "probepage.h"
+#include "support/changedfilelimit.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
 
@@ -20,7 +23,19 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
+
+rlim_t startingSoftLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur;
+}
+
+// Read as the test program loads, before any engine runs.
+const rlim_t kStartingSoftLimit = startingSoftLimit();
 
 std::string readAll(const QString &path)
 {
@@ -591,4 +606,27 @@ TEST_F(WebEngineBrowserTest, DISABLED_EveryScriptRunsItsOwnFileWhileThePageAsksF
     EXPECT_GT(nothings, 0);
     EXPECT_EQ(report.queryItemValue(QStringLiteral("own")).toStdString(), std::to_string(kScripts));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("other")).toStdString(), "0");
+}
+
+// The engine raises this process's soft open-file limit for itself once a page loads (to
+// 8,192 where the hard limit allows); programs started after that get the limit the program
+// started with, through the launcher as through the desktop's. Where the engine changed
+// nothing (the program started at 8,192 or above), there is nothing to see.
+TEST_F(WebEngineBrowserTest, ProgramsStartedAfterAPageGetTheLimitTheProgramStartedWith)
+{
+    ASSERT_TRUE(loadFile(folder.write("page.html", "<p>a page</p>\n")));
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    if (now.rlim_cur == kStartingSoftLimit)
+        GTEST_SKIP() << "the engine left the limit at " << now.rlim_cur;
+    const std::string started = std::to_string(kStartingSoftLimit) + "\n";
+    FileLimitProbe direct;
+    ASSERT_EQ(systemProcessLauncher().run("/bin/sh", direct.shellArguments()), 0);
+    EXPECT_EQ(direct.seen(), started);
+    FileLimitProbe desktop;
+    QStringList arguments;
+    for (const std::string &argument : desktop.shellArguments())
+        arguments << QString::fromStdString(argument);
+    ASSERT_TRUE(desktopLauncher().startDetached(QStringLiteral("sh"), arguments));
+    EXPECT_EQ(desktop.seen(), started);
 }

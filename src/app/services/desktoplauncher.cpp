@@ -1,18 +1,38 @@
 #include "app/services/desktoplauncher.h"
 
-#include <QDesktopServices>
-#include <QProcess>
+#include "platform/processlauncher.h"
+
 #include <QUrl>
+
+#include <string>
+#include <vector>
 
 namespace {
 
-class QtDesktopLauncher : public DesktopLauncher
+// Starts through the program's launcher, so each program gets the open-file limit the editor
+// started with rather than the one the browser engine raised for itself; Qt's own
+// (QDesktopServices, QProcess) would hand on the raised one.
+class SystemDesktopLauncher : public DesktopLauncher
 {
 public:
-    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    // What Qt does on a desktop: xdg-open gets the address, encoded, as its one argument.
+    bool openUrl(const QUrl &url) override
+    {
+        return url.isValid() &&
+               startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
+    }
     bool startDetached(const QString &program, const QStringList &arguments) override
     {
-        return QProcess::startDetached(program, arguments);
+        ProcessLauncher &launcher = systemProcessLauncher();
+        int error = 0;
+        const std::string executable = launcher.findExecutable(program.toStdString(), error);
+        if (executable.empty())
+            return false;
+        std::vector<std::string> list;
+        list.reserve(static_cast<size_t>(arguments.size()));
+        for (const QString &argument : arguments)
+            list.push_back(argument.toStdString());
+        return launcher.startDetached(executable, list, std::string()) == 0;
     }
 };
 
@@ -22,6 +42,6 @@ DesktopLauncher &desktopLauncher()
 {
     if (DesktopLauncher *registered = ServiceRegistration<DesktopLauncher>::get())
         return *registered;
-    static QtDesktopLauncher qtLauncher;
-    return qtLauncher;
+    static SystemDesktopLauncher systemLauncher;
+    return systemLauncher;
 }

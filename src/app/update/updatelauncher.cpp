@@ -1,5 +1,7 @@
 #include "app/update/updatelauncher.h"
 
+#include "platform/startingfilelimit.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +31,8 @@ bool DetachedUpdateLauncher::launch(int installerFd, const std::string &path,
         const pid_t grandchild = ::fork();
         if (grandchild > 0)
             ::_exit(0);
+        // The installer gets the open-file limit this program started with, not the engine's.
+        restoreStartingFileLimit();
         const int runnable = grandchild == 0 ? ::dup(installerFd) : -1;
         if (runnable >= 0)
             ::fexecve(runnable, argv.data(), environ);

@@ -1,0 +1,125 @@
+#include "platform/processlauncher.h"
+
+#include "support/changedfilelimit.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Start = std::function<int(const std::string &shell, const std::vector<std::string> &)>;
+
+struct StartCase
+{
+    const char *name;
+    Start start;
+};
+
+std::vector<StartCase> startKinds()
+{
+    ProcessLauncher &launcher = systemProcessLauncher();
+    return {
+        {"detached",
+         [&](const std::string &shell, const std::vector<std::string> &arguments) {
+             return launcher.startDetached(shell, arguments, std::string());
+         }},
+        {"detached in a folder",
+         [&](const std::string &shell, const std::vector<std::string> &arguments) {
+             return launcher.startDetached(shell, arguments, "/");
+         }},
+        {"waited for",
+         [&](const std::string &shell, const std::vector<std::string> &arguments) {
+             return launcher.run(shell, arguments);
+         }},
+    };
+}
+
+std::string shell()
+{
+    int error = 0;
+    return systemProcessLauncher().findExecutable("sh", error);
+}
+
+} // namespace
+
+// The browser engine raises its own soft open-file limit once a page loads; every program
+// started after that ran with the engine's limit instead of the one the user gave us.
+TEST(ProcessLauncher, ProgramsGetTheFileLimitThisProgramStartedWith)
+{
+    ASSERT_FALSE(shell().empty());
+    for (const StartCase &kind : startKinds()) {
+        SCOPED_TRACE(kind.name);
+        FileLimitProbe probe;
+        const ChangedFileLimit limit;
+        ASSERT_NE(limit.changed(), limit.started());
+        ASSERT_EQ(kind.start(shell(), probe.shellArguments()), 0);
+        EXPECT_EQ(probe.seen(), limit.started());
+    }
+}
+
+TEST(ProcessLauncher, FailedStartsSayWhy)
+{
+    TempFolder folder;
+    const std::string plain = folder.write("plain", "#!/bin/sh\n");
+    struct Case
+    {
+        const char *name;
+        std::string executable;
+        std::string folder;
+        int error;
+    };
+    const Case cases[] = {
+        {"no such file", folder.file("missing"), "", ENOENT},
+        {"not executable", plain, "", EACCES},
+        {"a folder", folder.path(), "", EACCES},
+        {"no such folder to start in", shell(), folder.file("missing"), ENOENT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(systemProcessLauncher().startDetached(c.executable, {}, c.folder), c.error);
+        if (c.folder.empty()) {
+            EXPECT_EQ(systemProcessLauncher().run(c.executable, {}), -1);
+        }
+    }
+}
+
+TEST(ProcessLauncher, RunGivesTheExitStatus)
+{
+    struct Case
+    {
+        const char *script;
+        int status;
+    };
+    const Case cases[] = {{"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -9 $$", -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(systemProcessLauncher().run(shell(), {"-c", c.script}), c.status);
+    }
+}
+
+// A detached program runs in a session of its own, in the folder asked for, and gets only the
+// standard streams of ours: no log file, socket or lock.
+TEST(ProcessLauncher, DetachedProgramsStartApart)
+{
+    TempFolder folder;
+    const int ours = ::open(folder.write("held", "x").c_str(), O_RDONLY); // inherited by default
+    ASSERT_GE(ours, 3);
+    const std::string script =
+        "{ [ \"$(cut -d' ' -f6 /proc/$$/stat)\" = $$ ] && echo own-session; pwd;"
+        " [ -e /proc/$$/fd/" +
+        std::to_string(ours) +
+        " ] && echo held; } > \"$1.part\";"
+        " mv \"$1.part\" \"$1\"";
+    const std::string output = folder.file("seen");
+    ASSERT_EQ(systemProcessLauncher().startDetached(shell(), {"-c", script, "sh", output}, "/"), 0);
+    ::close(ours);
+    EXPECT_EQ(readWhenWritten(output), "own-session\n/\n");
+}
