@@ -961,7 +961,10 @@ TEST_F(EnginePreview, AnImageTurnedIntoAPipeAfterItsJudgementShowsTheFileJudged)
 // refreshed lost the scripts that a showing before still held, and a page that loads one script
 // again and again (a dashboard reloading its data) ran it 8,192 times and then never again.
 // Each showing runs every script it names.
-// Off for now: the refreshed showing's report does not come within the wait.
+// Off for now: it runs whole, but not within the wait. Each load of the script takes the
+// engine two trips through the request hook and a redirect besides its own work (some 6 to 10
+// ms on a busy machine, browserreload_bench), so the 4,200 scripts twice and 3,000 loads take
+// about 40 s, and 9,000 loads some 75 s.
 TEST_F(EnginePreview, DISABLED_APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
 {
     constexpr int kScripts = 4200;
