@@ -8,8 +8,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QWebEngineView>
-#include <QWidget>
 
 #include <cstdio>
 #include <vector>
@@ -42,21 +40,11 @@ int main(int argc, char **argv)
     TestWebServer server;
     server.route("/trickle.html", trickle);
 
-    QWidget window;
-    window.resize(1000, 800);
-    WebEngineBrowser browser(&window, QString());
-    browser.view()->resize(window.size());
-    window.show();
-    QString ourTitle;
-    QObject::connect(&browser, &BrowserEngine::titleChanged,
-                     [&ourTitle](const QString &title) { ourTitle = title; });
-
-    QWebEngineView bare;
-    bare.resize(window.size());
-    bare.show();
-    QString bareTitle;
-    QObject::connect(&bare, &QWebEngineView::titleChanged,
-                     [&bareTitle](const QString &title) { bareTitle = title; });
+    bench::TwoViews views;
+    WebEngineBrowser &browser = views.browser;
+    QWebEngineView &bare = views.bare;
+    QString &ourTitle = views.ourTitle;
+    QString &bareTitle = views.bareTitle;
 
     std::vector<bench::Sample> ours;
     std::vector<bench::Sample> theirs;

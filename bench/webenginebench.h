@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QWidget>
 
 #include <functional>
 
@@ -44,5 +46,31 @@ inline bool runUntil(const std::function<bool()> &done)
     }
     return true;
 }
+
+// The browser engine in a window and a bare QWebEngineView beside it, each page's last title
+// kept.
+struct TwoViews
+{
+    TwoViews()
+    {
+        window.resize(1000, 800);
+        browser.view()->resize(window.size());
+        window.show();
+        QObject::connect(&browser, &BrowserEngine::titleChanged,
+                         [this](const QString &title) { ourTitle = title; });
+        bare.resize(window.size());
+        bare.show();
+        QObject::connect(&bare, &QWebEngineView::titleChanged,
+                         [this](const QString &title) { bareTitle = title; });
+    }
+    TwoViews(const TwoViews &) = delete;
+    TwoViews &operator=(const TwoViews &) = delete;
+
+    QWidget window;
+    WebEngineBrowser browser{&window, QString()};
+    QString ourTitle;
+    QWebEngineView bare;
+    QString bareTitle;
+};
 
 } // namespace bench

@@ -960,9 +960,10 @@ TEST_F(EnginePreview, AnImageTurnedIntoAPipeAfterItsJudgementShowsTheFileJudged)
 // Scripts were held open for the engine until a count of pages or of scripts went by: a page
 // refreshed lost the scripts that a showing before still held, and a page that loads one script
 // again and again (a dashboard reloading its data) ran it 8,192 times and then never again.
-// Each showing runs every script it names.
-// Off for now: the refreshed showing's report does not come within the wait.
-TEST_F(EnginePreview, DISABLED_APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
+// Each showing runs every script it names. The loads take their time (some 6 to 10 ms each on
+// a busy machine, browserreload_bench): the page says how far it got every 500 loads, and the
+// test waits as long as it goes on, ending within a minute of the last step when it stalls.
+TEST_F(EnginePreview, APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
 {
     constexpr int kScripts = 4200;
     constexpr int kReloads = 9000;
@@ -986,6 +987,8 @@ TEST_F(EnginePreview, DISABLED_APageRunsEveryScriptEachTimeItIsShownHoweverManyI
             "?round=' + round + '&ran=' + ran + '&loads=' + (window.loads || 0); };\n"
             "const load = left => {\n"
             "  if (left === 0) { finish(); return; }\n"
+            "  if (left % 500 === 0) new Image().src = '" +
+            server.url(QStringLiteral("/progress")).toStdString() + "?left=' + left;\n"
             "  const s = document.createElement('script');\n"
             "  s.src = 'data.js';\n"
             "  s.onload = s.onerror = () => { s.remove(); load(left - 1); };\n"
@@ -998,13 +1001,20 @@ TEST_F(EnginePreview, DISABLED_APageRunsEveryScriptEachTimeItIsShownHoweverManyI
     ASSERT_NE(openAndPreview(page), nullptr);
 
     std::vector<QUrlQuery> rounds;
-    ASSERT_TRUE(runEventsUntil([&] {
+    size_t steps = 0;
+    const auto stepped = [&] {
         rounds.clear();
-        for (const TestWebServer::Request &request : server.requests())
+        size_t seen = 0;
+        for (const TestWebServer::Request &request : server.requests()) {
             if (request.path.startsWith("/report?"))
                 rounds.emplace_back(QString::fromUtf8(request.path.mid(8)));
-        return rounds.size() >= 2;
-    }));
+            if (request.path.startsWith("/report?") || request.path.startsWith("/progress?"))
+                ++seen;
+        }
+        return std::exchange(steps, seen) != seen;
+    };
+    while (rounds.size() < 2)
+        ASSERT_TRUE(runEventsUntil(stepped)) << "no step for a minute after " << steps;
     ASSERT_EQ(rounds.size(), 2u);
     for (const QUrlQuery &round : rounds)
         EXPECT_EQ(round.queryItemValue(QStringLiteral("ran")).toStdString(),

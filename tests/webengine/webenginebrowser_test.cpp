@@ -564,10 +564,10 @@ TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerKeepsCharactersItsEncodingCa
 // A page's scripts ran files other than their own, or nothing: each main-frame request, also
 // one answered 204 or taken as a download, let go of the descriptors held for the scripts of
 // the page still loading, and the engine then opened whatever had taken their numbers. The
-// page asks for such requests while its scripts load; each script counts its own run.
-// Off for now: the first script's request, redirected while the page's first 204 navigation
-// starts, never reaches the server and the page never finishes loading.
-TEST_F(WebEngineBrowserTest, DISABLED_EveryScriptRunsItsOwnFileWhileThePageAsksForNoNewPage)
+// page asks for such requests while it adds its scripts; each script counts its own run.
+// The scripts are added by the page's script, not its markup: the engine stops parsing a
+// document once one of its navigations starts, whatever answers it.
+TEST_F(WebEngineBrowserTest, EveryScriptRunsItsOwnFileWhileThePageAsksForNoNewPage)
 {
     constexpr int kScripts = 600;
     TestWebServer server;
@@ -575,28 +575,38 @@ TEST_F(WebEngineBrowserTest, DISABLED_EveryScriptRunsItsOwnFileWhileThePageAsksF
         return TestWebServer::status(204, "No Content");
     });
     folder.write("archive.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-    std::string tags;
     for (int i = 0; i < kScripts; ++i) {
         const std::string index = std::to_string(i);
         folder.write("s/" + index + ".js", "ran[" + index + "] = (ran[" + index + "] || 0) + 1;\n");
-        tags += "<script src=\"s/" + index + ".js\"></script>\n";
     }
     const std::string page = folder.write(
         "page.html",
-        "<!DOCTYPE html><title>own</title><script>var ran = [];\n"
+        "<!DOCTYPE html><title>own</title><script>\n"
+        "const scripts = " + std::to_string(kScripts) + ";\n"
+        "var ran = [];\n"
+        "let failed = 0, ended = 0, added = 0;\n"
         "for (let i = 0; i < 12; ++i)\n"
         "  setTimeout(() => { location.href = i % 4 === 3 ? 'archive.zip' : '" +
             server.url(QStringLiteral("/nothing")).toStdString() +
             "?' + i; }, i * 15);\n"
-            "</script>\n" +
-            tags +
-            "<script>window.onload = () => setTimeout(() => {\n"
+            "const end = () => {\n"
+            "  if (++ended < scripts) return;\n"
             "  let own = 0, other = 0;\n"
-            "  for (let i = 0; i < " +
-            std::to_string(kScripts) +
-            "; ++i) { if (ran[i] === 1) ++own; else if (ran[i] !== undefined) ++other; }\n"
-            "  document.title = 'report?own=' + own + '&other=' + other;\n"
-            "}, 300);</script>\n");
+            "  for (let i = 0; i < scripts; ++i) { if (ran[i] === 1) ++own; else if (ran[i] !== undefined) ++other; }\n"
+            "  document.title = 'report?own=' + own + '&other=' + other + '&failed=' + failed;\n"
+            "};\n"
+            "const add = () => {\n"
+            "  for (let k = 0; k < 25 && added < scripts; ++k, ++added) {\n"
+            "    const s = document.createElement('script');\n"
+            "    s.src = 's/' + added + '.js';\n"
+            "    s.onload = end;\n"
+            "    s.onerror = () => { ++failed; end(); };\n"
+            "    document.head.appendChild(s);\n"
+            "  }\n"
+            "  if (added < scripts) setTimeout(add, 5);\n"
+            "};\n"
+            "add();\n"
+            "</script>\n");
     browser->load(QUrl::fromLocalFile(QString::fromStdString(page)));
 
     ASSERT_TRUE(runEventsUntil([this] { return !report.isEmpty(); }));
@@ -606,6 +616,7 @@ TEST_F(WebEngineBrowserTest, DISABLED_EveryScriptRunsItsOwnFileWhileThePageAsksF
     EXPECT_GT(nothings, 0);
     EXPECT_EQ(report.queryItemValue(QStringLiteral("own")).toStdString(), std::to_string(kScripts));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("other")).toStdString(), "0");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("failed")).toStdString(), "0");
 }
 
 // The engine raises this process's soft open-file limit for itself once a page loads (to

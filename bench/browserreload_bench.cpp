@@ -1,0 +1,94 @@
+// A local page that adds one script again and again, each load after the last ended (a
+// dashboard reloading its data file): the time for kLoads such loads in the browser engine,
+// each through a pass of its own, against a bare QWebEngineView showing the same file, whose
+// engine reads the script itself. Each load names the script with a query of its own, so that
+// neither engine takes it from memory. Alternating turns in one run; medians.
+#include "benchtiming.h"
+#include "webenginebench.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kTurns = 5;
+constexpr int kLoads = 300;
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir sandbox;
+    if (!bench::prepareWebEngine(sandbox))
+        return 1;
+    QApplication application(argc, argv);
+
+    QTemporaryDir site;
+    const QString page = site.filePath(QStringLiteral("page.html"));
+    if (!write(site.filePath(QStringLiteral("data.js")),
+               "window.loads = (window.loads || 0) + 1;\n") ||
+        !write(page, "<!DOCTYPE html><title>loading</title><script>\n"
+                     "const load = left => {\n"
+                     "  if (left === 0) { document.title = 'loaded ' + window.loads; return; }\n"
+                     "  const s = document.createElement('script');\n"
+                     "  s.src = 'data.js?' + left;\n"
+                     "  s.onload = s.onerror = () => { s.remove(); load(left - 1); };\n"
+                     "  document.head.appendChild(s);\n"
+                     "};\n"
+                     "load(" +
+                         QByteArray::number(kLoads) + ");\n</script>\n")) {
+        std::fprintf(stderr, "the page could not be written\n");
+        return 1;
+    }
+    const QString loaded = QStringLiteral("loaded %1").arg(kLoads);
+
+    bench::TwoViews views;
+    WebEngineBrowser &browser = views.browser;
+    QWebEngineView &bare = views.bare;
+    QString &ourTitle = views.ourTitle;
+    QString &bareTitle = views.bareTitle;
+
+    std::vector<bench::Sample> ours;
+    std::vector<bench::Sample> theirs;
+    bool failed = false;
+    for (int turn = 0; turn <= kTurns && !failed; ++turn) {
+        // Each turn at an address of its own: a load of the same address could be taken as a
+        // reload, or not made at all.
+        QUrl address = QUrl::fromLocalFile(page);
+        address.setQuery(QStringLiteral("turn=%1").arg(turn));
+        ourTitle.clear();
+        const bench::Sample shown = bench::measure([&] {
+            browser.load(address);
+            failed = failed || !bench::runUntil([&] { return ourTitle == loaded; });
+        });
+        bareTitle.clear();
+        const bench::Sample bareShown = bench::measure([&] {
+            bare.load(address);
+            failed = failed || !bench::runUntil([&] { return bareTitle == loaded; });
+        });
+        if (turn > 0) { // the first turn warms both
+            ours.push_back(shown);
+            theirs.push_back(bareShown);
+        }
+    }
+    if (failed) {
+        std::fprintf(stderr, "a page did not load its script %d times\n", kLoads);
+        return 1;
+    }
+    bench::printMedians("browser engine: a script loaded 300 times, one after another: ", ours);
+    bench::printMedians("bare QWebEngineView: the same page from the file: ", theirs);
+    std::printf("ratio (browser engine / bare view): %.2f\n",
+                bench::medianWall(ours) / bench::medianWall(theirs));
+    return 0;
+}
