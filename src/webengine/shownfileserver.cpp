@@ -23,7 +23,8 @@ namespace {
 constexpr size_t kMostOpenPasses = 65536;
 // The length of a pass's text (128 random bits as hex), the first name of its address's path.
 constexpr qsizetype kPassLength = 32;
-// Connections at once: the engine opens six to a server; others are anyone's on the machine.
+// Connections at once: the engine opens six to a server; others are anyone's on the machine,
+// and one that is answering nothing gives way to a new one (see accept()).
 constexpr size_t kMostConnections = 64;
 // The most bytes of a request's head; a longer one is no request of the engine.
 constexpr qsizetype kMostHeadBytes = 16 * 1024;
@@ -85,6 +86,7 @@ private:
         std::unique_ptr<JudgedFile> file; // being served
         bool closing = false;             // the connection ends with this answer
         QTimer idle;
+        quint64 restingSince = 0; // when it last had nothing to answer, by m_clock
     };
 
     void accept();
@@ -95,10 +97,16 @@ private:
     bool pump(QTcpSocket *socket);
     void drop(QTcpSocket *socket);
     Connection *find(QTcpSocket *socket);
+    // Starts the wait after which a connection that asks for nothing goes.
+    void rest(Connection &connection);
+    // Drops the connection that has waited longest answering nothing; false when every one is
+    // answering.
+    bool dropLongestResting();
 
     ShownFileServer &m_server;
     QTcpServer *m_listener = nullptr; // owned (child)
     std::unordered_map<QTcpSocket *, std::unique_ptr<Connection>> m_open;
+    quint64 m_clock = 0;
 };
 
 ShownFileConnections::~ShownFileConnections()
@@ -122,7 +130,10 @@ quint16 ShownFileConnections::listen()
 void ShownFileConnections::accept()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        if (m_open.size() >= kMostConnections) {
+        // Anyone on the machine may connect: connections held open asking for nothing (no one
+        // else has a pass) must not keep the engine out until they time out. Only a connection
+        // answering a pass is never dropped for a new one.
+        if (m_open.size() >= kMostConnections && !dropLongestResting()) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -135,9 +146,28 @@ void ShownFileConnections::accept()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequests(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pump(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
-        connection->idle.start();
+        rest(*connection);
         m_open.emplace(socket, std::move(connection));
     }
+}
+
+void ShownFileConnections::rest(Connection &connection)
+{
+    connection.restingSince = ++m_clock;
+    connection.idle.start();
+}
+
+bool ShownFileConnections::dropLongestResting()
+{
+    Connection *longest = nullptr;
+    for (const auto &open : m_open)
+        if (open.second->file == nullptr &&
+            (longest == nullptr || open.second->restingSince < longest->restingSince))
+            longest = open.second.get();
+    if (longest == nullptr)
+        return false;
+    drop(longest->socket);
+    return true;
 }
 
 ShownFileConnections::Connection *ShownFileConnections::find(QTcpSocket *socket)
@@ -207,7 +237,7 @@ void ShownFileConnections::answer(Connection &connection, const QByteArray &head
         connection.socket->write(refusal == Refusal::NotFound
                                      ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"
                                      : "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
-        connection.idle.start();
+        rest(connection);
         return;
     }
     QByteArray type = pass.kind == ShownKind::Script
@@ -245,7 +275,7 @@ bool ShownFileConnections::pump(QTcpSocket *socket)
         socket->write(piece, got);
         if (connection->file->atEnd()) {
             connection->file.reset();
-            connection->idle.start();
+            rest(*connection);
             // A request that came meanwhile is answered next.
             if (!connection->inbox.isEmpty())
                 QMetaObject::invokeMethod(
