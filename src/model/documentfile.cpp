@@ -275,8 +275,14 @@ bool canWrite(char32_t character, int32_t codePage, std::unordered_map<char32_t,
     }
     std::string bytes;
     CodecFaults faults;
-    const bool ok = encodeToCodePage(text, static_cast<uint32_t>(codePage), bytes, &faults) &&
-                    faults.count == 0;
+    bool ok = encodeToCodePage(text, static_cast<uint32_t>(codePage), bytes, &faults) &&
+              faults.count == 0;
+    // An encoder may write a character as the bytes of another (Shift_JIS writes the yen sign
+    // as the backslash's byte, as browsers do): saved so, the file reads back changed.
+    if (ok && !isExactByConstruction(codePage)) {
+        std::u16string back;
+        ok = decodeFromCodePage(bytes, static_cast<uint32_t>(codePage), back) && back == text;
+    }
     known.emplace(character, ok);
     return ok;
 }
@@ -372,8 +378,11 @@ public:
     }
     [[nodiscard]] bool flush(std::u16string &text)
     {
+        const size_t faultsBefore = m_faults.count;
         const bool encoded =
             encodeToCodePage(text, static_cast<uint32_t>(m_codePage), m_bytes, &m_faults);
+        if (encoded && m_faults.count == faultsBefore && !isExactByConstruction(m_codePage))
+            countCharactersNotReadBack(text);
         text.clear();
         return encoded && writeBytes(m_bytes);
     }
@@ -381,9 +390,27 @@ public:
     int error() const { return m_error; }
 
 private:
+    // Counts the characters of text whose bytes read back as another character: the code page
+    // cannot hold them either.
+    void countCharactersNotReadBack(std::u16string_view text)
+    {
+        if (decodeFromCodePage(m_bytes, static_cast<uint32_t>(m_codePage), m_back) &&
+            m_back == text)
+            return;
+        for (int32_t i = 0, length = static_cast<int32_t>(text.size()); i < length;) {
+            const int32_t start = i;
+            UChar32 c;
+            U16_NEXT(text.data(), i, length, c);
+            if (c >= 0x80 && !canWrite(static_cast<char32_t>(c), m_codePage, m_known))
+                m_faults.add(static_cast<size_t>(start));
+        }
+    }
+
     Sink m_sink;
     int32_t m_codePage;
-    std::string m_bytes; // reused from piece to piece
+    std::string m_bytes;  // reused from piece to piece
+    std::u16string m_back; // the bytes read back, likewise
+    std::unordered_map<char32_t, bool> m_known;
     CodecFaults m_faults;
     int m_error = 0;
 };

@@ -284,6 +284,46 @@ TEST(DocumentFile, CharactersTheCodePageCannotHoldAreNamedAndNothingIsWritten)
     EXPECT_EQ(TempFolder::read(target), "price ? 5\n?? and ?");
 }
 
+// Shift_JIS writes the yen sign, the overline and the minus sign as browsers do, as the bytes of
+// the backslash, the tilde and the full-width hyphen-minus: saved so, the file reads back with
+// other characters. They are refused with the others the code page cannot hold; a character
+// whose bytes read back as itself is written.
+TEST(DocumentFile, CharactersWhoseBytesReadBackAsOthersAreNotWritten)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::string written; // empty: refused
+        const char16_t *named;
+    };
+    const Case cases[] = {
+        {u"100\u00A5", "", u"(U+00A5) at line 1, column 4"},
+        {u"a\u203Eb", "", u"(U+203E) at line 1, column 2"},
+        {u"1 \u2212 2", "", u"(U+2212) at line 1, column 3"},
+        {u"\u2252 \u00A5", "", u"cannot hold 1 character of the text"},
+        {u"\u2252", "\x81\xE0", nullptr},
+        {u"x\u0080", "x\x80", nullptr},
+    };
+    TempFolder temp;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.text));
+        const std::string target = temp.write("sjis.txt", "old text");
+        MemoryEditDocument document;
+        document.setLines({c.text});
+        std::u16string error;
+        const DocumentWrite result = writeDocumentFile(target, document, 932, false,
+                                                       UnwritableCharacters::Refuse, error);
+        if (c.written.empty()) {
+            EXPECT_EQ(result, DocumentWrite::Refused);
+            EXPECT_EQ(TempFolder::read(target), "old text");
+            EXPECT_NE(error.find(c.named), std::u16string::npos) << utf16ToUtf8(error);
+        } else {
+            EXPECT_EQ(result, DocumentWrite::Written) << utf16ToUtf8(error);
+            EXPECT_EQ(TempFolder::read(target), c.written);
+        }
+    }
+}
+
 TEST(DocumentFile, WriteFailuresLeaveTheOldFileAndSayWhy)
 {
     TempFolder temp;
