@@ -1,7 +1,8 @@
-// A document loaded from any bytes and saved unchanged: the save gives the same bytes, or it
-// is refused (bytes that did not decode are counted at load, and a save of such a document is
-// refused unless the user accepts the loss). The first byte picks the code page the file is
-// read in; the rest is the file.
+// A document loaded from any bytes and saved unchanged: the save gives the same bytes (or,
+// where the code page reads two byte forms as one character, bytes that read back as the same
+// text), or it is refused (bytes that did not decode are counted at load, and a save of such a
+// document is refused unless the user accepts the loss). The first byte picks the code page the
+// file is read in; the rest is the file.
 #include "model/documentfile.h"
 #include "model/fileinfoclass.h"
 #include "model/memoryeditdocument.h"
@@ -77,7 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                           UnwritableCharacters::Refuse, message);
     if (written != DocumentWrite::Written)
         return 0;
-    if (readBytes(out) != bytes) {
+    if (undecoded.otherByteForms) {
+        // The code page reads two byte forms as one character and writes one of them: the
+        // save reads back as the same text.
+        MemoryEditDocument again;
+        UndecodedText againUndecoded;
+        if (loadDocumentFromFile(StrStoreW(utf8ToUtf16(out)), &again, document.codePage(), error,
+                                 &againUndecoded) != 0 ||
+            againUndecoded.count > 0 || again.text() != document.text()) {
+            std::fprintf(stderr, "code page %d: the saved bytes read back as another text\n",
+                         document.codePage());
+            __builtin_trap();
+        }
+    } else if (readBytes(out) != bytes) {
         std::fprintf(stderr, "code page %d: the saved bytes differ from the loaded ones\n",
                      document.codePage());
         __builtin_trap();
