@@ -6,24 +6,19 @@
 #include "benchtiming.h"
 #include "webenginebench.h"
 
+#include "support/tempfolder.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kTurns = 5;
 constexpr int kLoads = 300;
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -34,23 +29,20 @@ int main(int argc, char **argv)
         return 1;
     QApplication application(argc, argv);
 
-    QTemporaryDir site;
-    const QString page = site.filePath(QStringLiteral("page.html"));
-    if (!write(site.filePath(QStringLiteral("data.js")),
-               "window.loads = (window.loads || 0) + 1;\n") ||
-        !write(page, "<!DOCTYPE html><title>loading</title><script>\n"
-                     "const load = left => {\n"
-                     "  if (left === 0) { document.title = 'loaded ' + window.loads; return; }\n"
-                     "  const s = document.createElement('script');\n"
-                     "  s.src = 'data.js?' + left;\n"
-                     "  s.onload = s.onerror = () => { s.remove(); load(left - 1); };\n"
-                     "  document.head.appendChild(s);\n"
-                     "};\n"
-                     "load(" +
-                         QByteArray::number(kLoads) + ");\n</script>\n")) {
-        std::fprintf(stderr, "the page could not be written\n");
-        return 1;
-    }
+    const TempFolder site;
+    site.write("data.js", "window.loads = (window.loads || 0) + 1;\n");
+    const QString page = QString::fromStdString(
+        site.write("page.html", "<!DOCTYPE html><title>loading</title><script>\n"
+                                "const load = left => {\n"
+                                "  if (left === 0) { document.title = 'loaded ' + window.loads; "
+                                "return; }\n"
+                                "  const s = document.createElement('script');\n"
+                                "  s.src = 'data.js?' + left;\n"
+                                "  s.onload = s.onerror = () => { s.remove(); load(left - 1); };\n"
+                                "  document.head.appendChild(s);\n"
+                                "};\n"
+                                "load(" +
+                                    std::to_string(kLoads) + ");\n</script>\n"));
     const QString loaded = QStringLiteral("loaded %1").arg(kLoads);
 
     bench::TwoViews views;
@@ -86,7 +78,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a page did not load its script %d times\n", kLoads);
         return 1;
     }
-    bench::printMedians("browser engine: a script loaded 300 times, one after another: ", ours);
+    bench::printMedians("browser engine: a script loaded again and again, one after another: ",
+                        ours);
     bench::printMedians("bare QWebEngineView: the same page from the file: ", theirs);
     std::printf("ratio (browser engine / bare view): %.2f\n",
                 bench::medianWall(ours) / bench::medianWall(theirs));
