@@ -406,6 +406,12 @@ public:
     bool liesInFolderTarget(const BatchWizTargetClass &folder, const std::string &real) const;
     // Whether real is the folder target folder came from, itself.
     bool isFolderTargetItself(const BatchWizTargetClass &folder, const std::string &real) const;
+    // Why a file found under folder through a symbolic link is not taken, held or not: the
+    // walk to it looked up a name in a folder outside the folder target that not every user
+    // may search ("a/../b" through another user's private "a"), so taking it or not would
+    // tell what stands there. Empty when it did not.
+    std::u16string closedWalkReason(const BatchWizTargetClass &folder,
+                                    const PinnedFile &walk) const;
     // The line for a symbolic link that expansion skips because it leads out of the target.
     static std::u16string linkLeadingOutText(std::u16string_view path);
     void logLinkLeadingOut(const StrStoreW &path);
@@ -441,6 +447,9 @@ public:
     // that every user of the machine may read: a page's author must not make a run (as root)
     // read and publish another user's private file.
     bool mayReadLinkedFile(const PinnedFile &file) const;
+    // Why a followed link's file is not read when mayReadLinkedFile refuses it (or its walk
+    // alone, where nothing is there).
+    static std::u16string privateLinkedFileReason();
     // What the hold of a local file target decides (holdTargetFile).
     enum class HeldVerdict {
         Read,    // the tool reads the file held

@@ -136,6 +136,20 @@ bool BatchWizardJobClass::isFolderTargetItself(const BatchWizTargetClass &folder
     return known != folderTargetRoots.end() && !real.empty() && known->second == real;
 }
 
+std::u16string BatchWizardJobClass::closedWalkReason(const BatchWizTargetClass &folder,
+                                                    const PinnedFile &walk) const
+{
+    const auto known = folderTargetRoots.find(topFolderOf(folder));
+    std::vector<std::string> given;
+    if (known != folderTargetRoots.end() && !known->second.empty())
+        given.push_back(known->second);
+    const std::string closed = closedFolderOnWalk(walk, given);
+    if (closed.empty())
+        return {};
+    return u"it leads through " + quotedPath(pathToUtf16(closed)) +
+           u", a folder not every user may look into";
+}
+
 std::u16string BatchWizardJobClass::foreignLinkReason(const PinnedFile &file)
 {
     const PinnedFile::Link *link = file.foreignLink();
@@ -222,6 +236,12 @@ void BatchWizardJobClass::findGivenFolders()
 bool BatchWizardJobClass::mayReadLinkedFile(const PinnedFile &file) const
 {
     return linkedFileMayBeRead(file, givenFolders);
+}
+
+std::u16string BatchWizardJobClass::privateLinkedFileReason()
+{
+    return u"it leads out of the folders the run was given, to a file that not every user may "
+           u"read";
 }
 
 std::u16string BatchWizardJobClass::linkLeadingOutText(std::u16string_view path)
@@ -537,6 +557,16 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         PinnedFile reached;
         int error = 0;
         const bool held = reached.pin(localPath, error);
+        // Judged before what the walk found: whether it found anything there is what must
+        // not be told.
+        if (const std::u16string closed = closedWalkReason(folder, reached); !closed.empty()) {
+            if (isPageOrStyleSheetName(fullPath)) {
+                addMessage(1, skippingText(fullPath.view(), closed).c_str(), kLinePlain);
+                countSkippedFile(fullPath.view());
+            }
+            ++excluded;
+            return;
+        }
         if (held && S_ISDIR(reached.status().st_mode)) {
             // Never entered; one that leads out would otherwise be left without a word, and
             // one back to the folder target itself would read as though it led out.

@@ -65,13 +65,19 @@ bool linkMayBeFollowed(const struct stat &folder, const struct stat &link)
     return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-// The walk's place: the folder held last and where it lies, with the modes of the folders on
-// the way to it from "/" (the first is "/" itself).
-struct WalkPlace
+bool searchableByOthers(mode_t mode)
+{
+    return S_ISDIR(mode) && (mode & S_IXOTH) != 0;
+}
+
+} // namespace
+
+// The walk's place: the folder held last, where it lies and its mode.
+struct PinnedFile::WalkPlace
 {
     int folder = -1; // owned
     std::string path;
-    std::vector<mode_t> folderModes;
+    mode_t mode = 0;
 
     ~WalkPlace()
     {
@@ -79,14 +85,13 @@ struct WalkPlace
             ::close(folder);
     }
 
-    bool enter(int fd, const std::string &where, mode_t mode)
+    void enter(int fd, const std::string &where, mode_t folderMode)
     {
         if (folder >= 0)
             ::close(folder);
         folder = fd;
         path = where;
-        folderModes.push_back(mode);
-        return true;
+        mode = folderMode;
     }
 
     bool startAtRoot(int &error)
@@ -97,8 +102,8 @@ struct WalkPlace
         const int fd = holdAt(AT_FDCWD, "/", O_DIRECTORY, status, error);
         if (fd < 0)
             return false;
-        folderModes.clear();
-        return enter(fd, "/", status.st_mode);
+        enter(fd, "/", status.st_mode);
+        return true;
     }
 
     // The working folder, reached from "/" by its name's folders so that their modes are known.
@@ -118,26 +123,20 @@ struct WalkPlace
         if (path == "/")
             return true;
         const int up = ::openat(folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (up < 0) {
+        struct stat status
+        {
+        };
+        if (up < 0 || ::fstat(up, &status) != 0) {
             error = errno;
+            if (up >= 0)
+                ::close(up);
             return false;
         }
-        ::close(folder);
-        folder = up;
-        path.erase(path.find_last_of('/'));
-        if (path.empty())
-            path = "/";
-        folderModes.pop_back();
+        std::string above = path.substr(0, path.find_last_of('/'));
+        enter(up, above.empty() ? "/" : above, status.st_mode);
         return true;
     }
 };
-
-bool searchableByOthers(mode_t mode)
-{
-    return S_ISDIR(mode) && (mode & S_IXOTH) != 0;
-}
-
-} // namespace
 
 PinnedFile::~PinnedFile()
 {
@@ -156,7 +155,7 @@ void PinnedFile::release()
     m_realPath.clear();
     m_leafName.clear();
     m_links.clear();
-    m_folderModes.clear();
+    m_lookups.clear();
 }
 
 bool PinnedFile::pin(const std::string &path, int &error)
@@ -172,6 +171,36 @@ bool PinnedFile::pin(const std::string &path, int &error)
     if (path.front() == '/' ? !place.startAtRoot(error)
                             : !place.startAtWorkingFolder(pending, error))
         return false;
+    return walk(pending, place, error);
+}
+
+bool PinnedFile::pinBeside(const PinnedFile &folder, const std::string &path, int &error)
+{
+    release();
+    if (folder.m_fd < 0 || !S_ISDIR(folder.m_status.st_mode) || folder.m_realPath.empty()) {
+        error = folder.m_fd < 0 ? EBADF : ENOTDIR;
+        return false;
+    }
+    if (path.empty() || path.front() == '/') {
+        error = EINVAL;
+        return false;
+    }
+    WalkPlace place;
+    const int fd = ::fcntl(folder.m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    place.enter(fd, folder.m_realPath, folder.m_status.st_mode);
+    m_lookups = folder.m_lookups;
+    m_links = folder.m_links;
+    std::vector<std::string> pending;
+    pushNames(pending, path);
+    return walk(pending, place, error);
+}
+
+bool PinnedFile::walk(std::vector<std::string> &pending, WalkPlace &place, int &error)
+{
     int linksFollowed = 0;
     while (!pending.empty()) {
         const std::string name = std::move(pending.back());
@@ -183,6 +212,9 @@ bool PinnedFile::pin(const std::string &path, int &error)
                 return false;
             continue;
         }
+        // What the name is (there or not) is told by the folder it is looked up in, whether
+        // the walk stays there or not.
+        m_lookups.push_back({joinedPath(place.path, name), place.mode});
         // O_PATH with O_NOFOLLOW holds a link itself: what it says is read from that hold.
         struct stat status
         {
@@ -212,7 +244,7 @@ bool PinnedFile::pin(const std::string &path, int &error)
                 return false;
             }
             const std::string_view written(target, static_cast<size_t>(length));
-            m_links.push_back({joinedPath(place.path, name), std::string(written), status.st_uid});
+            m_links.push_back({m_lookups.back().place, std::string(written), status.st_uid});
             pushNames(pending, written);
             if (written.front() == '/' && !place.startAtRoot(error))
                 return false;
@@ -224,7 +256,7 @@ bool PinnedFile::pin(const std::string &path, int &error)
                 error = ENOTDIR;
                 return false;
             }
-            place.enter(fd, joinedPath(place.path, name), status.st_mode);
+            place.enter(fd, m_lookups.back().place, status.st_mode);
             continue;
         }
         m_fd = fd;
@@ -232,10 +264,9 @@ bool PinnedFile::pin(const std::string &path, int &error)
         m_folderFd = place.folder;
         place.folder = -1;
         m_leafName = name;
-        m_folderModes = std::move(place.folderModes);
         // A file removed meanwhile lies nowhere.
         if (status.st_nlink > 0)
-            m_realPath = joinedPath(place.path, name);
+            m_realPath = m_lookups.back().place;
         return true;
     }
     // The path ends at a folder ("/", "..", or a slash behind a folder's name).
@@ -243,11 +274,11 @@ bool PinnedFile::pin(const std::string &path, int &error)
     place.folder = -1;
     if (::fstat(m_fd, &m_status) != 0) {
         error = errno;
-        release();
+        ::close(m_fd);
+        m_fd = -1;
+        m_status = {};
         return false;
     }
-    place.folderModes.pop_back();
-    m_folderModes = std::move(place.folderModes);
     m_realPath = place.path;
     return true;
 }
@@ -289,8 +320,8 @@ bool PinnedFile::reachableByEveryone() const
 {
     if (m_fd < 0 || m_realPath.empty())
         return false;
-    for (const mode_t mode : m_folderModes)
-        if (!searchableByOthers(mode))
+    for (const Lookup &lookup : m_lookups)
+        if (!searchableByOthers(lookup.folderMode))
             return false;
     return true;
 }
@@ -363,82 +394,30 @@ bool liesInAny(const PinnedFile &file, const std::vector<std::string> &folders)
     return false;
 }
 
+// Whether place lies in one of folders, or on the way to one: its being there tells nothing
+// the run was not given.
+bool isOnGivenWay(const std::string &place, const std::vector<std::string> &folders)
+{
+    for (const std::string &folder : folders)
+        if (pathLiesIn(place, folder) || pathLiesIn(folder, place))
+            return true;
+    return false;
+}
+
 } // namespace
+
+std::string closedFolderOnWalk(const PinnedFile &walk, const std::vector<std::string> &folders)
+{
+    for (const PinnedFile::Lookup &lookup : walk.lookups())
+        if (!searchableByOthers(lookup.folderMode) && !isOnGivenWay(lookup.place, folders)) {
+            const size_t slash = lookup.place.find_last_of('/');
+            return slash == 0 ? "/" : lookup.place.substr(0, slash);
+        }
+    return {};
+}
 
 bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> &folders)
 {
-    return liesInAny(file, folders) || file.openToEveryone();
-}
-
-namespace {
-
-bool placeMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders,
-                        int linksLeft)
-{
-    // A name that is not there is judged by the nearest folder on its way that is: what may
-    // be seen there tells whether the name is. The places on the way, shortest first: where
-    // one can be held, every one before it can, so the nearest is found by halving (a hold
-    // walks the whole place, and a deep missing name tried place by place took quadratic time).
-    std::vector<size_t> lengths;
-    for (size_t at = 0; at < path.size(); ++at)
-        if (path[at] == '/' && (lengths.empty() || lengths.back() != (at == 0 ? 1 : at)))
-            lengths.push_back(at == 0 ? 1 : at);
-    if (lengths.empty() || lengths.back() != path.size())
-        lengths.push_back(path.size());
-    PinnedFile held;
-    int error = 0;
-    size_t low = 0;
-    size_t high = lengths.size(); // the nearest lies in [low, high)
-    size_t nearest = lengths.size();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        PinnedFile trial;
-        if (trial.pin(path.substr(0, lengths[middle]), error)) {
-            nearest = middle;
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    if (nearest == lengths.size() || !held.pin(path.substr(0, lengths[nearest]), error))
-        return false;
-    const mode_t mode = held.status().st_mode;
-    if (!liesInAny(held, folders) &&
-        !(held.reachableByEveryone() && (!S_ISDIR(mode) || searchableByOthers(mode))))
-        return false;
-    if (nearest + 1 == lengths.size() || !S_ISDIR(mode))
-        return true;
-    // A link that leads nowhere is judged by where it leads, as one that leads somewhere is:
-    // a name missing there must read as a file there does.
-    size_t start = lengths[nearest];
-    while (start < path.size() && path[start] == '/')
-        ++start;
-    const size_t end = std::min(path.find('/', start), path.size());
-    const std::string name = path.substr(start, end - start);
-    struct stat entry
-    {
-    };
-    if (name.empty() ||
-        ::fstatat(held.descriptor(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISLNK(entry.st_mode))
-        return true;
-    char target[PATH_MAX];
-    const ssize_t size = ::readlinkat(held.descriptor(), name.c_str(), target, sizeof target);
-    if (size <= 0 || static_cast<size_t>(size) >= sizeof target || linksLeft == 0)
-        return false;
-    std::string leadsTo(target, static_cast<size_t>(size));
-    if (leadsTo.front() != '/') {
-        const std::string &base = held.realPath();
-        if (base.empty())
-            return false;
-        leadsTo = (base == "/" ? base : base + "/") + leadsTo;
-    }
-    return placeMayBeLookedAt(leadsTo + path.substr(end), folders, linksLeft - 1);
-}
-
-} // namespace
-
-bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders)
-{
-    return placeMayBeLookedAt(path, folders, kMaxLinksFollowed);
+    return closedFolderOnWalk(file, folders).empty() &&
+           (liesInAny(file, folders) || file.openToEveryone());
 }

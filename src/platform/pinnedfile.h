@@ -24,6 +24,14 @@ public:
         uid_t owner = 0;
     };
 
+    // A name the walk looked up in a folder: what it tells, whether the name is there and what
+    // it is, is told by the folder it was looked up in.
+    struct Lookup
+    {
+        std::string place;  // the folder's real path and the name ("/" between)
+        mode_t folderMode = 0;
+    };
+
     PinnedFile() = default;
     PinnedFile(const PinnedFile &) = delete;
     PinnedFile &operator=(const PinnedFile &) = delete;
@@ -32,7 +40,12 @@ public:
     // Holds the file path leads to; false with error set (an errno value) when it cannot.
     // A link in a folder every user may write that belongs neither to the runner nor to the
     // folder's owner is not followed (EACCES), as the system refuses it to a plain open.
+    // What the walk looked up is kept when it fails too (lookups()): a name missing behind a
+    // folder tells as much as one that is there.
     [[nodiscard]] bool pin(const std::string &path, int &error);
+    // Holds what the relative path leads to from the held folder folder, as pin would from
+    // folder's own path: the walk goes on from that hold (its lookups and links included).
+    [[nodiscard]] bool pinBeside(const PinnedFile &folder, const std::string &path, int &error);
     // Holds the entry name of the held folder folder itself: a symbolic link there is held as
     // the link, never followed. The real path is left unknown (empty).
     [[nodiscard]] bool pinEntry(int folder, const std::string &name, int &error);
@@ -42,6 +55,9 @@ public:
     const std::string &realPath() const { return m_realPath; }
     // The links followed on the way, in the order met.
     const std::vector<Link> &links() const { return m_links; }
+    // Every name the walk looked up, in order, the folders it left again by ".." included;
+    // after a failed walk, up to the name that failed.
+    const std::vector<Lookup> &lookups() const { return m_lookups; }
     // The held folder the file lies in (O_PATH, owned by this hold; -1 for "/" or a file
     // reached by "..") and the file's name there.
     int folderDescriptor() const { return m_folderFd; }
@@ -54,8 +70,8 @@ public:
     // Whether every user of the machine may read it: a regular file readable by others, each
     // folder on the way to it searchable by others.
     bool openToEveryone() const;
-    // Whether every user of the machine may find it by its path: each folder on the way to it
-    // searchable by others.
+    // Whether every user of the machine may find it by its path: each folder the walk looked a
+    // name up in searchable by others.
     bool reachableByEveryone() const;
     // The held file opened for reading (a descriptor the caller closes); -1 with error set.
     // Only a regular file is opened: a FIFO or a device is refused without being waited for.
@@ -67,7 +83,10 @@ public:
     int descriptor() const { return m_fd; }
 
 private:
+    struct WalkPlace;
     void release();
+    // Walks the names pending (the next one last) from place; false with error set.
+    bool walk(std::vector<std::string> &pending, WalkPlace &place, int &error);
 
     int m_fd = -1;       // owned; O_PATH
     int m_folderFd = -1; // owned; O_PATH
@@ -77,7 +96,7 @@ private:
     std::string m_realPath;
     std::string m_leafName;
     std::vector<Link> m_links;
-    std::vector<mode_t> m_folderModes; // of each folder from "/" to the file's
+    std::vector<Lookup> m_lookups;
 };
 
 // Whether path (a real path) is folder or lies below it; "/" holds everything.
@@ -87,8 +106,9 @@ bool pathLiesIn(std::string_view path, std::string_view folder);
 // folders it was given (real paths), or one that every user of the machine may read. A run
 // as root would otherwise read, and publish, another user's private file that a page names.
 bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> &folders);
-// Whether a page may lead the program to tell what stands at path (a file, a folder, nothing):
-// the place lies in one of the folders it was given, or every user of the machine may look
-// there (each folder on the way searchable by others). A run as root would otherwise tell
-// which names another user's private folder holds.
-bool linkedPlaceMayBeLookedAt(const std::string &path, const std::vector<std::string> &folders);
+// The first folder of walk's (held or failed) where it looked up a name that lies neither in
+// one of folders (real paths) nor on the way to one, in a folder not every user may search;
+// empty when there is none. A page may lead the program to tell what stands at a place (a
+// file, a folder, nothing) only where that is empty: a run as root would otherwise tell which
+// names another user's private folder holds, also by a walk that only passes it ("a/../b").
+std::string closedFolderOnWalk(const PinnedFile &walk, const std::vector<std::string> &folders);

@@ -298,17 +298,18 @@ const LocalLinkChecker::PathState &LocalLinkChecker::state(const std::string &pa
 LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path) const
 {
     PathState state;
-    // Whatever stands there: "File not found" for one name and "OK" for another would tell
-    // the page's author which names a folder closed to him holds.
-    if (m_readFolders && !linkedPlaceMayBeLookedAt(path, *m_readFolders)) {
+    // One walk, one name at a time as every file the run reads is, judged on what it looked
+    // at, found or not: "File not found" for one name and "OK" for another would tell the
+    // page's author which names a folder closed to him holds, and so would a walk that only
+    // passes through such a folder.
+    PinnedFile held;
+    int error = 0;
+    const bool found = held.pin(path, error);
+    if (m_readFolders && !closedFolderOnWalk(held, *m_readFolders).empty()) {
         state.kind = 5;
         return state;
     }
-    // Walked one name at a time, as every file the run reads is; a folder's index page is
-    // looked for beside the folder held.
-    PinnedFile held;
-    int error = 0;
-    if (!held.pin(path, error)) {
+    if (!found) {
         state.kind = error == EACCES ? 4 : 0;
         return state;
     }
@@ -317,21 +318,19 @@ LocalLinkChecker::PathState LocalLinkChecker::lookUp(const std::string &path) co
         state.kind = 1;
     } else if (S_ISDIR(info.st_mode)) {
         state.kind = 2;
-        std::string folder = path.back() == '/' ? path : path + "/";
+        const std::string folder = path.back() == '/' ? path : path + "/";
         for (const char *page : kIndexPages) {
-            struct stat pageInfo;
-            // An index page that is a link is looked at by the rule of links: where it may not
-            // be, the folder is not checked, whatever stands where the link leads.
-            if (m_readFolders &&
-                ::fstatat(held.descriptor(), page, &pageInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(pageInfo.st_mode) &&
-                !linkedPlaceMayBeLookedAt(folder + page, *m_readFolders)) {
+            // Looked for beside the folder held, by the same walk: an index page that is a
+            // link is judged by where it leads, and where that may not be looked at, the
+            // folder is not checked, whatever stands there.
+            PinnedFile index;
+            const bool there = index.pinBeside(held, page, error);
+            if (m_readFolders && !closedFolderOnWalk(index, *m_readFolders).empty()) {
                 state.kind = 5;
                 state.indexPage.clear();
                 return state;
             }
-            if (::fstatat(held.descriptor(), page, &pageInfo, 0) == 0 &&
-                S_ISREG(pageInfo.st_mode)) {
+            if (there && S_ISREG(index.status().st_mode)) {
                 state.indexPage = folder + page;
                 break;
             }

@@ -227,3 +227,53 @@ TEST(PinnedFile, AnotherUsersLinkIsJudgedByWhoseFileItLeadsTo)
     EXPECT_EQ(error, EACCES);
     EXPECT_TRUE(file.pin(linkOf("shared/own.html", mine, 0), error));
 }
+
+// A walk that passes through a folder and leaves it again by ".." looked a name up there all
+// the same: whether it found it tells what that folder holds. Every folder the walk looked a
+// name up in is judged, whether the walk ended well or not, beside a held folder too.
+TEST(PinnedFile, EveryFolderAWalkLooksANameUpInIsJudged)
+{
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string root = std::filesystem::canonical(folder.path());
+    folder.write("open/page.html", "p\n");
+    folder.write("closed/inside/x.html", "x\n");
+    std::filesystem::create_directories(folder.file("given"));
+    std::filesystem::permissions(folder.file("closed"), std::filesystem::perms(0700));
+    ASSERT_EQ(::symlink("../closed/gone/../../open/page.html", folder.file("given/l.html").c_str()),
+              0);
+    const std::vector<std::string> given = {root + "/given"};
+    const struct
+    {
+        std::string path;
+        bool held;
+        std::string closed; // the folder judged closed, empty for none
+    } cases[] = {
+        {folder.file("open/page.html"), true, ""},
+        {folder.file("open/none.html"), false, ""},
+        {folder.file("closed/inside/../../open/page.html"), true, root + "/closed"},
+        {folder.file("closed/gone/../../open/page.html"), false, root + "/closed"},
+        {folder.file("closed/inside/x.html"), true, root + "/closed"},
+        {folder.file("given/l.html"), false, root + "/closed"},
+        {folder.file("given/none.html"), false, ""},
+    };
+    for (const auto &entry : cases) {
+        PinnedFile file;
+        int error = 0;
+        EXPECT_EQ(file.pin(entry.path, error), entry.held) << entry.path;
+        EXPECT_EQ(closedFolderOnWalk(file, given), entry.closed) << entry.path;
+        EXPECT_EQ(closedFolderOnWalk(file, {root}), "") << entry.path;
+    }
+    // Beside a held folder, the walk goes on with what the folder's own walk looked at.
+    PinnedFile open;
+    PinnedFile beside;
+    int error = 0;
+    ASSERT_TRUE(open.pin(folder.file("closed/inside/../../open"), error));
+    EXPECT_TRUE(beside.pinBeside(open, "page.html", error));
+    EXPECT_EQ(beside.realPath(), root + "/open/page.html");
+    EXPECT_EQ(closedFolderOnWalk(beside, given), root + "/closed");
+    PinnedFile plain;
+    ASSERT_TRUE(plain.pin(folder.file("open"), error));
+    EXPECT_FALSE(beside.pinBeside(plain, "none.html", error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(closedFolderOnWalk(beside, given), "");
+}
