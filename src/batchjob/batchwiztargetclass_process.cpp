@@ -232,18 +232,32 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
                                     std::u16string &why) const
 {
     int error = 0;
-    if (!held.pin(pathToBytes(target.text.view()), error)) {
+    const bool pinned = held.pin(pathToBytes(target.text.view()), error);
+    const std::u16string_view path = target.text.view();
+    const bool expanded = !target.followedLink && !target.namedByItself();
+    // A walk that looked into a folder it may not look into tells nothing of what it found
+    // there, the file or its absence: judged before either.
+    if (expanded && !held.links().empty()) {
+        if (const std::u16string closed = closedWalkReason(*target.parent, held);
+            !closed.empty()) {
+            why = skippingText(path, closed);
+            return HeldVerdict::Skipped;
+        }
+    }
+    if (target.followedLink && !closedFolderOnWalk(held, givenFolders).empty()) {
+        why = skippingText(path, privateLinkedFileReason());
+        return HeldVerdict::Skipped;
+    }
+    if (!pinned) {
         why = error == ENOENT || error == ENOTDIR ? cannotReadText(error) : notHeldText(error);
         return HeldVerdict::Failed;
     }
-    const std::u16string_view path = target.text.view();
     if (const std::u16string foreign = foreignLinkReason(held); !foreign.empty()) {
         why = skippingText(path, foreign);
         return HeldVerdict::Skipped;
     }
     // A file removed since it was held lies nowhere; its name in the folder held remains.
     const std::string &real = held.realPath();
-    const bool expanded = !target.followedLink && !target.namedByItself();
     if (expanded && !held.links().empty() && !followsLinksOutOfFolders &&
         !liesInFolderTarget(*target.parent, real)) {
         why = linkLeadingOutText(path);
@@ -255,8 +269,7 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
         return HeldVerdict::Skipped;
     }
     if (target.followedLink && !mayReadLinkedFile(held)) {
-        why = skippingText(path, u"it leads out of the folders the run was given, to a file that "
-                                 u"not every user may read");
+        why = skippingText(path, privateLinkedFileReason());
         return HeldVerdict::Skipped;
     }
     return isReadableStatus(held.status(), why) ? HeldVerdict::Read : HeldVerdict::Failed;
@@ -531,6 +544,12 @@ int BatchWizTargetClass::runToolJob(int32_t toolCode, uint32_t *outFlags)
     if (result < 0) {
         keepReason(result);
         freeHandle(handle);
+        // A page written to while it was read is left as its writer made it: unwritten
+        // because it changed, as one that changes before its new text takes its place.
+        if (result == vyx::kRunFileChanged && target->job != nullptr) {
+            std::lock_guard lock(target->job->countsLock);
+            ++target->job->rewritesRefused;
+        }
         return -3;
     }
     if (vyxFn.VyxGetFlag(result, vyx::kResultToolFlags, vyx::kToolUnchangedBit) && outFlags)

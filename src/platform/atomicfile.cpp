@@ -68,8 +68,33 @@ bool unchangedSince(const struct stat &now, const struct stat &read, bool change
 }
 
 // How often a rewrite that is undone exchanges the names again because the page's name was
-// given a newer file meanwhile.
-constexpr int kUndoAttempts = 8;
+// given a newer file meanwhile: each time is one more save by someone else, so the bound is
+// only against one that never ends.
+constexpr int kUndoAttempts = 10000;
+
+// errno of copyContentOver where the file copied from came to its end before its size: it
+// was cut short (written to) while it was copied.
+constexpr int kSourceCutShort = ENODATA;
+
+// Whether the file open as fd holds exactly bytes.
+bool holdsBytes(int fd, std::string_view bytes)
+{
+    char buffer[65536];
+    size_t offset = 0;
+    for (;;) {
+        const ssize_t got = pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return offset == bytes.size();
+        const size_t size = static_cast<size_t>(got);
+        if (size > bytes.size() - offset || bytes.compare(offset, size, buffer, size) != 0)
+            return false;
+        offset += size;
+    }
+}
 
 // Takes the writer's lock on a temporary file just made (path in folder, AT_FDCWD for none).
 // False when a cleaner removed the name before the lock was had.
@@ -201,7 +226,7 @@ bool copyContentOver(int from, int to)
             continue;
         if (got <= 0) {
             if (got == 0)
-                errno = EIO; // shorter than it was
+                errno = kSourceCutShort;
             return false;
         }
         ssize_t done = 0;
@@ -554,7 +579,7 @@ bool AtomicFile::commitHeld()
             removeTemporary(m_temporary);
             return fail(ESTALE);
         }
-        if (!unchangedSince(named, m_expected, true)) {
+        if (!unchangedSince(named, m_expected, true) || !holdsReadContent(name)) {
             removeTemporary(m_temporary);
             m_exchangeFault = Exchange::ChangedSinceRead;
             return fail(ESTALE);
@@ -586,33 +611,84 @@ bool AtomicFile::judgeExchange(const struct stat &fresh, int freshFd)
     const bool inLooked = ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) == 0;
     const bool tookOutRead = outLooked && sameFile(tookOut, m_expected);
     const bool putInWritten = inLooked && sameFile(putIn, fresh);
-    if (putInWritten && tookOutRead && unchangedSince(tookOut, m_expected, false)) {
+    if (putInWritten && tookOutRead && unchangedSince(tookOut, m_expected, false) &&
+        holdsReadContent(temporary)) {
         removeTemporary(m_temporary); // the old file, out of its name now
         return true;
     }
-    struct stat freshNow
-    {
-    };
-    const bool freshElsewhere =
-        !putInWritten && fstat(freshFd, &freshNow) == 0 && freshNow.st_nlink > 0;
-    if (!putInWritten && !freshElsewhere) {
-        // The text written went in and the name was given another file since (as editors
-        // save): that file stays, and the text written is what loses. What came out of the
-        // name goes with the temporary's name, as on success.
-        removeTemporary(m_temporary);
-        m_exchangeFault = Exchange::NameChangedAfterWriting;
-        return fail(ESTALE);
+    Exchange fault = tookOutRead ? Exchange::ChangedSinceRead : Exchange::None;
+    if (!putInWritten) {
+        // Whether the text written went in is told by where it lost its name: a file that
+        // still has one was moved away before; one that lost it at the temporary's name was
+        // removed from there before the exchange, and what went in was another file put there;
+        // one that lost it at the page's name went in, and the name was given another file
+        // since (as editors save).
+        struct stat freshNow
+        {
+        };
+        const bool freshElsewhere = fstat(freshFd, &freshNow) == 0 && freshNow.st_nlink > 0;
+        const LastName last = freshElsewhere ? LastName::Temporary : lastNameOf(freshFd);
+        if (last != LastName::Temporary) {
+            // That file stays, and the text written is what loses. What came out of the name
+            // goes with the temporary's name, as on success; where it cannot be told whether
+            // the text went in, it is kept.
+            if (last == LastName::Page)
+                removeTemporary(m_temporary);
+            else
+                keepTemporary();
+            m_exchangeFault = Exchange::NameChangedAfterWriting;
+            return fail(ESTALE);
+        }
+        fault = freshElsewhere ? Exchange::TemporaryTaken : Exchange::TemporaryRemoved;
     }
     // What came out goes back: the page changed before the exchange (replaced, or written in
-    // place), or what went in was not the text written (the temporary was taken away and
-    // another file put at its name).
-    const Exchange fault = !putInWritten ? Exchange::TemporaryTaken
-                           : tookOutRead ? Exchange::ChangedSinceRead
-                                         : Exchange::None;
+    // place), or what went in was not the text written.
     if (!undoExchange(inLooked ? putIn : fresh))
         return false;
     m_exchangeFault = m_exchangeFault == Exchange::None ? fault : m_exchangeFault;
     return fail(ESTALE);
+}
+
+AtomicFile::LastName AtomicFile::lastNameOf(int freshFd) const
+{
+    // The system names an open file that lost its last name by the name it had, with
+    // " (deleted)" behind it.
+    const std::string folder = heldFolderPath(m_folder);
+    char had[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(freshFd);
+    const ssize_t length = ::readlink(link.c_str(), had, sizeof had);
+    if (folder == "." || length <= 0 || static_cast<size_t>(length) >= sizeof had)
+        return LastName::Unknown;
+    const std::string_view name(had, static_cast<size_t>(length));
+    const std::string base = folder == "/" ? folder : folder + "/";
+    if (name == base + fileNameOfPath(m_target) + " (deleted)")
+        return LastName::Page;
+    if (name == base + fileNameOfPath(m_temporary) + " (deleted)")
+        return LastName::Temporary;
+    return LastName::Unknown;
+}
+
+bool AtomicFile::holdsReadContent(const char *name) const
+{
+    if (!m_hasReadContent)
+        return true;
+    const int fd =
+        ::openat(m_folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    struct stat opened
+    {
+    };
+    const bool holds = fstat(fd, &opened) != 0 || !sameFile(opened, m_expected) ||
+                       holdsBytes(fd, m_readContent);
+    ::close(fd);
+    return holds;
+}
+
+void AtomicFile::keepTemporary()
+{
+    m_keptCopy =
+        heldFolderPath(m_folder) + "/" + fileNameOfPath(keptName(m_folder, m_temporary));
 }
 
 bool AtomicFile::undoExchange(struct stat takenOut)
@@ -646,8 +722,9 @@ bool AtomicFile::undoExchange(struct stat takenOut)
             break;
         takenOut = goingIn;
     }
-    // Given up while the name keeps changing: what stands at it stays.
-    removeTemporary(m_temporary);
+    // Given up while the name keeps changing: what stands at it stays, and what came out of it
+    // last, newer than that, is kept.
+    keepTemporary();
     return true;
 }
 
@@ -676,14 +753,23 @@ bool AtomicFile::commitInPlace()
     if (ok && !(copyContentOver(target, fileno(backup)) && flushAndSync(backup, sync))) {
         ok = false;
         error = errno;
+        // Cut short while it was copied: written to since it was read, below.
+        if (error == kSourceCutShort && m_folder >= 0) {
+            error = ESTALE;
+            m_exchangeFault = Exchange::ChangedSinceRead;
+        } else if (error == kSourceCutShort) {
+            error = EIO;
+        }
     }
     // The last look before the file itself is written: a page written in place since it was
     // read (its owner appended to it) keeps what he wrote, and the text of the run is dropped.
+    // The copy just made is what the page holds now.
     struct stat now
     {
     };
     if (ok && m_folder >= 0 &&
-        (fstat(target, &now) != 0 || !unchangedSince(now, m_expected, true))) {
+        (fstat(target, &now) != 0 || !unchangedSince(now, m_expected, true) ||
+         (m_hasReadContent && !holdsBytes(fileno(backup), m_readContent)))) {
         ok = false;
         error = ESTALE;
         m_exchangeFault = Exchange::ChangedSinceRead;

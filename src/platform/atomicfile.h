@@ -53,6 +53,15 @@ public:
     // and open or commit fail with ESTALE.
     [[nodiscard]] bool openHeld(int folder, const std::string &leafName,
                                 const struct stat &expected);
+    // openHeld: the bytes the file expected held when it was read (the caller keeps them until
+    // commit or discard). The last look then compares them as well as the clock: a file system
+    // that keeps whole seconds shows no change of time for an edit of the same size within the
+    // second the file was read in.
+    void setReadContent(std::string_view bytes)
+    {
+        m_readContent = bytes;
+        m_hasReadContent = true;
+    }
     // The stream to write to; null unless open.
     FILE *stream() const { return m_stream; }
     // Flushes and syncs what was written and puts it in place (a replaced file's
@@ -96,16 +105,20 @@ public:
     // text written is dropped; where the file taken out was another than expected, it is put
     // back (TextLeftAtName where that failed: errorNumber() says why, and the name holds the
     // text written).
-    // ChangedSinceRead: the file expected was written in place since it was read (its size or
-    // times moved), so nothing was written and it stays as it is. TemporaryTaken: what the
-    // exchange put in was not the temporary written (its name was given another file), so the
-    // exchange was undone.
+    // ChangedSinceRead: the file expected was written in place since it was read (its size,
+    // times or bytes moved), so nothing was written and it stays as it is. TemporaryTaken: what
+    // the exchange put in was not the temporary written (it was moved away and another file put
+    // at its name), so the exchange was undone; TemporaryRemoved the same where it was removed.
+    // Where it cannot be told whether the temporary went in (the system does not say where the
+    // written file lost its last name), the file at the name stays and what came out of it is
+    // kept (keptCopy), as NameChangedAfterWriting.
     enum class Exchange {
         None,
         NameChangedAfterWriting,
         TextLeftAtName,
         ChangedSinceRead,
-        TemporaryTaken
+        TemporaryTaken,
+        TemporaryRemoved
     };
     Exchange exchangeFault() const { return m_exchangeFault; }
 
@@ -137,6 +150,14 @@ private:
     // until what the name was given last stands there; removes the temporary's name. False
     // where an exchange failed (the name then holds what the last one left).
     bool undoExchange(struct stat takenOut);
+    // Whether the file named name in the held folder, which is the file expected, still holds
+    // the bytes read (true where none were given, or it cannot be opened to tell).
+    bool holdsReadContent(const char *name) const;
+    // Where the written file (open as freshFd, no name left) lost its last name.
+    enum class LastName { Page, Temporary, Unknown };
+    LastName lastNameOf(int freshFd) const;
+    // Keeps the file at the temporary's name aside as keptCopy() instead of removing it.
+    void keepTemporary();
     // A temporary's name removed, in the held folder for openHeld.
     void removeTemporary(const std::string &temporary) const;
     // Renames the temporary to the target, syncing the folder where asked; false with errno set.
@@ -158,6 +179,8 @@ private:
     struct stat m_expected
     {
     };
+    std::string_view m_readContent; // see setReadContent(); not owned
+    bool m_hasReadContent = false;
     std::string m_keptCopy;   // see keptCopy()
     off_t m_originalSize = 0; // size before appending
     mode_t m_newFileMode = 0666;

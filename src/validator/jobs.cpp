@@ -48,6 +48,7 @@ public:
     FileBytes &operator=(const FileBytes &) = delete;
 
     std::string &bytes() { return m_bytes; }
+    const std::string &bytes() const { return m_bytes; }
 
 private:
     std::string m_bytes;
@@ -134,10 +135,11 @@ int32_t readInput(JobObject &job, Input &input, std::u16string &errorText)
     input.path = pathToBytes(*name); // a name that is not UTF-8 keeps its bytes
     std::string &bytes = input.file.bytes();
     const int32_t descriptor = job.values.integer(vyx::kJobFileDescriptor, -1);
+    bool changed = false;
     if (descriptor >= 0
-            ? !readOpenFileBytes(descriptor, input.path, bytes, errorText, &input.asRead)
+            ? !readOpenFileBytes(descriptor, input.path, bytes, errorText, &input.asRead, &changed)
             : !readFileBytes(input.path, bytes, errorText))
-        return kRunInputUnreadable;
+        return changed ? vyx::kRunFileChanged : kRunInputUnreadable;
     if (job.values.integer(vyx::kJobCode, 0) == static_cast<int32_t>(vyx::JobCode::ExtractLinks) &&
         job.values.integer(vyx::kJobLinkSource, vyx::kLinkSourceMarkup) ==
             vyx::kLinkSourceStyleSheet) {
@@ -728,8 +730,8 @@ void runTool(int32_t code, JobObject &job, const Input &input, const CheckSettin
         if (readFd < 0)
             written = writeFileAtomically(input.path, bytes, errorText);
         else if (folder >= 0 && leafName != nullptr)
-            written = writeHeldFile(folder, pathToBytes(*leafName), input.asRead, input.path, bytes,
-                                    errorText, replaced);
+            written = writeHeldFile(folder, pathToBytes(*leafName), input.asRead,
+                                    input.file.bytes(), input.path, bytes, errorText, replaced);
         else
             errorText = u"The file \"" + printablePath(input.path) +
                         u"\" was not written: the folder it was read in was not given.";

@@ -267,7 +267,7 @@ bool readFileBytes(const std::string &path, std::string &bytes, std::u16string &
 }
 
 bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std::u16string &error,
-                       struct stat *asRead)
+                       struct stat *asRead, bool *changed)
 {
     int code = 0;
     ReadStep step = ReadStep::Read;
@@ -283,6 +283,8 @@ bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std:
             *asRead = status;
         return true;
     }
+    if (changed != nullptr)
+        *changed = step == ReadStep::Changed;
     describeReadFailure(path, step, code, error);
     return false;
 }
@@ -318,9 +320,14 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
         error = shown + u" was not written: the temporary file holding its new text was taken "
                         u"away and another file put at its name before it could replace the "
                         u"page, so the page was put back as it was.";
+    else if (file.exchangeFault() == AtomicFile::Exchange::TemporaryRemoved)
+        error = shown + u" was not written: the temporary file holding its new text was removed "
+                        u"and another file put at its name before it could replace the page, so "
+                        u"the page was put back as it was.";
     else if (file.exchangeFault() == AtomicFile::Exchange::NameChangedAfterWriting)
         error = shown + u" was changed after this run wrote it: its name was given another file "
-                        u"meanwhile, which stays, and the text this run wrote was not kept.";
+                        u"meanwhile, which stays, and the text this run wrote was not kept." +
+                keptCopyNote(file);
     else if (code == ESTALE)
         error = u"The file \"" + printablePath(path) +
                 u"\" was not written: its name no longer leads to the file that was read (it "
@@ -347,12 +354,13 @@ bool writeFileAtomically(const std::string &path, std::string_view bytes, std::u
 }
 
 bool writeHeldFile(int folder, const std::string &leafName, const struct stat &read,
-                   const std::string &path, std::string_view bytes, std::u16string &error,
-                   bool &replaced)
+                   std::string_view readBytes, const std::string &path, std::string_view bytes,
+                   std::u16string &error, bool &replaced)
 {
     replaced = false;
     AtomicFile file;
     file.setKeepHardLinks(true);
+    file.setReadContent(readBytes);
     if (writeThrough(file, file.openHeld(folder, leafName, read), path, bytes, error))
         return true;
     replaced = file.errorNumber() == ESTALE || file.exchangeFault() != AtomicFile::Exchange::None;

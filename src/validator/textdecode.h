@@ -56,20 +56,22 @@ std::u16string normalizeLineBreaks(std::u16string text, int32_t &lineBreakStyle)
 [[nodiscard]] bool readFileBytes(const std::string &path, std::string &bytes,
                                  std::u16string &error);
 // The same for the regular file open as fd (read from its start; fd stays open), named path;
-// asRead, when given, gets the file's status as it was read.
+// asRead, when given, gets the file's status as it was read; changed, when given, is set
+// where the read failed because the file was written to while it was read.
 [[nodiscard]] bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes,
-                                     std::u16string &error, struct stat *asRead = nullptr);
+                                     std::u16string &error, struct stat *asRead = nullptr,
+                                     bool *changed = nullptr);
 // Writes through a temporary file in the same folder, renamed into place: a failed write leaves
 // the old file whole.
 [[nodiscard]] bool writeFileAtomically(const std::string &path, std::string_view bytes,
                                        std::u16string &error);
-// The same in place of the file a job read (read: its status as it was read), named leafName
-// in the folder held open as folder, only while that name still leads to that very file and
-// nothing was written into it since; replaced is set when either failed (nothing was written).
-// path names the file in error.
+// The same in place of the file a job read (read: its status as it was read, readBytes what
+// it held), named leafName in the folder held open as folder, only while that name still
+// leads to that very file and nothing was written into it since; replaced is set when either
+// failed (nothing was written). path names the file in error.
 [[nodiscard]] bool writeHeldFile(int folder, const std::string &leafName, const struct stat &read,
-                                 const std::string &path, std::string_view bytes,
-                                 std::u16string &error, bool &replaced);
+                                 std::string_view readBytes, const std::string &path,
+                                 std::string_view bytes, std::u16string &error, bool &replaced);
 
 // Encodes a document for writing back in the code page it was read in.
 std::string encodeDocument(std::u16string_view text, uint32_t codePage, bool bom);

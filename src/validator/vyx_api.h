@@ -380,6 +380,9 @@ inline constexpr int32_t kJobFileDescriptor = 5014;
 // is written, 3001 gets kFileReplacedBit and 8007 says why. Without them the file 8000 names is
 // written, as the editor's drop-file tools do.
 inline constexpr int32_t kJobFolderDescriptor = 5015;
+// What the run of a file job that read a descriptor (5014) returns where the file was written
+// to while it was read: neither its old nor its new text was had (8007 says so).
+inline constexpr int32_t kRunFileChanged = -7;
 
 // Result integers.
 inline constexpr int32_t kResultErrors = 6000;

@@ -1719,3 +1719,134 @@ TEST(HeadlessReading, NamesAreKeptInListOrderAndALinkBackToTheFolderIsSaidToBeOn
     EXPECT_EQ(expanded.output.find("leads out of the folder target"), std::string::npos)
         << expanded.output;
 }
+
+// Another user's links through root's private folder and back (site/x.html ->
+// ROOT/sub/../../site/up/real.html) were walked physically, and the folder left by ".." was
+// never judged: a link check said "OK" where ROOT/sub exists and "Not checked" where it does
+// not, and folder expansion took the pages behind such links on one side and left them out
+// without a word on the other. Every folder a walk looks a name up in is judged, whatever
+// stands there.
+TEST(HeadlessReading, AWalkThroughAPrivateFolderAndBackTellsNothingOfWhatStandsThere)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    const char *const notChecked =
+        "Not checked (outside the run's folders, where not every user may look)";
+    // The links of site/index.html, and where each of nobody's links there leads.
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"rel.html", "../ROOT/sub/../../site/up/real.html"},
+        {"abs.html", "ROOT/sub/../../site/up/real.html"}, // made absolute below
+        {"sec.html", "../ROOT/secret.html/../../site/up/real.html"},
+        {"dir", "../ROOT/sub/../../site/up"},
+        {"idx/index.html", "../../ROOT/sub/../../site/up/real.html"},
+    };
+    struct Seen
+    {
+        std::map<std::string, std::string> statuses; // of index.html's links
+        std::string validated;                       // the summary's count
+        std::set<std::string> skipped;               // the links named in skipping lines
+    };
+    std::vector<Seen> seen;
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "ROOT/sub there" : "ROOT/sub missing");
+        TempFolder folder(TempFolder::Readers::Everyone);
+        std::filesystem::create_directories(folder.file("ROOT"));
+        if (there) {
+            std::filesystem::create_directories(folder.file("ROOT/sub"));
+            std::filesystem::create_directories(folder.file("ROOT/secret.html"));
+        }
+        std::filesystem::permissions(folder.file("ROOT"), std::filesystem::perms(0700));
+        const std::string real = folder.write("site/up/real.html", pageOf("<p>real</p>"));
+        std::filesystem::create_directories(folder.file("site/idx"));
+        for (const char *owned : {"site", "site/up", "site/idx"})
+            giveTo(nobody, folder.file(owned));
+        giveTo(nobody, real);
+        std::string body;
+        for (const auto &[name, leadsTo] : links) {
+            linkOf(nobody, folder.file("site/" + name),
+                   name == "abs.html" ? folder.file(leadsTo) : leadsTo);
+            body += linkTo(name == "idx/index.html" ? "idx" : name);
+        }
+        giveTo(nobody, folder.write("site/index.html", pageOf(body)));
+        settingsListingEveryLink(folder);
+        std::filesystem::create_directories(folder.file("out"));
+        const Finished checked =
+            runBatch({"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html")),
+                      "--summary-json", q(folder.file("out/s.json"))},
+                     folder.file("settings"));
+        const std::string &log = checked.output;
+        Seen run;
+        const auto table = linkTable(reportPagesText(folder));
+        for (const auto &[name, leadsTo] : links) {
+            const std::string shown = name == "idx/index.html" ? "idx" : name;
+            const auto found = table.find({"index.html", shown});
+            ASSERT_NE(found, table.end()) << shown << "\n" << log;
+            EXPECT_EQ(found->second, notChecked) << shown;
+            run.statuses[shown] = found->second;
+            if (contains(log, "Skipping \"" + folder.file("site/" + name) + "\": it leads through"))
+                run.skipped.insert(name);
+        }
+        const std::string json = TempFolder::read(folder.file("out/s.json"));
+        const size_t at = json.find("\"validated\": ");
+        ASSERT_NE(at, std::string::npos) << json;
+        run.validated = json.substr(at, json.find(',', at) - at);
+        EXPECT_EQ(run.validated, "\"validated\": 2") << log;
+        seen.push_back(run);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].statuses, seen[1].statuses);
+    EXPECT_EQ(seen[0].validated, seen[1].validated);
+    // The pages behind the links are left out with the same line either way.
+    EXPECT_EQ(seen[0].skipped, seen[1].skipped);
+    EXPECT_EQ(seen[0].skipped,
+              (std::set<std::string>{"rel.html", "abs.html", "sec.html", "idx/index.html"}));
+}
+
+// The link check judged a place by one walk and looked at it by another: another user who
+// turned a name into his link to root's private file between the two had the link reported
+// "OK", telling him the file is there (a folder's index page the same). What is looked at is
+// what was judged.
+TEST(HeadlessReading, ALinkIsLookedAtByTheWalkThatJudgedIt)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    struct Case
+    {
+        const char *link;    // from site/index.html
+        const char *swapped; // the name turned into nobody's link, once the run found it missing
+        const char *status;
+    };
+    const Case cases[] = {
+        {"f/secret.html", "site/f/secret.html", "File not found"},
+        {"g", "site/e/secret.html", "Folder without index page"}, // g/index.html -> ../e/...
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.link);
+        TempFolder folder(TempFolder::Readers::Everyone);
+        const std::string secret = secretFile(folder, "ROOT/secret.html");
+        std::filesystem::permissions(folder.file("ROOT"), std::filesystem::perms(0700));
+        for (const char *owned : {"site", "site/f", "site/e", "site/g"}) {
+            std::filesystem::create_directories(folder.file(owned));
+            giveTo(nobody, folder.file(owned));
+        }
+        linkOf(nobody, folder.file("site/g/index.html"), "../e/secret.html");
+        giveTo(nobody, folder.write("site/index.html", pageOf(linkTo(test.link))));
+        settingsListingEveryLink(folder);
+        std::filesystem::create_directories(folder.file("out"));
+        const Finished checked = runBatch(
+            {"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
+            folder.file("settings"),
+            nameSwap({{"NAMESWAP_PATH", q(folder.file(test.swapped))},
+                      {"NAMESWAP_LINK", q(secret)},
+                      {"NAMESWAP_OWNER", QString::number(nobody->pw_uid)},
+                      {"NAMESWAP_WHEN", "unseen"}}));
+        const auto table = linkTable(reportPagesText(folder));
+        const auto found = table.find({"index.html", afterLastSlash(test.link)});
+        ASSERT_NE(found, table.end()) << checked.output;
+        EXPECT_EQ(found->second, test.status) << checked.output;
+    }
+}

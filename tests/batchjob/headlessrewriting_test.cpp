@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,10 +220,6 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
          {{"NAMESWAP_EXCHANGED_PAGE", "copy.html"}},
          "<p>copy</p>\n",
          changedAfter},
-        {"a FIFO at the temporary's name",
-         {{"NAMESWAP_EXCHANGE_IN", "fifo"}},
-         nullptr,
-         changedAfter},
         {"the page replaced before the exchange",
          {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}},
          "<p>copy</p>\n",
@@ -312,4 +310,148 @@ TEST(HeadlessRewriting, APageWrittenToInPlaceWhileTheRunWorksOnItKeepsWhatItsOwn
             << log;
         EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{}) << log;
     }
+}
+
+// Just before a rewrite's exchange of names, its temporary was removed and another file put at
+// its name: the exchange gave the page's name that file, and the run, taking it for a save of
+// the page's owner, removed the page itself. Where the text written lost its name tells the
+// two apart: the page is put back as it was, and the line says what happened.
+TEST(HeadlessRewriting, AReplacedTemporaryNeverTakesThePagesName)
+{
+    const std::string removed =
+        " was not written: the temporary file holding its new text was removed and another "
+        "file put at its name before it could replace the page, so the page was put back as it "
+        "was.";
+    for (const char *intruder : {"fifo", "file"}) {
+        SCOPED_TRACE(intruder);
+        TempFolder folder;
+        const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+        std::filesystem::create_directories(folder.file("out"));
+        const Finished run = runTool(
+            folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_EXCHANGE_IN", intruder}}));
+        const std::string &log = run.output;
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
+        EXPECT_EQ(TempFolder::read(page), "<p>one</p>\n");
+        EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
+        EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + removed)) << log;
+    }
+}
+
+// Each save of the page's owner during the undoing of a rewrite goes back to the page's name,
+// but only eight times: a ninth save was removed and an older one stood at the name. The one
+// put at the name last stays, however many came.
+TEST(HeadlessRewriting, TheLastOfManySavesAroundOneRewriteStays)
+{
+    for (const int saves : {3, 9, 20}) {
+        SCOPED_TRACE(saves);
+        TempFolder folder;
+        const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+        std::filesystem::create_directories(folder.file("out"));
+        const Finished run =
+            runTool(folder, "-b2",
+                    preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_SAVES", QString::number(saves)}}));
+        const std::string &log = run.output;
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        EXPECT_EQ(TempFolder::read(page), "<p>save " + std::to_string(saves) + "</p>\n") << log;
+        EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
+        EXPECT_TRUE(contains(log, "was changed after this run wrote it")) << log;
+    }
+}
+
+// A page its owner appended to while the run read it, or cut short while the run copied it
+// aside to write it in place (a page of two names), ended the run with exit code 1 as a page
+// that could not be read or written: it is a page left unwritten because it changed (2), as
+// its owner left it.
+TEST(HeadlessRewriting, APageChangedWhileItIsReadOrCopiedIsLeftAsItsOwnerMadeIt)
+{
+    const std::string text = "<p class=x>one two three four five six seven eight</p>\n";
+    struct Case
+    {
+        const char *name;
+        bool hardLinked;
+        const char *variable; // the page's real path goes in it
+        std::string line;     // after the page's name in the problem line
+    };
+    const Case cases[] = {
+        {"appended while read", false, "NAMESWAP_READ_PAGE", "\" changed while it was read."},
+        {"cut while copied", true, "NAMESWAP_CUT",
+         "\" was not written: it was written to in place since this run read it"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string page = folder.write("site/page.html", text);
+        if (test.hardLinked) {
+            ASSERT_EQ(::link(page.c_str(), folder.file("twin.txt").c_str()), 0);
+        }
+        std::filesystem::create_directories(folder.file("out"));
+        const std::string real = std::filesystem::canonical(page);
+        const Finished run =
+            runTool(folder, "-b2",
+                    preloaded(NAMESWAP_LIBRARY_PATH, {{test.variable, q(real)},
+                                                      {"NAMESWAP_READ_APPEND", "<p>his</p>\n"}}));
+        const std::string &log = run.output;
+        const std::string left = test.hardLinked ? text.substr(0, text.size() / 2)
+                                                 : text + "<p>his</p>\n";
+        EXPECT_EQ(TempFolder::read(page), left) << log;
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + test.line)) << log;
+        EXPECT_EQ(temporariesIn(folder.path()), std::vector<std::string>{}) << log;
+    }
+}
+
+// On a file system that keeps whole seconds (ext4 with 128-byte inodes), a page its owner
+// edited in place within the second of its last change, its size kept, showed no change of
+// size or time, and the run wrote its text over his. The run compares the bytes it read too.
+TEST(HeadlessRewriting, AnEditWithinTheSecondOfTheLastChangeIsSeenOnAFileSystemOfWholeSeconds)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can mount a file system image";
+    TempFolder folder;
+    const std::string image = folder.file("seconds.img");
+    const std::string mounted = folder.file("mnt");
+    std::filesystem::create_directories(mounted);
+    const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F -I 128 '" +
+                             image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
+                             mounted + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no ext4 file system of 128-byte inodes could be made and mounted here "
+                        "(mkfs.ext4 and a loop device are needed)";
+    struct Unmount
+    {
+        std::string path;
+        ~Unmount() { (void)std::system(("umount '" + path + "'").c_str()); }
+    } unmount{mounted};
+    const std::string text = "<p class=x>one</p>\n";
+    const std::string edit = "<p class=y>ONE</p>\n"; // the same size
+    // A second may turn between the page's last change and the edit: then the clock tells the
+    // change anyway, and the test tries again (three tries are enough unless time stands still).
+    bool within = false;
+    for (int attempt = 0; attempt < 3 && !within; ++attempt) {
+        std::filesystem::remove_all(mounted + "/site");
+        std::filesystem::create_directories(mounted + "/site");
+        const std::string page = mounted + "/site/page.html";
+        std::ofstream(page, std::ios::binary) << text;
+        std::filesystem::create_directories(folder.file("out"));
+        const std::string report = folder.file("edit.report");
+        const Finished run = runBatch(
+            {"-b2", q(mounted + "/site"), "--allow-modify", "--no-settings", "--report",
+             q(folder.file("out/r.html"))},
+            folder.file("settings"),
+            preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_EDIT", q(page)},
+                                              {"NAMESWAP_EDIT_TEXT", q(edit)},
+                                              {"NAMESWAP_EDIT_REPORT", q(report)}}));
+        const std::string &log = run.output;
+        within = TempFolder::read(report) == "same";
+        if (!within)
+            continue;
+        EXPECT_EQ(TempFolder::read(page), edit) << log;
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        EXPECT_TRUE(contains(log, "\" was not written: it was written to in place since this run "
+                                  "read it"))
+            << log;
+        EXPECT_EQ(temporariesIn(mounted + "/site"), std::vector<std::string>{}) << log;
+    }
+    EXPECT_TRUE(within) << "the edit never fell within the second of the page's last change";
 }

@@ -548,3 +548,50 @@ TEST(AtomicFile, FullDiskLeavesTheOldFileWhole)
         GTEST_SKIP() << "no small file system can be mounted here";
     EXPECT_EQ(result, 0);
 }
+
+// A held file's temporary removed or moved away before the exchange, and another file put at
+// its name: the exchange gives the page's name that file, and the page must come back, told
+// apart from a name given a newer file after the exchange.
+TEST(AtomicFile, WhatTheExchangePutInIsToldByWhereTheTextWrittenLostItsName)
+{
+    enum class Meddle { RemoveTemporary, MoveTemporary };
+    const struct
+    {
+        const char *name;
+        Meddle meddle;
+        AtomicFile::Exchange fault;
+        const char *page; // what the page's name holds after
+    } cases[] = {
+        {"removed", Meddle::RemoveTemporary, AtomicFile::Exchange::TemporaryRemoved, "read"},
+        {"moved", Meddle::MoveTemporary, AtomicFile::Exchange::TemporaryTaken, "read"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string page = folder.write("site/a.html", "read");
+        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct stat read
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &read), 0);
+        AtomicFile file;
+        file.setReadContent("read");
+        ASSERT_TRUE(file.openHeld(held, "a.html", read));
+        ASSERT_TRUE(writeText(file, "new text"));
+        const std::vector<std::string> temporaries = AtomicFile::temporariesOf(page);
+        ASSERT_EQ(temporaries.size(), 1u);
+        if (test.meddle == Meddle::RemoveTemporary) {
+            ASSERT_EQ(::unlink(temporaries[0].c_str()), 0);
+        } else {
+            ASSERT_EQ(::rename(temporaries[0].c_str(), folder.file("away").c_str()), 0);
+        }
+        std::ofstream(temporaries[0]) << "intruder";
+        const bool written = file.commit();
+        ::close(held);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(file.exchangeFault(), test.fault);
+        EXPECT_EQ(TempFolder::read(page), test.page);
+        EXPECT_EQ(AtomicFile::temporariesOf(page), std::vector<std::string>{});
+    }
+}

@@ -9,14 +9,16 @@
 // name (readdir), before it has looked at what the name holds; "missed" after the program's
 // first look-up of the name (openat beside its folder, or open by the whole name) that finds
 // nothing there; "looked" after the program's first look at the name beside its folder
-// (fstatat); "reopened" when the program opens the file the name holds through
+// (fstatat); "unseen" after the program's first look at the name beside its folder (fstatat)
+// that finds nothing there; "reopened" when the program opens the file the name holds through
 // /proc/self/fd. NAMESWAP_NTH=N: at the N-th such moment rather than the first.
 // NAMESWAP_PROC_ERRNO=N: every open of /proc/self/fd/... fails with errno N, as where /proc
 // is not mounted or is closed to the program.
 // Just before the program's first exchange of two names (renameat2 with RENAME_EXCHANGE, a
-// rewrite putting its temporary in a page's place): NAMESWAP_EXCHANGE_IN=fifo puts a FIFO at
-// the first name (the temporary's; =taken first renames what is there to NAME.away, as
-// another user who takes the temporary), NAMESWAP_EXCHANGE_PAGE=FILE renames FILE onto the
+// rewrite putting its temporary in a page's place): NAMESWAP_EXCHANGE_IN=fifo removes what is
+// at the first name (the temporary's) and puts a FIFO there (=file: a file of its own; =taken
+// first renames what is there to NAME.away, as another user who takes the temporary, and puts
+// a FIFO there), NAMESWAP_EXCHANGE_PAGE=FILE renames FILE onto the
 // second (the page's); just after it, NAMESWAP_EXCHANGED_PAGE=FILE renames FILE onto the
 // second, as an editor saves; just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone
 // takes the first name away, and NAMESWAP_EXCHANGE_BACK_PAGE=FILE renames FILE onto the
@@ -25,6 +27,17 @@
 // that writes into the file itself: just before the first exchange (to its second name), or
 // when the program opens a page to write into it in place (openat for reading and writing,
 // never through a link, making nothing, not appending).
+// NAMESWAP_SAVES=N: just before each of the program's first N exchanges of names, a new file
+// holding "<p>save K</p>" (K from 1) is renamed onto the second name, as an editor saves.
+// NAMESWAP_READ_APPEND=TEXT appends TEXT to the file NAMESWAP_READ_PAGE (a real path) once,
+// just after the program's first read of it, as its owner's `>>` while the program reads it.
+// NAMESWAP_CUT=PATH cuts the file at PATH (a real path) to half its size once, just before the
+// program's first read of it at an offset (pread), as its owner may while the program copies it.
+// NAMESWAP_EDIT=PATH (a real path) edits that page in place within one second, for file systems
+// that keep whole seconds: when the program opens it through /proc/self/fd its times are set to
+// now, and just before the first exchange of names its first bytes are written over with as many
+// of NAMESWAP_EDIT_TEXT (its size stays). NAMESWAP_EDIT_REPORT names a file that then says
+// "same" where its change time is still the second it was given, else "different".
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -38,6 +51,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "preloadedlibrary.h"
@@ -66,6 +80,91 @@ static void appendInPlace(int folder, const char *name)
         close(fd);
     }
     errno = saved;
+}
+
+static atomic_int readAppended;
+static atomic_int cut;
+static atomic_int edited;
+static atomic_int touched;
+static struct timespec touchedAt;
+
+// After a read of fd: NAMESWAP_READ_APPEND.
+static void afterRead(int fd, ssize_t result)
+{
+    const char *text = getenv("NAMESWAP_READ_APPEND");
+    const char *page = getenv("NAMESWAP_READ_PAGE");
+    if (text == NULL || page == NULL || result <= 0 || atomic_load(&readAppended) != 0)
+        return;
+    const int saved = errno;
+    if (descriptorLeadsTo(fd, page, strlen(page)) && atomic_exchange(&readAppended, 1) == 0) {
+        const int out = NEXT(int (*)(const char *, int, ...), "open")(
+            page, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (out >= 0) {
+            if (write(out, text, strlen(text)) < 0) {
+                // The test finds the page without the text.
+            }
+            close(out);
+        }
+    }
+    errno = saved;
+}
+
+// Before a read of fd at an offset: NAMESWAP_CUT.
+static void beforeReadAt(int fd)
+{
+    const char *page = getenv("NAMESWAP_CUT");
+    if (page == NULL || atomic_load(&cut) != 0)
+        return;
+    const int saved = errno;
+    struct stat status;
+    if (descriptorLeadsTo(fd, page, strlen(page)) && atomic_exchange(&cut, 1) == 0 &&
+        stat(page, &status) == 0)
+        truncate(page, status.st_size / 2);
+    errno = saved;
+}
+
+// NAMESWAP_EDIT when the program opens the page's hold: its times become now.
+static void touchEdited(const char *procPath)
+{
+    const char *page = getenv("NAMESWAP_EDIT");
+    static const char prefix[] = "/proc/self/fd/";
+    if (page == NULL || strncmp(procPath, prefix, sizeof prefix - 1) != 0 ||
+        atomic_load(&touched) != 0 ||
+        !descriptorLeadsTo(atoi(procPath + sizeof prefix - 1), page, strlen(page)))
+        return;
+    struct stat status;
+    if (atomic_exchange(&touched, 1) == 0 && utimensat(AT_FDCWD, page, NULL, 0) == 0 &&
+        stat(page, &status) == 0)
+        touchedAt = status.st_ctim;
+}
+
+// NAMESWAP_EDIT just before the first exchange: the same number of bytes written over its
+// start, and whether that stayed within the second it was touched in.
+static void editInPlace(void)
+{
+    const char *page = getenv("NAMESWAP_EDIT");
+    const char *text = getenv("NAMESWAP_EDIT_TEXT");
+    const char *report = getenv("NAMESWAP_EDIT_REPORT");
+    if (page == NULL || text == NULL || atomic_exchange(&edited, 1) != 0)
+        return;
+    struct stat before, after;
+    const int fd = NEXT(int (*)(const char *, int, ...), "open")(page, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &before) != 0)
+        return;
+    size_t length = strlen(text);
+    if ((off_t)length > before.st_size)
+        length = (size_t)before.st_size;
+    const ssize_t put = pwrite(fd, text, length, 0);
+    const int same = put == (ssize_t)length && fstat(fd, &after) == 0 &&
+                     after.st_ctim.tv_sec == touchedAt.tv_sec && atomic_load(&touched) != 0;
+    close(fd);
+    if (report != NULL) {
+        FILE *out = fopen(report, "w");
+        if (out != NULL) {
+            fputs(same ? "same" : "different", out);
+            fclose(out);
+        }
+    }
 }
 
 // Whether flags open a file that exists to write into it, never through a link.
@@ -125,6 +224,7 @@ static void afterLookUp(int folder, const char *name, int result, int error)
 static int refusedReopen(const char *path)
 {
     static const char prefix[] = "/proc/self/fd/";
+    touchEdited(path);
     if (strncmp(path, prefix, sizeof prefix - 1) != 0)
         return 0;
     const char *name = getenv("NAMESWAP_PATH");
@@ -273,10 +373,12 @@ int closedir(DIR *folder)
     return NEXT(int (*)(DIR *), "closedir")(folder);
 }
 
-static void afterLook(int folder, const char *name, int result)
+static void afterLook(int folder, const char *name, int result, int error)
 {
     const char *path = getenv("NAMESWAP_PATH");
-    if (result == 0 && path != NULL && when("looked") && namesEntry(folder, name, path))
+    if (path == NULL || !namesEntry(folder, name, path))
+        return;
+    if ((result == 0 && when("looked")) || (result != 0 && error == ENOENT && when("unseen")))
         swapName();
 }
 
@@ -285,7 +387,7 @@ int fstatat(int folder, const char *name, struct stat *status, int flags)
     const int result = NEXT(int (*)(int, const char *, struct stat *, int),
                             "fstatat")(folder, name, status, flags);
     const int error = errno;
-    afterLook(folder, name, result);
+    afterLook(folder, name, result, error);
     errno = error;
     return result;
 }
@@ -295,7 +397,7 @@ int fstatat64(int folder, const char *name, struct stat64 *status, int flags)
     const int result = NEXT(int (*)(int, const char *, struct stat64 *, int),
                             "fstatat64")(folder, name, status, flags);
     const int error = errno;
-    afterLook(folder, name, result);
+    afterLook(folder, name, result, error);
     errno = error;
     return result;
 }
@@ -317,6 +419,34 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
         if (call == 0 && in != NULL && strcmp(in, "fifo") == 0 &&
             unlinkat(fromFolder, from, 0) == 0)
             mkfifoat(fromFolder, from, 0644);
+        if (call == 0 && in != NULL && strcmp(in, "file") == 0 &&
+            unlinkat(fromFolder, from, 0) == 0) {
+            const int fd = NEXT(int (*)(int, const char *, int, ...), "openat")(
+                fromFolder, from, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                if (write(fd, "<p>intruder</p>\n", 16) < 0) {
+                    // The test finds an empty file there.
+                }
+                close(fd);
+            }
+        }
+        const char *saves = getenv("NAMESWAP_SAVES");
+        if (saves != NULL && call < atoi(saves)) {
+            char name[64], text[64];
+            snprintf(name, sizeof name, ".nameswap-save-%d", call + 1);
+            const int length = snprintf(text, sizeof text, "<p>save %d</p>\n", call + 1);
+            const int fd = NEXT(int (*)(int, const char *, int, ...), "openat")(
+                toFolder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                if (write(fd, text, (size_t)length) < 0) {
+                    // The test finds the save short.
+                }
+                close(fd);
+                renameat(toFolder, name, toFolder, to);
+            }
+        }
+        if (call == 0)
+            editInPlace();
         if (call == 0 && page != NULL)
             renameat(AT_FDCWD, page, toFolder, to);
         if (call == 0)
@@ -341,4 +471,23 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
         errno = error;
     }
     return result;
+}
+
+ssize_t read(int fd, void *buffer, size_t size)
+{
+    const ssize_t result = NEXT(ssize_t (*)(int, void *, size_t), "read")(fd, buffer, size);
+    afterRead(fd, result);
+    return result;
+}
+
+ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
+{
+    beforeReadAt(fd);
+    return NEXT(ssize_t (*)(int, void *, size_t, off_t), "pread")(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void *buffer, size_t size, off_t offset)
+{
+    beforeReadAt(fd);
+    return NEXT(ssize_t (*)(int, void *, size_t, off_t), "pread64")(fd, buffer, size, offset);
 }
