@@ -5,6 +5,7 @@
 #include "foundation/addresstext.h"
 #include "foundation/pathprocessorw.h"
 #include "model/fileinfoextraclass.h"
+#include "platform/pathnames.h"
 #include "platform/charclass.h"
 #include "platform/pinnedfile.h"
 #include "platform/utf.h"
@@ -23,7 +24,7 @@ bool isDirectory(const StrStoreW &path)
         return false;
     PinnedFile held;
     int error = 0;
-    return held.pin(utf16ToUtf8(path.view()), error) && S_ISDIR(held.status().st_mode);
+    return held.pin(pathToBytes(path.view()), error) && S_ISDIR(held.status().st_mode);
 }
 
 void attachDisplayData(BatchWizTargetClass &target, BatchWizardJobClass *job, uint32_t kindFlags)

@@ -40,7 +40,7 @@ constexpr const char16_t *kNotThisReportsFile =
 bool canWriteReport(const StrStoreW &name)
 {
     // Beside the hold of its folder, where it is written.
-    const HeldName held(utf16ToUtf8(name.view()));
+    const HeldName held(pathToBytes(name.view()));
     struct stat status
     {
     };
@@ -60,7 +60,7 @@ bool makeDefaultReportFolder(const StrStoreW &name, std::u16string &why)
     appendFileName(standard, prg->globalConfig.userDataFolder,
                    batchwizclass::kDefaultReportFileName);
     return name.view() != standard.view() ||
-           makeFolders(utf16ToUtf8(prg->globalConfig.userDataFolder.view()), why);
+           makeFolders(pathToBytes(prg->globalConfig.userDataFolder.view()), why);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ StrStoreW BatchWizardJobClass::reportFileNamed(const StrStoreW &option)
 
 std::string BatchWizardJobClass::reportLockPath(const StrStoreW &name)
 {
-    return ReportManifest::lockPathFor(utf16ToUtf8(name.view()));
+    return ReportManifest::lockPathFor(pathToBytes(name.view()));
 }
 
 std::shared_ptr<FileLock> BatchWizardJobClass::holdReport(const StrStoreW &name,
@@ -140,7 +140,7 @@ std::u16string BatchWizardJobClass::reportFileRefusal(const StrStoreW &name)
     struct stat named
     {
     };
-    if (!name.isEmpty() && HeldName(utf16ToUtf8(name.view())).status(named, true) &&
+    if (!name.isEmpty() && HeldName(pathToBytes(name.view())).status(named, true) &&
         S_ISDIR(named.st_mode))
         return u"It is a folder; the report file must be a file.";
     if (name.isEmpty() || !canWriteReport(name))
@@ -160,7 +160,7 @@ std::u16string BatchWizardJobClass::reportFileRefusal(const StrStoreW &name)
     }
     setReportFilename(name);
     readEarlierReportPages();
-    return mayWriteReportPageOver(utf16ToUtf8(name.view())) ? std::u16string()
+    return mayWriteReportPageOver(pathToBytes(name.view())) ? std::u16string()
                                                             : kNotThisReportsFile;
 }
 

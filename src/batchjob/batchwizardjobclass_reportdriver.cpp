@@ -101,7 +101,7 @@ void BatchWizardJobClass::spillReportPart(BatchWizTargetClass &target)
         if (reportSpill == nullptr) {
             std::string folder;
             if (prg != nullptr && prg->runtime != nullptr)
-                folder = utf16ToUtf8(prg->runtime->tempFolder.view());
+                folder = pathToBytes(prg->runtime->tempFolder.view());
             reportSpill = std::make_unique<ReportSpill>(folder);
         }
         spill = reportSpill.get();
@@ -749,7 +749,7 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
     if (!append) {
         discardReportPage();
         page.writeFailed = false;
-        if (!mayWriteReportPageOver(utf16ToUtf8(name))) {
+        if (!mayWriteReportPageOver(pathToBytes(name))) {
             // A file of the user's that happens to bear a page's name is never replaced.
             reportFileNotWritten(u"*** Not writing report file \"" + name +
                                  u"\": a file of that name is there that no earlier run of this "
@@ -762,7 +762,7 @@ void BatchWizardJobClass::writeReportFile(FileStoreW &buffer, bool append)
         file->setSyncOnCommit(false); // a report is written again by running the job again
         file->setRemoveStaleOnOpen(!clearReportTemporariesOnce(name));
         file->setReplaceName(true);
-        const std::string path = utf16ToUtf8(name);
+        const std::string path = pathToBytes(name);
         const mode_t mode =
             reportFooterSource ? copyCreationMode(*reportFooterSource, folderOfPath(path)) : 0666;
         if (!file->open(path, AtomicFile::Mode::Replace, mode) ||
@@ -811,7 +811,7 @@ void BatchWizardJobClass::finishReportPage()
                              std::u16string(page.fileName.view()) + u"\". ***");
         return;
     }
-    std::string written = utf16ToUtf8(page.fileName.view());
+    std::string written = pathToBytes(page.fileName.view());
     std::lock_guard lock(reportFilesLock);
     if (known)
         reportPagesPutInPlace.emplace_back(written,
@@ -832,7 +832,7 @@ bool BatchWizardJobClass::clearReportTemporariesOnce(std::u16string_view page)
     if (!reportTemporariesCleared) {
         reportTemporariesCleared = true;
         (void)AtomicFile::removeStaleTemporariesIn(
-            utf16ToUtf8(folder),
+            pathToBytes(folder),
             [this](std::string_view target) { return isReportFileName(utf8ToUtf16(target)); });
     }
     return true;
@@ -910,7 +910,7 @@ void BatchWizardJobClass::openReport()
     getReportVariable(u"filename", file);
     if (host == nullptr)
         return;
-    const std::string path = utf16ToUtf8(file.view());
+    const std::string path = pathToBytes(file.view());
     const std::optional<std::pair<dev_t, ino_t>> written = reportPagePutInPlace(path);
     // The report written is the last report, opened now or not: Reopen Last Report opens it.
     if (host->keepsSettings())

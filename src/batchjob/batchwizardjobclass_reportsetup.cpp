@@ -63,6 +63,15 @@ int openReportInput(const std::string &path, struct stat &status, int &error, st
     why = BatchWizardJobClass::foreignLinkReason(held);
     if (!why.empty())
         return -1;
+    // Said as what it is: "Does it exist?" would send the user looking for a file that is there.
+    const mode_t type = held.status().st_mode & S_IFMT;
+    if (type != S_IFREG) {
+        why = type == S_IFDIR    ? u"it is a folder"
+              : type == S_IFIFO  ? u"it is a FIFO (named pipe), not a regular file"
+              : type == S_IFSOCK ? u"it is a socket, not a regular file"
+                                 : u"it is a device, not a regular file";
+        return -1;
+    }
     const int fd = held.openForReading(error);
     if (fd < 0)
         return -1;
@@ -175,8 +184,8 @@ bool BatchWizardJobClass::reportManifestPath(std::string &folder, std::string &m
     const size_t slash = report.find_last_of(u'/');
     if (reportsFolder.empty() || slash == std::u16string_view::npos || reportBaseFileName.isEmpty())
         return false;
-    folder = utf16ToUtf8(reportsFolder);
-    manifest = ReportManifest::pathFor(folder, utf16ToUtf8(report.substr(slash + 1)));
+    folder = pathToBytes(reportsFolder);
+    manifest = ReportManifest::pathFor(folder, pathToBytes(report.substr(slash + 1)));
     return true;
 }
 
@@ -216,7 +225,7 @@ void BatchWizardJobClass::deleteOldReportFiles(const StrStoreW &name)
             return;
         // Only what an earlier run of this report wrote, and only while it is still the file
         // that run left: never a page of another report or a file that merely looks like one.
-        const std::string localFolder = utf16ToUtf8(folder);
+        const std::string localFolder = pathToBytes(folder);
         std::vector<std::string> doomed; // names in the folder
         // The stylesheet copy stays: it is written over when the run copies one again.
         std::vector<ReportManifest::Entry> kept;
@@ -380,7 +389,7 @@ void BatchWizardJobClass::prepareReportStyleSheet()
     const StrStoreW css(getOptionString(kOptionStyleSheetFile | kOptionListOverride));
     if (css.isEmpty())
         return;
-    const std::string cssPath = utf16ToUtf8(css.view());
+    const std::string cssPath = pathToBytes(css.view());
     struct stat status
     {
     };
@@ -416,7 +425,7 @@ void BatchWizardJobClass::prepareReportStyleSheet()
                                tooLargeReason(status, kStyleSheetLimit) + u"." + fallBack);
         return;
     }
-    const std::string copyPath = utf16ToUtf8(cssFileName.view());
+    const std::string copyPath = pathToBytes(cssFileName.view());
     awaitOldReportRemoval(); // the copy is written beside the report
     struct stat copy
     {
@@ -480,7 +489,7 @@ void BatchWizardJobClass::readReportFooterFile()
     };
     int error = 0;
     std::u16string refused;
-    const int fd = openReportInput(utf16ToUtf8(footer.view()), status, error, refused);
+    const int fd = openReportInput(pathToBytes(footer.view()), status, error, refused);
     FileStoreW lines;
     bool read = false;
     if (fd >= 0 && status.st_size > kFooterLimit)

@@ -12,6 +12,7 @@
 #include "model/editorlinkstore.h"
 #include "model/fileinfoextraclass.h"
 #include "model/internpool.h"
+#include "platform/pathnames.h"
 #include "platform/utf.h"
 
 #include <QtGlobal>
@@ -48,7 +49,7 @@ void deleteReceiveFile(const StrStoreW &path)
     if (path.isEmpty())
         return;
     std::error_code ignored;
-    std::filesystem::remove(utf16ToUtf8(path.view()), ignored);
+    std::filesystem::remove(pathToBytes(path.view()), ignored);
 }
 
 } // namespace

@@ -243,9 +243,20 @@ std::optional<Options> parseArguments(const QStringList &arguments, QString &err
     return options;
 }
 
+// A name's bytes, those that are not UTF-8 included (the arguments keep them as pathToUtf16
+// does).
 std::string pathBytes(const QString &path)
 {
-    return QFile::encodeName(path).toStdString();
+    return pathToBytes(path.toStdU16String());
+}
+
+// What stands at path (a file type of st_mode; 0 for nothing), by its bytes.
+mode_t typeAt(const QString &path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(pathBytes(path).c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 // Whether the word is one of the batch command's options (which a start without "-b" lacks).
@@ -858,7 +869,7 @@ int runHeadlessBatch(const QStringList &arguments)
     };
     std::vector<RunFile> outputs = namedOutputs(options);
     std::vector<RunFile> inputs;
-    if (QFileInfo(options.path).isFile())
+    if (typeAt(options.path) == S_IFREG)
         inputs.push_back({pathBytes(absolute(options.path)), u"the target list"});
     if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
         return refuse(kBatchExitUsage, clash);
@@ -909,7 +920,7 @@ int runHeadlessBatch(const QStringList &arguments)
         BatchWizardJobClass::addTarget(
             nullptr, &targets, toStr(path).getString(),
             BatchWizardJobClass::kAddUrl | BatchWizardJobClass::kAddNoListView, &host);
-    } else if (QFileInfo(path).isDir()) {
+    } else if (typeAt(path) == S_IFDIR) {
         BatchWizTargetClass *folder = nullptr;
         BatchWizardJobClass::addTarget(nullptr, &targets, toStr(absolute(path)).getString(),
                                        BatchWizardJobClass::kAddFolder |
@@ -917,7 +928,7 @@ int runHeadlessBatch(const QStringList &arguments)
                                        &host, &folder);
         if (folder != nullptr)
             folder->flags |= BatchWizTargetClass::kSubfolders;
-    } else if (QFileInfo::exists(path)) {
+    } else if (typeAt(path) != 0) {
         StrStoreW listPath = toStr(absolute(path));
         if (openTargetList(targets, prg->runtime->listOptions, listPath, &host) != 0)
             return fail(kBatchExitCannotRun, u"can't use the target list \"" +

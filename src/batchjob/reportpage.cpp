@@ -1,5 +1,6 @@
 #include "batchjob/reportpage.h"
 
+#include "platform/pathnames.h"
 #include "platform/atomicfile.h"
 #include "platform/utf.h"
 
@@ -100,7 +101,7 @@ const std::u16string &defaultReportStyleSheet()
 std::u16string reportHref(std::u16string_view fileName)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const std::string bytes = utf16ToUtf8(fileName);
+    const std::string bytes = pathToBytes(fileName);
     std::u16string out;
     out.reserve(bytes.size());
     for (const char byte : bytes) {

@@ -16,6 +16,7 @@
 #include "foundation/qvnodereadcursor.h"
 #include "model/fileinfoextraclass.h"
 #include "model/internpool.h"
+#include "platform/pathnames.h"
 #include "platform/atomicfile.h"
 #include "platform/charclass.h"
 #include "platform/fileservices.h"
@@ -242,7 +243,7 @@ std::u16string megabytes(int64_t bytes)
 // it.
 int loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
 {
-    const int fd = ::open(utf16ToUtf8(path.view()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(pathToBytes(path.view()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         recordError(errors, path, 0, errnoText(errno));
         return kListUnreadable;
@@ -797,7 +798,7 @@ int openTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions, S
     struct stat info
     {
     };
-    if (::stat(utf16ToUtf8(path.view()).c_str(), &info) != 0) {
+    if (::stat(pathToBytes(path.view()).c_str(), &info) != 0) {
         if (host != nullptr) {
             message.instruction = u"Can't open file.";
             message.text =
@@ -835,7 +836,7 @@ int openTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions, S
 int saveTargetListAsXml(TargetList &list, const batchwizclass2 *options, const StrStoreW &path,
                         ErrorStoreW *errors)
 {
-    const std::string target = utf16ToUtf8(path.view());
+    const std::string target = pathToBytes(path.view());
     struct stat info
     {
     };
@@ -883,7 +884,7 @@ int saveTargetList(TargetList &list, const batchwizclass2 *options, const StrSto
     struct stat info
     {
     };
-    if (path.view() != currentPath.view() && ::stat(utf16ToUtf8(path.view()).c_str(), &info) == 0) {
+    if (path.view() != currentPath.view() && ::stat(pathToBytes(path.view()).c_str(), &info) == 0) {
         BatchMessage question;
         question.caption = u"Tessaline: File Already Exists";
         question.instruction = u"File already exists.";

@@ -1086,3 +1086,48 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
     }
     EXPECT_FALSE(std::filesystem::exists("/.local/share/Brindlecote"));
 }
+
+// A name is bytes: a folder target, report, log or summary named with a byte that is not UTF-8
+// was read as U+FFFD, so the folder was refused (exit 2) and the outputs were written under
+// other names (r\xEF\xBF\xBD.html for r\xff.html).
+TEST(HeadlessOutputs, NamesWithBytesThatAreNotUtf8KeepTheirBytes)
+{
+    TempFolder folder;
+    folder.write("site\xff/a.html", kCleanPage);
+    std::filesystem::create_directories(folder.file("out"));
+    // The arguments' bytes are made by the shell: every argument goes through printf's %b.
+    RunSetting bytes;
+    bytes.launcher = {"/bin/sh", "-c",
+                      "p=$0; for a; do set -- \"$@\" \"$(printf '%b' \"$a\")\"; shift; done; "
+                      "exec \"$p\" \"$@\""};
+    const Finished run = runBatch(
+        {"-b", q(folder.file("site\\0377")), "--no-settings", "--report",
+         q(folder.file("out/r\\0377.html")), "--log", q(folder.file("out/l\\0377.log")),
+         "--summary-json", q(folder.file("out/s\\0377.json"))},
+        folder.file("settings"), bytes);
+    EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+    for (const char *name : {"out/r\xff.html", "out/l\xff.log", "out/s\xff.json"})
+        EXPECT_TRUE(std::filesystem::exists(folder.file(name))) << name << "\n" << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out/r\xEF\xBF\xBD.html")));
+    EXPECT_TRUE(contains(TempFolder::read(folder.file("out/s\xff.json")), "\"validated\": 1,"));
+}
+
+// A FIFO given as the stylesheet or the footer was said to be missing ("Does it exist?"),
+// sending the user to look for a file that is there: the line says what it is.
+TEST(HeadlessOutputs, AFifoGivenAsStyleSheetOrFooterIsSaidToBeOne)
+{
+    for (const char *option : {"--css", "--footer"}) {
+        SCOPED_TRACE(option);
+        TempFolder folder;
+        writeSite(folder, "site", 1);
+        const std::string fifo = folder.file("input.fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const Finished run = runReport(folder, "site", "out.html", {option, q(fifo)});
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
+        EXPECT_TRUE(contains(run.output, "\"" + fifo +
+                                             "\" is not used: it is a FIFO (named pipe), not a "
+                                             "regular file."))
+            << run.output;
+        EXPECT_FALSE(contains(run.output, "Does it exist?")) << run.output;
+    }
+}

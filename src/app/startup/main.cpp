@@ -3,6 +3,7 @@
 #include "app/startup/windowmodule.h"
 #include "batchjob/headlessbatch.h"
 #include "platform/allocation.h"
+#include "platform/pathnames.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,8 +21,9 @@ int main(int argc, char **argv)
 {
     reserveHugePageHeap(kStartHeapBytes);
     QStringList arguments;
+    // A name is bytes: one that is not UTF-8 keeps them (as the program's names do everywhere).
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QString::fromStdU16String(pathToUtf16(argv[i])));
     // Window or not, and before anything is handed to a running editor.
     if (const int status = checkProgramArguments(arguments); status >= 0)
         return status;
