@@ -1,0 +1,2 @@
+tessaline_bench(danglingchain_bench)
+add_dependencies(danglingchain_bench tessaline vyxvalidatorV150)
