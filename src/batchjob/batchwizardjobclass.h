@@ -409,7 +409,8 @@ public:
     // Why a file found under folder through a symbolic link is not taken, held or not: the
     // walk to it looked up a name in a folder outside the folder target that not every user
     // may search ("a/../b" through another user's private "a"), so taking it or not would
-    // tell what stands there. Empty when it did not.
+    // tell what stands there. Empty when it did not, or where the list takes files through
+    // links that lead out of its folders.
     std::u16string closedWalkReason(const BatchWizTargetClass &folder,
                                     const PinnedFile &walk) const;
     // The line for a symbolic link that expansion skips because it leads out of the target.

@@ -139,6 +139,9 @@ bool BatchWizardJobClass::isFolderTargetItself(const BatchWizTargetClass &folder
 std::u16string BatchWizardJobClass::closedWalkReason(const BatchWizTargetClass &folder,
                                                     const PinnedFile &walk) const
 {
+    // Where the list takes files wherever links lead, what they lead to is the list's to take.
+    if (followsLinksOutOfFolders)
+        return {};
     const auto known = folderTargetRoots.find(topFolderOf(folder));
     std::vector<std::string> given;
     if (known != folderTargetRoots.end() && !known->second.empty())
@@ -557,14 +560,18 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         PinnedFile reached;
         int error = 0;
         const bool held = reached.pin(localPath, error);
-        // Judged before what the walk found: whether it found anything there is what must
-        // not be told.
-        if (const std::u16string closed = closedWalkReason(folder, reached); !closed.empty()) {
+        // A walk that looked into a folder it may not look into is told the same whether it
+        // found its file or not: finding nothing there would tell what that folder holds.
+        const std::u16string closed = closedWalkReason(folder, reached);
+        auto skipClosed = [&] {
             if (isPageOrStyleSheetName(fullPath)) {
                 addMessage(1, skippingText(fullPath.view(), closed).c_str(), kLinePlain);
                 countSkippedFile(fullPath.view());
             }
             ++excluded;
+        };
+        if (!held && !closed.empty()) {
+            skipClosed();
             return;
         }
         if (held && S_ISDIR(reached.status().st_mode)) {
@@ -611,6 +618,10 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
             logLinkLeadingOut(fullPath);
             countSkippedPage();
             ++excluded;
+            return;
+        }
+        if (!closed.empty()) {
+            skipClosed();
             return;
         }
         status = reached.status();

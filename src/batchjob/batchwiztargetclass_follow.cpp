@@ -229,9 +229,10 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
     PinnedFile pinned;
     int error = 0;
     if (!pinned.pin(pathToBytes(text->view()), error)) {
-        // Unless the walk looked where it may not: a missing file there is refused as one
-        // that is there would be, or the refusal would tell which.
-        if (job != nullptr && !closedFolderOnWalk(pinned, job->givenFolders).empty()) {
+        // Unless a link led the walk where it may not look: a file missing there is refused
+        // as one that is there would be, or the refusal would tell which.
+        if (job != nullptr && !pinned.links().empty() &&
+            !closedFolderOnWalk(pinned, job->givenFolders).empty()) {
             if (outFlags != nullptr)
                 *outFlags |= kFollowRefusedPrivate;
             return false;

@@ -199,8 +199,8 @@ TEST(HeadlessReport, BadReportSettingsGiveTheirLineAndExitTwoWithoutHanging)
          {"--report", QString::fromStdString(folder.file("r.html")), "--footer",
           QString::fromStdString(folder.file("footer.fifo"))},
          "External footer file \"" + folder.file("footer.fifo") +
-             "\" cannot be opened. Does it exist? Falling back to using the internal default "
-             "footer instead."},
+             "\" is not used: it is a FIFO (named pipe), not a regular file. Falling back to "
+             "using the internal default footer instead."},
         {"footer too large",
          {"--report", QString::fromStdString(folder.file("big/r.html")), "--footer",
           QString::fromStdString(folder.file("footer.big"))},

@@ -374,11 +374,11 @@ TEST_F(BatchRun, AFooterOrStylesheetThatIsNoRegularFileFallsBackWithoutWaiting)
     LogLines log;
     const BatchRunSummary summary = run(list, 1, log);
     EXPECT_NE(log.indexOf("External footer file \"" + m_folder.file("footer.fifo") +
-                          "\" cannot be opened. Does it exist? Falling back to using the internal "
-                          "default footer instead."),
+                          "\" is not used: it is a FIFO (named pipe), not a regular file. Falling "
+                          "back to using the internal default footer instead."),
               -1);
     EXPECT_NE(log.indexOf("External CSS file \"" + m_folder.file("footer.fifo") +
-                          "\" cannot be accessed."),
+                          "\" is not used: it is a FIFO (named pipe), not a regular file."),
               -1);
     EXPECT_TRUE(summary.reportSetupFellBack);
     const std::string page = readFile(m_folder.file("report.html"));
