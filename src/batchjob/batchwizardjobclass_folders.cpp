@@ -137,7 +137,7 @@ bool BatchWizardJobClass::isFolderTargetItself(const BatchWizTargetClass &folder
 }
 
 std::u16string BatchWizardJobClass::closedWalkReason(const BatchWizTargetClass &folder,
-                                                    const PinnedFile &walk) const
+                                                     const PinnedFile &walk) const
 {
     // Where the list takes files wherever links lead, what they lead to is the list's to take.
     if (followsLinksOutOfFolders)

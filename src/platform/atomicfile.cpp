@@ -679,16 +679,15 @@ bool AtomicFile::holdsReadContent(const char *name) const
     struct stat opened
     {
     };
-    const bool holds = fstat(fd, &opened) != 0 || !sameFile(opened, m_expected) ||
-                       holdsBytes(fd, m_readContent);
+    const bool holds =
+        fstat(fd, &opened) != 0 || !sameFile(opened, m_expected) || holdsBytes(fd, m_readContent);
     ::close(fd);
     return holds;
 }
 
 void AtomicFile::keepTemporary()
 {
-    m_keptCopy =
-        heldFolderPath(m_folder) + "/" + fileNameOfPath(keptName(m_folder, m_temporary));
+    m_keptCopy = heldFolderPath(m_folder) + "/" + fileNameOfPath(keptName(m_folder, m_temporary));
 }
 
 bool AtomicFile::undoExchange(struct stat takenOut)

@@ -28,7 +28,7 @@ public:
     // it is, is told by the folder it was looked up in.
     struct Lookup
     {
-        std::string place;  // the folder's real path and the name ("/" between)
+        std::string place; // the folder's real path and the name ("/" between)
         mode_t folderMode = 0;
     };
 

@@ -325,8 +325,9 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
                         u"and another file put at its name before it could replace the page, so "
                         u"the page was put back as it was.";
     else if (file.exchangeFault() == AtomicFile::Exchange::NameChangedAfterWriting)
-        error = shown + u" was changed after this run wrote it: its name was given another file "
-                        u"meanwhile, which stays, and the text this run wrote was not kept." +
+        error = shown +
+                u" was changed after this run wrote it: its name was given another file "
+                u"meanwhile, which stays, and the text this run wrote was not kept." +
                 keptCopyNote(file);
     else if (code == ESTALE)
         error = u"The file \"" + printablePath(path) +

@@ -1100,11 +1100,11 @@ TEST(HeadlessOutputs, NamesWithBytesThatAreNotUtf8KeepTheirBytes)
     bytes.launcher = {"/bin/sh", "-c",
                       "p=$0; for a; do set -- \"$@\" \"$(printf '%b' \"$a\")\"; shift; done; "
                       "exec \"$p\" \"$@\""};
-    const Finished run = runBatch(
-        {"-b", q(folder.file("site\\0377")), "--no-settings", "--report",
-         q(folder.file("out/r\\0377.html")), "--log", q(folder.file("out/l\\0377.log")),
-         "--summary-json", q(folder.file("out/s\\0377.json"))},
-        folder.file("settings"), bytes);
+    const Finished run =
+        runBatch({"-b", q(folder.file("site\\0377")), "--no-settings", "--report",
+                  q(folder.file("out/r\\0377.html")), "--log", q(folder.file("out/l\\0377.log")),
+                  "--summary-json", q(folder.file("out/s\\0377.json"))},
+                 folder.file("settings"), bytes);
     EXPECT_EQ(run.code, kBatchExitClean) << run.output;
     for (const char *name : {"out/r\xff.html", "out/l\xff.log", "out/s\xff.json"})
         EXPECT_TRUE(std::filesystem::exists(folder.file(name))) << name << "\n" << run.output;

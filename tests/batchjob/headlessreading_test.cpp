@@ -1837,13 +1837,13 @@ TEST(HeadlessReading, ALinkIsLookedAtByTheWalkThatJudgedIt)
         giveTo(nobody, folder.write("site/index.html", pageOf(linkTo(test.link))));
         settingsListingEveryLink(folder);
         std::filesystem::create_directories(folder.file("out"));
-        const Finished checked = runBatch(
-            {"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
-            folder.file("settings"),
-            nameSwap({{"NAMESWAP_PATH", q(folder.file(test.swapped))},
-                      {"NAMESWAP_LINK", q(secret)},
-                      {"NAMESWAP_OWNER", QString::number(nobody->pw_uid)},
-                      {"NAMESWAP_WHEN", "unseen"}}));
+        const Finished checked =
+            runBatch({"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
+                     folder.file("settings"),
+                     nameSwap({{"NAMESWAP_PATH", q(folder.file(test.swapped))},
+                               {"NAMESWAP_LINK", q(secret)},
+                               {"NAMESWAP_OWNER", QString::number(nobody->pw_uid)},
+                               {"NAMESWAP_WHEN", "unseen"}}));
         const auto table = linkTable(reportPagesText(folder));
         const auto found = table.find({"index.html", afterLastSlash(test.link)});
         ASSERT_NE(found, table.end()) << checked.output;

@@ -392,8 +392,8 @@ TEST(HeadlessRewriting, APageChangedWhileItIsReadOrCopiedIsLeftAsItsOwnerMadeIt)
                     preloaded(NAMESWAP_LIBRARY_PATH, {{test.variable, q(real)},
                                                       {"NAMESWAP_READ_APPEND", "<p>his</p>\n"}}));
         const std::string &log = run.output;
-        const std::string left = test.hardLinked ? text.substr(0, text.size() / 2)
-                                                 : text + "<p>his</p>\n";
+        const std::string left =
+            test.hardLinked ? text.substr(0, text.size() / 2) : text + "<p>his</p>\n";
         EXPECT_EQ(TempFolder::read(page), left) << log;
         EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
         EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + test.line)) << log;
@@ -412,9 +412,9 @@ TEST(HeadlessRewriting, AnEditWithinTheSecondOfTheLastChangeIsSeenOnAFileSystemO
     const std::string image = folder.file("seconds.img");
     const std::string mounted = folder.file("mnt");
     std::filesystem::create_directories(mounted);
-    const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F -I 128 '" +
-                             image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
-                             mounted + "' 2>/dev/null";
+    const std::string make = "truncate -s 16M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image +
+                             "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mounted +
+                             "' 2>/dev/null";
     if (std::system(make.c_str()) != 0)
         GTEST_SKIP() << "no ext4 file system of 128-byte inodes could be made and mounted here "
                         "(mkfs.ext4 and a loop device are needed)";
@@ -435,13 +435,13 @@ TEST(HeadlessRewriting, AnEditWithinTheSecondOfTheLastChangeIsSeenOnAFileSystemO
         std::ofstream(page, std::ios::binary) << text;
         std::filesystem::create_directories(folder.file("out"));
         const std::string report = folder.file("edit.report");
-        const Finished run = runBatch(
-            {"-b2", q(mounted + "/site"), "--allow-modify", "--no-settings", "--report",
-             q(folder.file("out/r.html"))},
-            folder.file("settings"),
-            preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_EDIT", q(page)},
-                                              {"NAMESWAP_EDIT_TEXT", q(edit)},
-                                              {"NAMESWAP_EDIT_REPORT", q(report)}}));
+        const Finished run =
+            runBatch({"-b2", q(mounted + "/site"), "--allow-modify", "--no-settings", "--report",
+                      q(folder.file("out/r.html"))},
+                     folder.file("settings"),
+                     preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_EDIT", q(page)},
+                                                       {"NAMESWAP_EDIT_TEXT", q(edit)},
+                                                       {"NAMESWAP_EDIT_REPORT", q(report)}}));
         const std::string &log = run.output;
         within = TempFolder::read(report) == "same";
         if (!within)

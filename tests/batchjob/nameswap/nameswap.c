@@ -97,8 +97,8 @@ static void afterRead(int fd, ssize_t result)
         return;
     const int saved = errno;
     if (descriptorLeadsTo(fd, page, strlen(page)) && atomic_exchange(&readAppended, 1) == 0) {
-        const int out = NEXT(int (*)(const char *, int, ...), "open")(
-            page, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        const int out = NEXT(int (*)(const char *, int, ...),
+                             "open")(page, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (out >= 0) {
             if (write(out, text, strlen(text)) < 0) {
                 // The test finds the page without the text.
@@ -148,7 +148,8 @@ static void editInPlace(void)
     if (page == NULL || text == NULL || atomic_exchange(&edited, 1) != 0)
         return;
     struct stat before, after;
-    const int fd = NEXT(int (*)(const char *, int, ...), "open")(page, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        NEXT(int (*)(const char *, int, ...), "open")(page, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &before) != 0)
         return;
     size_t length = strlen(text);
@@ -475,7 +476,7 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
 
 ssize_t read(int fd, void *buffer, size_t size)
 {
-    const ssize_t result = NEXT(ssize_t (*)(int, void *, size_t), "read")(fd, buffer, size);
+    const ssize_t result = NEXT(ssize_t(*)(int, void *, size_t), "read")(fd, buffer, size);
     afterRead(fd, result);
     return result;
 }
@@ -483,11 +484,11 @@ ssize_t read(int fd, void *buffer, size_t size)
 ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
 {
     beforeReadAt(fd);
-    return NEXT(ssize_t (*)(int, void *, size_t, off_t), "pread")(fd, buffer, size, offset);
+    return NEXT(ssize_t(*)(int, void *, size_t, off_t), "pread")(fd, buffer, size, offset);
 }
 
 ssize_t pread64(int fd, void *buffer, size_t size, off_t offset)
 {
     beforeReadAt(fd);
-    return NEXT(ssize_t (*)(int, void *, size_t, off_t), "pread64")(fd, buffer, size, offset);
+    return NEXT(ssize_t(*)(int, void *, size_t, off_t), "pread64")(fd, buffer, size, offset);
 }
