@@ -406,13 +406,12 @@ public:
     bool liesInFolderTarget(const BatchWizTargetClass &folder, const std::string &real) const;
     // Whether real is the folder target folder came from, itself.
     bool isFolderTargetItself(const BatchWizTargetClass &folder, const std::string &real) const;
-    // Why a file found under folder through a symbolic link is not taken, held or not: the
-    // walk to it looked up a name in a folder outside the folder target that not every user
-    // may search ("a/../b" through another user's private "a"), so taking it or not would
-    // tell what stands there. Empty when it did not, or where the list takes files through
-    // links that lead out of its folders.
-    std::u16string closedWalkReason(const BatchWizTargetClass &folder,
-                                    const PinnedFile &walk) const;
+    // Whether the walk to a file found under folder through a symbolic link, held or not,
+    // looked up a name in a folder outside the folder target that not every user may search
+    // ("a/../b" through another user's private "a"): taking it or not would tell what stands
+    // there. False where the list takes files through links that lead out of its folders.
+    bool walkLeavesThroughClosedFolder(const BatchWizTargetClass &folder,
+                                       const PinnedFile &walk) const;
     // The line for a symbolic link that expansion skips because it leads out of the target.
     static std::u16string linkLeadingOutText(std::u16string_view path);
     void logLinkLeadingOut(const StrStoreW &path);

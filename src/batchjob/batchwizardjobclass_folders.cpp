@@ -136,21 +136,17 @@ bool BatchWizardJobClass::isFolderTargetItself(const BatchWizTargetClass &folder
     return known != folderTargetRoots.end() && !real.empty() && known->second == real;
 }
 
-std::u16string BatchWizardJobClass::closedWalkReason(const BatchWizTargetClass &folder,
-                                                     const PinnedFile &walk) const
+bool BatchWizardJobClass::walkLeavesThroughClosedFolder(const BatchWizTargetClass &folder,
+                                                        const PinnedFile &walk) const
 {
     // Where the list takes files wherever links lead, what they lead to is the list's to take.
     if (followsLinksOutOfFolders)
-        return {};
+        return false;
     const auto known = folderTargetRoots.find(topFolderOf(folder));
     std::vector<std::string> given;
     if (known != folderTargetRoots.end() && !known->second.empty())
         given.push_back(known->second);
-    const std::string closed = closedFolderOnWalk(walk, given);
-    if (closed.empty())
-        return {};
-    return u"it leads through " + quotedPath(pathToUtf16(closed)) +
-           u", a folder not every user may look into";
+    return !closedFolderOnWalk(walk, given).empty();
 }
 
 std::u16string BatchWizardJobClass::foreignLinkReason(const PinnedFile &file)
@@ -560,18 +556,13 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
         PinnedFile reached;
         int error = 0;
         const bool held = reached.pin(localPath, error);
-        // A walk that looked into a folder it may not look into is told the same whether it
-        // found its file or not: finding nothing there would tell what that folder holds.
-        const std::u16string closed = closedWalkReason(folder, reached);
-        auto skipClosed = [&] {
-            if (isPageOrStyleSheetName(fullPath)) {
-                addMessage(1, skippingText(fullPath.view(), closed).c_str(), kLinePlain);
-                countSkippedFile(fullPath.view());
-            }
+        // A walk that looked into a folder not every user may look into left the folder
+        // target on its way; it is told so whatever it found there, a file, a folder,
+        // another's link or nothing, as each would tell what that folder holds.
+        if (walkLeavesThroughClosedFolder(folder, reached)) {
+            logLinkLeadingOut(fullPath);
+            countSkippedPage();
             ++excluded;
-        };
-        if (!held && !closed.empty()) {
-            skipClosed();
             return;
         }
         if (held && S_ISDIR(reached.status().st_mode)) {
@@ -618,10 +609,6 @@ void BatchWizardJobClass::expandFolderEntry(BatchWizTargetClass &folder, const L
             logLinkLeadingOut(fullPath);
             countSkippedPage();
             ++excluded;
-            return;
-        }
-        if (!closed.empty()) {
-            skipClosed();
             return;
         }
         status = reached.status();

@@ -228,17 +228,16 @@ bool BatchWizTargetClass::canFollowLink(const EditorLinkStore_Main *link, uint32
     // finds when it opens it, and reports it missing.
     PinnedFile pinned;
     int error = 0;
-    if (!pinned.pin(pathToBytes(text->view()), error)) {
-        // Unless a link led the walk where it may not look: a file missing there is refused
-        // as one that is there would be, or the refusal would tell which.
-        if (job != nullptr && !pinned.links().empty() &&
-            !closedFolderOnWalk(pinned, job->givenFolders).empty()) {
-            if (outFlags != nullptr)
-                *outFlags |= kFollowRefusedPrivate;
-            return false;
-        }
-        return true;
+    const bool held = pinned.pin(pathToBytes(text->view()), error);
+    // Unless the walk looked where not every user may look: whatever stands there (a file,
+    // another name, nothing) is refused alike, or the refusal would tell which.
+    if (job != nullptr && !closedFolderOnWalk(pinned, job->givenFolders).empty()) {
+        if (outFlags != nullptr)
+            *outFlags |= kFollowRefusedPrivate;
+        return false;
     }
+    if (!held)
+        return true;
     // "page.html" may be a link to /etc/shadow: the file reached is judged by its own name.
     if (const std::string &real = pinned.realPath();
         !real.empty() && !Job::isPageOrStyleSheetName(StrStoreW(pathToUtf16(real)))) {

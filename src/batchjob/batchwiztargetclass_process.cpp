@@ -235,22 +235,19 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
     const bool pinned = held.pin(pathToBytes(target.text.view()), error);
     const std::u16string_view path = target.text.view();
     const bool expanded = !target.followedLink && !target.namedByItself();
-    // A walk through a link that looked into a folder it may not look into is told the same
-    // whether it found its file or not: finding nothing there would tell what that folder
+    // A walk that looked into a folder not every user may look into is told before anything
+    // of what it found: a file, another's link or nothing would each tell what that folder
     // holds.
-    const std::u16string closed = expanded && !held.links().empty()
-                                      ? closedWalkReason(*target.parent, held)
-                                      : std::u16string();
+    if (expanded && !held.links().empty() &&
+        walkLeavesThroughClosedFolder(*target.parent, held)) {
+        why = linkLeadingOutText(path);
+        return HeldVerdict::Skipped;
+    }
+    if (target.followedLink && !closedFolderOnWalk(held, givenFolders).empty()) {
+        why = skippingText(path, privateLinkedFileReason());
+        return HeldVerdict::Skipped;
+    }
     if (!pinned) {
-        if (!closed.empty()) {
-            why = skippingText(path, closed);
-            return HeldVerdict::Skipped;
-        }
-        if (target.followedLink && !held.links().empty() &&
-            !closedFolderOnWalk(held, givenFolders).empty()) {
-            why = skippingText(path, privateLinkedFileReason());
-            return HeldVerdict::Skipped;
-        }
         why = error == ENOENT || error == ENOTDIR ? cannotReadText(error) : notHeldText(error);
         return HeldVerdict::Failed;
     }
@@ -272,10 +269,6 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
     }
     if (target.followedLink && !mayReadLinkedFile(held)) {
         why = skippingText(path, privateLinkedFileReason());
-        return HeldVerdict::Skipped;
-    }
-    if (!closed.empty()) {
-        why = skippingText(path, closed);
         return HeldVerdict::Skipped;
     }
     return isReadableStatus(held.status(), why) ? HeldVerdict::Read : HeldVerdict::Failed;

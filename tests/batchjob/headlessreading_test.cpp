@@ -104,6 +104,11 @@ std::string notAPage(const std::string &real)
     return "it leads to \"" + real + "\", which is no page or style sheet";
 }
 
+std::string leadsOutLine(const std::string &path)
+{
+    return "Skipping the symbolic link \"" + path + "\": it leads out of the folder target.";
+}
+
 std::string foreignLink(const std::string &link, const std::string &user, const std::string &real)
 {
     return "the symbolic link \"" + link + "\" of the user " + user + " leads to \"" + real +
@@ -312,7 +317,9 @@ TEST(HeadlessReading, AFollowedLinkOpensTheFileOfTheNameItWasJudgedBy)
     const Finished finished = runListFile(
         folder, xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"));
     const std::string &log = finished.output;
-    EXPECT_EQ(finished.code, kBatchExitProblems) << log;
+    // The names beside the shadow file lie in a folder not every user may look into: none is
+    // followed, there or not.
+    EXPECT_EQ(finished.code, kBatchExitClean) << log;
     EXPECT_EQ(log.find(validatingLine(shadow)), std::string::npos) << log;
     EXPECT_EQ(log.find("Validating: \"" + shadow + "\""), std::string::npos) << log;
     EXPECT_NE(log.find(validatingLine(named)), std::string::npos) << log;
@@ -349,9 +356,12 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     ASSERT_EQ(::chown(folder.file("home-nobody").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     const std::string open = folder.write("pub/open.html", pageOf("<p id=\"here\">open</p>"));
     ASSERT_EQ(::symlink(diary.c_str(), folder.file("pub/alias.html").c_str()), 0);
+    // missing.html is not there: a run that followed it, and found nothing, would tell what
+    // nobody's private folder holds.
     const std::vector<std::string> links = {
-        "../home-nobody/diary.html", "../home-nobody/shown.html", "../pub/closed.html",
-        "../pub/alias.html",         "../pub/open.html",          "sub/inside.html"};
+        "../home-nobody/diary.html", "../home-nobody/shown.html", "../home-nobody/missing.html",
+        "../pub/closed.html",        "../pub/alias.html",         "../pub/open.html",
+        "sub/inside.html"};
     std::string body;
     for (const std::string &link : links)
         body += linkTo(link) + linkTo(link + "#here") + linkTo(link + "#nowhere");
@@ -366,7 +376,8 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     EXPECT_NE(log.find(validatingLine(inside)), std::string::npos) << log;
     EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
     for (const std::string &path :
-         {diary, shown, closed, std::string(folder.file("pub/alias.html"))}) {
+         {diary, shown, folder.file("home-nobody/missing.html"), closed,
+          folder.file("pub/alias.html")}) {
         EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
         EXPECT_NE(log.find("Not following the link \"" + path + "\" of \"" +
                            folder.file("site/index.html") +
@@ -388,7 +399,8 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     EXPECT_EQ(checked.code, kBatchExitProblems) << checked.output;
     const std::map<std::pair<std::string, std::string>, std::string> table =
         linkTable(TempFolder::read(folder.file("out/l1.html")));
-    for (const char *name : {"diary.html", "shown.html", "closed.html", "alias.html"}) {
+    for (const char *name :
+         {"diary.html", "shown.html", "missing.html", "closed.html", "alias.html"}) {
         SCOPED_TRACE(name);
         const std::string page = name;
         const char *status = page == "closed.html"
@@ -765,18 +777,21 @@ TEST(HeadlessReading, AnotherUsersSymbolicLinkLeadsOnlyToThatUsersOwnFiles)
     const std::string index =
         folder.write("site/index.html", pageOf(linkTo("up/lnk.html") + linkTo("up/own.html")));
 
-    // Files the list names itself and the run skips were asked for and not checked.
-    const auto expectRead = [&](const Finished &finished, bool skippedLines, int code) {
+    // Files the list names itself and the run skips were asked for and not checked. Found
+    // by expansion, a link into the private folder leads out of the folder target, and is
+    // told so before whose file stands there.
+    const auto expectRead = [&](const Finished &finished, bool skippedLines, int code,
+                                bool expanded = false) {
         const std::string &log = finished.output;
         EXPECT_EQ(finished.code, code) << log;
         EXPECT_NE(log.find(validatingLine(own)), std::string::npos) << log;
         for (const auto &[path, real] : refused) {
             EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
             if (skippedLines) {
-                EXPECT_NE(log.find(skippingLine(path, foreignLink(path, user, real))),
-                          std::string::npos)
-                    << path << "\n"
-                    << log;
+                const std::string line = expanded && real != rootPage
+                                             ? leadsOutLine(path)
+                                             : skippingLine(path, foreignLink(path, user, real));
+                EXPECT_NE(log.find(line), std::string::npos) << path << "\n" << log;
             }
         }
         EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
@@ -797,7 +812,7 @@ TEST(HeadlessReading, AnotherUsersSymbolicLinkLeadsOnlyToThatUsersOwnFiles)
     }
     {
         SCOPED_TRACE("folder expansion");
-        expectRead(runPath(folder, folder.file("site")), true, kBatchExitClean);
+        expectRead(runPath(folder, folder.file("site")), true, kBatchExitClean, true);
     }
     {
         SCOPED_TRACE("followed links");
@@ -888,9 +903,12 @@ TEST(HeadlessReading, ASkippedTargetIsNeverShownAsChecked)
                      folder.file("settings"), test.setting);
         const std::string &log = finished.output;
         EXPECT_EQ(finished.code, test.code) << log;
-        EXPECT_NE(log.find(skippingLine(evil, foreignLink(evil, nobody->pw_name, secret))),
-                  std::string::npos)
-            << log;
+        // Found by expansion, the link into the private folder leads out of the folder target.
+        const std::string skipped = test.path == folder.file("site")
+                                        ? leadsOutLine(evil)
+                                        : skippingLine(evil, foreignLink(evil, nobody->pw_name,
+                                                                         secret));
+        EXPECT_NE(log.find(skipped), std::string::npos) << log;
         const std::string json = TempFolder::read(folder.file("s.json"));
         EXPECT_TRUE(contains(json, "\"validated\": " + std::to_string(test.validated) + ","))
             << json;
@@ -1512,8 +1530,8 @@ TEST(HeadlessReading, APageNamedLikeAReportPageIsLookedAtWithoutFollowingALink)
     const std::string &log = finished.output;
     ASSERT_TRUE(std::filesystem::is_symlink(r5)) << "the name was never swapped\n" << log;
     EXPECT_FALSE(wasReleased) << "the run opened the FIFO\n" << log;
-    EXPECT_NE(log.find(skippingLine(r5, foreignLink(r5, nobody->pw_name, fifo))), std::string::npos)
-        << log;
+    // The FIFO lies outside the folder target, in a folder not every user may look into.
+    EXPECT_NE(log.find(leadsOutLine(r5)), std::string::npos) << log;
 }
 
 // A log or summary in a shared sticky folder took the mode and group of the file another user
@@ -1785,7 +1803,8 @@ TEST(HeadlessReading, AWalkThroughAPrivateFolderAndBackTellsNothingOfWhatStandsT
             ASSERT_NE(found, table.end()) << shown << "\n" << log;
             EXPECT_EQ(found->second, notChecked) << shown;
             run.statuses[shown] = found->second;
-            if (contains(log, "Skipping \"" + folder.file("site/" + name) + "\": it leads through"))
+            if (contains(log, "Skipping the symbolic link \"" + folder.file("site/" + name) +
+                                  "\": it leads out of the folder target."))
                 run.skipped.insert(name);
         }
         const std::string json = TempFolder::read(folder.file("out/s.json"));
@@ -1801,7 +1820,7 @@ TEST(HeadlessReading, AWalkThroughAPrivateFolderAndBackTellsNothingOfWhatStandsT
     // The pages behind the links are left out with the same line either way.
     EXPECT_EQ(seen[0].skipped, seen[1].skipped);
     EXPECT_EQ(seen[0].skipped,
-              (std::set<std::string>{"rel.html", "abs.html", "sec.html", "idx/index.html"}));
+              (std::set<std::string>{"rel.html", "abs.html", "sec.html", "dir", "idx/index.html"}));
 }
 
 // The link check judged a place by one walk and looked at it by another: another user who
