@@ -238,8 +238,7 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
     // A walk that looked into a folder not every user may look into is told before anything
     // of what it found: a file, another's link or nothing would each tell what that folder
     // holds.
-    if (expanded && !held.links().empty() &&
-        walkLeavesThroughClosedFolder(*target.parent, held)) {
+    if (expanded && !held.links().empty() && walkLeavesThroughClosedFolder(*target.parent, held)) {
         why = linkLeadingOutText(path);
         return HeldVerdict::Skipped;
     }

@@ -358,10 +358,13 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     ASSERT_EQ(::symlink(diary.c_str(), folder.file("pub/alias.html").c_str()), 0);
     // missing.html is not there: a run that followed it, and found nothing, would tell what
     // nobody's private folder holds.
-    const std::vector<std::string> links = {
-        "../home-nobody/diary.html", "../home-nobody/shown.html", "../home-nobody/missing.html",
-        "../pub/closed.html",        "../pub/alias.html",         "../pub/open.html",
-        "sub/inside.html"};
+    const std::vector<std::string> links = {"../home-nobody/diary.html",
+                                            "../home-nobody/shown.html",
+                                            "../home-nobody/missing.html",
+                                            "../pub/closed.html",
+                                            "../pub/alias.html",
+                                            "../pub/open.html",
+                                            "sub/inside.html"};
     std::string body;
     for (const std::string &link : links)
         body += linkTo(link) + linkTo(link + "#here") + linkTo(link + "#nowhere");
@@ -375,9 +378,8 @@ TEST(HeadlessReading, AnotherUsersPrivateFileIsNeitherFollowedNorLookedInto)
     EXPECT_NE(log.find(validatingLine(open)), std::string::npos) << log;
     EXPECT_NE(log.find(validatingLine(inside)), std::string::npos) << log;
     EXPECT_NE(log.find("3 targets validated"), std::string::npos) << log;
-    for (const std::string &path :
-         {diary, shown, folder.file("home-nobody/missing.html"), closed,
-          folder.file("pub/alias.html")}) {
+    for (const std::string &path : {diary, shown, folder.file("home-nobody/missing.html"), closed,
+                                    folder.file("pub/alias.html")}) {
         EXPECT_EQ(log.find(validatingLine(path)), std::string::npos) << path << "\n" << log;
         EXPECT_NE(log.find("Not following the link \"" + path + "\" of \"" +
                            folder.file("site/index.html") +
@@ -904,10 +906,10 @@ TEST(HeadlessReading, ASkippedTargetIsNeverShownAsChecked)
         const std::string &log = finished.output;
         EXPECT_EQ(finished.code, test.code) << log;
         // Found by expansion, the link into the private folder leads out of the folder target.
-        const std::string skipped = test.path == folder.file("site")
-                                        ? leadsOutLine(evil)
-                                        : skippingLine(evil, foreignLink(evil, nobody->pw_name,
-                                                                         secret));
+        const std::string skipped =
+            test.path == folder.file("site")
+                ? leadsOutLine(evil)
+                : skippingLine(evil, foreignLink(evil, nobody->pw_name, secret));
         EXPECT_NE(log.find(skipped), std::string::npos) << log;
         const std::string json = TempFolder::read(folder.file("s.json"));
         EXPECT_TRUE(contains(json, "\"validated\": " + std::to_string(test.validated) + ","))
