@@ -147,20 +147,22 @@ public:
         }
         const char *path = std::getenv("PATH");
         const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-        size_t start = 0;
-        while (start <= folders.size()) {
+        // As Qt finds programs: an empty entry names no folder (a shell would read it as the
+        // current one, and run a program of whoever may write there).
+        for (size_t start = 0; start < folders.size();) {
             size_t end = folders.find(':', start);
             if (end == std::string::npos)
                 end = folders.size();
-            const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-            const std::string candidate = folder + "/" + program;
-            const int candidateError = executableError(candidate);
-            if (candidateError == 0) {
-                error = 0;
-                return candidate;
+            if (end > start) {
+                const std::string candidate = folders.substr(start, end - start) + "/" + program;
+                const int candidateError = executableError(candidate);
+                if (candidateError == 0) {
+                    error = 0;
+                    return candidate;
+                }
+                if (candidateError == EACCES)
+                    error = EACCES; // found, but not executable: say so unless a later one runs
             }
-            if (candidateError == EACCES)
-                error = EACCES; // found, but not executable: say so unless a later one runs
             start = end + 1;
         }
         return {};

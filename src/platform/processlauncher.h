@@ -13,8 +13,9 @@ public:
     virtual ~ProcessLauncher() = default;
 
     // The executable that program names: program itself when it holds a '/',
-    // otherwise the first match in the folders of PATH. Empty when there is none,
-    // with error set to the errno value that says why (ENOENT, ENOTDIR, EACCES).
+    // otherwise the first match in the folders of PATH (an empty entry is none: not
+    // the current folder). Empty when there is none, with error set to the errno
+    // value that says why (ENOENT, ENOTDIR, EACCES).
     virtual std::string findExecutable(const std::string &program, int &error) = 0;
     // Starts the executable with the arguments (after its own name) in folder
     // (empty: the current folder), in a session of its own, and does not wait for

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -122,4 +125,40 @@ TEST(ProcessLauncher, DetachedProgramsStartApart)
     ASSERT_EQ(systemProcessLauncher().startDetached(shell(), {"-c", script, "sh", output}, "/"), 0);
     ::close(ours);
     EXPECT_EQ(readWhenWritten(output), "own-session\n/\n");
+}
+
+// With an empty entry in PATH (":/usr/bin:/bin"), a program was looked for in the current
+// folder, and ran from whatever folder the editor was started in. An empty entry names no
+// folder, as Qt reads PATH.
+TEST(ProcessLauncher, AnEmptyEntryOfPathIsNoFolder)
+{
+    TempFolder folder;
+    for (const char *name : {"here/prog", "there/prog"})
+        ::chmod(folder.write(name, "#!/bin/sh\n").c_str(), 0700);
+    const std::string there = folder.file("there");
+    const char *path = std::getenv("PATH");
+    const std::string kept = path != nullptr ? path : "";
+    const std::filesystem::path current = std::filesystem::current_path();
+    std::filesystem::current_path(folder.file("here"));
+    struct Case
+    {
+        std::string path;
+        std::string found;
+    };
+    const Case cases[] = {
+        {":" + there, there + "/prog"},
+        {there + "::", there + "/prog"},
+        {":", ""},
+        {"::/nonexistent:", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("PATH=" + c.path);
+        ::setenv("PATH", c.path.c_str(), 1);
+        int error = 0;
+        EXPECT_EQ(systemProcessLauncher().findExecutable("prog", error), c.found);
+        EXPECT_EQ(error, c.found.empty() ? ENOENT : 0);
+    }
+    std::filesystem::current_path(current);
+    ::setenv("PATH", kept.c_str(), 1);
 }
