@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -11,9 +12,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +137,101 @@ int forkAndExec(pid_t &pid, const ChildSetup &setup)
     return 0;
 }
 
+// Reaps the detached children, whatever their number, on one thread of its own, which waits
+// for any of them to end (through a descriptor of each, so it never takes another's child's
+// status, as QProcess's). Where the system gives no such descriptor, the thread looks for the
+// child's end every second.
+class ChildReaper
+{
+public:
+    void add(pid_t pid)
+    {
+        const int watch = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        const std::scoped_lock lock(m_mutex);
+        m_children.push_back(Child{pid, watch});
+        if (!m_running && !start()) {
+            // No thread to spare: each start looks for the ends of those before.
+            reapEnded();
+            return;
+        }
+        const uint64_t one = 1;
+        (void)!::write(m_wake, &one, sizeof one);
+    }
+
+    // The reaper of this process: it lives as long as the process, as its thread does.
+    static ChildReaper &ofThisProcess()
+    {
+        static ChildReaper *const reaper = new ChildReaper;
+        return *reaper;
+    }
+
+private:
+    struct Child
+    {
+        pid_t pid = 0;
+        int watch = -1; // pidfd, owned; -1: none, looked at each second
+    };
+
+    // m_mutex held.
+    bool start()
+    {
+        if (m_wake < 0)
+            m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake < 0)
+            return false;
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (const std::system_error &) {
+            return false;
+        }
+        m_running = true;
+        return true;
+    }
+
+    [[noreturn]] void run()
+    {
+        std::vector<pollfd> waits;
+        for (;;) {
+            bool looked = false;
+            {
+                const std::scoped_lock lock(m_mutex);
+                reapEnded();
+                waits.assign(1, pollfd{m_wake, POLLIN, 0});
+                for (const Child &child : m_children) {
+                    if (child.watch >= 0)
+                        waits.push_back(pollfd{child.watch, POLLIN, 0});
+                    else
+                        looked = true;
+                }
+            }
+            (void)::poll(waits.data(), waits.size(), looked ? 1000 : -1);
+            uint64_t woken = 0;
+            (void)!::read(m_wake, &woken, sizeof woken);
+        }
+    }
+
+    // Reaps the children that ended; m_mutex held.
+    void reapEnded()
+    {
+        for (size_t i = 0; i < m_children.size();) {
+            int status = 0;
+            if (::waitpid(m_children[i].pid, &status, WNOHANG) == 0) {
+                ++i;
+                continue;
+            }
+            if (m_children[i].watch >= 0)
+                ::close(m_children[i].watch);
+            m_children[i] = m_children.back();
+            m_children.pop_back();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::vector<Child> m_children; // guarded by m_mutex
+    int m_wake = -1;               // eventfd: a child was added; owned
+    bool m_running = false;        // the thread runs, for as long as this process
+};
+
 class SystemProcessLauncher : public ProcessLauncher
 {
 public:
@@ -171,11 +270,10 @@ public:
     int startDetached(const std::string &executable, const std::vector<std::string> &arguments,
                       const std::string &folder) override
     {
-        reapLeftovers();
         pid_t pid = 0;
         const int error = spawn(pid, executable, arguments, folder, Session::Own);
         if (error == 0)
-            reapInBackground(pid);
+            ChildReaper::ofThisProcess().add(pid);
         return error;
     }
 
@@ -201,34 +299,6 @@ private:
                                folder.empty() ? nullptr : folder.c_str(), session};
         return forkAndExec(pid, setup);
     }
-
-    void reapInBackground(pid_t pid)
-    {
-        try {
-            std::thread([pid] { waitForExit(pid); }).detach();
-        } catch (const std::system_error &) {
-            // No thread to spare: the next start reaps it.
-            const std::scoped_lock lock(m_mutex);
-            m_leftovers.push_back(pid);
-        }
-    }
-
-    void reapLeftovers()
-    {
-        const std::scoped_lock lock(m_mutex);
-        for (size_t i = 0; i < m_leftovers.size();) {
-            int status = 0;
-            if (waitpid(m_leftovers[i], &status, WNOHANG) == 0) {
-                ++i;
-                continue;
-            }
-            m_leftovers[i] = m_leftovers.back();
-            m_leftovers.pop_back();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::vector<pid_t> m_leftovers; // guarded by m_mutex
 };
 
 } // namespace

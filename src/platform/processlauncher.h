@@ -28,6 +28,5 @@ public:
     virtual int run(const std::string &executable, const std::vector<std::string> &arguments) = 0;
 };
 
-// The launcher of this process (fork and exec; a waiting thread reaps each
-// detached child).
+// The launcher of this process (fork and exec; one thread reaps every detached child).
 ProcessLauncher &systemProcessLauncher();

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +129,56 @@ TEST(ProcessLauncher, DetachedProgramsStartApart)
     ASSERT_EQ(systemProcessLauncher().startDetached(shell(), {"-c", script, "sh", output}, "/"), 0);
     ::close(ours);
     EXPECT_EQ(readWhenWritten(output), "own-session\n/\n");
+}
+
+namespace {
+
+// The threads of this process.
+size_t threadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// Each detached program held a thread of ours for as long as it ran (201 threads for 200
+// programs). One thread reaps them all, and each is reaped once it ends.
+TEST(ProcessLauncher, OneThreadReapsEveryDetachedProgram)
+{
+    constexpr int kPrograms = 40;
+    TempFolder folder;
+    const std::string release = folder.file("release");
+    const std::string pids = folder.file("pids");
+    // Each says its number, then waits to be let go.
+    const std::string script = "echo $$ >> \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.05; done";
+    // The reaper's own thread comes with the first.
+    ASSERT_EQ(systemProcessLauncher().startDetached(shell(), {"-c", "exit 0"}, std::string()), 0);
+    const size_t before = threadCount();
+    for (int i = 0; i < kPrograms; ++i)
+        ASSERT_EQ(systemProcessLauncher().startDetached(
+                      shell(), {"-c", script, "sh", pids, release}, std::string()),
+                  0);
+    std::vector<pid_t> started;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (started.size() < kPrograms && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started.clear();
+        std::istringstream lines(TempFolder::read(pids));
+        for (pid_t pid = 0; lines >> pid;)
+            started.push_back(pid);
+    }
+    ASSERT_EQ(started.size(), size_t(kPrograms));
+    EXPECT_LE(threadCount(), before);
+    folder.write("release", "");
+    for (const pid_t pid : started) {
+        // A child that ended and is not reaped is still there to be signalled.
+        while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(::kill(pid, 0), 0) << pid << " was not reaped";
+    }
 }
 
 // With an empty entry in PATH (":/usr/bin:/bin"), a program was looked for in the current
