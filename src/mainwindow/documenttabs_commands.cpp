@@ -287,7 +287,12 @@ void DocumentTabsController::OpenFileLocation(fileinfoclass *document)
         return;
     }
     const QString folder = folderOf(local);
-    (void)desktopLauncher().openUrl(QUrl::fromLocalFile(folder));
+    if (!desktopLauncher().openUrl(QUrl::fromLocalFile(folder))) {
+        const std::u16string status = u"Could not open \"" + folder.toStdU16String() +
+                                      u"\": no program to show it could be started.";
+        m_form.ShowStatusText(status.c_str(), StatusFlags::kError | StatusFlags::kBeep);
+        return;
+    }
     const std::u16string status = u"Opened \"" + folder.toStdU16String() + u"\".";
     m_form.ShowStatusText(status.c_str(), 0);
 }

@@ -332,6 +332,17 @@ TEST_F(FileCommandsTest, PathCommandsNeedALocalFile)
               std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.path()))});
 }
 
+// Open File Location said "Opened" when no program could be started to show the folder.
+TEST_F(FileCommandsTest, OpenFileLocationSaysWhenNothingCouldShowTheFolder)
+{
+    RecordingLauncher launcher;
+    launcher.succeed = false;
+    fileinfoclass *page = open("page.html", "x\n");
+    tabs().OpenFileLocation(page);
+    EXPECT_EQ(status(),
+              "Could not open \"" + folder.path() + "\": no program to show it could be started.");
+}
+
 TEST_F(FileCommandsTest, LastOpenFilesAreWrittenOnlyWhenTheyChanged)
 {
     prg->preferences->Flags40 |= 0x400000;
