@@ -1,5 +1,9 @@
 #include "results/browserengine.h"
 
+#include "app/prgclass.h"
+#include "app/qstringadapter.h"
+#include "app/volatileclass.h"
+
 namespace {
 
 BrowserEngineFactory &factorySlot()
@@ -18,4 +22,11 @@ void setBrowserEngineFactory(BrowserEngineFactory factory)
 const BrowserEngineFactory &browserEngineFactory()
 {
     return factorySlot();
+}
+
+QString BrowserEngine::privateFolder()
+{
+    if (prg == nullptr || prg->runtime == nullptr)
+        return QString();
+    return toQString(prg->runtime->instanceFolder);
 }

@@ -65,6 +65,10 @@ public:
     // succeeded or was stopped, and while one is under way.
     virtual QString loadError() const = 0;
 
+    // A folder of the running program's own, which no other user may enter and which goes with
+    // the run (one a killed run left goes at the next start); empty when there is none.
+    static QString privateFolder();
+
 signals:
     void loadStarted();
     // A page finished loading (ok false: it failed or was stopped).

@@ -12,7 +12,8 @@ class PinnedFile;
 // image).
 inline constexpr qint64 kMostServedBytes = qint64(256) << 20;
 
-// Runs as a file a page named is judged, before a byte of it is read; tests change names there.
+// Runs as a file a page named is judged, before a byte of it is read, on the thread judging it;
+// tests change names there.
 // None: nothing runs.
 void setFileJudgedHook(std::function<void(const QUrl &address)> hook);
 // Runs the hook (if any) for the file at address, judged now.

@@ -1,7 +1,5 @@
 #include "webengine/localfilescheme.h"
 
-#include "webengine/shownfileserver.h"
-
 #include "platform/pinnedfile.h"
 
 #include <QBuffer>
@@ -14,8 +12,6 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include <vector>
-
 #include <utility>
 
 #include <fcntl.h>
@@ -27,27 +23,24 @@ namespace {
 // Files given a host and held for it: past this many, the oldest host goes (a later document
 // of its file gets a new one).
 constexpr size_t kMostHeldDocuments = 256;
-// The hop through which what a page shows or runs waits its turn for a pass; its host is the
-// kind of pass it waits for.
+// The hop's hosts: the kind of copy a request there is made.
 constexpr char kShownHost[] = "shown";
 constexpr char kScriptHost[] = "script";
-// Passes handed to the engine and not yet asked for at once: the engine fails the network
-// requests it has past some thousand outstanding (a page of 1,500 scripts ran 1,370), while
-// requests for a scheme of ours it keeps waiting as long as they take.
-constexpr size_t kMostPassesOut = 256;
-// A pass not asked for by then counts no more: the engine dropped its request.
-constexpr qint64 kPassOutMilliseconds = 5 * 1000;
-// How often held requests are looked at while some wait.
-constexpr int kTurnMilliseconds = 10;
-
-bool isShownFileScheme(const QUrl &url)
-{
-    return url.scheme() == QLatin1String(kShownFileScheme);
-}
+constexpr char kSheetHost[] = "sheet";   // a style sheet: what it names relative to it leads on
+constexpr char kMediumHost[] = "medium"; // a sound or video: read in parts
+constexpr char kFontHost[] = "font";
+// Copies made at once, off the engine's thread.
+constexpr int kCopiers = 4;
 
 bool isLocalFileScheme(const QUrl &url)
 {
     return url.scheme() == QLatin1String(kLocalFileScheme);
+}
+
+bool isHop(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(kShownFileScheme) ||
+           url.scheme() == QLatin1String(kShownFontScheme);
 }
 
 // The address with another scheme and host, its path, query and fragment kept.
@@ -129,6 +122,31 @@ bool shownKindOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind &kind)
     }
 }
 
+// Where a request of this type waits for its copy, with kind its shownKindOf.
+QUrl hopOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind kind, const QString &encodedPath)
+{
+    QUrl hop;
+    switch (kind) {
+    case ShownKind::Shown:
+        hop.setScheme(QLatin1String(kShownFileScheme));
+        hop.setHost(
+            QLatin1String(type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet ? kSheetHost
+                          : type == QWebEngineUrlRequestInfo::ResourceTypeMedia    ? kMediumHost
+                                                                                   : kShownHost));
+        break;
+    case ShownKind::Script:
+        hop.setScheme(QLatin1String(kShownFileScheme));
+        hop.setHost(QLatin1String(kScriptHost));
+        break;
+    case ShownKind::Font:
+        hop.setScheme(QLatin1String(kShownFontScheme));
+        hop.setHost(QLatin1String(kFontHost));
+        break;
+    }
+    hop.setPath(encodedPath, QUrl::StrictMode);
+    return hop;
+}
+
 } // namespace
 
 void registerLocalFileScheme()
@@ -139,14 +157,20 @@ void registerLocalFileScheme()
     QWebEngineUrlScheme scheme(kLocalFileScheme);
     // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
     // or frame shares. Its pages may name file: addresses, which the guard sends, as what they
-    // show, to its server.
+    // show, to a copy.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
-    // Not CORS-enabled: a CORS-mode request from a page, whose origin it never is, fails.
+    // Not CORS-enabled: a CORS-mode request from a page, whose origin it never is, fails here,
+    // before its copy is made; it may send the rest on to file:.
     QWebEngineUrlScheme shown(kShownFileScheme);
     shown.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    shown.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(shown);
+    QWebEngineUrlScheme font(kShownFontScheme);
+    font.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    font.setFlags(QWebEngineUrlScheme::LocalAccessAllowed | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(font);
 }
 
 QUrl fromLocalFileScheme(const QUrl &url)
@@ -172,17 +196,23 @@ bool LocalFileScheme::isPage(const QUrl &address) const
 
 LocalFileScheme::LocalFileScheme(LocalFileGuard &guard) : m_guard(guard)
 {
-    m_turns.setInterval(kTurnMilliseconds);
-    connect(&m_turns, &QTimer::timeout, this, [this] { sendWaiting(); });
+    m_copiers.setMaxThreadCount(kCopiers);
+    m_guard.copies().setGoneHook([this] { copyForWaiting(); });
+}
+
+LocalFileScheme::~LocalFileScheme()
+{
+    m_guard.copies().setGoneHook(nullptr);
+    m_copiers.waitForDone();
 }
 
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QUrl address = job->requestUrl();
-    if (isShownFileScheme(address)) {
-        // The guard sent it here; it waits its turn for a pass (see sendWaiting).
+    if (isHop(address)) {
+        // The guard sent it here; it waits its turn for a copy.
         m_waiting.emplace_back(job);
-        sendWaiting();
+        copyForWaiting();
         return;
     }
     if (!isLocalFileScheme(address) || !namesFilePlainly(address.path(QUrl::FullyEncoded))) {
@@ -214,43 +244,48 @@ Refusal LocalFileScheme::openDocument(const QUrl &address, JudgedFile &file) con
     // A document's host stands for the file first held at its path: another file there now is
     // not that document.
     const QString host = address.host();
-    return file.open(address.path(), [this, &host](const PinnedFile &held, const QString &) {
-        return m_guard.hostShows(host, held.descriptor());
+    return file.open(address.path(), [this, &host](const PinnedFile &held, const QString &real) {
+        return !m_guard.copies().holds(real) && m_guard.hostShows(host, held.descriptor());
     });
 }
 
-void LocalFileScheme::sendWaiting()
+void LocalFileScheme::copyForWaiting()
 {
-    while (!m_waiting.empty()) {
+    while (!m_waiting.empty() && m_guard.copies().hasRoom(m_copying)) {
         const QPointer<QWebEngineUrlRequestJob> job = m_waiting.front();
-        if (job.isNull()) {
-            m_waiting.pop_front(); // the engine gave it up
-            continue;
-        }
-        const QUrl address = job->requestUrl();
-        const ShownKind kind = address.host() == QLatin1String(kScriptHost) ? ShownKind::Script
-                                                                            : ShownKind::Shown;
-        const QString path = address.path(QUrl::FullyEncoded);
-        if (!namesFilePlainly(path)) {
-            m_waiting.pop_front();
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            continue;
-        }
-        bool full = false;
-        const QUrl passed = m_guard.passIfRoom(path, kind, true, full);
-        if (full)
-            break;
         m_waiting.pop_front();
-        if (passed.isEmpty())
+        if (job.isNull())
+            continue; // the engine gave it up
+        const QUrl address = job->requestUrl();
+        const ShownKind kind = address.scheme() == QLatin1String(kShownFontScheme) ? ShownKind::Font
+                               : address.host() == QLatin1String(kScriptHost) ? ShownKind::Script
+                                                                              : ShownKind::Shown;
+        const ShownFileCopies::Place place =
+            address.host() == QLatin1String(kSheetHost)    ? ShownFileCopies::Place::UnderItsPath
+            : address.host() == QLatin1String(kMediumHost) ? ShownFileCopies::Place::FlatInParts
+                                                           : ShownFileCopies::Place::Flat;
+        if (!namesFilePlainly(address.path(QUrl::FullyEncoded))) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        else
-            job->redirect(passed);
+            continue;
+        }
+        ++m_copying;
+        const QString path = address.path();
+        m_copiers.start([this, job, path, kind, place] {
+            Refusal refusal = Refusal::None;
+            const QUrl copy = m_guard.copies().copy(path, kind, place, refusal);
+            QMetaObject::invokeMethod(this, [this, job, copy, refusal] {
+                --m_copying;
+                // A copy whose request went meanwhile is not asked for: it goes in its time.
+                if (!job.isNull()) {
+                    if (copy.isEmpty())
+                        job->fail(failureOf(refusal));
+                    else
+                        job->redirect(copy);
+                }
+                copyForWaiting();
+            });
+        });
     }
-    m_guard.setWaiting(m_waiting.size());
-    if (m_waiting.empty())
-        m_turns.stop();
-    else if (!m_turns.isActive())
-        m_turns.start();
 }
 
 bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
@@ -266,9 +301,8 @@ bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
     return bytes.size() == file.size();
 }
 
-LocalFileGuard::LocalFileGuard() : m_server(std::make_unique<ShownFileServer>())
+LocalFileGuard::LocalFileGuard(const QString &copiesFolder) : m_copies(copiesFolder)
 {
-    m_sinceStart.start();
 }
 
 LocalFileGuard::~LocalFileGuard()
@@ -279,38 +313,49 @@ LocalFileGuard::~LocalFileGuard()
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+        QMutexLocker lock(&m_lock);
+        m_documentMethod = info.requestMethod();
+    }
     const QUrl address = info.requestUrl();
     const bool scheme = isLocalFileScheme(address);
-    const bool served = m_server->serves(address);
-    const bool hop = isShownFileScheme(address);
-    if (!scheme && !served && !hop && !address.isLocalFile())
+    const bool hop = isHop(address);
+    if (!scheme && !hop && !address.isLocalFile())
         return;
     ShownKind kind = ShownKind::Shown;
     const bool shown = shownKindOf(info.resourceType(), kind);
     const QUrl initiator = info.initiator();
+    QString path = address.path(QUrl::FullyEncoded);
     if (!isLocalFileScheme(info.firstPartyUrl()) ||
-        (!initiator.isEmpty() && !isLocalFileScheme(initiator))) {
+        (!initiator.isEmpty() && !isLocalFileScheme(initiator)) || !namesFilePlainly(path)) {
         info.block(true);
         return;
     }
-    // The request the guard sent on to the server with its pass.
-    if (served && shown && m_server->isLivePass(address, kind))
-        return;
-    // What the guard sent to wait its turn, of the kind its host names.
-    if (hop && shown && kind != ShownKind::Font &&
-        address.host() == QLatin1String(kind == ShownKind::Script ? kScriptHost : kShownHost))
-        return;
-    // Another of the server's addresses is one a page made from one of its (a style sheet's
-    // relative address): the path after the pass names its file as a file: address would.
-    const QString path =
-        served ? ShownFileServer::pathOf(address) : address.path(QUrl::FullyEncoded);
-    if (path.isEmpty() || !namesFilePlainly(path)) {
-        info.block(true);
+    if (hop) {
+        // What the guard sent for its copy, of the kind its address names.
+        const QUrl expected = hopOf(info.resourceType(), kind, path);
+        if (!shown || address.scheme() != expected.scheme() || address.host() != expected.host())
+            info.block(true);
         return;
     }
-    switch (info.resourceType()) {
-    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
-    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    const bool frame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+                       info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+    if (m_copies.holds(address.path())) {
+        // The engine's request for the copy it was given (again for each part of a sound or
+        // video); any other address there is one a style sheet's copy named relative to its
+        // own, which leads from the file it was made of, or one of a copy that went.
+        if (address.isLocalFile() && shown &&
+            m_copies.pass(address.path(), kind,
+                          info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia))
+            return;
+        const QString madeOf = m_copies.madeOf(address.path());
+        if (frame || madeOf.isEmpty()) {
+            info.block(true);
+            return;
+        }
+        path = QUrl::fromLocalFile(madeOf).path(QUrl::FullyEncoded);
+    }
+    if (frame) {
         if (!scheme) {
             info.block(true);
         } else if (const QString host = hostOf(address.path()); address.host() != host) {
@@ -318,65 +363,21 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
             info.redirect(withScheme(address, QLatin1String(kLocalFileScheme), host));
         }
         return;
-    default:
-        break;
     }
     // Shown or run, never read back (a canvas an image is drawn on gives no pixels, a style
     // sheet no rules, a script's errors no text; a module, a JSON module, a track or anything
     // else asked for in CORS mode gets nothing). A font is drawn and never handed over as
     // bytes. Requests, fetches, workers and the rest would hand the page the bytes.
-    // All but fonts (asked for in CORS mode, which the hop refuses) wait their turn for a pass.
-    if (!shown || hop) {
+    if (shown)
+        info.redirect(hopOf(info.resourceType(), kind, path));
+    else
         info.block(true);
-    } else if (kind != ShownKind::Font) {
-        // Straight to its pass while few are out and none wait; else it waits its turn.
-        bool full = false;
-        if (const QUrl passed = passIfRoom(path, kind, false, full); !full) {
-            if (passed.isEmpty())
-                info.block(true);
-            else
-                info.redirect(passed);
-            return;
-        }
-        QUrl waiting;
-        waiting.setScheme(QLatin1String(kShownFileScheme));
-        waiting.setHost(QLatin1String(kind == ShownKind::Script ? kScriptHost : kShownHost));
-        waiting.setPath(path, QUrl::StrictMode);
-        info.redirect(waiting);
-    } else {
-        // The origin as a request's Origin header names it.
-        const QUrl passed = m_server->pass(
-            path, kind,
-            initiator.toString(QUrl::FullyEncoded | QUrl::RemovePath | QUrl::RemoveQuery |
-                               QUrl::RemoveFragment | QUrl::StripTrailingSlash));
-        if (passed.isEmpty())
-            info.block(true);
-        else
-            info.redirect(passed);
-    }
 }
 
-QUrl LocalFileGuard::passIfRoom(const QString &encodedPath, ShownKind kind, bool waited,
-                                bool &full)
+QByteArray LocalFileGuard::documentMethod()
 {
     QMutexLocker lock(&m_lock);
-    const qint64 now = m_sinceStart.elapsed();
-    std::erase_if(m_out, [&](const PassOut &out) {
-        return now - out.given > kPassOutMilliseconds || !m_server->isLivePass(out.address, out.kind);
-    });
-    full = m_out.size() >= kMostPassesOut || (!waited && m_waiting > 0);
-    if (full)
-        return QUrl();
-    const QUrl passed = m_server->pass(encodedPath, kind);
-    if (!passed.isEmpty())
-        m_out.push_back(PassOut{passed, kind, now});
-    return passed;
-}
-
-void LocalFileGuard::setWaiting(size_t waiting)
-{
-    QMutexLocker lock(&m_lock);
-    m_waiting = waiting;
+    return m_documentMethod;
 }
 
 QUrl LocalFileGuard::documentAddress(const QUrl &url)

@@ -1,25 +1,21 @@
 #pragma once
 
 #include "webengine/judgedfile.h"
-#include "webengine/shownfileserver.h"
+#include "webengine/shownfilecopies.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 
 #include <deque>
 #include <memory>
-#include <vector>
-
-class ShownFileServer;
 
 // Local pages are shown under a scheme of our own instead of file:, its paths the file
 // system's. The engine lets a file: page read every file the user can read, or, told not to,
@@ -31,13 +27,13 @@ class ShownFileServer;
 //
 // What a page shows or runs must be the page's to show and never to read back, in whatever
 // request mode the page asks for it. The engine answers every request for a scheme of ours as
-// the page's own, but another site's answer to a no-CORS request is opaque to the page: so
-// what a page shows or runs is served by the editor's own server on 127.0.0.1
-// (ShownFileServer), at an address given to that one request, which answers a CORS-mode
-// request with nothing but a font. The file a request is served is judged as its request comes
-// and read through the descriptor opened then, never by its name again. The engine fails the
-// network requests it has past some thousand outstanding, so all but fonts first wait at
-// tessaline-file: (which refuses a CORS-mode request) until few enough passes are out.
+// the page's own, but its file: answers to no-CORS requests of our pages are another origin's,
+// opaque to the page: so what a page shows or runs comes from a copy the editor makes of the
+// file for that one request, in a folder of its own (ShownFileCopies), at a file: address. The
+// engine would answer a CORS-mode request there as readable, so every such load first goes to
+// tessaline-file:, where the engine refuses CORS-mode requests before they reach us (a font,
+// always asked for in CORS mode, goes to tessaline-font:), and only there gets its copy. No
+// port is opened and nothing else of the editor's is there for another program to reach.
 //
 // An address whose path holds an escaped slash is refused (its decoded path would climb out
 // of a linked folder that its text stays in), so a path names one file. The editor reads what
@@ -51,11 +47,13 @@ class ShownFileServer;
 // new file. A path through /proc (a process's open files) names no document.
 
 inline constexpr char kLocalFileScheme[] = "tessaline-local";
-// What local pages show or run (images, style sheets, scripts, media) waits here for a pass of
-// the server: an origin that is no page's and takes no CORS-mode request.
+// What local pages show or run (images, style sheets, scripts, media) goes here for its copy:
+// an origin that is no page's and takes no CORS-mode request.
 inline constexpr char kShownFileScheme[] = "tessaline-file";
+// A font goes here for its copy: it is asked for in CORS mode, and drawn, never handed over.
+inline constexpr char kShownFontScheme[] = "tessaline-font";
 
-// Makes the scheme known to the engine; before its first profile is made. Once.
+// Makes the schemes known to the engine; before its first profile is made. Once.
 void registerLocalFileScheme();
 // The other way to LocalFileGuard::documentAddress: tessaline-local://<any host>/a/b.html
 // becomes file:///a/b.html.
@@ -63,12 +61,14 @@ QUrl fromLocalFileScheme(const QUrl &url);
 
 class LocalFileGuard;
 
-// Answers the scheme's requests: at the preview's own address the text set for it, else the
-// regular file there while it is the file its host stands for.
+// Answers the schemes' requests: at the preview's own address the text set for it, else the
+// regular file there while it is the file its host stands for; what a page shows or runs gets
+// its copy.
 class LocalFileScheme : public QWebEngineUrlSchemeHandler
 {
 public:
     explicit LocalFileScheme(LocalFileGuard &guard);
+    ~LocalFileScheme() override;
 
     void requestStarted(QWebEngineUrlRequestJob *job) override;
     // The text shown in place of the file at path, at an origin of its own; an empty path: none
@@ -84,12 +84,13 @@ private:
     // Opens the regular file at address (of kLocalFileScheme) while it is the file its host
     // stands for and not too long.
     Refusal openDocument(const QUrl &address, JudgedFile &file) const;
-    // Sends requests that wait on to their passes while few enough passes are out.
-    void sendWaiting();
+    // Has copies made for the requests that wait, while few enough copies are out.
+    void copyForWaiting();
 
     LocalFileGuard &m_guard;
     std::deque<QPointer<QWebEngineUrlRequestJob>> m_waiting; // oldest first; null: gone
-    QTimer m_turns;
+    size_t m_copying = 0;                                    // copies being made
+    QThreadPool m_copiers; // copies are made off the engine's thread; waited for on the way out
     QByteArray m_bytes;
     QByteArray m_mimeType;
 };
@@ -98,12 +99,13 @@ private:
 // program asks for reach the scheme (file: is out of a web page's reach in the same way). Gives
 // each document of the scheme a host no other document has, its frames too, so nothing one
 // stores is another's to see (and the profile goes with the run), and has what its pages show
-// or run come from its server through a pass for that one request, while every other way to a
-// file's bytes (requests, fetches, workers) is closed.
+// or run come from a copy for that one request, while every other way to a file's bytes
+// (requests, fetches, workers) is closed.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
-    LocalFileGuard();
+    // The copies go into a folder of their own in copiesFolder (see ShownFileCopies).
+    explicit LocalFileGuard(const QString &copiesFolder);
     ~LocalFileGuard() override;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
@@ -119,12 +121,10 @@ public:
     // time in this run, whatever name leads to it; the preview's text, and a path that holds no
     // file, have one of their own.
     QString hostOf(const QString &path);
-    // An address at which the file at encodedPath is served once, as kind, while few enough
-    // passes are out and (unless the request waited its turn) no request waits; full: not now.
-    // Empty when none can be given.
-    QUrl passIfRoom(const QString &encodedPath, ShownKind kind, bool waited, bool &full);
-    // How many requests wait their turn at the hop.
-    void setWaiting(size_t waiting);
+    ShownFileCopies &copies() { return m_copies; }
+    // The method of the last document a page's main frame asked for (the answer to a form is
+    // never asked for again). The engine has one page.
+    QByteArray documentMethod();
 
 private:
     // A file given a host, held (O_PATH) so that no other file takes its inode meanwhile.
@@ -134,20 +134,12 @@ private:
         int fd = -1;
     };
 
-    std::unique_ptr<ShownFileServer> m_server;
+    ShownFileCopies m_copies;
     QMutex m_lock;                       // the engine may ask from more than one thread
     QString m_pagePath;                  // "." and ".." resolved
     QHash<QString, QString> m_hosts;     // the file (its identity) or "p" and a path -> host
     QHash<QString, QString> m_documents; // host -> the file's identity; empty: no file
     std::deque<HeldDocument> m_held;     // oldest first
-    struct PassOut
-    {
-        QUrl address;
-        ShownKind kind = ShownKind::Shown;
-        qint64 given = 0; // ms since m_sinceStart
-    };
-    std::vector<PassOut> m_out; // passes out, not yet spent
-    size_t m_waiting = 0;       // requests waiting their turn
-    QElapsedTimer m_sinceStart;
     int m_madeHosts = 0;
+    QByteArray m_documentMethod = "GET";
 };

@@ -21,7 +21,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <cerrno>
@@ -84,20 +83,6 @@ QString failureText(const QWebEngineLoadingInfo &info)
 
 } // namespace
 
-// The method of the last document the page's main frame asked for: the answer to a form is
-// never asked for again.
-class DocumentMethod : public QWebEngineUrlRequestInterceptor
-{
-public:
-    QByteArray method = "GET";
-
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-            method = info.requestMethod();
-    }
-};
-
 // The page: silent mode keeps the page's boxes away, and nothing else differs. Certificate
 // errors keep the engine's default, which refuses them.
 class SilentPage : public QWebEnginePage
@@ -132,9 +117,8 @@ protected:
 };
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
-    : m_localFileGuard(std::make_unique<LocalFileGuard>()),
-      m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard)),
-      m_documentMethod(std::make_unique<DocumentMethod>())
+    : m_localFileGuard(std::make_unique<LocalFileGuard>(privateFolder())),
+      m_localFiles(std::make_unique<LocalFileScheme>(*m_localFileGuard))
 {
     // Before the first profile, which starts the engine.
     prepareEngineSandbox();
@@ -147,6 +131,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
         m_profile->setPersistentStoragePath(engineFolder);
     m_profile->installUrlSchemeHandler(kLocalFileScheme, m_localFiles.get());
     m_profile->installUrlSchemeHandler(kShownFileScheme, m_localFiles.get());
+    m_profile->installUrlSchemeHandler(kShownFontScheme, m_localFiles.get());
     m_profile->setUrlRequestInterceptor(m_localFileGuard.get());
     // Nothing is shown as a file: page any more; should one be, it reads no file.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -154,7 +139,6 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     m_view->setObjectName(QStringLiteral("WebBrowserView"));
     m_page = new SilentPage(m_profile);
     m_view->setPage(m_page);
-    m_page->setUrlRequestInterceptor(m_documentMethod.get());
     forwardPageSignals();
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
             [this](QWebEngineDownloadRequest *download) {
@@ -435,7 +419,7 @@ BrowserEngine::SaveStart WebEngineBrowser::saveSource(const QString &path,
     m_saved = std::move(done);
     // The answer to a form cannot be had again (the engine would fetch its address with a GET,
     // another response): its source is the document shown, as the engine writes it.
-    if (m_documentMethod->method != "GET" && isWebAddress(m_page->url())) {
+    if (m_localFileGuard->documentMethod() != "GET" && isWebAddress(m_page->url())) {
         saveShownDocument(path);
         return SaveStart::Started;
     }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-class DocumentMethod;
 class LocalFileGuard;
 class LocalFileScheme;
 class QWebEngineProfile;
@@ -86,7 +85,6 @@ private:
     QWebEngineProfile *m_profile = nullptr;           // owned; outlives the page
     QPointer<QWebEngineView> m_view;                  // owned until the panel takes it
     SilentPage *m_page = nullptr;                     // owned; deleted before the profile
-    std::unique_ptr<DocumentMethod> m_documentMethod; // of m_page; outlives it
     bool m_busy = false;
     bool m_ready = true;       // a new engine loads nothing: it is not to be waited for
     bool m_loadFailed = false; // the last load ended without its page

@@ -31,15 +31,24 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,6 +197,117 @@ protected:
 QString longComment()
 {
     return QStringLiteral("<!-- ") + QString(800 * 1024, QLatin1Char('<')) + QStringLiteral(" -->");
+}
+
+// The TCP ports this process listens on.
+std::vector<uint16_t> listeningPorts()
+{
+    std::set<std::string> sockets; // the inodes of this process's sockets
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0)
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    std::vector<uint16_t> ports;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+                timeout >> inode;
+            if (state == "0A" && sockets.count(inode) != 0)
+                ports.push_back(
+                    uint16_t(std::stoul(local.substr(local.find(':') + 1), nullptr, 16)));
+        }
+    }
+    return ports;
+}
+
+// Another user of the machine at the ports given: connections opened as fast as they go (from
+// a few threads, as one connection may take a while here), every other one sending half a
+// request and each thread keeping its last few open, until it is told to stop.
+class ConnectionFlood
+{
+public:
+    explicit ConnectionFlood(std::vector<uint16_t> ports) : m_ports(std::move(ports))
+    {
+        for (int i = 0; i < kThreads; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+    ~ConnectionFlood()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    ConnectionFlood(const ConnectionFlood &) = delete;
+    ConnectionFlood &operator=(const ConnectionFlood &) = delete;
+
+private:
+    static constexpr int kThreads = 8;
+    static constexpr size_t kKept = 8; // a thread's connections left open
+
+    void run()
+    {
+        static constexpr char kHalfAHead[] = "GET / HTTP/1.1\r\nHost: x\r\nX-";
+        std::deque<int> open;
+        for (size_t made = 0; !m_stop && !m_ports.empty();) {
+            for (const uint16_t port : m_ports) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (fd < 0)
+                    continue;
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+                    ::close(fd);
+                    continue;
+                }
+                if (++made % 2 == 0)
+                    (void)!::write(fd, kHalfAHead, sizeof kHalfAHead - 1);
+                open.push_back(fd);
+                if (open.size() > kKept) {
+                    ::close(open.front());
+                    open.pop_front();
+                }
+            }
+        }
+        for (const int fd : open)
+            ::close(fd);
+    }
+
+    const std::vector<uint16_t> m_ports;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// A WAV sound of seconds of one value, far from silence.
+std::string sound(int seconds)
+{
+    constexpr int kRate = 8000;
+    const uint32_t samples = uint32_t(seconds) * kRate;
+    std::string wav = "RIFF";
+    const auto add = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.push_back(char((value >> (8 * i)) & 0xff));
+    };
+    add(36 + samples, 4);
+    wav += "WAVEfmt ";
+    add(16, 4);
+    add(1, 2);     // PCM
+    add(1, 2);     // one channel
+    add(kRate, 4); // samples a second
+    add(kRate, 4); // bytes a second
+    add(1, 2);     // block
+    add(8, 2);     // bits
+    wav += "data";
+    add(samples, 4);
+    return wav + std::string(samples, char(0xe0));
 }
 
 } // namespace
@@ -823,6 +943,208 @@ TEST_F(EnginePreview, EveryScriptAPageNamesRuns)
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(),
               std::to_string(kScripts));
+}
+
+// Another user of the machine broke the previews: the editor served what a page shows from a
+// server on a TCP port anyone may connect to, and made room for connections that asked for
+// nothing by dropping the engine's own. Whatever this process listens on is flooded with
+// connections while a page of 30 images and 10 scripts is shown, ten times over: every image
+// shows and every script runs each time. (Where connections are slow to make, as here, some
+// 50 a second, the flood breaks one showing in two or three; the editor's port alone says
+// that anyone could.)
+TEST_F(EnginePreview, AnotherUsersConnectionsLeaveEveryShowingWhole)
+{
+    constexpr int kImages = 30;
+    constexpr int kScripts = 10;
+    constexpr int kShowings = 10;
+    std::string tags;
+    for (int i = 0; i < kImages; ++i) {
+        const std::string name = "i/" + std::to_string(i) + ".png";
+        folder.write("site/" + name, ProbePage::picture().toStdString());
+        tags += "<img src=\"" + name + "\" onload=\"++shown\">\n";
+    }
+    for (int i = 0; i < kScripts; ++i) {
+        const std::string name = "s/" + std::to_string(i) + ".js";
+        folder.write("site/" + name, "++ran;\n");
+        tags += "<script src=\"" + name + "\"></script>\n";
+    }
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>shown</title><script>var shown = 0, ran = 0;"
+                          "</script>\n" +
+                              tags + "<script>window.onload = () => { new Image().src = '" +
+                              server.url(QStringLiteral("/report")).toStdString() +
+                              "?' + location.search.slice(1) + '&shown=' + shown + '&ran=' + "
+                              "ran; };</script>\n");
+    fileinfoclass *document = openAndPreview(page);
+    ASSERT_NE(document, nullptr);
+    ASSERT_FALSE(ProbePage::awaitReport(server).isEmpty());
+    // The test's own server aside, whatever this process listens on is the editor's.
+    std::vector<uint16_t> editors = listeningPorts();
+    std::erase(editors, uint16_t(server.port()));
+    std::optional<ConnectionFlood> flood;
+    flood.emplace(editors);
+
+    for (int showing = 1; showing <= kShowings; ++showing) {
+        SCOPED_TRACE(showing);
+        const QString tag = QStringLiteral("showing=%1").arg(showing);
+        QUrl address = QUrl::fromLocalFile(QString::fromStdString(page));
+        address.setQuery(tag);
+        preview->engine()->load(address);
+        QUrlQuery report;
+        ASSERT_TRUE(runEventsUntil([&] {
+            for (const TestWebServer::Request &request : server.requests())
+                if (request.path.startsWith("/report?" + tag.toUtf8() + "&"))
+                    report = QUrlQuery(QString::fromUtf8(request.path.mid(8)));
+            return !report.isEmpty();
+        }));
+        EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+                  std::to_string(kImages));
+        EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(),
+                  std::to_string(kScripts));
+    }
+    flood.reset();
+    // Nothing of the preview's is there for anyone to connect to.
+    EXPECT_EQ(listeningPorts(), std::vector<uint16_t>{uint16_t(server.port())});
+}
+
+// Eight sounds on a page kept its later loads waiting: every local load went to one server,
+// to which the engine opens six connections, and the sounds held theirs; the seventh and
+// eighth never began and the images after them came some 12 s later. A page loads its files as
+// a browser loads them from file:, the bare engine here showing the same page in the same way.
+TEST_F(EnginePreview, SoundsOfAPageLeaveRoomForTheLoadsAfterThemAsFromAFile)
+{
+    constexpr int kSounds = 8;
+    constexpr int kImages = 12;
+    // Long enough that the engine keeps loading each while it plays, as it does a video.
+    const std::string longSound = sound(1000);
+    std::string tags;
+    for (int i = 0; i < kSounds; ++i) {
+        const std::string name = "a/" + std::to_string(i) + ".wav";
+        folder.write("site/" + name, longSound);
+        tags += "<audio preload=\"auto\" src=\"" + name + "\"></audio>\n";
+    }
+    for (int i = 0; i < kImages; ++i)
+        folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>sounds</title>\n" + tags +
+            "<div id=\"d\"></div><script>\n"
+            "let sounds = 0, heard = 0, images = 0, shown = 0;\n"
+            "const report = () => {\n"
+            "  if (sounds < " +
+            std::to_string(kSounds) + " || images < " + std::to_string(kImages) +
+            ") return;\n"
+            "  document.title = 'report?' + location.search.slice(1) + '&ms=' +\n"
+            "    Math.round(performance.now()) + '&sounds=' + heard + '&images=' + shown;\n"
+            "};\n"
+            "for (const a of document.querySelectorAll('audio')) {\n"
+            "  const had = () => { ++sounds; ++heard; report(); };\n"
+            "  if (a.readyState >= 1) had(); else a.onloadedmetadata = had;\n"
+            "  a.onerror = () => { ++sounds; report(); };\n"
+            "}\n"
+            "for (let i = 0; i < " +
+            std::to_string(kImages) +
+            "; ++i) {\n"
+            "  const image = new Image();\n"
+            "  image.onload = () => { ++images; ++shown; report(); };\n"
+            "  image.onerror = () => { ++images; report(); };\n"
+            "  image.src = 'i' + i + '.png';\n"
+            "  document.getElementById('d').appendChild(image);\n"
+            "}\n"
+            "</script>\n");
+    // The preview's engine first: it makes its schemes known before the engine starts.
+    ASSERT_NE(openAndPreview(page), nullptr);
+    QUrlQuery shown;
+    QUrlQuery asFile;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&shown](const QString &title) {
+                         if (title.startsWith(QLatin1String("report?who=preview&")))
+                             shown = ProbePage::reportOfTitle(title);
+                     });
+    QWebEngineView bare;
+    bare.resize(400, 300);
+    bare.show();
+    QObject::connect(&bare, &QWebEngineView::titleChanged,
+                     [&asFile](const QString &title) { asFile = ProbePage::reportOfTitle(title); });
+    QUrl address = QUrl::fromLocalFile(QString::fromStdString(page));
+    address.setQuery(QStringLiteral("who=bare"));
+    bare.load(address);
+    ASSERT_TRUE(runEventsUntil([&asFile] { return !asFile.isEmpty(); }));
+    ASSERT_EQ(asFile.queryItemValue(QStringLiteral("sounds")).toStdString(),
+              std::to_string(kSounds));
+    ASSERT_EQ(asFile.queryItemValue(QStringLiteral("images")).toStdString(),
+              std::to_string(kImages));
+
+    address.setQuery(QStringLiteral("who=preview"));
+    preview->engine()->load(address);
+    EXPECT_TRUE(runEventsUntil([&shown] { return !shown.isEmpty(); }))
+        << "the page's loads did not all end";
+    EXPECT_EQ(shown.queryItemValue(QStringLiteral("sounds")).toStdString(),
+              std::to_string(kSounds));
+    EXPECT_EQ(shown.queryItemValue(QStringLiteral("images")).toStdString(),
+              std::to_string(kImages));
+    // As the file: page's, give or take what a busy machine adds: not seconds of waiting.
+    const int fileTime = asFile.queryItemValue(QStringLiteral("ms")).toInt();
+    EXPECT_LE(shown.queryItemValue(QStringLiteral("ms")).toInt(), 3 * fileTime + 2000)
+        << "the file: page's loads took " << fileTime << " ms";
+}
+
+// A sound or video is read part by part, each part asked for again at the address its first
+// load was sent to: a sound sought in, back and forth, plays on.
+TEST_F(EnginePreview, ASoundSoughtInPlaysOnWhereItWasSought)
+{
+    folder.write("site/long.wav", sound(600));
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>seek</title><audio id=\"a\" preload=\"auto\" "
+        "src=\"long.wav\"></audio><script>\n"
+        "const a = document.getElementById('a');\n"
+        "const to = [0.9, 0.2, 0.6, 0.05];\n"
+        "let sought = 0;\n"
+        "a.onloadedmetadata = () => { a.currentTime = a.duration * to[0]; };\n"
+        "a.onseeked = () => {\n"
+        "  if (++sought < to.length) { a.currentTime = a.duration * to[sought]; return; }\n"
+        "  document.title = 'report?sought=' + sought + '&ready=' + a.readyState;\n"
+        "};\n"
+        "a.onerror = () => { document.title = 'report?error=' + a.error.code; };\n"
+        "</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return !report.isEmpty(); }));
+    EXPECT_EQ(report.toString().toStdString(), "sought=4&ready=4");
+}
+
+// A page of 5,000 scripts ran some 4,200 of them at the open-file limit the engine runs with
+// when the editor starts at the usual 1,024 (it raises its own to 8,192): every request the
+// editor kept waiting held descriptors of the engine's. Every script a page names runs.
+TEST_F(EnginePreview, EveryScriptOfAPageOfFiveThousandRunsAtTheUsualOpenFileLimit)
+{
+    constexpr int kScripts = 5000;
+    rlimit started{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &started), 0);
+    rlimit usual = started;
+    usual.rlim_cur = std::min<rlim_t>(8192, started.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    const auto restore = qScopeGuard([&started] { ::setrlimit(RLIMIT_NOFILE, &started); });
+    std::string tags;
+    for (int i = 0; i < kScripts; ++i) {
+        const std::string name = "s/" + std::to_string(i) + ".js";
+        folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
+        tags += "<script src=\"" + name + "\"></script>\n";
+    }
+    const std::string page =
+        folder.write("site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags +
+                                           "<script>location.href = '" +
+                                           server.url(QStringLiteral("/report")).toStdString() +
+                                           "?ran=' + (window.ran || 0);</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+
+    const QUrlQuery report = ProbePage::awaitReport(server);
+    ASSERT_FALSE(report.isEmpty());
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(), std::to_string(kScripts));
 }
 
 // A font the page's own <style> declared, or its script loaded with the FontFace API, failed to
