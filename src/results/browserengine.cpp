@@ -2,6 +2,7 @@
 
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/services/desktopschemes.h"
 #include "app/volatileclass.h"
 
 namespace {
@@ -22,6 +23,11 @@ void setBrowserEngineFactory(BrowserEngineFactory factory)
 const BrowserEngineFactory &browserEngineFactory()
 {
     return factorySlot();
+}
+
+void BrowserEngine::routeSchemeToDesktop(const QString &scheme)
+{
+    DesktopSchemeRoute::add(scheme);
 }
 
 QString BrowserEngine::privateFolder()

@@ -65,6 +65,11 @@ public:
     // succeeded or was stopped, and while one is under way.
     virtual QString loadError() const = 0;
 
+    // For the engine: Qt's opener of the scheme's addresses (a scheme the engine leaves to the
+    // desktop: it opens such a link through Qt once the user clicked it) hands them to the
+    // program's launcher, which starts what opens them with the standard streams alone and the
+    // open-file limit the program started with.
+    static void routeSchemeToDesktop(const QString &scheme);
     // A folder of the running program's own, which no other user may enter and which goes with
     // the run (one a killed run left goes at the next start); empty when there is none.
     static QString privateFolder();

@@ -23,7 +23,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <utility>
 
@@ -114,6 +116,28 @@ protected:
         if (consoleMessage)
             consoleMessage(message);
     }
+    // The engine asks this of an address of a scheme it does not show only once the user
+    // clicked its link, and then opens it through Qt's opener: the program's launcher is to
+    // start what opens it.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (!showsItself(url.scheme()))
+            BrowserEngine::routeSchemeToDesktop(url.scheme());
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+
+private:
+    static bool showsItself(const QString &scheme)
+    {
+        static constexpr const char *kShown[] = {
+            "http",           "https",         "file",        "data", "blob",
+            "about",          "javascript",    "ws",          "wss",  "filesystem",
+            "chrome",         "devtools",      "view-source", "qrc",  kLocalFileScheme,
+            kShownFileScheme, kShownFontScheme};
+        return scheme.isEmpty() ||
+               std::any_of(std::begin(kShown), std::end(kShown),
+                           [&scheme](const char *shown) { return scheme == QLatin1String(shown); });
+    }
 };
 
 WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
@@ -135,6 +159,9 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
     m_profile->setUrlRequestInterceptor(m_localFileGuard.get());
     // Nothing is shown as a file: page any more; should one be, it reads no file.
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // A link of a scheme the engine does not show goes to the desktop on the user's click only.
+    m_profile->settings()->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
     m_view = new QWebEngineView(parent);
     m_view->setObjectName(QStringLiteral("WebBrowserView"));
     m_page = new SilentPage(m_profile);

@@ -1,14 +1,18 @@
 #include "webengine/webenginebrowser.h"
 
 #include "app/services/desktoplauncher.h"
+#include "app/services/desktopschemes.h"
 #include "platform/processlauncher.h"
 #include "probepage.h"
 #include "support/changedfilelimit.h"
 #include "support/eventwait.h"
 #include "support/tempfolder.h"
+#include "testpaths.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -640,4 +645,66 @@ TEST_F(WebEngineBrowserTest, ProgramsStartedAfterAPageGetTheLimitTheProgramStart
         arguments << QString::fromStdString(argument);
     ASSERT_TRUE(desktopLauncher().startDetached(QStringLiteral("sh"), arguments));
     EXPECT_EQ(desktop.seen(), started);
+}
+
+// A clicked link of a scheme outside the usual ones (foo-app:, vscode:) reached the desktop
+// through Qt's own opener: xdg-open got the engine's raised open-file limit and some of the
+// editor's descriptors. Every scheme the engine hands to the desktop goes through the program's
+// launcher, as the program routes them, and still only on the user's click: the page's own
+// tries (a new address, a frame, a window, a click of its script's) start nothing.
+TEST_F(WebEngineBrowserTest, ALinkOfAnySchemeStartsItsProgramThroughTheLauncherOnAClickOnly)
+{
+    const DesktopSchemeRoute route;
+    TempFolder opener;
+    std::filesystem::create_symlink(OPENER_PROBE_PATH, opener.file("xdg-open"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(opener.path()) + ":" + path);
+    qputenv("OPENER_PROBE_LOG", QByteArray::fromStdString(opener.file("opened")));
+    const auto restore = qScopeGuard([&path] {
+        qputenv("PATH", path);
+        qunsetenv("OPENER_PROBE_LOG");
+    });
+    const ChangedFileLimit limit;
+    ASSERT_NE(limit.changed(), limit.started());
+    const std::string page = folder.write(
+        "page.html",
+        "<!DOCTYPE html><title>links</title><body style=\"margin: 0\">\n"
+        "<a href=\"foo-app:x\" style=\"display: block; height: 100px\">foo</a>\n"
+        "<a href=\"vscode://file/tmp/x.html\" style=\"display: block; height: 100px\">code</a>\n"
+        "<a id=\"own\" href=\"own-app:clicked-by-script\"></a><script>\n"
+        "location.href = 'bar-app:without-a-click';\n"
+        "const f = document.createElement('iframe'); f.src = 'frame-app:x';\n"
+        "document.body.appendChild(f);\n"
+        "window.open('window-app:x');\n"
+        "document.getElementById('own').click();\n"
+        "setTimeout(() => { document.title = 'tried'; }, 500);\n"
+        "</script></body>\n");
+    QString title;
+    QObject context;
+    QObject::connect(browser.get(), &BrowserEngine::titleChanged, &context,
+                     [&title](const QString &now) { title = now; });
+    // The page's own tries may end its load as failed: its title says when they were made.
+    browser->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&title] { return title == QLatin1String("tried"); }));
+
+    QWidget *surface = browser->view()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 50));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 150));
+    QStringList lines;
+    QTimer looks; // the opener writes its line without a word to this process
+    looks.start(20);
+    ASSERT_TRUE(runEventsUntil([&] {
+        lines = QString::fromStdString(TempFolder::read(opener.file("opened")))
+                    .split(u'\n', Qt::SkipEmptyParts);
+        return lines.filter(QStringLiteral("foo-app:x ")).size() > 0 &&
+               lines.filter(QStringLiteral("vscode://file/tmp/x.html ")).size() > 0;
+    })) << lines.join(u'\n').toStdString();
+    const QString started =
+        QStringLiteral(" limit=%1 fds=").arg(QString::fromStdString(limit.started()).trimmed());
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line == QStringLiteral("foo-app:x") + started ||
+                    line == QStringLiteral("vscode://file/tmp/x.html") + started)
+            << line.toStdString();
+    }
 }

@@ -15,18 +15,33 @@ constexpr const char *kSchemes[] = {
     "sms",     "smsto",  "ssh",  "tel",  "urn",  "webcal",      "wtai", "xmpp",
 };
 
+DesktopSchemeRoute *s_live = nullptr; // the route that lives, if any
+
 } // namespace
 
 DesktopSchemeRoute::DesktopSchemeRoute()
 {
     for (const char *scheme : kSchemes)
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    s_live = this;
 }
 
 DesktopSchemeRoute::~DesktopSchemeRoute()
 {
+    if (s_live == this)
+        s_live = nullptr;
     for (const char *scheme : kSchemes)
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    for (const QString &scheme : std::as_const(m_added))
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void DesktopSchemeRoute::add(const QString &scheme)
+{
+    if (s_live == nullptr || scheme.isEmpty() || s_live->m_added.contains(scheme))
+        return;
+    s_live->m_added.append(scheme);
+    QDesktopServices::setUrlHandler(scheme, s_live, "open");
 }
 
 void DesktopSchemeRoute::open(const QUrl &url)
