@@ -95,8 +95,8 @@ QString identityOf(int fd)
                            .arg(status.stx_dev_minor)
                            .arg(status.stx_ino);
     if (status.stx_mask & STATX_BTIME)
-        identity += QStringLiteral(":%1.%2").arg(status.stx_btime.tv_sec).arg(
-            status.stx_btime.tv_nsec);
+        identity +=
+            QStringLiteral(":%1.%2").arg(status.stx_btime.tv_sec).arg(status.stx_btime.tv_nsec);
     return identity;
 }
 
@@ -122,27 +122,30 @@ bool shownKindOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind &kind)
     }
 }
 
-// Where a request of this type waits for its copy, with kind its shownKindOf.
-QUrl hopOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind kind, const QString &encodedPath)
+// Where a request of this type waits for its copy, with kind its shownKindOf, for the page
+// showing the document page (its host): the hop's host is the kind of copy and the page.
+QUrl hopOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind kind, const QString &encodedPath,
+           const QString &page)
 {
     QUrl hop;
+    const char *host = kShownHost;
     switch (kind) {
     case ShownKind::Shown:
         hop.setScheme(QLatin1String(kShownFileScheme));
-        hop.setHost(
-            QLatin1String(type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet ? kSheetHost
-                          : type == QWebEngineUrlRequestInfo::ResourceTypeMedia    ? kMediumHost
-                                                                                   : kShownHost));
+        host = type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet ? kSheetHost
+               : type == QWebEngineUrlRequestInfo::ResourceTypeMedia    ? kMediumHost
+                                                                        : kShownHost;
         break;
     case ShownKind::Script:
         hop.setScheme(QLatin1String(kShownFileScheme));
-        hop.setHost(QLatin1String(kScriptHost));
+        host = kScriptHost;
         break;
     case ShownKind::Font:
         hop.setScheme(QLatin1String(kShownFontScheme));
-        hop.setHost(QLatin1String(kFontHost));
+        host = kFontHost;
         break;
     }
+    hop.setHost(QLatin1String(host) + QLatin1Char('.') + page);
     hop.setPath(encodedPath, QUrl::StrictMode);
     return hop;
 }
@@ -257,22 +260,24 @@ void LocalFileScheme::copyForWaiting()
         if (job.isNull())
             continue; // the engine gave it up
         const QUrl address = job->requestUrl();
+        const QString host = address.host().section(QLatin1Char('.'), 0, 0);
+        const QString page = address.host().section(QLatin1Char('.'), 1);
         const ShownKind kind = address.scheme() == QLatin1String(kShownFontScheme) ? ShownKind::Font
-                               : address.host() == QLatin1String(kScriptHost) ? ShownKind::Script
-                                                                              : ShownKind::Shown;
+                               : host == QLatin1String(kScriptHost) ? ShownKind::Script
+                                                                    : ShownKind::Shown;
         const ShownFileCopies::Place place =
-            address.host() == QLatin1String(kSheetHost)    ? ShownFileCopies::Place::UnderItsPath
-            : address.host() == QLatin1String(kMediumHost) ? ShownFileCopies::Place::FlatInParts
-                                                           : ShownFileCopies::Place::Flat;
+            host == QLatin1String(kSheetHost)    ? ShownFileCopies::Place::UnderItsPath
+            : host == QLatin1String(kMediumHost) ? ShownFileCopies::Place::FlatInParts
+                                                 : ShownFileCopies::Place::Flat;
         if (!namesFilePlainly(address.path(QUrl::FullyEncoded))) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             continue;
         }
         ++m_copying;
         const QString path = address.path();
-        m_copiers.start([this, job, path, kind, place] {
+        m_copiers.start([this, job, path, kind, place, page] {
             Refusal refusal = Refusal::None;
-            const QUrl copy = m_guard.copies().copy(path, kind, place, refusal);
+            const QUrl copy = m_guard.copies().copy(path, kind, place, page, refusal);
             QMetaObject::invokeMethod(this, [this, job, copy, refusal] {
                 --m_copying;
                 // A copy whose request went meanwhile is not asked for: it goes in its time.
@@ -332,8 +337,8 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         return;
     }
     if (hop) {
-        // What the guard sent for its copy, of the kind its address names.
-        const QUrl expected = hopOf(info.resourceType(), kind, path);
+        // What the guard sent for its copy, of the kind its address names, for this page.
+        const QUrl expected = hopOf(info.resourceType(), kind, path, info.firstPartyUrl().host());
         if (!shown || address.scheme() != expected.scheme() || address.host() != expected.host())
             info.block(true);
         return;
@@ -369,9 +374,14 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     // else asked for in CORS mode gets nothing). A font is drawn and never handed over as
     // bytes. Requests, fetches, workers and the rest would hand the page the bytes.
     if (shown)
-        info.redirect(hopOf(info.resourceType(), kind, path));
+        info.redirect(hopOf(info.resourceType(), kind, path, info.firstPartyUrl().host()));
     else
         info.block(true);
+}
+
+void LocalFileGuard::pageShown(const QUrl &address)
+{
+    m_copies.pageShown(isLocalFileScheme(address) ? address.host() : QString());
 }
 
 QByteArray LocalFileGuard::documentMethod()
@@ -407,8 +417,7 @@ QString LocalFileGuard::hostOf(const QString &path)
     PinnedFile pinned;
     if (document != pagePath()) {
         int error = 0;
-        if (pinned.pin(QFile::encodeName(document).toStdString(), error) &&
-            isServableFile(pinned))
+        if (pinned.pin(QFile::encodeName(document).toStdString(), error) && isServableFile(pinned))
             file = identityOf(pinned.descriptor());
     }
     const QString key = file.isEmpty() ? QLatin1Char('p') + document : file;

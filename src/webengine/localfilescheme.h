@@ -122,6 +122,8 @@ public:
     // file, have one of their own.
     QString hostOf(const QString &path);
     ShownFileCopies &copies() { return m_copies; }
+    // The page's main frame shows address now: what was copied for another document goes.
+    void pageShown(const QUrl &address);
     // The method of the last document a page's main frame asked for (the answer to a form is
     // never asked for again). The engine has one page.
     QByteArray documentMethod();

@@ -9,17 +9,20 @@
 #include <QFileInfo>
 #include <QLatin1String>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThreadPool>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +44,8 @@ constexpr qint64 kPartsIdleMilliseconds = 10 * 60 * 1000;
 // nothing for a request that waits.
 constexpr size_t kMostCopiesOut = 16384;
 constexpr qint64 kMostBytesOut = qint64(1) << 30;
+// What a copy leaves free of the file system the copies are in, at the least.
+constexpr qint64 kLeftFree = qint64(64) << 20;
 // Flat copies that went whose files are still known, for a medium asked for again at its
 // copy's address (the engine reads a sound or video in parts).
 constexpr size_t kMostKnownGone = 4096;
@@ -144,6 +149,34 @@ bool copyWhole(JudgedFile &file, int out)
     }
 }
 
+// What tells a file judged for a page from every other and from itself changed: the page, the
+// file's device and inode, its length and its last change.
+QByteArray sharedFileKey(const QString &page, const struct stat &file)
+{
+    return QStringLiteral("%1 %2:%3 %4 %5.%6 %7.%8")
+        .arg(page)
+        .arg(file.st_dev)
+        .arg(file.st_ino)
+        .arg(file.st_size)
+        .arg(file.st_mtim.tv_sec)
+        .arg(file.st_mtim.tv_nsec)
+        .arg(file.st_ctim.tv_sec)
+        .arg(file.st_ctim.tv_nsec)
+        .toUtf8();
+}
+
+// Whether a copy of bytes leaves the file system of folder kLeftFree free: the copies never
+// fill a disk (or, in a tmpfs, the memory) that the user's other programs need.
+bool leavesRoom(const QString &folder, qint64 bytes)
+{
+    struct statvfs room
+    {
+    };
+    if (::statvfs(QFile::encodeName(folder).constData(), &room) != 0)
+        return false;
+    return qint64(room.f_bavail) * qint64(room.f_frsize) - bytes >= kLeftFree;
+}
+
 } // namespace
 
 ShownFileCopies::ShownFileCopies(const QString &folder)
@@ -178,10 +211,15 @@ ShownFileCopies::~ShownFileCopies()
         ::close(m_watches);
 }
 
-QUrl ShownFileCopies::copy(const QString &path, ShownKind kind, Place place, Refusal &refusal)
+QUrl ShownFileCopies::copy(const QString &path, ShownKind kind, Place place, const QString &page,
+                           Refusal &refusal)
 {
     JudgedFile file;
-    refusal = file.open(path, [this, kind](const PinnedFile &, const QString &real) {
+    struct stat judged
+    {
+    };
+    refusal = file.open(path, [this, kind, &judged](const PinnedFile &held, const QString &real) {
+        judged = held.status();
         if (holds(real))
             return false; // another request's copy is no page's to name
         switch (kind) {
@@ -199,13 +237,37 @@ QUrl ShownFileCopies::copy(const QString &path, ShownKind kind, Place place, Ref
     refusal = Refusal::Denied;
     if (m_folder.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return QUrl();
-    const QString pass = randomName("");
     Copy copied;
     copied.kind = kind;
     copied.place = place;
+    copied.page = page;
     copied.madeOf = QDir::cleanPath(path);
+    // A sound or video the page names again unchanged (another element, a reload) is read from
+    // the copy it has: a long one is not copied whole each time.
+    if (place == Place::FlatInParts)
+        copied.shared = sharedFileKey(page, judged);
+    const QString pass = randomName("");
     copied.path = m_folder + QLatin1Char('/') + pass +
                   (place == Place::UnderItsPath ? copied.madeOf : extensionOf(path));
+    if (!copied.shared.isEmpty()) {
+        QMutexLocker lock(&m_lock);
+        while (m_sharing.contains(copied.shared))
+            m_shareMade.wait(&m_lock);
+        if (const auto made = m_copies.find(m_shared.value(copied.shared));
+            made != m_copies.end()) {
+            made->used = m_clock.elapsed();
+            refusal = Refusal::None;
+            return QUrl::fromLocalFile(made->path);
+        }
+        m_sharing.insert(copied.shared);
+    }
+    const auto shared = qScopeGuard([this, &copied] {
+        if (copied.shared.isEmpty())
+            return;
+        QMutexLocker lock(&m_lock);
+        m_sharing.remove(copied.shared);
+        m_shareMade.wakeAll();
+    });
     const QByteArray encoded = QFile::encodeName(copied.path);
     if (place == Place::UnderItsPath)
         copied.passFolder = QFile::encodeName(m_folder + QLatin1Char('/') + pass);
@@ -216,21 +278,22 @@ QUrl ShownFileCopies::copy(const QString &path, ShownKind kind, Place place, Ref
             ? QFile::encodeName(m_folder + QLatin1String(kMaking) + pass + extensionOf(path))
             : encoded;
     const bool placed =
-        encoded.size() < PATH_MAX &&
+        encoded.size() < PATH_MAX && leavesRoom(m_folder, file.size()) &&
         (copied.passFolder.isEmpty() || makeFolders(encoded, copied.passFolder.size()));
     const int out = placed ? ::open(written.constData(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
                            : -1;
     const bool whole = out >= 0 && copyWhole(file, out);
-    if ((out >= 0 && ::close(out) != 0) || !whole ||
-        (written != encoded && ::rename(written.constData(), encoded.constData()) != 0)) {
-        ::unlink(written.constData());
+    const auto remove = [&copied, &encoded](const QByteArray &at) {
+        ::unlink(at.constData());
         if (!copied.passFolder.isEmpty())
             removeFoldersLater(encoded, copied.passFolder.size());
+    };
+    if ((out >= 0 && ::close(out) != 0) || !whole ||
+        (written != encoded && ::rename(written.constData(), encoded.constData()) != 0)) {
+        remove(written);
         return QUrl();
     }
-    copied.made = m_clock.elapsed();
-    copied.used = copied.made;
     copied.bytes = file.size();
     // The engine's open of the copy is what lets it go (its descriptor keeps the bytes).
     if (!copied.passFolder.isEmpty() && m_watches >= 0)
@@ -238,8 +301,19 @@ QUrl ShownFileCopies::copy(const QString &path, ShownKind kind, Place place, Ref
             m_watches, encoded.first(encoded.lastIndexOf('/')).constData(), IN_OPEN | IN_ONLYDIR);
     {
         QMutexLocker lock(&m_lock);
+        // Made for a document the page no longer shows: its requests are gone with it.
+        if (page != m_page && page == m_pageBefore) {
+            if (copied.watch >= 0)
+                ::inotify_rm_watch(m_watches, copied.watch);
+            remove(encoded);
+            return QUrl();
+        }
+        copied.made = m_clock.elapsed();
+        copied.used = copied.made;
         if (copied.watch >= 0)
             m_watched.insert(copied.watch, pass);
+        if (!copied.shared.isEmpty())
+            m_shared.insert(copied.shared, pass);
         m_bytes += copied.bytes;
         m_copies.insert(pass, copied);
     }
@@ -249,6 +323,24 @@ QUrl ShownFileCopies::copy(const QString &path, ShownKind kind, Place place, Ref
     });
     refusal = Refusal::None;
     return QUrl::fromLocalFile(copied.path);
+}
+
+void ShownFileCopies::pageShown(const QString &page)
+{
+    std::vector<QString> others;
+    {
+        QMutexLocker lock(&m_lock);
+        if (page == m_page)
+            return;
+        m_pageBefore = std::exchange(m_page, page);
+        for (auto copy = m_copies.cbegin(); copy != m_copies.cend(); ++copy)
+            if (copy->page != page)
+                others.push_back(copy.key());
+        for (const QString &pass : others)
+            removeLocked(pass);
+    }
+    if (!others.empty())
+        copiesWent();
 }
 
 bool ShownFileCopies::holds(const QString &path) const
@@ -392,6 +484,8 @@ void ShownFileCopies::removeLocked(const QString &pass)
         }
         removeFoldersLater(encoded, found->passFolder.size());
     }
+    if (!found->shared.isEmpty())
+        m_shared.remove(found->shared);
     m_bytes -= found->bytes;
     m_copies.erase(found);
 }

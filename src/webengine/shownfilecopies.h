@@ -6,9 +6,11 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include <deque>
 #include <functional>
@@ -33,9 +35,12 @@ enum class ShownKind {
 // enter. Its name holds a pass, 128 random bits, that lets the engine's request for it through
 // until the engine has opened it; then it goes (should the engine never come for it, it goes a
 // while later), so nothing is kept for a page between its requests. A sound's or video's copy,
-// which the engine reads part by part, stays while it is read. A style sheet's copy lies below
-// its pass at the path of the file it was made of, so that what it names relative to its own
-// address leads where it leads from the file.
+// which the engine reads part by part, stays while it is read, and serves every element of the
+// page that names the same file unchanged. Every copy goes when another document is shown in
+// the page it was made for. A style sheet's copy lies below its pass at the path of the file it
+// was made of, so that what it names relative to its own address leads where it leads from the
+// file. Copies are begun only while those kept take less than a bound, and none is made that
+// would leave the file system they are in nearly full.
 class ShownFileCopies : public QObject
 {
 public:
@@ -53,9 +58,15 @@ public:
     ShownFileCopies(const ShownFileCopies &) = delete;
     ShownFileCopies &operator=(const ShownFileCopies &) = delete;
 
-    // Judges the file at path (decoded, absolute) as kind and copies it: the copy's file:
-    // address, for one request; empty, with refusal set, when there is none. Any thread.
-    [[nodiscard]] QUrl copy(const QString &path, ShownKind kind, Place place, Refusal &refusal);
+    // Judges the file at path (decoded, absolute) as kind and copies it for the page showing
+    // the document page (its host): the copy's file: address, for one request; empty, with
+    // refusal set, when there is none. Any thread.
+    [[nodiscard]] QUrl copy(const QString &path, ShownKind kind, Place place, const QString &page,
+                            Refusal &refusal);
+    // The page now shows the document page (its host; empty: none of ours): the copies made
+    // for any other go, and those made meanwhile for the one it showed before are not kept.
+    // This object's thread.
+    void pageShown(const QString &page);
     // Whether path lies in the copies' folder. Any thread.
     [[nodiscard]] bool holds(const QString &path) const;
     // For a path in the copies' folder: whether it is a copy of kind (read in parts, or not)
@@ -79,6 +90,8 @@ private:
         Place place = Place::Flat;
         QString path;          // of the copy
         QString madeOf;        // the path of its file
+        QString page;          // the host of the document it was made for
+        QByteArray shared;     // the file it holds, for one read in parts; empty for others
         QByteArray passFolder; // below its pass, encoded; empty for a flat one
         int watch = -1;        // on its folder, for one below its pass; -1: none
         qint64 made = 0;       // by m_clock
@@ -103,11 +116,16 @@ private:
     int m_folderWatch = -1; // on m_folder, for the flat copies
     std::unique_ptr<QSocketNotifier> m_watchReady;
     QMutex m_lock; // copies are made on the scheme's threads and spent on the engine's
-    QHash<QString, Copy> m_copies;   // by pass
-    QHash<int, QString> m_watched;   // watch -> pass, for the copies below their passes
-    QHash<QString, QString> m_went;  // pass -> the path its flat copy was made of, the latest
-    std::deque<QString> m_wentOrder; // of m_went, oldest first
-    qint64 m_bytes = 0;              // of m_copies
+    QHash<QString, Copy> m_copies;       // by pass
+    QHash<QByteArray, QString> m_shared; // Copy::shared -> pass
+    QSet<QByteArray> m_sharing;          // Copy::shared of copies being made
+    QWaitCondition m_shareMade;          // one of m_sharing was made, or was not
+    QString m_page;                      // the document shown (see pageShown)
+    QString m_pageBefore;                // the one shown before it
+    QHash<int, QString> m_watched;       // watch -> pass, for the copies below their passes
+    QHash<QString, QString> m_went;      // pass -> the path its flat copy was made of, the latest
+    std::deque<QString> m_wentOrder;     // of m_went, oldest first
+    qint64 m_bytes = 0;                  // of m_copies
     QElapsedTimer m_clock;
     QTimer m_sweeps;
     std::function<void()> m_gone;

@@ -25,8 +25,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include <unistd.h>
@@ -239,6 +239,8 @@ void WebEngineBrowser::forwardPageSignals()
     connect(m_page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) { m_loadError = failureText(info); });
     connect(m_page, &QWebEnginePage::titleChanged, this, &BrowserEngine::titleChanged, kLater);
+    connect(m_page, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl &address) { m_localFileGuard->pageShown(address); });
     connect(
         m_page, &QWebEnginePage::linkHovered, this,
         [this](const QString &link) {
