@@ -46,34 +46,9 @@ int main(int argc, char **argv)
     const QString loaded = QStringLiteral("loaded %1").arg(kLoads);
 
     bench::TwoViews views;
-    WebEngineBrowser &browser = views.browser;
-    QWebEngineView &bare = views.bare;
-    QString &ourTitle = views.ourTitle;
-    QString &bareTitle = views.bareTitle;
-
     std::vector<bench::Sample> ours;
     std::vector<bench::Sample> theirs;
-    bool failed = false;
-    for (int turn = 0; turn <= kTurns && !failed; ++turn) {
-        // Each turn at an address of its own: a load of the same address could be taken as a
-        // reload, or not made at all.
-        QUrl address = QUrl::fromLocalFile(page);
-        address.setQuery(QStringLiteral("turn=%1").arg(turn));
-        ourTitle.clear();
-        const bench::Sample shown = bench::measure([&] {
-            browser.load(address);
-            failed = failed || !bench::runUntil([&] { return ourTitle == loaded; });
-        });
-        bareTitle.clear();
-        const bench::Sample bareShown = bench::measure([&] {
-            bare.load(address);
-            failed = failed || !bench::runUntil([&] { return bareTitle == loaded; });
-        });
-        if (turn > 0) { // the first turn warms both
-            ours.push_back(shown);
-            theirs.push_back(bareShown);
-        }
-    }
+    const bool failed = !bench::alternateTurns(views, page, kTurns, loaded, ours, theirs);
     if (failed) {
         std::fprintf(stderr, "a page did not load its script %d times\n", kLoads);
         return 1;

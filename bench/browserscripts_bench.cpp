@@ -42,26 +42,7 @@ int main(int argc, char **argv)
     bench::TwoViews views;
     std::vector<bench::Sample> ours;
     std::vector<bench::Sample> theirs;
-    bool failed = false;
-    for (int turn = 0; turn <= kTurns && !failed; ++turn) {
-        // Each turn at an address of its own, so that no load is taken as a reload.
-        QUrl address = QUrl::fromLocalFile(page);
-        address.setQuery(QStringLiteral("turn=%1").arg(turn));
-        views.ourTitle.clear();
-        const bench::Sample shown = bench::measure([&] {
-            views.browser.load(address);
-            failed = failed || !bench::runUntil([&] { return views.ourTitle == ranAll; });
-        });
-        views.bareTitle.clear();
-        const bench::Sample bareShown = bench::measure([&] {
-            views.bare.load(address);
-            failed = failed || !bench::runUntil([&] { return views.bareTitle == ranAll; });
-        });
-        if (turn > 0) { // the first turn warms both
-            ours.push_back(shown);
-            theirs.push_back(bareShown);
-        }
-    }
+    const bool failed = !bench::alternateTurns(views, page, kTurns, ranAll, ours, theirs);
     if (failed) {
         std::fprintf(stderr, "a page did not run its %d scripts (titles \"%s\", \"%s\")\n",
                      kScripts, qPrintable(views.ourTitle), qPrintable(views.bareTitle));

@@ -3,6 +3,7 @@
 // What the browser engine's benchmarks share: the engine's setting up before the application
 // object exists, and a wait for a load.
 
+#include "benchtiming.h"
 #include "support/sandboxenv.h"
 #include "webengine/webenginebrowser.h"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -72,5 +74,36 @@ struct TwoViews
     QWebEngineView bare;
     QString bareTitle;
 };
+
+// Shows the local page in the browser engine and then in the bare view, turn after turn,
+// until each view's title is done; the times of the turns after the first, which warms both.
+// Each turn is at an address of its own: a load of the same address could be taken as a
+// reload, or not made at all. False when a view did not get there within a minute.
+inline bool alternateTurns(TwoViews &views, const QString &page, int turns, const QString &done,
+                           std::vector<Sample> &ours, std::vector<Sample> &theirs)
+{
+    for (int turn = 0; turn <= turns; ++turn) {
+        QUrl address = QUrl::fromLocalFile(page);
+        address.setQuery(QStringLiteral("turn=%1").arg(turn));
+        bool failed = false;
+        views.ourTitle.clear();
+        const Sample shown = measure([&] {
+            views.browser.load(address);
+            failed = !runUntil([&] { return views.ourTitle == done; });
+        });
+        views.bareTitle.clear();
+        const Sample bareShown = measure([&] {
+            views.bare.load(address);
+            failed = failed || !runUntil([&] { return views.bareTitle == done; });
+        });
+        if (failed)
+            return false;
+        if (turn > 0) {
+            ours.push_back(shown);
+            theirs.push_back(bareShown);
+        }
+    }
+    return true;
+}
 
 } // namespace bench

@@ -106,6 +106,23 @@ protected:
         previewCurrent();
         return document;
     }
+    // How many of a previewed page's scripts ran, the page naming that many script files.
+    std::string scriptsRunOf(int scripts)
+    {
+        std::string tags;
+        for (int i = 0; i < scripts; ++i) {
+            const std::string name = "s/" + std::to_string(i) + ".js";
+            folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
+            tags += "<script src=\"" + name + "\"></script>\n";
+        }
+        const std::string page = folder.write(
+            "site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags +
+                                  "<script>location.href = '" +
+                                  server.url(QStringLiteral("/report")).toStdString() +
+                                  "?ran=' + (window.ran || 0);</script>\n");
+        EXPECT_NE(openAndPreview(page), nullptr);
+        return ProbePage::awaitReport(server).queryItemValue(QStringLiteral("ran")).toStdString();
+    }
     fileinfoclass *open(const std::string &path)
     {
         AddNewFileTabParmClass request;
@@ -225,6 +242,22 @@ std::vector<uint16_t> listeningPorts()
         }
     }
     return ports;
+}
+
+// A port of 127.0.0.1 the system gives a listener now, and nothing listens on.
+uint16_t freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 &&
+                       ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
 }
 
 // Another user of the machine at the ports given: connections opened as fast as they go (from
@@ -927,31 +960,17 @@ TEST_F(EnginePreview, AHugeFileAPageNamesEndsNothing)
 TEST_F(EnginePreview, EveryScriptAPageNamesRuns)
 {
     constexpr int kScripts = 1500;
-    std::string tags;
-    for (int i = 0; i < kScripts; ++i) {
-        const std::string name = "s/" + std::to_string(i) + ".js";
-        folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
-        tags += "<script src=\"" + name + "\"></script>\n";
-    }
-    const std::string page = folder.write(
-        "site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags + "<script>location.href = '" +
-                              server.url(QStringLiteral("/report")).toStdString() +
-                              "?ran=' + (window.ran || 0);</script>\n");
-    ASSERT_NE(openAndPreview(page), nullptr);
-
-    const QUrlQuery report = ProbePage::awaitReport(server);
-    ASSERT_FALSE(report.isEmpty());
-    EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(),
-              std::to_string(kScripts));
+    EXPECT_EQ(scriptsRunOf(kScripts), std::to_string(kScripts));
 }
 
 // Another user of the machine broke the previews: the editor served what a page shows from a
 // server on a TCP port anyone may connect to, and made room for connections that asked for
-// nothing by dropping the engine's own. Whatever this process listens on is flooded with
-// connections while a page of 30 images and 10 scripts is shown, ten times over: every image
-// shows and every script runs each time. (Where connections are slow to make, as here, some
-// 50 a second, the flood breaks one showing in two or three; the editor's port alone says
-// that anyone could.)
+// nothing by dropping the engine's own. Whatever this process listens on (where it listens on
+// nothing, a port the system would give it) is flooded with connections while a page of 30
+// images and 10 scripts is shown, ten times over: every image shows and every script runs each
+// time, and nothing of the preview's is there to connect to. (Where connections are slow to
+// make, some 50 a second, the flood broke one showing of the server's in two or three; its
+// port alone said that anyone could.)
 TEST_F(EnginePreview, AnotherUsersConnectionsLeaveEveryShowingWhole)
 {
     constexpr int kImages = 30;
@@ -978,9 +997,12 @@ TEST_F(EnginePreview, AnotherUsersConnectionsLeaveEveryShowingWhole)
     fileinfoclass *document = openAndPreview(page);
     ASSERT_NE(document, nullptr);
     ASSERT_FALSE(ProbePage::awaitReport(server).isEmpty());
-    // The test's own server aside, whatever this process listens on is the editor's.
+    // The test's own server aside, whatever this process listens on is the editor's; where it
+    // listens on nothing, the flood goes to a port the system would have given it.
     std::vector<uint16_t> editors = listeningPorts();
     std::erase(editors, uint16_t(server.port()));
+    if (editors.empty())
+        editors.push_back(freePort());
     std::optional<ConnectionFlood> flood;
     flood.emplace(editors);
 
@@ -1083,9 +1105,9 @@ TEST_F(EnginePreview, SoundsOfAPageLeaveRoomForTheLoadsAfterThemAsFromAFile)
               std::to_string(kSounds));
     EXPECT_EQ(shown.queryItemValue(QStringLiteral("images")).toStdString(),
               std::to_string(kImages));
-    // As the file: page's, give or take what a busy machine adds: not seconds of waiting.
+    // Within a second of the file: page's: not seconds of waiting.
     const int fileTime = asFile.queryItemValue(QStringLiteral("ms")).toInt();
-    EXPECT_LE(shown.queryItemValue(QStringLiteral("ms")).toInt(), 3 * fileTime + 2000)
+    EXPECT_LE(shown.queryItemValue(QStringLiteral("ms")).toInt(), fileTime + 1000)
         << "the file: page's loads took " << fileTime << " ms";
 }
 
@@ -1129,22 +1151,7 @@ TEST_F(EnginePreview, EveryScriptOfAPageOfFiveThousandRunsAtTheUsualOpenFileLimi
     usual.rlim_cur = std::min<rlim_t>(8192, started.rlim_max);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
     const auto restore = qScopeGuard([&started] { ::setrlimit(RLIMIT_NOFILE, &started); });
-    std::string tags;
-    for (int i = 0; i < kScripts; ++i) {
-        const std::string name = "s/" + std::to_string(i) + ".js";
-        folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
-        tags += "<script src=\"" + name + "\"></script>\n";
-    }
-    const std::string page =
-        folder.write("site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags +
-                                           "<script>location.href = '" +
-                                           server.url(QStringLiteral("/report")).toStdString() +
-                                           "?ran=' + (window.ran || 0);</script>\n");
-    ASSERT_NE(openAndPreview(page), nullptr);
-
-    const QUrlQuery report = ProbePage::awaitReport(server);
-    ASSERT_FALSE(report.isEmpty());
-    EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(), std::to_string(kScripts));
+    EXPECT_EQ(scriptsRunOf(kScripts), std::to_string(kScripts));
 }
 
 // A font the page's own <style> declared, or its script loaded with the FontFace API, failed to
