@@ -115,11 +115,11 @@ protected:
             folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
             tags += "<script src=\"" + name + "\"></script>\n";
         }
-        const std::string page = folder.write(
-            "site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags +
-                                  "<script>location.href = '" +
-                                  server.url(QStringLiteral("/report")).toStdString() +
-                                  "?ran=' + (window.ran || 0);</script>\n");
+        const std::string page =
+            folder.write("site/page.html", "<!DOCTYPE html><title>many</title>\n" + tags +
+                                               "<script>location.href = '" +
+                                               server.url(QStringLiteral("/report")).toStdString() +
+                                               "?ran=' + (window.ran || 0);</script>\n");
         EXPECT_NE(openAndPreview(page), nullptr);
         return ProbePage::awaitReport(server).queryItemValue(QStringLiteral("ran")).toStdString();
     }
@@ -1109,6 +1109,48 @@ TEST_F(EnginePreview, SoundsOfAPageLeaveRoomForTheLoadsAfterThemAsFromAFile)
     const int fileTime = asFile.queryItemValue(QStringLiteral("ms")).toInt();
     EXPECT_LE(shown.queryItemValue(QStringLiteral("ms")).toInt(), fileTime + 1000)
         << "the file: page's loads took " << fileTime << " ms";
+}
+
+namespace {
+
+// The copies of the files the preview's engine was given, in the editor's own folders.
+size_t previewCopies()
+{
+    size_t copies = 0;
+    const QString own = BrowserEngine::privateFolder();
+    for (const QFileInfo &folder : QDir(own).entryInfoList({QStringLiteral("shown-*")}, QDir::Dirs))
+        for (const auto &entry :
+             std::filesystem::recursive_directory_iterator(folder.absoluteFilePath().toStdString()))
+            if (entry.is_regular_file() && entry.path().parent_path().filename() != "making")
+                ++copies;
+    return copies;
+}
+
+} // namespace
+
+// What was copied for a page stayed after the page had gone: a sound's copy for ten minutes.
+// The copies made for a page go when the preview shows another document.
+TEST_F(EnginePreview, NoCopyOfAPageStaysOnceThePreviewShowsAnother)
+{
+    folder.write("site/long.wav", sound(600));
+    const std::string page =
+        folder.write("site/page.html", "<!DOCTYPE html><title>sound</title><audio "
+                                       "preload=\"auto\" src=\"long.wav\" onloadedmetadata="
+                                       "\"document.title = 'report?had=1'\"></audio>\n");
+    const std::string other =
+        folder.write("site/other.html", "<!DOCTYPE html><title>report?other=1</title>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+    ASSERT_FALSE(BrowserEngine::privateFolder().isEmpty());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("had")); }));
+    EXPECT_GE(previewCopies(), 1u);
+
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(other)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("other")); }));
+    EXPECT_EQ(previewCopies(), 0u);
 }
 
 // A sound or video is read part by part, each part asked for again at the address its first
