@@ -156,7 +156,7 @@ int DocumentTabsController::diskStateOf(fileinfoclass &document)
     document.fileTimeValid = false;
     document.fileTime = 0;
     document.fileSize = 0;
-    document.setSaved(false);
+    document.markEveryStateChanged();
     return 3;
 }
 
@@ -283,17 +283,22 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
     }
 
     int result = 0;
+    bool reloaded = false;
     if (reload) {
         result = 2;
         answer |= kAnswerReloaded;
         // Its "Lose changes and reload" is part of the same question.
         m_askingAboutChange = true;
-        ReloadDocument(checked, selectedForQuestion ? kReloadRevalidateAsAll : 0);
+        reloaded = ReloadDocument(checked, selectedForQuestion ? kReloadRevalidateAsAll : 0) == 0 &&
+                   checked->checkChangedOnDisk(0) == 0;
         m_askingAboutChange = false;
     } else if (!cancelled) {
         // The same change is not reported again.
         checked->setFileTime(checked->path);
     }
+    // The text kept is not the file's: closing it asks, and no undo makes it unchanged.
+    if (!reloaded)
+        checked->markEveryStateChanged();
     if (!cancelled && ((flags & kCheckAllDocuments) || (allChoice && (flags & kCheckGoOnWithAll))))
         ReloadAllDocuments((noPrompts ? kAllChangedOnly | kAllCountOneMore
                                       : kAllChangedOnly | kAllCountOneMore | kAllAsk) |

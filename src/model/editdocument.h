@@ -127,7 +127,7 @@ public:
 
     // Modified: true after an edit; setModified(false) makes the current text the saved one,
     // and undoing back to it makes the document unmodified again. setModified(true) marks it
-    // modified without an edit.
+    // modified without an edit, and it stays so, whatever is undone, until setModified(false).
     virtual bool isModified() const = 0;
     virtual void setModified(bool modified) = 0;
     virtual bool isReadOnly() const = 0;

@@ -333,6 +333,10 @@ public:
     void markSwappedIn();
     // The file now holds this record's text, so no snapshot's text is the saved one any more.
     void markSnapshotsChanged();
+    // The file no longer holds the text last saved or read (it went, or another program wrote
+    // it and this text was kept): this record and every snapshot are changed, and undoing back
+    // to the text last saved leaves the record changed.
+    void markEveryStateChanged();
     // Whether undo or redo put the text in the tab and the user has not changed it since.
     bool unchangedSinceSwappedIn() const;
 

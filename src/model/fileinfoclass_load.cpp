@@ -523,7 +523,7 @@ int fileinfoclass::checkChangedOnDisk(uint32_t checkFlags)
     fileTimeValid = false;
     fileTime = 0;
     fileSize = 0;
-    setSaved(false);
+    markEveryStateChanged();
     return 2;
 }
 

@@ -257,6 +257,12 @@ void fileinfoclass::markSnapshotsChanged()
             link->editDocument->setModified(true);
 }
 
+void fileinfoclass::markEveryStateChanged()
+{
+    setSaved(false);
+    markSnapshotsChanged();
+}
+
 bool fileinfoclass::unchangedSinceSwappedIn() const
 {
     return editDocument && m_changesWhenSwappedIn >= 0 &&

@@ -25,6 +25,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -254,6 +255,79 @@ TEST_F(ToolUndoTest, UndoingAToolBackToTheSavedTextShowsTheDocumentUnchanged)
             SCOPED_TRACE("redone");
             shows(tidied, c.redoneChanged);
         }
+    }
+}
+
+// Another program deleted the file, or wrote it and the user kept the text (No to "Reload?"),
+// and Ctrl+Z brought back the text last saved: the status said UNCHANGED, though no file or
+// another text was on disk, and Ctrl+W closed the document without a question, the text lost.
+// A text is unchanged only while its file holds it; a reload leaves the snapshots changed too.
+TEST_F(ToolUndoTest, AnUndoAfterTheFileWentOrWasWrittenElsewhereLeavesTheTextChangedAndCloseAsks)
+{
+    enum class Edit { Tool, Typing };
+    enum class OnDisk { Deleted, WrittenAndKept, Reloaded };
+    struct Case
+    {
+        const char *name;
+        Edit edit;
+        OnDisk onDisk;
+    };
+    const Case cases[] = {
+        {"tool, file deleted, undo", Edit::Tool, OnDisk::Deleted},
+        {"tool, file written by another program and kept, undo", Edit::Tool, OnDisk::WrittenAndKept},
+        {"typing, file written by another program and kept, undo", Edit::Typing,
+         OnDisk::WrittenAndKept},
+        {"tool, reload, undo", Edit::Tool, OnDisk::Reloaded},
+    };
+    QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.dialogs.clear();
+        presenter.defaultResult = IDYES;
+        const std::string name = "kept" + std::to_string(++n) + ".html";
+        fileinfoclass *page = open(name, kPage);
+        ASSERT_NE(page, nullptr);
+        const std::u16string saved = page->editDocument->text();
+        if (c.edit == Edit::Tool) {
+            press(Qt::Key_F12); // Pretty Print/Fix
+            ASSERT_NE(form->GetCurrentFileInfo(), page);
+        } else {
+            QTest::keyClicks(form->activeEditView, QStringLiteral("typed"));
+            ASSERT_TRUE(page->editDocument->isModified());
+        }
+        switch (c.onDisk) {
+        case OnDisk::Deleted:
+            std::filesystem::remove(folder.file(name));
+            form->CheckForFileTimeChange(kCheckOnActivation);
+            ASSERT_EQ(questionsContaining(QStringLiteral("appears to no longer exist")), 1);
+            break;
+        case OnDisk::WrittenAndKept:
+            folder.write(name, std::string(kPage) + "<!-- another program -->\n");
+            presenter.answer(kFirstCustomButtonResult + 1); // No: keep the text
+            form->CheckForFileTimeChange(kCheckOnActivation);
+            ASSERT_EQ(questionsContaining(QStringLiteral("has changed on disk")), 1);
+            break;
+        case OnDisk::Reloaded:
+            presenter.answer(kFirstCustomButtonResult); // Reload, losing the tool's text
+            press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            ASSERT_EQ(questionsContaining(QStringLiteral("Lose changes and reload")), 1);
+            break;
+        }
+        press(Qt::Key_Z); // Yes to undo and to losing the text undone
+        ASSERT_EQ(form->GetCurrentFileInfo(), page);
+        ASSERT_TRUE(page->editDocument->text() == saved) << "back to the text last saved";
+        EXPECT_TRUE(page->editDocument->isModified());
+        EXPECT_EQ(state->text().toStdString(), "CHANGED");
+        EXPECT_TRUE(tabText().contains(QStringLiteral("**"))) << tabText().toStdString();
+        EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("**")))
+            << form->windowTitle().toStdString();
+
+        presenter.dialogs.clear();
+        presenter.defaultResult = IDCANCEL;
+        press(Qt::Key_W);
+        EXPECT_EQ(questionsContaining(QStringLiteral("Save changes to")), 1);
+        EXPECT_EQ(form->GetCurrentFileInfo(), page) << "still open";
     }
 }
 
