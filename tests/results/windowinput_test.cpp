@@ -1,8 +1,11 @@
 #include "resultsfixture.h"
 
+#include "app/services/serviceregistration.h"
 #include "app/settings/interfaceclass.h"
+#include "app/settings/prgconfigclass.h"
 #include "app/startup/commandqueue.h"
 #include "app/startup/startupservices.h"
+#include "app/ui/taskdialog.h"
 #include "editor/editorview.h"
 #include "mainwindow/actionregistry.h"
 #include "mainwindow/documenttabscontroller.h"
@@ -18,7 +21,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
@@ -103,7 +108,42 @@ protected:
         }
     }
 
+    // Queues a key as a platform delivers one typed while the window is busy: when the
+    // application takes it, to the window in front then, a box that came up meanwhile included.
+    void typeAhead(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   const QString &text = QString())
+    {
+        QMetaObject::invokeMethod(
+            form.get(),
+            [this, key, modifiers, text] {
+                QWidget *box = QApplication::activeModalWidget();
+                QWindow *front = box != nullptr ? box->windowHandle() : form->windowHandle();
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent event(type, key, modifiers, text);
+                    QCoreApplication::sendEvent(front, &event);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    static QPushButton *button(QDialog &dialog, const QString &caption)
+    {
+        for (QPushButton *each : dialog.findChildren<QPushButton *>())
+            if (each->text() == caption)
+                return each;
+        return nullptr;
+    }
+
     QStringList asked; // the save dialogs shown, by title
+};
+
+// The program's own boxes, shown as dialogs of the window (not answered by a script).
+class ShownBoxes : public QtTaskDialogPresenter
+{
+public:
+    ShownBoxes() : m_registration(this) {}
+
+private:
+    ScopedServiceRegistration<TaskDialogPresenter> m_registration;
 };
 
 } // namespace
@@ -266,3 +306,92 @@ TEST_F(WindowInputTest, KeysTypedDuringALongLayoutReachTheDialogTheFirstOfThemOp
     EXPECT_EQ(form->activeEditView->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
               form->activeEditView->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }
+
+// Ctrl+W and Return typed at once: the "Save changes?" box took the Return and saved, though
+// the user had not seen it. A key typed before a question came up never answers it; the box
+// stays up for the user.
+TEST_F(WindowInputTest, KeysTypedWithTheCloseLeaveItsQuestionUnanswered)
+{
+    fileinfoclass *page = open("typed.html", "<p>saved</p>\n");
+    ASSERT_NE(page, nullptr);
+    QTest::keyClicks(form->activeEditView, QStringLiteral("typed"));
+    ASSERT_TRUE(page->editDocument->isModified());
+    ShownBoxes boxes;
+    ScriptedDialogs user;
+    QStringList seen;
+    bool upWhenSeen = false;
+    user.then([&](QDialog &box) {
+        QCoreApplication::processEvents();
+        for (QLabel *label : box.findChildren<QLabel *>())
+            seen << label->text();
+        upWhenSeen = box.isVisible();
+        if (box.isVisible())
+            box.done(IDCANCEL);
+    });
+    typeAhead(Qt::Key_W, Qt::ControlModifier);
+    typeAhead(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(user.shown.size(), 1u);
+    EXPECT_TRUE(seen.join(u'|').contains(QStringLiteral("Save changes to")))
+        << seen.join(u'|').toStdString();
+    EXPECT_TRUE(upWhenSeen) << "answered by a key typed before it came up";
+    EXPECT_EQ(TempFolder::read(folder.file("typed.html")), "<p>saved</p>\n") << "nothing saved";
+    ASSERT_EQ(form->GetCurrentFileInfo(), page) << "still open";
+    EXPECT_TRUE(page->editDocument->isModified());
+}
+
+// While Replace, opened by Ctrl+R, was coming up and took the keys typed meanwhile, a question a
+// posted event asked (another program had written the file) took no click until it was closed
+// otherwise, and "y" and Return typed for it went into Replace. The keys typed before the
+// question came up stay with Replace, and the question is answered by the user's click.
+TEST_F(WindowInputTest, AQuestionAskedWhileADialogTakesTheKeysTypedAheadIsAnsweredByAClick)
+{
+    prg->preferences->DocChangeAction = 1; // ask
+    fileinfoclass *page = open("asked.html", "<p>before</p>\n");
+    ASSERT_NE(page, nullptr);
+    // What the window queued so far (its activation's check among them) goes first.
+    QCoreApplication::processEvents();
+    ProcessQueuedCommands();
+    ShownBoxes boxes;
+    ScriptedDialogs user;
+    QString question;
+    bool upWhenSeen = false;
+    bool answeredByClick = false;
+    QString searched;
+    user.then([&](QDialog &box) {
+        QCoreApplication::processEvents();
+        for (QLabel *label : box.findChildren<QLabel *>())
+            question += label->text() + QLatin1Char('|');
+        upWhenSeen = box.isVisible();
+        if (QPushButton *yes = button(box, QStringLiteral("&Yes")); yes != nullptr && upWhenSeen)
+            QTest::mouseClick(yes, Qt::LeftButton);
+        answeredByClick = !box.isVisible() && box.result() == kFirstCustomButtonResult;
+        if (box.isVisible())
+            box.done(kFirstCustomButtonResult + 1); // No, so that it is not asked again
+    });
+    user.then([&](QDialog &dialog) {
+        auto *replace = qobject_cast<FindReplaceDialog *>(&dialog);
+        ASSERT_NE(replace, nullptr);
+        QCoreApplication::processEvents();
+        searched = replace->searchBox()->currentText();
+        dialog.reject();
+    });
+    folder.write("asked.html", "<p>another program wrote this</p>\n");
+    typeAhead(Qt::Key_R, Qt::ControlModifier);
+    QMetaObject::invokeMethod(
+        form.get(), [this] { form->CheckForFileTimeChange(0x64); }, Qt::QueuedConnection);
+    typeAhead(Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    typeAhead(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(user.shown.size(), 2u);
+    EXPECT_TRUE(question.contains(QStringLiteral("has changed on disk"))) << question.toStdString();
+    EXPECT_TRUE(upWhenSeen) << "answered by a key typed before it came up";
+    EXPECT_TRUE(answeredByClick);
+    EXPECT_EQ(QString::fromStdU16String(page->editDocument->text()).toStdString(),
+              "<p>another program wrote this</p>\n")
+        << "reloaded";
+    EXPECT_EQ(searched.toStdString(), "y");
+}
+

@@ -11,12 +11,15 @@ int RunModalDialog(QDialog &dialog, bool takesTypedKeys)
 {
     if (!showsBoxes())
         return QDialog::Rejected;
-    // A dialog a key opened takes the keys typed after that one, while it was coming up.
+    // A dialog a key opened takes the keys typed after that one, while it was coming up. A
+    // question takes none: the keys queued are taken from it before it shows, as the platform
+    // would hand them to the box once it has the focus.
     TypeAhead typed;
-    if (takesTypedKeys && TriggeringInput::byKeys()) {
+    const bool keysForIt = takesTypedKeys && TriggeringInput::byKeys();
+    if (keysForIt || !takesTypedKeys)
         typed.collect();
+    if (keysForIt)
         typed.replayInto(dialog);
-    }
     if (ModalDialogPresenter *presenter = ServiceRegistration<ModalDialogPresenter>::get())
         return presenter->runModal(dialog);
     return dialog.exec();

@@ -222,7 +222,7 @@ int QtTaskDialogPresenter::runPlainBox(const PlainBoxRequest &request)
     for (const Choice &c : choices)
         set |= c.button;
     box.setStandardButtons(set);
-    box.exec();
+    (void)RunModalDialog(box, false);
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const Choice &c : choices)
         if (c.button == pressed)

@@ -7,26 +7,35 @@
 
 namespace {
 
-bool s_collecting = false; // a TypeAhead is collecting: nested dialogs leave the keys to it
+TypeAhead *s_collector = nullptr; // the TypeAhead collecting now; not owned
 
 // The number of keys kept: a held key repeats for as long as the window was busy.
 constexpr size_t kMaxKeys = 4096;
+
+// Timers wait: they are not input, and one could open a box of its own first.
+constexpr QEventLoop::ProcessEventsFlags kQueuedInput =
+    QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
 
 } // namespace
 
 void TypeAhead::collect()
 {
-    if (s_collecting || QCoreApplication::instance() == nullptr)
+    if (QCoreApplication::instance() == nullptr)
         return;
-    s_collecting = true;
+    if (s_collector != nullptr) {
+        // The queue still goes before this dialog shows: what the user typed so far was meant
+        // for the dialog collecting, never for one that was not there yet.
+        QCoreApplication::processEvents(kQueuedInput);
+        return;
+    }
+    s_collector = this;
     m_collecting = true;
+    m_front = QApplication::activeModalWidget();
     QCoreApplication::instance()->installEventFilter(this);
-    // Timers wait: they are not input, and one could open a box of its own first.
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers);
+    QCoreApplication::processEvents(kQueuedInput);
     QCoreApplication::instance()->removeEventFilter(this);
     m_collecting = false;
-    s_collecting = false;
+    s_collector = nullptr;
 }
 
 void TypeAhead::replayInto(QDialog &dialog)
@@ -47,25 +56,32 @@ bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
     }
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        // Taken here, the key runs no shortcut of the window behind the dialog.
-        event->accept();
-        return true;
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (m_keys.size() < kMaxKeys)
-            m_keys.push_back({key->type(), key->key(), key->modifiers(), key->text(),
-                              key->isAutoRepeat(), key->count()});
-        return true;
-    }
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-        return true;
+        break;
     default:
         return false;
     }
+    // A modal window an event handled meanwhile brought up (a question a queued command or a
+    // worker's result asks) is in front: the user answers it, by keys or clicks.
+    if (QApplication::activeModalWidget() != m_front.data())
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken here, the key runs no shortcut of the window behind the dialog.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_keys.size() < kMaxKeys)
+            m_keys.push_back({key->type(), key->key(), key->modifiers(), key->text(),
+                              key->isAutoRepeat(), key->count()});
+    }
+    return true;
 }
 
 void TypeAhead::replay()

@@ -8,10 +8,12 @@
 
 #include <vector>
 
-// Keys the user typed after the key that opens a modal dialog, before the dialog came up: the
-// window system queued them for the window behind, which the dialog blocks, so they were lost
-// (Ctrl+R and "python" typed while the window was busy gave an empty Replace dialog). Taken
-// from the queue before the dialog shows, they are typed into it once it does.
+// Keys the user typed before a modal dialog came up. The window system queued them for the
+// window behind, which the dialog blocks, so they were lost (Ctrl+R and "python" typed while
+// the window was busy gave an empty Replace dialog), or, once the platform sends keys to the
+// window that has the focus when it handles them, the dialog took them unseen (Ctrl+W and
+// Return typed at once answered "Save changes?"). Taken from the queue before the dialog
+// shows, they are typed into a dialog a key opened once it shows, and into no other.
 class TypeAhead : public QObject
 {
 public:
@@ -20,7 +22,8 @@ public:
     TypeAhead &operator=(const TypeAhead &) = delete;
 
     // Delivers the input already queued, keeping its keys; clicks and wheel turns go, as the
-    // dialog would have refused them. Nothing while another TypeAhead collects.
+    // dialog would have refused them. While another TypeAhead collects (a dialog opened by an
+    // event handled meanwhile), the keys are that one's: they were typed for its dialog.
     void collect();
     // Types the keys kept into the dialog's focus widget once it is shown. Keys not typed
     // when this object goes are dropped.
@@ -46,5 +49,6 @@ private:
 
     std::vector<Key> m_keys;
     QPointer<QDialog> m_dialog; // not owned
+    QPointer<QWidget> m_front;  // the modal window in front when the collection began; not owned
     bool m_collecting = false;
 };
