@@ -187,21 +187,33 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         return found != nullptr && key != 0 &&
                (found->key() == key || found->alternateKey() == key);
     };
+    // The key's move when it may take the caret past lines not laid out.
+    const auto farMove = [&]() -> const QsciCommand::Command * {
+        if (laysOutInBackground())
+            return nullptr;
+        const auto *found = std::find_if(std::begin(kFarMoves), std::end(kFarMoves), boundTo);
+        return found != std::end(kFarMoves) ? found : nullptr;
+    };
     if (!isReadOnly() && boundTo(QsciCommand::Undo)) {
         undo();
         event->accept();
     } else if (!isReadOnly() && boundTo(QsciCommand::Redo)) {
         redo();
         event->accept();
-    } else if (!laysOutInBackground() && std::any_of(std::begin(kFarMoves), std::end(kFarMoves),
-                                                     boundTo)) {
+    } else if (const QsciCommand::Command *far = farMove()) {
         // To place the caret the control would lay out every line of the text before it,
-        // seconds for megabytes. Unwrapped for the move, it goes by the text's lines; wrapped
-        // again, the lines shown are laid out as they are painted.
+        // seconds for megabytes: the move lays out only the lines it shows.
+        if (moveLayingOutWhereShown(*far)) {
+            event->accept();
+            return;
+        }
+        // Unwrapped for the move, it goes by the text's lines; wrapped again, the lines shown
+        // are laid out as they are painted.
         const long wrap = SendScintilla(SCI_GETWRAPMODE);
         unwrapKeepingTopLine();
         QsciScintilla::keyPressEvent(event);
         SendScintilla(SCI_SETWRAPMODE, static_cast<unsigned long>(wrap));
+        scrollCaretIntoLaidOutView();
     } else {
         QsciScintilla::keyPressEvent(event);
     }
@@ -462,6 +474,8 @@ void EditorView::paintEvent(QPaintEvent *event)
     frameMarkedCaretLine();
     updateBackgroundWork();
     QsciScintilla::paintEvent(event);
+    if (m_layingOutOnly)
+        return;
     if (m_flashHandle >= 0 && !m_flashPainted) {
         m_flashPainted = true;
         if (m_flashPaintedCallback)

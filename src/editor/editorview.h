@@ -2,6 +2,7 @@
 
 #include "model/editdocument.h"
 
+#include <Qsci/qscicommand.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QFont>
@@ -184,6 +185,24 @@ private:
     // Unfolds the lines of the selection and scrolls the caret into view.
     void showSelectedLines();
 
+    // Far moves in a wrapped text laid out only where shown (editorview_moves.cpp). The control
+    // would lay out the whole text before the caret's line to place the caret; these move by
+    // the lines on screen, as the control does in a text laid out whole, and lay out only the
+    // lines they show. False for a move left to the control (in a rectangular selection).
+    bool moveLayingOutWhereShown(QsciCommand::Command command);
+    // A page up (direction -1) or down (1): the view scrolls a screen less one line, and the
+    // caret goes as many screen lines, keeping its column through a run of page moves.
+    void movePage(int direction, bool extend);
+    // The caret to the position, the anchor staying with extend; nothing scrolls.
+    void placeCaret(long position, bool extend);
+    // Scrolls the caret's screen line into view, laying out the lines it shows.
+    void scrollCaretIntoLaidOutView();
+    // Lays out the lines on screen, as their paint does.
+    void layOutShownLines();
+    // The screen line of the position counted from the start of the text (lines not laid out
+    // count one each): that of the start of its line and its own within it.
+    long screenLineOf(long position) const;
+
     std::shared_ptr<SciEditDocument> m_document; // shared with the record and the other views
     DocumentNotices m_notices{*this};
     std::unique_ptr<QsciLexer> m_lexer; // null: plain text
@@ -226,6 +245,11 @@ private:
     QPointer<QTimer> m_idleTimer;
     bool m_idleHeld = false; // the control's background work stopped here, not finished
     void *m_standInDocument = nullptr; // displayed for QScintilla while one is shown by pointer
+    bool m_layingOutOnly = false; // painting to lay out the lines shown, not to show them
+    // The caret's column through a run of page moves: where the last one left the caret, and
+    // the column's x (the caret goes to the line end of shorter lines on the way).
+    long m_pageMoveCaret = -1;
+    long m_pageMoveX = 0;
     long m_flashHandle = -1;      // Scintilla's handle of the flash marker; -1 none
     bool m_flashPainted = false;
     bool m_caretLineFramed = false; // the caret line is a frame: it stands on a coloured line

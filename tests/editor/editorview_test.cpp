@@ -923,7 +923,12 @@ TEST(EditorView, KeysMoveThroughALongWrappedTextLayingOutOnlyWhatTheyShow)
             EXPECT_EQ(caretLine(), c.caretLine);
         else
             EXPECT_LT(caretLine(), before);
-        EXPECT_EQ(view.SendScintilla(Sci::SCI_WRAPCOUNT, middle), 1) << "laid out by the move";
+        // The screen lines the view counts for the line (the control's wrap count lays the
+        // line out to answer).
+        EXPECT_EQ(view.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, middle + 1) -
+                      view.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, middle),
+                  1)
+            << "laid out by the move";
         view.viewport()->grab();
         EXPECT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
         EXPECT_EQ(view.SendScintilla(Sci::SCI_GETWRAPMODE), long(Sci::SC_WRAP_WORD));

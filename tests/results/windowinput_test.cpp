@@ -30,7 +30,10 @@
 #include <QWindow>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -395,3 +398,84 @@ TEST_F(WindowInputTest, AQuestionAskedWhileADialogTakesTheKeysTypedAheadIsAnswer
     EXPECT_EQ(searched.toStdString(), "y");
 }
 
+// Page Down in a wrapped page of 4 MB moved 33 paragraphs, most never shown, where the same page
+// cut to 1 MB moved one screen; Page Up and Shift+Page Down alike; after Ctrl+End the caret was
+// on the last line and the view on lines above it. The page keys go a screen of the lines shown
+// whatever the length of the text, and the caret stays in view.
+TEST_F(WindowInputTest, PageKeysInALongWrappedPageGoAScreenAndKeepTheCaretInView)
+{
+    std::string line = "<p>";
+    for (int word = 0; word < 30; ++word)
+        line += " wrapped words";
+    line += "</p>\n";
+    std::string text;
+    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
+        text += line;
+    const std::string cutText = text.substr(0, (1000000 / line.size()) * line.size());
+    ASSERT_NE(open("cut.html", cutText), nullptr);
+    ASSERT_NE(open("long.html", text), nullptr);
+    QAction *wrap = form->commands().action(ActionId::ViewWordWrap);
+    if (!wrap->isChecked())
+        wrap->trigger();
+    EditorView &view = *form->activeEditView;
+    ASSERT_EQ(view.wrapMode(), QsciScintilla::WrapWord);
+    const auto show = [&](const QString &name) {
+        form->tabControl(0)->setCurrentIndex(tabTexts().indexOf(name));
+        view.setFocus();
+        view.viewport()->grab();
+    };
+    const auto caret = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS); };
+    const auto anchor = [&view] { return view.SendScintilla(QsciScintillaBase::SCI_GETANCHOR); };
+    // Painted, the lines shown are laid out: the caret's place among them is exact.
+    const auto caretInView = [&] {
+        view.viewport()->grab();
+        const long y = view.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, caret());
+        const long bottom = view.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN) *
+                            view.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL);
+        return y >= 0 && y < bottom;
+    };
+    struct Move
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Move moves[] = {
+        {"Right", Qt::Key_Right, Qt::NoModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+        {"Down", Qt::Key_Down, Qt::NoModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Shift+Page Up", Qt::Key_PageUp, Qt::ShiftModifier},
+    };
+    // The cut page is laid out whole: its keys are the control's own, a screen each.
+    show(QStringLiteral("cut.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.isWorkingInBackground(); }, 60000));
+    std::vector<std::pair<long, long>> expected;
+    for (const Move &move : moves) {
+        press(move.key, move.modifiers);
+        expected.emplace_back(caret(), anchor());
+    }
+    ASSERT_GT(expected[1].first, expected[0].first);
+
+    show(QStringLiteral("long.html"));
+    for (size_t i = 0; i < std::size(moves); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + moves[i].name);
+        press(moves[i].key, moves[i].modifiers);
+        EXPECT_EQ(caret(), expected[i].first);
+        EXPECT_EQ(anchor(), expected[i].second);
+        EXPECT_TRUE(caretInView());
+    }
+    for (const Move &move : {Move{"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+                             Move{"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+                             Move{"Ctrl+Shift+Home", Qt::Key_Home,
+                                  Qt::ControlModifier | Qt::ShiftModifier},
+                             Move{"Ctrl+End", Qt::Key_End, Qt::ControlModifier}}) {
+        SCOPED_TRACE(move.name);
+        press(move.key, move.modifiers);
+        EXPECT_TRUE(caretInView());
+    }
+    EXPECT_EQ(caret(), view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
