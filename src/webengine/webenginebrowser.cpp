@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QStringList>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -71,12 +73,34 @@ bool isWebAddress(const QUrl &address)
     return address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https");
 }
 
+// The engine words an answer such as 404 as its error page's markup, with holes the page
+// fills with the address and its host: filled here, and made plain text.
+QString plainFailureWords(const QString &markup, const QUrl &address)
+{
+    static const QRegularExpression hole(
+        QStringLiteral(R"re(<(\w+)[^>]*\bjscontent\s*=\s*"(\w+)"[^>]*>\s*</\1\s*>)re"));
+    QString html;
+    qsizetype done = 0;
+    for (auto it = hole.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        html += markup.mid(done, match.capturedStart() - done);
+        const QString name = match.captured(2);
+        if (name == QLatin1String("failedUrl"))
+            html += address.toString(QUrl::RemoveUserInfo).toHtmlEscaped();
+        else if (name == QLatin1String("hostName"))
+            html += address.host().toHtmlEscaped();
+        done = match.capturedEnd();
+    }
+    html += markup.mid(done);
+    return QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
+}
+
 // Why a load failed, in words for the status bar; empty unless it failed.
 QString failureText(const QWebEngineLoadingInfo &info)
 {
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return {};
-    const QString said = info.errorString().trimmed();
+    const QString said = plainFailureWords(info.errorString(), info.url());
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
         return QStringLiteral("the server answered %1").arg(info.errorCode()) +
                (said.isEmpty() ? QString() : QLatin1Char(' ') + said);

@@ -439,6 +439,44 @@ TEST_F(WebEngineBrowserTest, AWebPageShowsAsItComesAndIsAskedForOncePerVisit)
     EXPECT_EQ(requests("/next.html"), 1);
 }
 
+// An address the server answered 404 or 500 with no page of its own: the status bar said why in
+// the engine's markup ("<strong jscontent="failedUrl"></strong>"). Why is said in plain words.
+TEST_F(WebEngineBrowserTest, AFailedPageSaysWhyInPlainWords)
+{
+    TestWebServer server;
+    server.route("/gone.html", [](const TestWebServer::Request &) {
+        return TestWebServer::status(404, "Not Found");
+    });
+    server.route("/broken.html", [](const TestWebServer::Request &) {
+        return TestWebServer::status(500, "Internal Server Error");
+    });
+    for (const char *path : {"/gone.html", "/broken.html"}) {
+        SCOPED_TRACE(path);
+        bool finished = false;
+        bool ok = true;
+        QObject context;
+        QObject::connect(browser.get(), &BrowserEngine::loadFinished, &context,
+                         [&finished, &ok](bool success) {
+                             finished = true;
+                             ok = success;
+                         });
+        browser->load(QUrl(server.url(QString::fromLatin1(path))));
+        ASSERT_TRUE(runEventsUntil([&finished] { return finished; }));
+        EXPECT_FALSE(ok);
+        const QString why = browser->loadError();
+        const bool gone = QLatin1String(path) == QLatin1String("/gone.html");
+        EXPECT_TRUE(why.contains(gone ? QStringLiteral("404") : QStringLiteral("500")))
+            << why.toStdString();
+        EXPECT_FALSE(why.contains(QLatin1Char('<')) || why.contains(QLatin1Char('>')) ||
+                     why.contains(QLatin1Char('&')))
+            << why.toStdString();
+        // The engine's words name the address, or its host.
+        EXPECT_TRUE(why.contains(gone ? server.url(QString::fromLatin1(path))
+                                      : QStringLiteral("127.0.0.1")))
+            << why.toStdString();
+    }
+}
+
 // A form posting to its own page's address: its source was the earlier GET's body, not the
 // answer shown. The answer is never asked for again.
 TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerIsTheAnswerShown)
