@@ -22,12 +22,16 @@ void TypeAhead::collect()
 {
     if (QCoreApplication::instance() == nullptr)
         return;
-    if (s_collector != nullptr) {
+    if (s_collector != nullptr &&
+        s_collector->m_front.data() == QApplication::activeModalWidget()) {
         // The queue still goes before this dialog shows: what the user typed so far was meant
         // for the dialog collecting, never for one that was not there yet.
         QCoreApplication::processEvents(kQueuedInput);
         return;
     }
+    // Collecting above another collection: that one's dialog is not coming up now, a box that
+    // came up meanwhile is in front, and this dialog comes up over it.
+    TypeAhead *const below = s_collector;
     s_collector = this;
     m_collecting = true;
     m_front = QApplication::activeModalWidget();
@@ -35,7 +39,7 @@ void TypeAhead::collect()
     QCoreApplication::processEvents(kQueuedInput);
     QCoreApplication::instance()->removeEventFilter(this);
     m_collecting = false;
-    s_collector = nullptr;
+    s_collector = below;
 }
 
 void TypeAhead::replayInto(QDialog &dialog)
