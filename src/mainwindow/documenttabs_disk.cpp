@@ -283,22 +283,20 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
     }
 
     int result = 0;
-    bool reloaded = false;
     if (reload) {
         result = 2;
         answer |= kAnswerReloaded;
         // Its "Lose changes and reload" is part of the same question.
         m_askingAboutChange = true;
-        reloaded = ReloadDocument(checked, selectedForQuestion ? kReloadRevalidateAsAll : 0) == 0 &&
-                   checked->checkChangedOnDisk(0) == 0;
+        ReloadDocument(checked, selectedForQuestion ? kReloadRevalidateAsAll : 0);
         m_askingAboutChange = false;
-    } else if (!cancelled) {
-        // The same change is not reported again.
-        checked->setFileTime(checked->path);
-    }
-    // The text kept is not the file's: closing it asks, and no undo makes it unchanged.
-    if (!reloaded)
+    } else {
+        // The text kept is not the file's: closing it asks, and no undo makes it unchanged.
         checked->markEveryStateChanged();
+        // The same change is not reported again.
+        if (!cancelled)
+            checked->setFileTime(checked->path);
+    }
     if (!cancelled && ((flags & kCheckAllDocuments) || (allChoice && (flags & kCheckGoOnWithAll))))
         ReloadAllDocuments((noPrompts ? kAllChangedOnly | kAllCountOneMore
                                       : kAllChangedOnly | kAllCountOneMore | kAllAsk) |
@@ -306,6 +304,13 @@ int DocumentTabsController::CheckForFileTimeChange(fileinfoclass *document, uint
     if (selectedForQuestion && current != nullptr)
         selectTabInBar(bar, current, nullptr, kSelectNested | 0x1);
     return result;
+}
+
+void DocumentTabsController::keptOverItsFile(fileinfoclass &document)
+{
+    // The file holds another text, or none: closing asks, and no undo makes the text unchanged.
+    if (document.checkChangedOnDisk(0) > 0)
+        document.markEveryStateChanged();
 }
 
 int DocumentTabsController::ReloadDocument(fileinfoclass *document, uint32_t flags)
@@ -334,14 +339,15 @@ int DocumentTabsController::ReloadDocument(fileinfoclass *document, uint32_t fla
         const std::u16string content = u"Lose changes and reload " + quotedName(*document) + u"?";
         const int chosen = TaskMessageBox(&m_form, content.c_str(), u"Tessaline: Reload Document?",
                                           MB_ICONQUESTION, u"Reload document?", &extras);
-        if (chosen == kDontReload)
-            return 3;
-        if (chosen != kReload)
-            return 4;
+        if (chosen != kReload) {
+            keptOverItsFile(*document);
+            return chosen == kDontReload ? 3 : 4;
+        }
     }
     const bool wasValidated = document->validationHandle() >= 0;
     const int reloaded = document->reload();
     if (reloaded < 0) {
+        keptOverItsFile(*document);
         std::u16string text = u"Error reloading " + quotedName(*document) + u".";
         text += reloaded == -2 ? u" Could not reload from the web."
                                : u" The document may have been renamed, deleted, or moved.";

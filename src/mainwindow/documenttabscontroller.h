@@ -312,6 +312,9 @@ private:
     // (reported once, like a gone one).
     int diskStateOf(fileinfoclass &document);
     void reportUnreadable(fileinfoclass &document, int state);
+    // The document was not reloaded: when its file changed or went meanwhile, every text of
+    // it is changed.
+    static void keptOverItsFile(fileinfoclass &document);
 
     // SaveFileTab's dialog: asks for the name until it is one that may be written. 0 with
     // the name, 1 cancelled.

@@ -258,14 +258,14 @@ TEST_F(ToolUndoTest, UndoingAToolBackToTheSavedTextShowsTheDocumentUnchanged)
     }
 }
 
-// Another program deleted the file, or wrote it and the user kept the text (No to "Reload?"),
-// and Ctrl+Z brought back the text last saved: the status said UNCHANGED, though no file or
+// Another program deleted the file, or wrote it and the user kept the text (No to "Reload?",
+// or Don't Reload), and Ctrl+Z brought back the text last saved: the status said UNCHANGED, though no file or
 // another text was on disk, and Ctrl+W closed the document without a question, the text lost.
 // A text is unchanged only while its file holds it; a reload leaves the snapshots changed too.
 TEST_F(ToolUndoTest, AnUndoAfterTheFileWentOrWasWrittenElsewhereLeavesTheTextChangedAndCloseAsks)
 {
     enum class Edit { Tool, Typing };
-    enum class OnDisk { Deleted, WrittenAndKept, Reloaded };
+    enum class OnDisk { Deleted, WrittenAndKept, WrittenAndNotReloaded, Reloaded };
     struct Case
     {
         const char *name;
@@ -277,6 +277,10 @@ TEST_F(ToolUndoTest, AnUndoAfterTheFileWentOrWasWrittenElsewhereLeavesTheTextCha
         {"tool, file written by another program and kept, undo", Edit::Tool, OnDisk::WrittenAndKept},
         {"typing, file written by another program and kept, undo", Edit::Typing,
          OnDisk::WrittenAndKept},
+        {"tool, file written by another program, Don't Reload, undo", Edit::Tool,
+         OnDisk::WrittenAndNotReloaded},
+        {"typing, file written by another program, Don't Reload, undo", Edit::Typing,
+         OnDisk::WrittenAndNotReloaded},
         {"tool, reload, undo", Edit::Tool, OnDisk::Reloaded},
     };
     QLabel *state = form->statusBarItems().DocModifiedStatusBarLabel;
@@ -307,6 +311,12 @@ TEST_F(ToolUndoTest, AnUndoAfterTheFileWentOrWasWrittenElsewhereLeavesTheTextCha
             presenter.answer(kFirstCustomButtonResult + 1); // No: keep the text
             form->CheckForFileTimeChange(kCheckOnActivation);
             ASSERT_EQ(questionsContaining(QStringLiteral("has changed on disk")), 1);
+            break;
+        case OnDisk::WrittenAndNotReloaded:
+            folder.write(name, std::string(kPage) + "<!-- another program -->\n");
+            presenter.answer(kFirstCustomButtonResult + 1); // Don't Reload
+            press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+            ASSERT_EQ(questionsContaining(QStringLiteral("Lose changes and reload")), 1);
             break;
         case OnDisk::Reloaded:
             presenter.answer(kFirstCustomButtonResult); // Reload, losing the tool's text
