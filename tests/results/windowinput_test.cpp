@@ -30,7 +30,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -312,7 +311,7 @@ TEST_F(WindowInputTest, KeysTypedDuringALongLayoutReachTheDialogTheFirstOfThemOp
 
 // Ctrl+W and Return typed at once: the "Save changes?" box took the Return and saved, though
 // the user had not seen it. A key typed before a question came up never answers it; the box
-// stays up for the user.
+// stays up for the user, and takes the keys typed once it is up.
 TEST_F(WindowInputTest, KeysTypedWithTheCloseLeaveItsQuestionUnanswered)
 {
     fileinfoclass *page = open("typed.html", "<p>saved</p>\n");
@@ -323,11 +322,16 @@ TEST_F(WindowInputTest, KeysTypedWithTheCloseLeaveItsQuestionUnanswered)
     ScriptedDialogs user;
     QStringList seen;
     bool upWhenSeen = false;
+    bool answeredByKey = false;
     user.then([&](QDialog &box) {
         QCoreApplication::processEvents();
         for (QLabel *label : box.findChildren<QLabel *>())
             seen << label->text();
         upWhenSeen = box.isVisible();
+        // A key typed once the box is up answers it (Escape: Cancel).
+        typeAhead(Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        answeredByKey = upWhenSeen && !box.isVisible();
         if (box.isVisible())
             box.done(IDCANCEL);
     });
@@ -339,6 +343,7 @@ TEST_F(WindowInputTest, KeysTypedWithTheCloseLeaveItsQuestionUnanswered)
     EXPECT_TRUE(seen.join(u'|').contains(QStringLiteral("Save changes to")))
         << seen.join(u'|').toStdString();
     EXPECT_TRUE(upWhenSeen) << "answered by a key typed before it came up";
+    EXPECT_TRUE(answeredByKey) << "a key typed once it was up did not reach it";
     EXPECT_EQ(TempFolder::read(folder.file("typed.html")), "<p>saved</p>\n") << "nothing saved";
     ASSERT_EQ(form->GetCurrentFileInfo(), page) << "still open";
     EXPECT_TRUE(page->editDocument->isModified());
@@ -440,7 +445,9 @@ TEST_F(WindowInputTest, PageKeysInALongWrappedPageGoAScreenAndKeepTheCaretInView
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
-    const Move moves[] = {
+    // Runs from the start of the text, and at its end, where places are counted from the end.
+    const std::vector<Move> fromStart = {
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
         {"Right", Qt::Key_Right, Qt::NoModifier},
         {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
         {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
@@ -449,26 +456,53 @@ TEST_F(WindowInputTest, PageKeysInALongWrappedPageGoAScreenAndKeepTheCaretInView
         {"Down", Qt::Key_Down, Qt::NoModifier},
         {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
         {"Shift+Page Up", Qt::Key_PageUp, Qt::ShiftModifier},
+        {"Shift+Page Up", Qt::Key_PageUp, Qt::ShiftModifier},
+        {"Shift+Page Up", Qt::Key_PageUp, Qt::ShiftModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+    };
+    const std::vector<Move> atTheEnd = {
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Up", Qt::Key_Up, Qt::NoModifier},
+        {"Shift+Page Up", Qt::Key_PageUp, Qt::ShiftModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+    };
+    const auto run = [&](const std::vector<Move> &moves, bool fromEnd, bool checked,
+                         std::vector<std::pair<long, long>> &places) {
+        for (size_t i = 0; i < moves.size(); ++i) {
+            SCOPED_TRACE(std::to_string(i) + ": " + moves[i].name);
+            press(moves[i].key, moves[i].modifiers);
+            const long base = fromEnd ? view.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : 0;
+            const std::pair<long, long> place{base - caret(), base - anchor()};
+            if (!checked) {
+                places.push_back(place);
+                continue;
+            }
+            EXPECT_EQ(place.first, places[i].first);
+            EXPECT_EQ(place.second, places[i].second);
+            EXPECT_TRUE(caretInView());
+        }
     };
     // The cut page is laid out whole: its keys are the control's own, a screen each.
     show(QStringLiteral("cut.html"));
     ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.isWorkingInBackground(); }, 60000));
-    std::vector<std::pair<long, long>> expected;
-    for (const Move &move : moves) {
-        press(move.key, move.modifiers);
-        expected.emplace_back(caret(), anchor());
-    }
-    ASSERT_GT(expected[1].first, expected[0].first);
+    std::vector<std::pair<long, long>> startPlaces;
+    std::vector<std::pair<long, long>> endPlaces;
+    run(fromStart, false, false, startPlaces);
+    run(atTheEnd, true, false, endPlaces);
+    ASSERT_LT(startPlaces[2].first, startPlaces[1].first) << "a page down moved";
+    ASSERT_EQ(endPlaces[1].first, 0) << "at the end";
 
     show(QStringLiteral("long.html"));
-    for (size_t i = 0; i < std::size(moves); ++i) {
-        SCOPED_TRACE(std::to_string(i) + ": " + moves[i].name);
-        press(moves[i].key, moves[i].modifiers);
-        EXPECT_EQ(caret(), expected[i].first);
-        EXPECT_EQ(anchor(), expected[i].second);
-        EXPECT_TRUE(caretInView());
-    }
-    for (const Move &move : {Move{"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+    run(fromStart, false, true, startPlaces);
+    run(atTheEnd, true, true, endPlaces);
+    for (const Move &move : {Move{"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+                             Move{"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
                              Move{"Page Up", Qt::Key_PageUp, Qt::NoModifier},
                              Move{"Ctrl+Shift+Home", Qt::Key_Home,
                                   Qt::ControlModifier | Qt::ShiftModifier},
