@@ -98,7 +98,7 @@ function(tessaline_tests name)
         add_test(NAME ${name} COMMAND ${name} ${filter})
         set(tests ${name})
     endif()
-    set(environment "QT_QPA_PLATFORM=offscreen;TESSALINE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    set(environment "QT_QPA_PLATFORM=offscreen")
     if(TESSALINE_ASAN)
         # Leaks inside system libraries (the X connection's D-Bus) are not ours to mend.
         list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")

@@ -530,7 +530,9 @@ TEST(StrStoreW, TheEncodingsLabelsNameReadAsTheStandardReadsThem)
         EXPECT_EQ(text, c.text);
         std::string again;
         ASSERT_TRUE(encodeToCodePage(text, static_cast<uint32_t>(codePage), again));
-        // GBK writes the euro sign as its one byte 0x80, as browsers do.
-        EXPECT_EQ(again, c.label == std::u16string_view(u"gbk") ? "\x80\x80\xCD\xF8?" : c.bytes);
+        // GBK writes the euro sign as its one byte 0x80, as browsers do, and U+0080, which only
+        // a four-byte sequence holds, as the bytes it was read from.
+        EXPECT_EQ(again, c.label == std::u16string_view(u"gbk") ? "\x80\x80\xCD\xF8\x81\x30\x81\x30"
+                                                                : c.bytes);
     }
 }

@@ -1,13 +1,12 @@
 #include "platform/codepage.h"
 #include "platform/utf.h"
+#include "support/encodingindexfile.h"
+#include "testpaths.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,23 +173,12 @@ TEST(CodePage, CountsWhatCouldNotBeConverted)
 
 namespace {
 
-// An index file of the Encoding Standard: pointer and code point a line, '#' lines aside.
 std::map<int, char32_t> readIndex(const std::string &name)
 {
-    const char *folder = std::getenv("TESSALINE_TEST_DATA");
-    std::ifstream file(std::string(folder != nullptr ? folder : TESSALINE_SOURCE_TEST_DATA) +
-                       "/encoding/" + name);
     std::map<int, char32_t> index;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        int pointer = 0;
-        std::string codePoint;
-        fields >> pointer >> codePoint;
-        index[pointer] = static_cast<char32_t>(std::stoul(codePoint, nullptr, 16));
-    }
+    for (const auto &[pointer, c] :
+         readEncodingIndexFile(std::string(TESSALINE_SOURCE_DIR) + "/data/encoding/" + name))
+        index[static_cast<int>(pointer)] = c;
     return index;
 }
 
@@ -386,13 +374,15 @@ TEST(CodePage, Big5ReadsBytesOutsideItsPairsAsBrowsersDo)
 
 // ICU's Shift_JIS converter had nothing for U+0080 (which 0x80 reads as), the yen sign, the
 // overline or the minus sign, and wrote each as '?'; browsers write 0x80, 0x5C, 0x7E and the
-// fullwidth hyphen-minus's 81 7C.
+// fullwidth hyphen-minus's 81 7C. A save writes only what reads back as the text: 0x80, and
+// neither of the three others.
 TEST(CodePage, ShiftJisWritesAsBrowsersDo)
 {
     struct Case
     {
         std::u16string text;
-        std::string bytes;
+        std::string browsers;
+        std::string saved;
         size_t faults;
         size_t firstFault;
     };
@@ -400,17 +390,22 @@ TEST(CodePage, ShiftJisWritesAsBrowsersDo)
         {u"a\u0080b",
          "a\x80"
          "b",
+         "a\x80"
+         "b",
          0, CodecFaults::npos},
-        {u"\u00A5\u203E", "\x5C\x7E", 0, CodecFaults::npos},
-        {u"\u2212\u3042", "\x81\x7C\x82\xA0", 0, CodecFaults::npos},
-        {u"\u3042\u0080\u00E9\u00A5\u00E9", "\x82\xA0\x80?\x5C?", 2, 2},
+        {u"\u00A5\u203E", "\x5C\x7E", "??", 2, 0},
+        {u"\u2212\u3042", "\x81\x7C\x82\xA0", "?\x82\xA0", 1, 0},
+        {u"\u3042\u0080\u00E9\u00A5\u00E9", "\x82\xA0\x80&#233;\x5C&#233;", "\x82\xA0\x80???", 3,
+         2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(hex(c.bytes));
+        SCOPED_TRACE(hex(c.browsers));
         std::string encoded;
+        ASSERT_TRUE(encodeWithReferences(c.text, 932, EncoderForm::Browser, encoded));
+        EXPECT_EQ(encoded, c.browsers);
         CodecFaults faults;
         ASSERT_TRUE(encodeToCodePage(c.text, 932, encoded, &faults));
-        EXPECT_EQ(encoded, c.bytes);
+        EXPECT_EQ(encoded, c.saved);
         EXPECT_EQ(faults.count, c.faults);
         EXPECT_EQ(faults.firstOffset, c.firstFault);
     }

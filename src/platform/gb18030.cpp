@@ -1,0 +1,196 @@
+#include "platform/gb18030.h"
+
+#include "platform/encodingindex.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kGbTrailsPerLead = 190;
+// The four-byte sequences that name a code point: 0x81 0x30 0x81 0x30 on to 0x84 0x31 0xA4 0x39
+// for the Basic Multilingual Plane, from 0x90 0x30 0x81 0x30 on for the planes above.
+constexpr uint32_t kLastBmpRangePointer = 39419;
+constexpr uint32_t kFirstPlanePointer = 189000;
+constexpr uint32_t kLastPlanePointer = 1237575;
+// A pointer of the ranges whose code point breaks their pattern.
+constexpr uint32_t kOddRangePointer = 7457;
+constexpr char32_t kOddRangeCodePoint = 0xE7C7;
+// No bytes read as this code point since A3A0 reads as U+3000.
+constexpr char32_t kNeverRead = 0xE5E5;
+
+const std::vector<char32_t> &twoByteIndex()
+{
+    return encodingIndex("gb18030");
+}
+
+// The ranges of the four-byte sequences: their pointers and code points both ascend.
+struct GbRange
+{
+    uint32_t pointer;
+    char32_t codePoint;
+};
+
+const std::vector<GbRange> &gbRanges()
+{
+    static const std::vector<GbRange> list = [] {
+        std::vector<GbRange> entries;
+        for (const auto &[pointer, codePoint] : encodingIndexEntries("gb18030-ranges"))
+            entries.push_back({pointer, codePoint});
+        return entries;
+    }();
+    return list;
+}
+
+char32_t rangesCodePoint(uint32_t pointer)
+{
+    if ((pointer > kLastBmpRangePointer && pointer < kFirstPlanePointer) ||
+        pointer > kLastPlanePointer)
+        return 0;
+    if (pointer == kOddRangePointer)
+        return kOddRangeCodePoint;
+    const std::vector<GbRange> &list = gbRanges();
+    const auto after = std::upper_bound(
+        list.begin(), list.end(), pointer,
+        [](uint32_t value, const GbRange &range) { return value < range.pointer; });
+    return after[-1].codePoint + (pointer - after[-1].pointer);
+}
+
+uint32_t rangesPointer(char32_t c)
+{
+    if (c == kOddRangeCodePoint)
+        return kOddRangePointer;
+    const std::vector<GbRange> &list = gbRanges();
+    const auto after =
+        std::upper_bound(list.begin(), list.end(), c, [](char32_t value, const GbRange &range) {
+            return value < range.codePoint;
+        });
+    return after[-1].pointer + (c - after[-1].codePoint);
+}
+
+const IndexPointers &twoBytePointers()
+{
+    static const IndexPointers pointers(twoByteIndex(), [](uint32_t) { return true; });
+    return pointers;
+}
+
+} // namespace
+
+void decodeGb18030(std::string_view bytes, DecodedOutput &to)
+{
+    const std::vector<char32_t> &index = twoByteIndex();
+    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
+    const size_t size = bytes.size();
+    to.text.reserve(to.text.size() + size);
+    for (size_t i = 0; i < size;) {
+        const uint8_t first = in[i];
+        if (first < 0x80) {
+            to.text.push_back(first);
+            ++i;
+            continue;
+        }
+        if (first == 0x80 || first == 0xFF) {
+            if (first == 0x80)
+                to.append(0x20AC);
+            else
+                to.error();
+            ++i;
+            continue;
+        }
+        // A sequence cut by the end of the bytes is one error.
+        if (i + 1 == size) {
+            to.error();
+            break;
+        }
+        const uint8_t second = in[i + 1];
+        if (isBetween(second, 0x30, 0x39)) {
+            // Bytes that cannot go on a four-byte sequence are read again after its first.
+            if (i + 2 == size) {
+                to.error();
+                break;
+            }
+            const uint8_t third = in[i + 2];
+            if (!isBetween(third, 0x81, 0xFE)) {
+                to.error();
+                ++i;
+                continue;
+            }
+            if (i + 3 == size) {
+                to.error();
+                break;
+            }
+            const uint8_t fourth = in[i + 3];
+            if (!isBetween(fourth, 0x30, 0x39)) {
+                to.error();
+                ++i;
+                continue;
+            }
+            const uint32_t pointer =
+                (((first - 0x81u) * 10 + second - 0x30u) * 126 + third - 0x81u) * 10 + fourth -
+                0x30u;
+            const char32_t c = rangesCodePoint(pointer);
+            if (c != 0)
+                to.append(c);
+            else
+                to.error();
+            i += 4;
+            continue;
+        }
+        const bool trail = isBetween(second, 0x40, 0x7E) || isBetween(second, 0x80, 0xFE);
+        const uint32_t pointer =
+            (first - 0x81u) * kGbTrailsPerLead + second - (second < 0x7F ? 0x40u : 0x41u);
+        const char32_t c = trail && pointer < index.size() ? index[pointer] : 0;
+        if (c != 0) {
+            to.append(c);
+            i += 2;
+            continue;
+        }
+        to.error();
+        // An ASCII byte after the lead byte is read again on its own.
+        i += second < 0x80 ? 1 : 2;
+    }
+}
+
+void encodeGb18030(std::u16string_view text, bool gbk, EncoderForm form, EncodedOutput &to)
+{
+    const IndexPointers &pointers = twoBytePointers();
+    to.bytes.reserve(to.bytes.size() + text.size() * 2);
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t c = nextCodePoint(text, i);
+        if (c < 0x80) {
+            to.bytes.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c == kNeverRead || c == kLoneSurrogate) {
+            to.unwritable(c, at);
+            continue;
+        }
+        if (gbk && c == 0x20AC) {
+            to.bytes.push_back('\x80');
+            continue;
+        }
+        if (const int32_t pointer = pointers.find(c); pointer >= 0) {
+            const uint32_t trail = static_cast<uint32_t>(pointer) % kGbTrailsPerLead;
+            to.bytes.push_back(static_cast<char>(pointer / kGbTrailsPerLead + 0x81));
+            to.bytes.push_back(static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41)));
+            continue;
+        }
+        uint32_t pointer = rangesPointer(c);
+        // GBK's own encoder writes no four-byte sequence; a page read as GBK holds them all
+        // the same (its decoder is gb18030's). A code point the ranges leave out (some
+        // private-use points) has bytes that read as another.
+        if ((gbk && form == EncoderForm::Browser) ||
+            (form == EncoderForm::ReadBack && rangesCodePoint(pointer) != c)) {
+            to.unwritable(c, at);
+            continue;
+        }
+        const char fourth = static_cast<char>(pointer % 10 + 0x30);
+        pointer /= 10;
+        const char third = static_cast<char>(pointer % 126 + 0x81);
+        pointer /= 126;
+        to.bytes.push_back(static_cast<char>(pointer / 10 + 0x81));
+        to.bytes.push_back(static_cast<char>(pointer % 10 + 0x30));
+        to.bytes.push_back(third);
+        to.bytes.push_back(fourth);
+    }
+}
