@@ -1,7 +1,8 @@
 // A document loaded from any bytes and saved unchanged: the save gives the same bytes (or,
 // where the code page reads two byte forms as one character, bytes that read back as the same
-// text), or it is refused (bytes that did not decode are counted at load, and a save of such a
-// document is refused unless the user accepts the loss). The first byte picks the code page the
+// text). A load that read every byte and found every character writable must lead to a save
+// that writes; only a load that said it could not (bytes that did not decode, characters with
+// no bytes that read back as them) may lead to a refusal. The first byte picks the code page the
 // file is read in; the rest is the file.
 #include "model/documentfile.h"
 #include "model/fileinfoclass.h"
@@ -20,8 +21,10 @@
 namespace {
 
 // -1: detected from a byte order mark or a declaration, as the editor opens files.
-constexpr int32_t kCodePages[] = {-1,   65001, 1200,  1201,  12000, 12001, 1252, 1251,
-                                  1250, 28591, 28595, 20127, 932,   936,   949,  950};
+constexpr int32_t kCodePages[] = {-1,    65001, 1200,  1201,  12000, 12001, 1252,  1251,
+                                  1250,  28591, 28595, 20127, 932,   936,   949,   950,
+                                  951,   54936, 51932, 50220, 866,   874,   1253,  1255,
+                                  10007, 21866, 28606, 38598, 50000, 437,   51949, 52936};
 
 std::string g_folder;
 
@@ -70,12 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (loadDocumentFromFile(StrStoreW(utf8ToUtf16(in)), &document, codePage, error, &undecoded) !=
         0)
         return 0;
-    if (undecoded.count > 0)
+    if (undecoded.losesText())
         return 0; // the editor refuses to save this document as it stands
     std::u16string message;
     const DocumentWrite written =
         writeDocumentFile(out, document, document.codePage(), document.hasByteOrderMark(),
                           UnwritableCharacters::Refuse, message);
+    if (written == DocumentWrite::Refused) {
+        std::fprintf(stderr, "code page %d: a text read whole was refused: %s\n",
+                     document.codePage(), utf16ToUtf8(message).c_str());
+        __builtin_trap();
+    }
     if (written != DocumentWrite::Written)
         return 0;
     if (undecoded.otherByteForms) {

@@ -269,11 +269,15 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
             // The save put a new file in the old one's place.
             watchFile(document);
             document->flags &= ~fileinfoclass::kReusableTab;
-            StrStoreW status(u"Saved ");
-            StrStoreW quoted;
-            status.append(document->getQuotedName(quoted, 1).view());
-            document->getEncodingName(status, kEncodingPart);
-            m_form.ShowStatusText(status.getString(), StatusFlags::kProgress);
+            if (!document->saveNote.empty()) {
+                m_form.ShowStatusText(document->saveNote.c_str(), StatusFlags::kNotice);
+            } else {
+                StrStoreW status(u"Saved ");
+                StrStoreW quoted;
+                status.append(document->getQuotedName(quoted, 1).view());
+                document->getEncodingName(status, kEncodingPart);
+                m_form.ShowStatusText(status.getString(), StatusFlags::kProgress);
+            }
             m_form.UpdateTitle(-1, nullptr);
         } else {
             // A refusal wrote nothing: the document stays as changed as it was.
@@ -284,7 +288,10 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
             document->getQuotedName(quoted, 1);
             QvTDInfo extras;
             StrStoreW text;
-            FormatSaveError(text, quoted.getString(), &extras, nullptr);
+            // Text the encoding cannot hold is no matter of the disk: no hint about access rights.
+            FormatSaveError(text, quoted.getString(),
+                            saved == fileinfoclass::kSaveWouldLoseText ? nullptr : &extras,
+                            nullptr);
             if (!document->lastError.isEmpty()) {
                 text.append(u"\n\nMore info: ");
                 text.append(document->lastError.view());

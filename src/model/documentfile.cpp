@@ -202,55 +202,6 @@ bool readIntoTextBuffer(const std::string &path, size_t limit, std::u16string &t
     return read;
 }
 
-// Decodes the body of a file (after its mark), which lies in the upper half of text's buffer
-// (readIntoTextBuffer), into text. Code page 0 is UTF-8 when that reads exactly, else
-// windows-1252, which reads every byte.
-bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, CodecFaults &faults,
-                bool &otherByteForms)
-{
-    if (codePage == 0)
-        codePage = validUtf8Length(body) == body.size() ? 65001 : 1252;
-    if (codePage == 65001 || codePage == 1252) {
-        const size_t units = codePage == 65001 ? utf8ToUtf16(body, text.data(), &faults)
-                                               : decodeWindows1252(body, text.data());
-        text.resize(units);
-        return true;
-    }
-    // Other converters write elsewhere: the bytes move out of the text's buffer first.
-    const std::string bytes(body);
-    std::u16string().swap(text);
-    if (!decodeFromCodePage(bytes, static_cast<uint32_t>(codePage), text, &faults))
-        return false;
-    if (faults.count == 0 && !isExactByConstruction(codePage)) {
-        // A converter may read two byte forms as one character: nothing was lost, but a save
-        // writes the form the code page writes.
-        std::string again;
-        otherByteForms =
-            !encodeToCodePage(text, static_cast<uint32_t>(codePage), again) || again != bytes;
-    }
-    return true;
-}
-
-// The code page the text declares (XML declaration, "@charset", meta element); 0 for none.
-int32_t declaredCodePage(std::string_view bytes)
-{
-    const int declared = detectPageCharsetInBytes(bytes);
-    // A label browsers read as nothing (the replacement encoding) is no encoding to edit in.
-    return declared > 0 && isSupportedCodePage(static_cast<uint32_t>(declared)) ? declared : 0;
-}
-
-std::u16string_view lineEndText(uint8_t kind)
-{
-    switch (static_cast<LineBreakStyle>(kind)) {
-    case LineBreakStyle::Cr:
-        return u"\r";
-    case LineBreakStyle::CrLf:
-        return u"\r\n";
-    default:
-        return u"\n";
-    }
-}
-
 // A character of a text that a code page cannot hold, where it is first met.
 struct Unwritable
 {
@@ -277,14 +228,106 @@ bool canWrite(char32_t character, int32_t codePage, std::unordered_map<char32_t,
     CodecFaults faults;
     bool ok = encodeToCodePage(text, static_cast<uint32_t>(codePage), bytes, &faults) &&
               faults.count == 0;
-    // An encoder may write a character as the bytes of another (Shift_JIS writes the yen sign
-    // as the backslash's byte, as browsers do): saved so, the file reads back changed.
-    if (ok && !isExactByConstruction(codePage)) {
+    // A converter may write a character as the bytes of another: saved so, the file reads back
+    // changed.
+    if (ok && !isExactByConstruction(codePage) &&
+        !encodedBytesReadBack(static_cast<uint32_t>(codePage))) {
         std::u16string back;
         ok = decodeFromCodePage(bytes, static_cast<uint32_t>(codePage), back) && back == text;
     }
     known.emplace(character, ok);
     return ok;
+}
+
+// Compares the bytes of a file read whole with those a save would write. A decoder may read two
+// byte forms as one character: nothing was lost, but a save writes the form the code page
+// writes. A character the code page writes as no bytes that read back as it would be changed by
+// a save: it is counted, never passed for another byte form. The offset of the first is returned
+// (CodecFaults::npos for none).
+size_t compareWithSavedBytes(const std::string &bytes, int32_t codePage, std::u16string_view text,
+                             UndecodedText &undecoded)
+{
+    std::string again;
+    CodecFaults unwritten;
+    const auto page = static_cast<uint32_t>(codePage);
+    if (!encodeToCodePage(text, page, again, &unwritten) || again == bytes)
+        return CodecFaults::npos;
+    std::u16string back;
+    if (unwritten.count == 0 &&
+        (encodedBytesReadBack(page) || (decodeFromCodePage(again, page, back) && back == text))) {
+        undecoded.otherByteForms = true;
+        return CodecFaults::npos;
+    }
+    std::unordered_map<char32_t, bool> known;
+    size_t first = CodecFaults::npos;
+    for (int32_t i = 0, length = static_cast<int32_t>(text.size()); i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U16_NEXT(text.data(), i, length, c);
+        if (c < 0x80 || canWrite(static_cast<char32_t>(c), codePage, known))
+            continue;
+        if (undecoded.notWrittenBack++ == 0)
+            first = static_cast<size_t>(start);
+    }
+    return first;
+}
+
+// Decodes the body of a file (after its mark), which lies in the upper half of text's buffer
+// (readIntoTextBuffer), into text. Code page 0 is UTF-8 when that reads exactly, else
+// windows-1252, which reads every byte. notWritten receives the offset of the first character
+// read whole that a save would not write back (CodecFaults::npos for none).
+bool decodeBody(std::string_view body, int32_t &codePage, std::u16string &text, CodecFaults &faults,
+                UndecodedText &undecoded, size_t &notWritten)
+{
+    notWritten = CodecFaults::npos;
+    if (codePage == 0)
+        codePage = validUtf8Length(body) == body.size() ? 65001 : 1252;
+    if (codePage == 65001 || codePage == 1252) {
+        const size_t units = codePage == 65001 ? utf8ToUtf16(body, text.data(), &faults)
+                                               : decodeWindows1252(body, text.data());
+        text.resize(units);
+        return true;
+    }
+    // Other converters write elsewhere: the bytes move out of the text's buffer first.
+    const std::string bytes(body);
+    std::u16string().swap(text);
+    if (!decodeFromCodePage(bytes, static_cast<uint32_t>(codePage), text, &faults))
+        return false;
+    if (faults.count == 0 && !isExactByConstruction(codePage))
+        notWritten = compareWithSavedBytes(bytes, codePage, text, undecoded);
+    return true;
+}
+
+// The code page the text declares (XML declaration, "@charset", meta element); 0 for none.
+int32_t declaredCodePage(std::string_view bytes)
+{
+    const int declared = detectPageCharsetInBytes(bytes);
+    // A label browsers read as nothing (the replacement encoding) is no encoding to edit in.
+    return declared > 0 && isSupportedCodePage(static_cast<uint32_t>(declared)) ? declared : 0;
+}
+
+std::u16string_view lineEndText(uint8_t kind)
+{
+    switch (static_cast<LineBreakStyle>(kind)) {
+    case LineBreakStyle::Cr:
+        return u"\r";
+    case LineBreakStyle::CrLf:
+        return u"\r\n";
+    default:
+        return u"\n";
+    }
+}
+
+// Whether the last character of pair, which the code page cannot write alone, is written with
+// the one before it (Big5 writes a letter and a combining mark it reads from one pair so).
+bool writtenWithTheOneBefore(std::u16string_view pair, uint32_t codePage)
+{
+    std::string bytes;
+    CodecFaults faults;
+    std::u16string back;
+    return encodeToCodePage(pair, codePage, bytes, &faults) && faults.count == 0 &&
+           (encodedBytesReadBack(codePage) ||
+            (decodeFromCodePage(bytes, codePage, back) && back == pair));
 }
 
 // Every character of the document the code page cannot hold: the first few distinct ones
@@ -299,11 +342,18 @@ std::vector<Unwritable> findUnwritable(const EditDocument &document, int32_t cod
     for (int32_t line = 0; line < lines; ++line) {
         const std::u16string text = document.lineText(line);
         const int32_t length = static_cast<int32_t>(text.size());
+        int32_t previous = 0;
         for (int32_t i = 0; i < length;) {
             const int32_t start = i;
             UChar32 c;
             U16_NEXT(text.data(), i, length, c);
-            if (c < 0x80 || canWrite(static_cast<char32_t>(c), codePage, known))
+            const bool written =
+                c < 0x80 || canWrite(static_cast<char32_t>(c), codePage, known) ||
+                (start > 0 &&
+                 writtenWithTheOneBefore(std::u16string_view(text).substr(previous, i - previous),
+                                         static_cast<uint32_t>(codePage)));
+            previous = start;
+            if (written)
                 continue;
             ++total;
             bool seen = false;
@@ -381,7 +431,8 @@ public:
         const size_t faultsBefore = m_faults.count;
         const bool encoded =
             encodeToCodePage(text, static_cast<uint32_t>(m_codePage), m_bytes, &m_faults);
-        if (encoded && m_faults.count == faultsBefore && !isExactByConstruction(m_codePage))
+        if (encoded && m_faults.count == faultsBefore && !isExactByConstruction(m_codePage) &&
+            !encodedBytesReadBack(static_cast<uint32_t>(m_codePage)))
             countCharactersNotReadBack(text);
         text.clear();
         return encoded && writeBytes(m_bytes);
@@ -513,7 +564,8 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     }
     const std::string_view body = bytes.substr(markLength);
     CodecFaults faults;
-    if (!decodeBody(body, used, text, faults, out.undecoded.otherByteForms)) {
+    size_t notWritten = CodecFaults::npos;
+    if (!decodeBody(body, used, text, faults, out.undecoded, notWritten)) {
         error = formatText(u"cannot read %s in code page %d",
                            {std::u16string_view(quotedPath(path)), used});
         return false;
@@ -527,6 +579,8 @@ bool readDocumentFile(const std::string &path, int32_t codePage, LineBreakStyle 
     out.undecoded.codePage = used;
     if (faults.count > 0 && faults.firstOffset != CodecFaults::npos)
         positionOf(text, faults.firstOffset, out.undecoded.line, out.undecoded.column);
+    if (notWritten != CodecFaults::npos)
+        positionOf(text, notWritten, out.undecoded.notWrittenLine, out.undecoded.notWrittenColumn);
     normalizeLineEnds(text, breakStyle, out);
     out.text = std::move(text);
     return true;

@@ -23,6 +23,15 @@ struct UndecodedText
     // Characters were read whole from a byte form the code page writes in another (Shift_JIS's
     // NEC forms, GBK's A2E3 euro sign): a save writes that other form of the same characters.
     bool otherByteForms = false;
+    // Characters read whole that the code page writes as no bytes reading back as them (a
+    // converter that reads a byte form it never writes): a save would change them. The first
+    // one's place is notWrittenLine and notWrittenColumn (1-based, UTF-16 units).
+    int64_t notWrittenBack = 0;
+    int32_t notWrittenLine = 0;
+    int32_t notWrittenColumn = 0;
+
+    // Whether a save as it stands would change the text.
+    bool losesText() const { return count > 0 || notWrittenBack > 0; }
 };
 
 // A file read as text.

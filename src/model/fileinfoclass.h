@@ -395,6 +395,9 @@ public:
     // Bytes of the loaded file that did not read in its code page; a save refuses
     // (kSaveWouldLoseText) while there are any, unless told to accept the loss.
     UndecodedText undecoded;
+    // What the last successful save has to tell in place of a plain "Saved" (characters written
+    // in another byte form than the file had them); empty when nothing.
+    std::u16string saveNote;
     // The line ends came from the file (a load or a save): a save keeps them. Other texts are
     // saved with the SaveFileFormat preference.
     bool lineEndsFromFile = false;

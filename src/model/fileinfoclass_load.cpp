@@ -118,36 +118,42 @@ StrStoreW reserveCopyName(const StrStoreW &documentName, int &failure)
 
 std::u16string undecodedMessage(const StrStoreW &path, const UndecodedText &undecoded)
 {
-    const char16_t *encoding = encodingNameOf(undecoded.codePage);
+    const char16_t *named = encodingNameOf(undecoded.codePage);
+    const std::u16string_view encoding = named != nullptr ? named : u"the chosen encoding";
+    const std::u16string name = quoted(path);
+    if (undecoded.count == 0) {
+        // Read whole, yet some characters have no bytes in the encoding that read back as them.
+        return formatText(
+            u"cannot save %s: %d character%s read from the file cannot be written back in %s "
+            u"(the first at line %d, column %d); saving would write others in their place. "
+            u"Choose an encoding that holds them, such as Unicode (UTF-8), or save anyway; the "
+            u"file was not changed",
+            {std::u16string_view(name), static_cast<long long>(undecoded.notWrittenBack),
+             undecoded.notWrittenBack == 1 ? u"" : u"s", encoding, undecoded.notWrittenLine,
+             undecoded.notWrittenColumn});
+    }
     std::u16string where;
     if (undecoded.line > 0)
         where =
             formatText(u" (the first at line %d, column %d)", {undecoded.line, undecoded.column});
-    const std::u16string name = quoted(path);
     return formatText(u"cannot save %s: %d byte sequence%s of the file could not be read as %s%s "
                       u"and show as replacement characters; saving would write those in their "
                       u"place. Reopen the file in the encoding it was written in, or save anyway "
                       u"to replace them; the file was not changed",
                       {std::u16string_view(name), static_cast<long long>(undecoded.count),
-                       undecoded.count == 1 ? u"" : u"s",
-                       encoding != nullptr ? encoding : u"the chosen encoding",
-                       std::u16string_view(where)});
+                       undecoded.count == 1 ? u"" : u"s", encoding, std::u16string_view(where)});
 }
 
-// A save that wrote some characters in another byte form than the file had them: the text is
-// the same, the bytes are not, and the user is told so.
-void showOtherByteFormsNote(const StrStoreW &path, int32_t codePage)
+// What a save that wrote some characters in another byte form than the file had them tells:
+// the text is the same, the bytes are not.
+std::u16string otherByteFormsNote(const StrStoreW &path, int32_t codePage)
 {
-    MainWindowServices *main = mainWindowServices();
-    if (main == nullptr)
-        return;
     const char16_t *encoding = encodingNameOf(codePage);
-    const std::u16string note = formatText(
+    return formatText(
         u"Saved %s: some characters the file held in another byte form of %s were written in "
         u"the form %s writes them; the text is unchanged",
         {std::u16string_view(quoted(path)), encoding != nullptr ? encoding : u"its encoding",
          encoding != nullptr ? encoding : u"it"});
-    main->ShowStatusText(note.c_str(), MainWindowServices::kStatusNotice);
 }
 
 void setText(StrStoreW &out, std::u16string_view text)
@@ -330,8 +336,9 @@ int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom,
         appendError(lastError, u"cannot save a document that has no file name");
         return -1;
     }
+    saveNote.clear();
     const bool acceptLoss = (saveFlags & kSaveAcceptLoss) != 0;
-    if (undecoded.count > 0 && !acceptLoss) {
+    if (undecoded.losesText() && !acceptLoss) {
         appendError(lastError, undecodedMessage(*toPath, undecoded));
         return kSaveWouldLoseText;
     }
@@ -355,7 +362,7 @@ int fileinfoclass::saveFile(const StrStoreW *toPath, int32_t codePage, bool bom,
     setBrowserSourceMode(false);
     flags &= ~kFromTemporaryFile;
     if (undecoded.otherByteForms && codePage == undecoded.codePage)
-        showOtherByteFormsNote(*toPath, codePage);
+        saveNote = otherByteFormsNote(*toPath, codePage);
     undecoded = UndecodedText{};
     lineEndsFromFile = true;
     recordFileTime(*toPath);
@@ -415,10 +422,12 @@ int fileinfoclass::saveCopy(const StrStoreW *toPath, int32_t codePage, bool bom,
     if (main != nullptr) {
         StrStoreW text;
         QvTDInfo extras;
+        // A copy refused for its text is no matter of the disk: no hint about access rights.
+        QvTDInfo *hint = written == DocumentWrite::Refused ? nullptr : &extras;
         const Exception caught(error);
         const std::u16string name = quoted(target.isEmpty() ? path.text() : target);
-        FormatSaveError(text, name.c_str(), &extras, &caught);
-        main->ShowMessageBox(text.getString(), u"Tessaline: Save Failed", &extras, u"Can't save.",
+        FormatSaveError(text, name.c_str(), hint, &caught);
+        main->ShowMessageBox(text.getString(), u"Tessaline: Save Failed", hint, u"Can't save.",
                              MainWindowServices::kBoxError);
     }
     appendError(lastError, error);

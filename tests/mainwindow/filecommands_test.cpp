@@ -655,3 +655,56 @@ TEST_F(FileCommandsTest, APageOpensInTheEncodingItDeclaresAndSavesItsBytesAsThey
         EXPECT_EQ(readAll(folder.file(name)), bytes);
     }
 }
+
+// A page read whole was refused at save, with a hint about the disk's access rights, for
+// characters the code page's encoder could not write (GBK's A8BF, Big5's pair 8862); and the note
+// a save writing another byte form than the file's gave was replaced at once by "Saved ...".
+// The page saves, the note stays, and a save refused for a character typed in names it alone,
+// with no word of the disk.
+TEST_F(FileCommandsTest, APageReadWholeSavesAndItsNoteOfAnotherByteFormStays)
+{
+    struct Case
+    {
+        const char *charset;
+        std::string text;    // in the encoding
+        std::string written; // as saved
+    };
+    const Case cases[] = {
+        {"gbk", "\xA8\xBF\xA2\xE3", "\xA8\xBF\x80"}, // ǹ, and € in another byte form
+        {"big5", "\x88\x62\xA4\x40", "\x88\x62\xA4\x40"},
+        {"iso-2022-jp", "\x1B$By!\x1B(B", "\x1B$By!\x1B(B"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.charset);
+        const std::string name = std::string(c.charset) + "-whole.html";
+        const auto page = [&](const std::string &text) {
+            return "<!DOCTYPE html>\r\n<html><head><meta charset=\"" + std::string(c.charset) +
+                   "\"><title>t</title></head>\r\n<body><p>" + text + "</p></body></html>\r\n";
+        };
+        fileinfoclass *document = open(name, page(c.text));
+        ASSERT_NE(document, nullptr);
+        const size_t boxes = presenter.dialogs.size();
+        ASSERT_EQ(tabs().SaveFileTab(0, document, 0, nullptr), 0);
+        EXPECT_EQ(presenter.dialogs.size(), boxes);
+        EXPECT_EQ(readAll(folder.file(name)), page(c.written));
+        if (c.written != c.text)
+            EXPECT_NE(status().find("were written in the form"), std::string::npos) << status();
+        else
+            EXPECT_EQ(status().rfind("Saved \"" + name + "\" [", 0), 0u) << status();
+    }
+
+    const std::string bytes = "<!DOCTYPE html>\r\n<html><head><meta charset=\"shift_jis\">"
+                              "<title>t</title></head>\r\n<body><p>\x93\xFA</p></body></html>\r\n";
+    fileinfoclass *document = open("typed.html", bytes);
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->editDocument->insertText(0, u"\u00A5"));
+    const size_t boxes = presenter.dialogs.size();
+    EXPECT_EQ(tabs().SaveFileTab(0, document, 0, nullptr), -6);
+    ASSERT_EQ(presenter.dialogs.size(), boxes + 1);
+    const TaskDialogRequest &box = presenter.dialogs.back();
+    EXPECT_NE(box.content.indexOf(QStringLiteral("cannot hold 1 character")), -1)
+        << box.content.toStdString();
+    EXPECT_NE(box.content.indexOf(QStringLiteral("(U+00A5) at line 1, column 1")), -1);
+    EXPECT_EQ(box.footer, QString()) << box.footer.toStdString();
+    EXPECT_EQ(readAll(folder.file("typed.html")), bytes);
+}

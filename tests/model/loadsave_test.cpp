@@ -320,19 +320,16 @@ TEST_F(DocumentLoadSave, APageReadWholeSavesInTheFormItsEncoderWrites)
         auto record = loaded("page.html", c.bytes, c.codePage);
         EXPECT_EQ(record->undecoded.count, 0);
         ASSERT_TRUE(record->editDocument->insertText(3, u"x"));
-        mainWindow.calls.clear();
         EXPECT_EQ(record->save(), 0) << text(record->lastError);
         EXPECT_EQ(TempFolder::read(text(record->path)), c.written);
-        const std::string calls = testing::PrintToString(mainWindow.calls);
-        EXPECT_NE(calls.find("were written in the form"), std::string::npos) << calls;
+        EXPECT_NE(record->saveNote.find(u"were written in the form"), std::u16string::npos)
+            << utf16ToUtf8(record->saveNote);
         // Read back, it is the same text, and saves again without a note.
         ASSERT_EQ(record->loadFile(record->path), 0);
         EXPECT_EQ(record->editDocument->lineText(0).substr(4),
                   c.codePage == 932 ? u"\u2252</p>" : u"\u20AC</p>");
-        mainWindow.calls.clear();
         EXPECT_EQ(record->save(), 0);
-        EXPECT_EQ(testing::PrintToString(mainWindow.calls).find("were written in the form"),
-                  std::string::npos);
+        EXPECT_EQ(record->saveNote, u"");
     }
 }
 
@@ -400,10 +397,18 @@ TEST_F(DocumentLoadSave, CopyToAGivenPath)
     EXPECT_NE(mainWindow.calls[0].find(",Tessaline: Save Failed,ptr,Can't save.,1)"),
               std::string::npos);
 
-    // What the code page cannot hold: a preview shows '?', a copy the user asked for refuses.
+    // What the code page cannot hold: a preview shows '?', a copy the user asked for refuses,
+    // with no hint about the disk's access rights (it was given one).
     ASSERT_TRUE(record->editDocument->insertText(0, u"\u20AC"));
+    mainWindow.calls.clear();
     EXPECT_EQ(record->saveFile(&target, 28591, false, fileinfoclass::kSaveCopyToPath),
               fileinfoclass::kSaveWouldLoseText);
+    ASSERT_EQ(mainWindow.calls.size(), 1u);
+    EXPECT_NE(mainWindow.calls[0].find("cannot hold 1 character"), std::string::npos)
+        << mainWindow.calls[0];
+    EXPECT_NE(mainWindow.calls[0].find(",Tessaline: Save Failed,null,Can't save.,1)"),
+              std::string::npos)
+        << mainWindow.calls[0];
     EXPECT_EQ(TempFolder::read(temp.file("backup.htm")), std::string("\xFE\xFF\0<\0b\0>", 8));
     EXPECT_EQ(record->saveFile(nullptr, 28591, false, fileinfoclass::kSaveTemporaryCopy), 0);
     EXPECT_EQ(TempFolder::read(text(record->tempCopyPath)), "?<b>");
