@@ -1,5 +1,8 @@
 #include "webengine/webpagewriter.h"
 
+#include "foundation/strstorew.h"
+#include "platform/codepage.h"
+
 #include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -271,34 +274,16 @@ QString webPageWritingScript(const QByteArray &bytes, const QByteArray &mimeType
 
 QByteArray encodedWithReferences(const QString &text, const QByteArray &label)
 {
-    QStringEncoder encoder(label.constData(), QStringConverter::Flag::Stateless);
-    QStringDecoder decoder(label.constData(), QStringConverter::Flag::Stateless);
-    if (!encoder.isValid() || !decoder.isValid())
+    const std::u16string name = QString::fromLatin1(label).toStdU16String();
+    const int codePage = StrStoreW::charsetToCodePage(name.c_str());
+    std::string bytes;
+    // Written so that the file reads back as the document shown: each run of characters in the
+    // mode it needs, a reference where the encoding has no bytes that read back as the
+    // character.
+    if (codePage < 0 || static_cast<uint32_t>(codePage) == kCodePageReplacement ||
+        !encodeWithReferences(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                  static_cast<size_t>(text.size())),
+                              static_cast<uint32_t>(codePage), EncoderForm::ReadBack, bytes))
         return text.toUtf8();
-    const QByteArray whole = encoder.encode(text);
-    // What the encoding cannot write comes back as something else (a substitute, a look-alike).
-    if (!encoder.hasError() && QString(decoder.decode(whole)) == text)
-        return whole;
-    const bool asciiKept = QByteArray(QStringEncoder(label.constData()).encode(u"<a>")) == "<a>";
-    QByteArray bytes;
-    bytes.reserve(whole.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length =
-            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
-                ? 2
-                : 1;
-        const QStringView character = QStringView(text).mid(i, length);
-        i += length;
-        if (asciiKept && character.front().unicode() < 0x80) {
-            bytes += char(character.front().unicode());
-            continue;
-        }
-        // Told by its way back alone: the converter keeps an error once it had one.
-        const QByteArray written = encoder.encode(character);
-        if (QString(decoder.decode(written)) == character)
-            bytes += written;
-        else
-            bytes += "&#" + QByteArray::number(character.toUcs4().value(0)) + ';';
-    }
-    return bytes;
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

@@ -571,6 +571,8 @@ TEST_F(WebEngineBrowserTest, TheSourceOfAFormsAnswerKeepsCharactersItsEncodingCa
          "<p>caf\xe9 &#20013;&#25991; &#128512;</p>"},
         {"koi8-r", "<p>\xc4\xc1 caf&#233; &#20013; &#128512;</p>",
          "<p>\xc4\xc1 caf&#233; &#20013; &#128512;</p>"},
+        // Each run in its mode, the reference in ASCII, and back to ASCII at the end.
+        {"iso-2022-jp", "<p>\x1b$B4A;z\x1b(B &#169; x</p>", "<p>\x1b$B4A;z\x1b(B &#169; x</p>"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.charset);
