@@ -349,9 +349,9 @@ QvURLParser::Next QvURLParser::failWith(const char16_t *text)
     return Next::Fail;
 }
 
-// A query of a special scheme's address is written in the encoding of the page that links it,
-// a character it cannot hold as its numeric character reference; UTF-16 pages, ws, wss and
-// other schemes write UTF-8.
+// A query of a special scheme's address is written in the encoding of the page that links it
+// as browsers write it, a character its encoder does not write as its numeric character
+// reference; UTF-16 pages, ws, wss and other schemes write UTF-8.
 std::string QvURLParser::queryBytes() const
 {
     const StrStoreW *scheme = m_url.m_scheme;
@@ -362,28 +362,8 @@ std::string QvURLParser::queryBytes() const
         codePage == kCodePageUtf16Be || !isSupportedCodePage(codePage))
         return utf16ToUtf8(m_buffer);
     std::string bytes;
-    CodecFaults faults;
-    if (encodeToCodePage(m_buffer, codePage, bytes, &faults) && faults.count == 0)
-        return bytes;
-    bytes.clear();
-    for (size_t i = 0; i < m_buffer.size();) {
-        const size_t units = i + 1 < m_buffer.size() && m_buffer[i] >= 0xD800 &&
-                                     m_buffer[i] <= 0xDBFF && m_buffer[i + 1] >= 0xDC00 &&
-                                     m_buffer[i + 1] <= 0xDFFF
-                                 ? 2
-                                 : 1;
-        const std::u16string_view one(m_buffer.data() + i, units);
-        std::string encoded;
-        CodecFaults fault;
-        if (encodeToCodePage(one, codePage, encoded, &fault) && fault.count == 0) {
-            bytes += encoded;
-        } else {
-            const char32_t value =
-                units == 2 ? 0x10000 + ((one[0] - 0xD800) << 10) + (one[1] - 0xDC00) : one[0];
-            bytes += "&#" + std::to_string(static_cast<uint32_t>(value)) + ";";
-        }
-        i += units;
-    }
+    if (!encodeWithReferences(m_buffer, codePage, EncoderForm::Browser, bytes))
+        return utf16ToUtf8(m_buffer);
     return bytes;
 }
 
