@@ -268,7 +268,8 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(BuildContext &context, int32_t i)
     trimmed = written;
     if (!(linkFlags & vyx::kLinkFlagRawText))
         trimmed.decodeEntities(nullptr, nullptr, 1);
-    trimmed.trim(StrStoreW::kTrimBoth);
+    // As HTML strips an address: an ideographic or em space at either end is part of it.
+    trimmed.trimAsciiWhitespace(StrStoreW::kTrimBoth);
     const char16_t *absolute =
         (linkFlags & vyx::kLinkFlagNotALink)
             ? nullptr

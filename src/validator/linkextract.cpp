@@ -78,6 +78,17 @@ std::u16string_view trimmed(std::u16string_view text)
     return text;
 }
 
+// An address loses ASCII white space at either end only, as HTML and CSS strip it: an
+// ideographic or em space is part of it.
+std::u16string_view trimmedAddress(std::u16string_view text)
+{
+    while (!text.empty() && isAsciiSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isAsciiSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::u16string decoded(std::u16string_view text)
 {
     if (text.find(u'&') == std::u16string_view::npos)
@@ -165,7 +176,7 @@ bool isIdentifierChar(char16_t c)
 // What a reader of the source should know about how a link is written.
 std::u16string linkComment(std::u16string_view text)
 {
-    std::u16string_view inner = trimmed(text);
+    std::u16string_view inner = trimmedAddress(text);
     if (inner.empty())
         return u"The link is empty: it points to the document itself.";
     std::u16string comment;
@@ -187,7 +198,7 @@ std::u16string linkComment(std::u16string_view text)
 // Links that name no resource to fetch.
 bool isNotALink(std::u16string_view text)
 {
-    std::u16string_view inner = trimmed(text);
+    std::u16string_view inner = trimmedAddress(text);
     if (startsWithNoCaseAscii(inner, u"data:") || startsWithNoCaseAscii(inner, u"about:"))
         return true;
     if (!startsWithNoCaseAscii(inner, u"javascript:"))
@@ -509,7 +520,7 @@ void LinkExtractor::anchorsAndHead(const MarkupToken &token, const std::u16strin
     } else if (name == u"base" && !m_out.hasBase) {
         if (const MarkupAttribute *href = find(token, u"href")) {
             m_out.hasBase = true;
-            m_out.baseHref.assign(trimmed(decoded(value(*href))));
+            m_out.baseHref.assign(trimmedAddress(decoded(value(*href))));
             // Only an absolute base is a link of its own: a relative one would be resolved
             // against itself.
             if (hasScheme(m_out.baseHref) && href->hasValue)
@@ -645,7 +656,7 @@ void LinkExtractor::cssAddress(size_t start, size_t end, const std::u16string &t
         text = decodedCssEscapes(written);
         flags |= vyx::kLinkFlagRawText;
     }
-    const std::u16string_view address = trimmed(text);
+    const std::u16string_view address = trimmedAddress(text);
     const char16_t *comment = address.empty() ? kEmptyCssAddress
                               : address.front() == u'#' && m_source == LinkSource::StyleSheet
                                   ? kSheetFragmentAddress
@@ -665,7 +676,7 @@ void LinkExtractor::cssAddress(size_t start, size_t end, const std::u16string &t
 void LinkExtractor::malformedCssAddress(size_t start, size_t end, const std::u16string &type,
                                         uint32_t flags, const char16_t *comment)
 {
-    ExtractedLink &link = addText(std::u16string(trimmed(m_text.substr(start, end - start))),
+    ExtractedLink &link = addText(std::u16string(trimmedAddress(m_text.substr(start, end - start))),
                                   start, type, flags | vyx::kLinkFlagRawText);
     link.flags |= vyx::kLinkFlagNotALink;
     link.comment = comment;
@@ -916,7 +927,7 @@ std::u16string linkKey(std::u16string_view text, uint32_t flags)
         copy.assign(script.view());
     if ((flags & vyx::kLinkFlagRawText) == 0)
         copy = decoded(copy);
-    return std::u16string(trimmed(copy));
+    return std::u16string(trimmedAddress(copy));
 }
 
 } // namespace validator

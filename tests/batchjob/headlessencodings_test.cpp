@@ -411,7 +411,10 @@ TEST(HeadlessReading, APageIsReadWholeAndAsHtmlsPrescanFindsItsEncoding)
 
 // Bytes ICU's converters read otherwise than the Encoding Standard's indexes gave false bad
 // links to files named with them: KOI8-U 0xAE and 0xBE (ў Ў), windows-1255 0xCA (U+05BA),
-// gb18030's lone 0x80 (the euro sign), big5's pairs ICU's Big5-HKSCS reads otherwise.
+// gb18030's lone 0x80 (the euro sign), big5's pairs ICU's Big5-HKSCS reads otherwise;
+// Shift_JIS's 0x7F (read as 0x1C), an ASCII byte after a Shift_JIS or EUC-KR lead byte whose pair
+// has no character (dropped), EUC-JP's 8E E0 (read as U+00A2), ISO-2022-JP's IBM rows,
+// windows-1253's 0xAA and windows-874's 0xDB, which their indexes leave empty.
 TEST(HeadlessReading, APageReadsEachByteAsTheEncodingStandardsIndexSays)
 {
     const EncodedName names[] = {
@@ -420,6 +423,21 @@ TEST(HeadlessReading, APageReadsEachByteAsTheEncodingStandardsIndexSays)
         {"gb18030", "gb18030", "\xCD\xF8\x80", "\xE7\xBD\x91\xE2\x82\xAC"},
         // 箸 (U+FFFD before), U+9FA6 (a private-use point before) and Ê̄, two characters.
         {"big5", "csbig5", "\x8E\x69\x8C\x43\x88\x62", "\xE7\xAE\xB8\xE9\xBE\xA6\xC3\x8A\xCC\x84"},
+        {"shift_jis", "sjis", "x\x7Fy", "x\x7Fy"},
+        {"ms_kanji", "csshiftjis",
+         "\x85"
+         "Ab\x82_b",
+         "\xEF\xBF\xBD"
+         "Ab\xEF\xBF\xBD_b"},
+        {"euc-kr", "korean",
+         "\xC7"
+         "Ab",
+         "\xEF\xBF\xBD"
+         "Ab"},
+        {"euc-jp", "x-euc-jp", "\x8E\xE0x", "\xEF\xBF\xBDx"},
+        {"iso-2022-jp", "csiso2022jp", "\x1B$By!\x1B(B", "\xE7\xBA\x8A"},
+        {"windows-1253", "cp1253", "x\xAAy", "x\xEF\xBF\xBDy"},
+        {"windows-874", "dos-874", "z\xDBy", "z\xEF\xBF\xBDy"},
     };
     std::vector<Page> pages;
     std::set<std::string> linked;
@@ -433,6 +451,38 @@ TEST(HeadlessReading, APageReadsEachByteAsTheEncodingStandardsIndexSays)
                          QByteArray("text/html; charset=") + encoding.header, false, true});
     }
     expectReadAsABrowserReadsThem(pages, linked);
+}
+
+// A link's address lost an ideographic or an em space at either end (white space of Unicode's,
+// which HTML keeps): the files so named were not found. Only ASCII white space is stripped.
+TEST(HeadlessReading, ALinkKeepsTheSpacesHtmlDoesNotStrip)
+{
+    TempFolder folder;
+    TestWebServer server;
+    for (const std::string name : {"f/t1_\xE3\x80\x80", "f/\xE2\x80\x83t2"}) {
+        folder.write("disk/" + name, "x");
+        server.route("/" + QUrl::toPercentEncoding(QString::fromStdString(name), "/"),
+                     [](const TestWebServer::Request &) { return TestWebServer::text("x"); });
+    }
+    const Page spaces = {"spaces",
+                         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title>"
+                         "</head><body>\n<p><a href=\"\n f/t1_\xE3\x80\x80 \">1</a> "
+                         "<a href=\"f/\xE2\x80\x83t2\">2</a> <a href=\"gone-spaces.html\">g</a>"
+                         "</p>\n</body></html>\n",
+                         "text/html", true, true};
+    folder.write("disk/spaces.html", spaces.bytes);
+    const QByteArray body = QByteArray::fromStdString(spaces.bytes);
+    server.route("/spaces.html",
+                 [body](const TestWebServer::Request &) { return TestWebServer::text(body); });
+    folder.write("web.lst",
+                 "URL : " + server.url(QStringLiteral("/spaces.html")).toStdString() + "\n");
+    for (const bool web : {false, true}) {
+        SCOPED_TRACE(web ? "over HTTP" : "on disk");
+        const Verdicts verdicts =
+            linkCheck(folder, web ? "web.lst" : "disk", web ? "web" : "disk", {spaces});
+        EXPECT_EQ(verdicts.bad, std::set<std::string>{"spaces.html -> gone-spaces.html"})
+            << verdicts.output;
+    }
 }
 
 // A style sheet without @charset followed from a page in a legacy encoding takes the page's
