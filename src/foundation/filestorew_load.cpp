@@ -252,6 +252,9 @@ private:
                 needPragma = 0;
             }
         }
+        // A tag the prescan's bytes end in before its '>' names nothing.
+        if (ended())
+            return -1;
         ++m_at;
         if (needPragma < 0 || (needPragma == 1 && !gotPragma) || charset < 0)
             return -1;

@@ -1,6 +1,7 @@
 #include "foundation/filestorew.h"
 
 #include "foundation/errorstorew.h"
+#include "foundation/pagecharset.h"
 #include "platform/utf.h"
 #include "support/tempfolder.h"
 
@@ -408,6 +409,20 @@ TEST(DetectCharset, DeclaredCharsets)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(detectCharsetInBuffer(c.bytes, c.sniffMode), c.codePage);
+    }
+}
+
+// A <meta> whose '>' lay just past the first kilobyte was obeyed: HTML's prescan reads 1,024
+// bytes, and a tag they end in names no encoding.
+TEST(DetectCharset, AMetaTheFirstKilobyteEndsInNamesNothing)
+{
+    const std::string meta = "<meta charset=\"koi8-r\"";
+    for (const size_t closing : {size_t{1022}, size_t{1023}, size_t{1024}, size_t{1030}}) {
+        SCOPED_TRACE(closing);
+        const std::string page =
+            "<!DOCTYPE html>" + std::string(closing - meta.size() - 15, ' ') + meta + ">\n<p>x";
+        ASSERT_EQ(page[closing], '>');
+        EXPECT_EQ(detectPageCharsetInBytes(page), closing < 1024 ? 20866 : -1);
     }
 }
 
