@@ -174,7 +174,8 @@ int32_t BatchWizardJobClass::documentsWithoutBadLinks() const
     if (targets != nullptr)
         for (uint32_t i = 0; i < targets->getCount(); ++i) {
             const BatchWizTargetClass *target = targets->getAt(i);
-            count += isSummarised(target) && target->badLinks <= 0 ? 1 : 0;
+            // A link check reports errors only of a page it could not read (binary data).
+            count += isSummarised(target) && target->badLinks <= 0 && target->errors < 1 ? 1 : 0;
         }
     return count;
 }
@@ -306,7 +307,7 @@ void BatchWizardJobClass::reports_CompileSummary()
                 }
                 continue;
             }
-            if (tool == kToolLinkCheck && target->badLinks <= 0)
+            if (tool == kToolLinkCheck && target->badLinks <= 0 && target->errors < 1)
                 addClean(noBadLinksList, hiddenNoBadLinks, (optionFlags & kAlwaysLinkReport) != 0);
             // A page with a bad link is listed with those, not as clean.
             if (target->errors < 1 && target->warnings < 1) {

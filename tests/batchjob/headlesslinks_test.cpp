@@ -290,6 +290,36 @@ TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPage
     }
 }
 
+// A page of binary data (a NUL byte on disk) is reported as not checked; a link check also
+// counted and listed it among the documents without bad links.
+TEST(HeadlessLinks, APageThatWasNotCheckedIsNoDocumentWithoutBadLinks)
+{
+    TempFolder folder;
+    folder.write("site/ok.html", page("OK", "<a href=\"ok.html\">self</a>"));
+    const char binary[] = "<!DOCTYPE html><title>N</title><p>a\0b</p>\n";
+    folder.write("site/nul.html", std::string(binary, sizeof binary - 1));
+    const std::string out = folder.file("out");
+    std::filesystem::create_directories(out);
+    const Finished finished =
+        runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
+                  QString::fromStdString(out + "/r.html"), "--no-settings"},
+                 folder.file("settings"));
+    EXPECT_NE(readAll(out + "/r1.html").find("binary data (NUL bytes), not text; it was not "
+                                             "checked"),
+              std::string::npos)
+        << finished.output;
+    const std::string summary = readAll(out + "/r.html");
+    EXPECT_NE(summary.find("<a href=\"#docswithnobadlinks\">Documents that do not have bad "
+                           "links</a></td><td class=\"grandtotaldata1\">1<"),
+              std::string::npos)
+        << summary;
+    const size_t list = summary.find("<h3><a id=\"docswithnobadlinks\">");
+    ASSERT_NE(list, std::string::npos) << summary;
+    const std::string listed = summary.substr(list, summary.find("</ul>", list) - list);
+    EXPECT_NE(listed.find("ok.html"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("nul.html"), std::string::npos) << listed;
+}
+
 // Types a server names otherwise than the page: an alias, an unregistered x- name, generic
 // XML for an XML-based type. Each was a bad link; an SVG promised as PNG still is.
 TEST(HeadlessLinks, AMediaTypeWrittenAnotherWayIsNoBadLinkAndARealMismatchIs)
@@ -1229,6 +1259,31 @@ TEST(HeadlessStyleSheets, AStyleSheetServedAsUtf16IsReadAsUtf16Le)
     });
     EXPECT_EQ(badAddresses(folder, webList(folder, server, {"s.css"})),
               std::multiset<std::string>{"gone.png"});
+}
+
+// A query holding what a page's encoding reads but its encoder does not write as browsers
+// write it: GBK's U+01F9 went out as a reference where browsers send its bytes A8 BF, and a
+// character only Big5's Hong Kong rows below lead 0xA1 hold as its bytes where browsers send a
+// reference.
+TEST(HeadlessQueries, ALinksQueryIsWrittenAsBrowsersWriteIt)
+{
+    TestWebServer server;
+    server.route("/find", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>found</p>");
+    });
+    TempFolder folder;
+    const std::string address = server.url(QStringLiteral("/find")).toStdString();
+    const auto linking = [&](const std::string &label, const std::string &query) {
+        return "<!DOCTYPE html>\n<html><head><meta charset=\"" + label +
+               "\"><title>Q</title>"
+               "</head><body>\n<p><a href=\"" +
+               address + "?" + query + "\">1</a></p>\n</body></html>\n";
+    };
+    folder.write("site/gbk.htm", linking("gbk", "g=\xA8\xBF"));
+    folder.write("site/big5.htm", linking("big5", "b=\x87\x40"));
+    EXPECT_TRUE(badAddresses(folder, "site").empty());
+    EXPECT_TRUE(requested(server, "/find?g=%A8%BF"));
+    EXPECT_TRUE(requested(server, "/find?b=&%2317392;"));
 }
 
 // A link's query was sent in UTF-8 from a page in another encoding: a browser following it
