@@ -136,6 +136,7 @@ void decodeEucJp(std::string_view bytes, DecodedOutput &to)
 void encodeEucJp(std::u16string_view text, EncoderForm form, EncodedOutput &to)
 {
     const bool browser = form == EncoderForm::Browser;
+    const IndexPointers &jis0208 = jis0208Pointers();
     to.bytes.reserve(to.bytes.size() + text.size() * 2);
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
@@ -155,7 +156,7 @@ void encodeEucJp(std::u16string_view text, EncoderForm form, EncodedOutput &to)
         }
         if (browser && c == 0x2212)
             c = 0xFF0D;
-        if (const int32_t pointer = jis0208Pointers().find(c); pointer >= 0) {
+        if (const int32_t pointer = jis0208.find(c); pointer >= 0) {
             to.bytes.push_back(static_cast<char>(pointer / kRowLength + 0xA1));
             to.bytes.push_back(static_cast<char>(pointer % kRowLength + 0xA1));
             continue;
@@ -283,6 +284,7 @@ void encodeIso2022Jp(std::u16string_view text, EncoderForm form, EncodedOutput &
 {
     const bool browser = form == EncoderForm::Browser;
     const std::vector<char32_t> &katakana = encodingIndex("iso-2022-jp-katakana");
+    const IndexPointers &jis0208 = jis0208Pointers();
     JisState state = JisState::Ascii;
     to.bytes.reserve(to.bytes.size() + text.size() * 2);
     for (size_t i = 0; i < text.size();) {
@@ -314,7 +316,7 @@ void encodeIso2022Jp(std::u16string_view text, EncoderForm form, EncodedOutput &
             c = jisCodePoint(katakana, c - 0xFF61);
         else if (browser && c == 0x2212)
             c = 0xFF0D;
-        const int32_t pointer = jis0208Pointers().find(c);
+        const int32_t pointer = jis0208.find(c);
         if (pointer < 0 || static_cast<uint32_t>(pointer) >= kRowLength * kRowLength) {
             if (state != JisState::Roman)
                 switchTo(JisState::Ascii, state, to.bytes);
@@ -378,6 +380,7 @@ void decodeShiftJis(std::string_view bytes, DecodedOutput &to)
 void encodeShiftJis(std::u16string_view text, EncoderForm form, EncodedOutput &to)
 {
     const bool browser = form == EncoderForm::Browser;
+    const IndexPointers &pointers = shiftJisPointers();
     to.bytes.reserve(to.bytes.size() + text.size() * 2);
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
@@ -396,7 +399,7 @@ void encodeShiftJis(std::u16string_view text, EncoderForm form, EncodedOutput &t
         }
         if (browser && c == 0x2212)
             c = 0xFF0D;
-        int32_t pointer = shiftJisPointers().find(c);
+        int32_t pointer = pointers.find(c);
         if (pointer < 0 && !browser &&
             isBetween(c, kFirstUserDefined,
                       kFirstUserDefined + kLastUserDefinedPointer - kFirstUserDefinedPointer))

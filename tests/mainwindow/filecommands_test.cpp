@@ -673,6 +673,7 @@ TEST_F(FileCommandsTest, APageReadWholeSavesAndItsNoteOfAnotherByteFormStays)
         {"gbk", "\xA8\xBF\xA2\xE3", "\xA8\xBF\x80"}, // ǹ, and € in another byte form
         {"big5", "\x88\x62\xA4\x40", "\x88\x62\xA4\x40"},
         {"iso-2022-jp", "\x1B$By!\x1B(B", "\x1B$By!\x1B(B"},
+        {"shift_jis", "\x87\x90", "\x81\xE0"}, // an NEC form of U+2252
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.charset);
@@ -705,6 +706,6 @@ TEST_F(FileCommandsTest, APageReadWholeSavesAndItsNoteOfAnotherByteFormStays)
     EXPECT_NE(box.content.indexOf(QStringLiteral("cannot hold 1 character")), -1)
         << box.content.toStdString();
     EXPECT_NE(box.content.indexOf(QStringLiteral("(U+00A5) at line 1, column 1")), -1);
-    EXPECT_EQ(box.footer, QString()) << box.footer.toStdString();
+    EXPECT_TRUE(box.footer.isEmpty()) << box.footer.toStdString();
     EXPECT_EQ(readAll(folder.file("typed.html")), bytes);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -39,10 +40,10 @@ std::optional<char32_t> codePointAt(const Index &index, uint32_t pointer)
 }
 
 // Each code point at its first pointer for which take(pointer) is true.
-std::map<char32_t, uint32_t> firstPointers(const Index &index,
-                                           const std::function<bool(uint32_t)> &take)
+std::unordered_map<char32_t, uint32_t> firstPointers(const Index &index,
+                                                     const std::function<bool(uint32_t)> &take)
 {
-    std::map<char32_t, uint32_t> pointers;
+    std::unordered_map<char32_t, uint32_t> pointers;
     for (const auto &[pointer, c] : index) {
         if (take(pointer))
             pointers.emplace(c, pointer);
@@ -200,7 +201,7 @@ std::vector<char32_t> planeSamples()
 
 // Every pointer of the encoding's indexes in the bytes that name it, every byte alone, and each
 // lead byte before every other byte.
-std::vector<Reading> readingsOf(const Encoding &encoding)
+std::vector<Reading> allReadingsOf(const Encoding &encoding)
 {
     std::vector<Reading> readings;
     const auto add = [&](std::string bytes, std::u16string text) {
@@ -373,6 +374,15 @@ std::vector<Reading> readingsOf(const Encoding &encoding)
     return readings;
 }
 
+const std::vector<Reading> &readingsOf(const Encoding &encoding)
+{
+    static std::map<std::string, std::vector<Reading>> made;
+    auto found = made.find(encoding.name);
+    if (found == made.end())
+        found = made.emplace(encoding.name, allReadingsOf(encoding)).first;
+    return found->second;
+}
+
 // What the standard's encoder writes for c, nullopt for an error. Not for ISO-2022-JP, whose
 // bytes depend on the characters before.
 class StandardEncoder
@@ -494,7 +504,7 @@ public:
 
 private:
     Kind m_kind;
-    std::map<char32_t, uint32_t> m_pointers;
+    std::unordered_map<char32_t, uint32_t> m_pointers;
 };
 
 std::string reference(char32_t c)
@@ -576,14 +586,16 @@ std::string standardIso2022Jp(const StandardEncoder &encoder, const std::vector<
 // that readings hold, and the samples of the planes above.
 std::vector<char32_t> codePointsToWrite(const std::set<char32_t> &read)
 {
-    std::set<char32_t> all(read.begin(), read.end());
+    std::vector<char32_t> all(read.lower_bound(0x10000), read.end());
     for (char32_t c = 0; c < 0x10000; ++c) {
         if (!isIn(c, 0xD800, 0xDFFF))
-            all.insert(c);
+            all.push_back(c);
     }
     for (const char32_t c : planeSamples())
-        all.insert(c);
-    return {all.begin(), all.end()};
+        all.push_back(c);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
 }
 
 std::u16string textOf(const std::vector<char32_t> &codePoints)
@@ -727,8 +739,12 @@ TEST(WebEncodings, EveryCodePointIsWrittenForBrowsersAsTheStandardsEncoderWrites
         if (encoding.kind == Kind::Iso2022Jp) {
             expected = standardIso2022Jp(standard, codePoints);
         } else {
-            for (const char32_t c : codePoints)
-                expected += standard.encode(c).value_or(reference(c));
+            for (const char32_t c : codePoints) {
+                if (const std::optional<std::string> bytes = standard.encode(c))
+                    expected += *bytes;
+                else
+                    expected += reference(c);
+            }
         }
         std::string written;
         ASSERT_TRUE(encodeWithReferences(textOf(codePoints), encoding.codePage,
@@ -778,16 +794,20 @@ TEST(WebEncodings, EveryCharacterAPageIsReadWithIsWrittenBackAndNoOther)
         std::vector<char32_t> changed;
         size_t at = 0;
         for (const char32_t c : codePoints) {
-            const std::u16string itself = utf16Of(c);
-            // ISO-2022-JP writes no shift or escape byte of the text, nor tells which it was.
-            const bool shift =
-                encoding.kind == Kind::Iso2022Jp && (c == 0x0E || c == 0x0F || c == 0x1B);
-            const std::u16string referenced = utf8ToUtf16(reference(shift ? 0xFFFD : c));
+            const char16_t units[2] = {static_cast<char16_t>(c < 0x10000 ? c : 0xD7C0 + (c >> 10)),
+                                       static_cast<char16_t>(0xDC00 | (c & 0x3FF))};
+            const std::u16string_view itself(units, c < 0x10000 ? 1 : 2);
             if (back.compare(at, itself.size(), itself) == 0) {
                 at += itself.size();
                 if (read.count(c) == 0)
                     changed.push_back(c);
-            } else if (back.compare(at, referenced.size(), referenced) == 0) {
+                continue;
+            }
+            // ISO-2022-JP writes no shift or escape byte of the text, nor tells which it was.
+            const bool shift =
+                encoding.kind == Kind::Iso2022Jp && (c == 0x0E || c == 0x0F || c == 0x1B);
+            const std::u16string referenced = utf8ToUtf16(reference(shift ? 0xFFFD : c));
+            if (back.compare(at, referenced.size(), referenced) == 0) {
                 at += referenced.size();
                 if (read.count(c) != 0)
                     notWritten.push_back(c);
