@@ -48,14 +48,11 @@ const IndexPointers &pointersOf(EncoderForm form)
     // A character only the rows below 0xA1 hold at its first pointer there.
     static const IndexPointers readBack = [] {
         IndexPointers pointers = browserPointers();
-        const IndexPointers below(big5Index(),
-                                  [](uint32_t pointer) { return pointer < kFirstBrowserPointer; });
         const std::vector<char32_t> &index = big5Index();
         for (uint32_t pointer = 0; pointer < kFirstBrowserPointer && pointer < index.size();
              ++pointer) {
-            const char32_t c = index[pointer];
-            if (c != 0 && pointers.find(c) < 0)
-                pointers.set(c, static_cast<uint32_t>(below.find(c)));
+            if (index[pointer] != 0 && pointers.find(index[pointer]) < 0)
+                pointers.set(index[pointer], pointer);
         }
         return pointers;
     }();

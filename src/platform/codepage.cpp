@@ -127,7 +127,7 @@ const CodePageEntry *entryOf(uint32_t codePage)
 
 size_t decodeWindows1252(std::string_view bytes, char16_t *out)
 {
-    const char16_t *high = singleByteCharacters("windows-1252");
+    static const char16_t *const high = singleByteCharacters("windows-1252");
     const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
     for (size_t i = 0; i < bytes.size(); ++i) {
         // Read before the store: out may hold the bytes in its upper half.
