@@ -71,29 +71,15 @@ void writePointer(uint32_t pointer, std::string &bytes)
 void decodeBig5(std::string_view bytes, DecodedOutput &to)
 {
     const std::vector<char32_t> &index = big5Index();
-    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    const size_t size = bytes.size();
-    to.text.reserve(to.text.size() + size);
-    for (size_t i = 0; i < size;) {
-        const uint8_t lead = in[i];
-        if (lead < 0x80) {
-            to.text.push_back(lead);
-            ++i;
-            continue;
-        }
-        if (lead == 0x80 || lead == 0xFF) {
+    decodeLeadBytes(bytes, to, [&](const uint8_t *in, size_t left) -> size_t {
+        if (in[0] == 0x80 || in[0] == 0xFF || left == 1) {
             to.error();
-            ++i;
-            continue;
+            return 1;
         }
-        if (i + 1 == size) {
-            to.error();
-            break;
-        }
-        const uint8_t trail = in[i + 1];
+        const uint8_t trail = in[1];
         const bool pairs = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
         const uint32_t pointer =
-            (lead - 0x81u) * kBig5TrailsPerLead + trail - (trail < 0x7F ? 0x40u : 0x62u);
+            (in[0] - 0x81u) * kBig5TrailsPerLead + trail - (trail < 0x7F ? 0x40u : 0x62u);
         if (pairs) {
             const auto *two =
                 std::find_if(std::begin(kTwoCharacterPointers), std::end(kTwoCharacterPointers),
@@ -101,33 +87,17 @@ void decodeBig5(std::string_view bytes, DecodedOutput &to)
             if (two != std::end(kTwoCharacterPointers)) {
                 to.text.push_back(two->letter);
                 to.text.push_back(two->mark);
-                i += 2;
-                continue;
+                return 2;
             }
         }
-        const char32_t c = pairs && pointer < index.size() ? index[pointer] : 0;
-        if (c != 0) {
-            to.append(c);
-            i += 2;
-            continue;
-        }
-        to.error();
-        // An ASCII byte after the lead byte is read again on its own.
-        i += trail < 0x80 ? 1 : 2;
-    }
+        return readPair(pairs && pointer < index.size() ? index[pointer] : 0, trail, to);
+    });
 }
 
 void encodeBig5(std::u16string_view text, EncoderForm form, EncodedOutput &to)
 {
     const IndexPointers &pointers = pointersOf(form);
-    to.bytes.reserve(to.bytes.size() + text.size() * 2);
-    for (size_t i = 0; i < text.size();) {
-        const size_t at = i;
-        const char32_t c = nextCodePoint(text, i);
-        if (c < 0x80) {
-            to.bytes.push_back(static_cast<char>(c));
-            continue;
-        }
+    encodeCodePoints(text, 2, to, [&](char32_t c, size_t &i) {
         if (form == EncoderForm::ReadBack && i < text.size()) {
             const auto *two = std::find_if(
                 std::begin(kTwoCharacterPointers), std::end(kTwoCharacterPointers),
@@ -135,13 +105,12 @@ void encodeBig5(std::u16string_view text, EncoderForm form, EncodedOutput &to)
             if (two != std::end(kTwoCharacterPointers)) {
                 writePointer(two->pointer, to.bytes);
                 ++i;
-                continue;
+                return true;
             }
         }
         const int32_t pointer = pointers.find(c);
         if (pointer >= 0)
             writePointer(static_cast<uint32_t>(pointer), to.bytes);
-        else
-            to.unwritable(c, at);
-    }
+        return pointer >= 0;
+    });
 }

@@ -75,3 +75,50 @@ struct EncodedOutput
         bytes.push_back(';');
     }
 };
+
+// Reads bytes as the multi-byte decoders of the Encoding Standard do: an ASCII byte as itself,
+// and from any other byte on as readLead(the bytes from it, how many are left) reads them into
+// to, returning how many it took (at least one).
+template <typename ReadLead>
+void decodeLeadBytes(std::string_view bytes, DecodedOutput &to, ReadLead readLead)
+{
+    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
+    const size_t size = bytes.size();
+    to.text.reserve(to.text.size() + size);
+    for (size_t i = 0; i < size;) {
+        if (in[i] < 0x80)
+            to.text.push_back(in[i++]);
+        else
+            i += readLead(in + i, size - i);
+    }
+}
+
+// A lead byte and trail read as c, or as an error where c is 0; an ASCII trail is then read
+// again on its own. Returns how many bytes were taken.
+inline size_t readPair(char32_t c, uint8_t trail, DecodedOutput &to)
+{
+    if (c != 0) {
+        to.append(c);
+        return 2;
+    }
+    to.error();
+    return trail < 0x80 ? 1 : 2;
+}
+
+// Writes text as the encoders of the Encoding Standard do: an ASCII character as its byte, any
+// other as write(c, i) writes it into to.bytes, which is false for one it cannot write (i lies
+// just past c; write may move it past what it wrote with c).
+template <typename Write>
+void encodeCodePoints(std::u16string_view text, size_t bytesPerCharacter, EncodedOutput &to,
+                      Write write)
+{
+    to.bytes.reserve(to.bytes.size() + text.size() * bytesPerCharacter);
+    for (size_t i = 0; i < text.size();) {
+        const size_t at = i;
+        const char32_t c = nextCodePoint(text, i);
+        if (c < 0x80)
+            to.bytes.push_back(static_cast<char>(c));
+        else if (!write(c, i))
+            to.unwritable(c, at);
+    }
+}

@@ -78,112 +78,68 @@ const IndexPointers &twoBytePointers()
 void decodeGb18030(std::string_view bytes, DecodedOutput &to)
 {
     const std::vector<char32_t> &index = twoByteIndex();
-    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    const size_t size = bytes.size();
-    to.text.reserve(to.text.size() + size);
-    for (size_t i = 0; i < size;) {
-        const uint8_t first = in[i];
-        if (first < 0x80) {
-            to.text.push_back(first);
-            ++i;
-            continue;
-        }
-        if (first == 0x80 || first == 0xFF) {
-            if (first == 0x80)
-                to.append(0x20AC);
-            else
-                to.error();
-            ++i;
-            continue;
+    decodeLeadBytes(bytes, to, [&](const uint8_t *in, size_t left) -> size_t {
+        const uint8_t first = in[0];
+        if (first == 0x80) {
+            to.append(0x20AC);
+            return 1;
         }
         // A sequence cut by the end of the bytes is one error.
-        if (i + 1 == size) {
+        if (first == 0xFF || left == 1) {
             to.error();
-            break;
+            return 1;
         }
-        const uint8_t second = in[i + 1];
+        const uint8_t second = in[1];
         if (isBetween(second, 0x30, 0x39)) {
             // Bytes that cannot go on a four-byte sequence are read again after its first.
-            if (i + 2 == size) {
+            if (left == 2 || (left == 3 && isBetween(in[2], 0x81, 0xFE))) {
                 to.error();
-                break;
+                return left;
             }
-            const uint8_t third = in[i + 2];
-            if (!isBetween(third, 0x81, 0xFE)) {
+            if (!isBetween(in[2], 0x81, 0xFE) || !isBetween(in[3], 0x30, 0x39)) {
                 to.error();
-                ++i;
-                continue;
-            }
-            if (i + 3 == size) {
-                to.error();
-                break;
-            }
-            const uint8_t fourth = in[i + 3];
-            if (!isBetween(fourth, 0x30, 0x39)) {
-                to.error();
-                ++i;
-                continue;
+                return 1;
             }
             const uint32_t pointer =
-                (((first - 0x81u) * 10 + second - 0x30u) * 126 + third - 0x81u) * 10 + fourth -
+                (((first - 0x81u) * 10 + second - 0x30u) * 126 + in[2] - 0x81u) * 10 + in[3] -
                 0x30u;
             const char32_t c = rangesCodePoint(pointer);
             if (c != 0)
                 to.append(c);
             else
                 to.error();
-            i += 4;
-            continue;
+            return 4;
         }
         const bool trail = isBetween(second, 0x40, 0x7E) || isBetween(second, 0x80, 0xFE);
         const uint32_t pointer =
             (first - 0x81u) * kGbTrailsPerLead + second - (second < 0x7F ? 0x40u : 0x41u);
-        const char32_t c = trail && pointer < index.size() ? index[pointer] : 0;
-        if (c != 0) {
-            to.append(c);
-            i += 2;
-            continue;
-        }
-        to.error();
-        // An ASCII byte after the lead byte is read again on its own.
-        i += second < 0x80 ? 1 : 2;
-    }
+        return readPair(trail && pointer < index.size() ? index[pointer] : 0, second, to);
+    });
 }
 
 void encodeGb18030(std::u16string_view text, bool gbk, EncoderForm form, EncodedOutput &to)
 {
     const IndexPointers &pointers = twoBytePointers();
-    to.bytes.reserve(to.bytes.size() + text.size() * 2);
-    for (size_t i = 0; i < text.size();) {
-        const size_t at = i;
-        const char32_t c = nextCodePoint(text, i);
-        if (c < 0x80) {
-            to.bytes.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c == kNeverRead || c == kLoneSurrogate) {
-            to.unwritable(c, at);
-            continue;
-        }
+    encodeCodePoints(text, 2, to, [&](char32_t c, size_t &) {
+        if (c == kNeverRead || c == kLoneSurrogate)
+            return false;
         if (gbk && c == 0x20AC) {
             to.bytes.push_back('\x80');
-            continue;
+            return true;
         }
         if (const int32_t pointer = pointers.find(c); pointer >= 0) {
             const uint32_t trail = static_cast<uint32_t>(pointer) % kGbTrailsPerLead;
             to.bytes.push_back(static_cast<char>(pointer / kGbTrailsPerLead + 0x81));
             to.bytes.push_back(static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41)));
-            continue;
+            return true;
         }
         uint32_t pointer = rangesPointer(c);
         // GBK's own encoder writes no four-byte sequence; a page read as GBK holds them all
         // the same (its decoder is gb18030's). A code point the ranges leave out (some
         // private-use points) has bytes that read as another.
         if ((gbk && form == EncoderForm::Browser) ||
-            (form == EncoderForm::ReadBack && rangesCodePoint(pointer) != c)) {
-            to.unwritable(c, at);
-            continue;
-        }
+            (form == EncoderForm::ReadBack && rangesCodePoint(pointer) != c))
+            return false;
         const char fourth = static_cast<char>(pointer % 10 + 0x30);
         pointer /= 10;
         const char third = static_cast<char>(pointer % 126 + 0x81);
@@ -192,5 +148,6 @@ void encodeGb18030(std::u16string_view text, bool gbk, EncoderForm form, Encoded
         to.bytes.push_back(static_cast<char>(pointer % 10 + 0x30));
         to.bytes.push_back(third);
         to.bytes.push_back(fourth);
-    }
+        return true;
+    });
 }

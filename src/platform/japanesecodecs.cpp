@@ -73,103 +73,65 @@ void decodeEucJp(std::string_view bytes, DecodedOutput &to)
 {
     const std::vector<char32_t> &index0208 = jis0208();
     const std::vector<char32_t> &index0212 = jis0212();
-    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    const size_t size = bytes.size();
-    to.text.reserve(to.text.size() + size);
-    for (size_t i = 0; i < size;) {
-        const uint8_t lead = in[i];
-        if (lead < 0x80) {
-            to.text.push_back(lead);
-            ++i;
-            continue;
-        }
-        if (lead != 0x8E && lead != 0x8F && !isBetween(lead, 0xA1, 0xFE)) {
+    decodeLeadBytes(bytes, to, [&](const uint8_t *in, size_t left) -> size_t {
+        const uint8_t lead = in[0];
+        if ((lead != 0x8E && lead != 0x8F && !isBetween(lead, 0xA1, 0xFE)) || left == 1) {
             to.error();
-            ++i;
-            continue;
+            return 1;
         }
-        if (i + 1 == size) {
-            to.error();
-            break;
-        }
-        const uint8_t second = in[i + 1];
+        const uint8_t second = in[1];
         if (lead == 0x8E && isBetween(second, 0xA1, 0xDF)) {
             to.append(0xFF61 - 0xA1 + second);
-            i += 2;
-            continue;
+            return 2;
         }
         if (lead == 0x8F && isBetween(second, 0xA1, 0xFE)) {
             // A JIS X 0212 character: the pair after 0x8F.
-            if (i + 2 == size) {
+            if (left == 2) {
                 to.error();
-                break;
+                return left;
             }
-            const uint8_t third = in[i + 2];
+            const uint8_t third = in[2];
             const char32_t c =
                 isBetween(third, 0xA1, 0xFE)
                     ? jisCodePoint(index0212, (second - 0xA1u) * kRowLength + third - 0xA1u)
                     : 0;
-            if (c != 0) {
-                to.append(c);
-                i += 3;
-            } else {
-                to.error();
-                i += third < 0x80 ? 2 : 3;
-            }
-            continue;
+            return 1 + readPair(c, third, to);
         }
-        const char32_t c =
-            isBetween(lead, 0xA1, 0xFE) && isBetween(second, 0xA1, 0xFE)
-                ? jisCodePoint(index0208, (lead - 0xA1u) * kRowLength + second - 0xA1u)
-                : 0;
-        if (c != 0) {
-            to.append(c);
-            i += 2;
-            continue;
-        }
-        to.error();
-        // An ASCII byte after the lead byte is read again on its own.
-        i += second < 0x80 ? 1 : 2;
-    }
+        return readPair(isBetween(lead, 0xA1, 0xFE) && isBetween(second, 0xA1, 0xFE)
+                            ? jisCodePoint(index0208, (lead - 0xA1u) * kRowLength + second - 0xA1u)
+                            : 0,
+                        second, to);
+    });
 }
 
 void encodeEucJp(std::u16string_view text, EncoderForm form, EncodedOutput &to)
 {
     const bool browser = form == EncoderForm::Browser;
     const IndexPointers &jis0208 = jis0208Pointers();
-    to.bytes.reserve(to.bytes.size() + text.size() * 2);
-    for (size_t i = 0; i < text.size();) {
-        const size_t start = i;
-        char32_t c = nextCodePoint(text, i);
-        if (c < 0x80) {
-            to.bytes.push_back(static_cast<char>(c));
-            continue;
-        }
+    encodeCodePoints(text, 2, to, [&](char32_t c, size_t &) {
         if (browser && (c == 0x00A5 || c == 0x203E)) {
             to.bytes.push_back(c == 0x00A5 ? '\x5C' : '\x7E');
-            continue;
+            return true;
         }
         if (isHalfWidthKatakana(c)) {
             to.bytes.push_back('\x8E');
             to.bytes.push_back(static_cast<char>(c - 0xFF61 + 0xA1));
-            continue;
+            return true;
         }
-        if (browser && c == 0x2212)
-            c = 0xFF0D;
-        if (const int32_t pointer = jis0208.find(c); pointer >= 0) {
+        if (const int32_t pointer = jis0208.find(browser && c == 0x2212 ? 0xFF0D : c);
+            pointer >= 0) {
             to.bytes.push_back(static_cast<char>(pointer / kRowLength + 0xA1));
             to.bytes.push_back(static_cast<char>(pointer % kRowLength + 0xA1));
-            continue;
+            return true;
         }
         const int32_t pointer = browser ? -1 : jis0212Pointers().find(c);
-        if (pointer < 0) {
-            to.unwritable(c, start);
-            continue;
-        }
+        if (pointer < 0)
+            return false;
         to.bytes.push_back('\x8F');
         to.bytes.push_back(static_cast<char>(pointer / kRowLength + 0xA1));
         to.bytes.push_back(static_cast<char>(pointer % kRowLength + 0xA1));
-    }
+        return true;
+    });
 }
 
 void decodeIso2022Jp(std::string_view bytes, DecodedOutput &to)
@@ -333,31 +295,17 @@ void encodeIso2022Jp(std::u16string_view text, EncoderForm form, EncodedOutput &
 void decodeShiftJis(std::string_view bytes, DecodedOutput &to)
 {
     const std::vector<char32_t> &index = jis0208();
-    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
-    const size_t size = bytes.size();
-    to.text.reserve(to.text.size() + size);
-    for (size_t i = 0; i < size;) {
-        const uint8_t lead = in[i];
-        if (lead <= 0x80) {
-            to.text.push_back(lead);
-            ++i;
-            continue;
+    decodeLeadBytes(bytes, to, [&](const uint8_t *in, size_t left) -> size_t {
+        const uint8_t lead = in[0];
+        if (lead == 0x80 || isBetween(lead, 0xA1, 0xDF)) {
+            to.append(lead == 0x80 ? 0x80 : 0xFF61 - 0xA1 + lead);
+            return 1;
         }
-        if (isBetween(lead, 0xA1, 0xDF)) {
-            to.append(0xFF61 - 0xA1 + lead);
-            ++i;
-            continue;
-        }
-        if (!isBetween(lead, 0x81, 0x9F) && !isBetween(lead, 0xE0, 0xFC)) {
+        if ((!isBetween(lead, 0x81, 0x9F) && !isBetween(lead, 0xE0, 0xFC)) || left == 1) {
             to.error();
-            ++i;
-            continue;
+            return 1;
         }
-        if (i + 1 == size) {
-            to.error();
-            break;
-        }
-        const uint8_t trail = in[i + 1];
+        const uint8_t trail = in[1];
         char32_t c = 0;
         if (isBetween(trail, 0x40, 0x7E) || isBetween(trail, 0x80, 0xFC)) {
             const uint32_t pointer = (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188 + trail -
@@ -366,51 +314,34 @@ void decodeShiftJis(std::string_view bytes, DecodedOutput &to)
                     ? kFirstUserDefined + pointer - kFirstUserDefinedPointer
                     : jisCodePoint(index, pointer);
         }
-        if (c != 0) {
-            to.append(c);
-            i += 2;
-            continue;
-        }
-        to.error();
-        // An ASCII byte after the lead byte is read again on its own.
-        i += trail < 0x80 ? 1 : 2;
-    }
+        return readPair(c, trail, to);
+    });
 }
 
 void encodeShiftJis(std::u16string_view text, EncoderForm form, EncodedOutput &to)
 {
     const bool browser = form == EncoderForm::Browser;
     const IndexPointers &pointers = shiftJisPointers();
-    to.bytes.reserve(to.bytes.size() + text.size() * 2);
-    for (size_t i = 0; i < text.size();) {
-        const size_t start = i;
-        char32_t c = nextCodePoint(text, i);
-        if (c <= 0x80) {
-            to.bytes.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (browser && (c == 0x00A5 || c == 0x203E)) {
-            to.bytes.push_back(c == 0x00A5 ? '\x5C' : '\x7E');
-            continue;
+    encodeCodePoints(text, 2, to, [&](char32_t c, size_t &) {
+        if (c == 0x80 || (browser && (c == 0x00A5 || c == 0x203E))) {
+            to.bytes.push_back(c == 0x80 ? '\x80' : c == 0x00A5 ? '\x5C' : '\x7E');
+            return true;
         }
         if (isHalfWidthKatakana(c)) {
             to.bytes.push_back(static_cast<char>(c - 0xFF61 + 0xA1));
-            continue;
+            return true;
         }
-        if (browser && c == 0x2212)
-            c = 0xFF0D;
-        int32_t pointer = pointers.find(c);
+        int32_t pointer = pointers.find(browser && c == 0x2212 ? 0xFF0D : c);
         if (pointer < 0 && !browser &&
             isBetween(c, kFirstUserDefined,
                       kFirstUserDefined + kLastUserDefinedPointer - kFirstUserDefinedPointer))
             pointer = static_cast<int32_t>(c - kFirstUserDefined + kFirstUserDefinedPointer);
-        if (pointer < 0) {
-            to.unwritable(c, start);
-            continue;
-        }
+        if (pointer < 0)
+            return false;
         const uint32_t leadIndex = static_cast<uint32_t>(pointer) / 188;
         const uint32_t trail = static_cast<uint32_t>(pointer) % 188;
         to.bytes.push_back(static_cast<char>(leadIndex + (leadIndex < 0x1F ? 0x81 : 0xC1)));
         to.bytes.push_back(static_cast<char>(trail + (trail < 0x3F ? 0x40 : 0x41)));
-    }
+        return true;
+    });
 }

@@ -65,20 +65,12 @@ void decodeSingleByte(std::string_view bytes, const char16_t *high, DecodedOutpu
 void encodeSingleByte(std::u16string_view text, std::string_view indexName, EncodedOutput &to)
 {
     const IndexPointers &pointers = tablesOf(indexName).pointers;
-    to.bytes.reserve(to.bytes.size() + text.size());
-    for (size_t i = 0; i < text.size();) {
-        const size_t at = i;
-        const char32_t c = nextCodePoint(text, i);
-        if (c < 0x80) {
-            to.bytes.push_back(static_cast<char>(c));
-            continue;
-        }
+    encodeCodePoints(text, 1, to, [&](char32_t c, size_t &) {
         const int32_t pointer = pointers.find(c);
         if (pointer >= 0)
             to.bytes.push_back(static_cast<char>(0x80 + pointer));
-        else
-            to.unwritable(c, at);
-    }
+        return pointer >= 0;
+    });
 }
 
 void decodeUserDefined(std::string_view bytes, DecodedOutput &to)
@@ -92,14 +84,10 @@ void decodeUserDefined(std::string_view bytes, DecodedOutput &to)
 
 void encodeUserDefined(std::u16string_view text, EncodedOutput &to)
 {
-    for (size_t i = 0; i < text.size();) {
-        const size_t at = i;
-        const char32_t c = nextCodePoint(text, i);
-        if (c < 0x80)
-            to.bytes.push_back(static_cast<char>(c));
-        else if (c >= 0xF780 && c <= 0xF7FF)
-            to.bytes.push_back(static_cast<char>(c - 0xF780 + 0x80));
-        else
-            to.unwritable(c, at);
-    }
+    encodeCodePoints(text, 1, to, [&](char32_t c, size_t &) {
+        if (c < 0xF780 || c > 0xF7FF)
+            return false;
+        to.bytes.push_back(static_cast<char>(c - 0xF780 + 0x80));
+        return true;
+    });
 }
