@@ -69,11 +69,12 @@ bool startsWithNoCaseAscii(std::u16string_view text, std::u16string_view lower)
     return text.size() >= lower.size() && equalsNoCaseAscii(text.substr(0, lower.size()), lower);
 }
 
-std::u16string_view trimmed(std::u16string_view text)
+// text without the characters isSpace takes at either end.
+std::u16string_view trimmed(std::u16string_view text, bool (*isSpace)(char16_t) = isSpaceChar)
 {
-    while (!text.empty() && isSpaceChar(text.front()))
+    while (!text.empty() && isSpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && isSpaceChar(text.back()))
+    while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -82,11 +83,7 @@ std::u16string_view trimmed(std::u16string_view text)
 // ideographic or em space is part of it.
 std::u16string_view trimmedAddress(std::u16string_view text)
 {
-    while (!text.empty() && isAsciiSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return trimmed(text, isAsciiSpace);
 }
 
 std::u16string decoded(std::u16string_view text)
