@@ -7,6 +7,7 @@
 #include "model/documentfile.h"
 #include "model/fileinfoclass.h"
 #include "model/memoryeditdocument.h"
+#include "platform/codepage.h"
 #include "platform/utf.h"
 
 #include <cstddef>
@@ -73,8 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (loadDocumentFromFile(StrStoreW(utf8ToUtf16(in)), &document, codePage, error, &undecoded) !=
         0)
         return 0;
-    if (undecoded.losesText())
+    if (undecoded.count > 0)
         return 0; // the editor refuses to save this document as it stands
+    if (undecoded.notWrittenBack > 0) {
+        // Only an ICU converter reads a byte form it has no bytes for: the encodings the
+        // program reads itself write back every character they read.
+        if (encodedBytesReadBack(static_cast<uint32_t>(document.codePage()))) {
+            std::fprintf(stderr, "code page %d: a character read whole cannot be written back\n",
+                         document.codePage());
+            __builtin_trap();
+        }
+        return 0;
+    }
     std::u16string message;
     const DocumentWrite written =
         writeDocumentFile(out, document, document.codePage(), document.hasByteOrderMark(),
