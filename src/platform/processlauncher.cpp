@@ -190,7 +190,9 @@ private:
 
     [[noreturn]] void run()
     {
-        std::vector<pollfd> waits;
+        // A member, not a local: a process forked from this one has no such thread, and what
+        // only its stack held would be a leak to the leak checker at the child's exit.
+        std::vector<pollfd> &waits = m_waits;
         for (;;) {
             bool looked = false;
             {
@@ -228,6 +230,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<Child> m_children; // guarded by m_mutex
+    std::vector<pollfd> m_waits;   // the thread's own
     int m_wake = -1;               // eventfd: a child was added; owned
     bool m_running = false;        // the thread runs, for as long as this process
 };
