@@ -1,5 +1,6 @@
 #include "webengine/webenginebrowser.h"
 
+#include "webengine/enginefilelimit.h"
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
 #include "webengine/randomname.h"
@@ -170,6 +171,7 @@ WebEngineBrowser::WebEngineBrowser(QWidget *parent, const QString &engineFolder)
 {
     // Before the first profile, which starts the engine.
     prepareEngineSandbox();
+    raiseEngineFileLimit();
     registerLocalFileScheme();
     // Off the record: what pages store (cookies, local storage, databases, the cache) is kept
     // in memory and goes with the run, so no document ever sees what another one stored under

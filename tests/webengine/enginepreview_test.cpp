@@ -1181,22 +1181,22 @@ TEST_F(EnginePreview, ASoundSoughtInPlaysOnWhereItWasSought)
     EXPECT_EQ(report.toString().toStdString(), "sought=4&ready=4");
 }
 
-// A page of 5,000 scripts ran some 4,200 of them at the open-file limit the engine runs with
-// when the editor starts at the usual 1,024 (it raises its own to 8,192): every request the
-// editor kept waiting held descriptors of the engine's. Every script a page names runs.
+// A page of 5,000 scripts ran some 4,200 of them when the editor started at the usual soft
+// open-file limit of 1,024 (the engine raises its own to 8,192): each request on its way to its
+// copy holds two of the engine's shared memory descriptors, and where the process is slow (a
+// busy machine, the address checker) all of a page's requests hold theirs at once. Every script
+// a page names runs.
 TEST_F(EnginePreview, EveryScriptOfAPageOfFiveThousandRunsAtTheUsualOpenFileLimit)
 {
-#ifdef __SANITIZE_ADDRESS__
-    // Where the editor's process is slow, as under the address checker, the requests waiting at
-    // the hop for their copies still hold more of the engine's shared memory than the limit lets
-    // it make: some 4,000 of the 5,000 run. Not mended yet.
-    GTEST_SKIP() << "the engine's shared memory runs out in a process as slow as this one";
-#endif
     constexpr int kScripts = 5000;
     rlimit started{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &started), 0);
+    // Two for each script at once, and room for the rest of the process.
+    if (started.rlim_max < 2 * kScripts + 4096)
+        GTEST_SKIP() << "the hard open-file limit here (" << started.rlim_max
+                     << ") leaves the engine no room for " << kScripts << " scripts";
     rlimit usual = started;
-    usual.rlim_cur = std::min<rlim_t>(8192, started.rlim_max);
+    usual.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
     const auto restore = qScopeGuard([&started] { ::setrlimit(RLIMIT_NOFILE, &started); });
     EXPECT_EQ(scriptsRunOf(kScripts), std::to_string(kScripts));

@@ -664,10 +664,10 @@ TEST_F(WebEngineBrowserTest, EveryScriptRunsItsOwnFileWhileThePageAsksForNoNewPa
     EXPECT_EQ(report.queryItemValue(QStringLiteral("failed")).toStdString(), "0");
 }
 
-// The engine raises this process's soft open-file limit for itself once a page loads (to
-// 8,192 where the hard limit allows); programs started after that get the limit the program
-// started with, through the launcher as through the desktop's. Where the engine changed
-// nothing (the program started at 8,192 or above), there is nothing to see.
+// A browser raises this process's soft open-file limit for the engine (to the hard limit, at
+// most 65,536; the engine itself to 8,192); programs started after that get the limit the
+// program started with, through the launcher as through the desktop's. Where nothing changed
+// (the program started at the most it may have), there is nothing to see.
 TEST_F(WebEngineBrowserTest, ProgramsStartedAfterAPageGetTheLimitTheProgramStartedWith)
 {
     ASSERT_TRUE(loadFile(folder.write("page.html", "<p>a page</p>\n")));
