@@ -121,7 +121,10 @@ protected:
                                                server.url(QStringLiteral("/report")).toStdString() +
                                                "?ran=' + (window.ran || 0);</script>\n");
         EXPECT_NE(openAndPreview(page), nullptr);
-        return ProbePage::awaitReport(server).queryItemValue(QStringLiteral("ran")).toStdString();
+        // Thousands of scripts take a minute and more on two busy cores under the sanitizers.
+        return ProbePage::awaitReport(server, 5 * 60 * 1000)
+            .queryItemValue(QStringLiteral("ran"))
+            .toStdString();
     }
     fileinfoclass *open(const std::string &path)
     {

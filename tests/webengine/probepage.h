@@ -107,15 +107,17 @@ public:
     }
 
     // Waits for the page's report at the server; its fields, or none when it never came.
-    static QUrlQuery awaitReport(const TestWebServer &server)
+    static QUrlQuery awaitReport(const TestWebServer &server, int milliseconds = 60000)
     {
         QUrlQuery report;
-        runEventsUntil([&] {
-            for (const TestWebServer::Request &request : server.requests())
-                if (request.path.startsWith("/report?"))
-                    report = QUrlQuery(QString::fromUtf8(request.path.mid(8)));
-            return !report.isEmpty();
-        });
+        runEventsUntil(
+            [&] {
+                for (const TestWebServer::Request &request : server.requests())
+                    if (request.path.startsWith("/report?"))
+                        report = QUrlQuery(QString::fromUtf8(request.path.mid(8)));
+                return !report.isEmpty();
+            },
+            milliseconds);
         return report;
     }
 };
