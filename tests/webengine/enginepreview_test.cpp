@@ -1,3 +1,4 @@
+#include "copiesin.h"
 #include "corsprobepage.h"
 #include "localpageprobes.h"
 #include "probepage.h"
@@ -1122,10 +1123,7 @@ size_t previewCopies()
     size_t copies = 0;
     const QString own = BrowserEngine::privateFolder();
     for (const QFileInfo &folder : QDir(own).entryInfoList({QStringLiteral("shown-*")}, QDir::Dirs))
-        for (const auto &entry :
-             std::filesystem::recursive_directory_iterator(folder.absoluteFilePath().toStdString()))
-            if (entry.is_regular_file() && entry.path().parent_path().filename() != "making")
-                ++copies;
+        copies += copiesIn(folder.absoluteFilePath().toStdString()).size();
     return copies;
 }
 

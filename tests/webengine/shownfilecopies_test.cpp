@@ -1,5 +1,6 @@
 #include "webengine/shownfilecopies.h"
 
+#include "copiesin.h"
 #include "support/tempfolder.h"
 
 #include <QUrl>
@@ -12,17 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The copies lying in folder (the folder where they are written before they are moved in
-// aside).
-std::vector<std::string> copiesIn(const std::string &folder)
-{
-    std::vector<std::string> copies;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().parent_path().filename() != "making")
-            copies.push_back(entry.path().string());
-    return copies;
-}
 
 struct Copied
 {
