@@ -1109,9 +1109,16 @@ TEST_F(EnginePreview, SoundsOfAPageLeaveRoomForTheLoadsAfterThemAsFromAFile)
               std::to_string(kSounds));
     EXPECT_EQ(shown.queryItemValue(QStringLiteral("images")).toStdString(),
               std::to_string(kImages));
-    // Within a second of the file: page's: not seconds of waiting.
+    // Within a second of the file: page's: not seconds of waiting. Under the address checker,
+    // which slows the editor's copying and not the engine's own reads, within three times its
+    // time and a second (the waits were 12 s).
     const int fileTime = asFile.queryItemValue(QStringLiteral("ms")).toInt();
-    EXPECT_LE(shown.queryItemValue(QStringLiteral("ms")).toInt(), fileTime + 1000)
+#ifdef __SANITIZE_ADDRESS__
+    const int bound = 3 * fileTime + 1000;
+#else
+    const int bound = fileTime + 1000;
+#endif
+    EXPECT_LE(shown.queryItemValue(QStringLiteral("ms")).toInt(), bound)
         << "the file: page's loads took " << fileTime << " ms";
 }
 
