@@ -52,6 +52,24 @@ private:
     QStringList &m_asked;
 };
 
+// A paragraph that wraps, ending in its line break.
+std::string wrappedParagraph()
+{
+    std::string line = "<p>";
+    for (int word = 0; word < 30; ++word)
+        line += " wrapped words";
+    return line + "</p>\n";
+}
+
+// Wrapped paragraphs of twice the length the editor lays out whole.
+std::string longWrappedText()
+{
+    std::string text;
+    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
+        text += wrappedParagraph();
+    return text;
+}
+
 class WindowInputTest : public ActiveResultsWindowTest
 {
 protected:
@@ -269,13 +287,7 @@ TEST_F(WindowInputTest, TheStartupTipsAndNoticesWaitForTheBoxShown)
 // the window, which the dialog then blocked. They reach the dialog, and none the text.
 TEST_F(WindowInputTest, KeysTypedDuringALongLayoutReachTheDialogTheFirstOfThemOpened)
 {
-    std::string line = "<p>";
-    for (int word = 0; word < 30; ++word)
-        line += " wrapped words";
-    line += "</p>\n";
-    std::string text;
-    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
-        text += line;
+    const std::string text = longWrappedText();
     fileinfoclass *page = open("long.html", text);
     ASSERT_NE(page, nullptr);
     form->activeEditView->setWrapMode(QsciScintilla::WrapWord);
@@ -409,13 +421,8 @@ TEST_F(WindowInputTest, AQuestionAskedWhileADialogTakesTheKeysTypedAheadIsAnswer
 // whatever the length of the text, and the caret stays in view.
 TEST_F(WindowInputTest, PageKeysInALongWrappedPageGoAScreenAndKeepTheCaretInView)
 {
-    std::string line = "<p>";
-    for (int word = 0; word < 30; ++word)
-        line += " wrapped words";
-    line += "</p>\n";
-    std::string text;
-    while (text.size() <= 2 * size_t(EditorView::kWholeLayoutBytes))
-        text += line;
+    const std::string line = wrappedParagraph();
+    const std::string text = longWrappedText();
     const std::string cutText = text.substr(0, (1000000 / line.size()) * line.size());
     ASSERT_NE(open("cut.html", cutText), nullptr);
     ASSERT_NE(open("long.html", text), nullptr);

@@ -66,8 +66,9 @@ protected:
         });
     }
     void TearDown() override { browser.reset(); }
-    // Loads the file and waits for the end of the load; false when it did not end well.
-    bool loadFile(const std::string &path)
+    // Loads the address and waits for the end of the load: whether it ended well; none when it
+    // did not end.
+    std::optional<bool> loadAddress(const QUrl &address)
     {
         bool finished = false;
         bool ok = false;
@@ -78,8 +79,15 @@ protected:
                              finished = true;
                              ok = success;
                          });
-        browser->load(QUrl::fromLocalFile(QString::fromStdString(path)));
-        return runEventsUntil([&finished] { return finished; }) && ok;
+        browser->load(address);
+        if (!runEventsUntil([&finished] { return finished; }))
+            return std::nullopt;
+        return ok;
+    }
+    // Loads the file and waits for the end of the load; false when it did not end well.
+    bool loadFile(const std::string &path)
+    {
+        return loadAddress(QUrl::fromLocalFile(QString::fromStdString(path))).value_or(false);
     }
 
     TempFolder folder;
@@ -452,17 +460,9 @@ TEST_F(WebEngineBrowserTest, AFailedPageSaysWhyInPlainWords)
     });
     for (const char *path : {"/gone.html", "/broken.html"}) {
         SCOPED_TRACE(path);
-        bool finished = false;
-        bool ok = true;
-        QObject context;
-        QObject::connect(browser.get(), &BrowserEngine::loadFinished, &context,
-                         [&finished, &ok](bool success) {
-                             finished = true;
-                             ok = success;
-                         });
-        browser->load(QUrl(server.url(QString::fromLatin1(path))));
-        ASSERT_TRUE(runEventsUntil([&finished] { return finished; }));
-        EXPECT_FALSE(ok);
+        const std::optional<bool> ok = loadAddress(QUrl(server.url(QString::fromLatin1(path))));
+        ASSERT_TRUE(ok.has_value());
+        EXPECT_FALSE(*ok);
         const QString why = browser->loadError();
         const bool gone = QLatin1String(path) == QLatin1String("/gone.html");
         EXPECT_TRUE(why.contains(gone ? QStringLiteral("404") : QStringLiteral("500")))
