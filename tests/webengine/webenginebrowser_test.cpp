@@ -665,7 +665,7 @@ TEST_F(WebEngineBrowserTest, EveryScriptRunsItsOwnFileWhileThePageAsksForNoNewPa
 }
 
 // A browser raises this process's soft open-file limit for the engine (to the hard limit, at
-// most 65,536; the engine itself to 8,192); programs started after that get the limit the
+// most 32,768; the engine itself to 8,192); programs started after that get the limit the
 // program started with, through the launcher as through the desktop's. Where nothing changed
 // (the program started at the most it may have), there is nothing to see.
 TEST_F(WebEngineBrowserTest, ProgramsStartedAfterAPageGetTheLimitTheProgramStartedWith)
