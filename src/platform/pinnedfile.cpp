@@ -1,11 +1,17 @@
 #include "platform/pinnedfile.h"
 
 #include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <endian.h>
+#include <optional>
 
 namespace {
 
@@ -65,9 +71,88 @@ bool linkMayBeFollowed(const struct stat &folder, const struct stat &link)
     return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
-bool searchableByOthers(mode_t mode)
+// The access ACL of what fd holds (the xattr's bytes; empty when it has none), read by /proc
+// where it is there (an O_PATH hold gives no xattr of its own), else through a descriptor
+// reopen gives (-1 when it cannot); nullopt when it cannot be read.
+template <typename Reopen> std::optional<std::string> accessAcl(int fd, Reopen reopen)
 {
-    return S_ISDIR(mode) && (mode & S_IXOTH) != 0;
+    constexpr const char *kName = "system.posix_acl_access";
+    // Four entries in a header: most ACLs fit; a larger one is asked for at its size.
+    std::string value(4 + 4 * sizeof(posix_acl_xattr_entry), '\0');
+    const auto read = [&](auto get) -> std::optional<std::string> {
+        for (int turn = 0; turn < 4; ++turn) {
+            const ssize_t got = get(value.data(), value.size());
+            if (got >= 0) {
+                value.resize(static_cast<size_t>(got));
+                return value;
+            }
+            if (errno == ENODATA || errno == ENOTSUP)
+                return std::string();
+            if (errno != ERANGE)
+                return std::nullopt;
+            const ssize_t size = get(nullptr, 0);
+            if (size < 0)
+                return std::nullopt;
+            value.assign(static_cast<size_t>(size) + sizeof(posix_acl_xattr_entry), '\0');
+        }
+        return std::nullopt;
+    };
+    const std::string viaProc = descriptorPath(fd);
+    if (auto acl = read([&](char *buffer, size_t size) {
+            return ::getxattr(viaProc.c_str(), kName, buffer, size);
+        }))
+        return acl;
+    const int opened = reopen();
+    if (opened < 0)
+        return std::nullopt;
+    auto acl =
+        read([&](char *buffer, size_t size) { return ::fgetxattr(opened, kName, buffer, size); });
+    ::close(opened);
+    return acl;
+}
+
+// Whether every entry of the ACL grants permission (ACL_READ, ACL_EXECUTE): a named user or
+// group, the owning group or the mask without it leaves someone refused whom the mode's others
+// class lets in. An ACL of a form not known is taken as refusing.
+bool aclGrantsEveryone(std::string_view acl, unsigned permission)
+{
+    if (acl.empty())
+        return true;
+    posix_acl_xattr_header header{};
+    if (acl.size() < sizeof header)
+        return false;
+    std::memcpy(&header, acl.data(), sizeof header);
+    if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION ||
+        (acl.size() - sizeof header) % sizeof(posix_acl_xattr_entry) != 0)
+        return false;
+    for (size_t at = sizeof header; at < acl.size(); at += sizeof(posix_acl_xattr_entry)) {
+        posix_acl_xattr_entry entry{};
+        std::memcpy(&entry, acl.data() + at, sizeof entry);
+        if ((le16toh(entry.e_perm) & permission) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether no user is refused permission on what fd holds by its mode (owner, group and others
+// classes alike) or its ACL; reopen gives a descriptor to read the ACL by where /proc is not.
+template <typename Reopen>
+bool grantedToEveryone(int fd, mode_t mode, unsigned permission, Reopen reopen)
+{
+    const mode_t classes =
+        permission == ACL_EXECUTE ? (S_IXUSR | S_IXGRP | S_IXOTH) : (S_IRUSR | S_IRGRP | S_IROTH);
+    if ((mode & classes) != classes)
+        return false;
+    const std::optional<std::string> acl = accessAcl(fd, reopen);
+    return acl && aclGrantsEveryone(*acl, permission);
+}
+
+// Whether every user may look names up in the folder fd holds.
+bool searchableByEveryone(int fd, mode_t mode)
+{
+    return S_ISDIR(mode) && grantedToEveryone(fd, mode, ACL_EXECUTE, [fd] {
+               return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+           });
 }
 
 } // namespace
@@ -78,6 +163,7 @@ struct PinnedFile::WalkPlace
     int folder = -1; // owned
     std::string path;
     mode_t mode = 0;
+    std::optional<bool> everyoneSearches; // judged at the first name looked up here
 
     ~WalkPlace()
     {
@@ -92,6 +178,14 @@ struct PinnedFile::WalkPlace
         folder = fd;
         path = where;
         mode = folderMode;
+        everyoneSearches.reset();
+    }
+
+    bool everyoneMaySearch()
+    {
+        if (!everyoneSearches)
+            everyoneSearches = searchableByEveryone(folder, mode);
+        return *everyoneSearches;
     }
 
     bool startAtRoot(int &error)
@@ -214,7 +308,7 @@ bool PinnedFile::walk(std::vector<std::string> &pending, WalkPlace &place, int &
         }
         // What the name is (there or not) is told by the folder it is looked up in, whether
         // the walk stays there or not.
-        m_lookups.push_back({joinedPath(place.path, name), place.mode});
+        m_lookups.push_back({joinedPath(place.path, name), place.everyoneMaySearch()});
         // O_PATH with O_NOFOLLOW holds a link itself: what it says is read from that hold.
         struct stat status
         {
@@ -309,11 +403,13 @@ const PinnedFile::Link *PinnedFile::foreignLink() const
 
 bool PinnedFile::openToEveryone() const
 {
-    if (m_fd < 0 || m_realPath.empty() || !S_ISREG(m_status.st_mode) ||
-        (m_status.st_mode & S_IROTH) == 0)
-        return false;
     // The folders judged are those the walk held, not their names looked up again.
-    return reachableByEveryone();
+    if (m_fd < 0 || m_realPath.empty() || !S_ISREG(m_status.st_mode) || !reachableByEveryone())
+        return false;
+    return grantedToEveryone(m_fd, m_status.st_mode, ACL_READ, [this] {
+        int error = 0;
+        return openForReading(error);
+    });
 }
 
 bool PinnedFile::reachableByEveryone() const
@@ -321,7 +417,7 @@ bool PinnedFile::reachableByEveryone() const
     if (m_fd < 0 || m_realPath.empty())
         return false;
     for (const Lookup &lookup : m_lookups)
-        if (!searchableByOthers(lookup.folderMode))
+        if (!lookup.searchableByEveryone)
             return false;
     return true;
 }
@@ -409,7 +505,7 @@ bool isOnGivenWay(const std::string &place, const std::vector<std::string> &fold
 std::string closedFolderOnWalk(const PinnedFile &walk, const std::vector<std::string> &folders)
 {
     for (const PinnedFile::Lookup &lookup : walk.lookups())
-        if (!searchableByOthers(lookup.folderMode) && !isOnGivenWay(lookup.place, folders)) {
+        if (!lookup.searchableByEveryone && !isOnGivenWay(lookup.place, folders)) {
             const size_t slash = lookup.place.find_last_of('/');
             return slash == 0 ? "/" : lookup.place.substr(0, slash);
         }

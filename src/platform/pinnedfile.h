@@ -29,7 +29,9 @@ public:
     struct Lookup
     {
         std::string place; // the folder's real path and the name ("/" between)
-        mode_t folderMode = 0;
+        // Whether every user may look names up in the folder: its mode grants it to the
+        // owner, group and others classes, and its ACL to every entry.
+        bool searchableByEveryone = false;
     };
 
     PinnedFile() = default;
@@ -67,11 +69,12 @@ public:
     // (web servers' "follow links if the owners match"): another user could otherwise make the
     // runner read whatever the runner may read.
     const Link *foreignLink() const;
-    // Whether every user of the machine may read it: a regular file readable by others, each
-    // folder on the way to it searchable by others.
+    // Whether every user of the machine may read it: a regular file whose mode and ACL refuse
+    // reading to no one, each folder on the way to it searchable by every user. A group class
+    // or an ACL entry that has less than the others class refuses someone all the same.
     bool openToEveryone() const;
     // Whether every user of the machine may find it by its path: each folder the walk looked a
-    // name up in searchable by others.
+    // name up in searchable by every user.
     bool reachableByEveryone() const;
     // The held file opened for reading (a descriptor the caller closes); -1 with error set.
     // Only a regular file is opened: a FIFO or a device is refused without being waited for.

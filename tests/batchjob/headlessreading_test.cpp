@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -1870,4 +1872,88 @@ TEST(HeadlessReading, ALinkIsLookedAtByTheWalkThatJudgedIt)
         ASSERT_NE(found, table.end()) << checked.output;
         EXPECT_EQ(found->second, test.status) << checked.output;
     }
+}
+
+// Root's places closed to nobody by their group class (a root:nogroup folder of mode 0705) or
+// by an ACL entry (u:nobody:--- on a 0755 folder, and on a 0644 page) were judged by their
+// others bits alone: a link check told nobody's page which names stand there and which ids the
+// page holds, and a followed link had the page validated and quoted in the report. Each is
+// closed as the 0700 folder beside them is.
+TEST(HeadlessReading, APlaceClosedToAUserByItsGroupClassOrAnAclIsClosedAsA0700FolderIs)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const auto rootsPage = [&](const std::string &kind) {
+        return folder.write(kind + "/" + kind + "-p.html",
+                            std::string(kSecretMarker) + "\n" + pageOf("<p id=\"ROOTID\">r</p>"));
+    };
+    const auto withAcl = [&](const std::string &path) {
+        const std::string command =
+            "setfacl -m u:" + std::to_string(nobody->pw_uid) + ":--- '" + path + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    std::vector<std::string> closedFolders = {"c0700", "group"};
+    std::vector<std::string> pages = {rootsPage("c0700"), rootsPage("group")};
+    std::filesystem::permissions(folder.file("c0700"), std::filesystem::perms(0700));
+    std::filesystem::permissions(folder.file("group"), std::filesystem::perms(0705));
+    ASSERT_EQ(::chown(folder.file("group").c_str(), 0, nobody->pw_gid), 0);
+    const std::string aclFolderPage = rootsPage("acl");
+    const std::string aclPage = rootsPage("pub");
+    const bool acls = withAcl(folder.file("acl")) && withAcl(aclPage);
+    if (acls) {
+        closedFolders.push_back("acl");
+        pages.insert(pages.end(), {aclFolderPage, aclPage});
+    } else {
+        std::printf("No ACL can be set here (setfacl missing, or a file system without ACLs): "
+                    "only the group class is tried.\n");
+    }
+    std::string body;
+    for (const std::string &kind : closedFolders)
+        for (const char *tail : {"-p.html", "-p.html#ROOTID", "-p.html#NOID", "-missing.html"})
+            body += linkTo("../" + kind + "/" + kind + tail);
+    body += linkTo("../pub/pub-p.html#ROOTID") + linkTo("../pub/pub-p.html#NOID");
+    std::filesystem::create_directories(folder.file("site"));
+    giveTo(nobody, folder.file("site"));
+    const std::string index = folder.write("site/index.html", pageOf(body));
+    giveTo(nobody, index);
+
+    settingsListingEveryLink(folder);
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished checked =
+        runBatch({"-b7", q(folder.file("site")), "--report", q(folder.file("out/l.html"))},
+                 folder.file("settings"));
+    const auto table = linkTable(reportPagesText(folder));
+    const char *const notChecked =
+        "Not checked (outside the run's folders, where not every user may look)";
+    for (const std::string &kind : closedFolders)
+        for (const char *tail : {"-p.html", "-p.html#ROOTID", "-p.html#NOID", "-missing.html"}) {
+            const auto found = table.find({"index.html", kind + tail});
+            ASSERT_NE(found, table.end()) << kind + tail << "\n" << checked.output;
+            EXPECT_EQ(found->second, notChecked) << kind + tail;
+        }
+    if (acls) {
+        EXPECT_EQ(table.at({"index.html", "pub-p.html#ROOTID"}), "Anchor not checked");
+        EXPECT_EQ(table.at({"index.html", "pub-p.html#NOID"}), "Anchor not checked");
+    }
+
+    // Followed from a folder target, none is read.
+    std::filesystem::remove_all(folder.file("out"));
+    std::filesystem::remove_all(folder.file("settings"));
+    const Finished followed = runListFile(
+        folder, xmlTargetList(" <target flags=\"146\" target=\"" + folder.file("site") + "\"/>\n"));
+    EXPECT_EQ(followed.code, kBatchExitClean) << followed.output;
+    for (const std::string &page : pages) {
+        EXPECT_FALSE(contains(followed.output, validatingLine(page))) << followed.output;
+        EXPECT_TRUE(contains(followed.output, "Not following the link \"" + page + "\" of \"" +
+                                                  index +
+                                                  "\": it leads out of the folders "
+                                                  "the run was given, to a file that "
+                                                  "not every user may read."))
+            << page << "\n"
+            << followed.output;
+    }
+    EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
 }

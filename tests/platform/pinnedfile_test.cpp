@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +75,9 @@ TEST(PinnedFile, TheFileJudgedIsTheFileRead)
     EXPECT_EQ(error, ENOENT);
 }
 
+// A class of the mode with less than the others class refuses its users what others may do:
+// the group's members of a 0705 folder or a 0604 file (nobody in nogroup), as its owner those
+// of a 0244 file.
 TEST(PinnedFile, OnlyWhatEveryUserMayReachAndReadIsOpenToEveryone)
 {
     TempFolder folder(TempFolder::Readers::Everyone);
@@ -80,19 +85,29 @@ TEST(PinnedFile, OnlyWhatEveryUserMayReachAndReadIsOpenToEveryone)
     const std::string closed = folder.write("pub/closed.html", "c\n");
     const std::string hidden = folder.write("home/hidden.html", "h\n");
     const std::string deep = folder.write("home/deeper/deep.html", "d\n");
-    ::chmod(open.c_str(), 0644);
-    ::chmod(closed.c_str(), 0640);
-    ::chmod(hidden.c_str(), 0644);
-    ::chmod(deep.c_str(), 0644);
-    ::chmod(folder.file("pub").c_str(), 0711); // searchable, not listable: enough
-    ::chmod(folder.file("home").c_str(), 0750);
-    ::chmod(folder.file("home/deeper").c_str(), 0755);
+    const std::string groupFolder = folder.write("group/in.html", "g\n");
+    const std::string groupFile = folder.write("pub/group.html", "g\n");
+    const std::string ownerFile = folder.write("pub/owner.html", "o\n");
+    for (const auto &[path, mode] : std::vector<std::pair<std::string, mode_t>>{
+             {open, 0644},
+             {closed, 0640},
+             {hidden, 0644},
+             {deep, 0644},
+             {groupFolder, 0644},
+             {groupFile, 0604},
+             {ownerFile, 0244},
+             {folder.file("pub"), 0711}, // searchable, not listable: enough
+             {folder.file("home"), 0750},
+             {folder.file("home/deeper"), 0755},
+             {folder.file("group"), 0705}})
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
     const struct
     {
         std::string path;
         bool everyone;
     } cases[] = {
-        {open, true}, {closed, false}, {hidden, false}, {deep, false}, {folder.file("pub"), false},
+        {open, true},         {closed, false},    {hidden, false},    {deep, false},
+        {groupFolder, false}, {groupFile, false}, {ownerFile, false}, {folder.file("pub"), false},
     };
     for (const auto &entry : cases) {
         PinnedFile file;
@@ -276,4 +291,52 @@ TEST(PinnedFile, EveryFolderAWalkLooksANameUpInIsJudged)
     EXPECT_FALSE(beside.pinBeside(plain, "none.html", error));
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(closedFolderOnWalk(beside, given), "");
+}
+
+// An ACL entry naming a user or a group, or a mask, with less than the others class refused
+// those users what the mode (0755, 0644) lets every other user do: a place nobody may not
+// enter or read is closed as a 0700 folder is. An ACL that grants every entry is no such
+// entry.
+TEST(PinnedFile, AnAclEntryWithLessThanTheOthersClassClosesThePlace)
+{
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string root = std::filesystem::canonical(folder.path());
+    const auto withAcl = [](const std::string &path, const std::string &entries) {
+        const std::string command = "setfacl -m '" + entries + "' '" + path + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    };
+    for (const char *name : {"user", "group", "mask", "granted", "pub"})
+        folder.write(std::string(name) + "/p.html", "p\n");
+    const std::string refused = folder.write("pub/refused.html", "r\n");
+    const std::string readable = folder.write("pub/readable.html", "r\n");
+    if (!withAcl(folder.file("user"), "u:65534:---"))
+        GTEST_SKIP() << "no ACL can be set here (setfacl missing, or a file system without ACLs)";
+    ASSERT_TRUE(withAcl(folder.file("group"), "g:65534:r--"));
+    ASSERT_TRUE(withAcl(folder.file("mask"), "u:65534:rwx,m::rw-"));
+    ASSERT_TRUE(withAcl(folder.file("granted"), "u:65534:r-x,g:65534:--x"));
+    ASSERT_TRUE(withAcl(refused, "u:65534:---"));
+    ASSERT_TRUE(withAcl(readable, "u:65534:r--"));
+    const struct
+    {
+        std::string path;
+        bool everyone;
+        std::string closed; // the folder judged closed, empty for none
+    } cases[] = {
+        {folder.file("user/p.html"), false, root + "/user"},
+        {folder.file("group/p.html"), false, root + "/group"},
+        {folder.file("mask/p.html"), false, root + "/mask"},
+        {folder.file("granted/p.html"), true, ""},
+        {refused, false, ""},
+        {readable, true, ""},
+        {folder.file("user/missing.html"), false, root + "/user"},
+    };
+    const std::vector<std::string> given = {root + "/elsewhere"};
+    for (const auto &entry : cases) {
+        PinnedFile file;
+        int error = 0;
+        (void)file.pin(entry.path, error);
+        EXPECT_EQ(file.openToEveryone(), entry.everyone) << entry.path;
+        EXPECT_EQ(linkedFileMayBeRead(file, given), entry.everyone) << entry.path;
+        EXPECT_EQ(closedFolderOnWalk(file, given), entry.closed) << entry.path;
+    }
 }
