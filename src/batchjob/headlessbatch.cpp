@@ -26,7 +26,6 @@
 #include "platform/utf.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -486,9 +485,10 @@ private:
     std::optional<QTemporaryDir> m_empty;
 };
 
+// By bytes: Qt's own would read the name, and the working folder's, as UTF-8.
 QString absolute(const QString &path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QString::fromStdU16String(pathToUtf16(absolutePath(pathBytes(path))));
 }
 
 StrStoreW toStr(const QString &text)

@@ -5,6 +5,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -124,6 +125,23 @@ std::u16string printableName(std::u16string_view name)
             out += c;
     }
     return out;
+}
+
+std::string absolutePath(const std::string &path)
+{
+    std::filesystem::path whole(path);
+    if (whole.is_relative()) {
+        std::error_code noFolder;
+        // The system's bytes: a name that is not UTF-8 never becomes its U+FFFD twin.
+        const std::filesystem::path here = std::filesystem::current_path(noFolder);
+        if (noFolder)
+            return path;
+        whole = here / whole;
+    }
+    std::string normal = whole.lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
 }
 
 std::string folderOfPath(const std::string &path)

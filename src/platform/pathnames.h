@@ -26,6 +26,10 @@ bool holdsControlCharacter(std::u16string_view name);
 // printableName of the name with these bytes.
 std::u16string printablePath(std::string_view bytes);
 
+// The path (bytes) made absolute from the working folder, whose own name keeps its bytes too,
+// with "." and ".." taken out by name and no slash doubled or at its end; the path as it is
+// when the working folder cannot be told.
+std::string absolutePath(const std::string &path);
 // The folder part of a path (bytes): "." for a name without a folder, "/" for one in the root.
 std::string folderOfPath(const std::string &path);
 // The part after the last '/' (the whole path without one).

@@ -1089,27 +1089,56 @@ TEST(HeadlessOutputs, WithoutHomeTheDefaultReportGoesToTheUsersHomeOrIsAskedFor)
 
 // A name is bytes: a folder target, report, log or summary named with a byte that is not UTF-8
 // was read as U+FFFD, so the folder was refused (exit 2) and the outputs were written under
-// other names (r\xEF\xBF\xBD.html for r\xff.html).
+// other names (r\xEF\xBF\xBD.html for r\xff.html). Given relative, they lost their bytes still,
+// and from a working folder whose own name is not UTF-8 even ASCII names went to its U+FFFD
+// twin beside it: the twin's site was checked and its out/ written into.
 TEST(HeadlessOutputs, NamesWithBytesThatAreNotUtf8KeepTheirBytes)
 {
     TempFolder folder;
-    folder.write("site\xff/a.html", kCleanPage);
-    std::filesystem::create_directories(folder.file("out"));
-    // The arguments' bytes are made by the shell: every argument goes through printf's %b.
-    RunSetting bytes;
-    bytes.launcher = {"/bin/sh", "-c",
-                      "p=$0; for a; do set -- \"$@\" \"$(printf '%b' \"$a\")\"; shift; done; "
-                      "exec \"$p\" \"$@\""};
-    const Finished run =
-        runBatch({"-b", q(folder.file("site\\0377")), "--no-settings", "--report",
-                  q(folder.file("out/r\\0377.html")), "--log", q(folder.file("out/l\\0377.log")),
-                  "--summary-json", q(folder.file("out/s\\0377.json"))},
-                 folder.file("settings"), bytes);
-    EXPECT_EQ(run.code, kBatchExitClean) << run.output;
-    for (const char *name : {"out/r\xff.html", "out/l\xff.log", "out/s\xff.json"})
-        EXPECT_TRUE(std::filesystem::exists(folder.file(name))) << name << "\n" << run.output;
-    EXPECT_FALSE(std::filesystem::exists(folder.file("out/r\xEF\xBF\xBD.html")));
-    EXPECT_TRUE(contains(TempFolder::read(folder.file("out/s\xff.json")), "\"validated\": 1,"));
+    const std::string twin = "w\xEF\xBF\xBD/";
+    for (const std::string place : {"", "w/", "w\xff/", twin.c_str()}) {
+        folder.write(place + "site\xff/a.html", kCleanPage);
+        folder.write(place + "site/a.html", place == twin ? kBadPage : kCleanPage);
+        std::filesystem::create_directories(folder.file(place + "out"));
+    }
+    struct Case
+    {
+        const char *from;   // the working folder, in folder; empty: its own
+        std::string prefix; // before each name given, as printf's %b reads it
+        const char *site;   // the folder target's name, after prefix
+        const char *suffix; // the bytes the outputs' names end with
+        const char *within; // where the run must have checked and written, in folder
+    };
+    const Case cases[] = {
+        {"", folder.path() + "/", "site\\0377", "\\0377", ""},
+        {"w", "", "site\\0377", "\\0377", "w/"},
+        {"w\\0377", "", "site", "", "w\xff/"},
+        {"w\\0377", "", "site\\0377", "\\0376", "w\xff/"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.within);
+        const RunSetting bytes =
+            argumentsAsPrintfBytes(test.from[0] ? q(folder.path() + "/" + test.from) : QString());
+        const std::string suffix = test.suffix;
+        const Finished run =
+            runBatch({"-b", q(test.prefix + test.site), "--no-settings", "--report",
+                      q(test.prefix + "out/r" + suffix + ".html"), "--log",
+                      q(test.prefix + "out/l" + suffix + ".log"), "--summary-json",
+                      q(test.prefix + "out/s" + suffix + ".json")},
+                     folder.file("settings"), bytes);
+        EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+        const std::string bytesOf = suffix == "\\0377" ? "\xff" : suffix == "\\0376" ? "\xfe" : "";
+        const std::string out = folder.file(std::string(test.within) + "out/");
+        for (const std::string &name :
+             {"r" + bytesOf + ".html", "l" + bytesOf + ".log", "s" + bytesOf + ".json"})
+            EXPECT_TRUE(namesIn(out).contains(name)) << name << "\n" << run.output;
+        for (const std::string &name : namesIn(out))
+            EXPECT_FALSE(contains(name, "\xEF\xBF\xBD")) << name;
+        EXPECT_TRUE(contains(TempFolder::read(out + "s" + bytesOf + ".json"), "\"validated\": 1,"));
+        EXPECT_TRUE(namesIn(folder.file(twin + "out")).empty()) << run.output;
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+    }
 }
 
 // A FIFO given as the stylesheet or the footer was said to be missing ("Does it exist?"),

@@ -86,6 +86,21 @@ inline Finished runBatch(const QStringList &arguments, const std::string &settin
     return finished;
 }
 
+// A run whose arguments' bytes are made by the shell, each through printf's %b ("r\\0377.html"
+// for the name r\xff.html, which no QString argument can carry), from the working folder
+// workingFolder names the same way (empty: the test's own).
+inline RunSetting argumentsAsPrintfBytes(const QString &workingFolder = {})
+{
+    RunSetting setting;
+    setting.environment = {{"WORKING_FOLDER", workingFolder}};
+    setting.launcher = {
+        "/bin/sh", "-c",
+        "if [ -n \"$WORKING_FOLDER\" ]; then cd \"$(printf '%b' \"$WORKING_FOLDER\")\" || exit 99; "
+        "fi; p=$0; for a; do set -- \"$@\" \"$(printf '%b' \"$a\")\"; shift; done; "
+        "exec \"$p\" \"$@\""};
+    return setting;
+}
+
 // A run with a test library preloaded and its variables. The library is not instrumented, so
 // it may come before the sanitizers' own.
 inline RunSetting preloaded(const QString &library,
