@@ -50,3 +50,20 @@ TEST(HeadlessHost, TheReportOpenerIsNoProgramOfTheFolderTheRunStartedIn)
     EXPECT_EQ(opener.openedOnce(1), QStringList{q(report)}) << run.output;
     EXPECT_FALSE(std::filesystem::exists(folder.file("planted opener ran"))) << run.output;
 }
+
+// A report named with a byte that is not UTF-8 (out/r\xff.html) was written by its bytes and
+// handed to the opener as out/r?.html, where another user's page would be shown in its place.
+TEST(HeadlessHost, TheReportOpenerGetsTheNameOfTheReportWrittenBytesAndAll)
+{
+    TempFolder folder;
+    RecordingOpener opener;
+    folder.write("site/index.html", "<!DOCTYPE html>\n<html><head><title>i</title></head>"
+                                    "<body><p>index</p></body></html>\n");
+    std::filesystem::create_directories(folder.file("out"));
+    const Finished run = runBatch({"-b", q(folder.file("site")), "--no-settings", "--report",
+                                   q(folder.file("out/r\\0377.html")), "--open"},
+                                  folder.file("settings"), argumentsAsPrintfBytes());
+    ASSERT_EQ(opener.openedOnce(1).size(), 1) << run.output;
+    EXPECT_EQ(TempFolder::read(opener.folder.file("opened")), folder.file("out/r\xff.html") + "\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.file("out/r\xff.html"))) << run.output;
+}

@@ -1,5 +1,6 @@
 #include "app/services/desktoplauncher.h"
 
+#include "platform/pathnames.h"
 #include "platform/processlauncher.h"
 
 #include <QUrl>
@@ -25,13 +26,15 @@ public:
     {
         ProcessLauncher &launcher = systemProcessLauncher();
         int error = 0;
-        const std::string executable = launcher.findExecutable(program.toStdString(), error);
+        // A name's bytes that are not UTF-8 go as those bytes (pathnames.h), never as '?'.
+        const std::string executable =
+            launcher.findExecutable(pathToBytes(program.toStdU16String()), error);
         if (executable.empty())
             return false;
         std::vector<std::string> list;
         list.reserve(static_cast<size_t>(arguments.size()));
         for (const QString &argument : arguments)
-            list.push_back(argument.toStdString());
+            list.push_back(pathToBytes(argument.toStdU16String()));
         return launcher.startDetached(executable, list, std::string()) == 0;
     }
 };
