@@ -672,6 +672,9 @@ public:
     void flushMessages();
     // Repeats the important messages at the end of a run.
     void repeatImportantMessages();
+    // The errors and bad links the checked documents hold ("3 errors (in 1 document) and 2 bad
+    // links (in 2 documents)"); empty when they hold none.
+    std::u16string documentProblemsText();
     // Adds an important line's text (the hand-over does this); false when the lock could not
     // be had within 250 ms.
     bool addImportantMessage(const StrStoreW &text, bool isError);

@@ -165,14 +165,41 @@ bool BatchWizardJobClass::addImportantMessage(const StrStoreW &text, bool isErro
     return true;
 }
 
+std::u16string BatchWizardJobClass::documentProblemsText()
+{
+    std::lock_guard lock(countsLock);
+    const auto counted = [](const char16_t *noun, int32_t total, int32_t documents) {
+        return formatText(u"%d ", {total}) + pluralText(noun, total) +
+               formatText(u" (in %d ", {documents}) + pluralText(u"document", documents) + u")";
+    };
+    std::u16string found;
+    if (docsWithErrors > 0)
+        found = counted(u"error", errorTotal, docsWithErrors);
+    if (docsWithBadLinks > 0)
+        found +=
+            (found.empty() ? u"" : u" and ") + counted(u"bad link", badLinkTotal, docsWithBadLinks);
+    return found;
+}
+
 void BatchWizardJobClass::repeatImportantMessages()
 {
+    // Before the important messages' lock: the workers take the counts' lock on their own.
+    const std::u16string found = documentProblemsText();
     std::lock_guard lock(importantLock);
     try {
         const int32_t count = static_cast<int32_t>(importantTexts.getInArray());
         addMessage(1, u"-----------", kLinePlain);
-        if (count == 0) {
+        if (count == 0 && found.empty()) {
             addMessage(1, u"No important messages or errors were generated for this job.",
+                       kLinePlain);
+        } else if (count == 0) {
+            // Errors and bad links of the documents are no messages of the run; a run that
+            // found some never ends saying there were none.
+            addMessage(1,
+                       (u"No important messages were generated for this job, but the documents "
+                        u"it checked have " +
+                        found + u"; the report lists them.")
+                           .c_str(),
                        kLinePlain);
         } else {
             const std::u16string summary =

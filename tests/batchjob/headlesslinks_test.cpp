@@ -287,6 +287,12 @@ TEST(HeadlessLinks, EachBadLocalLinkIsListedUnderThePageThatHoldsItAndNoSuchPage
                   std::string::npos)
             << summary;
         EXPECT_EQ(deadReportLinks(out), std::vector<std::string>());
+        // The log ended saying that no errors were generated.
+        EXPECT_TRUE(contains(finished.output,
+                             "No important messages were generated for this job, but the "
+                             "documents it checked have 4 bad links (in 3 documents); the report "
+                             "lists them.\n-----------\nProcessing complete."))
+            << finished.output;
     }
 }
 

@@ -126,6 +126,37 @@ TEST(JobMessages, ImportantMessagesAreRepeated)
     EXPECT_EQ(quiet.lines[1], u"No important messages or errors were generated for this job.");
 }
 
+// A link check that found bad links (exit 1) ended its log saying that no errors were
+// generated: the documents' errors and bad links are no messages of the run, and the last
+// words say what they are.
+TEST(JobMessages, ARunWhoseDocumentsHaveErrorsOrBadLinksNeverEndsSayingThereWereNone)
+{
+    const struct
+    {
+        int32_t errors, errorDocuments, badLinks, badDocuments;
+        const char16_t *found;
+    } cases[] = {
+        {0, 0, 2, 1, u"2 bad links (in 1 document)"},
+        {1, 1, 0, 0, u"1 error (in 1 document)"},
+        {7, 2, 1, 1, u"7 errors (in 2 documents) and 1 bad link (in 1 document)"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(testing::Message() << test.errors << " errors, " << test.badLinks << " bad");
+        HeadlessRun run;
+        Job job(&run.host);
+        job.errorTotal = test.errors;
+        job.docsWithErrors = test.errorDocuments;
+        job.badLinkTotal = test.badLinks;
+        job.docsWithBadLinks = test.badDocuments;
+        job.repeatImportantMessages();
+        job.flushMessagesLocked(true);
+        ASSERT_EQ(run.lines.size(), 3u);
+        EXPECT_EQ(run.lines[1], u"No important messages were generated for this job, but the "
+                                u"documents it checked have " +
+                                    std::u16string(test.found) + u"; the report lists them.");
+    }
+}
+
 TEST(JobMessages, RequestsAreDroppedWhileTheLockIsBusy)
 {
     Job job;
