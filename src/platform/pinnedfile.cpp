@@ -77,7 +77,8 @@ bool linkMayBeFollowed(const struct stat &folder, const struct stat &link)
 template <typename Reopen> std::optional<std::string> accessAcl(int fd, Reopen reopen)
 {
     constexpr const char *kName = "system.posix_acl_access";
-    // Four entries in a header: most ACLs fit; a larger one is asked for at its size.
+    // Room for four entries after the header, which most ACLs need; a larger one is asked for
+    // at its size.
     std::string value(4 + 4 * sizeof(posix_acl_xattr_entry), '\0');
     const auto read = [&](auto get) -> std::optional<std::string> {
         for (int turn = 0; turn < 4; ++turn) {
