@@ -182,13 +182,121 @@ std::string keptName(int folder, const std::string &temporary)
     return ::renameat(folder, temporary.c_str(), folder, kept.c_str()) == 0 ? kept : temporary;
 }
 
-// Where a held folder lies, for messages; "." when that cannot be told.
+// Moves the file named temporary in from out to folder as ".<leafName>.<random>.old", never
+// over a name that is there; that name, or empty where it could not be moved.
+std::string movedOutAsKept(int from, const std::string &temporary, int folder,
+                           const std::string &leafName)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string kept = "." + leafName + "." + randomSuffix() + ".old";
+        if (::renameat2(from, temporary.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // No such rename here: a name planted there meanwhile is replaced, never followed.
+            if (::renameat(from, temporary.c_str(), folder, kept.c_str()) == 0)
+                return kept;
+            return {};
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// The name in the folder open as above of the entry that is the file here; empty when none is.
+std::string nameOfEntry(int above, const struct stat &here)
+{
+    const int fd = ::openat(above, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (listing == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    std::string found;
+    // A mount point lists the inode beneath what is mounted there, so each name is looked at.
+    while (const dirent *entry = readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        struct stat status
+        {
+        };
+        if (name != "." && name != ".." &&
+            ::fstatat(above, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(status, here)) {
+            found = name;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
+}
+
+// Where the folder open as folder lies, found without /proc: each folder's name is looked up
+// in the folder above it, up to the root. Empty when a folder on the way cannot be listed.
+std::string folderPathByWalk(int folder)
+{
+    struct stat here
+    {
+    };
+    int current = ::openat(folder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0 || fstat(current, &here) != 0) {
+        if (current >= 0)
+            ::close(current);
+        return {};
+    }
+    std::string path;
+    for (int depth = 0; depth < PATH_MAX / 2; ++depth) {
+        const int above = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = above;
+        struct stat status
+        {
+        };
+        if (above < 0 || fstat(above, &status) != 0)
+            break;
+        if (sameFile(status, here)) { // the root is its own ".."
+            ::close(above);
+            return path.empty() ? "/" : path;
+        }
+        const std::string name = nameOfEntry(above, here);
+        if (name.empty())
+            break;
+        path = "/" + name + path;
+        here = status;
+    }
+    if (current >= 0)
+        ::close(current);
+    return {};
+}
+
+// Where a held folder lies, for messages: as /proc tells, else as its names tell; "." when
+// neither can.
 std::string heldFolderPath(int folder)
 {
     char path[PATH_MAX];
     const std::string link = "/proc/self/fd/" + std::to_string(folder);
     const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-    return length > 0 && path[0] == '/' ? std::string(path, static_cast<size_t>(length)) : ".";
+    if (length > 0 && path[0] == '/')
+        return std::string(path, static_cast<size_t>(length));
+    const std::string walked = folderPathByWalk(folder);
+    return walked.empty() ? "." : walked;
+}
+
+// Where the open file fd (status file) has a name now: as /proc tells, else a name of the
+// folder open as folder; empty when neither says.
+std::string placeOfFile(int fd, const struct stat &file, int folder)
+{
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    const std::string_view told(path, length > 0 ? static_cast<size_t>(length) : 0);
+    if (length > 0 && path[0] == '/' && !told.ends_with(" (deleted)"))
+        return std::string(told);
+    const std::string name = nameOfEntry(folder, file);
+    if (name.empty())
+        return {};
+    const std::string where = heldFolderPath(folder);
+    return where == "/" ? "/" + name : where + "/" + name;
 }
 
 // Removes a temporary that no writer holds any more (path in at, AT_FDCWD for none).
@@ -266,12 +374,20 @@ bool AtomicFile::fail(int error)
     return false;
 }
 
-bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
+void AtomicFile::resetOutcome()
 {
-    discard();
     m_error = 0;
     m_keptCopy.clear();
     m_exchangeFault = Exchange::None;
+    m_writtenTextKept = false;
+    m_writtenTextPlace.clear();
+    m_nameHoldsAFile = true;
+}
+
+bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
+{
+    discard();
+    resetOutcome();
     m_inPlace = false;
     m_folder = -1;
     m_heldFolder.reset();
@@ -345,9 +461,7 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
 bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct stat &expected)
 {
     discard();
-    m_error = 0;
-    m_keptCopy.clear();
-    m_exchangeFault = Exchange::None;
+    resetOutcome();
     m_inPlace = false;
     m_folder = -1;
     m_heldFolder.reset();
@@ -374,7 +488,8 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
     m_expected = expected;
     // Private until it has the owner and mode of the file it replaces.
     m_newFileMode = 0600;
-    if (!openTemporary(leafName)) {
+    if (!makePrivateFolder(leafName) || !openTemporary(leafName)) {
+        removePrivateFolder();
         m_folder = -1;
         return false;
     }
@@ -420,6 +535,62 @@ bool AtomicFile::openForNewName(const std::string &path)
     return true;
 }
 
+bool AtomicFile::makePrivateFolder(const std::string &leafName)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string name =
+            "." + leafName + "." + randomSuffix() + std::string(kTemporaryExtension);
+        if (::mkdirat(m_folder, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(errno);
+        }
+        const int fd =
+            ::openat(m_folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat made
+        {
+        };
+        // Another's folder put at the name before it was opened is never taken for ours.
+        if (fd < 0 || fstat(fd, &made) != 0 || made.st_uid != ::geteuid()) {
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        // A default ACL of the folder it was made in may have opened it to others.
+        if ((made.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlinkat(m_folder, name.c_str(), AT_REMOVEDIR);
+            return fail(error);
+        }
+        m_privateFolder = fd;
+        m_privateName = name;
+        return true;
+    }
+    return fail(EEXIST);
+}
+
+void AtomicFile::removePrivateFolder()
+{
+    if (m_privateFolder < 0)
+        return;
+    struct stat held
+    {
+    }, named{};
+    if (fstat(m_privateFolder, &held) == 0 &&
+        ::fstatat(m_folder, m_privateName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(held, named))
+        ::unlinkat(m_folder, m_privateName.c_str(), AT_REMOVEDIR);
+    ::close(m_privateFolder);
+    m_privateFolder = -1;
+    m_privateName.clear();
+}
+
+int AtomicFile::temporaryFolder() const
+{
+    return m_privateFolder >= 0 ? m_privateFolder : atFolder(m_folder);
+}
+
 bool AtomicFile::openTemporary(const std::string &target)
 {
     const std::string prefix = temporaryPrefix(target);
@@ -428,14 +599,14 @@ bool AtomicFile::openTemporary(const std::string &target)
         // Created with the new file's mode, so a file meant to be private never exists
         // readable by others, not even for a moment.
         // Readable too: a commit in place copies from it.
-        const int fd = ::openat(atFolder(m_folder), candidate.c_str(),
+        const int fd = ::openat(temporaryFolder(), candidate.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, m_newFileMode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return fail(errno);
         }
-        if (!lockNewTemporary(fd, atFolder(m_folder), candidate)) {
+        if (!lockNewTemporary(fd, temporaryFolder(), candidate)) {
             ::close(fd);
             continue;
         }
@@ -464,10 +635,11 @@ bool AtomicFile::commit()
         discard();
         return fail(writeError);
     }
-    if (m_kind == Kind::Temporary && m_inPlace)
-        return commitInPlace();
-    if (m_kind == Kind::Temporary && m_folder >= 0 && m_heldFolder == nullptr)
-        return commitHeld();
+    if (m_kind == Kind::Temporary && (m_inPlace || m_privateFolder >= 0)) {
+        const bool committed = m_inPlace ? commitInPlace() : commitHeld();
+        removePrivateFolder();
+        return committed;
+    }
     FILE *stream = m_stream;
     m_stream = nullptr;
     const Kind kind = m_kind;
@@ -501,7 +673,7 @@ bool AtomicFile::renameIntoPlace() const
 
 void AtomicFile::removeTemporary(const std::string &temporary) const
 {
-    ::unlinkat(atFolder(m_folder), temporary.c_str(), 0);
+    ::unlinkat(temporaryFolder(), temporary.c_str(), 0);
 }
 
 int AtomicFile::openHeldTarget() const
@@ -564,7 +736,7 @@ bool AtomicFile::commitHeld()
         m_exchangeFault = Exchange::ChangedSinceRead;
         return fail(ESTALE);
     }
-    bool exchanged = ::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) == 0;
+    bool exchanged = ::renameat2(m_privateFolder, temporary, m_folder, name, RENAME_EXCHANGE) == 0;
     if (!exchanged && errno != EINVAL && errno != ENOSYS) {
         // The temporary is there: a missing name is the file's, gone meanwhile.
         const int error = errno == ENOENT ? ESTALE : errno;
@@ -579,12 +751,12 @@ bool AtomicFile::commitHeld()
             removeTemporary(m_temporary);
             return fail(ESTALE);
         }
-        if (!unchangedSince(named, m_expected, true) || !holdsReadContent(name)) {
+        if (!unchangedSince(named, m_expected, true) || !holdsReadContent(m_folder, name)) {
             removeTemporary(m_temporary);
             m_exchangeFault = Exchange::ChangedSinceRead;
             return fail(ESTALE);
         }
-        if (::renameat(m_folder, temporary, m_folder, name) != 0) {
+        if (::renameat(m_privateFolder, temporary, m_folder, name) != 0) {
             const int error = errno;
             removeTemporary(m_temporary);
             return fail(error);
@@ -600,80 +772,53 @@ bool AtomicFile::commitHeld()
 
 bool AtomicFile::judgeExchange(const struct stat &fresh, int freshFd)
 {
-    // Both sides are judged: what came out must be the file read, unchanged, and what went in
-    // the temporary written.
+    // No one else can reach the temporary's folder: what went in is the text written, and what
+    // the temporary's name holds now came out of the page's name.
     const char *temporary = m_temporary.c_str();
-    const char *name = m_target.c_str();
     struct stat tookOut
     {
-    }, putIn{};
-    const bool outLooked = ::fstatat(m_folder, temporary, &tookOut, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool inLooked = ::fstatat(m_folder, name, &putIn, AT_SYMLINK_NOFOLLOW) == 0;
-    const bool tookOutRead = outLooked && sameFile(tookOut, m_expected);
-    const bool putInWritten = inLooked && sameFile(putIn, fresh);
-    if (putInWritten && tookOutRead && unchangedSince(tookOut, m_expected, false) &&
-        holdsReadContent(temporary)) {
-        removeTemporary(m_temporary); // the old file, out of its name now
-        return true;
-    }
-    Exchange fault = tookOutRead ? Exchange::ChangedSinceRead : Exchange::None;
-    if (!putInWritten) {
-        // Whether the text written went in is told by where it lost its name: a file that
-        // still has one was moved away before; one that lost it at the temporary's name was
-        // removed from there before the exchange, and what went in was another file put there;
-        // one that lost it at the page's name went in, and the name was given another file
-        // since (as editors save).
-        struct stat freshNow
+    };
+    const bool tookOutRead =
+        ::fstatat(m_privateFolder, temporary, &tookOut, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(tookOut, m_expected);
+    if (tookOutRead && unchangedSince(tookOut, m_expected, false) &&
+        holdsReadContent(m_privateFolder, temporary)) {
+        removeTemporary(m_temporary); // the page as read, replaced by the text written
+        struct stat named
         {
         };
-        const bool freshElsewhere = fstat(freshFd, &freshNow) == 0 && freshNow.st_nlink > 0;
-        const LastName last = freshElsewhere ? LastName::Temporary : lastNameOf(freshFd);
-        if (last != LastName::Temporary) {
-            // That file stays, and the text written is what loses. What came out of the name
-            // goes with the temporary's name, as on success; where it cannot be told whether
-            // the text went in, it is kept.
-            if (last == LastName::Page)
-                removeTemporary(m_temporary);
-            else
-                keepTemporary();
-            m_exchangeFault = Exchange::NameChangedAfterWriting;
-            return fail(ESTALE);
-        }
-        fault = freshElsewhere ? Exchange::TemporaryTaken : Exchange::TemporaryRemoved;
+        const bool holds = ::fstatat(m_folder, m_target.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (holds && sameFile(named, fresh))
+            return true;
+        // Given another file since (as editors save), or moved away: that stays.
+        noteWrittenTextMoved(freshFd, holds);
+        m_exchangeFault = Exchange::NameChangedAfterWriting;
+        return fail(ESTALE);
     }
-    // What came out goes back: the page changed before the exchange (replaced, or written in
-    // place), or what went in was not the text written.
-    if (!undoExchange(inLooked ? putIn : fresh))
+    // The page was replaced, or written in place, before the exchange: what came out goes back.
+    if (!undoExchange(fresh, freshFd))
         return false;
-    m_exchangeFault = m_exchangeFault == Exchange::None ? fault : m_exchangeFault;
+    if (m_exchangeFault == Exchange::None && tookOutRead)
+        m_exchangeFault = Exchange::ChangedSinceRead;
     return fail(ESTALE);
 }
 
-AtomicFile::LastName AtomicFile::lastNameOf(int freshFd) const
+void AtomicFile::noteWrittenTextMoved(int freshFd, bool nameHoldsAFile)
 {
-    // The system names an open file that lost its last name by the name it had, with
-    // " (deleted)" behind it.
-    const std::string folder = heldFolderPath(m_folder);
-    char had[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(freshFd);
-    const ssize_t length = ::readlink(link.c_str(), had, sizeof had);
-    if (folder == "." || length <= 0 || static_cast<size_t>(length) >= sizeof had)
-        return LastName::Unknown;
-    const std::string_view name(had, static_cast<size_t>(length));
-    const std::string base = folder == "/" ? folder : folder + "/";
-    if (name == base + fileNameOfPath(m_target) + " (deleted)")
-        return LastName::Page;
-    if (name == base + fileNameOfPath(m_temporary) + " (deleted)")
-        return LastName::Temporary;
-    return LastName::Unknown;
+    m_nameHoldsAFile = nameHoldsAFile;
+    struct stat now
+    {
+    };
+    m_writtenTextKept = fstat(freshFd, &now) == 0 && now.st_nlink > 0;
+    if (m_writtenTextKept)
+        m_writtenTextPlace = placeOfFile(freshFd, now, m_folder);
 }
 
-bool AtomicFile::holdsReadContent(const char *name) const
+bool AtomicFile::holdsReadContent(int at, const char *name) const
 {
     if (!m_hasReadContent)
         return true;
-    const int fd =
-        ::openat(m_folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(at, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return true;
     struct stat opened
@@ -685,45 +830,68 @@ bool AtomicFile::holdsReadContent(const char *name) const
     return holds;
 }
 
-void AtomicFile::keepTemporary()
+void AtomicFile::keepTemporary(const std::string &temporary)
 {
-    m_keptCopy = heldFolderPath(m_folder) + "/" + fileNameOfPath(keptName(m_folder, m_temporary));
+    const std::string kept =
+        movedOutAsKept(m_privateFolder, temporary, m_folder, fileNameOfPath(m_target));
+    const std::string folder = heldFolderPath(m_folder);
+    const std::string base = folder == "/" ? folder : folder + "/";
+    // Where it cannot leave the temporaries' folder, that folder stays with it.
+    m_keptCopy = base + (kept.empty() ? m_privateName + "/" + fileNameOfPath(temporary) : kept);
 }
 
-bool AtomicFile::undoExchange(struct stat takenOut)
+bool AtomicFile::undoExchange(const struct stat &fresh, int freshFd)
 {
     const char *temporary = m_temporary.c_str();
     const char *name = m_target.c_str();
-    // Each exchange back is judged by what it took out of the name: where that is not the file
-    // the last exchange put there, the name was given a newer file meanwhile (as editors save),
-    // which goes back in turn. What the name was given last stays there; what comes out for
-    // good is older than it, and goes with the temporary's name.
-    for (int attempt = 0; attempt < kUndoAttempts; ++attempt) {
-        struct stat goingIn
+    // standIn: the file the last exchange put at the page's name in place of what the
+    // temporary's name holds. While the name holds it, they are exchanged back, and what comes
+    // out is judged by whether it is that file: where it is not, the name was given a newer file
+    // meanwhile (as editors save), which goes back in turn.
+    struct stat standIn = fresh;
+    bool holds = true;
+    bool settled = false;
+    for (int attempt = 0; attempt < kUndoAttempts && !settled; ++attempt) {
+        struct stat named
         {
-        };
-        const bool known = ::fstatat(m_folder, temporary, &goingIn, AT_SYMLINK_NOFOLLOW) == 0;
-        if (::renameat2(m_folder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
+        }, goingIn{};
+        holds = ::fstatat(m_folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!holds || !sameFile(named, standIn)) {
+            settled = true; // what the name holds now is newer than what would go back
+            break;
+        }
+        const bool known =
+            ::fstatat(m_privateFolder, temporary, &goingIn, AT_SYMLINK_NOFOLLOW) == 0;
+        if (::renameat2(m_privateFolder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
             const int error = errno;
             m_exchangeFault = Exchange::TextLeftAtName;
+            if (known)
+                keepTemporary(m_temporary);
             return fail(error);
         }
         struct stat back
         {
         };
-        if (::fstatat(m_folder, temporary, &back, AT_SYMLINK_NOFOLLOW) != 0 ||
-            sameFile(back, takenOut)) {
-            removeTemporary(m_temporary);
+        if (::fstatat(m_privateFolder, temporary, &back, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;
+        if (sameFile(back, fresh)) {
+            removeTemporary(m_temporary); // the text written, never kept
             return true;
         }
         m_exchangeFault = Exchange::NameChangedAfterWriting;
-        if (!known)
-            break;
-        takenOut = goingIn;
+        settled = sameFile(back, standIn) || !known;
+        standIn = goingIn;
     }
-    // Given up while the name keeps changing: what stands at it stays, and what came out of it
-    // last, newer than that, is kept.
-    keepTemporary();
+    m_exchangeFault = Exchange::NameChangedAfterWriting;
+    noteWrittenTextMoved(freshFd, holds);
+    // Given up while the name keeps changing: what came out last, newer than what stands at
+    // the name, is kept. Otherwise what came out of the name for good goes where the text
+    // written went, which stood in its place: nowhere where that was replaced or removed (as
+    // editors save), else beside the page.
+    if (!settled || m_writtenTextKept)
+        keepTemporary(m_temporary);
+    else
+        removeTemporary(m_temporary);
     return true;
 }
 
@@ -787,9 +955,8 @@ bool AtomicFile::commitInPlace()
         std::fclose(backup);
         if (!keepBackup)
             removeTemporary(backupPath);
-        else if (m_folder >= 0)
-            m_keptCopy =
-                heldFolderPath(m_folder) + "/" + fileNameOfPath(keptName(m_folder, backupPath));
+        else if (m_privateFolder >= 0)
+            keepTemporary(backupPath);
         else
             m_keptCopy = keptName(AT_FDCWD, backupPath);
     }
@@ -814,8 +981,10 @@ bool AtomicFile::publish()
 
 void AtomicFile::discard()
 {
-    if (m_stream == nullptr)
+    if (m_stream == nullptr) {
+        removePrivateFolder();
         return;
+    }
     if (m_kind == Kind::Appending) {
         // Close first, so buffered bytes cannot land after the cut.
         const int fd = dup(fileno(m_stream));
@@ -833,6 +1002,7 @@ void AtomicFile::discard()
     }
     m_stream = nullptr;
     m_kind = Kind::None;
+    removePrivateFolder();
 }
 
 std::vector<std::string> AtomicFile::temporariesOf(const std::string &target)

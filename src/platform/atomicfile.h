@@ -44,8 +44,10 @@ public:
     [[nodiscard]] bool open(const std::string &path, Mode mode, mode_t newFileMode = 0666);
     // Replace of a file the caller holds: the file named leafName in folder (a descriptor of
     // the folder, O_PATH will do, that the caller keeps open until commit or discard), which
-    // was expected (its status as read). The temporary is made in that folder, with expected's
-    // owner, group and mode, and commit puts it in place only while the name still is that very
+    // was expected (its status as read). The temporary is made, with expected's owner, group
+    // and mode, in a folder of this process's user alone that is made in that folder for it
+    // (".<leafName>.<random>.tmp", gone again after commit or discard), so that no other user
+    // can take or replace it, and commit puts it in place only while the name still is that very
     // file (device and inode) and that file is as it was read (size, modification and change
     // time: nobody wrote into it meanwhile), never through a symbolic link that took the name
     // meanwhile; with setKeepHardLinks a file of other hard links is written in place after the
@@ -99,28 +101,25 @@ public:
     // Where a failed commit in place could not put the old content back: the file (UTF-8)
     // that still holds it, left on disk. Empty otherwise.
     const std::string &keptCopy() const { return m_keptCopy; }
-    // A commit of openHeld keeps its exchange of names only when it took out the file expected
-    // and put in the temporary written. Where the name holds another file after the exchange
-    // (NameChangedAfterWriting: given to it since, as editors save), that file stays and the
-    // text written is dropped; where the file taken out was another than expected, it is put
-    // back (TextLeftAtName where that failed: errorNumber() says why, and the name holds the
-    // text written).
-    // ChangedSinceRead: the file expected was written in place since it was read (its size,
-    // times or bytes moved), so nothing was written and it stays as it is. TemporaryTaken: what
-    // the exchange put in was not the temporary written (it was moved away and another file put
-    // at its name), so the exchange was undone; TemporaryRemoved the same where it was removed.
-    // Where it cannot be told whether the temporary went in (the system does not say where the
-    // written file lost its last name), the file at the name stays and what came out of it is
-    // kept (keptCopy), as NameChangedAfterWriting.
-    enum class Exchange {
-        None,
-        NameChangedAfterWriting,
-        TextLeftAtName,
-        ChangedSinceRead,
-        TemporaryTaken,
-        TemporaryRemoved
-    };
+    // A commit of openHeld exchanges the temporary with the name, and keeps the exchange only
+    // when it took out the file expected, unchanged; the temporary's folder being its own, what
+    // went in is the text written. Where the file taken out was another than expected, it is put
+    // back while the text written still stands at the name (TextLeftAtName where that failed:
+    // errorNumber() says why, and the name holds the text written). ChangedSinceRead: the file
+    // expected was written in place since it was read (its size, times or bytes moved), so
+    // nothing was written and it stays as it is.
+    // NameChangedAfterWriting: the name was given another file after the exchange (as editors
+    // save), or none; that stays, and the text written is wherever it was moved to
+    // (writtenTextPlace()). What came out of the name goes where the text written went: nowhere
+    // where that has no name left, else it is kept (keptCopy).
+    enum class Exchange { None, NameChangedAfterWriting, TextLeftAtName, ChangedSinceRead };
     Exchange exchangeFault() const { return m_exchangeFault; }
+    // After NameChangedAfterWriting: whether the text written still has a name (it was moved,
+    // not replaced or removed), that name (a path in UTF-8; empty where it cannot be told), and
+    // whether the name written held a file when it was last looked at.
+    bool writtenTextKept() const { return m_writtenTextKept; }
+    const std::string &writtenTextPlace() const { return m_writtenTextPlace; }
+    bool nameHoldsAFile() const { return m_nameHoldsAFile; }
 
     // The temporary files beside target (path in UTF-8) that Replace writes
     // made, finished or not.
@@ -136,6 +135,8 @@ public:
 private:
     enum class Kind { None, Temporary, Appending, Direct };
 
+    // Clears what the last commit told (errorNumber, keptCopy, exchangeFault ...).
+    void resetOutcome();
     bool openTemporary(const std::string &target);
     // openHeld's target opened for writing in place, checked to be the file expected; -1 with
     // errno set (ESTALE: another file has the name).
@@ -146,18 +147,26 @@ private:
     // After commitHeld's exchange: keeps it, or drops the text written and leaves at the name
     // what belongs there; false with errno set when the text was dropped.
     bool judgeExchange(const struct stat &fresh, int freshFd);
-    // Exchanges the names back, takenOut the file expected to come out of the page's name,
-    // until what the name was given last stands there; removes the temporary's name. False
-    // where an exchange failed (the name then holds what the last one left).
-    bool undoExchange(struct stat takenOut);
-    // Whether the file named name in the held folder, which is the file expected, still holds
-    // the bytes read (true where none were given, or it cannot be opened to tell).
-    bool holdsReadContent(const char *name) const;
-    // Where the written file (open as freshFd, no name left) lost its last name.
-    enum class LastName { Page, Temporary, Unknown };
-    LastName lastNameOf(int freshFd) const;
-    // Keeps the file at the temporary's name aside as keptCopy() instead of removing it.
-    void keepTemporary();
+    // Puts what came out of the page's name back while the text written (fresh) stands there,
+    // each newer file the name was given meanwhile back in turn, until what the name was given
+    // last stands there; what came out for good goes where the text written went. False where
+    // an exchange failed (the name then holds what the last one left).
+    bool undoExchange(const struct stat &fresh, int freshFd);
+    // Whether the file named name in at, which is the file expected, still holds the bytes
+    // read (true where none were given, or it cannot be opened to tell).
+    bool holdsReadContent(int at, const char *name) const;
+    // Notes where the text written (open as freshFd) lies now that the name holds another file
+    // or none, and what the name held.
+    void noteWrittenTextMoved(int freshFd, bool nameHoldsAFile);
+    // openHeld: makes the folder of this process's user alone that its temporaries are made in.
+    bool makePrivateFolder(const std::string &leafName);
+    // Removes that folder where it is empty (a kept copy that could not leave it keeps it).
+    void removePrivateFolder();
+    // The folder the temporaries' names are in: openHeld's own, else as m_folder says.
+    int temporaryFolder() const;
+    // openHeld: keeps the file at the temporary's name (in the temporaries' folder) beside the
+    // page as keptCopy() instead of removing it.
+    void keepTemporary(const std::string &temporary);
     // A temporary's name removed, in the held folder for openHeld.
     void removeTemporary(const std::string &temporary) const;
     // Renames the temporary to the target, syncing the folder where asked; false with errno set.
@@ -173,6 +182,8 @@ private:
     std::string m_target;    // the file put in place on commit (openHeld: its leaf name)
     std::string m_temporary; // the temporary file while Kind::Temporary (openHeld: its name)
     int m_folder = -1;       // not owned; openHeld's folder, or m_heldFolder's; -1 otherwise
+    int m_privateFolder = -1;  // owned; openHeld: the folder its temporaries are made in
+    std::string m_privateName; // that folder's name in m_folder
     // setReplaceName: the hold of the folder the new file is put in.
     std::shared_ptr<const PinnedFile> m_heldFolder;
     // openHeld: the file the name must still be, with its size and times as it was read.
@@ -182,6 +193,9 @@ private:
     std::string_view m_readContent; // see setReadContent(); not owned
     bool m_hasReadContent = false;
     std::string m_keptCopy;   // see keptCopy()
+    bool m_writtenTextKept = false; // see writtenTextKept()
+    std::string m_writtenTextPlace; // see writtenTextPlace()
+    bool m_nameHoldsAFile = true;   // see nameHoldsAFile()
     off_t m_originalSize = 0; // size before appending
     mode_t m_newFileMode = 0666;
     int m_error = 0;

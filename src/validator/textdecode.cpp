@@ -291,6 +291,21 @@ bool readOpenFileBytes(int fd, const std::string &path, std::string &bytes, std:
 
 namespace {
 
+// What became of a page whose name was given another file, or none, after its new text took
+// it: where each text is.
+std::u16string changedAfterWriting(const AtomicFile &file)
+{
+    const std::u16string place = file.writtenTextPlace().empty()
+                                     ? u"another name"
+                                     : u"\"" + printablePath(file.writtenTextPlace()) + u"\"";
+    if (!file.nameHoldsAFile())
+        return (file.writtenTextKept() ? u" was moved to " + place : u" was removed") +
+               u" after this run wrote it, and its name holds no file now.";
+    return u" was changed after this run wrote it: its name was given another file meanwhile, "
+           u"which stays, and the text this run wrote " +
+           (file.writtenTextKept() ? u"was moved to " + place : u"was not kept") + u".";
+}
+
 // Writes bytes through file, opened by open, and puts them in place; error names path.
 bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::string_view bytes,
                   std::u16string &error)
@@ -316,19 +331,8 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
     else if (file.exchangeFault() == AtomicFile::Exchange::ChangedSinceRead)
         error = shown + u" was not written: it was written to in place since this run read it "
                         u"(by another program), so it stays as that program left it.";
-    else if (file.exchangeFault() == AtomicFile::Exchange::TemporaryTaken)
-        error = shown + u" was not written: the temporary file holding its new text was taken "
-                        u"away and another file put at its name before it could replace the "
-                        u"page, so the page was put back as it was.";
-    else if (file.exchangeFault() == AtomicFile::Exchange::TemporaryRemoved)
-        error = shown + u" was not written: the temporary file holding its new text was removed "
-                        u"and another file put at its name before it could replace the page, so "
-                        u"the page was put back as it was.";
     else if (file.exchangeFault() == AtomicFile::Exchange::NameChangedAfterWriting)
-        error = shown +
-                u" was changed after this run wrote it: its name was given another file "
-                u"meanwhile, which stays, and the text this run wrote was not kept." +
-                keptCopyNote(file);
+        error = shown + changedAfterWriting(file) + keptCopyNote(file);
     else if (code == ESTALE)
         error = u"The file \"" + printablePath(path) +
                 u"\" was not written: its name no longer leads to the file that was read (it "

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,86 @@ std::vector<std::string> temporariesIn(const std::string &folder)
         if (entry.path().extension() == ".tmp" || entry.path().extension() == ".old")
             found.push_back(entry.path());
     return found;
+}
+
+// Whether the program can be started in a mount namespace of its own, where a test may take
+// /proc away from it without touching the machine's; why not otherwise.
+bool ownMountsCanBeMade(std::string &why)
+{
+    if (::geteuid() != 0) {
+        why = "only root can start the program with mounts of its own";
+        return false;
+    }
+    if (std::system("unshare -m --propagation private true >/dev/null 2>&1") != 0) {
+        why = "no mount namespace can be made here (unshare -m)";
+        return false;
+    }
+    return true;
+}
+
+// The program started in a mount namespace of its own.
+RunSetting withOwnMounts(RunSetting setting)
+{
+    setting.launcher = {"unshare", "-m", "--propagation", "private"};
+    return setting;
+}
+
+// A save of the page as editors that keep a backup save it (NAME~), at a moment of a -b2 run.
+struct BackupSave
+{
+    const char *name;
+    const char *when;    // NAMESWAP_BACKUP_WHEN
+    bool replacedBefore; // another file was put at the page's name before the exchange
+};
+
+// Runs save's case over a site of one page, /proc going just before the exchange where
+// procGone (in a mount namespace of the program's own), and checks that every text is where
+// the line says: the new save at the page's name, what its name held before at NAME~, and what
+// an exchange took out of the name kept beside it.
+void runWithBackupSave(const BackupSave &save, bool procGone)
+{
+    TempFolder folder;
+    const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+    folder.write("new.html", "<p>new</p>\n");
+    folder.write("copy.html", "<p>copy</p>\n");
+    std::filesystem::create_directories(folder.file("out"));
+    const std::string site = std::filesystem::canonical(folder.file("site"));
+    std::vector<std::pair<QString, QString>> variables = {
+        {"NAMESWAP_BACKUP", q(folder.file("new.html"))}, {"NAMESWAP_BACKUP_WHEN", save.when}};
+    if (save.replacedBefore)
+        variables.emplace_back("NAMESWAP_EXCHANGE_PAGE", q(folder.file("copy.html")));
+    if (procGone)
+        variables.emplace_back("NAMESWAP_PROC_GONE", "1");
+    RunSetting setting = preloaded(NAMESWAP_LIBRARY_PATH, variables);
+    if (procGone)
+        setting = withOwnMounts(setting);
+    const Finished run = runTool(folder, "-b2", setting);
+    const std::string &log = run.output;
+
+    const bool beforeExchange = std::string_view(save.when) == "exchange";
+    EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+    EXPECT_EQ(TempFolder::read(page), "<p>new</p>\n") << log;
+    EXPECT_EQ(TempFolder::read(page + "~"), beforeExchange ? "<p>one</p>\n" : "<P>one</P>\n")
+        << log;
+    std::string line = "Details: \"The file \"" + page + "\"";
+    if (beforeExchange) {
+        line += " was not written: its name no longer leads to the file that was read";
+    } else {
+        line += " was changed after this run wrote it: its name was given another file "
+                "meanwhile, which stays, and the text this run wrote was moved to \"" +
+                site + "/page.html~\".";
+    }
+    const std::vector<std::string> left = temporariesIn(folder.file("site"));
+    if (save.replacedBefore) {
+        // What the exchange took out of the name is kept, named where it lies.
+        ASSERT_EQ(left.size(), 1u) << log;
+        EXPECT_EQ(TempFolder::read(left[0]), "<p>copy</p>\n");
+        line += " The old content is kept in \"" + site + "/" +
+                std::filesystem::path(left[0]).filename().string() + "\".";
+    } else {
+        EXPECT_EQ(left, std::vector<std::string>{}) << log;
+    }
+    EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
 }
 
 } // namespace
@@ -212,7 +293,7 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
         const char *name;
         // NAMESWAP_... variables: a page's name is a file of the folder, other words stand
         std::vector<std::pair<QString, std::string>> moves;
-        const char *text; // what the page's name holds after the run; null: the FIFO
+        const char *text; // what the page's name holds after the run
         std::string line; // what the problem line says after the page's name
     };
     const Case cases[] = {
@@ -235,12 +316,6 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
           {"NAMESWAP_EXCHANGE_AGAIN_PAGE", "third.html"}},
          "<p>third</p>\n",
          changedAfter},
-        {"the temporary taken away and a FIFO put at its name",
-         {{"NAMESWAP_EXCHANGE_IN", "taken"}},
-         "<p>one</p>\n",
-         " was not written: the temporary file holding its new text was taken away and another "
-         "file put at its name before it could replace the page, so the page was put back as it "
-         "was."},
         {"the page replaced, its undoing failed",
          {{"NAMESWAP_EXCHANGE_PAGE", "copy.html"}, {"NAMESWAP_EXCHANGE_BACK", "gone"}},
          "<P>one</P>\n",
@@ -263,13 +338,8 @@ TEST(HeadlessRewriting, AnExchangeIsKeptOnlyWhenBothItsSidesAreTheFilesExpected)
         const Finished run = runTool(folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, variables));
         const std::string &log = run.output;
         EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
-        // Never read when it is not a regular file: a FIFO would never answer.
-        if (test.text == nullptr) {
-            EXPECT_EQ(statusOf(page).st_mode & S_IFMT, static_cast<mode_t>(S_IFIFO)) << log;
-        } else {
-            ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
-            EXPECT_EQ(TempFolder::read(page), test.text);
-        }
+        ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
+        EXPECT_EQ(TempFolder::read(page), test.text);
         EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
         EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + test.line)) << log;
     }
@@ -312,29 +382,37 @@ TEST(HeadlessRewriting, APageWrittenToInPlaceWhileTheRunWorksOnItKeepsWhatItsOwn
     }
 }
 
-// Just before a rewrite's exchange of names, its temporary was removed and another file put at
-// its name: the exchange gave the page's name that file, and the run, taking it for a save of
-// the page's owner, removed the page itself. Where the text written lost its name tells the
-// two apart: the page is put back as it was, and the line says what happened.
-TEST(HeadlessRewriting, AReplacedTemporaryNeverTakesThePagesName)
+// Just before a rewrite's exchange of names, another user who may write the page's folder
+// removed its temporary, or took it away, and put another file at its name: the exchange gave
+// the page's name that file, and the run, taking it for a save of the page's owner, removed the
+// page itself. The temporary is made in a folder of the run's user alone, out of his reach: the
+// page gets the run's text, and nothing of his stays.
+TEST(HeadlessRewriting, AnotherUserCanNeitherTakeNorReplaceTheRunsTemporary)
 {
-    const std::string removed =
-        " was not written: the temporary file holding its new text was removed and another "
-        "file put at its name before it could replace the page, so the page was put back as it "
-        "was.";
-    for (const char *intruder : {"fifo", "file"}) {
-        SCOPED_TRACE(intruder);
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    for (const char *meddle : {"fifo", "file", "taken"}) {
+        SCOPED_TRACE(meddle);
         TempFolder folder;
         const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+        ASSERT_EQ(::chmod(folder.file("site").c_str(), 0777), 0);
         std::filesystem::create_directories(folder.file("out"));
-        const Finished run = runTool(
-            folder, "-b2", preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_EXCHANGE_IN", intruder}}));
+        const Finished run =
+            runTool(folder, "-b2",
+                    preloaded(NAMESWAP_LIBRARY_PATH,
+                              {{"NAMESWAP_EXCHANGE_IN", meddle},
+                               {"NAMESWAP_AS_UID", QString::number(nobody->pw_uid)},
+                               {"NAMESWAP_AS_GID", QString::number(nobody->pw_gid)}}));
         const std::string &log = run.output;
-        EXPECT_EQ(run.code, kBatchExitCannotRun) << log;
+        EXPECT_EQ(run.code, kBatchExitClean) << log;
         ASSERT_TRUE(std::filesystem::is_regular_file(page)) << log;
-        EXPECT_EQ(TempFolder::read(page), "<p>one</p>\n");
-        EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
-        EXPECT_TRUE(contains(log, "Details: \"The file \"" + page + "\"" + removed)) << log;
+        EXPECT_EQ(TempFolder::read(page), "<P>one</P>\n");
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(folder.file("site")))
+            names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"page.html"}) << log;
     }
 }
 
@@ -356,6 +434,60 @@ TEST(HeadlessRewriting, TheLastOfManySavesAroundOneRewriteStays)
         EXPECT_EQ(TempFolder::read(page), "<p>save " + std::to_string(saves) + "</p>\n") << log;
         EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << log;
         EXPECT_TRUE(contains(log, "was changed after this run wrote it")) << log;
+    }
+}
+
+// A page its owner saved as editors that keep a backup save it (the page renamed to NAME~, then
+// a new file at its name) just after the run's exchange of names, or as the run judged it: the
+// run took its text, moved away, for a temporary taken before the exchange, put the page it
+// read back and removed the owner's new one. Whatever the names do, no text anyone put there
+// is removed, the file put at the name last stays, and the line says where each text is.
+TEST(HeadlessRewriting, ASaveThatKeepsABackupByRenamingLosesNoText)
+{
+    const BackupSave cases[] = {
+        {"just after the exchange", "exchanged", false},
+        {"as the run judges the exchange", "judging", false},
+        {"just before the exchange", "exchange", false},
+        {"just after the exchange of a page replaced before it", "exchanged", true},
+    };
+    for (const BackupSave &test : cases) {
+        SCOPED_TRACE(test.name);
+        runWithBackupSave(test, false);
+    }
+}
+
+// Started where /proc is not mounted, the program looked its validator library up through
+// /proc and ended at once (exit 70); where /proc went during a run, a page's line named a kept
+// copy "./.NAME.XXXX.old" and said the run's text was written when it was not. Beside a
+// control with /proc, the program runs without it, and every line says where each text lies.
+TEST(HeadlessRewriting, WithoutProcTheProgramRewritesAndEveryLineSaysWhereItsTextLies)
+{
+    std::string why;
+    if (!ownMountsCanBeMade(why))
+        GTEST_SKIP() << why;
+    for (const bool withProc : {true, false}) {
+        SCOPED_TRACE(withProc ? "with /proc" : "without /proc from the start");
+        TempFolder folder;
+        const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+        std::filesystem::create_directories(folder.file("out"));
+        RunSetting setting = withOwnMounts({});
+        if (!withProc)
+            setting.launcher << "sh"
+                             << "-c"
+                             << "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
+        const Finished run = runTool(folder, "-b2", setting);
+        EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+        EXPECT_EQ(TempFolder::read(page), "<P>one</P>\n") << run.output;
+        EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{});
+    }
+    const BackupSave cases[] = {
+        {"/proc gone, then a save as the run judges the exchange", "judging", false},
+        {"/proc gone, then a save after the exchange of a page replaced before it", "exchanged",
+         true},
+    };
+    for (const BackupSave &test : cases) {
+        SCOPED_TRACE(test.name);
+        runWithBackupSave(test, true);
     }
 }
 

@@ -549,49 +549,52 @@ TEST(AtomicFile, FullDiskLeavesTheOldFileWhole)
     EXPECT_EQ(result, 0);
 }
 
-// A held file's temporary removed or moved away before the exchange, and another file put at
-// its name: the exchange gives the page's name that file, and the page must come back, told
-// apart from a name given a newer file after the exchange.
-TEST(AtomicFile, WhatTheExchangePutInIsToldByWhereTheTextWrittenLostItsName)
+// Another user who may write a held file's folder removed its temporary, or moved it away, and
+// put a file of his at its name before the exchange: the exchange gave the page's name that
+// file. The temporary lies in a folder of the writer's user alone, which no one else may
+// change; it goes with the commit.
+TEST(AtomicFile, AHeldFilesTemporaryIsOutOfOtherUsersReach)
 {
-    enum class Meddle { RemoveTemporary, MoveTemporary };
-    const struct
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    const uid_t nobody = 65534;
+    TempFolder folder;
+    const std::string page = folder.write("site/a.html", "read");
+    ASSERT_EQ(::chmod(folder.file("site").c_str(), 0777), 0);
+    const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat read
     {
-        const char *name;
-        Meddle meddle;
-        AtomicFile::Exchange fault;
-        const char *page; // what the page's name holds after
-    } cases[] = {
-        {"removed", Meddle::RemoveTemporary, AtomicFile::Exchange::TemporaryRemoved, "read"},
-        {"moved", Meddle::MoveTemporary, AtomicFile::Exchange::TemporaryTaken, "read"},
     };
-    for (const auto &test : cases) {
-        SCOPED_TRACE(test.name);
-        TempFolder folder;
-        const std::string page = folder.write("site/a.html", "read");
-        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        struct stat read
-        {
-        };
-        ASSERT_EQ(::stat(page.c_str(), &read), 0);
-        AtomicFile file;
-        file.setReadContent("read");
-        ASSERT_TRUE(file.openHeld(held, "a.html", read));
-        ASSERT_TRUE(writeText(file, "new text"));
-        const std::vector<std::string> temporaries = AtomicFile::temporariesOf(page);
-        ASSERT_EQ(temporaries.size(), 1u);
-        if (test.meddle == Meddle::RemoveTemporary) {
-            ASSERT_EQ(::unlink(temporaries[0].c_str()), 0);
-        } else {
-            ASSERT_EQ(::rename(temporaries[0].c_str(), folder.file("away").c_str()), 0);
-        }
-        std::ofstream(temporaries[0]) << "intruder";
-        const bool written = file.commit();
-        ::close(held);
-        EXPECT_FALSE(written);
-        EXPECT_EQ(file.exchangeFault(), test.fault);
-        EXPECT_EQ(TempFolder::read(page), test.page);
-        EXPECT_EQ(AtomicFile::temporariesOf(page), std::vector<std::string>{});
+    ASSERT_EQ(::stat(page.c_str(), &read), 0);
+    AtomicFile file;
+    file.setReadContent("read");
+    ASSERT_TRUE(file.openHeld(held, "a.html", read));
+    ASSERT_TRUE(writeText(file, "new text"));
+    const std::vector<std::string> folders = AtomicFile::temporariesOf(page);
+    ASSERT_EQ(folders.size(), 1u);
+    std::vector<std::string> temporaries;
+    for (const auto &entry : std::filesystem::directory_iterator(folders[0]))
+        temporaries.push_back(entry.path());
+    ASSERT_EQ(temporaries.size(), 1u);
+    // Each way in as that user: removed, moved away, replaced by a file of his.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(2);
+        const std::string &temporary = temporaries[0];
+        const bool reached = ::unlink(temporary.c_str()) == 0 ||
+                             ::rename(temporary.c_str(), (temporary + ".away").c_str()) == 0 ||
+                             ::open(temporary.c_str(), O_WRONLY | O_TRUNC) >= 0 ||
+                             ::mkfifo((folders[0] + "/intruder").c_str(), 0644) == 0;
+        _exit(reached ? 1 : 0);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user reached it";
+    EXPECT_TRUE(file.commit());
+    ::close(held);
+    EXPECT_EQ(TempFolder::read(page), "new text");
+    EXPECT_EQ(entriesIn(folder.file("site")), 1) << "the temporaries' folder goes with them";
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+#include <sys/auxv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +114,12 @@ void removeTrailingSeparators(StrStoreW &folder)
 
 StrStoreW programFolderFromExecutable()
 {
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // The system's own link to the executable; where /proc is not mounted, the name the
+    // program was started by, taken from the working folder it started in (never changed).
+    QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const auto *started = reinterpret_cast<const char *>(getauxval(AT_EXECFN));
+    if (executable.isEmpty() && started != nullptr)
+        executable = QFileInfo(QFile::decodeName(started)).canonicalFilePath();
     StrStoreW folder = toStrStoreW(QFileInfo(executable).absolutePath());
     removeTrailingSeparators(folder);
     return folder;

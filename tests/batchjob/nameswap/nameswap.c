@@ -23,6 +23,15 @@
 // second, as an editor saves; just before the second exchange, NAMESWAP_EXCHANGE_BACK=gone
 // takes the first name away, and NAMESWAP_EXCHANGE_BACK_PAGE=FILE renames FILE onto the
 // second; just before the third, NAMESWAP_EXCHANGE_AGAIN_PAGE=FILE renames FILE onto the second.
+// NAMESWAP_BACKUP=FILE saves the page as editors that keep a backup do (the page renamed to
+// NAME~, then FILE renamed onto its name), once: NAMESWAP_BACKUP_WHEN says when, "exchange"
+// just before the first exchange of names, "exchanged" just after it, "judging" after the
+// program's first look at a name (fstatat) that follows it.
+// NAMESWAP_AS_UID=N: what NAMESWAP_EXCHANGE_IN does is done by a process of that user (and
+// group NAMESWAP_AS_GID), as another user who may write the page's folder would.
+// NAMESWAP_PROC_GONE=1: just before the first exchange of names, a file system is mounted over
+// /proc, as where /proc goes during a run; only in a mount namespace of the program's own (the
+// test starts it in one), never over the machine's.
 // NAMESWAP_APPEND=TEXT appends TEXT to a page in place, once, as its owner's `>>` or an editor
 // that writes into the file itself: just before the first exchange (to its second name), or
 // when the program opens a page to write into it in place (openat for reading and writing,
@@ -49,9 +58,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "preloadedlibrary.h"
@@ -177,6 +189,12 @@ static int writesInPlace(int flags)
 static int when(const char *moment)
 {
     const char *wanted = getenv("NAMESWAP_WHEN");
+    return wanted != NULL && strcmp(wanted, moment) == 0;
+}
+
+static int backupWhen(const char *moment)
+{
+    const char *wanted = getenv("NAMESWAP_BACKUP_WHEN");
     return wanted != NULL && strcmp(wanted, moment) == 0;
 }
 
@@ -374,6 +392,9 @@ int closedir(DIR *folder)
     return NEXT(int (*)(DIR *), "closedir")(folder);
 }
 
+// NAMESWAP_BACKUP_WHEN=judging: after the first look at a name that follows the first exchange.
+static void afterExchangeLook(void);
+
 static void afterLook(int folder, const char *name, int result, int error)
 {
     const char *path = getenv("NAMESWAP_PATH");
@@ -389,6 +410,7 @@ int fstatat(int folder, const char *name, struct stat *status, int flags)
                             "fstatat")(folder, name, status, flags);
     const int error = errno;
     afterLook(folder, name, result, error);
+    afterExchangeLook();
     errno = error;
     return result;
 }
@@ -399,8 +421,85 @@ int fstatat64(int folder, const char *name, struct stat64 *status, int flags)
                             "fstatat64")(folder, name, status, flags);
     const int error = errno;
     afterLook(folder, name, result, error);
+    afterExchangeLook();
     errno = error;
     return result;
+}
+
+static atomic_int backedUp;
+static atomic_int backupFolder = -1; // the page's folder at the first exchange (the program's)
+static char backupName[NAME_MAX + 1];
+
+// NAMESWAP_BACKUP: the page at name in folder saved as editors that keep a backup save it.
+static void saveWithBackup(int folder, const char *name)
+{
+    const char *file = getenv("NAMESWAP_BACKUP");
+    if (file == NULL || atomic_exchange(&backedUp, 1) != 0)
+        return;
+    const int saved = errno;
+    char backup[NAME_MAX + 2];
+    snprintf(backup, sizeof backup, "%s~", name);
+    renameat(folder, name, folder, backup);
+    renameat(AT_FDCWD, file, folder, name);
+    errno = saved;
+}
+
+// NAMESWAP_PROC_GONE: /proc hidden from here on, where this process has mounts of its own.
+static void hideProc(void)
+{
+    if (getenv("NAMESWAP_PROC_GONE") == NULL)
+        return;
+    char own[64] = "", first[64] = "";
+    const ssize_t ownLength = readlink("/proc/self/ns/mnt", own, sizeof own - 1);
+    const ssize_t firstLength = readlink("/proc/1/ns/mnt", first, sizeof first - 1);
+    if (ownLength <= 0 || firstLength <= 0 || strcmp(own, first) == 0)
+        return; // the machine's own mounts: never
+    mount("none", "/proc", "tmpfs", 0, "size=4k");
+}
+
+// Runs NAMESWAP_EXCHANGE_IN's change of name in folder, in a process of NAMESWAP_AS_UID when
+// set; 0 where it was made.
+static int meddle(const char *how, int folder, const char *name)
+{
+    const char *uid = getenv("NAMESWAP_AS_UID");
+    const char *gid = getenv("NAMESWAP_AS_GID");
+    pid_t child = 0;
+    if (uid != NULL) {
+        child = fork();
+        if (child < 0)
+            return -1;
+        if (child > 0) {
+            int status = 0;
+            return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                            : -1;
+        }
+        const long group = gid != NULL ? atol(gid) : atol(uid);
+        if (syscall(SYS_setgroups, 0, NULL) != 0 ||
+            syscall(SYS_setresgid, group, group, group) != 0 ||
+            syscall(SYS_setresuid, atol(uid), atol(uid), atol(uid)) != 0)
+            _exit(2);
+    }
+    int failed = 1;
+    if (strcmp(how, "taken") == 0) {
+        char away[PATH_MAX];
+        snprintf(away, sizeof away, "%s.away", name);
+        failed = renameat(folder, name, folder, away) != 0 || mkfifoat(folder, name, 0644) != 0;
+    } else if (strcmp(how, "fifo") == 0) {
+        failed = unlinkat(folder, name, 0) != 0 || mkfifoat(folder, name, 0644) != 0;
+    } else if (strcmp(how, "file") == 0 && unlinkat(folder, name, 0) == 0) {
+        const int fd = NEXT(int (*)(int, const char *, int, ...),
+                            "openat")(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        failed = fd < 0;
+        if (fd >= 0) {
+            if (write(fd, "<p>intruder</p>\n", 16) < 0) {
+                // The test finds an empty file there.
+            }
+            close(fd);
+        }
+    }
+    if (child == 0 && uid != NULL)
+        _exit(failed);
+    return failed;
 }
 
 int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
@@ -411,26 +510,12 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
         const char *in = getenv("NAMESWAP_EXCHANGE_IN");
         const char *page = getenv("NAMESWAP_EXCHANGE_PAGE");
         const char *back = getenv("NAMESWAP_EXCHANGE_BACK");
-        if (call == 0 && in != NULL && strcmp(in, "taken") == 0) {
-            char away[PATH_MAX];
-            snprintf(away, sizeof away, "%s.away", from);
-            if (renameat(fromFolder, from, fromFolder, away) == 0)
-                mkfifoat(fromFolder, from, 0644);
-        }
-        if (call == 0 && in != NULL && strcmp(in, "fifo") == 0 &&
-            unlinkat(fromFolder, from, 0) == 0)
-            mkfifoat(fromFolder, from, 0644);
-        if (call == 0 && in != NULL && strcmp(in, "file") == 0 &&
-            unlinkat(fromFolder, from, 0) == 0) {
-            const int fd = NEXT(int (*)(int, const char *, int, ...), "openat")(
-                fromFolder, from, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                if (write(fd, "<p>intruder</p>\n", 16) < 0) {
-                    // The test finds an empty file there.
-                }
-                close(fd);
-            }
-        }
+        if (call == 0 && in != NULL)
+            meddle(in, fromFolder, from);
+        if (call == 0)
+            hideProc();
+        if (call == 0 && backupWhen("exchange"))
+            saveWithBackup(toFolder, to);
         const char *saves = getenv("NAMESWAP_SAVES");
         if (saves != NULL && call < atoi(saves)) {
             char name[64], text[64];
@@ -471,6 +556,14 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
         renameat(AT_FDCWD, editorSave, toFolder, to);
         errno = error;
     }
+    if ((flags & RENAME_EXCHANGE) && result == 0 && atomic_load(&exchanges) == 1) {
+        if (backupWhen("exchanged"))
+            saveWithBackup(toFolder, to);
+        if (atomic_load(&backupFolder) < 0 && strlen(to) < sizeof backupName) {
+            strcpy(backupName, to);
+            atomic_store(&backupFolder, toFolder);
+        }
+    }
     return result;
 }
 
@@ -491,4 +584,10 @@ ssize_t pread64(int fd, void *buffer, size_t size, off_t offset)
 {
     beforeReadAt(fd);
     return NEXT(ssize_t(*)(int, void *, size_t, off_t), "pread64")(fd, buffer, size, offset);
+}
+
+static void afterExchangeLook(void)
+{
+    if (backupWhen("judging") && atomic_load(&backupFolder) >= 0)
+        saveWithBackup(atomic_load(&backupFolder), backupName);
 }
