@@ -864,6 +864,15 @@ bool AtomicFile::undoExchange(const struct stat &fresh, int freshFd)
             ::fstatat(m_privateFolder, temporary, &goingIn, AT_SYMLINK_NOFOLLOW) == 0;
         if (::renameat2(m_privateFolder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
             const int error = errno;
+            struct stat still
+            {
+            };
+            if (error == ENOENT && known &&
+                ::fstatat(m_privateFolder, temporary, &still, AT_SYMLINK_NOFOLLOW) == 0) {
+                holds = false; // the name was emptied since it was looked at
+                settled = true;
+                break;
+            }
             m_exchangeFault = Exchange::TextLeftAtName;
             if (known)
                 keepTemporary(m_temporary);

@@ -2,6 +2,7 @@
 // very file that was read, never through a symbolic link that took its name meanwhile.
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
+#include "platform/addresssanitizer.h"
 #include "support/tempfolder.h"
 #include "testpaths.h"
 
@@ -94,10 +95,17 @@ bool ownMountsCanBeMade(std::string &why)
     return true;
 }
 
-// The program started in a mount namespace of its own.
+// The program started in a mount namespace of its own, where /proc may go. The leak checker
+// of a sanitizer build reads /proc when the program ends, so it is off there.
 RunSetting withOwnMounts(RunSetting setting)
 {
     setting.launcher = {"unshare", "-m", "--propagation", "private"};
+    QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    for (auto &[name, value] : setting.environment)
+        if (name == "ASAN_OPTIONS")
+            sanitizer = value;
+    setting.environment.emplace_back(
+        "ASAN_OPTIONS", (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "detect_leaks=0");
     return setting;
 }
 
@@ -476,7 +484,16 @@ TEST(HeadlessRewriting, WithoutProcTheProgramRewritesAndEveryLineSaysWhereItsTex
                              << "-c"
                              << "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
         const Finished run = runTool(folder, "-b2", setting);
+#ifdef TESSALINE_ADDRESS_SANITIZER
+        // The sanitizers' runtime reads its options and, at the end, the threads' list through
+        // /proc: without it the leak check fails after the run ended as it should.
+        const bool leakCheckFailed =
+            !withProc && contains(run.output, "LeakSanitizer has encountered a fatal error");
+        EXPECT_EQ(run.code, leakCheckFailed ? 1 : kBatchExitClean) << run.output;
+        EXPECT_TRUE(contains(run.output, "Processing complete.")) << run.output;
+#else
         EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+#endif
         EXPECT_EQ(TempFolder::read(page), "<P>one</P>\n") << run.output;
         EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{});
     }

@@ -31,7 +31,7 @@
 // group NAMESWAP_AS_GID), as another user who may write the page's folder would.
 // NAMESWAP_PROC_GONE=1: just before the first exchange of names, a file system is mounted over
 // /proc, as where /proc goes during a run; only in a mount namespace of the program's own (the
-// test starts it in one), never over the machine's.
+// test starts it in one), never in that of the process that started it.
 // NAMESWAP_APPEND=TEXT appends TEXT to a page in place, once, as its owner's `>>` or an editor
 // that writes into the file itself: just before the first exchange (to its second name), or
 // when the program opens a page to write into it in place (openat for reading and writing,
@@ -449,11 +449,12 @@ static void hideProc(void)
 {
     if (getenv("NAMESWAP_PROC_GONE") == NULL)
         return;
-    char own[64] = "", first[64] = "";
+    char own[64] = "", starter[64] = "", starterLink[64];
+    snprintf(starterLink, sizeof starterLink, "/proc/%d/ns/mnt", (int)getppid());
     const ssize_t ownLength = readlink("/proc/self/ns/mnt", own, sizeof own - 1);
-    const ssize_t firstLength = readlink("/proc/1/ns/mnt", first, sizeof first - 1);
-    if (ownLength <= 0 || firstLength <= 0 || strcmp(own, first) == 0)
-        return; // the machine's own mounts: never
+    const ssize_t starterLength = readlink(starterLink, starter, sizeof starter - 1);
+    if (ownLength <= 0 || starterLength <= 0 || strcmp(own, starter) == 0)
+        return; // the mounts of the test that started it, the machine's: never
     mount("none", "/proc", "tmpfs", 0, "size=4k");
 }
 
