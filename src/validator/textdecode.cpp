@@ -327,7 +327,7 @@ bool writeThrough(AtomicFile &file, bool opened, const std::string &path, std::s
         error = shown +
                 u" was written although its name no longer led to the file that was read (it "
                 u"was replaced or moved meanwhile): putting that file back failed (" +
-                errnoText(code) + u"), so its name holds the new text.";
+                errnoText(code) + u"), so its name holds the new text." + keptCopyNote(file);
     else if (file.exchangeFault() == AtomicFile::Exchange::ChangedSinceRead)
         error = shown + u" was not written: it was written to in place since this run read it "
                         u"(by another program), so it stays as that program left it.";
