@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes src/foundation/entitytables_data.cpp: the HTML 4 and HTML5 named
-character reference tables.
+character reference tables, and the names HTML reads without a ';'.
 
 The data comes from Python's html.entities. Run from the repository root:
     python3 scripts/generate_entities.py
@@ -56,6 +56,13 @@ def html5_rows():
     return rows
 
 
+def legacy_names():
+    # The names HTML also reads without their ';' (each is in a table above with it).
+    names = sorted(key for key in html.entities.html5 if not key.endswith(";"))
+    assert len(names) == 106, len(names)
+    return names
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     target = os.path.join(root, "src", "foundation", "entitytables_data.cpp")
@@ -75,6 +82,13 @@ def main():
         out.append(f'    {{u"{name}", 0x{first:05X}, 0x{second:05X}}},')
     out.append("};")
     out.append("const size_t kHtml5EntityCount = sizeof(kHtml5Entities) / sizeof(kHtml5Entities[0]);")
+    out.append("")
+    out.append("const char16_t *const kHtmlLegacyEntityNames[] = {")
+    for name in legacy_names():
+        out.append(f'    u"{name}",')
+    out.append("};")
+    out.append("const size_t kHtmlLegacyEntityNameCount =")
+    out.append("    sizeof(kHtmlLegacyEntityNames) / sizeof(kHtmlLegacyEntityNames[0]);")
     out.append("")
     with open(target, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(out))

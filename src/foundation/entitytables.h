@@ -25,3 +25,6 @@ extern const Html4Entity kHtml4Entities[];
 extern const size_t kHtml4EntityCount;
 extern const Html5Entity kHtml5Entities[];
 extern const size_t kHtml5EntityCount;
+// The names HTML also reads without their ';', in code-unit order; each is in a table above.
+extern const char16_t *const kHtmlLegacyEntityNames[];
+extern const size_t kHtmlLegacyEntityNameCount;

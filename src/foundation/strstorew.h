@@ -8,6 +8,14 @@ class ErrorStoreW;
 class Exception;
 class StringArena;
 
+// What one character reference stands for: one or two code points, up to four UTF-16 units.
+struct CharacterReference
+{
+    char16_t units[4] = {};
+    uint32_t length = 0;   // of units; 0 when no reference is read there
+    uint32_t consumed = 0; // units of the text it takes after its '&'
+};
+
 // The system's string: a growable, always NUL-terminated buffer of UTF-16 code
 // units with an explicit length and capacity.
 //
@@ -343,11 +351,22 @@ public:
     // know; non-zero when the name is known elsewhere.
     using EntityNameCallback = int (*)(void *userData, const char16_t *name, uint32_t length);
 
+    // decodeEntities: every reference as HTML reads it in text (readHtmlReference), or in an
+    // attribute's value.
+    static constexpr uint32_t kDecodeHtmlText = 0x40;
+    static constexpr uint32_t kDecodeHtmlAttribute = 0x80 | kDecodeHtmlText;
+
     // Decodes character references in place. Flag 8: U+00A0 becomes a space;
-    // 0x20: only numeric references and the five XML names. Result: the
-    // unrecognised count with flag 2, the decoded count with flag 0x10, else 0
+    // 0x20: only numeric references and the five XML names; kDecodeHtml*: as HTML reads them.
+    // Result: the unrecognised count with flag 2, the decoded count with flag 0x10, else 0
     // (1 when the text holds nothing that could be a reference).
     int decodeEntities(EntityNameCallback callback, void *userData, uint32_t flags);
+    // The reference HTML reads just after a '&' at the start of text: every name of its table
+    // (those HTML allows it for without their ';', but in an attribute not before '=' or a
+    // letter or digit), and numeric references with or without ';', where zero, surrogates and
+    // values past U+10FFFF read as U+FFFD and C1 controls as windows-1252 reads their byte.
+    [[nodiscard]] static CharacterReference readHtmlReference(std::u16string_view text,
+                                                              bool inAttribute);
     // The code unit of the reference at text (just after the '&'), or 0;
     // consumed = characters through the ';'.
     static char16_t decodeCharacterReference(const char16_t *text, int *consumed, bool xmlOnly);

@@ -163,6 +163,75 @@ bool isBadPercent(const char16_t *p)
     return hexDigitValue(p[1]) < 0 || hexDigitValue(p[2]) < 0;
 }
 
+bool isAsciiAlphanumeric(char16_t c)
+{
+    return isAsciiLetter(c) || isDigitChar(c);
+}
+
+// The code points of a name of the tables (without its ';'); first is 0 for none.
+struct EntityValue
+{
+    char32_t first = 0;
+    char32_t second = 0;
+};
+
+EntityValue entityValue(std::u16string_view name)
+{
+    if (name.empty())
+        return {};
+    for (size_t i = 0; i < kHtml4EntityCount; ++i) {
+        const Html4Entity &entry = kHtml4Entities[i];
+        if (entry.name[0] == name[0] && name == entry.name)
+            return {entry.value, 0};
+    }
+    const Html5Entity *end = kHtml5Entities + kHtml5EntityCount;
+    const Html5Entity *found = std::lower_bound(
+        kHtml5Entities, end, name, [](const Html5Entity &entry, std::u16string_view wanted) {
+            return compareHtml5Names(entry.name, wanted) < 0;
+        });
+    if (found == end || name != found->name)
+        return {};
+    return {found->first, found->second};
+}
+
+// The longest name HTML reads without its ';' ("frac12", "plusmn" ...).
+constexpr size_t kLongestLegacyName = 6;
+
+bool isLegacyName(std::u16string_view name)
+{
+    const char16_t *const *end = kHtmlLegacyEntityNames + kHtmlLegacyEntityNameCount;
+    const char16_t *const *found = std::lower_bound(
+        kHtmlLegacyEntityNames, end, name, [](const char16_t *entry, std::u16string_view wanted) {
+            return std::u16string_view(entry) < wanted;
+        });
+    return found != end && name == *found;
+}
+
+void addCodePoint(CharacterReference &reference, char32_t c)
+{
+    if (c < 0x10000) {
+        reference.units[reference.length++] = static_cast<char16_t>(c);
+        return;
+    }
+    reference.units[reference.length++] = static_cast<char16_t>(0xD7C0 + (c >> 10));
+    reference.units[reference.length++] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+}
+
+// What HTML reads a numeric reference to value as (value saturated past U+10FFFF).
+char32_t htmlNumericCharacter(uint32_t value)
+{
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0xFFFD;
+    if (value >= 0x80 && value <= 0x9F) {
+        // A page written in windows-1252 meant the character of that byte.
+        const char byte = static_cast<char>(value);
+        char16_t c = 0;
+        decodeWindows1252(std::string_view(&byte, 1), &c);
+        return c;
+    }
+    return value;
+}
+
 } // namespace
 
 int StrStoreW::decodeEntities(EntityNameCallback callback, void *userData, uint32_t flags)
@@ -172,8 +241,9 @@ int StrStoreW::decodeEntities(EntityNameCallback callback, void *userData, uint3
     if (!holdsReferenceCandidate(text, m_length))
         return counting ? 0 : 1;
 
-    // A reference never decodes to more units than it takes, so a buffer of our own is
-    // decoded in place: each unit is written at or before the one being read.
+    // A reference never decodes to more units than it takes (a character past U+FFFF takes
+    // five at least), so a buffer of our own is decoded in place: each unit is written at or
+    // before the one being read.
     std::u16string scratch;
     const bool inPlace = m_string != nullptr && !isArenaBuffer();
     if (!inPlace)
@@ -192,13 +262,23 @@ int StrStoreW::decodeEntities(EntityNameCallback callback, void *userData, uint3
         i += run;
         if (amp == nullptr)
             break;
-        int consumed = 0;
-        char16_t value = decodeCharacterReference(text + i + 1, &consumed, (flags & 0x20) != 0);
-        if (value != 0) {
-            if (value == 0xA0 && (flags & 8))
-                value = u' ';
-            out[written++] = value;
-            i += 1 + static_cast<uint32_t>(consumed);
+        CharacterReference reference;
+        if (flags & kDecodeHtmlText) {
+            reference = readHtmlReference(std::u16string_view(text + i + 1, m_length - i - 1),
+                                          (flags & kDecodeHtmlAttribute) == kDecodeHtmlAttribute);
+        } else {
+            int consumed = 0;
+            reference.units[0] =
+                decodeCharacterReference(text + i + 1, &consumed, (flags & 0x20) != 0);
+            reference.length = reference.units[0] != 0 ? 1 : 0;
+            reference.consumed = static_cast<uint32_t>(consumed);
+        }
+        if (reference.length != 0) {
+            if (reference.length == 1 && reference.units[0] == 0xA0 && (flags & 8))
+                reference.units[0] = u' ';
+            std::char_traits<char16_t>::copy(out + written, reference.units, reference.length);
+            written += reference.length;
+            i += 1 + reference.consumed;
             ++decoded;
             continue;
         }
@@ -283,26 +363,64 @@ bool StrStoreW::matchReferenceName(const char16_t *name, char16_t value, const c
 
 bool StrStoreW::lookupHtmlEntity(std::u16string_view name, char16_t *value)
 {
-    if (name.empty())
+    const EntityValue found = entityValue(name);
+    // Two code points, or one outside the BMP, do not fit one unit.
+    if (found.first == 0 || found.second != 0 || found.first > 0xFFFF)
         return false;
-    for (size_t i = 0; i < kHtml4EntityCount; ++i) {
-        const Html4Entity &entry = kHtml4Entities[i];
-        if (entry.name[0] == name[0] && name == entry.name) {
-            *value = entry.value;
-            return true;
+    *value = static_cast<char16_t>(found.first);
+    return true;
+}
+
+CharacterReference StrStoreW::readHtmlReference(std::u16string_view text, bool inAttribute)
+{
+    CharacterReference reference;
+    if (!text.empty() && text[0] == u'#') {
+        const bool hex = text.size() > 1 && (text[1] == u'x' || text[1] == u'X');
+        const uint32_t base = hex ? 16 : 10;
+        const size_t firstDigit = hex ? 2 : 1;
+        size_t i = firstDigit;
+        uint32_t value = 0;
+        for (; i < text.size(); ++i) {
+            const int digit = hexDigitValue(text[i]);
+            if (digit < 0 || static_cast<uint32_t>(digit) >= base)
+                break;
+            value = std::min<uint32_t>(value * base + static_cast<uint32_t>(digit), 0x110000);
+        }
+        if (i == firstDigit)
+            return reference; // "&#" or "&#x" stays as written
+        if (i < text.size() && text[i] == u';')
+            ++i;
+        reference.consumed = static_cast<uint32_t>(i);
+        addCodePoint(reference, htmlNumericCharacter(value));
+        return reference;
+    }
+    size_t run = 0;
+    while (run < text.size() && run <= static_cast<size_t>(kMaxReferenceNameLength) &&
+           isAsciiAlphanumeric(text[run]))
+        ++run;
+    if (run < text.size() && text[run] == u';') {
+        if (const EntityValue value = entityValue(text.substr(0, run)); value.first != 0) {
+            reference.consumed = static_cast<uint32_t>(run + 1);
+            addCodePoint(reference, value.first);
+            if (value.second != 0)
+                addCodePoint(reference, value.second);
+            return reference;
         }
     }
-    const Html5Entity *end = kHtml5Entities + kHtml5EntityCount;
-    const Html5Entity *found = std::lower_bound(
-        kHtml5Entities, end, name,
-        [](const Html5Entity &entry, std::u16string_view wanted) {
-            return compareHtml5Names(entry.name, wanted) < 0;
-        });
-    // Two code points, or one outside the BMP, do not fit one unit.
-    if (found == end || name != found->name || found->second != 0 || found->first > 0xFFFF)
-        return false;
-    *value = static_cast<char16_t>(found->first);
-    return true;
+    // Without its ';', the longest name that HTML reads so.
+    for (size_t length = std::min(run, kLongestLegacyName); length >= 2; --length) {
+        const std::u16string_view name = text.substr(0, length);
+        if (!isLegacyName(name))
+            continue;
+        // For compatibility, an attribute keeps "&copy=" and "&copyx" as written.
+        if (inAttribute && length < text.size() &&
+            (text[length] == u'=' || isAsciiAlphanumeric(text[length])))
+            return reference;
+        reference.consumed = static_cast<uint32_t>(length);
+        addCodePoint(reference, entityValue(name).first);
+        return reference;
+    }
+    return reference;
 }
 
 void StrStoreW::escapeHtmlChars(StrStoreW &destination, const char16_t *source, int *count,

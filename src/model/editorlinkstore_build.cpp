@@ -266,8 +266,9 @@ std::unique_ptr<EditorLinkStore_Loc> buildLink(BuildContext &context, int32_t i)
         written = context.scriptUrl;
     StrStoreW &trimmed = context.trimmed;
     trimmed = written;
+    // The address a browser follows: the attribute's value as HTML reads it.
     if (!(linkFlags & vyx::kLinkFlagRawText))
-        trimmed.decodeEntities(nullptr, nullptr, 1);
+        trimmed.decodeEntities(nullptr, nullptr, StrStoreW::kDecodeHtmlAttribute);
     // As HTML strips an address: an ideographic or em space at either end is part of it.
     trimmed.trimAsciiWhitespace(StrStoreW::kTrimBoth);
     const char16_t *absolute =

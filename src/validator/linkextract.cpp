@@ -86,43 +86,43 @@ std::u16string_view trimmedAddress(std::u16string_view text)
     return trimmed(text, isAsciiSpace);
 }
 
-std::u16string decoded(std::u16string_view text)
+// An attribute's value (or, with kDecodeHtmlText, text) with its character references decoded
+// as HTML reads them.
+std::u16string decoded(std::u16string_view text, uint32_t flags = StrStoreW::kDecodeHtmlAttribute)
 {
     if (text.find(u'&') == std::u16string_view::npos)
         return std::u16string(text);
     std::u16string copy(text);
     StrStoreW store(copy.c_str());
-    store.decodeEntities(nullptr, nullptr, 0);
+    store.decodeEntities(nullptr, nullptr, flags);
     return std::u16string(store.view());
 }
 
-// `text` with its character references decoded, as decoded() gives it; `origins` gets the
-// position in the document (`offset` on from the start of `text`) each character comes from,
-// and the end's.
+// An attribute's value with its character references decoded, as decoded() gives it; `origins`
+// gets the position in the document (`offset` on from the start of `text`) each unit comes
+// from, and the end's.
 std::u16string decodedWithOrigins(std::u16string_view text, size_t offset,
                                   std::vector<size_t> &origins)
 {
-    const std::u16string source(text); // the decoder reads up to a terminating zero
     std::u16string out;
-    out.reserve(source.size());
-    origins.reserve(source.size() + 1);
+    out.reserve(text.size());
+    origins.reserve(text.size() + 1);
     size_t pos = 0;
-    while (pos < source.size()) {
-        int consumed = 0;
-        const char16_t value =
-            source[pos] == u'&'
-                ? StrStoreW::decodeCharacterReference(source.c_str() + pos + 1, &consumed, false)
-                : 0;
-        origins.push_back(offset + pos);
-        if (value != 0) {
-            out.push_back(value);
-            pos += 1 + static_cast<size_t>(consumed);
+    while (pos < text.size()) {
+        const CharacterReference reference =
+            text[pos] == u'&' ? StrStoreW::readHtmlReference(text.substr(pos + 1), true)
+                              : CharacterReference();
+        if (reference.length != 0) {
+            out.append(reference.units, reference.length);
+            origins.insert(origins.end(), reference.length, offset + pos);
+            pos += 1 + reference.consumed;
         } else {
-            out.push_back(source[pos]);
+            out.push_back(text[pos]);
+            origins.push_back(offset + pos);
             ++pos;
         }
     }
-    origins.push_back(offset + source.size());
+    origins.push_back(offset + text.size());
     return out;
 }
 
@@ -348,7 +348,8 @@ void LinkExtractor::markup()
             } else if (lastStart == u"title" && !m_out.hasTitle) {
                 m_out.hasTitle = true;
                 m_out.title =
-                    collapsedSpace(decoded(m_text.substr(token.start, token.end - token.start)));
+                    collapsedSpace(decoded(m_text.substr(token.start, token.end - token.start),
+                                           StrStoreW::kDecodeHtmlText));
             }
         }
     }

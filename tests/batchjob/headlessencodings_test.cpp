@@ -125,9 +125,10 @@ void addLinkedFiles(const TempFolder &folder, TestWebServer &server, const std::
 }
 
 // Checks the pages on disk (those that can be) and over HTTP; a readable page has its one bad
-// link and no other, an unreadable one is not checked and says so.
-void expectReadAsABrowserReadsThem(const std::vector<Page> &pages,
-                                   const std::set<std::string> &linkedNames)
+// link and no other, an unreadable one is not checked and says so. Returns the request lines
+// the server received.
+std::set<std::string> expectReadAsABrowserReadsThem(const std::vector<Page> &pages,
+                                                    const std::set<std::string> &linkedNames)
 {
     TempFolder folder;
     TestWebServer server;
@@ -169,6 +170,10 @@ void expectReadAsABrowserReadsThem(const std::vector<Page> &pages,
         EXPECT_EQ(verdicts.notChecked, unreadable) << verdicts.output;
         EXPECT_EQ(verdicts.failedTargets, static_cast<int>(unreadable.size()));
     }
+    std::set<std::string> requested;
+    for (const TestWebServer::Request &request : server.requests())
+        requested.insert(request.path.toStdString());
+    return requested;
 }
 
 struct EncodedName
@@ -483,6 +488,31 @@ TEST(HeadlessReading, ALinkKeepsTheSpacesHtmlDoesNotStrip)
         EXPECT_EQ(verdicts.bad, std::set<std::string>{"spaces.html -> gone-spaces.html"})
             << verdicts.output;
     }
+}
+
+// A reference to a character past U+FFFF or to two code points was left as written in a link:
+// the '#' of "&#128512;" began a fragment, so a link to a file that exists was bad, and the query
+// "?x=&#128512;&amp;y=1" was cut to "?x=&". Each is read as HTML reads an attribute, a name
+// without its ';' before '=' kept as written.
+TEST(HeadlessReading, ALinksCharacterReferencesAreReadAsHtmlReadsThem)
+{
+    std::string links;
+    for (const char *written :
+         {"&#128512;", "&#x1F600;", "&#65536;", "&#x10000;", "&Afr;", "&nesim;", "&fjlig;"})
+        links += "<a href=\"f_" + std::string(written) + ".html\">r</a>\n";
+    links += "<a href=\"q.html?x=&#128512;&amp;y=1\">q</a>\n<a href=\"q.html?a=1&copy=2\">c</a>\n"
+             "<a href=\"gone-refs.html\">g</a>\n";
+    const Page page = {"refs",
+                       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>t</title>"
+                       "</head><body>\n<p>" +
+                           links + "</p>\n</body></html>\n",
+                       "text/html", true, true};
+    // 😀, U+10000, 𝔄, ≂̸ (two code points) and "fj".
+    const std::set<std::string> requested = expectReadAsABrowserReadsThem(
+        {page}, {"f_\xF0\x9F\x98\x80", "f_\xF0\x90\x80\x80", "f_\xF0\x9D\x94\x84",
+                 "f_\xE2\x89\x82\xCC\xB8", "f_fj", "q"});
+    EXPECT_EQ(requested.count("/q.html?x=%F0%9F%98%80&y=1"), 1u);
+    EXPECT_EQ(requested.count("/q.html?a=1&copy=2"), 1u);
 }
 
 // A style sheet without @charset followed from a page in a legacy encoding takes the page's

@@ -175,6 +175,93 @@ TEST(StrStoreW, DecodeCharacterReferenceReportsConsumed)
     EXPECT_FALSE(StrStoreW::matchReferenceName(u"gt", u'>', u"gtx;", &consumed, &value));
 }
 
+// References past U+FFFF, to two code points or without their ';' were left as written in links:
+// "&#128512;" became a fragment. HTML's reading, in an attribute's value and in text.
+TEST(StrStoreW, HtmlReadsEachReferenceAsHtmlDoes)
+{
+    struct Case
+    {
+        std::u16string_view in;
+        std::u16string_view attribute;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        {u"f_&#128512;.html", u"f_\U0001F600.html", u"f_\U0001F600.html"},
+        {u"&#x1F600;&#65536;&#x10000;", u"\U0001F600\U00010000\U00010000",
+         u"\U0001F600\U00010000\U00010000"},
+        {u"&Afr;&nesim;&fjlig;", u"\U0001D504\u2242\u0338fj", u"\U0001D504\u2242\u0338fj"},
+        {u"?x=&#128512;&amp;y=1", u"?x=\U0001F600&y=1", u"?x=\U0001F600&y=1"},
+        // Without ';': numbers always, the legacy names but not before '=' or an alphanumeric
+        // in an attribute; an unknown or longer name stays.
+        {u"&#65&#x42x&#67 ", u"ABxC ", u"ABxC "},
+        {u"?a=1&amp=2&copy2&copy &AMP", u"?a=1&amp=2&copy2\u00A9 &", u"?a=1&=2\u00A92\u00A9 &"},
+        {u"&notit; &notin; &not", u"&notit; \u2209 \u00AC", u"\u00ACit; \u2209 \u00AC"},
+        {u"&frac12x&ampx;", u"&frac12x&ampx;", u"\u00BDx&x;"},
+        {u"&nosuch; &Amp; &#; &#x; &#xg; a&b", u"&nosuch; &Amp; &#; &#x; &#xg; a&b",
+         u"&nosuch; &Amp; &#; &#x; &#xg; a&b"},
+        // Zero, surrogates and values past U+10FFFF (even one that wraps a 32-bit number) read
+        // as U+FFFD, C1 controls as windows-1252 reads their byte, other controls and
+        // noncharacters as themselves.
+        {u"&#0;&#xD800;&#xDFFF;&#x110000;&#4294967361;", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD",
+         u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {u"&#128;&#x9F;&#x81;&#1;&#xFFFE;", u"\u20AC\u0178\u0081\u0001\uFFFE",
+         u"\u20AC\u0178\u0081\u0001\uFFFE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(narrow(c.in));
+        StrStoreW attribute(c.in);
+        attribute.decodeEntities(nullptr, nullptr, StrStoreW::kDecodeHtmlAttribute);
+        EXPECT_EQ(attribute.view(), c.attribute);
+        StrStoreW text(c.in);
+        text.decodeEntities(nullptr, nullptr, StrStoreW::kDecodeHtmlText);
+        EXPECT_EQ(text.view(), c.text);
+    }
+}
+
+// Every name of the tables reads as its code points, with its ';' and, for the names HTML
+// allows it, without; the text decodes where it stands and in an arena alike.
+TEST(StrStoreW, HtmlReadsEveryNameOfTheTables)
+{
+    std::u16string in;
+    std::u16string expected;
+    const auto add = [&](std::u16string_view name, char32_t first, char32_t second) {
+        in += u"&";
+        in += name;
+        in += u"; ";
+        for (const char32_t c : {first, second}) {
+            if (c >= 0x10000) {
+                expected.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+                expected.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+            } else if (c != 0) {
+                expected.push_back(static_cast<char16_t>(c));
+            }
+        }
+        expected += u" ";
+    };
+    for (size_t i = 0; i < kHtml4EntityCount; ++i)
+        add(kHtml4Entities[i].name, kHtml4Entities[i].value, 0);
+    for (size_t i = 0; i < kHtml5EntityCount; ++i)
+        add(kHtml5Entities[i].name, kHtml5Entities[i].first, kHtml5Entities[i].second);
+    EXPECT_EQ(kHtmlLegacyEntityNameCount, 106u);
+    for (size_t i = 0; i < kHtmlLegacyEntityNameCount; ++i) {
+        in += u"&";
+        in += kHtmlLegacyEntityNames[i];
+        in += u" ";
+        char16_t value = 0;
+        ASSERT_TRUE(StrStoreW::lookupHtmlEntity(kHtmlLegacyEntityNames[i], &value));
+        expected += value;
+        expected += u" ";
+    }
+    StrStoreW own{std::u16string_view(in)};
+    EXPECT_EQ(own.decodeEntities(nullptr, nullptr, 0x10 | StrStoreW::kDecodeHtmlAttribute),
+              static_cast<int>(kHtml4EntityCount + kHtml5EntityCount + 106));
+    EXPECT_EQ(own.view(), expected);
+    StringArena arena;
+    StrStoreW inArena(std::u16string_view(in), arena);
+    inArena.decodeEntities(nullptr, nullptr, StrStoreW::kDecodeHtmlText);
+    EXPECT_EQ(inArena.view(), expected);
+}
+
 TEST(StrStoreW, EscapeHtmlCharsHonoursFlags)
 {
     struct Case { uint32_t flags; std::u16string_view out; int count; };

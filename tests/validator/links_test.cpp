@@ -614,6 +614,10 @@ TEST(LinkExtraction, StyleAttributeIsReadAfterItsReferences)
         {u"background:url(&quot;f&#x5C;6f o.png&quot;)", u"foo.png", u"file:///site/foo.png", 32},
         {u"background:image-set(&#39;b.png&#39; 1x)", u"b.png", u"file:///site/b.png", 37},
         {u"background:url(c.png?x=1&amp;y=2)", u"c.png?x=1&y=2", u"file:///site/c.png?x=1&y=2", 26},
+        // References past U+FFFF and to two code points, before the address and in it.
+        {u"--a:&Afr;&nesim;;background:url(d.png)", u"d.png", u"file:///site/d.png", 43},
+        {u"background:url(&Afr;&#x1F600;&nesim;.png)", u"\U0001D504\U0001F600\u2242\u0338.png",
+         u"file:///site/%F0%9D%94%84%F0%9F%98%80%E2%89%82%CC%B8.png", 26},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(u8(c.style.c_str()));
