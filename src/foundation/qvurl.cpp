@@ -351,7 +351,7 @@ QvURLParser::Next QvURLParser::failWith(const char16_t *text)
 
 // A query of a special scheme's address is written in the encoding of the page that links it
 // as browsers write it, a character its encoder does not write as its numeric character
-// reference; UTF-16 pages, ws, wss and other schemes write UTF-8.
+// reference percent-encoded; UTF-16 pages, ws, wss and other schemes write UTF-8.
 std::string QvURLParser::queryBytes() const
 {
     const StrStoreW *scheme = m_url.m_scheme;
@@ -362,7 +362,7 @@ std::string QvURLParser::queryBytes() const
         codePage == kCodePageUtf16Be || !isSupportedCodePage(codePage))
         return utf16ToUtf8(m_buffer);
     std::string bytes;
-    if (!encodeWithReferences(m_buffer, codePage, EncoderForm::Browser, bytes))
+    if (!encodeQuery(m_buffer, codePage, bytes))
         return utf16ToUtf8(m_buffer);
     return bytes;
 }

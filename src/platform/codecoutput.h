@@ -53,12 +53,19 @@ struct DecodedOutput
     }
 };
 
+// What stands for a character an encoder cannot write.
+enum class Unwritable : uint8_t {
+    QuestionMark,
+    Reference,        // its numeric character reference, "&#N;"
+    EscapedReference, // that reference as an address's query holds it, "%26%23N%3B"
+};
+
 // An encoder's bytes, with what stands for each character it cannot write.
 struct EncodedOutput
 {
     std::string &bytes;
     CodecFaults *faults; // counts the characters not written; may be null
-    bool references;     // such a character as a numeric character reference, else as '?'
+    Unwritable written;
 
     // Writes what stands for c (kLoneSurrogate for a lone surrogate), which begins at offset
     // (in UTF-16 units) of the text.
@@ -66,13 +73,14 @@ struct EncodedOutput
     {
         if (faults != nullptr)
             faults->add(offset);
-        if (!references) {
+        if (written == Unwritable::QuestionMark) {
             bytes.push_back('?');
             return;
         }
-        bytes += "&#";
+        const bool escaped = written == Unwritable::EscapedReference;
+        bytes += escaped ? "%26%23" : "&#";
         bytes += std::to_string(c == kLoneSurrogate ? 0xFFFDu : static_cast<uint32_t>(c));
-        bytes.push_back(';');
+        bytes += escaped ? "%3B" : ";";
     }
 };
 

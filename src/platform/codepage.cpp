@@ -461,20 +461,23 @@ bool encodeToCodePage(std::u16string_view text, uint32_t codePage, std::string &
     const CodePageEntry *entry = entryOf(codePage);
     if (entry == nullptr)
         return false;
-    EncodedOutput to{out, faults, false};
+    EncodedOutput to{out, faults, Unwritable::QuestionMark};
     if (encodeOwn(text, *entry, EncoderForm::ReadBack, to))
         return true;
     return encodeWithConverter(text, entry->codePage, out, faults);
 }
 
-bool encodeWithReferences(std::u16string_view text, uint32_t codePage, EncoderForm form,
-                          std::string &out)
+namespace {
+
+// Encodes text with what `written` says for each character the encoder cannot write (in form).
+bool encodeMarkingUnwritable(std::u16string_view text, uint32_t codePage, EncoderForm form,
+                             Unwritable written, std::string &out)
 {
     out.clear();
     const CodePageEntry *entry = entryOf(codePage);
     if (entry == nullptr)
         return false;
-    EncodedOutput to{out, nullptr, true};
+    EncodedOutput to{out, nullptr, written};
     if (encodeOwn(text, *entry, form, to))
         return true;
     CodecFaults faults;
@@ -487,6 +490,7 @@ bool encodeWithReferences(std::u16string_view text, uint32_t codePage, EncoderFo
         return true;
     // The references go through the converter with the rest, so that they are written in the
     // code page's own ASCII and in the state the text around them leaves.
+    const bool escaped = written == Unwritable::EscapedReference;
     std::u16string referenced;
     for (size_t i = 0; i < text.size();) {
         const size_t start = i;
@@ -498,11 +502,25 @@ bool encodeWithReferences(std::u16string_view text, uint32_t codePage, EncoderFo
         }
         const std::string number =
             std::to_string(c == kLoneSurrogate ? 0xFFFDu : static_cast<uint32_t>(c));
-        referenced += u"&#";
+        referenced += escaped ? u"%26%23" : u"&#";
         referenced.append(number.begin(), number.end());
-        referenced += u';';
+        referenced += escaped ? u"%3B" : u";";
     }
     return encodeWithConverter(referenced, entry->codePage, out, nullptr);
+}
+
+} // namespace
+
+bool encodeWithReferences(std::u16string_view text, uint32_t codePage, EncoderForm form,
+                          std::string &out)
+{
+    return encodeMarkingUnwritable(text, codePage, form, Unwritable::Reference, out);
+}
+
+bool encodeQuery(std::u16string_view text, uint32_t codePage, std::string &out)
+{
+    return encodeMarkingUnwritable(text, codePage, EncoderForm::Browser,
+                                   Unwritable::EscapedReference, out);
 }
 
 bool encodedBytesReadBack(uint32_t codePage)

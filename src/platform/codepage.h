@@ -60,6 +60,11 @@ size_t decodeWindows1252(std::string_view bytes, char16_t *out);
 // ASCII. False (out empty) only for an unknown code page or one ICU cannot open.
 [[nodiscard]] bool encodeWithReferences(std::u16string_view text, uint32_t codePage,
                                         EncoderForm form, std::string &out);
+// Encodes an address's query as browsers write it (the Encoding Standard's encoder): each
+// character the encoder cannot write as its reference percent-encoded, "%26%23N%3B", so that
+// its '&' and '#' neither split the query nor end it. False (out empty) only for an unknown
+// code page or one ICU cannot open.
+[[nodiscard]] bool encodeQuery(std::u16string_view text, uint32_t codePage, std::string &out);
 // Whether encodeToCodePage writes every character as bytes that read back as it, so that a
 // text it wrote without a fault needs no reading back.
 bool encodedBytesReadBack(uint32_t codePage);

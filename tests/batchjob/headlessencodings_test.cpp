@@ -515,6 +515,46 @@ TEST(HeadlessReading, ALinksCharacterReferencesAreReadAsHtmlReadsThem)
     EXPECT_EQ(requested.count("/q.html?a=1&copy=2"), 1u);
 }
 
+// A query character the page's encoding cannot write went out as "&%23N;": its '&' split the
+// parameter, and a server read it empty. Browsers send the reference percent-encoded.
+TEST(HeadlessQueries, ACharacterThePagesEncodingCannotWriteIsSentAsItsEscapedReference)
+{
+    TestWebServer server;
+    server.route("/find", [](const TestWebServer::Request &) {
+        return TestWebServer::text("<p>found</p>");
+    });
+    struct Case
+    {
+        const char *label;
+        const char *reference; // of a character the encoding cannot write
+        const char *sent;      // the request line's query
+    };
+    const Case cases[] = {
+        {"shift_jis", "&#223;", "shift_jis=%26%23223%3B&y=1"},
+        {"shift_jis", "&#8253;", "shift_jis=%26%238253%3B&y=1"},
+        {"big5", "&#223;", "big5=%26%23223%3B&y=1"},
+        {"iso-2022-jp", "&#223;", "iso-2022-jp=%26%23223%3B&y=1"},
+        {"windows-1252", "&#20013;", "windows-1252=%26%2320013%3B&y=1"},
+        {"gbk", "&#223;", "gbk=%26%23223%3B&y=1"},
+    };
+    TempFolder folder;
+    const std::string address = server.url(QStringLiteral("/find")).toStdString();
+    for (const Case &c : cases) {
+        const std::string label = c.label;
+        folder.write("site/" + std::to_string(&c - cases) + ".htm",
+                     "<!DOCTYPE html>\n<html><head><meta charset=\"" + label +
+                         "\"><title>Q</title></head><body>\n<p><a href=\"" + address + "?" +
+                         label + "=" + c.reference + "&amp;y=1\">1</a></p>\n</body></html>\n");
+    }
+    const Verdicts verdicts = linkCheck(folder, "site", "site", {});
+    EXPECT_TRUE(verdicts.bad.empty()) << verdicts.output;
+    std::set<std::string> requested;
+    for (const TestWebServer::Request &request : server.requests())
+        requested.insert(request.path.toStdString());
+    for (const Case &c : cases)
+        EXPECT_EQ(requested.count("/find?" + std::string(c.sent)), 1u) << c.sent;
+}
+
 // A style sheet without @charset followed from a page in a legacy encoding takes the page's
 // encoding on disk as over HTTP (on disk it was read as UTF-8, so url(f/r_жя.png) was not
 // found); one labelled with a replacement label reads as nothing, as CSS reads it, and is not

@@ -1289,7 +1289,7 @@ TEST(HeadlessQueries, ALinksQueryIsWrittenAsBrowsersWriteIt)
     folder.write("site/big5.htm", linking("big5", "b=\x87\x40"));
     EXPECT_TRUE(badAddresses(folder, "site").empty());
     EXPECT_TRUE(requested(server, "/find?g=%A8%BF"));
-    EXPECT_TRUE(requested(server, "/find?b=&%2317392;"));
+    EXPECT_TRUE(requested(server, "/find?b=%26%2317392%3B"));
 }
 
 // A link's query was sent in UTF-8 from a page in another encoding: a browser following it

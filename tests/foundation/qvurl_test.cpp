@@ -115,8 +115,9 @@ TEST(QvURL, ParsesTableOfInputs)
 
 // A query is written in its page's encoding as browsers write it (the Encoding Standard's
 // encoder): a character that encoder does not write goes as its numeric character reference,
-// whatever a save in that encoding may write. ICU's converters sent GBK's U+01F9 as a reference
-// and Big5's Hong Kong characters below lead 0xA1 as their bytes.
+// percent-encoded, whatever a save in that encoding may write. ICU's converters sent GBK's
+// U+01F9 as a reference and Big5's Hong Kong characters below lead 0xA1 as their bytes; the
+// reference went out as "&%23N;", whose '&' split the parameter.
 TEST(QvURL, AQueryIsWrittenInItsPagesEncodingAsBrowsersWriteIt)
 {
     struct Case
@@ -126,12 +127,20 @@ TEST(QvURL, AQueryIsWrittenInItsPagesEncodingAsBrowsersWriteIt)
         std::u16string written;
     };
     const Case cases[] = {
-        {936, u"\u01F9", u"%A8%BF"},         {936, u"\u20AC\u2FF0", u"%80%A9%8A"},
-        {936, u"\U00010000", u"&%2365536;"}, {54936, u"\U00010000", u"%900%810"},
-        {951, u"\u43F0", u"&%2317392;"},     {951, u"\u00CA\u0304", u"&%23202;&%23772;"},
-        {951, u"\u4E00", u"%A4@"},           {932, u"\u00A5\u2212", u"\\%81|"},
-        {51932, u"\u00A6", u"&%23166;"},     {50220, u"\u6F22\u00A9", u"%1B$B4A%1B(B&%23169;"},
-        {50220, u"\u7E8A", u"%1B$By!%1B(B"}, {20866, u"\u0436\u044F", u"%D6%D1"},
+        {936, u"\u01F9", u"%A8%BF"},
+        {936, u"\u20AC\u2FF0", u"%80%A9%8A"},
+        {936, u"\U00010000", u"%26%2365536%3B"},
+        {54936, u"\U00010000", u"%900%810"},
+        {951, u"\u43F0", u"%26%2317392%3B"},
+        {951, u"\u00CA\u0304", u"%26%23202%3B%26%23772%3B"},
+        {951, u"\u4E00", u"%A4@"},
+        {932, u"\u00A5\u2212", u"\\%81|"},
+        {932, u"\u203D", u"%26%238253%3B"},
+        {51932, u"\u00A6", u"%26%23166%3B"},
+        {50220, u"\u6F22\u00A9", u"%1B$B4A%1B(B%26%23169%3B"},
+        {50220, u"\u7E8A", u"%1B$By!%1B(B"},
+        {20866, u"\u0436\u044F", u"%D6%D1"},
+        {1252, u"x=\u4E2D&y=1", u"x=%26%2320013%3B&y=1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codePage);
