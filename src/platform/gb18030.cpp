@@ -18,6 +18,23 @@ constexpr char32_t kOddRangeCodePoint = 0xE7C7;
 // No bytes read as this code point since A3A0 reads as U+3000.
 constexpr char32_t kNeverRead = 0xE5E5;
 
+// The private-use points GB18030-2005 gave the pairs that GB18030-2022 gave to the characters it
+// moved out of that area (A6D9 reads as U+FE10 now): browsers still write these points as those
+// pairs, which read back as the characters.
+struct MovedPair
+{
+    char32_t codePoint;
+    uint8_t lead;
+    uint8_t trail;
+};
+constexpr MovedPair kMovedPrivateUse[] = {
+    {0xE78D, 0xA6, 0xD9}, {0xE78E, 0xA6, 0xDA}, {0xE78F, 0xA6, 0xDB}, {0xE790, 0xA6, 0xDC},
+    {0xE791, 0xA6, 0xDD}, {0xE792, 0xA6, 0xDE}, {0xE793, 0xA6, 0xDF}, {0xE794, 0xA6, 0xEC},
+    {0xE795, 0xA6, 0xED}, {0xE796, 0xA6, 0xF3}, {0xE81E, 0xFE, 0x59}, {0xE826, 0xFE, 0x61},
+    {0xE82B, 0xFE, 0x66}, {0xE82C, 0xFE, 0x67}, {0xE832, 0xFE, 0x6D}, {0xE843, 0xFE, 0x7E},
+    {0xE854, 0xFE, 0x90}, {0xE864, 0xFE, 0xA0},
+};
+
 const std::vector<char32_t> &twoByteIndex()
 {
     return encodingIndex("gb18030");
@@ -126,6 +143,15 @@ void encodeGb18030(std::u16string_view text, bool gbk, EncoderForm form, Encoded
         if (gbk && c == 0x20AC) {
             to.bytes.push_back('\x80');
             return true;
+        }
+        if (form == EncoderForm::Browser && isBetween(c, 0xE78D, 0xE864)) {
+            for (const MovedPair &moved : kMovedPrivateUse) {
+                if (moved.codePoint == c) {
+                    to.bytes.push_back(static_cast<char>(moved.lead));
+                    to.bytes.push_back(static_cast<char>(moved.trail));
+                    return true;
+                }
+            }
         }
         if (const int32_t pointer = pointers.find(c); pointer >= 0) {
             const uint32_t trail = static_cast<uint32_t>(pointer) % kGbTrailsPerLead;

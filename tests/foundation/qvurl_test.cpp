@@ -117,7 +117,8 @@ TEST(QvURL, ParsesTableOfInputs)
 // encoder): a character that encoder does not write goes as its numeric character reference,
 // percent-encoded, whatever a save in that encoding may write. ICU's converters sent GBK's
 // U+01F9 as a reference and Big5's Hong Kong characters below lead 0xA1 as their bytes; the
-// reference went out as "&%23N;", whose '&' split the parameter.
+// reference went out as "&%23N;", whose '&' split the parameter; GBK and gb18030 wrote the
+// private-use points GB18030-2022 moved characters out of otherwise than browsers.
 TEST(QvURL, AQueryIsWrittenInItsPagesEncodingAsBrowsersWriteIt)
 {
     struct Case
@@ -141,6 +142,8 @@ TEST(QvURL, AQueryIsWrittenInItsPagesEncodingAsBrowsersWriteIt)
         {50220, u"\u7E8A", u"%1B$By!%1B(B"},
         {20866, u"\u0436\u044F", u"%D6%D1"},
         {1252, u"x=\u4E2D&y=1", u"x=%26%2320013%3B&y=1"},
+        {936, u"\uE78D\uE864", u"%A6%D9%FE%A0"},
+        {54936, u"\uE78D\uE864", u"%A6%D9%FE%A0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.codePage);

@@ -383,6 +383,15 @@ const std::vector<Reading> &readingsOf(const Encoding &encoding)
     return found->second;
 }
 
+// The standard's gb18030 encoder writes these private-use points as the pairs GB18030-2005 gave
+// them, which its index now reads as the characters GB18030-2022 moved out of that area.
+const std::pair<char32_t, uint32_t> kMovedPrivateUse[] = {
+    {0xE78D, 0xA6D9}, {0xE78E, 0xA6DA}, {0xE78F, 0xA6DB}, {0xE790, 0xA6DC}, {0xE791, 0xA6DD},
+    {0xE792, 0xA6DE}, {0xE793, 0xA6DF}, {0xE794, 0xA6EC}, {0xE795, 0xA6ED}, {0xE796, 0xA6F3},
+    {0xE81E, 0xFE59}, {0xE826, 0xFE61}, {0xE82B, 0xFE66}, {0xE82C, 0xFE67}, {0xE832, 0xFE6D},
+    {0xE843, 0xFE7E}, {0xE854, 0xFE90}, {0xE864, 0xFEA0},
+};
+
 // What the standard's encoder writes for c, nullopt for an error. Not for ISO-2022-JP, whose
 // bytes depend on the characters before.
 class StandardEncoder
@@ -452,6 +461,10 @@ public:
                 return std::nullopt;
             if (m_kind == Kind::Gbk && c == 0x20AC)
                 return "\x80";
+            for (const auto &[moved, pair] : kMovedPrivateUse) {
+                if (moved == c)
+                    return bytesOf({pair >> 8, pair & 0xFF});
+            }
             if (const auto p = pointer(c)) {
                 const uint32_t trail = *p % 190;
                 return bytesOf({*p / 190 + 0x81, trail + (trail < 0x3F ? 0x40 : 0x41)});
@@ -859,4 +872,36 @@ TEST(WebEncodings, WhatOneSequenceReadsIsWrittenBackAsIt)
         ASSERT_TRUE(encodeWithReferences(c.text, c.codePage, EncoderForm::Browser, browser));
         EXPECT_EQ(hex(browser), hex(c.browser));
     }
+}
+
+// GBK wrote nothing and gb18030 four bytes for the 18 private-use points whose pairs GB18030-2022
+// gave to characters it moved out of that area; browsers write each as its old pair, which the
+// index reads as the moved character. A save, which writes only bytes that read back as the very
+// character, still refuses them.
+TEST(WebEncodings, ThePointsGb18030MovedOutOfPrivateUseAreWrittenAsTheirOldPairsForBrowsers)
+{
+    const Index &index = indexFile("gb18030");
+    std::set<char32_t> moved;
+    for (const auto &[c, pair] : kMovedPrivateUse) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(c));
+        const uint32_t trail = pair & 0xFF;
+        const std::optional<char32_t> now =
+            codePointAt(index, ((pair >> 8) - 0x81) * 190 + trail - (trail < 0x7F ? 0x40 : 0x41));
+        ASSERT_TRUE(now.has_value());
+        EXPECT_FALSE(isIn(*now, 0xE000, 0xF8FF));
+        moved.insert(*now);
+        const std::string bytes = bytesOf({pair >> 8, trail});
+        for (const uint32_t codePage : {936u, 54936u}) {
+            std::string browser;
+            ASSERT_TRUE(encodeWithReferences(utf16Of(c), codePage, EncoderForm::Browser, browser));
+            EXPECT_EQ(hex(browser), hex(bytes));
+            ASSERT_TRUE(encodeWithReferences(utf16Of(*now), codePage, EncoderForm::Browser, browser));
+            EXPECT_EQ(hex(browser), hex(bytes));
+            std::string saved;
+            CodecFaults faults;
+            ASSERT_TRUE(encodeToCodePage(utf16Of(c), codePage, saved, &faults));
+            EXPECT_EQ(faults.count, 1u);
+        }
+    }
+    EXPECT_EQ(moved.size(), 18u);
 }
