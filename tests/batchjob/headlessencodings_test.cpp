@@ -543,8 +543,8 @@ TEST(HeadlessQueries, ACharacterThePagesEncodingCannotWriteIsSentAsItsEscapedRef
         const std::string label = c.label;
         folder.write("site/" + std::to_string(&c - cases) + ".htm",
                      "<!DOCTYPE html>\n<html><head><meta charset=\"" + label +
-                         "\"><title>Q</title></head><body>\n<p><a href=\"" + address + "?" +
-                         label + "=" + c.reference + "&amp;y=1\">1</a></p>\n</body></html>\n");
+                         "\"><title>Q</title></head><body>\n<p><a href=\"" + address + "?" + label +
+                         "=" + c.reference + "&amp;y=1\">1</a></p>\n</body></html>\n");
     }
     const Verdicts verdicts = linkCheck(folder, "site", "site", {});
     EXPECT_TRUE(verdicts.bad.empty()) << verdicts.output;

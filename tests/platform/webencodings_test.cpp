@@ -895,7 +895,8 @@ TEST(WebEncodings, ThePointsGb18030MovedOutOfPrivateUseAreWrittenAsTheirOldPairs
             std::string browser;
             ASSERT_TRUE(encodeWithReferences(utf16Of(c), codePage, EncoderForm::Browser, browser));
             EXPECT_EQ(hex(browser), hex(bytes));
-            ASSERT_TRUE(encodeWithReferences(utf16Of(*now), codePage, EncoderForm::Browser, browser));
+            ASSERT_TRUE(
+                encodeWithReferences(utf16Of(*now), codePage, EncoderForm::Browser, browser));
             EXPECT_EQ(hex(browser), hex(bytes));
             std::string saved;
             CodecFaults faults;
