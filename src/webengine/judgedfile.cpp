@@ -62,23 +62,43 @@ JudgedFile::~JudgedFile()
     close();
 }
 
-Refusal JudgedFile::open(const QString &path, const FileAcceptance &accept)
+int openJudgedFile(const QString &path, const FileAcceptance &accept, Refusal &refusal,
+                   struct stat &status)
 {
-    close();
     PinnedFile pinned;
     int error = 0;
-    if (!pinned.pin(QFile::encodeName(path).toStdString(), error))
-        return refusalOf(error);
+    if (!pinned.pin(QFile::encodeName(path).toStdString(), error)) {
+        refusal = refusalOf(error);
+        return -1;
+    }
+    refusal = Refusal::Denied;
     if (!isServableFile(pinned) ||
         !accept(pinned, QFile::decodeName(QByteArray::fromStdString(pinned.realPath()))) ||
         pinned.status().st_size > kMostServedBytes)
-        return Refusal::Denied;
+        return -1;
     runFileJudgedHook(QUrl::fromLocalFile(path));
     const int fd = pinned.openForReading(error);
+    if (fd < 0) {
+        refusal = refusalOf(error);
+        return -1;
+    }
+    refusal = Refusal::None;
+    status = pinned.status();
+    return fd;
+}
+
+Refusal JudgedFile::open(const QString &path, const FileAcceptance &accept)
+{
+    close();
+    Refusal refusal = Refusal::None;
+    struct stat status
+    {
+    };
+    const int fd = openJudgedFile(path, accept, refusal, status);
     if (fd < 0)
-        return refusalOf(error);
+        return refusal;
     m_fd = fd;
-    m_length = pinned.status().st_size;
+    m_length = status.st_size;
     m_offset = 0;
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return Refusal::None;

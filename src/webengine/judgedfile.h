@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 class PinnedFile;
 
 // The most bytes of a file the editor serves to a page (a document, a frame, a script, an
@@ -24,6 +26,12 @@ enum class Refusal { None, NotFound, Denied };
 
 // What accept is told of the file held at a path: the hold and where the file really lies.
 using FileAcceptance = std::function<bool(const PinnedFile &held, const QString &realPath)>;
+
+// Judges the file at path as JudgedFile::open does and opens it for reading: the descriptor
+// (the caller's to close) and the file's status when it was judged; -1, with refusal set, when
+// it is not served.
+[[nodiscard]] int openJudgedFile(const QString &path, const FileAcceptance &accept,
+                                 Refusal &refusal, struct stat &status);
 
 // A regular file a page named, opened as it was judged and read through that descriptor: never
 // more than its length at the judgement, whatever the file becomes meanwhile (it may grow, be

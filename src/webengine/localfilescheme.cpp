@@ -23,14 +23,14 @@ namespace {
 // Files given a host and held for it: past this many, the oldest host goes (a later document
 // of its file gets a new one).
 constexpr size_t kMostHeldDocuments = 256;
-// The hop's hosts: the kind of copy a request there is made.
+// The hop's hosts: how the file a request there names is held.
 constexpr char kShownHost[] = "shown";
 constexpr char kScriptHost[] = "script";
 constexpr char kSheetHost[] = "sheet";   // a style sheet: what it names relative to it leads on
 constexpr char kMediumHost[] = "medium"; // a sound or video: read in parts
 constexpr char kFontHost[] = "font";
-// Copies made at once, off the engine's thread.
-constexpr int kCopiers = 4;
+// Files judged at once, off the engine's thread.
+constexpr int kJudges = 4;
 
 bool isLocalFileScheme(const QUrl &url)
 {
@@ -41,6 +41,12 @@ bool isHop(const QUrl &url)
 {
     return url.scheme() == QLatin1String(kShownFileScheme) ||
            url.scheme() == QLatin1String(kShownFontScheme);
+}
+
+// Whether a decoded address path lies below /proc (where the files held for pages are reached).
+bool liesBelowProc(const QString &path)
+{
+    return path == QLatin1String("/proc") || path.startsWith(QLatin1String("/proc/"));
 }
 
 // The address with another scheme and host, its path, query and fragment kept.
@@ -122,8 +128,8 @@ bool shownKindOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind &kind)
     }
 }
 
-// Where a request of this type waits for its copy, with kind its shownKindOf, for the page
-// showing the document page (its host): the hop's host is the kind of copy and the page.
+// Where a request of this type waits for its file to be held, with kind its shownKindOf, for the
+// page showing the document page (its host): the hop's host is how it is held, and the page.
 QUrl hopOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind kind, const QString &encodedPath,
            const QString &page)
 {
@@ -160,12 +166,12 @@ void registerLocalFileScheme()
     QWebEngineUrlScheme scheme(kLocalFileScheme);
     // Each document gets a host of its own (see LocalFileGuard): an origin that no other page
     // or frame shares. Its pages may name file: addresses, which the guard sends, as what they
-    // show, to a copy.
+    // show, to the files held for them.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
     // Not CORS-enabled: a CORS-mode request from a page, whose origin it never is, fails here,
-    // before its copy is made; it may send the rest on to file:.
+    // before its file is judged; it may send the rest on to file:.
     QWebEngineUrlScheme shown(kShownFileScheme);
     shown.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     shown.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
@@ -199,23 +205,24 @@ bool LocalFileScheme::isPage(const QUrl &address) const
 
 LocalFileScheme::LocalFileScheme(LocalFileGuard &guard) : m_guard(guard)
 {
-    m_copiers.setMaxThreadCount(kCopiers);
-    m_guard.copies().setGoneHook([this] { copyForWaiting(); });
+    m_judges.setMaxThreadCount(kJudges);
+    m_guard.shownFiles().setGoneHook([this] { judgeWaiting(); });
 }
 
 LocalFileScheme::~LocalFileScheme()
 {
-    m_guard.copies().setGoneHook(nullptr);
-    m_copiers.waitForDone();
+    m_guard.shownFiles().setGoneHook(nullptr);
+    m_judges.clear();
+    m_judges.waitForDone();
 }
 
 void LocalFileScheme::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QUrl address = job->requestUrl();
     if (isHop(address)) {
-        // The guard sent it here; it waits its turn for a copy.
+        // The guard sent it here; it waits its turn to be judged.
         m_waiting.emplace_back(job);
-        copyForWaiting();
+        judgeWaiting();
         return;
     }
     if (!isLocalFileScheme(address) || !namesFilePlainly(address.path(QUrl::FullyEncoded))) {
@@ -248,13 +255,13 @@ Refusal LocalFileScheme::openDocument(const QUrl &address, JudgedFile &file) con
     // not that document.
     const QString host = address.host();
     return file.open(address.path(), [this, &host](const PinnedFile &held, const QString &real) {
-        return !m_guard.copies().holds(real) && m_guard.hostShows(host, held.descriptor());
+        return !m_guard.shownFiles().holds(real) && m_guard.hostShows(host, held.descriptor());
     });
 }
 
-void LocalFileScheme::copyForWaiting()
+void LocalFileScheme::judgeWaiting()
 {
-    while (!m_waiting.empty() && m_guard.copies().hasRoom(m_copying)) {
+    while (!m_waiting.empty() && m_guard.shownFiles().hasRoom(m_judging)) {
         const QPointer<QWebEngineUrlRequestJob> job = m_waiting.front();
         m_waiting.pop_front();
         if (job.isNull())
@@ -265,29 +272,29 @@ void LocalFileScheme::copyForWaiting()
         const ShownKind kind = address.scheme() == QLatin1String(kShownFontScheme) ? ShownKind::Font
                                : host == QLatin1String(kScriptHost) ? ShownKind::Script
                                                                     : ShownKind::Shown;
-        const ShownFileCopies::Place place =
-            host == QLatin1String(kSheetHost)    ? ShownFileCopies::Place::UnderItsPath
-            : host == QLatin1String(kMediumHost) ? ShownFileCopies::Place::FlatInParts
-                                                 : ShownFileCopies::Place::Flat;
+        const ShownFileHolds::Place place =
+            host == QLatin1String(kSheetHost)    ? ShownFileHolds::Place::UnderItsPath
+            : host == QLatin1String(kMediumHost) ? ShownFileHolds::Place::FlatInParts
+                                                 : ShownFileHolds::Place::Flat;
         if (!namesFilePlainly(address.path(QUrl::FullyEncoded))) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             continue;
         }
-        ++m_copying;
+        ++m_judging;
         const QString path = address.path();
-        m_copiers.start([this, job, path, kind, place, page] {
+        m_judges.start([this, job, path, kind, place, page] {
             Refusal refusal = Refusal::None;
-            const QUrl copy = m_guard.copies().copy(path, kind, place, page, refusal);
-            QMetaObject::invokeMethod(this, [this, job, copy, refusal] {
-                --m_copying;
-                // A copy whose request went meanwhile is not asked for: it goes in its time.
+            const QUrl held = m_guard.shownFiles().hold(path, kind, place, page, refusal);
+            QMetaObject::invokeMethod(this, [this, job, held, refusal] {
+                --m_judging;
+                // A link whose request went meanwhile is not asked for: it goes in its time.
                 if (!job.isNull()) {
-                    if (copy.isEmpty())
+                    if (held.isEmpty())
                         job->fail(failureOf(refusal));
                     else
-                        job->redirect(copy);
+                        job->redirect(held);
                 }
-                copyForWaiting();
+                judgeWaiting();
             });
         });
     }
@@ -306,7 +313,7 @@ bool LocalFileScheme::read(const QUrl &address, QByteArray &bytes) const
     return bytes.size() == file.size();
 }
 
-LocalFileGuard::LocalFileGuard(const QString &copiesFolder) : m_copies(copiesFolder)
+LocalFileGuard::LocalFileGuard(const QString &folder) : m_shownFiles(folder)
 {
 }
 
@@ -337,7 +344,7 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         return;
     }
     if (hop) {
-        // What the guard sent for its copy, of the kind its address names, for this page.
+        // What the guard sent to be held, of the kind its address names, for this page.
         const QUrl expected = hopOf(info.resourceType(), kind, path, info.firstPartyUrl().host());
         if (!shown || address.scheme() != expected.scheme() || address.host() != expected.host())
             info.block(true);
@@ -345,20 +352,20 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
     }
     const bool frame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
                        info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
-    if (m_copies.holds(address.path())) {
-        // The engine's request for the copy it was given (again for each part of a sound or
-        // video); any other address there is one a style sheet's copy named relative to its
-        // own, which leads from the file it was made of, or one of a copy that went.
+    if (liesBelowProc(address.path())) {
+        // The engine's request for the link it was sent to (again for each part of a sound or
+        // video); any other address there is one a style sheet named relative to its link,
+        // which leads from the file's path, or one of a link that went. No document is there.
         if (address.isLocalFile() && shown &&
-            m_copies.pass(address.path(), kind,
-                          info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia))
+            m_shownFiles.pass(address.path(), kind,
+                              info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia))
             return;
-        const QString madeOf = m_copies.madeOf(address.path());
-        if (frame || madeOf.isEmpty()) {
+        const QString named = frame ? QString() : m_shownFiles.namedFrom(address.path());
+        if (named.isEmpty()) {
             info.block(true);
             return;
         }
-        path = QUrl::fromLocalFile(madeOf).path(QUrl::FullyEncoded);
+        path = QUrl::fromLocalFile(named).path(QUrl::FullyEncoded);
     }
     if (frame) {
         if (!scheme) {
@@ -381,7 +388,7 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 
 void LocalFileGuard::pageShown(const QUrl &address)
 {
-    m_copies.pageShown(isLocalFileScheme(address) ? address.host() : QString());
+    m_shownFiles.pageShown(isLocalFileScheme(address) ? address.host() : QString());
 }
 
 QByteArray LocalFileGuard::documentMethod()

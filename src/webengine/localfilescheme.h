@@ -1,7 +1,7 @@
 #pragma once
 
 #include "webengine/judgedfile.h"
-#include "webengine/shownfilecopies.h"
+#include "webengine/shownfileholds.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,17 +28,17 @@
 // What a page shows or runs must be the page's to show and never to read back, in whatever
 // request mode the page asks for it. The engine answers every request for a scheme of ours as
 // the page's own, but its file: answers to no-CORS requests of our pages are another origin's,
-// opaque to the page: so what a page shows or runs comes from a copy the editor makes of the
-// file for that one request, in a folder of its own (ShownFileCopies), at a file: address. The
-// engine would answer a CORS-mode request there as readable, so every such load first goes to
-// tessaline-file:, where the engine refuses CORS-mode requests before they reach us (a font,
-// always asked for in CORS mode, goes to tessaline-font:), and only there gets its copy. No
-// port is opened and nothing else of the editor's is there for another program to reach.
+// opaque to the page: so what a page shows or runs is the file judged for it, held open and
+// reached at a file: address through /proc (ShownFileHolds). The engine would answer a
+// CORS-mode request there as readable, so every such load first goes to tessaline-file:, where
+// the engine refuses CORS-mode requests before they reach us (a font, always asked for in CORS
+// mode, goes to tessaline-font:), and only there is the file judged and held. No port is opened
+// and nothing else of the editor's is there for another program to reach.
 //
 // An address whose path holds an escaped slash is refused (its decoded path would climb out
 // of a linked folder that its text stays in), so a path names one file. The editor reads what
-// it serves in pieces as the engine asks, and never more than kMostServedBytes of a file, nor
-// more than the file held when it was judged.
+// serves as a document in pieces as the engine asks, and never more than kMostServedBytes of a
+// file, nor more than the file held when it was judged.
 //
 // A document's origin stands for the file it shows, never for its path's text: its host is
 // given to the file first held at the path (its device, inode and birth), and a document at
@@ -47,10 +47,10 @@
 // new file. A path through /proc (a process's open files) names no document.
 
 inline constexpr char kLocalFileScheme[] = "tessaline-local";
-// What local pages show or run (images, style sheets, scripts, media) goes here for its copy:
-// an origin that is no page's and takes no CORS-mode request.
+// What local pages show or run (images, style sheets, scripts, media) goes here to be judged
+// and held: an origin that is no page's and takes no CORS-mode request.
 inline constexpr char kShownFileScheme[] = "tessaline-file";
-// A font goes here for its copy: it is asked for in CORS mode, and drawn, never handed over.
+// A font goes here to be judged: it is asked for in CORS mode, and drawn, never handed over.
 inline constexpr char kShownFontScheme[] = "tessaline-font";
 
 // Makes the schemes known to the engine; before its first profile is made. Once.
@@ -62,8 +62,8 @@ QUrl fromLocalFileScheme(const QUrl &url);
 class LocalFileGuard;
 
 // Answers the schemes' requests: at the preview's own address the text set for it, else the
-// regular file there while it is the file its host stands for; what a page shows or runs gets
-// its copy.
+// regular file there while it is the file its host stands for; what a page shows or runs is
+// judged and held, and the engine sent on to it.
 class LocalFileScheme : public QWebEngineUrlSchemeHandler
 {
 public:
@@ -84,13 +84,15 @@ private:
     // Opens the regular file at address (of kLocalFileScheme) while it is the file its host
     // stands for and not too long.
     Refusal openDocument(const QUrl &address, JudgedFile &file) const;
-    // Has copies made for the requests that wait, while few enough copies are out.
-    void copyForWaiting();
+    // Has the files of the requests that wait judged and held, while few enough are held.
+    void judgeWaiting();
 
     LocalFileGuard &m_guard;
     std::deque<QPointer<QWebEngineUrlRequestJob>> m_waiting; // oldest first; null: gone
-    size_t m_copying = 0;                                    // copies being made
-    QThreadPool m_copiers; // copies are made off the engine's thread; waited for on the way out
+    size_t m_judging = 0;                                    // files being judged
+    // Files are judged off the engine's thread (a folder on the way may be slow to answer);
+    // those under way are waited for on the way out, those not begun dropped.
+    QThreadPool m_judges;
     QByteArray m_bytes;
     QByteArray m_mimeType;
 };
@@ -99,13 +101,13 @@ private:
 // program asks for reach the scheme (file: is out of a web page's reach in the same way). Gives
 // each document of the scheme a host no other document has, its frames too, so nothing one
 // stores is another's to see (and the profile goes with the run), and has what its pages show
-// or run come from a copy for that one request, while every other way to a file's bytes
+// or run come from the file judged for that request, while every other way to a file's bytes
 // (requests, fetches, workers) is closed.
 class LocalFileGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
-    // The copies go into a folder of their own in copiesFolder (see ShownFileCopies).
-    explicit LocalFileGuard(const QString &copiesFolder);
+    // The links to files held go into a folder of their own in folder (see ShownFileHolds).
+    explicit LocalFileGuard(const QString &folder);
     ~LocalFileGuard() override;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
@@ -121,8 +123,8 @@ public:
     // time in this run, whatever name leads to it; the preview's text, and a path that holds no
     // file, have one of their own.
     QString hostOf(const QString &path);
-    ShownFileCopies &copies() { return m_copies; }
-    // The page's main frame shows address now: what was copied for another document goes.
+    ShownFileHolds &shownFiles() { return m_shownFiles; }
+    // The page's main frame shows address now: what was held for another document goes.
     void pageShown(const QUrl &address);
     // The method of the last document a page's main frame asked for (the answer to a form is
     // never asked for again). The engine has one page.
@@ -136,7 +138,7 @@ private:
         int fd = -1;
     };
 
-    ShownFileCopies m_copies;
+    ShownFileHolds m_shownFiles;
     QMutex m_lock;                       // the engine may ask from more than one thread
     QString m_pagePath;                  // "." and ".." resolved
     QHash<QString, QString> m_hosts;     // the file (its identity) or "p" and a path -> host

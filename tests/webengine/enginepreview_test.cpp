@@ -1,8 +1,9 @@
-#include "copiesin.h"
+#include "shownin.h"
 #include "corsprobepage.h"
 #include "localpageprobes.h"
 #include "probepage.h"
 #include "results/resultsfixture.h"
+#include "testpaths.h"
 #include "webengine/localfilescheme.h"
 #include "webengine/webenginebrowser.h"
 
@@ -21,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
@@ -28,13 +30,16 @@
 #include <QTimer>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -46,9 +51,11 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +113,16 @@ protected:
         fileinfoclass *document = open(path);
         previewCurrent();
         return document;
+    }
+    // Previews a small page of its own and waits for its load to end: the engine is then
+    // there for the pages a test loads.
+    bool previewAStart()
+    {
+        const std::string start = folder.write("start.html", "<!DOCTYPE html><title>s</title>");
+        return openAndPreview(start) != nullptr && runEventsUntil([this] {
+                   return preview->engine()->readyState() == BrowserState::kReadyComplete &&
+                          !preview->engine()->isBusy();
+               });
     }
     // How many of a previewed page's scripts ran, the page naming that many script files.
     std::string scriptsRunOf(int scripts)
@@ -323,11 +340,10 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// A WAV sound of seconds of one value, far from silence.
-std::string sound(int seconds)
+// The head of a WAV sound of samples bytes (8,000 a second) that follow it.
+std::string soundHead(uint32_t samples)
 {
     constexpr int kRate = 8000;
-    const uint32_t samples = uint32_t(seconds) * kRate;
     std::string wav = "RIFF";
     const auto add = [&wav](uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
@@ -344,7 +360,14 @@ std::string sound(int seconds)
     add(8, 2);     // bits
     wav += "data";
     add(samples, 4);
-    return wav + std::string(samples, char(0xe0));
+    return wav;
+}
+
+// A WAV sound of seconds of one value, far from silence.
+std::string sound(int seconds)
+{
+    const uint32_t samples = uint32_t(seconds) * 8000;
+    return soundHead(samples) + std::string(samples, char(0xe0));
 }
 
 } // namespace
@@ -1124,20 +1147,20 @@ TEST_F(EnginePreview, SoundsOfAPageLeaveRoomForTheLoadsAfterThemAsFromAFile)
 
 namespace {
 
-// The copies of the files the preview's engine was given, in the editor's own folders.
-size_t previewCopies()
+// The files the preview's engine is shown from, in the editor's own folders.
+size_t previewHolds()
 {
-    size_t copies = 0;
+    size_t held = 0;
     const QString own = BrowserEngine::privateFolder();
     for (const QFileInfo &folder : QDir(own).entryInfoList({QStringLiteral("shown-*")}, QDir::Dirs))
-        copies += copiesIn(folder.absoluteFilePath().toStdString()).size();
-    return copies;
+        held += shownIn(folder.absoluteFilePath().toStdString()).size();
+    return held;
 }
 
 } // namespace
 
 // What was copied for a page stayed after the page had gone: a sound's copy for ten minutes.
-// The copies made for a page go when the preview shows another document.
+// What is held for a page goes when the preview shows another document.
 TEST_F(EnginePreview, NoCopyOfAPageStaysOnceThePreviewShowsAnother)
 {
     folder.write("site/long.wav", sound(600));
@@ -1154,11 +1177,11 @@ TEST_F(EnginePreview, NoCopyOfAPageStaysOnceThePreviewShowsAnother)
                      [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
     preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
     ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("had")); }));
-    EXPECT_GE(previewCopies(), 1u);
+    EXPECT_GE(previewHolds(), 1u);
 
     preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(other)));
     ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("other")); }));
-    EXPECT_EQ(previewCopies(), 0u);
+    EXPECT_EQ(previewHolds(), 0u);
 }
 
 // A sound or video is read part by part, each part asked for again at the address its first
@@ -1532,4 +1555,445 @@ TEST_F(EnginePreview, ADocumentKeepsItsOriginThroughChangesWhereNoBirthTimeIsKep
     ASSERT_FALSE(report.isEmpty());
     EXPECT_EQ(report.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded).toStdString(),
               "had:kept");
+}
+
+namespace {
+
+// The bytes the regular files below folder take on disk (links not followed), as a walk finds
+// them now: what goes during the walk is not counted.
+std::uintmax_t bytesOfFilesUnder(const std::string &folder)
+{
+    std::uintmax_t bytes = 0;
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat status
+        {
+        };
+        if (name == "." || name == ".." ||
+            ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode))
+            bytes += bytesOfFilesUnder(folder + "/" + name);
+        else if (S_ISREG(status.st_mode))
+            bytes += std::uintmax_t(status.st_blocks) * 512;
+    }
+    ::closedir(listing);
+    return bytes;
+}
+
+// The bytes this process has handed to write() and its kin so far.
+std::uintmax_t bytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    std::uintmax_t value = 0;
+    while (io >> field >> value)
+        if (field == "wchar:")
+            return value;
+    return 0;
+}
+
+// The most the files below a folder took at once while it lived, looked at every few
+// milliseconds.
+class PeakOfFolder
+{
+public:
+    explicit PeakOfFolder(std::string folder)
+        : m_thread([this, folder = std::move(folder)] {
+              while (!m_stop) {
+                  m_peak = std::max(m_peak.load(), bytesOfFilesUnder(folder));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~PeakOfFolder() { stop(); }
+    PeakOfFolder(const PeakOfFolder &) = delete;
+    PeakOfFolder &operator=(const PeakOfFolder &) = delete;
+    std::uintmax_t stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_peak;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uintmax_t> m_peak{0};
+    std::thread m_thread;
+};
+
+// A small file system of the size options give, mounted on folder while this lives (what the
+// folder held hides meanwhile); none where one cannot be mounted here (not root).
+class SmallFileSystem
+{
+public:
+    SmallFileSystem(std::string folder, const char *options) : m_folder(std::move(folder))
+    {
+        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                            (std::string(options) + ",mode=0700").c_str()) == 0;
+    }
+    ~SmallFileSystem()
+    {
+        // Lazily: the editor may still hold what it made there.
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
+
+// The preview's own folders in the instance folder (where what a page shows is linked).
+QStringList previewFolders()
+{
+    return QDir(BrowserEngine::privateFolder()).entryList({QStringLiteral("shown-*")}, QDir::Dirs);
+}
+
+} // namespace
+
+// A page naming one file under a hundred names (links to it, and the one name with ?1, ?2, ...)
+// had the editor copy it whole for each: 5,000 MB written for a sparse 50 MB file, gigabytes at
+// once in the temporary folder, and a quit went on copying all that was asked for until it was
+// done. The browser reads the judged file itself: the editor writes nothing for it, not even one
+// copy's worth, and a quit amid such a page waits for nothing and leaves nothing. (The browser
+// takes some 2 s a hundred megabytes of images, from file: as here: the file is small.)
+TEST_F(EnginePreview, AHundredNamesOfOneFileTakeNoRoomAndAQuitAmidThemLeavesNothing)
+{
+    constexpr int kNames = 50; // of each kind: links, and queries of the file's own name
+    constexpr std::uintmax_t kBig = std::uintmax_t(1) << 20; // sparse past its picture
+    const std::string big = folder.write("site/big.png", ProbePage::picture().toStdString());
+    std::filesystem::resize_file(big, kBig);
+    for (int i = 0; i < kNames; ++i)
+        linkIn(folder, "site/n" + std::to_string(i) + ".png", "big.png");
+    // Named anew each showing (the engine keeps what it was shown under the same address).
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>names</title><body><script>\n"
+        "const tag = location.search.slice(1);\n"
+        "for (let i = 0; i < " +
+            std::to_string(kNames) +
+            "; ++i) {\n"
+            "  for (const name of ['n' + i + '.png?' + tag, 'big.png?' + i + '&' + tag]) {\n"
+            "    const image = new Image(); image.src = name; document.body.appendChild(image);\n"
+            "  }\n"
+            "}\n"
+            "window.onload = () => { document.title = 'report?' + tag + '&shown=' +\n"
+            "  Array.from(document.images).filter(i => i.naturalWidth > 0).length; };\n"
+            "</script>\n");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    const auto show = [&page](const char *tag) {
+        QUrl address = QUrl::fromLocalFile(QString::fromStdString(page));
+        address.setQuery(QString::fromLatin1(tag));
+        return address;
+    };
+
+    const std::uintmax_t writtenBefore = bytesWritten();
+    PeakOfFolder temporary(QDir::tempPath().toStdString());
+    preview->engine()->load(show("showing=1"));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); }));
+    const std::uintmax_t written = bytesWritten() - writtenBefore;
+    const std::uintmax_t peak = temporary.stop();
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+              std::to_string(2 * kNames));
+    EXPECT_LT(written, kBig) << "the editor wrote " << written << " bytes";
+    EXPECT_LT(peak, kBig) << "the temporary folder took " << peak << " bytes at once";
+
+    // Quit once the tenth of the names has been judged.
+    std::atomic<int> judged{0};
+    std::optional<std::uintmax_t> writtenByQuit;
+    qint64 quitMilliseconds = 0;
+    const auto unhook = qScopeGuard([] { setFileJudgedHook(nullptr); });
+    setFileJudgedHook([&](const QUrl &address) {
+        if (!address.path().endsWith(QLatin1String(".png")) || ++judged != 10)
+            return;
+        QMetaObject::invokeMethod(
+            form.get(),
+            [&] {
+                const std::uintmax_t before = bytesWritten();
+                QElapsedTimer quitting;
+                quitting.start();
+                form->deleteWebBrowser();
+                quitMilliseconds = quitting.elapsed();
+                writtenByQuit = bytesWritten() - before;
+            },
+            Qt::QueuedConnection);
+    });
+    preview->engine()->load(show("showing=2"));
+    ASSERT_TRUE(runEventsUntil([&writtenByQuit] { return writtenByQuit.has_value(); }));
+    setFileJudgedHook(nullptr);
+    EXPECT_LT(*writtenByQuit, kBig) << "the quit wrote " << *writtenByQuit << " bytes";
+    std::printf("[ quit     ] %lld ms\n", static_cast<long long>(quitMilliseconds));
+    EXPECT_TRUE(previewFolders().isEmpty())
+        << previewFolders().join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(bytesOfFilesUnder(BrowserEngine::privateFolder().toStdString()), kBig);
+}
+
+// Eight big videos on a page: the editor copied each whole into the temporary folder, where a
+// small file system (many systems mount /tmp so) was filled to its last megabytes and most of
+// them never loaded, or the copies took 1 GB and those still playing were taken away
+// (MEDIA_ERR_NETWORK); the images the page asked for after them waited behind the copies. Every
+// video plays, at its end too, and the images after them come while the editor has written
+// nothing for the videos. (Where a small file system can be mounted for the editor's temporary
+// folder, it is.)
+TEST_F(EnginePreview, EightBigVideosPlayToTheirEndsAndTheLoadsAfterThemWaitForNone)
+{
+    constexpr int kVideos = 8;
+    constexpr int kImages = 12;
+    constexpr uint32_t kSamples = 40u << 20; // a sound of some 90 minutes, sparse
+    SmallFileSystem small(BrowserEngine::privateFolder().toStdString(), "size=160m");
+    std::string tags;
+    for (int i = 0; i < kVideos; ++i) {
+        const std::string name = "v/" + std::to_string(i) + ".wav";
+        std::filesystem::resize_file(folder.write("site/" + name, soundHead(kSamples)),
+                                     kSamples + soundHead(kSamples).size());
+        tags += "<video id=\"v" + std::to_string(i) + "\" preload=\"auto\" src=\"" + name +
+                "\"></video>\n";
+    }
+    for (int i = 0; i < kImages; ++i)
+        folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>videos</title>\n" + tags +
+            "<div id=\"d\"></div><script>\n"
+            "let played = 0, failed = [], images = 0, shown = 0;\n"
+            "const report = () => {\n"
+            "  if (played + failed.length < " +
+            std::to_string(kVideos) + " || images < " + std::to_string(kImages) +
+            ") return;\n"
+            "  document.title = 'report?played=' + played + '&failed=' + failed.join(',') +\n"
+            "    '&shown=' + shown;\n"
+            "};\n"
+            "for (const v of document.querySelectorAll('video')) {\n"
+            "  let end = 0, done = false;\n"
+            "  const finish = ok => {\n"
+            "    if (done) return;\n"
+            "    done = true;\n"
+            "    if (ok) ++played; else failed.push(v.id + ':' + (v.error ? v.error.code : '-'));\n"
+            "    v.pause();\n"
+            "    report();\n"
+            "  };\n"
+            "  v.onloadedmetadata = () => { v.play().catch(() => finish(false)); };\n"
+            "  v.onseeked = () => { v.play().catch(() => finish(false)); };\n"
+            "  v.ontimeupdate = () => {\n"
+            "    if (end === 0 && v.currentTime > 0.2) {\n"
+            "      end = v.duration - 2;\n"
+            "      v.currentTime = end;\n"
+            "    }\n"
+            "    else if (end > 0 && v.currentTime > end + 0.2) finish(true);\n"
+            "  };\n"
+            "  v.onerror = () => finish(false);\n"
+            "}\n"
+            "const imageCame = () => {\n"
+            "  if (++images === " +
+            std::to_string(kImages) +
+            ") document.title = 'images?shown=' + shown;\n"
+            "  report();\n"
+            "};\n"
+            "for (let i = 0; i < " +
+            std::to_string(kImages) +
+            "; ++i) {\n"
+            "  const image = new Image();\n"
+            "  image.onload = () => { ++shown; imageCame(); };\n"
+            "  image.onerror = imageCame;\n"
+            "  image.src = 'i' + i + '.png';\n"
+            "  document.getElementById('d').appendChild(image);\n"
+            "}\n"
+            "</script>\n");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    std::optional<std::uintmax_t> writtenByImages;
+    const std::uintmax_t writtenBefore = bytesWritten();
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&](const QString &title) {
+                         if (title.startsWith(QLatin1String("images?")))
+                             writtenByImages = bytesWritten() - writtenBefore;
+                         report = ProbePage::reportOfTitle(title);
+                     });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("played")); },
+                               3 * 60 * 1000));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("played")).toStdString(),
+              std::to_string(kVideos));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("failed")).toStdString(), "");
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+              std::to_string(kImages));
+    ASSERT_TRUE(writtenByImages.has_value());
+    EXPECT_LT(*writtenByImages, std::uintmax_t(4) << 20)
+        << "the editor wrote " << *writtenByImages << " bytes before the images came";
+}
+
+// A program of the user's that opens every new file as it appears (a desktop indexer, an
+// on-access scanner) made showings of a page lose images: the first open of a copy, anyone's,
+// took it away before the browser came for it. Nothing another program does with the user's
+// files breaks a showing: eight showings of 30 images and 10 scripts, all of them each time.
+TEST_F(EnginePreview, AProgramOpeningEveryNewFileBreaksNoShowing)
+{
+    constexpr int kImages = 30;
+    constexpr int kScripts = 10;
+    constexpr int kShowings = 8;
+    for (int i = 0; i < kImages; ++i)
+        folder.write("site/i/" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    for (int i = 0; i < kScripts; ++i)
+        folder.write("site/s/" + std::to_string(i) + ".js", "++ran;\n");
+    // Named anew each showing, so that each is asked for again.
+    const std::string page =
+        folder.write("site/page.html",
+                     "<!DOCTYPE html><title>shown</title><body><script>\n"
+                     "const tag = location.search.slice(1);\n"
+                     "let shown = 0, ran = 0, done = 0;\n"
+                     "const came = () => {\n"
+                     "  if (++done === " +
+                         std::to_string(kImages + kScripts) +
+                         ") document.title = 'report?' + tag + '&shown=' + shown + '&ran=' + ran;\n"
+                         "};\n"
+                         "for (let i = 0; i < " +
+                         std::to_string(kImages) +
+                         "; ++i) {\n"
+                         "  const image = new Image();\n"
+                         "  image.onload = () => { ++shown; came(); };\n"
+                         "  image.onerror = came;\n"
+                         "  image.src = 'i/' + i + '.png?' + tag;\n"
+                         "  document.body.appendChild(image);\n"
+                         "}\n"
+                         "for (let i = 0; i < " +
+                         std::to_string(kScripts) +
+                         "; ++i) {\n"
+                         "  const script = document.createElement('script');\n"
+                         "  script.onload = script.onerror = came;\n"
+                         "  script.src = 's/' + i + '.js?' + tag;\n"
+                         "  document.head.appendChild(script);\n"
+                         "}\n"
+                         "</script>\n");
+    QProcess indexer;
+    indexer.start(QStringLiteral(INDEXER_PROBE_PATH), {QDir::tempPath()});
+    ASSERT_TRUE(indexer.waitForStarted());
+    const auto stop = qScopeGuard([&indexer] {
+        indexer.closeWriteChannel();
+        if (!indexer.waitForFinished(10000))
+            indexer.kill();
+    });
+    ASSERT_TRUE(runEventsUntil([&indexer] { return indexer.canReadLine(); }));
+    ASSERT_EQ(indexer.readLine().trimmed().toStdString(), "ready");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+
+    for (int showing = 1; showing <= kShowings; ++showing) {
+        SCOPED_TRACE(showing);
+        const QString tag = QStringLiteral("showing=%1").arg(showing);
+        QUrl address = QUrl::fromLocalFile(QString::fromStdString(page));
+        address.setQuery(tag);
+        preview->engine()->load(address);
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return report.queryItemValue(QStringLiteral("showing")) == tag.mid(8); }));
+        EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+                  std::to_string(kImages));
+        EXPECT_EQ(report.queryItemValue(QStringLiteral("ran")).toStdString(),
+                  std::to_string(kScripts));
+    }
+    indexer.closeWriteChannel();
+    ASSERT_TRUE(indexer.waitForFinished(10000));
+    // It was at work: it opened the page's files as the test wrote them, at the least.
+    const QByteArray said = indexer.readAllStandardOutput().trimmed();
+    ASSERT_TRUE(said.startsWith("opened ")) << said.toStdString();
+    EXPECT_GE(said.mid(7).toInt(), kImages + kScripts);
+}
+
+// A style sheet was shown from a copy below its pass in the editor's own folder: the page
+// learnt that folder's path (the temporary folder, the editor's instance, its random names)
+// from getComputedStyle() and its performance entries, and a name in the sheet climbing past
+// "/" (more "../" than its folders) reached into the copies' folder instead of the file it
+// names from "/". A sheet's names lead where they lead from its file, as in a browser opening
+// it, and no path of the editor's reaches the page.
+TEST_F(EnginePreview,
+       AStyleSheetsNamesLeadWhereTheyLeadFromItsFileAndTellThePageNothingOfTheEditors)
+{
+    const std::filesystem::path sheetFolder = folder.file("site/css");
+    const auto depth = std::distance(sheetFolder.begin(), sheetFolder.end()) - 1; // below "/"
+    std::string imports;
+    std::string checks;
+    // Up to "/" exactly, and past it by a name or more.
+    for (const int past : {0, 1, 2, 3, 4, 6}) {
+        const std::string name = "c" + std::to_string(past);
+        const std::string target =
+            folder.write("targets/" + name + ".css", "body { --" + name + ": came; }\n");
+        std::string climb;
+        for (long i = 0; i < depth + past; ++i)
+            climb += "../";
+        imports += "@import url('" + climb + target.substr(1) + "');\n";
+        checks += "'&" + name + "=' + style.getPropertyValue('--" + name + "').trim() + ";
+    }
+    folder.write("site/css/s.css", imports + "p { background-image: url(../img/x.png); }\n");
+    folder.write("site/img/x.png", ProbePage::picture().toStdString());
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>sheet</title><link rel=\"stylesheet\" href=\"css/s.css\">\n"
+        "<p id=\"p\">sheet</p><script>\n"
+        "window.onload = () => {\n"
+        "  const style = getComputedStyle(document.body);\n"
+        "  const named = getComputedStyle(document.getElementById('p')).backgroundImage + ' ' +\n"
+        "    performance.getEntries().map(e => e.name).join(' ');\n"
+        "  document.title = 'report?named=' + encodeURIComponent(named) + " +
+            checks + "'';\n};\n</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("named")); }));
+
+    for (const int past : {0, 1, 2, 3, 4, 6}) {
+        const QString name = QStringLiteral("c%1").arg(past);
+        EXPECT_EQ(report.queryItemValue(name).toStdString(), "came") << "past \"/\" by " << past;
+    }
+    const QString named = report.queryItemValue(QStringLiteral("named"), QUrl::FullyDecoded);
+    EXPECT_TRUE(named.contains(QLatin1String("/site/img/x.png"))) << named.toStdString();
+    EXPECT_FALSE(named.contains(BrowserEngine::privateFolder())) << named.toStdString();
+    EXPECT_FALSE(named.contains(QRegularExpression(QStringLiteral("[0-9a-f]{32}"))))
+        << named.toStdString();
+}
+
+// Where files cannot be watched (no inotify, or no watch left for the user), every copy a page
+// was shown stayed a minute after the browser had opened it. Once a page has shown, nothing of
+// it stays in the temporary folder, whether files can be watched or not
+// (webengine_tests.noinotify runs this where none can be).
+TEST_F(EnginePreview, NothingOfAShownPageStaysInTheTemporaryFolder)
+{
+    constexpr int kImages = 30;
+    constexpr std::uintmax_t kImageBytes = 256 << 10; // sparse past its picture
+    std::string tags;
+    for (int i = 0; i < kImages; ++i) {
+        const std::string name = "i/" + std::to_string(i) + ".png";
+        std::filesystem::resize_file(
+            folder.write("site/" + name, ProbePage::picture().toStdString()), kImageBytes);
+        tags += "<img src=\"" + name + "\">\n";
+    }
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>stays</title>\n" + tags +
+                              "<script>window.onload = () => { document.title = 'report?shown=' +\n"
+                              "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
+                              ".length; };</script>\n");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    const std::uintmax_t before = bytesOfFilesUnder(QDir::tempPath().toStdString());
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); }));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+              std::to_string(kImages));
+    const std::uintmax_t after = bytesOfFilesUnder(QDir::tempPath().toStdString());
+    EXPECT_LT(after, before + kImageBytes) << after - before << " bytes stayed";
 }
