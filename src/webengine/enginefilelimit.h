@@ -3,7 +3,7 @@
 #include <sys/resource.h>
 
 // A page's request for a file it shows holds two of the engine's shared memory descriptors
-// until the engine has followed it on to the file's copy, and in a slow process (a busy
+// until the engine has followed it on to the file held for it, and in a slow process (a busy
 // machine, a sanitizer) all of a page's requests hold theirs at once: the 8,192 the engine
 // raises its own soft open-file limit to ran out at some 4,000 scripts. Programs we start get
 // the limit we started with all the same (platform/startingfilelimit.h).

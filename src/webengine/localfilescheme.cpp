@@ -128,6 +128,19 @@ bool shownKindOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind &kind)
     }
 }
 
+// How a file a request of this type shows is held.
+ShownFileHolds::Place shownPlaceOf(QWebEngineUrlRequestInfo::ResourceType type)
+{
+    switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+        return ShownFileHolds::Place::UnderItsPath;
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        return ShownFileHolds::Place::FlatInParts;
+    default:
+        return ShownFileHolds::Place::Flat;
+    }
+}
+
 // Where a request of this type waits for its file to be held, with kind its shownKindOf, for the
 // page showing the document page (its host): the hop's host is how it is held, and the page.
 QUrl hopOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind kind, const QString &encodedPath,
@@ -138,9 +151,16 @@ QUrl hopOf(QWebEngineUrlRequestInfo::ResourceType type, ShownKind kind, const QS
     switch (kind) {
     case ShownKind::Shown:
         hop.setScheme(QLatin1String(kShownFileScheme));
-        host = type == QWebEngineUrlRequestInfo::ResourceTypeStylesheet ? kSheetHost
-               : type == QWebEngineUrlRequestInfo::ResourceTypeMedia    ? kMediumHost
-                                                                        : kShownHost;
+        switch (shownPlaceOf(type)) {
+        case ShownFileHolds::Place::UnderItsPath:
+            host = kSheetHost;
+            break;
+        case ShownFileHolds::Place::FlatInParts:
+            host = kMediumHost;
+            break;
+        case ShownFileHolds::Place::Flat:
+            break;
+        }
         break;
     case ShownKind::Script:
         hop.setScheme(QLatin1String(kShownFileScheme));
@@ -357,8 +377,7 @@ void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
         // video); any other address there is one a style sheet named relative to its link,
         // which leads from the file's path, or one of a link that went. No document is there.
         if (address.isLocalFile() && shown &&
-            m_shownFiles.pass(address.path(), kind,
-                              info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMedia))
+            m_shownFiles.pass(address, kind, shownPlaceOf(info.resourceType())))
             return;
         const QString named = frame ? QString() : m_shownFiles.namedFrom(address.path());
         if (named.isEmpty()) {

@@ -209,9 +209,8 @@ QUrl ShownFileHolds::hold(const QString &path, ShownKind kind, Place place, cons
     }
     if (const auto made = m_linkOf.constFind(key); made != m_linkOf.cend()) {
         ::close(fd);
-        m_links[made.value()].used = m_clock.elapsed();
         refusal = Refusal::None;
-        return QUrl::fromLocalFile(made.value());
+        return handedOutLocked(m_links[made.value()], made.value());
     }
     // One file, whatever names lead to it, is held once for its page.
     Held &hold = m_held[held];
@@ -238,11 +237,23 @@ QUrl ShownFileHolds::hold(const QString &path, ShownKind kind, Place place, cons
     if (link.folderFd >= 0)
         m_sheetFolders.insert(link.folderFd, address);
     m_linkOf.insert(key, address);
-    m_links.insert(address, link);
+    const QUrl handedOut = handedOutLocked(m_links.insert(address, link).value(), address);
     lock.unlock();
     startSweeps();
     refusal = Refusal::None;
-    return QUrl::fromLocalFile(address);
+    return handedOut;
+}
+
+QUrl ShownFileHolds::handedOutLocked(Link &link, const QString &address)
+{
+    link.used = m_clock.elapsed();
+    QUrl handedOut = QUrl::fromLocalFile(address);
+    if (link.place != Place::FlatInParts) {
+        const QString pass = randomName("");
+        link.passes.insert(pass, link.used);
+        handedOut.setQuery(pass);
+    }
+    return handedOut;
 }
 
 QString ShownFileHolds::makeLinkLocked(Link &link, int fd, const QString &path)
@@ -298,12 +309,12 @@ bool ShownFileHolds::holds(const QString &path) const
                                              QFile::encodeName(m_folder).toStdString());
 }
 
-bool ShownFileHolds::pass(const QString &path, ShownKind kind, bool inParts)
+bool ShownFileHolds::pass(const QUrl &address, ShownKind kind, Place place)
 {
     QMutexLocker lock(&m_lock);
-    const auto found = m_links.find(path);
-    if (found == m_links.end() || found->kind != kind ||
-        (found->place == Place::FlatInParts) != inParts)
+    const auto found = m_links.find(address.path());
+    if (found == m_links.end() || found->kind != kind || found->place != place ||
+        (place != Place::FlatInParts && !found->passes.contains(address.query())))
         return false;
     // The file grew past what is served since it was judged: the engine reads it as it is.
     struct stat now
@@ -311,6 +322,7 @@ bool ShownFileHolds::pass(const QString &path, ShownKind kind, bool inParts)
     };
     if (::fstat(m_held.value(found->held).fd, &now) != 0 || now.st_size > kMostServedBytes)
         return false;
+    found->passes.remove(address.query());
     found->used = m_clock.elapsed();
     return true;
 }
@@ -358,9 +370,13 @@ void ShownFileHolds::sweep()
     {
         QMutexLocker lock(&m_lock);
         std::vector<QString> late;
-        for (auto link = m_links.cbegin(); link != m_links.cend(); ++link)
+        for (auto link = m_links.begin(); link != m_links.end(); ++link) {
+            link->passes.removeIf([now](const auto &pass) {
+                return now - pass.value() > kUnusedMilliseconds;
+            });
             if (link->place == Place::Flat && now - link->used > kUnusedMilliseconds)
                 late.push_back(link.key());
+        }
         for (const QString &address : late)
             removeLocked(address);
         while (!m_closing.empty() && now - m_closing.front().second >= kClosingMilliseconds) {

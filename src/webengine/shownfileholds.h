@@ -35,14 +35,19 @@ enum class ShownKind {
 // The links are reached through descriptors of their folders (/proc/self/fd/<folder>/...), so
 // no path of the editor's reaches a page.
 //
-// One file, under any number of names, is held once for a page. A link goes a minute after the
-// engine last came for it (it opens one once), and with its page; a sound's or video's, read
-// part by part, and a style sheet's, whose relative names lead on from it, stay while their
-// page is shown. A style sheet's link lies at its file's path in a folder of its own, so that
-// what it names relative to its address leads where it leads from the file, a climb past "/"
-// too. A descriptor is closed only a while after its last link went, so that an open of a link
-// under way meets the file judged, never another given its number. Holds take at most a third
-// of the open-file limit: the engine needs the rest.
+// One file, under any number of names, is held once for a page. Each address handed out lets
+// one request through (its query is a pass of its own), as the engine follows the hop there:
+// an address a page learns afterwards (a style sheet's, from what it names) is spent, so the
+// page's own request for it, in whatever mode, goes the way of any other through the hop. A
+// sound's or video's address, which the engine asks for again for each part it reads, lets
+// requests for media through while its page is shown. A link goes a minute after the engine
+// last came for it, and with its page; a sound's or video's, and a style sheet's, whose
+// relative names lead on from it, stay while their page is shown. A style sheet's link lies at
+// its file's path in a folder of its own, so that what it names relative to its address leads
+// where it leads from the file, a climb past "/" too. A descriptor is closed only a while after
+// its last link went, so that an open of a link under way meets the file judged, never another
+// given its number. Holds take at most a third of the open-file limit: the engine needs the
+// rest.
 class ShownFileHolds : public QObject
 {
 public:
@@ -71,9 +76,10 @@ public:
     void pageShown(const QString &page);
     // Whether path (a real path) lies in the links' folder. Any thread.
     [[nodiscard]] bool holds(const QString &path) const;
-    // For an address path below /proc: whether it is a link of kind (read in parts, or not)
-    // that the engine may open now, the file it stands for no longer than is served. Any thread.
-    [[nodiscard]] bool pass(const QString &path, ShownKind kind, bool inParts);
+    // For an address below /proc: whether it is one handed out for a request of kind, to be
+    // placed so, that the engine may open now, the file it stands for no longer than is
+    // served; a pass of its is spent so. Any thread.
+    [[nodiscard]] bool pass(const QUrl &address, ShownKind kind, Place place);
     // For an address path below /proc that pass refused: the path from "/" that it names (what
     // a style sheet names relative to its link, a climb past "/" included); empty when it names
     // nothing (the links' own folder). Any thread.
@@ -100,8 +106,12 @@ private:
         QByteArray entry;  // below the folder: its name, or its pass and its file's path
         int folderFd = -1; // a style sheet's folder of its own (O_PATH); owned
         qint64 used = 0;   // by m_clock: made, handed out or let through last
+        QHash<QString, qint64> passes; // handed out, not yet spent, and when (not for media)
     };
 
+    // The address of link (at address) for one more request: its pass, unless it is a sound's
+    // or video's; m_lock held.
+    QUrl handedOutLocked(Link &link, const QString &address);
     // Makes the link for a file held at fd; m_lock held. Its address, or empty.
     QString makeLinkLocked(Link &link, int fd, const QString &path);
     // Removes the links the engine has not come for within their time, and closes the

@@ -1222,8 +1222,9 @@ TEST_F(EnginePreview, EveryScriptOfAPageOfFiveThousandRunsAtTheUsualOpenFileLimi
     constexpr int kScripts = 5000;
     rlimit started{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &started), 0);
-    // Two for each script at once, and room for the rest of the process.
-    if (started.rlim_max < 2 * kScripts + 4096)
+    // Two for each script at once, one for the file held for it, and room for the rest of the
+    // process.
+    if (started.rlim_max < 3 * kScripts + 4096)
         GTEST_SKIP() << "the hard open-file limit here (" << started.rlim_max
                      << ") leaves the engine no room for " << kScripts << " scripts";
     rlimit usual = started;
@@ -1916,7 +1917,8 @@ TEST_F(EnginePreview, AProgramOpeningEveryNewFileBreaksNoShowing)
 // from getComputedStyle() and its performance entries, and a name in the sheet climbing past
 // "/" (more "../" than its folders) reached into the copies' folder instead of the file it
 // names from "/". A sheet's names lead where they lead from its file, as in a browser opening
-// it, and no path of the editor's reaches the page.
+// it, no path of the editor's reaches the page, and the sheet's address the page learns so
+// gives it nothing when it asks for it again (in CORS mode, which would let it read the rules).
 TEST_F(EnginePreview,
        AStyleSheetsNamesLeadWhereTheyLeadFromItsFileAndTellThePageNothingOfTheEditors)
 {
@@ -1943,10 +1945,24 @@ TEST_F(EnginePreview,
         "<p id=\"p\">sheet</p><script>\n"
         "window.onload = () => {\n"
         "  const style = getComputedStyle(document.body);\n"
-        "  const named = getComputedStyle(document.getElementById('p')).backgroundImage + ' ' +\n"
-        "    performance.getEntries().map(e => e.name).join(' ');\n"
-        "  document.title = 'report?named=' + encodeURIComponent(named) + " +
-            checks + "'';\n};\n</script>\n");
+        "  const image = getComputedStyle(document.getElementById('p')).backgroundImage;\n"
+        "  const named = image + ' ' + performance.getEntries().map(e => e.name).join(' ');\n"
+        "  const report = again => { document.title = 'report?named=' +\n"
+        "    encodeURIComponent(named) + '&again=' + again + " +
+            checks +
+            "''; };\n"
+            // The sheet's own address, as its names tell it, asked for again in CORS mode.
+            "  const sheet = document.createElement('link');\n"
+            "  sheet.rel = 'stylesheet';\n"
+            "  sheet.crossOrigin = 'anonymous';\n"
+            "  sheet.href = image.slice(5, -2).replace('/img/x.png', '/css/s.css');\n"
+            "  sheet.onload = () => {\n"
+            "    try { report(encodeURIComponent(sheet.sheet.cssRules[0].cssText)); }\n"
+            "    catch (e) { report('refused'); }\n"
+            "  };\n"
+            "  sheet.onerror = () => report('refused');\n"
+            "  document.head.appendChild(sheet);\n"
+            "};\n</script>\n");
     ASSERT_NE(openAndPreview(page), nullptr);
     QUrlQuery report;
     QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
@@ -1954,6 +1970,9 @@ TEST_F(EnginePreview,
     preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
     ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("named")); }));
 
+    // What the page learnt of it gives it none of its rules.
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("again"), QUrl::FullyDecoded).toStdString(),
+              "refused");
     for (const int past : {0, 1, 2, 3, 4, 6}) {
         const QString name = QStringLiteral("c%1").arg(past);
         EXPECT_EQ(report.queryItemValue(name).toStdString(), "came") << "past \"/\" by " << past;
