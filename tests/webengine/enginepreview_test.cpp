@@ -1669,7 +1669,7 @@ QStringList previewFolders()
 TEST_F(EnginePreview, AHundredNamesOfOneFileTakeNoRoomAndAQuitAmidThemLeavesNothing)
 {
     constexpr int kNames = 50; // of each kind: links, and queries of the file's own name
-    constexpr std::uintmax_t kBig = std::uintmax_t(1) << 20; // sparse past its picture
+    constexpr std::uintmax_t kBig = std::uintmax_t(512) << 10; // sparse past its picture
     const std::string big = folder.write("site/big.png", ProbePage::picture().toStdString());
     std::filesystem::resize_file(big, kBig);
     for (int i = 0; i < kNames; ++i)
