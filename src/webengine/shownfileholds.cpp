@@ -371,9 +371,8 @@ void ShownFileHolds::sweep()
         QMutexLocker lock(&m_lock);
         std::vector<QString> late;
         for (auto link = m_links.begin(); link != m_links.end(); ++link) {
-            link->passes.removeIf([now](const auto &pass) {
-                return now - pass.value() > kUnusedMilliseconds;
-            });
+            link->passes.removeIf(
+                [now](const auto &pass) { return now - pass.value() > kUnusedMilliseconds; });
             if (link->place == Place::Flat && now - link->used > kUnusedMilliseconds)
                 late.push_back(link.key());
         }
