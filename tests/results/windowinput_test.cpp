@@ -13,6 +13,7 @@
 #include "mainwindow/filedialogs.h"
 #include "mainwindow/findreplacedialog.h"
 #include "model/fileinfoclass.h"
+#include "support/eventwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,13 +138,41 @@ protected:
             form.get(),
             [this, key, modifiers, text] {
                 QWidget *box = QApplication::activeModalWidget();
-                QWindow *front = box != nullptr ? box->windowHandle() : form->windowHandle();
-                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                    QKeyEvent event(type, key, modifiers, text);
-                    QCoreApplication::sendEvent(front, &event);
-                }
+                typeNow(*(box != nullptr ? box->windowHandle() : form->windowHandle()), key,
+                        modifiers, text);
             },
             Qt::QueuedConnection);
+    }
+    // A key press and release handed to the window, with nothing else handled between them.
+    static void typeNow(QWindow &window, Qt::Key key,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                        const QString &text = QString())
+    {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, modifiers, text);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    }
+    // A left click at the middle of the widget, handled alike.
+    static void clickNow(QWidget &widget)
+    {
+        const QPointF middle = QRectF(widget.rect()).center();
+        const QPointF global = widget.mapToGlobal(middle);
+        QMouseEvent press(QEvent::MouseButtonPress, middle, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, middle, global, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &release);
+    }
+    // Whether a button of the box is being pushed: a key's shortcut pushes it, and the box
+    // ends a moment later.
+    static bool aButtonIsDown(QDialog &dialog)
+    {
+        for (QPushButton *each : dialog.findChildren<QPushButton *>())
+            if (each->isDown())
+                return true;
+        return false;
     }
     static QPushButton *button(QDialog &dialog, const QString &caption)
     {
@@ -164,6 +193,34 @@ public:
 
 private:
     ScopedServiceRegistration<TaskDialogPresenter> m_registration;
+};
+
+// The box's first activation: the user's input, made once the box has the keyboard and before
+// its first frame is drawn, as on a machine slow to draw it.
+class WhileComingUp : public QObject
+{
+public:
+    WhileComingUp(QDialog &box, std::function<void()> input) : m_box(box), m_input(std::move(input))
+    {
+        box.installEventFilter(this);
+    }
+    bool made = false;
+    bool onScreenThen = false; // the box's window exposed when the input was made
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && !made) {
+            made = true;
+            onScreenThen = m_box.windowHandle() != nullptr && m_box.windowHandle()->isExposed();
+            m_input();
+        }
+        return false;
+    }
+
+private:
+    QDialog &m_box;
+    std::function<void()> m_input;
 };
 
 } // namespace
@@ -359,6 +416,80 @@ TEST_F(WindowInputTest, KeysTypedWithTheCloseLeaveItsQuestionUnanswered)
     EXPECT_EQ(TempFolder::read(folder.file("typed.html")), "<p>saved</p>\n") << "nothing saved";
     ASSERT_EQ(form->GetCurrentFileInfo(), page) << "still open";
     EXPECT_TRUE(page->editDocument->isModified());
+}
+
+// With the window slowed, "Save Changes?" came on screen up to a second after Ctrl+W, and Alt+N
+// or Return typed meanwhile threw the text away or saved it unseen: the box had the keyboard
+// before its first frame was drawn. What the user types or clicks while a question comes up
+// leaves it up; the same, once it is on screen, answers it.
+TEST_F(WindowInputTest, WhatIsTypedOrClickedWhileAQuestionComesUpLeavesItUp)
+{
+    struct Case
+    {
+        const char *input;
+        std::function<void(QDialog &)> make;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"Alt+N",
+         [](QDialog &box) {
+             typeNow(*box.windowHandle(), Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
+         },
+         false},
+        {"Return",
+         [](QDialog &box) {
+             typeNow(*box.windowHandle(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+         },
+         true},
+        {"a click on Save",
+         [](QDialog &box) {
+             if (QPushButton *save = button(box, QStringLiteral("&Save")))
+                 clickNow(*save);
+         },
+         true},
+    };
+    ShownBoxes boxes;
+    int number = 0;
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.input);
+        const std::string name = "slow" + std::to_string(++number) + ".html";
+        // The window in front again after the last case's box.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        fileinfoclass *page = open(name, "<p>saved</p>\n");
+        ASSERT_NE(page, nullptr);
+        QTest::keyClicks(form->activeEditView, QStringLiteral("typed"));
+        ASSERT_TRUE(page->editDocument->isModified());
+        ScriptedDialogs user;
+        bool madeWhileComingUp = false;
+        bool upWhenOnScreen = false;
+        bool answeredOnceUp = false;
+        user.then([&](QDialog &box) {
+            WhileComingUp early(box, [&each, &box] { each.make(box); });
+            ASSERT_TRUE(runEventsUntil([&box] {
+                return !box.isVisible() || (box.windowHandle()->isExposed() && !aButtonIsDown(box));
+            }));
+            madeWhileComingUp = early.made && !early.onScreenThen;
+            upWhenOnScreen = box.isVisible();
+            if (upWhenOnScreen) {
+                each.make(box);
+                answeredOnceUp = runEventsUntil([&box] { return !box.isVisible(); }, 10000);
+            }
+            if (box.isVisible())
+                box.done(IDCANCEL);
+        });
+        typeAhead(Qt::Key_W, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+
+        ASSERT_EQ(user.shown.size(), 1u);
+        EXPECT_TRUE(madeWhileComingUp) << "the input came when the box was already on screen";
+        EXPECT_TRUE(upWhenOnScreen) << "answered by input made before it was on screen";
+        EXPECT_TRUE(answeredOnceUp) << "input made once it was on screen did not answer it";
+        EXPECT_EQ(TempFolder::read(folder.file(name)),
+                  each.saves ? "typed<p>saved</p>\n" : "<p>saved</p>\n");
+        EXPECT_FALSE(tabTexts().join(u'|').contains(QString::fromStdString(name)))
+            << "still open: " << tabTexts().join(u'|').toStdString();
+    }
 }
 
 // While Replace, opened by Ctrl+R, was coming up and took the keys typed meanwhile, a question a

@@ -4,8 +4,11 @@
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/triggeringinput.h"
 #include "app/ui/typeahead.h"
+#include "app/ui/unseeninput.h"
 
 #include <QDialog>
+
+#include <optional>
 
 int RunModalDialog(QDialog &dialog, bool takesTypedKeys)
 {
@@ -20,6 +23,12 @@ int RunModalDialog(QDialog &dialog, bool takesTypedKeys)
         typed.collect();
     if (keysForIt)
         typed.replayInto(dialog);
+    // A question takes no key or click made before it is on screen, however late the machine
+    // hands it over. Watched once the queue was taken: keys typed for a dialog collecting
+    // below went there.
+    std::optional<UnseenInput> unseen;
+    if (!takesTypedKeys)
+        unseen.emplace(dialog);
     if (ModalDialogPresenter *presenter = ServiceRegistration<ModalDialogPresenter>::get())
         return presenter->runModal(dialog);
     return dialog.exec();

@@ -15,6 +15,6 @@ public:
 // The dialog's result, through the registered presenter or else the dialog's own loop;
 // Rejected without showing it once boxes are no longer shown (stopShowingBoxes). Keys typed
 // while a dialog a key opened was coming up are typed into it. With takesTypedKeys false (a
-// question, which must be seen before a key answers it) no key typed before it shows reaches
-// it.
+// question, which must be seen before a key answers it) no key or click made before it is on
+// screen reaches it.
 int RunModalDialog(QDialog &dialog, bool takesTypedKeys = true);
