@@ -96,16 +96,111 @@ QString plainFailureWords(const QString &markup, const QUrl &address)
     return QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
 }
 
+// The engine's network errors by its numbers, which are stable (net_error_list.h), in words:
+// it names them as its programmers do ("net::ERR_UNSAFE_PORT"). {host} is the address's host,
+// {server} the host with the port given, {port} the port.
+struct EngineError
+{
+    int code;
+    const char *words;
+};
+constexpr EngineError kEngineErrors[] = {
+    {-2, "the page could not be loaded"},
+    {-3, "it was stopped"},
+    {-6, "the file does not exist"},
+    {-7, "it took too long: the wait for it timed out"},
+    {-8, "the file is too large"},
+    {-10, "access to it was denied"},
+    {-20, "the browser blocked the request"},
+    {-21, "the network connection changed while it loaded"},
+    {-22, "the system's administrator blocks this address"},
+    {-27, "the site does not let its page be shown here"},
+    {-100, "{server} closed the connection"},
+    {-101, "the connection to {server} was reset"},
+    {-102, "{server} refused the connection: no web server is listening there"},
+    {-103, "the connection to {server} was cut off"},
+    {-104, "the connection to {server} failed"},
+    {-105, "no server named {host} was found"},
+    {-106, "this computer is not connected to a network"},
+    {-107, "no secure connection could be made with {server}: its answer was not a secure one"},
+    {-108, "the address is not valid"},
+    {-109, "{host} cannot be reached from this network"},
+    {-110, "{server} asks for a certificate of the user's"},
+    {-111, "the connection through the proxy server failed"},
+    {-113, "{server} uses only secure-connection settings browsers no longer accept"},
+    {-117, "{server} refused the user's certificate"},
+    {-118, "{server} did not answer: the connection timed out"},
+    {-120, "the connection through the proxy server failed"},
+    {-121, "the proxy server could not reach {host}"},
+    {-130, "the proxy server could not be reached"},
+    {-137, "the name {host} could not be looked up: the name service failed"},
+    {-138, "access to the network was denied (by a firewall or the system's settings)"},
+    {-200, "the certificate of {host} is for another name"},
+    {-201, "the certificate of {host} has expired or is not valid yet (or this computer's clock "
+           "is wrong)"},
+    {-202, "the certificate of {host} is not signed by an authority this computer trusts"},
+    {-206, "the certificate of {host} has been revoked"},
+    {-208, "the certificate of {host} is signed in a way too weak to be trusted"},
+    {-300, "the address is not valid"},
+    {-301, "the browser does not open addresses of this kind"},
+    {-302, "the browser does not open addresses of this kind"},
+    {-303, "{server} sent it on to an address that is not valid"},
+    {-310, "{server} sent it on to other addresses too many times"},
+    {-311, "{server} sent it on to an address browsers do not follow"},
+    {-312, "browsers do not connect to port {port}, which is kept for other services"},
+    {-320, "the answer of {server} could not be read"},
+    {-324, "{server} closed the connection without sending anything"},
+    {-330, "the page's compressed content could not be unpacked"},
+    {-354, "the connection ended before the whole page came"},
+    {-355, "the connection ended before the whole page came"},
+    {-400, "the page was the answer to a form, which is not asked for again"},
+    {-501, "the secure connection to {server} could not be trusted"},
+};
+
+// The rest of the engine's errors by its number's range.
+QString engineErrorWords(int code)
+{
+    for (const EngineError &error : kEngineErrors)
+        if (error.code == code)
+            return QString::fromUtf8(error.words);
+    if (code <= -100 && code > -200)
+        return QStringLiteral("the connection to {server} failed");
+    if (code <= -200 && code > -300)
+        return QStringLiteral("the certificate of {host} is not valid");
+    if (code <= -300 && code > -400)
+        return QStringLiteral("the answer of {server} could not be used");
+    if (code <= -800 && code > -900)
+        return QStringLiteral("the name {host} could not be looked up");
+    return QStringLiteral("the browser could not load it (error %1)").arg(code);
+}
+
+// Why the engine could not load the address, in plain words; never a password.
+QString engineFailureWords(int code, const QUrl &address)
+{
+    QString host = address.host();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    const int port = address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
+    QString server = host.isEmpty() ? QStringLiteral("the server") : host;
+    if (address.port() != -1 && !host.isEmpty())
+        server += QLatin1Char(':') + QString::number(port);
+    QString words = engineErrorWords(code);
+    words.replace(QLatin1String("{host}"), host.isEmpty() ? QStringLiteral("the server") : host);
+    words.replace(QLatin1String("{server}"), server);
+    words.replace(QLatin1String("{port}"), QString::number(port));
+    return words;
+}
+
 // Why a load failed, in words for the status bar; empty unless it failed.
 QString failureText(const QWebEngineLoadingInfo &info)
 {
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return {};
+    if (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return engineFailureWords(info.errorCode(), info.url());
     const QString said = plainFailureWords(info.errorString(), info.url());
-    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-        return QStringLiteral("the server answered %1").arg(info.errorCode()) +
-               (said.isEmpty() ? QString() : QLatin1Char(' ') + said);
-    return said.isEmpty() ? QStringLiteral("error %1").arg(info.errorCode()) : said;
+    return QStringLiteral("the server answered %1").arg(info.errorCode()) +
+           (said.isEmpty() ? QString() : QLatin1Char(' ') + said);
 }
 
 } // namespace
