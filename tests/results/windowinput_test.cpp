@@ -546,6 +546,57 @@ TEST_F(WindowInputTest, AQuestionAskedWhileADialogTakesTheKeysTypedAheadIsAnswer
     EXPECT_EQ(searched.toStdString(), "y");
 }
 
+// Return held in the text while another program wrote the file: the repeats the window system
+// goes on sending answered "has changed on disk" once it came up, though the user never pressed
+// a key for it. A key held since before a question repeats into no answer; pressed again once
+// the question is up, it answers.
+TEST_F(WindowInputTest, AKeyHeldSinceBeforeAQuestionRepeatsIntoNoAnswer)
+{
+    prg->preferences->DocChangeAction = 1; // ask
+    fileinfoclass *page = open("held.html", "<p>before</p>\n");
+    ASSERT_NE(page, nullptr);
+    // What the window queued so far (its activation's check among them) goes first.
+    QCoreApplication::processEvents();
+    ProcessQueuedCommands();
+    ShownBoxes boxes;
+    ScriptedDialogs user;
+    QString question;
+    bool upAfterRepeats = false;
+    bool answeredOnceUp = false;
+    user.then([&](QDialog &box) {
+        ASSERT_TRUE(runEventsUntil([&box] { return box.windowHandle()->isExposed(); }));
+        for (QLabel *label : box.findChildren<QLabel *>())
+            question += label->text() + QLatin1Char('|');
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+                QCoreApplication::sendEvent(box.windowHandle(), &event);
+            }
+        }
+        upAfterRepeats = box.isVisible() && !aButtonIsDown(box);
+        QKeyEvent letGo(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(box.windowHandle(), &letGo);
+        if (upAfterRepeats) {
+            typeNow(*box.windowHandle(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            answeredOnceUp = runEventsUntil([&box] { return !box.isVisible(); }, 10000);
+        }
+        if (box.isVisible())
+            box.done(IDCANCEL);
+    });
+    // Return goes down in the text and stays down.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(form->activeEditView, &press);
+    folder.write("held.html", "<p>another program wrote this</p>\n");
+    QMetaObject::invokeMethod(
+        form.get(), [this] { form->CheckForFileTimeChange(0x64); }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(user.shown.size(), 1u);
+    EXPECT_TRUE(question.contains(QStringLiteral("changed on disk"))) << question.toStdString();
+    EXPECT_TRUE(upAfterRepeats) << "answered by the repeats of a key held since before it came";
+    EXPECT_TRUE(answeredOnceUp) << "Return pressed once it was up did not answer it";
+}
+
 // Page Down in a wrapped page of 4 MB moved 33 paragraphs, most never shown, where the same page
 // cut to 1 MB moved one screen; Page Up and Shift+Page Down alike; after Ctrl+End the caret was
 // on the last line and the view on lines above it. The page keys go a screen of the lines shown

@@ -5,9 +5,19 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QWindow>
 
+#include <chrono>
 #include <utility>
+
+namespace {
+
+// The server answers within a round trip; a busy machine makes that seconds at most.
+constexpr std::chrono::seconds kLongestAnswer{10};
+
+} // namespace
 
 UnseenInput::UnseenInput(QWidget &window) : m_window(&window)
 {
@@ -83,6 +93,12 @@ void UnseenInput::frameDrawn()
                 m_stage = Stage::OnScreen;
         },
         Qt::QueuedConnection);
+    // Should the answer never come, the window must not stay deaf: from then on what comes
+    // after the frame counts.
+    QTimer::singleShot(kLongestAnswer, this, [this] {
+        if (m_stage == Stage::FrameDrawn)
+            m_stage = Stage::OnScreen;
+    });
 }
 
 bool UnseenInput::isWithin(const QObject *receiver) const
@@ -109,7 +125,29 @@ bool UnseenInput::takes(QEvent &event)
     if (m_onScreenAt.has_value() && input.timestamp() != 0 &&
         X11ServerTime::notAfter(input.timestamp(), *m_onScreenAt))
         return false;
-    if (event.type() == QEvent::ShortcutOverride)
+    switch (event.type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return takesKey(static_cast<const QKeyEvent &>(event));
+    default:
+        return true;
+    }
+}
+
+bool UnseenInput::takesKey(const QKeyEvent &key)
+{
+    // A key held since before the window came repeats on after its frame: Return held in the
+    // text would answer the question that came meanwhile.
+    if (key.isAutoRepeat() && m_keysPressed.count(key.key()) == 0)
+        return false;
+    if (key.type() == QEvent::KeyRelease) {
+        if (!key.isAutoRepeat())
+            m_keysPressed.erase(key.key());
+        return true;
+    }
+    if (key.type() == QEvent::ShortcutOverride)
         m_keyTaken = true;
+    m_keysPressed.insert(key.key());
     return true;
 }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 
 class QEvent;
+class QKeyEvent;
 
 // Keeps the keys and clicks made before a window was on screen from reaching it. On a slow or
 // busy machine a question comes up long after the key that asked it, and a Return or an Alt+N
@@ -40,6 +42,9 @@ private:
     bool isWithin(const QObject *receiver) const;
     // Whether the window takes the event, an input event within it.
     bool takes(QEvent &event);
+    // Whether the window takes the key: made once it was on screen, and for a key repeating
+    // while held, pressed then too.
+    bool takesKey(const QKeyEvent &key);
 
     QPointer<QWidget> m_window; // not owned
     Stage m_stage = Stage::Coming;
@@ -47,4 +52,5 @@ private:
     // A key the window took is being handled: a shortcut of the window it runs may run. One
     // that went to a window the question blocks never reached it.
     bool m_keyTaken = false;
+    std::set<int> m_keysPressed; // the keys held down whose press the window took
 };
