@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr uint32_t kPanelOn = 0x100000;      // Flags40
-constexpr uint32_t kPreviewMode = 0x40000;   // Flags2V45
-constexpr uint32_t kAutoValidate = 0x100000; // Flags2V45
-
 // The Browser tab on the real engine, switched on to browse.
 class BrowserTabFailure : public ResultsWindowTest
 {
 protected:
+    static constexpr uint32_t kPanelOn = 0x100000;      // Flags40
+    static constexpr uint32_t kPreviewMode = 0x40000;   // Flags2V45
+    static constexpr uint32_t kAutoValidate = 0x100000; // Flags2V45
+
     void SetUp() override
     {
         ResultsWindowTest::SetUp();
