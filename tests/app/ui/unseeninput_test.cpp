@@ -28,7 +28,7 @@ namespace {
 // there and never to the display of whoever runs the tests.
 constexpr char kOnVirtualServer[] = "TESSALINE_TEST_ON_XVFB";
 
-// Runs this test alone again under xvfb-run, on the X platform; true when it passed there.
+// Runs this test alone again under xvfb-run, on the X platform; it fails when it failed there.
 void runOnVirtualXServer(const char *testName)
 {
     const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
