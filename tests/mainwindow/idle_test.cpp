@@ -209,6 +209,7 @@ TEST_F(IdlePassTest, FirstPassFinishesTheStartUp)
 
 TEST_F(IdlePassTest, TheStartUpStepsFallOnTheirPasses)
 {
+    prg->interfaceSettings->Flags5 |= kWelcomeFlag;
     prg->runtime->configHandle = -1;
     pass();
     EXPECT_EQ(form->idleCounter(), 1u);
@@ -217,7 +218,7 @@ TEST_F(IdlePassTest, TheStartUpStepsFallOnTheirPasses)
     EXPECT_GE(prg->runtime->configHandle, 0) << "the configuration is loaded on pass 2";
     EXPECT_EQ(form->welcomeTimer(), nullptr);
     pass();
-    ASSERT_NE(form->welcomeTimer(), nullptr) << "the welcome option is on by default";
+    ASSERT_NE(form->welcomeTimer(), nullptr) << "the welcome option is on";
     EXPECT_TRUE(form->welcomeTimer()->isActive());
     EXPECT_EQ(form->welcomeTimer()->interval(), 100);
     for (int i = 0; i < 60; ++i)
@@ -227,7 +228,7 @@ TEST_F(IdlePassTest, TheStartUpStepsFallOnTheirPasses)
 
 TEST_F(IdlePassTest, NoWelcomeTimerWithTheOptionOffAndShiftUp)
 {
-    prg->interfaceSettings->Flags5 &= ~0x40000u;
+    prg->interfaceSettings->Flags5 &= ~kWelcomeFlag;
     for (int i = 0; i < 3; ++i)
         pass();
     EXPECT_EQ(form->welcomeTimer(), nullptr);

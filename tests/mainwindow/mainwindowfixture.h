@@ -3,6 +3,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/qstringadapter.h"
+#include "app/settings/interfaceclass.h"
 #include "app/settings/settingsregistry.h"
 #include "app/startup/startupservices.h"
 #include "app/volatileclass.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,9 @@ protected:
     void SetUp() override
     {
         root = std::make_unique<prgclass>();
+        // No welcome box unless a test asks for it: it comes on its own timer once an editor
+        // has the focus, and on a slow machine it came up among a test's own boxes.
+        prg->interfaceSettings->Flags5 &= ~kWelcomeFlag;
         prepareRuntime(*prg->runtime);
         // The window reads the recent lists earlier tests left in the settings: each test
         // starts without any, as from a fresh settings folder.
@@ -56,6 +61,7 @@ protected:
         EXPECT_EQ(form->AddNewFileTab(request), 0);
         return document;
     }
+    static constexpr uint32_t kWelcomeFlag = 0x40000; // Flags5: the welcome box at start
     // Changes to the run-time state before the window is built.
     virtual void prepareRuntime(volatileclass &) {}
 

@@ -76,10 +76,8 @@ class WindowInputTest : public ActiveResultsWindowTest
 protected:
     void beforeShown() override
     {
-        // No start-up tips, and no welcome box, which waits for the text's focus and would
-        // come among a test's boxes: the keys and drops go to the main window.
+        // No start-up tips: the keys and drops go to the main window.
         prg->interfaceSettings->TipFlags &= ~0x2u;
-        prg->interfaceSettings->Flags5 &= ~0x40000u;
         form->documentTabsController()->setFileDialogs(std::make_unique<CancelledSaveAs>(asked));
         form->documentTabsController()->encodingDialog().runModal = [this](TFileEncodingDlg &shown) {
             asked << shown.windowTitle();

@@ -566,8 +566,14 @@ TEST(InterpreterW, MemoryLimitStopsTheCallAndGivesItsMemoryBack)
         ScriptFixture script(std::string(test.source) +
                              "function release() { unDefine('a'); $x = 1; }\n");
         script.interpreter.setMemoryLimit(kLimit);
-        // A time limit as a real run has: the limit must be what stops the call.
-        script.interpreter.setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(60));
+        // A time limit as a real run has, and one no loaded machine reaches (the copies take
+        // a minute under the sanitizers' allocator there): the memory limit must be what
+        // stops the call.
+        const auto deadline = [&] {
+            script.interpreter.setDeadline(std::chrono::steady_clock::now() +
+                                           std::chrono::minutes(5));
+        };
+        deadline();
         script.run(u"grow");
         const std::string message = scripttest::ascii(script.errors.getText().view());
         EXPECT_EQ(script.errors.getCode(), ScriptGuards::kMemoryLimitCode) << test.name << ": " << message;
@@ -575,6 +581,7 @@ TEST(InterpreterW, MemoryLimitStopsTheCallAndGivesItsMemoryBack)
         EXPECT_LE(script.interpreter.getMemoryHeld(), int64_t(kLimit)) << test.name;
         EXPECT_EQ(script.interpreter.getValuePool().getInUse(), 0) << test.name;
         EXPECT_EQ(script.interpreter.getStringPool().getInUse(), 0) << test.name;
+        deadline();
         script.run(u"release");
         EXPECT_FALSE(script.errors.hasError()) << test.name << ": "
                                                << scripttest::ascii(script.errors.getText().view());

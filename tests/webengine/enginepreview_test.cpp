@@ -1370,17 +1370,22 @@ TEST_F(EnginePreview, AnImageTurnedIntoAPipeAfterItsJudgementShowsTheFileJudged)
 // refreshed lost the scripts that a showing before still held, and a page that loads one script
 // again and again (a dashboard reloading its data) ran it 8,192 times and then never again.
 // Each showing runs every script it names. The loads take their time (some 6 to 10 ms each on
-// a busy machine, browserreload_bench): the page says how far it got every 500 loads, and the
-// test waits as long as it goes on, ending within a minute of the last step when it stalls.
+// a busy machine, browserreload_bench): the page says how far it got every 500 scripts and
+// every 500 loads, and the test waits as long as it goes on, ending within a minute of the last
+// step when it stalls.
 TEST_F(EnginePreview, APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
 {
     constexpr int kScripts = 4200;
     constexpr int kReloads = 9000;
+    const std::string progress = server.url(QStringLiteral("/progress")).toStdString();
     std::string tags;
     for (int i = 0; i < kScripts; ++i) {
         const std::string name = "s/" + std::to_string(i) + ".js";
         folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
         tags += "<script src=\"" + name + "\"></script>\n";
+        if (i % 500 == 499)
+            tags += "<script>new Image().src = '" + progress + "?scripts=' + window.ran + '&at=' +"
+                    " sessionStorage.getItem('round');</script>\n";
     }
     folder.write("site/data.js", "window.loads = (window.loads || 0) + 1;\n");
     const std::string report = server.url(QStringLiteral("/report")).toStdString();
@@ -1397,7 +1402,7 @@ TEST_F(EnginePreview, APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
             "const load = left => {\n"
             "  if (left === 0) { finish(); return; }\n"
             "  if (left % 500 === 0) new Image().src = '" +
-            server.url(QStringLiteral("/progress")).toStdString() + "?left=' + left;\n"
+            progress + "?left=' + left;\n"
             "  const s = document.createElement('script');\n"
             "  s.src = 'data.js';\n"
             "  s.onload = s.onerror = () => { s.remove(); load(left - 1); };\n"
