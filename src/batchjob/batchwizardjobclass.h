@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,16 +70,59 @@ public:
 };
 
 // The Master Link Report's data: one entry per bad or warning link per document (status text,
-// address, document and occurrences, separated by CR LF), and the occurrences counted.
+// address, document and occurrences), and the occurrences counted. A run may list millions of
+// entries, so an entry holds no texts of its own: it names the job's pooled status text, the
+// address of the job's link record (neither changes nor goes while the job lives once links are
+// checked) and a document kept here once.
 class MLRDataClass
 {
 public:
-    FileStoreW badEntries;
-    FileStoreW warningEntries;
+    struct Entry
+    {
+        const char16_t *address;
+        uint32_t addressLength;
+        uint32_t status;      // index in statuses
+        uint32_t document;    // index in documents
+        uint32_t occurrences; // of the link on the document
+    };
+    // Kind 1 bad, 2 warning.
+    std::vector<Entry> &entries(int kind) { return kind == 1 ? badEntries : warningEntries; }
+    std::u16string_view address(const Entry &entry) const
+    {
+        return {entry.address, entry.addressLength};
+    }
+    // The index of a status text, of a document; each kept once.
+    uint32_t statusIndex(const StrStoreW *text);
+    uint32_t documentIndex(std::u16string_view text);
+    // A text of the run's to keep as long as the data (an address no record of the job's
+    // store holds).
+    std::u16string_view keep(std::u16string_view text);
+    // The entry last added to the list of kind, unless an entry of the same status text,
+    // address and document is already in either list: then it is taken out again, and the
+    // entry there is given (its kind in found). Null when it was added.
+    Entry *enterLast(int kind, int &found);
+    void clear(int kind) { entries(kind).clear(); }
+
+    std::vector<Entry> badEntries;
+    std::vector<Entry> warningEntries;
     uint32_t badCount = 0;
     uint32_t warningCount = 0;
-    // Both lists' lines (status, address, page) entered: a page reached twice adds none.
-    std::unordered_set<std::u16string> entered;
+    std::vector<std::u16string_view> statuses;
+    std::deque<std::u16string> documents;
+
+private:
+    size_t hashOf(const Entry &entry) const;
+    bool same(const Entry &a, const Entry &b) const;
+    const Entry &entryOf(uint32_t slot) const;
+    void grow();
+
+    std::unordered_map<const StrStoreW *, uint32_t> m_statusAt;
+    std::unordered_map<std::u16string_view, uint32_t> m_documentAt;
+    std::deque<std::u16string> m_kept;
+    // Both lists' entries by status text, address and document, open addressing: 0 free, else
+    // 1 + the index, with 0x80000000 for a warning entry.
+    std::vector<uint32_t> m_slots;
+    size_t m_used = 0;
 };
 
 // A run of the Batch Wizard over clones of the window's targets: its four phases on the control
@@ -115,6 +159,8 @@ public:
     static constexpr uint32_t kReportExternalCss = 0x1;
     static constexpr uint32_t kReportPageVariablesSorted = 0x100;
     static constexpr uint32_t kLinkCheckerStarted = 0x40;
+    // Lines a report page's buffer holds before they are written.
+    static constexpr int kReportBufferedLines = 1000;
     // Flags40 bit of verbose messages.
     static constexpr uint32_t kVerboseOption = 0x200;
     // runFlags bits.
@@ -627,8 +673,9 @@ public:
     void reports_CompileMasterLinkReport();
     // Kind 1 the bad links, 2 the warning links; written to the page in chunks.
     void reports_WriteMasterLinkEntries(int kind);
-    // The link table of a target, added to its report part (batchwizardjobclass_linkreports.cpp).
-    void ProcessLinkReport(BatchWizTargetClass &target);
+    // The target's report part, then its link table, added to the page's buffer, which is
+    // written as it fills (batchwizardjobclass_linkreports.cpp).
+    void ProcessLinkReport(BatchWizTargetClass &target, FileStoreW &page);
     // Hook onLinkReportAdding for one row of a link table: false leaves the link out.
     bool userAddsLinkToReport(BatchWizTargetClass &target, const EditorLinkStore_Main &link);
     // The Master Link Report's entries of every processed target, before any page is written.

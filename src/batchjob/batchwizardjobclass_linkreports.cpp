@@ -6,6 +6,7 @@
 #include "batchjob/batchwiztargetclass.h"
 #include "batchjob/reportlinks.h"
 #include "model/editorlinkstore.h"
+#include "platform/charclass.h"
 #include "platform/exception.h"
 #include "platform/utf.h"
 #include "script/interpreterw.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kContentTypeColumn = 0x10000;
 constexpr uint32_t kMasterLinkReport = 0x40;
 // Entries of the Master Link Report written at a time.
 constexpr uint32_t kEntryChunk = 200;
+// Rows of a link table made before they join the page's buffer.
+constexpr int64_t kRowsAtOnce = 200;
 
 std::u16string numberText(int64_t value)
 {
@@ -61,60 +64,123 @@ std::u16string textOf(const StrStoreW *text)
     return text != nullptr ? std::u16string(text->view()) : std::u16string();
 }
 
-// The fields of a Master Link Report entry are kept apart by CR LF. A name may hold CR LF
-// itself ("a\r\nb.html"), so every CR of a field is followed by this mark, which reading the
-// field drops again: no field holds CR LF, and every field reads back as it was.
-constexpr char16_t kFieldCrMark = u'\x01';
-
-std::u16string entryField(std::u16string_view text)
+// The Master Link Report lists its entries in the order of their texts, compared without
+// regard to case: status text, CR LF, address, CR LF, document, CR LF, occurrences. A field's CR
+// is followed there by a mark, so that no field holds CR LF. This reads an entry's text unit by
+// unit, 0 at its end, without making it.
+class EntryText
 {
-    std::u16string field;
-    field.reserve(text.size());
-    for (const char16_t c : text) {
-        field.push_back(c);
-        if (c == u'\r')
-            field.push_back(kFieldCrMark);
+public:
+    EntryText(const MLRDataClass &data, const MLRDataClass::Entry &entry)
+        : m_fields{data.statuses[entry.status], data.address(entry), data.documents[entry.document],
+                   std::u16string_view()}
+    {
+        char16_t *end = m_digits + sizeof m_digits / sizeof m_digits[0];
+        char16_t *at = end;
+        uint32_t value = entry.occurrences;
+        do {
+            *--at = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        m_fields[3] = std::u16string_view(at, static_cast<size_t>(end - at));
     }
-    return field;
-}
+    char16_t next()
+    {
+        for (;;) {
+            if (m_queueAt < m_queueEnd)
+                return m_queue[m_queueAt++];
+            if (m_field >= 4)
+                return 0;
+            const std::u16string_view field = m_fields[m_field];
+            if (m_at < field.size()) {
+                const char16_t c = field[m_at++];
+                if (c == u'\r' && m_field < 3)
+                    queue(kFieldCrMark, 0);
+                return c;
+            }
+            ++m_field;
+            m_at = 0;
+            if (m_field < 4)
+                queue(u'\r', u'\n');
+        }
+    }
 
-std::u16string fieldText(std::u16string_view field)
-{
-    std::u16string text;
-    text.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        text.push_back(field[i]);
-        if (field[i] == u'\r')
-            ++i; // its mark
+private:
+    static constexpr char16_t kFieldCrMark = u'\x01';
+    // Units read before the field's next: one, or two when second is not 0.
+    void queue(char16_t first, char16_t second)
+    {
+        m_queue[0] = first;
+        m_queue[1] = second;
+        m_queueAt = 0;
+        m_queueEnd = second != 0 ? 2 : 1;
     }
-    return text;
+
+    std::u16string_view m_fields[4];
+    char16_t m_digits[12];
+    size_t m_field = 0, m_at = 0;
+    char16_t m_queue[2] = {};
+    int m_queueAt = 0, m_queueEnd = 0;
+};
+
+bool entryBefore(const MLRDataClass &data, const MLRDataClass::Entry &a,
+                 const MLRDataClass::Entry &b)
+{
+    EntryText left(data, a), right(data, b);
+    for (;;) {
+        const char16_t fa = foldCase(left.next());
+        const char16_t fb = foldCase(right.next());
+        if (fa != fb)
+            return fa < fb;
+        if (fa == 0)
+            return false;
+    }
 }
 
 } // namespace
 
-void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
+void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target, FileStoreW &page)
 {
     if (linkCheckValue() == 0 || target.links == nullptr ||
-        !(target.badLinks > 0 || (optionFlags & kAlwaysLinkReport)))
+        !(target.badLinks > 0 || (optionFlags & kAlwaysLinkReport))) {
+        if (target.reportPart != nullptr)
+            page.appendLines(*target.reportPart);
         return;
+    }
     target.report_Prepare();
+    if (target.reportPart != nullptr)
+        page.appendLines(*target.reportPart);
     const uint32_t flags2 = currentFlags2();
     const bool order = flags2 & kOrderColumn, lineChar = flags2 & kLineCharColumn,
                bytes = flags2 & kBytesColumn, contentType = flags2 & kContentTypeColumn;
     const bool linkEach = optionFlags & kLinkEachLink;
-    std::u16string table = u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>";
-    if (order)
-        table += u"<th scope=\"col\" style=\"min-width:3em\">Order</th>";
-    if (lineChar)
-        table += u"<th scope=\"col\" style=\"min-width:5em\">Line:Char</th>";
-    table +=
-        u"<th scope=\"col\">Absolute URL</th><th scope=\"col\" style=\"min-width:9em\">Status</th>"
-        u"<th scope=\"col\" style=\"min-width:6em\">Type</th>";
-    if (bytes)
-        table += u"<th scope=\"col\" style=\"min-width:4em\">Bytes</th>";
-    if (contentType)
-        table += u"<th scope=\"col\">Content-Type</th>";
-    table += u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
+    // A page of a million links makes a table of hundreds of megabytes: its rows go to the
+    // page file as they are made, the head with the first row listed.
+    bool headWritten = false;
+    std::u16string rows;
+    auto emit = [&](bool last) {
+        if (!headWritten) {
+            headWritten = true;
+            std::u16string head = u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>";
+            if (order)
+                head += u"<th scope=\"col\" style=\"min-width:3em\">Order</th>";
+            if (lineChar)
+                head += u"<th scope=\"col\" style=\"min-width:5em\">Line:Char</th>";
+            head += u"<th scope=\"col\">Absolute URL</th><th scope=\"col\" "
+                    u"style=\"min-width:9em\">Status</th>"
+                    u"<th scope=\"col\" style=\"min-width:6em\">Type</th>";
+            if (bytes)
+                head += u"<th scope=\"col\" style=\"min-width:4em\">Bytes</th>";
+            if (contentType)
+                head += u"<th scope=\"col\">Content-Type</th>";
+            head += u"<th scope=\"col\">Comment</th></tr>\n   </thead>\n   <tbody>\n";
+            addText(page, head);
+        }
+        addText(page, rows);
+        rows.clear();
+        if (!last && page.getLineCount() > kReportBufferedLines)
+            writeReportFile(page, true);
+    };
     bool hook = false; // the user's onLinkReportAdding may leave rows out
     if (functionsLoaded.load()) {
         std::lock_guard lock(interpreterLock);
@@ -141,52 +207,54 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
             ++excluded;
             continue;
         }
-        const std::u16string address(link->url.view());
+        const std::u16string_view address = link->url.view();
         if (hook && !userAddsLinkToReport(target, *link))
             continue;
-        table += u"    <tr>";
+        rows += u"    <tr>";
         if (order)
-            table += u"<td class=\"linkordercell\">" + numberText(j + 1) + u"</td>";
+            rows += u"<td class=\"linkordercell\">" + numberText(j + 1) + u"</td>";
         if (lineChar)
-            table += u"<td class=\"linkloc\">" +
-                     (location->line != 0
-                          ? numberText(location->line) + u":" + numberText(location->character)
-                          : std::u16string(u"&nbsp;")) +
-                     u"</td>";
-        table += u"<td>" +
-                 reportAddressLink(address,
-                                   linkEach && !address.starts_with(u"[error computing path]")) +
-                 u"</td><td>";
+            rows += u"<td class=\"linkloc\">" +
+                    (location->line != 0
+                         ? numberText(location->line) + u":" + numberText(location->character)
+                         : std::u16string(u"&nbsp;")) +
+                    u"</td>";
+        rows += u"<td>" +
+                reportAddressLink(address,
+                                  linkEach && !address.starts_with(u"[error computing path]")) +
+                u"</td><td>";
         switch (link->status) {
         case EditorLinkStore_Main::kNotChecked:
-            table += u"<span class=\"linkstatus notcheckedlinkstatus\">";
+            rows += u"<span class=\"linkstatus notcheckedlinkstatus\">";
             break;
         case EditorLinkStore_Main::kGood:
-            table += u"<span class=\"linkstatus oklinkstatus\">";
+            rows += u"<span class=\"linkstatus oklinkstatus\">";
             break;
         case EditorLinkStore_Main::kBad:
-            table += u"<span class=\"linkstatus badlinkstatus\">";
+            rows += u"<span class=\"linkstatus badlinkstatus\">";
             break;
         case EditorLinkStore_Main::kWarning:
-            table += u"<span class=\"linkstatus warninglinkstatus\">";
+            rows += u"<span class=\"linkstatus warninglinkstatus\">";
             break;
         default:
-            table += u"<span class=\"linkstatus\">";
+            rows += u"<span class=\"linkstatus\">";
             break;
         }
         // Status texts, types and content types come from servers: escaped like the rest.
-        table += reportEscaped(textOf(link->statusText)) + u"</span></td><td>" +
-                 reportEscaped(textOf(link->linkType)) + u"</td>";
+        rows += reportEscaped(textOf(link->statusText)) + u"</span></td><td>" +
+                reportEscaped(textOf(link->linkType)) + u"</td>";
         if (bytes)
-            table += u"<td>" +
-                     (link->bytes > 0 ? numberText(static_cast<uint32_t>(link->bytes)) : u"-") +
-                     u"</td>";
+            rows += u"<td>" +
+                    (link->bytes > 0 ? numberText(static_cast<uint32_t>(link->bytes)) : u"-") +
+                    u"</td>";
         if (contentType)
-            table += u"<td>" + reportEscaped(textOf(link->receivedMediaType)) + u"</td>";
+            rows += u"<td>" + reportEscaped(textOf(link->receivedMediaType)) + u"</td>";
         StrStoreW comment;
         link->getComment(comment);
-        table += u"<td>" + reportEscapedKeepQuotes(comment.view()) + u"</td></tr>\n";
+        rows += u"<td>" + reportEscapedKeepQuotes(comment.view()) + u"</td></tr>\n";
         ++listed;
+        if (listed % kRowsAtOnce == 0)
+            emit(false);
     }
     if (listed == 0 && !(optionFlags & kAlwaysLinkReport))
         return;
@@ -197,17 +265,15 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target)
     const int64_t locations = list.getInArray();
     const int columns =
         4 + (order ? 1 : 0) + (lineChar ? 1 : 0) + (bytes ? 1 : 0) + (contentType ? 1 : 0);
-    table += u"    <tr><td class=\"linksummary\" colspan=\"" + numberText(columns) + u"\">" +
-             numberText(locations) + u" " + plural(u"link", locations) + u" extracted; " +
-             numberText(target.badLinks) + u" bad, " + numberText(target.warningLinks) +
-             u" warning, " + numberText(counter(LinkCounter::kGood)) + u" good, " +
-             numberText(counter(LinkCounter::kNotChecked)) + u" not checked, " +
-             numberText(excluded) + u" excluded, " + numberText(listed) +
-             u" in this link report</td></tr>\n"
-             u"   </tbody>\n  </table>\n";
-    if (target.reportPart == nullptr)
-        target.reportPart = new FileStoreW();
-    addText(*target.reportPart, table);
+    rows += u"    <tr><td class=\"linksummary\" colspan=\"" + numberText(columns) + u"\">" +
+            numberText(locations) + u" " + plural(u"link", locations) + u" extracted; " +
+            numberText(target.badLinks) + u" bad, " + numberText(target.warningLinks) +
+            u" warning, " + numberText(counter(LinkCounter::kGood)) + u" good, " +
+            numberText(counter(LinkCounter::kNotChecked)) + u" not checked, " +
+            numberText(excluded) + u" excluded, " + numberText(listed) +
+            u" in this link report</td></tr>\n"
+            u"   </tbody>\n  </table>\n";
+    emit(true);
 }
 
 bool BatchWizardJobClass::userAddsLinkToReport(BatchWizTargetClass &target,
@@ -259,63 +325,123 @@ void BatchWizardJobClass::collectMasterLinkData()
 void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
 {
     MLRDataClass &data = *masterLinkData;
-    // One line of the report: a status and an address on one page, with its occurrences.
-    struct Line
-    {
-        const EditorLinkStore_Main *link;
-        int32_t count;
-    };
-    std::vector<Line> bad, warning;
-    // A page may hold a hundred thousand links: each record found by hash, not by a search.
-    std::unordered_map<const EditorLinkStore_Main *, size_t> badAt, warningAt;
-    auto count = [](std::vector<Line> &lines,
-                    std::unordered_map<const EditorLinkStore_Main *, size_t> &at,
-                    const EditorLinkStore_Main *link) {
-        const auto [place, added] = at.try_emplace(link, lines.size());
-        if (added)
-            lines.push_back({link, 1});
-        else
-            ++lines[place->second].count;
-    };
-    const LinkLocationList &list = *target.links;
-    for (uint32_t i = 0; i < list.getCount(); ++i) {
-        const EditorLinkStore_Loc *location = list.getAt(i);
-        const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
-        if (link == nullptr)
-            continue;
-        if (link->status == EditorLinkStore_Main::kBad)
-            count(bad, badAt, link);
-        else if (link->status == EditorLinkStore_Main::kWarning)
-            count(warning, warningAt, link);
-    }
     // Every entry names the page that holds the link, local or not, so that one missing file
     // linked from many pages gives one entry per page. Links written differently that lead to
     // one address with one status ("a.html", "./a.html") are one record each but one line:
     // their occurrences are added up. The heading counts the occurrences of the lines listed:
-    // a page reached twice adds nothing the second time.
-    const std::u16string document = entryField(target.text.view());
-    auto enter = [&](const std::vector<Line> &records, FileStoreW &entries, uint32_t &occurrences) {
-        std::vector<std::pair<std::u16string, int64_t>> lines;
-        std::unordered_map<std::u16string, size_t> lineAt;
-        for (const Line &record : records) {
-            std::u16string shown = entryField(textOf(record.link->statusText)) + u"\r\n" +
-                                   entryField(record.link->url.view()) + u"\r\n" + document;
-            const auto [place, added] = lineAt.try_emplace(shown, lines.size());
-            if (added)
-                lines.emplace_back(std::move(shown), record.count);
-            else
-                lines[place->second].second += record.count;
-        }
-        for (auto &[shown, total] : lines) {
-            if (!data.entered.insert(shown).second)
+    // a page reached twice adds nothing the second time. The bad lines are entered before the
+    // warning lines, each in the order of their first occurrence.
+    const uint32_t document = data.documentIndex(target.text.view());
+    const LinkLocationList &list = *target.links;
+    for (const int kind : {1, 2}) {
+        const int8_t status =
+            kind == 1 ? EditorLinkStore_Main::kBad : EditorLinkStore_Main::kWarning;
+        std::vector<MLRDataClass::Entry> &entries = data.entries(kind);
+        uint32_t &occurrences = kind == 1 ? data.badCount : data.warningCount;
+        const size_t firstOfPage = entries.size();
+        for (uint32_t i = 0; i < list.getCount(); ++i) {
+            const EditorLinkStore_Loc *location = list.getAt(i);
+            const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
+            if (link == nullptr || link->status != status)
                 continue;
-            const std::u16string text = shown + u"\r\n" + numberText(total);
-            entries.add(new StrStoreW(text.c_str())); // one entry, its CR LF kept
-            occurrences += static_cast<uint32_t>(total);
+            std::u16string_view address = link->url.view();
+            // A record the page owns goes with the page's list, before this report is written.
+            if (location->ownsLink)
+                address = data.keep(address);
+            entries.push_back({address.data(), static_cast<uint32_t>(address.size()),
+                               data.statusIndex(link->statusText), document, 1});
+            int foundKind = 0;
+            MLRDataClass::Entry *found = data.enterLast(kind, foundKind);
+            if (found == nullptr) {
+                ++occurrences;
+            } else if (foundKind == kind && found >= entries.data() + firstOfPage) {
+                // Another occurrence of a line of this page.
+                ++found->occurrences;
+                ++occurrences;
+            }
         }
-    };
-    enter(bad, data.badEntries, data.badCount);
-    enter(warning, data.warningEntries, data.warningCount);
+    }
+}
+
+uint32_t MLRDataClass::statusIndex(const StrStoreW *text)
+{
+    const auto [at, added] = m_statusAt.try_emplace(text, static_cast<uint32_t>(statuses.size()));
+    if (added)
+        statuses.push_back(text != nullptr ? text->view() : std::u16string_view());
+    return at->second;
+}
+
+uint32_t MLRDataClass::documentIndex(std::u16string_view text)
+{
+    if (const auto at = m_documentAt.find(text); at != m_documentAt.end())
+        return at->second;
+    const auto index = static_cast<uint32_t>(documents.size());
+    documents.emplace_back(text);
+    m_documentAt.emplace(documents.back(), index);
+    return index;
+}
+
+std::u16string_view MLRDataClass::keep(std::u16string_view text)
+{
+    m_kept.emplace_back(text);
+    return m_kept.back();
+}
+
+size_t MLRDataClass::hashOf(const Entry &entry) const
+{
+    const size_t text = std::hash<std::u16string_view>()(address(entry));
+    return text ^ (std::hash<std::u16string_view>()(statuses[entry.status]) * 31 +
+                   entry.document * 0x9e3779b97f4a7c15ULL);
+}
+
+bool MLRDataClass::same(const Entry &a, const Entry &b) const
+{
+    return a.document == b.document && address(a) == address(b) &&
+           statuses[a.status] == statuses[b.status];
+}
+
+const MLRDataClass::Entry &MLRDataClass::entryOf(uint32_t slot) const
+{
+    const uint32_t index = (slot - 1) & 0x7fffffffu;
+    return (slot - 1) & 0x80000000u ? warningEntries[index] : badEntries[index];
+}
+
+void MLRDataClass::grow()
+{
+    std::vector<uint32_t> slots(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
+    const size_t mask = slots.size() - 1;
+    for (const uint32_t slot : m_slots) {
+        if (slot == 0)
+            continue;
+        size_t at = hashOf(entryOf(slot)) & mask;
+        while (slots[at] != 0)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+    m_slots.swap(slots);
+}
+
+MLRDataClass::Entry *MLRDataClass::enterLast(int kind, int &found)
+{
+    std::vector<Entry> &list = entries(kind);
+    if ((m_used + 1) * 2 > m_slots.size())
+        grow();
+    const Entry &entry = list.back();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hashOf(entry) & mask;; at = (at + 1) & mask) {
+        const uint32_t slot = m_slots[at];
+        if (slot == 0) {
+            m_slots[at] =
+                static_cast<uint32_t>(list.size() - 1) + 1 + (kind == 2 ? 0x80000000u : 0);
+            ++m_used;
+            return nullptr;
+        }
+        if (same(entryOf(slot), entry)) {
+            list.pop_back();
+            found = (slot - 1) & 0x80000000u ? 2 : 1;
+            return const_cast<Entry *>(&entryOf(slot));
+        }
+    }
 }
 
 void BatchWizardJobClass::reports_CompileMasterLinkReport()
@@ -332,7 +458,7 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport()
         const MLRDataClass *data = masterLinkData.get();
         addText(buffer, u"\n<h2 class=\"mlr_header\"><a id=\"mlr_bad\">Bad Links (" +
                             numberText(data != nullptr ? data->badCount : 0) + u")</a></h2>\n");
-        if (data != nullptr && data->badEntries.getInArray() > 0) {
+        if (data != nullptr && !data->badEntries.empty()) {
             addText(buffer, u"\n<ul class=\"mlr_errors\">\n");
             writeReportFile(buffer, true);
             reports_WriteMasterLinkEntries(1);
@@ -343,7 +469,7 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport()
         }
         addText(buffer, u"\n<h2><a class=\"mlr_header\" id=\"mlr_warning\">Warning Links (" +
                             numberText(data != nullptr ? data->warningCount : 0) + u")</a></h2>\n");
-        if (data != nullptr && data->warningEntries.getInArray() > 0) {
+        if (data != nullptr && !data->warningEntries.empty()) {
             addText(buffer, u"\n<ul class=\"mlr_warnings\">\n");
             writeReportFile(buffer, true);
             reports_WriteMasterLinkEntries(2);
@@ -359,8 +485,8 @@ void BatchWizardJobClass::reports_CompileMasterLinkReport()
         line.append(u". ***");
         addMessage(1, line.getString(), 0x83);
         if (masterLinkData != nullptr) {
-            masterLinkData->badEntries.deleteAll();
-            masterLinkData->warningEntries.deleteAll();
+            masterLinkData->clear(1);
+            masterLinkData->clear(2);
         }
     }
 }
@@ -369,42 +495,27 @@ void BatchWizardJobClass::reports_WriteMasterLinkEntries(int kind)
 {
     if (masterLinkData == nullptr)
         return;
-    FileStoreW &entries = kind == 1 ? masterLinkData->badEntries : masterLinkData->warningEntries;
-    entries.sortAscendingNoCase();
+    const MLRDataClass &data = *masterLinkData;
+    const std::vector<MLRDataClass::Entry> &entries = masterLinkData->entries(kind);
+    std::vector<uint32_t> order(entries.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Entries equal but for case keep the order this sort has always given them.
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return entryBefore(data, entries[a], entries[b]); });
     const bool linkEach = optionFlags & kLinkEachLink;
     FileStoreW chunk;
-    const uint32_t count = entries.getCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        const StrStoreW *entry = entries.getAt(i);
-        if (entry != nullptr) {
-            const std::u16string_view text = entry->view();
-            std::u16string_view parts[4];
-            size_t from = 0;
-            int found = 0;
-            for (; found < 3; ++found) {
-                const size_t at = text.find(u"\r\n", from);
-                if (at == std::u16string_view::npos)
-                    break;
-                parts[found] = text.substr(from, at - from);
-                from = at + 2;
-            }
-            if (found == 3) {
-                parts[3] = text.substr(from);
-                int64_t occurrences = 0;
-                for (const char16_t c : parts[3])
-                    occurrences =
-                        c >= u'0' && c <= u'9' ? occurrences * 10 + (c - u'0') : occurrences;
-                std::u16string line = u"<li><span class=\"mlr_status\">" +
-                                      reportEscaped(fieldText(parts[0])) + u"</span>, " +
-                                      reportAddressLink(fieldText(parts[1]), linkEach) +
-                                      u"<span class=\"mlr_linkedfrom\"> (linked from " +
-                                      reportAddressLink(fieldText(parts[2]), linkEach) + u")";
-                if (occurrences > 1)
-                    line += u" (" + numberText(occurrences) + u")";
-                chunk.add(new StrStoreW((line + u"</span></li>").c_str()));
-            }
-        }
-        if (chunk.getCount() >= kEntryChunk || (i + 1 == count && chunk.getCount() > 0))
+    for (size_t i = 0; i < order.size(); ++i) {
+        const MLRDataClass::Entry &entry = entries[order[i]];
+        std::u16string line = u"<li><span class=\"mlr_status\">" +
+                              reportEscaped(data.statuses[entry.status]) + u"</span>, " +
+                              reportAddressLink(data.address(entry), linkEach) +
+                              u"<span class=\"mlr_linkedfrom\"> (linked from " +
+                              reportAddressLink(data.documents[entry.document], linkEach) + u")";
+        if (entry.occurrences > 1)
+            line += u" (" + numberText(entry.occurrences) + u")";
+        chunk.add(new StrStoreW((line + u"</span></li>").c_str()));
+        if (chunk.getCount() >= kEntryChunk || i + 1 == order.size())
             writeReportFile(chunk, true);
     }
 }

@@ -41,8 +41,6 @@ constexpr uint32_t kImportantMessagesReport = 0x10;
 constexpr uint32_t kMasterLinkReport = 0x40;
 constexpr uint32_t kDuplicateTitlesReport = 0x80;
 constexpr uint32_t kDuplicateDescriptionsReport = 0x100;
-// Lines the report buffer holds before they are written.
-constexpr int kBufferedLines = 1000;
 constexpr int32_t kUtf8 = 65001;
 
 batchwizclass *wizardOptions()
@@ -682,8 +680,9 @@ void BatchWizardJobClass::reports_CompileOnePage()
                     target->reportPart = new FileStoreW();
                 target->reportPart->add(new StrStoreW(u""));
                 if (linkCheckValue() != 0)
-                    ProcessLinkReport(*target);
-                buffer.appendLines(*target->reportPart);
+                    ProcessLinkReport(*target, buffer);
+                else
+                    buffer.appendLines(*target->reportPart);
                 ++reportPartsWritten;
                 reports_WriteSectionFooter(buffer, 0);
             }
@@ -694,7 +693,7 @@ void BatchWizardJobClass::reports_CompileOnePage()
             target->links = nullptr;
             target->reportSpillOffset = -1;
             target->reportSpillLength = 0;
-            if (buffer.getLineCount() > kBufferedLines)
+            if (buffer.getLineCount() > kReportBufferedLines)
                 writeReportFile(buffer, true);
         }
         if (index == kReportSinglePage) {

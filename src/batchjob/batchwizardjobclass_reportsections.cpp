@@ -31,7 +31,6 @@ constexpr uint32_t kImportantMessagesReport = 0x10;
 constexpr uint32_t kMasterLinkReport = 0x40;
 constexpr uint32_t kDuplicateTitlesReport = 0x80;
 constexpr uint32_t kDuplicateDescriptionsReport = 0x100;
-constexpr int kBufferedLines = 1000;
 // The library's configuration flag word of the spell checker; its repeated-word check bit.
 constexpr int32_t kSpellFlags = 1035;
 constexpr int32_t kRepeatedWordCheck = 0x20;
@@ -427,7 +426,7 @@ void BatchWizardJobClass::reports_CompileImportantMessages()
                 StrStoreW::escapeHtmlChars(text, entry->text().getString(), nullptr, 4);
                 text.linkifyUrls(true);
                 addText(buffer, u"   <li>" + std::u16string(text.view()) + u"</li>");
-                if (buffer.getLineCount() > kBufferedLines)
+                if (buffer.getLineCount() > kReportBufferedLines)
                     writeReportFile(buffer, true);
             }
             addText(buffer, u"  </ol>\n");
