@@ -6,12 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QUrl>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -310,8 +317,9 @@ TEST(HeadlessLinks, APageThatWasNotCheckedIsNoDocumentWithoutBadLinks)
         runBatch({"-b7", QString::fromStdString(folder.file("site")), "--report",
                   QString::fromStdString(out + "/r.html"), "--no-settings"},
                  folder.file("settings"));
-    EXPECT_NE(readAll(out + "/r1.html").find("binary data (NUL bytes), not text; it was not "
-                                             "checked"),
+    EXPECT_NE(readAll(out + "/r1.html")
+                  .find("binary data (NUL bytes), not text; it was not "
+                        "checked"),
               std::string::npos)
         << finished.output;
     const std::string summary = readAll(out + "/r.html");
@@ -1072,8 +1080,8 @@ TEST(HeadlessLinks, AStyleSheetIsReadInTheEncodingCssGivesIt)
     folder.write("site/k.css", ".k { background: url(\xD3\xD4\xD2\xC1\xCE\xC9\xC3\xC1.png); }\n");
     folder.write("site/page.html", page("P", "x", "<link rel=\"stylesheet\" href=\"s.css\">"));
     folder.write("site/k.htm", "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta "
-                                "charset=\"koi8-r\"><title>K</title><link rel=\"stylesheet\" "
-                                "href=\"k.css\"></head><body>\n<p>x</p>\n</body></html>\n");
+                               "charset=\"koi8-r\"><title>K</title><link rel=\"stylesheet\" "
+                               "href=\"k.css\"></head><body>\n<p>x</p>\n</body></html>\n");
     TestWebServer server;
     serveFolder(server, folder.file("site"));
     const std::string root = server.url(QStringLiteral("/")).toStdString();
@@ -1086,8 +1094,8 @@ TEST(HeadlessLinks, AStyleSheetIsReadInTheEncodingCssGivesIt)
         return std::string("follow-") + from + ".lst";
     };
     // On disk the sheet is a target of its own, with no page to take an encoding from.
-    const std::string sites[] = {"disk", webList(folder, server, {"s.css"}),
-                                 following("page.html"), following("k.htm")};
+    const std::string sites[] = {"disk", webList(folder, server, {"s.css"}), following("page.html"),
+                                 following("k.htm")};
     for (const std::string &site : sites) {
         for (const LinkRunKind &kind : linkRunKinds(folder)) {
             SCOPED_TRACE(std::string(kind.name) + " of " + site);
@@ -1167,16 +1175,11 @@ TEST(HeadlessStyleSheets, AStyleSheetObeysItsCharsetRuleOnlyInItsExactForm)
         bool obeyed;
     };
     const Case cases[] = {
-        {"exact", "@charset \"koi8-r\";", true},
-        {"upper", "@charset \"KOI8-R\";", true},
-        {"spaced", "@charset  \"koi8-r\";", false},
-        {"indented", " @charset \"koi8-r\";", false},
-        {"late", "\n@charset \"koi8-r\";", false},
-        {"loose", "@charset \"koi8-r\" ;", false},
-        {"open", "@charset \"koi8-r\"", false},
-        {"longer", "@charsetx \"koi8-r\";", false},
-        {"capital", "@CHARSET \"koi8-r\";", false},
-        {"apostrophes", "@charset 'koi8-r';", false},
+        {"exact", "@charset \"koi8-r\";", true},    {"upper", "@charset \"KOI8-R\";", true},
+        {"spaced", "@charset  \"koi8-r\";", false}, {"indented", " @charset \"koi8-r\";", false},
+        {"late", "\n@charset \"koi8-r\";", false},  {"loose", "@charset \"koi8-r\" ;", false},
+        {"open", "@charset \"koi8-r\"", false},     {"longer", "@charsetx \"koi8-r\";", false},
+        {"capital", "@CHARSET \"koi8-r\";", false}, {"apostrophes", "@charset 'koi8-r';", false},
     };
     TempFolder folder;
     folder.write("site/стр.png", "png");
@@ -1332,7 +1335,8 @@ TEST(HeadlessLinks, APagesOwnFragmentAddressInItsStyleHasOneVerdictOnDiskAndOver
     TestWebServer server;
     serveFolder(server, folder.file("site"));
     const std::string web = webList(folder, server, {"page.html"});
-    const std::multiset<MasterLine> expected = {{"Anchor not found", "page.html#nog", "page.html", 1}};
+    const std::multiset<MasterLine> expected = {
+        {"Anchor not found", "page.html#nog", "page.html", 1}};
     for (const std::string &site : {std::string("site"), web}) {
         for (const LinkRunKind &kind : linkRunKinds(folder)) {
             SCOPED_TRACE(std::string(kind.name) + " of " + site);
@@ -1342,4 +1346,75 @@ TEST(HeadlessLinks, APagesOwnFragmentAddressInItsStyleHasOneVerdictOnDiskAndOver
             EXPECT_EQ(jsonCount(report.json, "badLinks"), 1) << report.json;
         }
     }
+}
+
+namespace {
+
+// The peak resident memory of a run of the real program in kilobytes; 0 when it did not come
+// to its end with exit code 0 or 1.
+long runPeakKilobytes(const QStringList &arguments, const std::string &settingsFolder)
+{
+    std::vector<std::string> words = {
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/tessaline")).toStdString()};
+    for (const QString &argument : arguments)
+        words.push_back(argument.toStdString());
+    std::vector<std::string> environment;
+    for (const QString &entry : headlessEnvironment(settingsFolder).toStringList())
+        environment.push_back(entry.toStdString());
+    auto pointers = [](std::vector<std::string> &texts) {
+        std::vector<char *> list;
+        for (std::string &text : texts)
+            list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char *> argv = pointers(words), envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) > kBatchExitProblems)
+        return 0;
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// What a link check holds grows with its page's links by a bounded amount a link: the peak of
+// a run over a page of many missing links, less that of one over a page of few, shared out
+// over the links. Holding a link's report row and Master Link Report line in memory, several
+// times over, took 3.5 kB a link; the run needs about a third of that.
+TEST(HeadlessLinks, EachLinkOfAPageCostsALinkCheckABoundedMemory)
+{
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory and quarantine hide what the run holds";
+#endif
+    TempFolder folder;
+    constexpr int kFew = 1000, kMany = 30000;
+    long peak[2] = {};
+    for (const int links : {kFew, kMany}) {
+        std::string body;
+        for (int i = 0; i < links; ++i)
+            body += "<a href=\"m" + std::to_string(i) + ".html\">m</a>\n";
+        const std::string site = "site" + std::to_string(links);
+        folder.write(site + "/index.html", page("Links", body));
+        std::filesystem::create_directories(folder.file("out" + std::to_string(links)));
+        peak[links == kMany] =
+            runPeakKilobytes({"-b7", q(folder.file(site)), "--no-settings", "--report",
+                              q(folder.file("out" + std::to_string(links) + "/r.html"))},
+                             folder.file("settings"));
+        ASSERT_GT(peak[links == kMany], 0) << "the run over " << links << " links failed";
+    }
+    // Every link is listed twice: in its page's table and in the Master Link Report.
+    EXPECT_NE(readAll(folder.file("out30000/r_MLR.html")).find("Bad Links (30000)"),
+              std::string::npos);
+    const double perLink = (peak[1] - peak[0]) * 1024.0 / (kMany - kFew);
+    EXPECT_LT(perLink, 2048) << "peaks " << peak[0] << " kB and " << peak[1] << " kB";
 }
