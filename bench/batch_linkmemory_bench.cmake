@@ -1,0 +1,2 @@
+tessaline_bench(batch_linkmemory_bench)
+add_dependencies(batch_linkmemory_bench tessaline vyxvalidatorV150)
