@@ -7,10 +7,9 @@
 //
 // Usage: batch_linkmemory_bench [links] [turns]   (defaults: 1000000, 1)
 
+#include "benchprocess.h"
 #include "benchtiming.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,8 +24,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 std::string readAll(const std::string &path)
@@ -39,26 +36,15 @@ std::string readAll(const std::string &path)
 
 // A program run to its end (exit code 0 or 1: it finished) with its output discarded: wall
 // time and peak resident memory; -1 wall when it did not finish.
-bench::Sample run(std::vector<std::string> words)
+bench::Sample run(const std::vector<std::string> &words)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
     bench::Sample sample;
     sample.wallSeconds = -1;
     const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = bench::spawn(words);
     int status = 0;
     rusage usage{};
-    if (spawned != 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) > 1)
         return sample;
     sample.wallSeconds =
