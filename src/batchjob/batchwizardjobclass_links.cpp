@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -139,8 +140,10 @@ void BatchWizardJobClass::buildTargetLinks(BatchWizTargetClass &target)
             if (!linkStoreSupport)
                 linkStoreSupport.make();
         });
+        // A page's repeated links share their first record from the start: the merge would
+        // leave one of them anyway, and a page of millions of links holds each once.
         EditorLinkStore::setString(handle, &built, nullptr, linkStoreSupport, request, &count,
-                                   base.getString());
+                                   base.getString(), false, true);
         delete target.links;
         target.links = built.release(); // the target owns the list from here on
     } catch (const Exception &caught) {
@@ -163,6 +166,13 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
             EditorLinkStore::resetLinkArray(linkStore, linkStoreSupport);
     });
     const uint32_t count = list->getCount();
+    // A location that shares the record of an earlier one of the list (not merged yet, the
+    // list has owners) follows it to the store's record: the earlier one may have deleted it.
+    bool shared = false;
+    for (uint32_t i = 0; i < count && !shared; ++i)
+        if (const EditorLinkStore_Loc *location = list->getAt(i))
+            shared = location->ownsLink;
+    std::unordered_map<const EditorLinkStore_Main *, EditorLinkStore_Main *> storedAs;
     for (uint32_t i = 0; i < count; ++i) {
         EditorLinkStore_Loc *location = list->getAt(i);
         if (location == nullptr)
@@ -172,6 +182,13 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
         EditorLinkStore_Main *record = location->link;
         if (record == nullptr)
             continue;
+        if (!owned && shared) {
+            if (const auto at = storedAs.find(record); at != storedAs.end())
+                location->link = at->second;
+            if (taken != nullptr && takeLinkToSubmit(location->link, this))
+                taken->push_back(location->link);
+            continue;
+        }
         // The store holds distinct records: at most one compares equal, and it has this
         // record's address.
         const size_t hash = std::hash<std::u16string_view>()(record->url.view());
@@ -189,8 +206,11 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
             shard.index.emplace(hash, record);
         } else {
             location->link = found;
-            if (owned)
+            if (owned) {
+                if (shared)
+                    storedAs.emplace(record, found);
                 delete record;
+            }
         }
         if (taken != nullptr && takeLinkToSubmit(location->link, this))
             taken->push_back(location->link);

@@ -171,11 +171,14 @@ inline constexpr int kAlreadyBuilt = 2;
 // and written links are cut one after the other from shared blocks, which a large page reads
 // much faster; only for a list whose records die together (a document's own), never for
 // records that may move on alone (a batch target's, merged into its job), as one of those
-// would keep a whole block alive.
+// would keep a whole block alive. shareRecords: an occurrence whose link compares equal to an
+// earlier one's (EditorLinkStore_Main::compare) points to that earlier record and does not own
+// it, so that a page that repeats its links holds each once; for a batch target's list, whose
+// records the job's merge shares anyway (it handles such occurrences).
 int setString(int32_t handle, OpaqueOwner<LinkLocationList> *locations,
               OpaqueOwner<LinkRecordList> *jobLinks, OpaqueOwner<EditorLinkStoreSupport> &support,
               const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl,
-              bool packTexts = false);
+              bool packTexts = false, bool shareRecords = false);
 // An empty list with six zero counters in the slot (the old one deleted); the support is
 // made when the slot has none.
 void resetLocationArray(OpaqueOwner<LinkLocationList> &list,

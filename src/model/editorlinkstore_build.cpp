@@ -13,9 +13,12 @@
 #include "platform/utf.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -342,10 +345,59 @@ bool libraryCanGiveLinks()
            vyxFn.VyxGetStringW;
 }
 
+// The records of one build by what they compare equal to: the first record of each link, for
+// the later occurrences to share. Open addressing over the list's indices, 0 free.
+class EqualRecords
+{
+public:
+    // The earlier record equal to the one at index of list, else null (and it is entered).
+    EditorLinkStore_Main *earlier(const LinkLocationList &list, uint32_t index)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow(list);
+        const EditorLinkStore_Main *record = list.getAt(index)->link;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hashOf(record) & mask;; at = (at + 1) & mask) {
+            if (m_slots[at] == 0) {
+                m_slots[at] = index + 1;
+                ++m_used;
+                return nullptr;
+            }
+            EditorLinkStore_Main *other = list.getAt(m_slots[at] - 1)->link;
+            if (EditorLinkStore_Main::compare(other, record) == 0)
+                return other;
+        }
+    }
+
+private:
+    // Equal records have equal addresses (the comparison's first key).
+    static size_t hashOf(const EditorLinkStore_Main *record)
+    {
+        return std::hash<std::u16string_view>()(record->url.view());
+    }
+    void grow(const LinkLocationList &list)
+    {
+        std::vector<uint32_t> slots(m_slots.empty() ? 256 : m_slots.size() * 2, 0);
+        const size_t mask = slots.size() - 1;
+        for (const uint32_t slot : m_slots) {
+            if (slot == 0)
+                continue;
+            size_t at = hashOf(list.getAt(slot - 1)->link) & mask;
+            while (slots[at] != 0)
+                at = (at + 1) & mask;
+            slots[at] = slot;
+        }
+        m_slots.swap(slots);
+    }
+
+    std::vector<uint32_t> m_slots;
+    size_t m_used = 0;
+};
+
 template <class List>
 int buildInto(OpaqueOwner<List> &slot, OpaqueOwner<EditorLinkStoreSupport> &support, int32_t handle,
               const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl,
-              bool packTexts)
+              bool packTexts, bool shareRecords)
 {
     if (handle < 0 || !libraryCanGiveLinks()) {
         if (List *list = slot.get()) {
@@ -382,13 +434,21 @@ int buildInto(OpaqueOwner<List> &slot, OpaqueOwner<EditorLinkStoreSupport> &supp
     context.prefix = credentialsPrefix(request);
 
     if constexpr (std::is_same_v<List, LinkLocationList>) {
+        EqualRecords equal;
         for (int32_t i = 0; i < n; ++i) {
             std::unique_ptr<EditorLinkStore_Loc> location = buildLink(context, i);
             if (!location)
                 continue;
             list.setUnchanged(false);
-            list.add(location.get());
-            location.release(); // the list owns it now
+            const int at = list.add(location.get());
+            EditorLinkStore_Loc *added = location.release(); // the list owns it now
+            if (!shareRecords || at < 0)
+                continue;
+            if (EditorLinkStore_Main *earlier = equal.earlier(list, static_cast<uint32_t>(at))) {
+                delete added->link;
+                added->link = earlier;
+                added->ownsLink = false;
+            }
         }
     }
     // A job's list is filled only by the batch engine's merge of its targets' links.
@@ -403,14 +463,16 @@ namespace EditorLinkStore {
 int setString(int32_t handle, OpaqueOwner<LinkLocationList> *locations,
               OpaqueOwner<LinkRecordList> *jobLinks, OpaqueOwner<EditorLinkStoreSupport> &support,
               const fileinfoextraclass *request, uint32_t *linkCount, const char16_t *baseUrl,
-              bool packTexts)
+              bool packTexts, bool shareRecords)
 {
     if (locations != nullptr && jobLinks != nullptr)
         throw Exception(u"2012112900: only one array allowed");
     if (locations != nullptr)
-        return buildInto(*locations, support, handle, request, linkCount, baseUrl, packTexts);
+        return buildInto(*locations, support, handle, request, linkCount, baseUrl, packTexts,
+                         shareRecords);
     if (jobLinks != nullptr)
-        return buildInto(*jobLinks, support, handle, request, linkCount, baseUrl, packTexts);
+        return buildInto(*jobLinks, support, handle, request, linkCount, baseUrl, packTexts,
+                         shareRecords);
     return kNoResult;
 }
 
