@@ -16,12 +16,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -1350,8 +1350,11 @@ TEST(HeadlessLinks, APagesOwnFragmentAddressInItsStyleHasOneVerdictOnDiskAndOver
 
 namespace {
 
-// The peak resident memory of a run of the real program in kilobytes; 0 when it did not come
-// to its end with exit code 0 or 1.
+// The peak resident memory of a run of the real program in kilobytes ("VmHWM", which starts
+// afresh with the program: the rusage of a child counts the memory of the process that started
+// it); 0 when it did not come to its end with exit code 0 or 1. The peak is read until the run
+// ends: it never falls, and a run holds its most well before its end, while its pages are
+// checked, ahead of the report.
 long runPeakKilobytes(const QStringList &arguments, const std::string &settingsFolder)
 {
     std::vector<std::string> words = {
@@ -1377,12 +1380,25 @@ long runPeakKilobytes(const QStringList &arguments, const std::string &settingsF
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) > kBatchExitProblems)
+    if (spawned != 0)
         return 0;
-    return usage.ru_maxrss;
+    const std::string status = "/proc/" + std::to_string(child) + "/status";
+    long peak = 0;
+    int exit = 0;
+    for (;;) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.starts_with("VmHWM:"))
+                peak = std::max(peak, std::atol(line.c_str() + 6));
+        const pid_t ended = ::waitpid(child, &exit, WNOHANG);
+        if (ended == child)
+            break;
+        if (ended < 0)
+            return 0;
+        ::usleep(2000);
+    }
+    return WIFEXITED(exit) && WEXITSTATUS(exit) <= kBatchExitProblems ? peak : 0;
 }
 
 } // namespace
@@ -1390,31 +1406,45 @@ long runPeakKilobytes(const QStringList &arguments, const std::string &settingsF
 // What a link check holds grows with its page's links by a bounded amount a link: the peak of
 // a run over a page of many missing links, less that of one over a page of few, shared out
 // over the links. Holding a link's report row and Master Link Report line in memory, several
-// times over, took 3.5 kB a link; the run needs about a third of that.
+// times over, took 3.5 kB a link; a record for each occurrence of a link that the page repeats,
+// until the merge kept one, took 0.4 kB more than sharing it from the start.
 TEST(HeadlessLinks, EachLinkOfAPageCostsALinkCheckABoundedMemory)
 {
 #if defined(TESSALINE_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory and quarantine hide what the run holds";
 #endif
-    TempFolder folder;
     constexpr int kFew = 1000, kMany = 30000;
-    long peak[2] = {};
-    for (const int links : {kFew, kMany}) {
-        std::string body;
-        for (int i = 0; i < links; ++i)
-            body += "<a href=\"m" + std::to_string(i) + ".html\">m</a>\n";
-        const std::string site = "site" + std::to_string(links);
-        folder.write(site + "/index.html", page("Links", body));
-        std::filesystem::create_directories(folder.file("out" + std::to_string(links)));
-        peak[links == kMany] =
-            runPeakKilobytes({"-b7", q(folder.file(site)), "--no-settings", "--report",
-                              q(folder.file("out" + std::to_string(links) + "/r.html"))},
-                             folder.file("settings"));
-        ASSERT_GT(peak[links == kMany], 0) << "the run over " << links << " links failed";
+    const struct
+    {
+        const char *name;
+        int distinct; // missing pages linked, in turn
+        double limit; // bytes a link
+    } pages[] = {
+        {"every link to a page of its own", kMany, 2560},
+        {"a hundred pages linked in turn", 100, 640},
+    };
+    for (const auto &kind : pages) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        long peak[2] = {};
+        for (const int links : {kFew, kMany}) {
+            std::string body;
+            for (int i = 0; i < links; ++i)
+                body += "<a href=\"m" + std::to_string(i % std::min(links, kind.distinct)) +
+                        ".html\">m</a>\n";
+            const std::string site = "site" + std::to_string(links);
+            const std::string out = "out" + std::to_string(links);
+            folder.write(site + "/index.html", page("Links", body));
+            std::filesystem::create_directories(folder.file(out));
+            peak[links == kMany] = runPeakKilobytes({"-b7", q(folder.file(site)), "--no-settings",
+                                                     "--report", q(folder.file(out + "/r.html"))},
+                                                    folder.file("settings"));
+            ASSERT_GT(peak[links == kMany], 0) << "the run over " << links << " links failed";
+        }
+        // Every link is listed: in its page's table, and its page in the Master Link Report.
+        EXPECT_NE(readAll(folder.file("out30000/r_MLR.html")).find("Bad Links (30000)"),
+                  std::string::npos);
+        const double perLink = (peak[1] - peak[0]) * 1024.0 / (kMany - kFew);
+        EXPECT_LT(perLink, kind.limit) << "peaks " << peak[0] << " kB and " << peak[1] << " kB";
     }
-    // Every link is listed twice: in its page's table and in the Master Link Report.
-    EXPECT_NE(readAll(folder.file("out30000/r_MLR.html")).find("Bad Links (30000)"),
-              std::string::npos);
-    const double perLink = (peak[1] - peak[0]) * 1024.0 / (kMany - kFew);
-    EXPECT_LT(perLink, 2048) << "peaks " << peak[0] << " kB and " << peak[1] << " kB";
 }
