@@ -841,8 +841,11 @@ public:
     std::atomic<int32_t> reportPartsWritten = 0;
     bool reportTemporariesCleared = false; // this report's stale temporaries removed
     // The run's links: one record per distinct link, the texts they share; linkStoreLock
-    // guards the store (workers build and merge at once), taken inside a shard's lock.
+    // guards the store (workers build and merge at once), taken inside a shard's lock. Merges
+    // append; the store is put in the order of EditorLinkStore_Main::compare before it is read
+    // (inserting each record at its place would move half the store each time).
     OpaqueOwner<PointerArrayManagerExT<EditorLinkStore_Main>> linkStore;
+    bool linkStoreInOrder = true; // linkStoreLock
     // The store's records by the hash of their address, in shards with a lock each: a merge
     // finds a record it already holds with one comparison, and workers merging different
     // addresses do not wait for one another. A record's shard lock guards its flags.

@@ -59,6 +59,22 @@ std::u16string percentText(double value)
     return utf8ToUtf16(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
 }
 
+// The records of a job's store in the order of EditorLinkStore_Main::compare.
+void putInOrder(LinkRecordList &store)
+{
+    std::vector<EditorLinkStore_Main *> records;
+    records.reserve(store.getInArray());
+    for (uint32_t i = 0; i < store.getCount(); ++i)
+        if (EditorLinkStore_Main *record = store.getAt(i))
+            records.push_back(record);
+    std::sort(records.begin(), records.end(),
+              [](const EditorLinkStore_Main *a, const EditorLinkStore_Main *b) {
+                  return EditorLinkStore_Main::compare(a, b) < 0;
+              });
+    for (uint32_t i = 0; i < records.size(); ++i)
+        store.setPointer(records[i], i, false, LinkRecordList::kKeepSparse);
+}
+
 // What the model's link code asks of a running job.
 class JobServices : public BatchJobServices
 {
@@ -201,7 +217,8 @@ void BatchWizardJobClass::mergeTargetLinks(BatchWizTargetClass &target,
         if (found == nullptr) {
             {
                 std::lock_guard lock(linkStoreLock);
-                linkStore.get()->addPointer(record, &EditorLinkStore_Main::compare);
+                linkStore.get()->add(record);
+                linkStoreInOrder = false;
             }
             shard.index.emplace(hash, record);
         } else {
@@ -350,8 +367,12 @@ void BatchWizardJobClass::waitForLinkChecker()
 void BatchWizardJobClass::copyLinkResults()
 {
     std::lock_guard lock(linkStoreLock);
-    if (linkStore)
+    if (linkStore) {
+        if (!linkStoreInOrder)
+            putInOrder(*linkStore.get());
+        linkStoreInOrder = true;
         fileinfoclass::updateLinkArray(linkStore.get(), this, 18);
+    }
     int32_t badTotal = 0, badDocuments = 0, cleanWithBadLinks = 0;
     for (uint32_t i = 0; i < targets->getCount(); ++i) {
         BatchWizTargetClass *target = targets->getAt(i);

@@ -72,6 +72,24 @@ TEST(JobLinkStore, EqualLinksOfTwoTargetsShareOneRecordThatOutlivesEitherTarget)
     EXPECT_EQ(first->links->getAt(0)->link, second->links->getAt(0)->link);
     EXPECT_FALSE(first->links->getAt(0)->ownsLink);
     EditorLinkStore_Main *shared = second->links->getAt(0)->link;
+    // A page that repeats a link shares its first record from the start: once that record
+    // gives way to the store's, every occurrence points there (none to the deleted record).
+    auto third = std::make_unique<Target>(&job);
+    third->links = new LinkLocationList();
+    third->links->add(place(u"http://h/b", u"a href", support));
+    third->links->add(place(u"http://h/c", u"a href", support));
+    for (const uint32_t owner : {0u, 1u}) {
+        auto *again = new EditorLinkStore_Loc();
+        again->link = third->links->getAt(owner)->link;
+        again->ownsLink = false;
+        third->links->add(again);
+    }
+    job.mergeTargetLinks(*third);
+    EXPECT_EQ(job.linkStore.get()->getInArray(), 4u);
+    EXPECT_EQ(third->links->getAt(0)->link, second->links->getAt(1)->link);
+    EXPECT_EQ(third->links->getAt(2)->link, second->links->getAt(1)->link);
+    EXPECT_EQ(third->links->getAt(3)->link, third->links->getAt(1)->link);
+    third.reset();
     first.reset();
     EXPECT_EQ(utf16ToUtf8(shared->url.view()), "http://h/a") << "the store still holds it";
     second.reset();
