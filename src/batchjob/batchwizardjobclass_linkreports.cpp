@@ -333,6 +333,12 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
     // warning lines, each in the order of their first occurrence.
     const uint32_t document = data.documentIndex(target.text.view());
     const LinkLocationList &list = *target.links;
+    // A list the job's store did not take in owns its records, and they go with it before
+    // this report is written: their addresses are kept here.
+    bool merged = true;
+    for (uint32_t i = 0; i < list.getCount() && merged; ++i)
+        if (const EditorLinkStore_Loc *location = list.getAt(i))
+            merged = !location->ownsLink;
     for (const int kind : {1, 2}) {
         const int8_t status =
             kind == 1 ? EditorLinkStore_Main::kBad : EditorLinkStore_Main::kWarning;
@@ -344,15 +350,14 @@ void BatchWizardJobClass::collectMasterLinkData(BatchWizTargetClass &target)
             const EditorLinkStore_Main *link = location != nullptr ? location->link : nullptr;
             if (link == nullptr || link->status != status)
                 continue;
-            std::u16string_view address = link->url.view();
-            // A record the page owns goes with the page's list, before this report is written.
-            if (location->ownsLink)
-                address = data.keep(address);
+            const std::u16string_view address = link->url.view();
             entries.push_back({address.data(), static_cast<uint32_t>(address.size()),
                                data.statusIndex(link->statusText), document, 1});
             int foundKind = 0;
             MLRDataClass::Entry *found = data.enterLast(kind, foundKind);
             if (found == nullptr) {
+                if (!merged)
+                    entries.back().address = data.keep(address).data();
                 ++occurrences;
             } else if (foundKind == kind && found >= entries.data() + firstOfPage) {
                 // Another occurrence of a line of this page.
