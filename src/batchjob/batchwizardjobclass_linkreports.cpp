@@ -158,7 +158,7 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target, FileSto
     // page file as they are made, the head with the first row listed.
     bool headWritten = false;
     std::u16string rows;
-    auto emit = [&](bool last) {
+    auto flushRows = [&](bool last) {
         if (!headWritten) {
             headWritten = true;
             std::u16string head = u"\n  <table class=\"linkcheck\">\n   <thead>\n    <tr>";
@@ -254,7 +254,7 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target, FileSto
         rows += u"<td>" + reportEscapedKeepQuotes(comment.view()) + u"</td></tr>\n";
         ++listed;
         if (listed % kRowsAtOnce == 0)
-            emit(false);
+            flushRows(false);
     }
     if (listed == 0 && !(optionFlags & kAlwaysLinkReport))
         return;
@@ -273,7 +273,7 @@ void BatchWizardJobClass::ProcessLinkReport(BatchWizTargetClass &target, FileSto
             numberText(excluded) + u" excluded, " + numberText(listed) +
             u" in this link report</td></tr>\n"
             u"   </tbody>\n  </table>\n";
-    emit(true);
+    flushRows(true);
 }
 
 bool BatchWizardJobClass::userAddsLinkToReport(BatchWizTargetClass &target,
@@ -413,17 +413,17 @@ const MLRDataClass::Entry &MLRDataClass::entryOf(uint32_t slot) const
 
 void MLRDataClass::grow()
 {
-    std::vector<uint32_t> slots(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
-    const size_t mask = slots.size() - 1;
+    std::vector<uint32_t> grown(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
+    const size_t mask = grown.size() - 1;
     for (const uint32_t slot : m_slots) {
         if (slot == 0)
             continue;
         size_t at = hashOf(entryOf(slot)) & mask;
-        while (slots[at] != 0)
+        while (grown[at] != 0)
             at = (at + 1) & mask;
-        slots[at] = slot;
+        grown[at] = slot;
     }
-    m_slots.swap(slots);
+    m_slots.swap(grown);
 }
 
 MLRDataClass::Entry *MLRDataClass::enterLast(int kind, int &found)

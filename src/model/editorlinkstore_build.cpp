@@ -377,17 +377,17 @@ private:
     }
     void grow(const LinkLocationList &list)
     {
-        std::vector<uint32_t> slots(m_slots.empty() ? 256 : m_slots.size() * 2, 0);
-        const size_t mask = slots.size() - 1;
+        std::vector<uint32_t> grown(m_slots.empty() ? 256 : m_slots.size() * 2, 0);
+        const size_t mask = grown.size() - 1;
         for (const uint32_t slot : m_slots) {
             if (slot == 0)
                 continue;
             size_t at = hashOf(list.getAt(slot - 1)->link) & mask;
-            while (slots[at] != 0)
+            while (grown[at] != 0)
                 at = (at + 1) & mask;
-            slots[at] = slot;
+            grown[at] = slot;
         }
-        m_slots.swap(slots);
+        m_slots.swap(grown);
     }
 
     std::vector<uint32_t> m_slots;
