@@ -1,4 +1,5 @@
 #include "batchjob/headlessbatch.h"
+#include "platform/addresssanitizer.h"
 #include "headlessrun.h"
 #include "heldlinks.h"
 #include "support/tempfolder.h"
@@ -1410,7 +1411,7 @@ long runPeakKilobytes(const QStringList &arguments, const std::string &settingsF
 // until the merge kept one, took 0.4 kB more than sharing it from the start.
 TEST(HeadlessLinks, EachLinkOfAPageCostsALinkCheckABoundedMemory)
 {
-#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
     GTEST_SKIP() << "a sanitizer's shadow memory and quarantine hide what the run holds";
 #endif
     constexpr int kFew = 1000, kMany = 30000;
