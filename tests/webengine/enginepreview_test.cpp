@@ -1384,7 +1384,8 @@ TEST_F(EnginePreview, APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
         folder.write("site/" + name, "window.ran = (window.ran || 0) + 1;\n");
         tags += "<script src=\"" + name + "\"></script>\n";
         if (i % 500 == 499)
-            tags += "<script>new Image().src = '" + progress + "?scripts=' + window.ran + '&at=' +"
+            tags += "<script>new Image().src = '" + progress +
+                    "?scripts=' + window.ran + '&at=' +"
                     " sessionStorage.getItem('round');</script>\n";
     }
     folder.write("site/data.js", "window.loads = (window.loads || 0) + 1;\n");
@@ -1402,7 +1403,8 @@ TEST_F(EnginePreview, APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
             "const load = left => {\n"
             "  if (left === 0) { finish(); return; }\n"
             "  if (left % 500 === 0) new Image().src = '" +
-            progress + "?left=' + left;\n"
+            progress +
+            "?left=' + left;\n"
             "  const s = document.createElement('script');\n"
             "  s.src = 'data.js';\n"
             "  s.onload = s.onerror = () => { s.remove(); load(left - 1); };\n"
@@ -1410,7 +1412,8 @@ TEST_F(EnginePreview, APageRunsEveryScriptEachTimeItIsShownHoweverManyItLoads)
             "};\n"
             "if (round === 1) { new Image().src = '" +
             report + "?round=1&ran=' + ran; setTimeout(() => location.reload(), 100); }\n" +
-            "else load(" + std::to_string(kReloads) + ");\n"
+            "else load(" + std::to_string(kReloads) +
+            ");\n"
             "</script>\n");
     ASSERT_NE(openAndPreview(page), nullptr);
 
