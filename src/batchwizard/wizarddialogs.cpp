@@ -2,8 +2,6 @@
 
 #include "app/services/serviceregistration.h"
 
-#include <QFileDialog>
-
 namespace {
 
 class QtWizardDialogs : public WizardDialogs
@@ -23,8 +21,7 @@ public:
     bool chooseFolder(QWidget *owner, const QString &title, const QString &start,
                       QString &folder) override
     {
-        folder = QFileDialog::getExistingDirectory(owner, title, start);
-        return !folder.isEmpty();
+        return m_dialogs.chooseFolder(owner, title, start, folder);
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "mainwindow/filedialogs.h"
 
+#include "app/ui/modaldialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 
@@ -7,8 +9,12 @@ namespace {
 
 void prepare(QFileDialog &dialog, const FileDialogRequest &request)
 {
+    // The program's own dialog, run as the window runs each of its dialogs: a desktop's own
+    // dialog is no window of the program's, and the keys typed while it came up were lost.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(request.title);
-    dialog.setNameFilters(request.filters);
+    if (!request.filters.isEmpty())
+        dialog.setNameFilters(request.filters);
     if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
         dialog.selectNameFilter(request.filters.at(request.filterIndex));
     if (!request.folder.isEmpty())
@@ -26,7 +32,7 @@ bool QtFileDialogs::open(QWidget *owner, const FileDialogRequest &request, QStri
     prepare(dialog, request);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalDialog(dialog) != QDialog::Accepted)
         return false;
     files = dialog.selectedFiles();
     filterIndex = static_cast<int>(request.filters.indexOf(dialog.selectedNameFilter()));
@@ -42,11 +48,27 @@ bool QtFileDialogs::save(QWidget *owner, const FileDialogRequest &request, QStri
     dialog.setFileMode(QFileDialog::AnyFile);
     // The commands ask before overwriting, with their own words.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (RunModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     file = dialog.selectedFiles().first();
     filterIndex = static_cast<int>(request.filters.indexOf(dialog.selectedNameFilter()));
     return true;
+}
+
+bool QtFileDialogs::chooseFolder(QWidget *owner, const QString &title, const QString &start,
+                                 QString &folder)
+{
+    QFileDialog dialog(owner);
+    FileDialogRequest request;
+    request.title = title;
+    request.folder = start;
+    prepare(dialog, request);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (RunModalDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    folder = dialog.selectedFiles().first();
+    return !folder.isEmpty();
 }
 
 QStringList fileDialogFilters(const QString &settingsFilter)

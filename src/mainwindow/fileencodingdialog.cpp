@@ -1,5 +1,6 @@
 #include "mainwindow/fileencodingdialog.h"
 
+#include "app/ui/modaldialog.h"
 #include "model/encodingnames.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ TFileEncodingDlg::TFileEncodingDlg(QWidget *owner, FileDialogs &dialogs)
     connect(cbEncodings, &QComboBox::activated, this, [this](int row) { cbEncodingsChange(row); });
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    runModal = [](TFileEncodingDlg &dialog) { return dialog.exec(); };
+    runModal = [](TFileEncodingDlg &dialog) { return RunModalDialog(dialog); };
 }
 
 void TFileEncodingDlg::FillEncodings()

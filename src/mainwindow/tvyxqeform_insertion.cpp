@@ -6,6 +6,7 @@
 #include "app/qstringadapter.h"
 #include "app/settings/interfaceclass.h"
 #include "app/settings/prgconfigclass.h"
+#include "app/ui/modaldialog.h"
 #include "app/volatileclass.h"
 #include "foundation/datetime.h"
 #include "editor/editorview.h"
@@ -162,9 +163,11 @@ void TVYXQEForm::TagsColorClick()
 {
     if (m_colorDialog == nullptr) {
         m_colorDialog = new QColorDialog(this);
-        m_colorDialog->setOption(QColorDialog::DontUseNativeDialog, false);
+        // The program's own, which takes the keys typed while it comes up as the window's
+        // other dialogs do.
+        m_colorDialog->setOption(QColorDialog::DontUseNativeDialog, true);
     }
-    if (m_colorDialog->exec() == QDialog::Accepted)
+    if (RunModalDialog(*m_colorDialog) == QDialog::Accepted)
         insertColor(m_colorDialog->selectedColor());
 }
 

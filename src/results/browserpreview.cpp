@@ -7,6 +7,7 @@
 #include "app/settings/interfaceflags5.h"
 #include "app/settings/prgconfigclass.h"
 #include "app/settings/settingsregistry.h"
+#include "app/ui/modaldialog.h"
 #include "app/ui/windowcontrol.h"
 #include "app/volatileclass.h"
 #include "foundation/addresstext.h"
@@ -138,8 +139,10 @@ BrowserPreview::BrowserPreview(TVYXQEForm &form, ValidateCommands &validate,
         return active != nullptr && active->objectName() != QLatin1String("TBatchWizardForm");
     };
     askFindText = [this](const QString &) {
-        return QInputDialog::getText(m_panel, QStringLiteral("Tessaline: Find on This Page"),
-                                     QStringLiteral("Find:"));
+        QInputDialog dialog(m_panel);
+        dialog.setWindowTitle(QStringLiteral("Tessaline: Find on This Page"));
+        dialog.setLabelText(QStringLiteral("Find:"));
+        return RunModalDialog(dialog) == QDialog::Accepted ? dialog.textValue() : QString();
     };
     form.browserPreview = this;
     m_pages = new BrowserPages(form, *this);

@@ -9,6 +9,7 @@
 #include "app/addnewfiletabparmclass.h"
 #include "app/prgclass.h"
 #include "app/settings/interfaceclass.h"
+#include "app/ui/modaldialog.h"
 #include "app/volatileclass.h"
 #include "app/windows/windowplacement.h"
 #include "editor/editorview.h"
@@ -105,7 +106,7 @@ void ResultsWindow::FileOpenFromTheWebClick()
     dialog.ModeFlags |= TOpenFromWebForm::kModeOpenFromWeb;
     KeepFormOnDesktop(&dialog);
     m_form.openFromWebDialog = &dialog;
-    const int answer = runOpenFromWebDialog ? runOpenFromWebDialog(dialog) : dialog.exec();
+    const int answer = runOpenFromWebDialog ? runOpenFromWebDialog(dialog) : RunModalDialog(dialog);
     m_form.openFromWebDialog = nullptr;
     if (answer == QDialog::Accepted)
         m_form.OpenWebDocument(dialog.buildRequest().release(), u"VyxOpenFromWeb", 0x1);

@@ -1,9 +1,12 @@
 #include "app/ui/typeahead.h"
 
+#include "app/ui/x11servertime.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -42,20 +45,93 @@ void TypeAhead::collect()
     s_collector = below;
 }
 
+TypeAhead::~TypeAhead()
+{
+    if (m_watchingLateKeys && QCoreApplication::instance() != nullptr)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
 void TypeAhead::replayInto(QDialog &dialog)
 {
-    if (m_keys.empty())
-        return;
     m_dialog = &dialog;
     dialog.installEventFilter(this);
+    if (QCoreApplication::instance() == nullptr || !X11ServerTime::available())
+        return;
+    m_frontBefore = QApplication::activeModalWidget();
+    m_watchingLateKeys = true;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                     [this](QWindow *focused) {
+                         if (m_dialogHasKeys || m_dialog == nullptr || focused == nullptr ||
+                             focused != m_dialog->windowHandle())
+                             return;
+                         // Queued behind the typing of the keys kept, which the dialog's show
+                         // queued.
+                         QMetaObject::invokeMethod(
+                             this,
+                             [this] {
+                                 m_dialogHasKeys = true;
+                                 sendLateKeys();
+                             },
+                             Qt::QueuedConnection);
+                     });
+}
+
+bool TypeAhead::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    const std::optional<X11Keys::Key> key = X11Keys::keyOf(eventType, message);
+    if (!key.has_value())
+        return false;
+    if (key->sentAgain && !m_lateKeysSent.empty()) {
+        const X11Keys::Key &first = m_lateKeysSent.front();
+        if (first.press == key->press && first.code == key->code && first.time == key->time) {
+            m_lateKeysSent.pop_front();
+            return false;
+        }
+    }
+    if (!holdsLateKey())
+        return false;
+    if (m_lateKeys.size() + m_lateKeysSent.size() < kMaxKeys)
+        m_lateKeys.push_back(X11Keys::copyOf(message));
+    // Behind those on their way back, so that the keys reach the dialog in the order typed.
+    if (m_dialogHasKeys)
+        sendLateKeys();
+    return true;
+}
+
+bool TypeAhead::holdsLateKey() const
+{
+    if (m_dialog == nullptr || m_dialogHidden)
+        return false;
+    if (!m_lateKeysSent.empty())
+        return true;
+    // A box an event handled meanwhile brought up in front takes the user's keys.
+    QWidget *front = QApplication::activeModalWidget();
+    return !m_dialogHasKeys && (front == m_dialog.data() || front == m_frontBefore.data());
+}
+
+void TypeAhead::sendLateKeys()
+{
+    for (const X11Keys::Event &event : m_lateKeys) {
+        if (m_dialog == nullptr || m_dialogHidden || !X11Keys::sendAgain(event, *m_dialog))
+            break;
+        m_lateKeysSent.push_back(X11Keys::keyOf(event));
+    }
+    m_lateKeys.clear();
 }
 
 bool TypeAhead::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_collecting) {
+        if (watched != m_dialog)
+            return false;
         // After the dialog's own show, which places its focus.
-        if (watched == m_dialog && event->type() == QEvent::Show)
+        if (event->type() == QEvent::Show && !m_keys.empty())
             QMetaObject::invokeMethod(this, [this] { replay(); }, Qt::QueuedConnection);
+        if (event->type() == QEvent::Hide) {
+            m_dialogHidden = true;
+            m_lateKeys.clear();
+        }
         return false;
     }
     switch (event->type()) {

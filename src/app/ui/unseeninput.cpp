@@ -1,6 +1,6 @@
 #include "app/ui/unseeninput.h"
 
-#include "app/ui/x11servertime.h"
+#include "app/ui/x11keys.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -37,11 +37,17 @@ UnseenInput::~UnseenInput()
 
 bool UnseenInput::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (m_stage != Stage::FrameDrawn || m_window == nullptr)
+    if (m_window == nullptr)
         return false;
-    if (const std::optional<uint32_t> at = X11ServerTime::answer(eventType, message, *m_window)) {
-        m_onScreenAt = at;
-        m_stage = Stage::OnScreen;
+    if (m_stage == Stage::FrameDrawn) {
+        if (const std::optional<uint32_t> at = X11ServerTime::answer(eventType, message, *m_window)) {
+            m_onScreenAt = at;
+            m_heldSinceBefore = m_question.keysDown();
+            m_stage = Stage::OnScreen;
+        }
+    } else if (m_stage == Stage::OnScreen) {
+        if (const std::optional<X11Keys::Key> key = X11Keys::keyOf(eventType, message))
+            noteHeldKey(key->press, key->code, key->time);
     }
     return false;
 }
@@ -50,10 +56,17 @@ bool UnseenInput::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Expose:
-        // Its delivery draws the first frame, and no input comes before it ends.
         if (m_stage == Stage::Coming && m_window != nullptr &&
-            watched == m_window->windowHandle() && static_cast<QWindow *>(watched)->isExposed())
+            watched == m_window->windowHandle() && static_cast<QWindow *>(watched)->isExposed()) {
+            // Its delivery draws the first frame, and no input comes before it ends. Delivered
+            // here, the server's time is asked for straight after the frame is sent: asked
+            // later, on a slow machine a click made with the question on screen came before
+            // that time and was dropped.
+            m_stage = Stage::Drawing;
+            QCoreApplication::sendEvent(watched, event);
             frameDrawn();
+            return true;
+        }
         return false;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
@@ -79,20 +92,11 @@ bool UnseenInput::eventFilter(QObject *watched, QEvent *event)
 
 void UnseenInput::frameDrawn()
 {
-    if (!X11ServerTime::available()) {
+    if (m_window == nullptr || !m_question.ask(*m_window)) {
         m_stage = Stage::OnScreen;
         return;
     }
     m_stage = Stage::FrameDrawn;
-    // Asked once the expose's delivery has sent the frame, so the server's answer comes after
-    // it is drawn.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_window == nullptr || !X11ServerTime::ask(*m_window))
-                m_stage = Stage::OnScreen;
-        },
-        Qt::QueuedConnection);
     // Should the answer never come, the window must not stay deaf: from then on what comes
     // after the frame counts.
     QTimer::singleShot(kLongestAnswer, this, [this] {
@@ -137,17 +141,43 @@ bool UnseenInput::takes(QEvent &event)
 
 bool UnseenInput::takesKey(const QKeyEvent &key)
 {
-    // A key held since before the window came repeats on after its frame: Return held in the
-    // text would answer the question that came meanwhile.
-    if (key.isAutoRepeat() && m_keysPressed.count(key.key()) == 0)
-        return false;
     if (key.type() == QEvent::KeyRelease) {
+        // The release of a key the window never saw go down (held since before) is no input
+        // for it either.
+        const bool pressTaken = m_keysPressed.count(key.key()) != 0;
         if (!key.isAutoRepeat())
             m_keysPressed.erase(key.key());
-        return true;
+        return pressTaken;
     }
+    // A key held since before the window came repeats on after its frame: Return held in the
+    // text would answer the question that came meanwhile. Only a new press counts.
+    const std::pair<uint8_t, uint32_t> native{uint8_t(key.nativeScanCode()),
+                                              uint32_t(key.timestamp())};
+    const bool repeatOfHeld = key.nativeScanCode() <= 0xff && m_repeats.count(native) != 0;
+    if (key.type() == QEvent::KeyPress && repeatOfHeld)
+        m_repeats.erase(native);
+    if ((key.isAutoRepeat() || repeatOfHeld) && m_keysPressed.count(key.key()) == 0)
+        return false;
     if (key.type() == QEvent::ShortcutOverride)
         m_keyTaken = true;
     m_keysPressed.insert(key.key());
     return true;
+}
+
+void UnseenInput::noteHeldKey(bool press, uint8_t code, uint32_t time)
+{
+    if (!m_heldSinceBefore.test(code))
+        return;
+    if (!press) {
+        m_releasedAt[code] = time;
+        return;
+    }
+    const auto released = m_releasedAt.find(code);
+    const bool pressedAnew = released != m_releasedAt.end() && released->second != time;
+    if (released != m_releasedAt.end())
+        m_releasedAt.erase(released);
+    if (pressedAnew)
+        m_heldSinceBefore.reset(code);
+    else
+        m_repeats.insert({code, time});
 }

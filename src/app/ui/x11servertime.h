@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 
@@ -13,9 +14,29 @@ namespace X11ServerTime {
 
 // Whether the program's windows are on an X server.
 bool available();
-// Asks for the time after everything sent so far, on the window's behalf; false where the
-// program is not on an X server or the window has no native window.
-bool ask(const QWidget &window);
+// The keys held down, by key code (the native scan code of a key event on an X server).
+using KeysDown = std::bitset<256>;
+
+// One question put to the server: its time, and the keys held down just after it.
+class Question
+{
+public:
+    Question() = default;
+    ~Question();
+    Question(const Question &) = delete;
+    Question &operator=(const Question &) = delete;
+
+    // Asks for the time after everything sent so far, on the window's behalf, then for the
+    // keys down; false where the program is not on an X server or the window has no native
+    // window.
+    bool ask(const QWidget &window);
+    // The keys held down once the time was told. Waits for the server's answer, which follows
+    // the time's; none when nothing was asked.
+    KeysDown keysDown();
+
+private:
+    std::optional<unsigned int> m_keysAsked; // the request's sequence number
+};
 // The server's time, when event (one native event of the window system, as the application's
 // native event filter gets it) answers the window's question.
 std::optional<uint32_t> answer(const QByteArray &eventType, const void *event,
