@@ -1,7 +1,9 @@
 #include "app/services/serviceregistration.h"
+#include "app/ui/modaldialog.h"
 #include "app/ui/taskdialog.h"
 #include "app/ui/taskmessagebox.h"
 #include "app/ui/x11servertime.h"
+#include "support/virtualxserver.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -19,48 +21,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
-
-// Set in the copy of the test program started under a virtual X server, so that keys are sent
-// there and never to the display of whoever runs the tests.
-constexpr char kOnVirtualServer[] = "TESSALINE_TEST_ON_XVFB";
-
-// Runs this test alone again under xvfb-run, on the X platform; it fails when it failed there.
-void runOnVirtualXServer(const char *testName)
-{
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    ASSERT_FALSE(xvfbRun.isEmpty()) << "xvfb-run is missing: make deps installs it";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kOnVirtualServer), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    // -a: the first free display number, so tests in parallel do not meet.
-    child.start(xvfbRun,
-                {QStringLiteral("-a"), QStringLiteral("-s"),
-                 QStringLiteral("-screen 0 1024x768x24"), QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_filter=") + QString::fromLatin1(testName)});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-}
-
-bool onVirtualXServer()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           qEnvironmentVariableIsSet(kOnVirtualServer);
-}
-
-xcb_connection_t *xConnection()
-{
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
 
 // The window the server sends keys to now, once it has done all the program asked so far.
 xcb_window_t inputFocus()
@@ -171,4 +137,150 @@ TEST(UnseenInput, OnAnXServerKeysMadeBeforeAQuestionsFirstFrameLeaveItUp)
     for (const uint32_t key : user.earlyKeys)
         EXPECT_TRUE(X11ServerTime::notAfter(key, *user.onScreenAt));
     EXPECT_TRUE(user.typedOnceUp);
+}
+
+namespace {
+
+// Shows the program's question for real, watching it from its first expose on: installed once
+// the question's own watch is, it sees each event first.
+class WatchedQuestion : public QObject, public ModalDialogPresenter, public QAbstractNativeEventFilter
+{
+public:
+    WatchedQuestion() : m_registration(this) {}
+
+    int runModal(QDialog &dialog) override
+    {
+        box = &dialog;
+        qApp->installEventFilter(this);
+        qApp->installNativeEventFilter(this);
+        const int result = dialog.exec();
+        qApp->removeNativeEventFilter(this);
+        qApp->removeEventFilter(this);
+        return result;
+    }
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (box == nullptr || eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            const auto *key = static_cast<const xcb_key_press_event_t *>(message);
+            if (onKey)
+                onKey(type == XCB_KEY_PRESS, key->time);
+        }
+        return false;
+    }
+
+    QPointer<QDialog> box;
+    std::function<void()> onFirstExpose;   // as the first frame is about to be drawn
+    std::function<void(bool, uint32_t)> onKey; // each key press (true) or release as the server sends it
+    std::function<void()> onQtKeyPress;    // each key press the box is about to take or refuse
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (box == nullptr || watched != box->windowHandle())
+            return false;
+        if (event->type() == QEvent::Expose && box->windowHandle()->isExposed() && onFirstExpose)
+            std::exchange(onFirstExpose, nullptr)();
+        if (event->type() == QEvent::KeyPress && onQtKeyPress)
+            onQtKeyPress();
+        return false;
+    }
+
+private:
+    ScopedServiceRegistration<ModalDialogPresenter> m_registration;
+};
+
+} // namespace
+
+// On a slowed machine the question's moment on screen was asked for in a call queued once its
+// first frame was drawn and came up to 97 ms after the frame: a key or a click made meanwhile,
+// with the question on screen, was dropped and had to be given again. The moment is taken with
+// the frame: a key made as soon as the frame is drawn answers the question.
+TEST(UnseenInput, OnAnXServerAKeyMadeAsSoonAsTheFirstFrameIsDrawnAnswersTheQuestion)
+{
+    if (!onVirtualXServer()) {
+        runOnVirtualXServer(
+            "UnseenInput.OnAnXServerAKeyMadeAsSoonAsTheFirstFrameIsDrawnAnswersTheQuestion");
+        return;
+    }
+    QtTaskDialogPresenter shown;
+    ScopedServiceRegistration<TaskDialogPresenter> registered(&shown);
+    WatchedQuestion user;
+    bool typed = false;
+    bool dropped = false;
+    user.onFirstExpose = [&] {
+        // The first thing the program runs once the expose, which draws the frame, is handled.
+        QMetaObject::invokeMethod(
+            &user, [&] { typed = xdotool({QStringLiteral("key"), QStringLiteral("Return")}); },
+            Qt::QueuedConnection);
+    };
+    user.onQtKeyPress = [&] {
+        // Once the box has taken or refused it.
+        QMetaObject::invokeMethod(
+            &user,
+            [&] {
+                if (user.box != nullptr && user.box->isVisible()) {
+                    dropped = true;
+                    user.box->done(IDCANCEL);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    const int answer = TaskMessageBox(nullptr, u"Keep the text?", u"Tessaline: Test",
+                                      MB_YESNOCANCEL | MB_ICONQUESTION);
+
+    EXPECT_TRUE(typed);
+    EXPECT_FALSE(dropped) << "a key made with the question on screen was dropped";
+    EXPECT_EQ(answer, IDYES);
+}
+
+// Return pressed before "Save Changes?" was on screen and held: where the server sends a held
+// key's repeats as presses alone, the toolkit takes each for a new press, and the repeats
+// answered the question though no key was pressed once it was up. A key held since before a
+// question answers it by none of its repeats; pressed anew, it answers.
+TEST(UnseenInput, OnAnXServerAKeyHeldSinceBeforeAQuestionsFirstFrameRepeatsIntoNoAnswer)
+{
+    if (!onVirtualXServer()) {
+        runOnVirtualXServer(
+            "UnseenInput.OnAnXServerAKeyHeldSinceBeforeAQuestionsFirstFrameRepeatsIntoNoAnswer");
+        return;
+    }
+    ASSERT_TRUE(repeatsComeAsPressesAlone());
+    QtTaskDialogPresenter shown;
+    ScopedServiceRegistration<TaskDialogPresenter> registered(&shown);
+    WatchedQuestion user;
+    enum class Step { Holding, LettingGo, PressingAnew, Done };
+    Step step = Step::Holding;
+    int repeats = 0;
+    bool upAfterRepeats = false;
+    user.onKey = [&](bool press, uint32_t) {
+        if (step == Step::Holding && press && ++repeats == 5) {
+            step = Step::LettingGo;
+            QMetaObject::invokeMethod(
+                &user, [] { xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}); },
+                Qt::QueuedConnection);
+        } else if (step == Step::LettingGo && !press) {
+            step = Step::PressingAnew;
+            QMetaObject::invokeMethod(
+                &user,
+                [&] {
+                    upAfterRepeats = user.box != nullptr && user.box->isVisible();
+                    if (upAfterRepeats)
+                        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                    step = Step::Done;
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+    const int answer = TaskMessageBox(nullptr, u"Save changes?", u"Tessaline: Test",
+                                      MB_YESNOCANCEL | MB_ICONQUESTION);
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
+
+    EXPECT_GE(repeats, 5) << "the box was not sent the held key's repeats";
+    EXPECT_TRUE(upAfterRepeats) << "answered by the repeats of a key held since before it";
+    EXPECT_EQ(answer, IDYES) << "Return pressed anew did not answer it";
 }
