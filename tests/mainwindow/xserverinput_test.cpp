@@ -72,12 +72,18 @@ public:
     // Each key press (true) or release the server sends the program.
     std::function<void(bool)> onKey;
     std::function<void()> onBox; // as each box is asked
+    // Runs as a dialog goes.
+    std::function<void(QDialog &)> onHidden;
     bool answerBoxes = false;    // boxes are answered OK unseen, not shown
     QStringList boxes;        // the texts of each box asked
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Hide && onHidden) {
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog != nullptr && dialog->isWindow())
+                onHidden(*dialog);
+        }
         if (event->type() == QEvent::Show && whileComingUp) {
             if (auto *dialog = qobject_cast<QDialog *>(watched); dialog != nullptr && dialog->isWindow())
                 whileComingUp(*dialog);
@@ -323,6 +329,11 @@ TEST_F(WindowOnAnXServerTest, AFailedSaveAsSaysOnlyWhyItFailed)
     user.answerBoxes = true;
     QStringList titles;
     user.onBox = [&] { titles << form->windowTitle(); };
+    // As a window manager does, the window has the keyboard again once the dialog goes.
+    user.onHidden = [this](QDialog &dialog) {
+        if (qobject_cast<QFileDialog *>(&dialog) != nullptr)
+            form->activateWindow();
+    };
     const std::string target = folder.file("missing/saved.html");
     typePathWhileComingUp(user, target);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+s")}));
