@@ -243,8 +243,9 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
             folder.write("held" + std::to_string(++number) + ".html", "<p>file</p>\n");
         fileinfoclass *page = open(path);
         ASSERT_NE(page, nullptr);
-        if (each.edited)
+        if (each.edited) {
             ASSERT_TRUE(page->editDocument->insertText(0, u"typed"));
+        }
         if (each.writtenByAnother)
             folder.write("held" + std::to_string(number) + ".html", "<p>another program</p>\n");
         const std::string textBefore = textOf(page);
@@ -303,8 +304,9 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
         EXPECT_TRUE(openAfterRepeats) << "closed";
         EXPECT_EQ(textOf(documentAt(path)), each.closedOnceAnswered ? "" : each.textOnceAnswered)
             << "Return pressed anew did not answer it";
-        if (each.closedOnceAnswered)
+        if (each.closedOnceAnswered) {
             EXPECT_EQ(TempFolder::read(path), each.textOnceAnswered);
+        }
         EXPECT_EQ(documentAt(path) == nullptr, each.closedOnceAnswered);
     }
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -16,6 +17,10 @@ namespace {
 
 // The server answers within a round trip; a busy machine makes that seconds at most.
 constexpr std::chrono::seconds kLongestAnswer{10};
+
+// The repeats of held keys followed at once, far more than come between two passes of the
+// event loop.
+constexpr size_t kRepeatsFollowed = 64;
 
 } // namespace
 
@@ -153,9 +158,10 @@ bool UnseenInput::takesKey(const QKeyEvent &key)
     // text would answer the question that came meanwhile. Only a new press counts.
     const std::pair<uint8_t, uint32_t> native{uint8_t(key.nativeScanCode()),
                                               uint32_t(key.timestamp())};
-    const bool repeatOfHeld = key.nativeScanCode() <= 0xff && m_repeats.count(native) != 0;
+    const auto repeat = std::find(m_repeats.begin(), m_repeats.end(), native);
+    const bool repeatOfHeld = key.nativeScanCode() <= 0xff && repeat != m_repeats.end();
     if (key.type() == QEvent::KeyPress && repeatOfHeld)
-        m_repeats.erase(native);
+        m_repeats.erase(repeat);
     if ((key.isAutoRepeat() || repeatOfHeld) && m_keysPressed.count(key.key()) == 0)
         return false;
     if (key.type() == QEvent::ShortcutOverride)
@@ -179,5 +185,8 @@ void UnseenInput::noteHeldKey(bool press, uint8_t code, uint32_t time)
     if (pressedAnew)
         m_heldSinceBefore.reset(code);
     else
-        m_repeats.insert({code, time});
+        m_repeats.push_back({code, time});
+    // One the toolkit dropped (sent to a window the question blocks) is looked for no more.
+    if (m_repeats.size() > kRepeatsFollowed)
+        m_repeats.pop_front();
 }

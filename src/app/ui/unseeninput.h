@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,7 +68,8 @@ private:
     // The server's time of the last release of a key held since before. Where the server sends
     // a repeat as a release and a press, both carry the same time.
     std::map<uint8_t, uint32_t> m_releasedAt;
-    // Presses, by key code and time, that repeat a key held since before: the toolkit marks
-    // them as repeats only where the server sends a release before each.
-    std::set<std::pair<uint8_t, uint32_t>> m_repeats;
+    // The last presses, by key code and time, that repeat a key held since before: the toolkit
+    // marks them as repeats only where the server sends a release before each. Each is looked
+    // for as the toolkit's event for it comes, straight after.
+    std::deque<std::pair<uint8_t, uint32_t>> m_repeats;
 };
