@@ -57,31 +57,6 @@ std::u16string quotedText(const QString &text)
     return u"\"" + text.toStdU16String() + u"\"";
 }
 
-// What a document knows of the file its name led to: its time, size and identity.
-struct KnownFile
-{
-    bool valid = false;
-    int64_t time = 0;
-    uint32_t size = 0;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-};
-
-KnownFile knownFileOf(const fileinfoclass &document)
-{
-    return {document.fileTimeValid, document.fileTime, document.fileSize, document.fileDevice,
-            document.fileInode};
-}
-
-void setKnownFile(fileinfoclass &document, const KnownFile &known)
-{
-    document.fileTimeValid = known.valid;
-    document.fileTime = known.time;
-    document.fileSize = known.size;
-    document.fileDevice = known.device;
-    document.fileInode = known.inode;
-}
-
 } // namespace
 
 void DocumentTabsController::setFileDialogs(std::unique_ptr<FileDialogs> dialogs)
@@ -272,8 +247,8 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
                 // What is known of the old file says nothing of the new name: a check for changes
                 // on disk made while the save runs (its error box lets the window's queued work
                 // run) called a name that never held a file gone.
-                const KnownFile oldFile = knownFileOf(*document);
-                setKnownFile(*document, KnownFile{});
+                const fileinfoclass::KnownFile oldFile = document->knownFile();
+                document->setKnownFile({});
                 document->path = name;
                 document->isFile = 1;
                 assignQString(settings.LastSaveFileFolder, folderOf(toQString(name)));
@@ -284,7 +259,7 @@ int DocumentTabsController::SaveFileTab(int bar, fileinfoclass *document, uint32
                 } else {
                     document->path = oldPath;
                     document->isFile = oldIsFile;
-                    setKnownFile(*document, oldFile);
+                    document->setKnownFile(oldFile);
                     watchFile(document);
                 }
                 m_form.UpdateTitle(-1, nullptr);

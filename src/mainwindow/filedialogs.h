@@ -38,8 +38,7 @@ public:
     bool save(QWidget *owner, const FileDialogRequest &request, QString &file,
               int &filterIndex) override;
     // A folder; false when cancelled.
-    bool chooseFolder(QWidget *owner, const QString &title, const QString &start,
-                      QString &folder);
+    bool chooseFolder(QWidget *owner, const QString &title, const QString &start, QString &folder);
 };
 
 // The settings' filter text ("Name|patterns|Name|patterns", patterns separated by ';') as the

@@ -282,6 +282,18 @@ public:
     // 1 changed, 0 unchanged or no file, 2 the file is gone, -1 unknown. Flags bit 1: a gone
     // file is acted upon once (time and size forgotten, the document marked modified).
     int checkChangedOnDisk(uint32_t checkFlags);
+    // What the record knows of the file its path leads to, as recorded when it was read or
+    // saved; nothing (not valid, all 0) for a file it has not met.
+    struct KnownFile
+    {
+        bool valid = false;
+        int64_t time = 0; // last-write time, nanoseconds since the epoch
+        uint32_t size = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+    };
+    KnownFile knownFile() const;
+    void setKnownFile(const KnownFile &known);
     // For a record coming back into the list in other's place (a major change undone or
     // redone): the text changes, the file it is saved to and its encoding do not. Takes the
     // other's path (or none), source, copy path and code pages, and the time and size it

@@ -483,15 +483,25 @@ void fileinfoclass::setFileTime(const StrStoreW &fromPath)
                              MainWindowServices::kBoxError);
 }
 
+fileinfoclass::KnownFile fileinfoclass::knownFile() const
+{
+    return {fileTimeValid, fileTime, fileSize, fileDevice, fileInode};
+}
+
+void fileinfoclass::setKnownFile(const KnownFile &known)
+{
+    fileTimeValid = known.valid;
+    fileTime = known.time;
+    fileSize = known.size;
+    fileDevice = known.device;
+    fileInode = known.inode;
+}
+
 void fileinfoclass::takeFileOf(const fileinfoclass &other)
 {
     path = other.path;
     isFile = other.isFile;
-    fileTime = other.fileTime;
-    fileTimeValid = other.fileTimeValid;
-    fileSize = other.fileSize;
-    fileDevice = other.fileDevice;
-    fileInode = other.fileInode;
+    setKnownFile(other.knownFile());
     copyPath = other.copyPath;
     constexpr uint32_t kSourceFlags = kReusableTab | kFromTemporaryFile;
     flags = (flags & ~kSourceFlags) | (other.flags & kSourceFlags);

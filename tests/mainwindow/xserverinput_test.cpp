@@ -61,7 +61,8 @@ public:
     {
         if (eventType != "xcb_generic_event_t" || !onKey)
             return false;
-        const uint8_t type = static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f;
+        const uint8_t type =
+            static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
             onKey(type == XCB_KEY_PRESS);
         return false;
@@ -74,18 +75,20 @@ public:
     std::function<void()> onBox; // as each box is asked
     // Runs as a dialog goes.
     std::function<void(QDialog &)> onHidden;
-    bool answerBoxes = false;    // boxes are answered OK unseen, not shown
+    bool answerBoxes = false; // boxes are answered OK unseen, not shown
     QStringList boxes;        // the texts of each box asked
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Hide && onHidden) {
-            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog != nullptr && dialog->isWindow())
+            if (auto *dialog = qobject_cast<QDialog *>(watched);
+                dialog != nullptr && dialog->isWindow())
                 onHidden(*dialog);
         }
         if (event->type() == QEvent::Show && whileComingUp) {
-            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog != nullptr && dialog->isWindow())
+            if (auto *dialog = qobject_cast<QDialog *>(watched);
+                dialog != nullptr && dialog->isWindow())
                 whileComingUp(*dialog);
         }
         return false;
@@ -215,8 +218,8 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
     struct Case
     {
         const char *question;
-        bool edited;             // the document changed in the editor
-        bool writtenByAnother;   // its file changed on disk
+        bool edited;           // the document changed in the editor
+        bool writtenByAnother; // its file changed on disk
         std::function<void()> ask;
         std::string textOnceAnswered; // once Return is pressed anew
         bool closedOnceAnswered;
@@ -226,13 +229,11 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
     };
     const Case cases[] = {
         {"Save changes to", true, false, typeKeys("ctrl+w"), "typed<p>file</p>\n", true},
-        {"Lose changes and reload", true, false, typeKeys("ctrl+shift+r"), "<p>file</p>\n",
-         false},
+        {"Lose changes and reload", true, false, typeKeys("ctrl+shift+r"), "<p>file</p>\n", false},
         {"has changed on disk", false, true,
          [this] {
              QMetaObject::invokeMethod(
-                 form.get(), [this] { form->CheckForFileTimeChange(0x64); },
-                 Qt::QueuedConnection);
+                 form.get(), [this] { form->CheckForFileTimeChange(0x64); }, Qt::QueuedConnection);
          },
          "<p>another program</p>\n", false},
     };
@@ -252,52 +253,33 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
         const std::string fileBefore = TempFolder::read(path);
 
         XServerUser user;
-        enum class Step { Waiting, Holding, LettingGo, PressingAnew, Done };
-        Step step = Step::Waiting;
-        int repeats = 0;
         QString question;
         bool upAfterRepeats = false;
         std::string textAfterRepeats;
         std::string fileAfterRepeats;
         bool openAfterRepeats = false;
+        HeldReturn held(user, 5, [&] {
+            upAfterRepeats = qobject_cast<TaskDialog *>(QApplication::activeModalWidget()) != nullptr;
+            textAfterRepeats = textOf(documentAt(path));
+            fileAfterRepeats = TempFolder::read(path);
+            openAfterRepeats = documentAt(path) != nullptr;
+            return upAfterRepeats;
+        });
         user.whileComingUp = [&](QDialog &dialog) {
-            if (step != Step::Waiting || qobject_cast<TaskDialog *>(&dialog) == nullptr)
+            if (!held.isWaiting() || qobject_cast<TaskDialog *>(&dialog) == nullptr)
                 return;
             for (QLabel *label : dialog.findChildren<QLabel *>())
                 question += label->text() + QLatin1Char('|');
-            step = Step::Holding;
-            xdotool({QStringLiteral("keydown"), QStringLiteral("Return")});
+            held.press();
         };
-        user.onKey = [&](bool press) {
-            if (step == Step::Holding && press && ++repeats == 5) {
-                step = Step::LettingGo;
-                QMetaObject::invokeMethod(
-                    &user, [] { xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}); },
-                    Qt::QueuedConnection);
-            } else if (step == Step::LettingGo && !press) {
-                step = Step::PressingAnew;
-                QMetaObject::invokeMethod(
-                    &user,
-                    [&] {
-                        QWidget *box = QApplication::activeModalWidget();
-                        upAfterRepeats = qobject_cast<TaskDialog *>(box) != nullptr;
-                        textAfterRepeats = textOf(documentAt(path));
-                        fileAfterRepeats = TempFolder::read(path);
-                        openAfterRepeats = documentAt(path) != nullptr;
-                        if (upAfterRepeats)
-                            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-                        step = Step::Done;
-                    },
-                    Qt::QueuedConnection);
-            }
-        };
+        user.onKey = [&held](bool press) { held.noteKey(press); };
         each.ask();
-        runEventsUntil([&] { return step == Step::Done && QApplication::activeModalWidget() == nullptr; },
-                       20000);
-        xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
+        runEventsUntil(
+            [&] { return held.isDone() && QApplication::activeModalWidget() == nullptr; }, 20000);
 
-        EXPECT_TRUE(question.contains(QString::fromLatin1(each.question))) << question.toStdString();
-        EXPECT_GE(repeats, 5) << "the question was not sent the held key's repeats";
+        EXPECT_TRUE(question.contains(QString::fromLatin1(each.question)))
+            << question.toStdString();
+        EXPECT_GE(held.repeats(), 5) << "the question was not sent the held key's repeats";
         EXPECT_TRUE(upAfterRepeats) << "answered by the repeats of a key held since before it";
         EXPECT_EQ(textAfterRepeats, textBefore) << "the edit was lost or the file reloaded";
         EXPECT_EQ(fileAfterRepeats, fileBefore) << "saved";

@@ -20,6 +20,8 @@
 #undef explicit
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 // Set in the copy of the test program started under a virtual X server.
 constexpr char kOnVirtualServer[] = "TESSALINE_TEST_ON_XVFB";
@@ -73,10 +75,62 @@ inline bool repeatsComeAsPressesAlone()
         return false;
     const uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     xcb_xkb_per_client_flags_reply_t *reply = xcb_xkb_per_client_flags_reply(
-        c,
-        xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, detectable, detectable, 0, 0, 0),
+        c, xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, detectable, detectable, 0, 0, 0),
         nullptr);
     const bool done = reply != nullptr && (reply->value & detectable) != 0;
     std::free(reply);
     return done;
 }
+
+// Return held down and let go as a user does, each step once the server has sent the program
+// what the last one made: held since press(), it is let go once the program has been sent
+// `repeats` of its repeats, and once the release came, letGo runs (its thing to check, and
+// Return pressed anew when it answers true).
+class HeldReturn
+{
+public:
+    HeldReturn(QObject &context, int repeats, std::function<bool()> letGo)
+        : m_context(context), m_repeatsWanted(repeats), m_letGo(std::move(letGo))
+    {
+    }
+    HeldReturn(const HeldReturn &) = delete;
+    HeldReturn &operator=(const HeldReturn &) = delete;
+    ~HeldReturn() { xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}); }
+
+    bool press()
+    {
+        m_step = Step::Holding;
+        return xdotool({QStringLiteral("keydown"), QStringLiteral("Return")});
+    }
+    // Each key press (true) or release the server sends the program.
+    void noteKey(bool pressed)
+    {
+        if (m_step == Step::Holding && pressed && ++m_repeats == m_repeatsWanted) {
+            m_step = Step::LettingGo;
+            QMetaObject::invokeMethod(
+                &m_context, [] { xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}); },
+                Qt::QueuedConnection);
+        } else if (m_step == Step::LettingGo && !pressed) {
+            m_step = Step::PressingAnew;
+            QMetaObject::invokeMethod(
+                &m_context,
+                [this] {
+                    if (m_letGo())
+                        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                    m_step = Step::Done;
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    bool isWaiting() const { return m_step == Step::Waiting; }
+    bool isDone() const { return m_step == Step::Done; }
+    int repeats() const { return m_repeats; }
+
+private:
+    enum class Step { Waiting, Holding, LettingGo, PressingAnew, Done };
+    QObject &m_context; // not owned; runs the steps
+    int m_repeatsWanted;
+    std::function<bool()> m_letGo;
+    Step m_step = Step::Waiting;
+    int m_repeats = 0;
+};

@@ -60,21 +60,19 @@ void TypeAhead::replayInto(QDialog &dialog)
     m_frontBefore = QApplication::activeModalWidget();
     m_watchingLateKeys = true;
     QCoreApplication::instance()->installNativeEventFilter(this);
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                     [this](QWindow *focused) {
-                         if (m_dialogHasKeys || m_dialog == nullptr || focused == nullptr ||
-                             focused != m_dialog->windowHandle())
-                             return;
-                         // Queued behind the typing of the keys kept, which the dialog's show
-                         // queued.
-                         QMetaObject::invokeMethod(
-                             this,
-                             [this] {
-                                 m_dialogHasKeys = true;
-                                 sendLateKeys();
-                             },
-                             Qt::QueuedConnection);
-                     });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+        if (m_dialogHasKeys || m_dialog == nullptr || focused == nullptr ||
+            focused != m_dialog->windowHandle())
+            return;
+        // Queued behind the typing of the keys kept, which the dialog's show queued.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_dialogHasKeys = true;
+                sendLateKeys();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool TypeAhead::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -45,7 +45,8 @@ bool UnseenInput::nativeEventFilter(const QByteArray &eventType, void *message, 
     if (m_window == nullptr)
         return false;
     if (m_stage == Stage::FrameDrawn) {
-        if (const std::optional<uint32_t> at = X11ServerTime::answer(eventType, message, *m_window)) {
+        if (const std::optional<uint32_t> at =
+                X11ServerTime::answer(eventType, message, *m_window)) {
             m_onScreenAt = at;
             m_heldSinceBefore = m_question.keysDown();
             m_stage = Stage::OnScreen;

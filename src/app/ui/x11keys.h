@@ -14,9 +14,9 @@ namespace X11Keys {
 
 struct Key
 {
-    bool press;    // else a release
-    uint8_t code;  // the key code: the native scan code of the toolkit's key event
-    uint32_t time; // the server's time of it
+    bool press;     // else a release
+    uint8_t code;   // the key code: the native scan code of the toolkit's key event
+    uint32_t time;  // the server's time of it
     bool sentAgain; // sent by a program, not made by the keyboard
 };
 

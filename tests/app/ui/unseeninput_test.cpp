@@ -143,7 +143,9 @@ namespace {
 
 // Shows the program's question for real, watching it from its first expose on: installed once
 // the question's own watch is, it sees each event first.
-class WatchedQuestion : public QObject, public ModalDialogPresenter, public QAbstractNativeEventFilter
+class WatchedQuestion : public QObject,
+                        public ModalDialogPresenter,
+                        public QAbstractNativeEventFilter
 {
 public:
     WatchedQuestion() : m_registration(this) {}
@@ -173,9 +175,10 @@ public:
     }
 
     QPointer<QDialog> box;
-    std::function<void()> onFirstExpose;   // as the first frame is about to be drawn
-    std::function<void(bool, uint32_t)> onKey; // each key press (true) or release as the server sends it
-    std::function<void()> onQtKeyPress;    // each key press the box is about to take or refuse
+    std::function<void()> onFirstExpose; // as the first frame is about to be drawn
+    std::function<void(bool, uint32_t)>
+        onKey;                          // each key press (true) or release as the server sends it
+    std::function<void()> onQtKeyPress; // each key press the box is about to take or refuse
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -214,7 +217,10 @@ TEST(UnseenInput, OnAnXServerAKeyMadeAsSoonAsTheFirstFrameIsDrawnAnswersTheQuest
     user.onFirstExpose = [&] {
         // The first thing the program runs once the expose, which draws the frame, is handled.
         QMetaObject::invokeMethod(
-            &user, [&] { typed = xdotool({QStringLiteral("key"), QStringLiteral("Return")}); },
+            &user,
+            [&] {
+                typed = xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            },
             Qt::QueuedConnection);
     };
     user.onQtKeyPress = [&] {
@@ -252,35 +258,17 @@ TEST(UnseenInput, OnAnXServerAKeyHeldSinceBeforeAQuestionsFirstFrameRepeatsIntoN
     QtTaskDialogPresenter shown;
     ScopedServiceRegistration<TaskDialogPresenter> registered(&shown);
     WatchedQuestion user;
-    enum class Step { Holding, LettingGo, PressingAnew, Done };
-    Step step = Step::Holding;
-    int repeats = 0;
     bool upAfterRepeats = false;
-    user.onKey = [&](bool press, uint32_t) {
-        if (step == Step::Holding && press && ++repeats == 5) {
-            step = Step::LettingGo;
-            QMetaObject::invokeMethod(
-                &user, [] { xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}); },
-                Qt::QueuedConnection);
-        } else if (step == Step::LettingGo && !press) {
-            step = Step::PressingAnew;
-            QMetaObject::invokeMethod(
-                &user,
-                [&] {
-                    upAfterRepeats = user.box != nullptr && user.box->isVisible();
-                    if (upAfterRepeats)
-                        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-                    step = Step::Done;
-                },
-                Qt::QueuedConnection);
-        }
-    };
-    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+    HeldReturn held(user, 5, [&] {
+        upAfterRepeats = user.box != nullptr && user.box->isVisible();
+        return upAfterRepeats;
+    });
+    user.onKey = [&held](bool press, uint32_t) { held.noteKey(press); };
+    ASSERT_TRUE(held.press());
     const int answer = TaskMessageBox(nullptr, u"Save changes?", u"Tessaline: Test",
                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-    xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
 
-    EXPECT_GE(repeats, 5) << "the box was not sent the held key's repeats";
+    EXPECT_GE(held.repeats(), 5) << "the box was not sent the held key's repeats";
     EXPECT_TRUE(upAfterRepeats) << "answered by the repeats of a key held since before it";
     EXPECT_EQ(answer, IDYES) << "Return pressed anew did not answer it";
 }
