@@ -58,6 +58,13 @@ constexpr uint32_t kVerbose = 0x200;
 constexpr uint32_t kReportPageSet = 0x10;
 constexpr uint32_t kOpenReport = 0x10000;
 constexpr int kMaxWorkers = BatchRunControl::kMaxWorkers;
+// Whether PATH names a target list: only a name ending in ".lst" does, whatever a file of
+// another name holds (another user could put a list at the name of his folder).
+bool isTargetListName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".lst"), Qt::CaseInsensitive);
+}
+
 // Tools that only read the files they check; every other one rewrites them.
 bool readsOnly(int tool)
 {
@@ -869,7 +876,7 @@ int runHeadlessBatch(const QStringList &arguments)
     };
     std::vector<RunFile> outputs = namedOutputs(options);
     std::vector<RunFile> inputs;
-    if (typeAt(options.path) == S_IFREG)
+    if (isTargetListName(options.path) && typeAt(options.path) == S_IFREG)
         inputs.push_back({pathBytes(absolute(options.path)), u"the target list"});
     if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
         return refuse(kBatchExitUsage, clash);
@@ -928,7 +935,7 @@ int runHeadlessBatch(const QStringList &arguments)
                                        &host, &folder);
         if (folder != nullptr)
             folder->flags |= BatchWizTargetClass::kSubfolders;
-    } else if (typeAt(path) != 0) {
+    } else if (isTargetListName(path)) {
         StrStoreW listPath = toStr(absolute(path));
         if (openTargetList(targets, prg->runtime->listOptions, listPath, &host) != 0)
             return fail(kBatchExitCannotRun, u"can't use the target list \"" +
@@ -937,7 +944,8 @@ int runHeadlessBatch(const QStringList &arguments)
     } else {
         return fail(kBatchExitCannotRun,
                     u"\"" + std::u16string(toStr(path).view()) +
-                        u"\" is neither a target list, a folder nor a web address");
+                        u"\" is neither a target list, a folder nor a web address (a target "
+                        u"list's name ends in .lst)");
     }
     if (!options.functions.isEmpty()) {
         // Each file made absolute: the run does not depend on the working folder.

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -597,4 +599,76 @@ TEST(AtomicFile, AHeldFilesTemporaryIsOutOfOtherUsersReach)
     ::close(held);
     EXPECT_EQ(TempFolder::read(page), "new text");
     EXPECT_EQ(entriesIn(folder.file("site")), 1) << "the temporaries' folder goes with them";
+}
+
+namespace {
+
+// The bytes of the extended attribute name of path; empty when it has none.
+std::string attributeOf(const std::string &path, const char *name)
+{
+    std::string value(65536, '\0');
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    return value;
+}
+
+bool setAcl(const std::string &arguments, const std::string &path)
+{
+    return std::system(("setfacl " + arguments + " '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+} // namespace
+
+// A replaced file kept its mode, owner and group but lost its ACL and its other extended
+// attributes, and took up an ACL its folder's default ACL gave the new file: a save or a
+// rewrite opened the file to users its owner had closed it to, or closed it to users he had
+// let in. Both ways of replacing keep the file's ACL and attributes, and add none.
+TEST(AtomicFile, AReplacedFileKeepsItsAclAndItsOtherAttributes)
+{
+    struct Case
+    {
+        const char *name;
+        const char *fileAcl;   // setfacl arguments; null: none
+        const char *folderAcl; // for the folder; null: none
+        bool held;
+    };
+    const Case cases[] = {
+        {"an ACL, replaced by name", "-m u:65534:r--", nullptr, false},
+        {"an ACL, replaced as held", "-m u:65534:r--", nullptr, true},
+        {"no ACL in a folder of a default ACL, by name", nullptr, "-d -m u:65534:rw-", false},
+        {"no ACL in a folder of a default ACL, as held", nullptr, "-d -m u:65534:rw-", true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string page = folder.write("site/a.html", "read");
+        ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+        if ((test.fileAcl != nullptr && !setAcl(test.fileAcl, page)) ||
+            (test.folderAcl != nullptr && !setAcl(test.folderAcl, folder.file("site"))))
+            GTEST_SKIP() << "no ACL can be set here";
+        const bool attributes = ::lsetxattr(page.c_str(), "user.tessaline-test", "kept", 4, 0) == 0;
+        const std::string acl = attributeOf(page, "system.posix_acl_access");
+        struct stat read
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &read), 0);
+        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        AtomicFile file;
+        ASSERT_TRUE(test.held ? file.openHeld(held, "a.html", read)
+                              : file.open(page, AtomicFile::Mode::Replace));
+        ASSERT_TRUE(writeText(file, "new text"));
+        ASSERT_TRUE(file.commit());
+        ::close(held);
+        EXPECT_EQ(TempFolder::read(page), "new text");
+        EXPECT_EQ(attributeOf(page, "system.posix_acl_access"), acl);
+        struct stat written
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, read.st_mode & 07777);
+        if (attributes) {
+            EXPECT_EQ(attributeOf(page, "user.tessaline-test"), "kept");
+        }
+    }
 }
