@@ -519,6 +519,9 @@ public:
     const UserReach *listOwnerOf(const BatchWizTargetClass &target) const;
     // Why a place another user's list leads to is not read: he may not read it himself.
     static std::u16string listOwnerReason(const UserReach &owner);
+    // The user whose reach the file list option text (batchwizclass2) names is judged by,
+    // where another user's list named the file the run takes; none otherwise.
+    std::optional<UserReach> ownerOfListText(int text) const;
     // Once for each folder the run reads a page of (held, the page's hold): what rewriting runs
     // that were killed left there is cleared by a rewriting tool (each text kept beside its
     // page and named in the log), and named by any other.

@@ -935,17 +935,21 @@ int runHeadlessBatch(const QStringList &arguments)
                                        &host, &folder);
         if (folder != nullptr)
             folder->flags |= BatchWizTargetClass::kSubfolders;
-    } else if (isTargetListName(path)) {
+    } else if (isTargetListName(path) && typeAt(path) != 0) {
         StrStoreW listPath = toStr(absolute(path));
         if (openTargetList(targets, prg->runtime->listOptions, listPath, &host) != 0)
             return fail(kBatchExitCannotRun, u"can't use the target list \"" +
                                                  std::u16string(toStr(path).view()) + u"\"");
         wizard.currentListFile = toStr(absolute(path));
+    } else if (typeAt(path) != 0) {
+        return fail(kBatchExitCannotRun,
+                    u"\"" + std::u16string(toStr(path).view()) +
+                        u"\": not a target list (a target list's name ends in .lst), nor a "
+                        u"folder or a web address");
     } else {
         return fail(kBatchExitCannotRun,
                     u"\"" + std::u16string(toStr(path).view()) +
-                        u"\" is neither a target list, a folder nor a web address (a target "
-                        u"list's name ends in .lst)");
+                        u"\" is neither a target list, a folder nor a web address");
     }
     if (!options.functions.isEmpty()) {
         // Each file made absolute: the run does not depend on the working folder.
@@ -967,13 +971,17 @@ int runHeadlessBatch(const QStringList &arguments)
     batchwizclass2 *listOptions = prg->runtime->listOptions.get();
     if (!options.footer.isEmpty()) {
         wizard.reportFooter = toStr(absolute(options.footer));
-        if (listOptions != nullptr)
+        if (listOptions != nullptr) {
             listOptions->footerFile = wizard.reportFooter;
+            listOptions->takeText(batchwizclass2::kFooterFile);
+        }
     }
     if (!options.css.isEmpty()) {
         wizard.reportStyleSheet = toStr(absolute(options.css));
-        if (listOptions != nullptr)
+        if (listOptions != nullptr) {
             listOptions->styleSheetFile = wizard.reportStyleSheet;
+            listOptions->takeText(batchwizclass2::kStyleSheetFile);
+        }
     }
     if (options.perPage > 0)
         wizard.ReportsPerPage = options.perPage;

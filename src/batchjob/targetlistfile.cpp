@@ -807,6 +807,10 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
     list.setUnchanged(true);
     auto options = std::make_unique<batchwizclass2>();
     options->assign(*read.options);
+    if (listOwner != BatchWizTargetClass::kNoListOwner) {
+        options->listOwner = listOwner;
+        options->listOwnersTexts = ~0u;
+    }
     listOptions.adopt(options.release());
     return 0;
 }

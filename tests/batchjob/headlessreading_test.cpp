@@ -2017,7 +2017,8 @@ TEST(HeadlessReading, AFileAtATargetsNameIsReadAsAListOnlyWhenItsNameEndsInLst)
                      test.relative ? argumentsAsPrintfBytes(q(folder.file("home"))) : RunSetting{});
         EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
         EXPECT_FALSE(contains(run.output, "Old file format detected")) << run.output;
-        EXPECT_TRUE(contains(run.output, "is neither a target list, a folder nor a web address"))
+        EXPECT_TRUE(contains(run.output, "\": not a target list (a target list's name ends in "
+                                         ".lst), nor a folder or a web address"))
             << run.output;
         EXPECT_FALSE(contains(run.output, validatingLine(secret))) << run.output;
         EXPECT_EQ(TempFolder::read(secret), secretText);
@@ -2054,22 +2055,25 @@ TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
         std::string list;
         const char *tool;
         std::string folder; // the folder of root's the list names
+        int code;           // a footer or stylesheet left unused makes it 2
     };
     const std::string victim = folder.file("victim");
     const std::string more = folder.file("victim/more");
     const Case cases[] = {
         {"the oldest form",
          "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n",
-         "-b", more},
-        {"XML",
-         xmlTargetList(" <target flags=\"17\" target=\"" + secret +
+         "-b", more, kBatchExitProblems},
+        {"XML, root's page its footer and stylesheet",
+         xmlTargetList(" <options htmlreportfooterfilename=\"" + secret +
+                       "\" htmlreportcssfilename=\"" + secret +
+                       "\"/>\n <target flags=\"17\" target=\"" + secret +
                        "\"/>\n <target flags=\"26\" target=\"" + victim +
                        "\"/>\n <target flags=\"17\" target=\"" + own +
                        "\"/>\n <target flags=\"17\" target=\"" + open + "\"/>\n"),
-         "-b", victim},
+         "-b", victim, kBatchExitCannotRun},
         {"the oldest form, rewritten",
          "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n",
-         "-b2", more},
+         "-b2", more, kBatchExitProblems},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -2085,7 +2089,7 @@ TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
             arguments << "--allow-modify";
         const Finished run = runBatch(arguments, folder.file("settings"));
         const std::string &log = run.output;
-        EXPECT_EQ(run.code, kBatchExitProblems) << log;
+        EXPECT_EQ(run.code, test.code) << log;
         EXPECT_FALSE(contains(log, validatingLine(secret))) << log;
         EXPECT_FALSE(contains(log, secret + "\"...")) << log;
         EXPECT_FALSE(contains(log, "hidden.html")) << log;
@@ -2093,6 +2097,10 @@ TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
             "the target list is the user " + std::string(nobody->pw_name) + "'s, who may not read it.";
         EXPECT_TRUE(contains(log, "Skipping \"" + secret + "\": " + refused)) << log;
         EXPECT_TRUE(contains(log, "Skipping \"" + test.folder + "\": " + refused)) << log;
+        if (test.code == kBatchExitCannotRun) {
+            for (const char *input : {"External footer file \"", "External CSS file \""})
+                EXPECT_TRUE(contains(log, input + secret + "\" is not used: " + refused)) << log;
+        }
         if (!rewrites) {
             EXPECT_TRUE(contains(log, validatingLine(own))) << log;
             EXPECT_TRUE(contains(log, validatingLine(open))) << log;
