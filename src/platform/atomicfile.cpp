@@ -1273,10 +1273,16 @@ AtomicFile::leftoversIn(int folder, const std::function<bool(std::string_view)> 
     for (const std::string &name : temporaryNamesIn(folder, ".", isTarget)) {
         struct stat status
         {
-        };
+        }, pageStatus{};
         if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const std::string page = pageOfTemporary(name);
+        // A writer's are this process's user's or the page owner's: another user's file of
+        // such a name is his own business.
+        if (status.st_uid != ::geteuid() &&
+            (::fstatat(folder, page.c_str(), &pageStatus, AT_SYMLINK_NOFOLLOW) != 0 ||
+             status.st_uid != pageStatus.st_uid))
+            continue;
         if (S_ISREG(status.st_mode)) {
             const int fd = openUnheld(folder, name, status, O_RDONLY);
             if (fd < 0)
@@ -1319,7 +1325,12 @@ AtomicFile::leftoversIn(int folder, const std::function<bool(std::string_view)> 
             emptied = emptied && (left.removed || !left.kept.empty());
             found.push_back(std::move(left));
         }
-        if (what == Leftovers::Clear && emptied)
+        struct stat named
+        {
+        };
+        if (what == Leftovers::Clear && emptied &&
+            ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(named, status))
             ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
         ::close(held);
     }

@@ -772,8 +772,13 @@ TEST(HeadlessRewriting, AKilledRewriteLeavesTheOwnersTextsInHisReachAndTheNextRu
             for (const std::string &path : aside)
                 EXPECT_TRUE(userMayReadAndRemove(nobody, path)) << path << "\n" << first.output;
 
-            // The next run leaves no temporary of the killed one, keeps each text aside and
-            // names it.
+            // A run that only checks the pages names what the killed one left; the next run that
+            // rewrites them leaves none of its temporaries, keeps each text aside and names it.
+            const std::vector<std::string> left = temporariesIn(site);
+            const Finished checking = runTool(folder, "-b");
+            for (const std::string &path : left)
+                EXPECT_TRUE(contains(checking.output, path)) << path << "\n" << checking.output;
+            EXPECT_EQ(temporariesIn(site), left) << checking.output;
             const Finished next = runTool(folder, "-b2");
             for (const std::string &left : temporariesIn(site)) {
                 EXPECT_NE(std::filesystem::path(left).extension(), ".tmp")

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -671,4 +674,59 @@ TEST(AtomicFile, AReplacedFileKeepsItsAclAndItsOtherAttributes)
             EXPECT_EQ(attributeOf(page, "user.tessaline-test"), "kept");
         }
     }
+}
+
+// A writer of held files killed at any step leaves its temporary beside the page, or its
+// temporaries' folder, either of which may hold what its exchange took out of the page's name:
+// a save of the page's owner. Told, each is named and left as it is; cleared, each text is kept
+// beside its page as ".<page>.<random>.old", one that holds nothing goes, and so does the
+// emptied folder. What a living writer holds is neither.
+TEST(AtomicFile, WhatAKilledWriterLeftIsToldOrKeptBesideItsPage)
+{
+    TempFolder folder;
+    folder.write("site/a.html", "page a");
+    folder.write("site/b.html", "page b");
+    folder.write("site/.a.html.aaaaaaaa.tmp", "the owner's save");
+    folder.write("site/.a.html.bbbbbbbb.tmp", "");
+    folder.write("site/.b.html.cccccccc.tmp/.b.html.dddddddd.tmp", "a text of b's");
+    folder.write("site/.a.html.eeeeeeee.tmp", "a living writer's");
+    folder.write("site/.notes.txt.ffffffff.tmp", "not a page's");
+    const int living =
+        ::open(folder.file("site/.a.html.eeeeeeee.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(::flock(living, LOCK_EX), 0);
+    const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto isPage = [](std::string_view name) { return name.ends_with(".html"); };
+    const auto names = [](const std::vector<AtomicFile::Leftover> &left) {
+        std::set<std::string> found;
+        for (const AtomicFile::Leftover &leftover : left)
+            found.insert(leftover.name);
+        return found;
+    };
+    const std::set<std::string> stale = {".a.html.aaaaaaaa.tmp", ".a.html.bbbbbbbb.tmp",
+                                         ".b.html.cccccccc.tmp/.b.html.dddddddd.tmp"};
+
+    const auto told = AtomicFile::leftoversIn(held, isPage, AtomicFile::Leftovers::Tell);
+    EXPECT_EQ(names(told), stale);
+    EXPECT_EQ(entriesIn(folder.file("site")), 7) << "telling changes nothing";
+
+    const auto cleared = AtomicFile::leftoversIn(held, isPage, AtomicFile::Leftovers::Clear);
+    ::close(held);
+    EXPECT_EQ(names(cleared), stale);
+    std::set<std::string> kept;
+    for (const AtomicFile::Leftover &leftover : cleared) {
+        SCOPED_TRACE(leftover.name);
+        EXPECT_EQ(leftover.removed, leftover.name == ".a.html.bbbbbbbb.tmp");
+        if (leftover.removed)
+            continue;
+        ASSERT_FALSE(leftover.kept.empty());
+        EXPECT_TRUE(leftover.kept.ends_with(".old")) << leftover.kept;
+        kept.insert(TempFolder::read(folder.file("site/" + leftover.kept)));
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"the owner's save", "a text of b's"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("site/.b.html.cccccccc.tmp")));
+    EXPECT_EQ(TempFolder::read(folder.file("site/.a.html.eeeeeeee.tmp")), "a living writer's");
+    EXPECT_EQ(TempFolder::read(folder.file("site/.notes.txt.ffffffff.tmp")), "not a page's");
+    ::close(living);
 }
