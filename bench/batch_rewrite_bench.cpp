@@ -90,10 +90,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string count = std::to_string(pages);
-    bench::printMedians(("rewriting run (" + count + " pages)       ").c_str(), ours);
-    bench::printMedians(other.empty() ? ("validating run (" + count + " pages)      ").c_str()
-                                      : ("the other program's rewriting run").c_str(),
-                        peer);
+    const std::string peerLabel = other.empty() ? "validating run (" + count + " pages) "
+                                                : "the other program's rewriting run";
+    bench::printMedians(("rewriting run (" + count + " pages)  ").c_str(), ours);
+    bench::printMedians(peerLabel.c_str(), peer);
     std::printf("ratio (%s): %.2f\n",
                 other.empty() ? "rewriting / validating" : "rewriting / other's rewriting",
                 bench::medianWall(ours) / bench::medianWall(peer));

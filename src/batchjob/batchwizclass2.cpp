@@ -82,10 +82,10 @@ void batchwizclass2::setString(int n, const char16_t *value)
     StrStoreW *field = textOf(*this, n);
     if (field == nullptr || value == nullptr)
         return;
+    takeText(n); // the runner's from now on, even where he gave the same text
     if (field->view() == std::u16string_view(value))
         return;
     field->setString(value);
-    takeText(n);
     markOpenListChanged();
 }
 

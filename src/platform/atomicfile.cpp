@@ -446,6 +446,21 @@ void carryAttributes(int from, int to)
     }
 }
 
+// carryAttributes from the file named name in folder (AT_FDCWD for none), when it still is
+// the file of status.
+void carryAttributesOf(int folder, const std::string &name, const struct stat &status, int to)
+{
+    const int original =
+        ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat opened
+    {
+    };
+    if (original >= 0 && fstat(original, &opened) == 0 && sameFile(opened, status))
+        carryAttributes(original, to);
+    if (original >= 0)
+        ::close(original);
+}
+
 // Whether a user other than the page's owner and this process's user may write the folder of
 // status: its group or others class may (with an ACL the group class is its mask, which bounds
 // every named entry), or it is another user's.
@@ -575,15 +590,8 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
             // Only the owner's own files can keep their owner; the mode still carries over.
         }
         // A file written in place keeps its attributes; a new one takes them over.
-        const int original =
-            m_inPlace ? -1 : ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        struct stat opened
-        {
-        };
-        if (original >= 0 && fstat(original, &opened) == 0 && sameFile(opened, info))
-            carryAttributes(original, fd);
-        if (original >= 0)
-            ::close(original);
+        if (!m_inPlace)
+            carryAttributesOf(AT_FDCWD, target, info, fd);
         fchmod(fd, info.st_mode & 07777);
     }
     return true;
@@ -644,15 +652,7 @@ void AtomicFile::takeOnPage(int fd) const
     if (fchown(fd, m_expected.st_uid, m_expected.st_gid) != 0) {
         // Only the owner's own files can keep their owner; the mode still carries over.
     }
-    const int original = ::openat(m_folder, m_target.c_str(),
-                                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    struct stat opened
-    {
-    };
-    if (original >= 0 && fstat(original, &opened) == 0 && sameFile(opened, m_expected))
-        carryAttributes(original, fd);
-    if (original >= 0)
-        ::close(original);
+    carryAttributesOf(m_folder, m_target, m_expected, fd);
     fchmod(fd, m_expected.st_mode & 07777);
 }
 

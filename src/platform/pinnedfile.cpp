@@ -114,6 +114,34 @@ template <typename Reopen> std::optional<std::string> accessAcl(int fd, Reopen r
     return acl;
 }
 
+// One entry of an ACL, in the host's byte order.
+struct AclEntry
+{
+    unsigned tag = 0;
+    unsigned perm = 0;
+    id_t id = 0;
+};
+
+// The entries of an ACL's xattr bytes; nullopt for a form not known.
+std::optional<std::vector<AclEntry>> aclEntries(std::string_view acl)
+{
+    posix_acl_xattr_header header{};
+    if (acl.size() < sizeof header)
+        return std::nullopt;
+    std::memcpy(&header, acl.data(), sizeof header);
+    if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION ||
+        (acl.size() - sizeof header) % sizeof(posix_acl_xattr_entry) != 0)
+        return std::nullopt;
+    std::vector<AclEntry> entries;
+    for (size_t at = sizeof header; at < acl.size(); at += sizeof(posix_acl_xattr_entry)) {
+        posix_acl_xattr_entry entry{};
+        std::memcpy(&entry, acl.data() + at, sizeof entry);
+        entries.push_back(
+            {le16toh(entry.e_tag), le16toh(entry.e_perm), static_cast<id_t>(le32toh(entry.e_id))});
+    }
+    return entries;
+}
+
 // Whether every entry of the ACL grants permission (ACL_READ, ACL_EXECUTE): a named user or
 // group, the owning group or the mask without it leaves someone refused whom the mode's others
 // class lets in. An ACL of a form not known is taken as refusing.
@@ -121,20 +149,10 @@ bool aclGrantsEveryone(std::string_view acl, unsigned permission)
 {
     if (acl.empty())
         return true;
-    posix_acl_xattr_header header{};
-    if (acl.size() < sizeof header)
-        return false;
-    std::memcpy(&header, acl.data(), sizeof header);
-    if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION ||
-        (acl.size() - sizeof header) % sizeof(posix_acl_xattr_entry) != 0)
-        return false;
-    for (size_t at = sizeof header; at < acl.size(); at += sizeof(posix_acl_xattr_entry)) {
-        posix_acl_xattr_entry entry{};
-        std::memcpy(&entry, acl.data() + at, sizeof entry);
-        if ((le16toh(entry.e_perm) & permission) == 0)
-            return false;
-    }
-    return true;
+    const std::optional<std::vector<AclEntry>> entries = aclEntries(acl);
+    return entries && std::all_of(entries->begin(), entries->end(), [permission](const AclEntry &e) {
+               return (e.perm & permission) != 0;
+           });
 }
 
 // Whether no user is refused permission on what fd holds by its mode (owner, group and others
@@ -165,32 +183,23 @@ bool searchableByEveryone(int fd, mode_t mode)
 bool aclGrants(std::string_view acl, const UserReach &user, const struct stat &status,
                unsigned permissions)
 {
-    posix_acl_xattr_header header{};
-    if (acl.size() < sizeof header)
-        return false;
-    std::memcpy(&header, acl.data(), sizeof header);
-    if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION ||
-        (acl.size() - sizeof header) % sizeof(posix_acl_xattr_entry) != 0)
+    const std::optional<std::vector<AclEntry>> entries = aclEntries(acl);
+    if (!entries)
         return false;
     unsigned mask = 07;
     std::optional<unsigned> named;
     std::optional<unsigned> other;
     std::vector<unsigned> groupEntries; // the entries of groups he is in
-    for (size_t at = sizeof header; at < acl.size(); at += sizeof(posix_acl_xattr_entry)) {
-        posix_acl_xattr_entry entry{};
-        std::memcpy(&entry, acl.data() + at, sizeof entry);
-        const unsigned tag = le16toh(entry.e_tag);
-        const unsigned perm = le16toh(entry.e_perm);
-        const auto id = static_cast<id_t>(le32toh(entry.e_id));
-        if (tag == ACL_MASK)
-            mask = perm;
-        else if (tag == ACL_OTHER)
-            other = perm;
-        else if (tag == ACL_USER && id == user.uid)
-            named = perm;
-        else if ((tag == ACL_GROUP_OBJ && user.isIn(status.st_gid)) ||
-                 (tag == ACL_GROUP && user.isIn(static_cast<gid_t>(id))))
-            groupEntries.push_back(perm);
+    for (const AclEntry &entry : *entries) {
+        if (entry.tag == ACL_MASK)
+            mask = entry.perm;
+        else if (entry.tag == ACL_OTHER)
+            other = entry.perm;
+        else if (entry.tag == ACL_USER && entry.id == user.uid)
+            named = entry.perm;
+        else if ((entry.tag == ACL_GROUP_OBJ && user.isIn(status.st_gid)) ||
+                 (entry.tag == ACL_GROUP && user.isIn(static_cast<gid_t>(entry.id))))
+            groupEntries.push_back(entry.perm);
     }
     if (named)
         return (*named & mask & permissions) == permissions;
