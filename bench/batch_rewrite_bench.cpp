@@ -45,9 +45,15 @@ void writePages(const std::string &site, int pages)
 std::vector<std::string> run(const std::string &program, const char *tool, const std::string &site,
                              const std::string &folder, const char *name)
 {
-    std::vector<std::string> words = {program,          "--headless", tool,     site,
-                                       "--no-settings",  "--report",   folder + "/" + name + ".html",
-                                       "--max-targets", "100000"};
+    std::vector<std::string> words = {program,
+                                      "--headless",
+                                      tool,
+                                      site,
+                                      "--no-settings",
+                                      "--report",
+                                      folder + "/" + name + ".html",
+                                      "--max-targets",
+                                      "100000"};
     if (std::string(tool) != "-b")
         words.push_back("--allow-modify");
     return words;
@@ -74,8 +80,8 @@ int main(int argc, char **argv)
     bool ok = true;
     for (int i = 0; i < turns && ok; ++i) {
         writePages(site, pages);
-        ours.push_back(bench::runProgram(run(program, "-b2", site, folder, "ours"),
-                                         folder + "/ours.out", ok));
+        ours.push_back(
+            bench::runProgram(run(program, "-b2", site, folder, "ours"), folder + "/ours.out", ok));
         if (other.empty()) {
             peer.push_back(bench::runProgram(run(program, "-b", site, folder, "validated"),
                                              folder + "/validated.out", ok));

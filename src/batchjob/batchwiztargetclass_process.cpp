@@ -314,7 +314,9 @@ void BatchWizardJobClass::settleLeftRewritesBeside(const PinnedFile &held)
     const std::string &real = held.realPath();
     const std::string place = real.empty() ? std::string() : folderOfPath(real);
     const auto shown = [&place](const std::string &name) {
-        const std::string path = place.empty() ? name : place == "/" ? "/" + name : place + "/" + name;
+        const std::string path = place.empty()  ? name
+                                 : place == "/" ? "/" + name
+                                                : place + "/" + name;
         return u"\"" + printablePath(path) + u"\"";
     };
     for (const AtomicFile::Leftover &leftover : left) {

@@ -260,8 +260,8 @@ int loadListFile(const StrStoreW &path, FileStoreW &file, uid_t &owner, ErrorSto
     if (fd < 0) {
         recordError(errors, path, 0,
                     S_ISDIR(held.status().st_mode) ? errnoText(EISDIR)
-                    : error == EINVAL            ? u"not a regular file"
-                                                 : errnoText(error));
+                    : error == EINVAL              ? u"not a regular file"
+                                                   : errnoText(error));
         return kListUnreadable;
     }
     struct stat info

@@ -635,8 +635,8 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
     struct stat folderStatus
     {
     };
-    const bool shared = fstat(folder, &folderStatus) != 0 ||
-                        othersMayWriteFolder(folderStatus, expected.st_uid);
+    const bool shared =
+        fstat(folder, &folderStatus) != 0 || othersMayWriteFolder(folderStatus, expected.st_uid);
     if ((shared && !makePrivateFolder(leafName)) || !openTemporary(leafName)) {
         removePrivateFolder();
         m_folder = -1;
@@ -1006,9 +1006,9 @@ void AtomicFile::keepTemporary(const std::string &temporary)
     const std::string kept =
         movedOutAsKept(temporaryFolder(), temporary, m_folder, fileNameOfPath(m_target));
     // Where it cannot leave the temporaries' folder, that folder stays with it.
-    const std::string left = kept.empty() ? (m_privateFolder >= 0 ? m_privateName + "/" : "") +
-                                                fileNameOfPath(temporary)
-                                          : kept;
+    const std::string left =
+        kept.empty() ? (m_privateFolder >= 0 ? m_privateName + "/" : "") + fileNameOfPath(temporary)
+                     : kept;
     const std::string folder = heldFolderPath(m_folder);
     // Where the folder's path cannot be told, the name beside the page says where it is.
     m_keptCopy = folder.empty() ? left : folder == "/" ? "/" + left : folder + "/" + left;
@@ -1288,8 +1288,7 @@ AtomicFile::leftoversIn(int folder, const std::function<bool(std::string_view)> 
             if (fd < 0)
                 continue;
             // Kept locked until it is settled: no writer takes its name meanwhile.
-            found.push_back(
-                settleLeftover(folder, name, name, folder, page, status.st_size, what));
+            found.push_back(settleLeftover(folder, name, name, folder, page, status.st_size, what));
             ::close(fd);
             continue;
         }

@@ -108,11 +108,11 @@ public:
     const std::string &keptCopy() const { return m_keptCopy; }
     // A commit of openHeld exchanges the temporary with the name, and keeps the exchange only
     // when it took out the file expected, unchanged; no one but the file's owner and this
-    // process's user reaching the temporary's name, what went in is the text written. Where the file taken out was another than expected, it is put
-    // back while the text written still stands at the name (TextLeftAtName where that failed:
-    // errorNumber() says why, and the name holds the text written). ChangedSinceRead: the file
-    // expected was written in place since it was read (its size, times or bytes moved), so
-    // nothing was written and it stays as it is.
+    // process's user reaching the temporary's name, what went in is the text written. Where the
+    // file taken out was another than expected, it is put back while the text written still stands
+    // at the name (TextLeftAtName where that failed: errorNumber() says why, and the name holds the
+    // text written). ChangedSinceRead: the file expected was written in place since it was read
+    // (its size, times or bytes moved), so nothing was written and it stays as it is.
     // NameChangedAfterWriting: the name was given another file after the exchange (as editors
     // save), or none; that stays, and the text written is wherever it was moved to
     // (writtenTextPlace()). What came out of the name goes where the text written went: nowhere
@@ -144,9 +144,8 @@ public:
     // as well as the writer's. Clear keeps each text beside its page as
     // ".<page>.<random>.old", removes what holds nothing and then an emptied temporaries'
     // folder; Tell changes nothing.
-    static std::vector<Leftover> leftoversIn(int folder,
-                                             const std::function<bool(std::string_view)> &isTarget,
-                                             Leftovers what);
+    static std::vector<Leftover>
+    leftoversIn(int folder, const std::function<bool(std::string_view)> &isTarget, Leftovers what);
     // The temporary files beside target (path in UTF-8) that Replace writes
     // made, finished or not.
     static std::vector<std::string> temporariesOf(const std::string &target);

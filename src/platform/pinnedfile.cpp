@@ -150,9 +150,9 @@ bool aclGrantsEveryone(std::string_view acl, unsigned permission)
     if (acl.empty())
         return true;
     const std::optional<std::vector<AclEntry>> entries = aclEntries(acl);
-    return entries && std::all_of(entries->begin(), entries->end(), [permission](const AclEntry &e) {
-               return (e.perm & permission) != 0;
-           });
+    return entries &&
+           std::all_of(entries->begin(), entries->end(),
+                       [permission](const AclEntry &e) { return (e.perm & permission) != 0; });
 }
 
 // Whether no user is refused permission on what fd holds by its mode (owner, group and others
@@ -408,8 +408,8 @@ bool PinnedFile::walk(std::vector<std::string> &pending, WalkPlace &place, int &
         }
         // What the name is (there or not) is told by the folder it is looked up in, whether
         // the walk stays there or not.
-        m_lookups.push_back({joinedPath(place.path, name), place.everyoneMaySearch(),
-                             place.userMaySearch(m_user)});
+        m_lookups.push_back(
+            {joinedPath(place.path, name), place.everyoneMaySearch(), place.userMaySearch(m_user)});
         // O_PATH with O_NOFOLLOW holds a link itself: what it says is read from that hold.
         struct stat status
         {

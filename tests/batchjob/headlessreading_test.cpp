@@ -2061,8 +2061,8 @@ TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
     const std::string more = folder.file("victim/more");
     const Case cases[] = {
         {"the oldest form",
-         "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n",
-         "-b", more, kBatchExitProblems},
+         "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n", "-b",
+         more, kBatchExitProblems},
         {"XML, root's page its footer and stylesheet",
          xmlTargetList(" <options htmlreportfooterfilename=\"" + secret +
                        "\" htmlreportcssfilename=\"" + secret +
@@ -2072,8 +2072,8 @@ TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
                        "\"/>\n <target flags=\"17\" target=\"" + open + "\"/>\n"),
          "-b", victim, kBatchExitCannotRun},
         {"the oldest form, rewritten",
-         "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n",
-         "-b2", more, kBatchExitProblems},
+         "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n", "-b2",
+         more, kBatchExitProblems},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -2093,8 +2093,8 @@ TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
         EXPECT_FALSE(contains(log, validatingLine(secret))) << log;
         EXPECT_FALSE(contains(log, secret + "\"...")) << log;
         EXPECT_FALSE(contains(log, "hidden.html")) << log;
-        const std::string refused =
-            "the target list is the user " + std::string(nobody->pw_name) + "'s, who may not read it.";
+        const std::string refused = "the target list is the user " + std::string(nobody->pw_name) +
+                                    "'s, who may not read it.";
         EXPECT_TRUE(contains(log, "Skipping \"" + secret + "\": " + refused)) << log;
         EXPECT_TRUE(contains(log, "Skipping \"" + test.folder + "\": " + refused)) << log;
         if (test.code == kBatchExitCannotRun) {

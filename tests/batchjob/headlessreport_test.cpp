@@ -357,8 +357,9 @@ TEST(HeadlessReport, AStylesheetOrFooterThroughAnotherUsersLinkToRootsFilesIsNot
     }
     folder.write("list.lst", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<vyxbatchwizardtargetlist version=\"8\">\n <options "
-                             "htmlreportcssfilename=\"" + css + "\" htmlreportfooterfilename=\"" +
-                                 footer + "\"/>\n <target flags=\"1069547546\" target=\"" +
+                             "htmlreportcssfilename=\"" +
+                                 css + "\" htmlreportfooterfilename=\"" + footer +
+                                 "\"/>\n <target flags=\"1069547546\" target=\"" +
                                  folder.file("site") + "\"/>\n</vyxbatchwizardtargetlist>\n");
     struct Case
     {

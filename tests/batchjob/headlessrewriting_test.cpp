@@ -755,11 +755,11 @@ TEST(HeadlessRewriting, AKilledRewriteLeavesTheOwnersTextsInHisReachAndTheNextRu
                 ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
             std::filesystem::permissions(site, std::filesystem::perms(siteMode));
             std::filesystem::create_directories(folder.file("out"));
-            RunSetting killed = preloaded(
-                QString(NAMESWAP_LIBRARY_PATH) + ":" + STEPKILL_LIBRARY_PATH,
-                {{"NAMESWAP_EXCHANGE_PAGE", q(save)},
-                 {"STEPKILL_AT", QString::number(step)},
-                 {"STEPKILL_CALLS", "rename,unlink"}});
+            RunSetting killed =
+                preloaded(QString(NAMESWAP_LIBRARY_PATH) + ":" + STEPKILL_LIBRARY_PATH,
+                          {{"NAMESWAP_EXCHANGE_PAGE", q(save)},
+                           {"STEPKILL_AT", QString::number(step)},
+                           {"STEPKILL_CALLS", "rename,unlink"}});
             const Finished first = runTool(folder, "-b2", killed);
             ended = first.code != -2;
 
@@ -781,17 +781,15 @@ TEST(HeadlessRewriting, AKilledRewriteLeavesTheOwnersTextsInHisReachAndTheNextRu
             EXPECT_EQ(temporariesIn(site), left) << checking.output;
             const Finished next = runTool(folder, "-b2");
             for (const std::string &left : temporariesIn(site)) {
-                EXPECT_NE(std::filesystem::path(left).extension(), ".tmp")
-                    << left << "\n"
-                    << next.output;
+                EXPECT_NE(std::filesystem::path(left).extension(), ".tmp") << left << "\n"
+                                                                           << next.output;
                 EXPECT_TRUE(contains(next.output, left)) << left << "\n" << next.output;
             }
             if (!aside.empty()) {
                 const std::vector<std::string> kept = holding(site, newest);
                 ASSERT_FALSE(kept.empty()) << next.output;
                 for (const std::string &path : kept)
-                    EXPECT_TRUE(userMayReadAndRemove(nobody, path)) << path << "\n"
-                                                                    << next.output;
+                    EXPECT_TRUE(userMayReadAndRemove(nobody, path)) << path << "\n" << next.output;
             }
         }
         EXPECT_TRUE(ended) << "the run was still killed at step 40";
@@ -811,12 +809,12 @@ TEST(HeadlessRewriting, WithoutProcALineNamesWhereTheRunsTextIsOrSaysItCannotTel
     const std::string page = folder.write("site/page.html", "<p>one</p>\n");
     folder.write("new.html", "<p>new</p>\n");
     std::filesystem::create_directories(folder.file("out"));
-    RunSetting setting = withOwnMounts(preloaded(
-        NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_BACKUP", q(folder.file("new.html"))},
-                                {"NAMESWAP_BACKUP_WHEN", "judging"},
-                                {"NAMESWAP_UP_FROM", q(folder.file("site"))},
-                                {"NAMESWAP_UP_TO", q(folder.file("moved"))},
-                                {"NAMESWAP_UP_NTH", "2"}}));
+    RunSetting setting = withOwnMounts(
+        preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_BACKUP", q(folder.file("new.html"))},
+                                          {"NAMESWAP_BACKUP_WHEN", "judging"},
+                                          {"NAMESWAP_UP_FROM", q(folder.file("site"))},
+                                          {"NAMESWAP_UP_TO", q(folder.file("moved"))},
+                                          {"NAMESWAP_UP_NTH", "2"}}));
     setting.launcher << "sh"
                      << "-c"
                      << "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";

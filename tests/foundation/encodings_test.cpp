@@ -315,7 +315,8 @@ TEST(StrStoreW, EveryNameOfHtmlsListReadsAsHtmlReadsIt)
                 expected.push_back(static_cast<char16_t>(c));
             }
         }
-        const std::u16string written = u"&" + std::u16string(entity.name.begin(), entity.name.end());
+        const std::u16string written =
+            u"&" + std::u16string(entity.name.begin(), entity.name.end());
         for (const uint32_t where : {StrStoreW::kDecodeHtmlAttribute, StrStoreW::kDecodeHtmlText}) {
             StrStoreW text{std::u16string_view(written + u" ")};
             text.decodeEntities(nullptr, nullptr, where);

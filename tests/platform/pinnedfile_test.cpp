@@ -412,7 +412,8 @@ TEST(PinnedFile, AUsersReachIsJudgedAsTheSystemJudgesHisAccess)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
         TempFolder folder(TempFolder::Readers::Everyone);
-        const std::string place = test.folder ? folder.file("way/place/") : folder.file("way/place");
+        const std::string place =
+            test.folder ? folder.file("way/place/") : folder.file("way/place");
         if (test.folder)
             std::filesystem::create_directories(place);
         else
@@ -422,8 +423,9 @@ TEST(PinnedFile, AUsersReachIsJudgedAsTheSystemJudgesHisAccess)
         ASSERT_EQ(::chown(folder.file("way").c_str(), 0, test.folderGroup), 0);
         ASSERT_EQ(::chmod(folder.file("way").c_str(), test.folderMode), 0);
         if (test.acl != nullptr &&
-            std::system(("setfacl -m " + std::string(test.acl) + " '" + place + "' 2>/dev/null")
-                            .c_str()) != 0)
+            std::system(
+                ("setfacl -m " + std::string(test.acl) + " '" + place + "' 2>/dev/null").c_str()) !=
+                0)
             continue; // no ACLs here: the mode's cases still count
         PinnedFile held;
         held.judgeFor(&user);
