@@ -809,15 +809,15 @@ TEST(HeadlessRewriting, WithoutProcALineNamesWhereTheRunsTextIsOrSaysItCannotTel
     const std::string page = folder.write("site/page.html", "<p>one</p>\n");
     folder.write("new.html", "<p>new</p>\n");
     std::filesystem::create_directories(folder.file("out"));
-    RunSetting setting = withOwnMounts(
+    // /proc goes just before the exchange, as where it goes during a run: a sanitizer's runtime
+    // reads its options through it as the program starts.
+    const RunSetting setting = withOwnMounts(
         preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_BACKUP", q(folder.file("new.html"))},
                                           {"NAMESWAP_BACKUP_WHEN", "judging"},
+                                          {"NAMESWAP_PROC_GONE", "1"},
                                           {"NAMESWAP_UP_FROM", q(folder.file("site"))},
                                           {"NAMESWAP_UP_TO", q(folder.file("moved"))},
                                           {"NAMESWAP_UP_NTH", "2"}}));
-    setting.launcher << "sh"
-                     << "-c"
-                     << "mount -t tmpfs none /proc && exec \"$0\" \"$@\"";
     const Finished run = runTool(folder, "-b2", setting);
     const std::string &log = run.output;
     ASSERT_TRUE(std::filesystem::is_directory(folder.file("moved"))) << "no rename\n" << log;
