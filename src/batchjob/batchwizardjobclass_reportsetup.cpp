@@ -23,9 +23,9 @@
 #include <unistd.h>
 
 #include <climits>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>

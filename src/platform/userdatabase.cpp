@@ -72,8 +72,3 @@ UserReach UserReach::of(uid_t uid)
     user.groups = std::move(groups);
     return user;
 }
-
-bool UserReach::isIn(gid_t group) const
-{
-    return std::binary_search(groups.begin(), groups.end(), group);
-}

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,5 @@ struct UserReach
     std::vector<gid_t> groups; // sorted
 
     static UserReach of(uid_t uid);
-    bool isIn(gid_t group) const;
+    bool isIn(gid_t group) const { return std::binary_search(groups.begin(), groups.end(), group); }
 };
