@@ -3,6 +3,7 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
 #include "platform/addresssanitizer.h"
+#include "support/fileattributes.h"
 #include "support/tempfolder.h"
 #include "testpaths.h"
 
@@ -611,34 +612,11 @@ TEST(HeadlessRewriting, AnEditWithinTheSecondOfTheLastChangeIsSeenOnAFileSystemO
 
 namespace {
 
-// The bytes of the extended attribute name of path (not followed); empty when it has none.
-std::string attributeOf(const std::string &path, const char *name)
-{
-    std::string value(65536, '\0');
-    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
-    value.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    return value;
-}
+enum class Reach { Read, ReadAndRemove };
 
-// Whether user may open path for reading, tried by a process of his.
-bool userMayRead(const passwd *user, const std::string &path)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
-            ::setuid(user->pw_uid) != 0)
-            _exit(2);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        _exit(fd >= 0 ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
-// Whether user may both read path and remove it from its folder, tried by a process of his
-// (nothing is removed: the folder's permission is asked).
-bool userMayReadAndRemove(const passwd *user, const std::string &path)
+// Whether user may open path for reading (and, with ReadAndRemove, remove it from its folder:
+// the folder's permission is asked, nothing is removed), tried by a process of his.
+bool userMay(const passwd *user, const std::string &path, Reach reach)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -647,16 +625,12 @@ bool userMayReadAndRemove(const passwd *user, const std::string &path)
             _exit(2);
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         const std::string folder = std::filesystem::path(path).parent_path();
-        _exit(fd >= 0 && ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+        _exit(fd >= 0 && (reach == Reach::Read || ::access(folder.c_str(), W_OK | X_OK) == 0) ? 0
+                                                                                              : 1);
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
-}
-
-bool setAcl(const std::string &arguments, const std::string &path)
-{
-    return std::system(("setfacl " + arguments + " '" + path + "' 2>/dev/null").c_str()) == 0;
 }
 
 } // namespace
@@ -702,7 +676,7 @@ TEST(HeadlessRewriting, ARewrittenPageKeepsItsAclAndItsOtherAttributes)
                             "ACLs)";
         const bool attributes = ::lsetxattr(page.c_str(), "user.tessaline-test", "kept", 4, 0) == 0;
         const std::string acl = attributeOf(page, "system.posix_acl_access");
-        const bool readable = userMayRead(nobody, page);
+        const bool readable = userMay(nobody, page, Reach::Read);
         std::filesystem::create_directories(folder.file("out"));
 
         const Finished run = runTool(folder, "-b2");
@@ -711,7 +685,7 @@ TEST(HeadlessRewriting, ARewrittenPageKeepsItsAclAndItsOtherAttributes)
         EXPECT_EQ(TempFolder::read(page), "<P>one</P>\n") << run.output;
         EXPECT_EQ(statusOf(page).st_mode & 07777, test.mode);
         EXPECT_EQ(attributeOf(page, "system.posix_acl_access"), acl);
-        EXPECT_EQ(userMayRead(nobody, page), readable);
+        EXPECT_EQ(userMay(nobody, page, Reach::Read), readable);
         if (attributes) {
             EXPECT_EQ(attributeOf(page, "user.tessaline-test"), "kept");
         }
@@ -770,7 +744,8 @@ TEST(HeadlessRewriting, AKilledRewriteLeavesTheOwnersTextsInHisReachAndTheNextRu
             const std::vector<std::string> aside = holding(site, newest);
             EXPECT_TRUE(!saved || atName || !aside.empty()) << first.output;
             for (const std::string &path : aside)
-                EXPECT_TRUE(userMayReadAndRemove(nobody, path)) << path << "\n" << first.output;
+                EXPECT_TRUE(userMay(nobody, path, Reach::ReadAndRemove)) << path << "\n"
+                                                                         << first.output;
 
             // A run that only checks the pages names what the killed one left; the next run that
             // rewrites them leaves none of its temporaries, keeps each text aside and names it.
@@ -789,7 +764,8 @@ TEST(HeadlessRewriting, AKilledRewriteLeavesTheOwnersTextsInHisReachAndTheNextRu
                 const std::vector<std::string> kept = holding(site, newest);
                 ASSERT_FALSE(kept.empty()) << next.output;
                 for (const std::string &path : kept)
-                    EXPECT_TRUE(userMayReadAndRemove(nobody, path)) << path << "\n" << next.output;
+                    EXPECT_TRUE(userMay(nobody, path, Reach::ReadAndRemove)) << path << "\n"
+                                                                             << next.output;
             }
         }
         EXPECT_TRUE(ended) << "the run was still killed at step 40";

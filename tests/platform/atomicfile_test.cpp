@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 #include "platform/pathnames.h"
 
+#include "support/fileattributes.h"
 #include "support/smalldisk.h"
 #include "support/tempfolder.h"
 
@@ -603,24 +604,6 @@ TEST(AtomicFile, AHeldFilesTemporaryIsOutOfOtherUsersReach)
     EXPECT_EQ(TempFolder::read(page), "new text");
     EXPECT_EQ(entriesIn(folder.file("site")), 1) << "the temporaries' folder goes with them";
 }
-
-namespace {
-
-// The bytes of the extended attribute name of path; empty when it has none.
-std::string attributeOf(const std::string &path, const char *name)
-{
-    std::string value(65536, '\0');
-    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
-    value.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    return value;
-}
-
-bool setAcl(const std::string &arguments, const std::string &path)
-{
-    return std::system(("setfacl " + arguments + " '" + path + "' 2>/dev/null").c_str()) == 0;
-}
-
-} // namespace
 
 // A replaced file kept its mode, owner and group but lost its ACL and its other extended
 // attributes, and took up an ACL its folder's default ACL gave the new file: a save or a

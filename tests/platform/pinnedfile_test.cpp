@@ -1,5 +1,6 @@
 #include "platform/pinnedfile.h"
 
+#include "support/fileattributes.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -422,10 +423,7 @@ TEST(PinnedFile, AUsersReachIsJudgedAsTheSystemJudgesHisAccess)
         ASSERT_EQ(::chmod(place.c_str(), test.mode), 0);
         ASSERT_EQ(::chown(folder.file("way").c_str(), 0, test.folderGroup), 0);
         ASSERT_EQ(::chmod(folder.file("way").c_str(), test.folderMode), 0);
-        if (test.acl != nullptr &&
-            std::system(
-                ("setfacl -m " + std::string(test.acl) + " '" + place + "' 2>/dev/null").c_str()) !=
-                0)
+        if (test.acl != nullptr && !setAcl("-m " + std::string(test.acl), place))
             continue; // no ACLs here: the mode's cases still count
         PinnedFile held;
         held.judgeFor(&user);
