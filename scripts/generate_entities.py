@@ -32,7 +32,9 @@ def html4_order():
         symbols.remove(name)
         symbols.insert(symbols.index(after) + 1, name)
     order = XML_NAMES + latin1 + symbols + special
-    values = dict(n2c)
+    # Each name stands for the character HTML gives it: HTML 4 gave "lang" and "rang" U+2329
+    # and U+232A, which HTML reads as U+27E8 and U+27E9.
+    values = {name: ord(html.entities.html5[name + ";"]) for name in n2c}
     values["apos"] = 0x27
     assert len(order) == 253 and set(order) == set(values), "unexpected HTML 4 entity set"
     assert order[5] == "nbsp" and order[-1] == "euro"

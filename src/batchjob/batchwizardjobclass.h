@@ -12,6 +12,7 @@
 #include "batchjob/reportpage.h"
 #include "batchjob/reportspill.h"
 #include "batchjob/targetfiles.h"
+#include "platform/userdatabase.h"
 
 #include <sys/stat.h>
 
@@ -509,6 +510,24 @@ public:
     // link meanwhile.
     HeldVerdict holdTargetFile(const BatchWizTargetClass &target, PinnedFile &held,
                                std::u16string &why) const;
+    // The users whose target lists named targets of the run (BatchWizTargetClass::listOwner),
+    // with their groups: found before folders are expanded, read-only on.
+    std::unordered_map<uid_t, UserReach> listOwners;
+    void findListOwners();
+    // The owner of the list that named target, or the target it was found from (a folder, a
+    // page whose link was followed); null where that is the runner's own or none.
+    const UserReach *listOwnerOf(const BatchWizTargetClass &target) const;
+    // Why a place another user's list leads to is not read: he may not read it himself.
+    static std::u16string listOwnerReason(const UserReach &owner);
+    // The user whose reach the file list option text (batchwizclass2) names is judged by,
+    // where another user's list named the file the run takes; none otherwise.
+    std::optional<UserReach> ownerOfListText(int text) const;
+    // Once for each folder the run reads a page of (held, the page's hold): what rewriting runs
+    // that were killed left there is cleared by a rewriting tool (each text kept beside its
+    // page and named in the log), and named by any other.
+    void settleLeftRewritesBeside(const PinnedFile &held);
+    std::mutex leftRewritesLock; // a leaf: guards leftRewritesLooked, held while one is settled
+    std::unordered_set<std::string> leftRewritesLooked; // folders by device and inode
     // Gives the targets with a report part their report numbers in queue order, once the
     // workers are done, so the numbering does not depend on how many there were.
     void assignReportPages();

@@ -186,16 +186,19 @@ void BatchWizardJobClass::countSkippedFile(std::u16string_view path)
 
 void BatchWizardJobClass::findGivenFolders()
 {
+    // Another user's list gives the run no folder: what his pages lead to outside the folders
+    // of the runner's own targets is judged as any such place is.
     std::vector<std::string> found;
     for (const auto &[folder, root] : folderTargetRoots)
-        if (!root.empty())
+        if (!root.empty() && listOwnerOf(*folder) == nullptr)
             found.push_back(root);
     std::unordered_set<std::string> looked;
     for (uint32_t i = 0; i < targets->getCount(); ++i) {
         const Target *target = targets->getAt(i);
         // The files expansion found lie in their folder target already.
         if (target == nullptr || !target->isFile() || target->followedLink ||
-            (target->parent != nullptr && target->parent->isFolder()))
+            (target->parent != nullptr && target->parent->isFolder()) ||
+            listOwnerOf(*target) != nullptr)
             continue;
         const std::string folder = folderOfPath(pathToBytes(target->text.view()));
         if (!looked.insert(folder).second)
@@ -241,6 +244,34 @@ std::u16string BatchWizardJobClass::privateLinkedFileReason()
 {
     return u"it leads out of the folders the run was given, to a file that not every user may "
            u"read";
+}
+
+void BatchWizardJobClass::findListOwners()
+{
+    listOwners.clear();
+    for (uint32_t i = 0; i < targets->getCount(); ++i)
+        for (const Target *target = targets->getAt(i); target != nullptr; target = target->parent)
+            if (target->listOwner != Target::kNoListOwner &&
+                !listOwners.contains(target->listOwner))
+                listOwners.emplace(target->listOwner, UserReach::of(target->listOwner));
+}
+
+const UserReach *BatchWizardJobClass::listOwnerOf(const BatchWizTargetClass &target) const
+{
+    if (listOwners.empty())
+        return nullptr;
+    for (const Target *at = &target; at != nullptr; at = at->parent)
+        if (at->listOwner != Target::kNoListOwner) {
+            const auto found = listOwners.find(at->listOwner);
+            return found != listOwners.end() ? &found->second : nullptr;
+        }
+    return nullptr;
+}
+
+std::u16string BatchWizardJobClass::listOwnerReason(const UserReach &owner)
+{
+    return u"the target list is the user " + printableName(pathToUtf16(userNameOf(owner.uid))) +
+           u"'s, who may not read it";
 }
 
 std::u16string BatchWizardJobClass::linkLeadingOutText(std::u16string_view path)
@@ -385,12 +416,33 @@ bool BatchWizardJobClass::openFolderToExpand(BatchWizTargetClass &folder, const 
     // hook named another folder in its place.
     const bool listedBefore =
         known != expandedFolderPlaces.end() && known->second.parent != nullptr && !renamedByHook;
+    const UserReach *owner = listOwnerOf(folder);
     if (listedBefore) {
         listed.fd = openFolderPlace(known->second, error);
         listed.real = known->second.real;
+        // Listing it would tell the list's owner what it holds.
+        if (listed.fd >= 0 && owner != nullptr && !userMayList(*owner, listed.fd)) {
+            ::close(listed.fd);
+            addMessage(1, skippingText(path.view(), listOwnerReason(*owner)).c_str(), kLinePlain);
+            return false;
+        }
     } else {
         PinnedFile held;
-        if (held.pin(listed.path, error)) {
+        held.judgeFor(owner);
+        const bool pinned = held.pin(listed.path, error);
+        // Whatever stands there, or nothing, is not the list owner's to know where he may not
+        // look himself: asked for and not checked.
+        if (owner != nullptr && (!pinned ? !held.reachableByUser() : !held.readableByUser())) {
+            folderTargetRoots.try_emplace(top, std::string());
+            addMessage(1, skippingText(path.view(), listOwnerReason(*owner)).c_str(),
+                       kLinePlain | kLineError);
+            folder.typeFlags.fetch_or(Target::kTypeSkipped | Target::kTypeFailed);
+            countSkippedFile(path.view());
+            std::lock_guard lock(countsLock);
+            ++problemCount;
+            return false;
+        }
+        if (pinned) {
             // A folder another user's link leads to is not that link's to give: it is neither
             // listed nor one of the folders the run was given. Named by the list (or a hook),
             // it was asked for and not checked, as a file skipped so would be.

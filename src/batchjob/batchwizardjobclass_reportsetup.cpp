@@ -5,6 +5,7 @@
 #include "app/prgclass.h"
 #include "app/settings/batchwizclass.h"
 #include "app/settings/programfolders.h"
+#include "batchjob/batchwizclass2.h"
 #include "batchjob/wizardoptions.h"
 #include "foundation/filestorew.h"
 #include "platform/atomicfile.h"
@@ -24,6 +25,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,12 +55,20 @@ std::u16string inQuotes(std::u16string_view text)
 
 // Opens an input the options name (the stylesheet, the footer) as the pages are read: only a
 // regular file (a FIFO or device would hang the run), never through another user's link to
-// what is not his. -1 otherwise, with why set where a link was refused and error (an errno
-// value) where the file could not be had.
-int openReportInput(const std::string &path, struct stat &status, int &error, std::u16string &why)
+// what is not his, and, where another user's list named it (owner), only where he may read
+// it. -1 otherwise, with why set where a rule refused it and error (an errno value) where the
+// file could not be had.
+int openReportInput(const std::string &path, const UserReach *owner, struct stat &status,
+                    int &error, std::u16string &why)
 {
     PinnedFile held;
-    if (!held.pin(path, error))
+    held.judgeFor(owner);
+    const bool pinned = held.pin(path, error);
+    if (owner != nullptr && (!held.reachableByUser() || (pinned && !held.readableByUser()))) {
+        why = BatchWizardJobClass::listOwnerReason(*owner);
+        return -1;
+    }
+    if (!pinned)
         return -1;
     why = BatchWizardJobClass::foreignLinkReason(held);
     if (!why.empty())
@@ -381,6 +391,15 @@ void BatchWizardJobClass::reportSetupFellBackFor(const std::u16string &line)
     addMessage(1, line.c_str(), kLineError);
 }
 
+std::optional<UserReach> BatchWizardJobClass::ownerOfListText(int text) const
+{
+    const batchwizclass2 *list = currentListOptions();
+    if (list == nullptr || list->getString(text).isEmpty() ||
+        list->ownerOfText(text) == batchwizclass2::kNoListOwner)
+        return std::nullopt;
+    return UserReach::of(list->ownerOfText(text));
+}
+
 void BatchWizardJobClass::prepareReportStyleSheet()
 {
     reportFlags.fetch_and(~kReportExternalCss);
@@ -395,7 +414,8 @@ void BatchWizardJobClass::prepareReportStyleSheet()
     };
     int error = 0;
     std::u16string refused;
-    const int fd = openReportInput(cssPath, status, error, refused);
+    const std::optional<UserReach> owner = ownerOfListText(batchwizclass2::kStyleSheetFile);
+    const int fd = openReportInput(cssPath, owner ? &*owner : nullptr, status, error, refused);
     const struct Closer
     {
         int fd;
@@ -489,7 +509,9 @@ void BatchWizardJobClass::readReportFooterFile()
     };
     int error = 0;
     std::u16string refused;
-    const int fd = openReportInput(pathToBytes(footer.view()), status, error, refused);
+    const std::optional<UserReach> owner = ownerOfListText(batchwizclass2::kFooterFile);
+    const int fd = openReportInput(pathToBytes(footer.view()), owner ? &*owner : nullptr, status,
+                                   error, refused);
     FileStoreW lines;
     bool read = false;
     if (fd >= 0 && status.st_size > kFooterLimit)

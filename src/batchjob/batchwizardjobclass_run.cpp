@@ -216,6 +216,7 @@ void BatchWizardJobClass::process_Start(const std::vector<fileinfoclass *> &docu
                 addDocumentTargets(documents);
             else
                 buildTemporaryTargetList(windowTargets, 0x38);
+            findListOwners();
             const uint32_t active = targets->getCount();
             addMessage(2,
                        (formatText(u"%u active ", {active}) +

@@ -82,10 +82,16 @@ void batchwizclass2::setString(int n, const char16_t *value)
     StrStoreW *field = textOf(*this, n);
     if (field == nullptr || value == nullptr)
         return;
+    takeText(n); // the runner's from now on, even where he gave the same text
     if (field->view() == std::u16string_view(value))
         return;
     field->setString(value);
     markOpenListChanged();
+}
+
+uid_t batchwizclass2::ownerOfText(int n) const
+{
+    return (listOwnersTexts & (1u << n)) != 0 ? listOwner : kNoListOwner;
 }
 
 void batchwizclass2::assign(const batchwizclass2 &from)
@@ -96,6 +102,8 @@ void batchwizclass2::assign(const batchwizclass2 &from)
         *textOf(*this, n) = from.getString(n);
     userFunctionsFiles = from.userFunctionsFiles;
     optionWord = from.optionWord;
+    listOwner = from.listOwner;
+    listOwnersTexts = from.listOwnersTexts;
     delete optionElement;
     optionElement = from.optionElement != nullptr ? new QvNodeClassW(*from.optionElement) : nullptr;
 }

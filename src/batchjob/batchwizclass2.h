@@ -2,6 +2,8 @@
 
 #include "foundation/strstorew.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 class QvNodeClassW;
@@ -59,6 +61,17 @@ public:
     StrStoreW userFunctionsFiles;             // "functionsfilename"
     QvNodeClassW *optionElement = nullptr;    // owned; the element read; null: not from XML
     uint32_t optionWord = kDefaultOptionWord; // "optionflags"
+
+    // The user whose list file the options were read from, where he is neither the runner nor
+    // root, and the texts (bit n for text n) that still hold what his file named: a file such a
+    // text names is read only where he may read it. kNoListOwner: none.
+    static constexpr uid_t kNoListOwner = static_cast<uid_t>(-1);
+    uid_t listOwner = kNoListOwner;
+    uint32_t listOwnersTexts = 0;
+    // The user whose reach the file text n names is judged by; kNoListOwner: the runner's.
+    uid_t ownerOfText(int n) const;
+    // Text n from now on names what the runner gave it, not what the list's owner did.
+    void takeText(int n) { listOwnersTexts &= ~(1u << n); }
 
 private:
     // Text n of the options (const or not); null for another n.

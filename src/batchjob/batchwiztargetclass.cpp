@@ -118,6 +118,7 @@ void BatchWizTargetClass::copyFrom(const BatchWizTargetClass &source)
     repeatedWords = source.repeatedWords;
     warnings = source.warnings;
     text = source.text;
+    listOwner = source.listOwner;
 }
 
 BatchWizTargetClass *BatchWizTargetClass::clone(const BatchWizTargetClass *source, uint32_t options)

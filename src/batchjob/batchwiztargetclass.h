@@ -3,6 +3,8 @@
 #include "foundation/pointerarraymanagert.h"
 #include "foundation/strstorew.h"
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -298,6 +300,11 @@ public:
     // Made by following a link of its parent: a local file is read only as the rule for
     // linked files allows (BatchWizardJobClass::holdTargetFile).
     bool followedLink = false;
+    // The user whose target list file named it, where that is neither the one running the
+    // program nor root: what it leads to is read only where he may read it, as the list could
+    // otherwise make the run read what the runner may and he may not. kNoListOwner: none.
+    static constexpr uid_t kNoListOwner = static_cast<uid_t>(-1);
+    uid_t listOwner = kNoListOwner;
     // Named by the run's list itself, not found in a folder target or by following a link.
     bool namedByItself() const
     {

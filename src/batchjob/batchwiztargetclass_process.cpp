@@ -18,6 +18,7 @@
 #include "model/editorlinkstore.h"
 #include "model/fileinfoclass.h"
 #include "model/fileinfoextraclass.h"
+#include "platform/atomicfile.h"
 #include "platform/exception.h"
 #include "platform/formatter.h"
 #include "platform/pathnames.h"
@@ -232,9 +233,17 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
                                     std::u16string &why) const
 {
     int error = 0;
+    const UserReach *owner = listOwnerOf(target);
+    held.judgeFor(owner);
     const bool pinned = held.pin(pathToBytes(target.text.view()), error);
     const std::u16string_view path = target.text.view();
     const bool expanded = !target.followedLink && !target.namedByItself();
+    // Another user's list leads the run nowhere he may not look himself, and tells him
+    // nothing of what stands there: a file, another's link or nothing.
+    if (owner != nullptr && !held.reachableByUser()) {
+        why = skippingText(path, listOwnerReason(*owner));
+        return HeldVerdict::Skipped;
+    }
     // A walk that looked into a folder not every user may look into is told before anything
     // of what it found: a file, another's link or nothing would each tell what that folder
     // holds.
@@ -270,7 +279,58 @@ BatchWizardJobClass::holdTargetFile(const BatchWizTargetClass &target, PinnedFil
         why = skippingText(path, privateLinkedFileReason());
         return HeldVerdict::Skipped;
     }
+    if (owner != nullptr && S_ISREG(held.status().st_mode) && !held.readableByUser()) {
+        why = skippingText(path, listOwnerReason(*owner));
+        return HeldVerdict::Skipped;
+    }
     return isReadableStatus(held.status(), why) ? HeldVerdict::Read : HeldVerdict::Failed;
+}
+
+void BatchWizardJobClass::settleLeftRewritesBeside(const PinnedFile &held)
+{
+    const int folder = held.folderDescriptor();
+    struct stat status
+    {
+    };
+    if (folder < 0 || ::fstat(folder, &status) != 0)
+        return;
+    const std::string key = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    const auto what =
+        isValidatingTool() ? AtomicFile::Leftovers::Tell : AtomicFile::Leftovers::Clear;
+    std::vector<AtomicFile::Leftover> left;
+    {
+        // Every page of the folder waits until it is settled: none of this run's rewrites
+        // there begins before.
+        std::lock_guard lock(leftRewritesLock);
+        if (!leftRewritesLooked.insert(key).second)
+            return;
+        left = AtomicFile::leftoversIn(
+            folder,
+            [](std::string_view name) {
+                return isPageOrStyleSheetName(StrStoreW(pathToUtf16(name)));
+            },
+            what);
+    }
+    const std::string &real = held.realPath();
+    const std::string place = real.empty() ? std::string() : folderOfPath(real);
+    const auto shown = [&place](const std::string &name) {
+        const std::string path = place.empty()  ? name
+                                 : place == "/" ? "/" + name
+                                                : place + "/" + name;
+        return u"\"" + printablePath(path) + u"\"";
+    };
+    for (const AtomicFile::Leftover &leftover : left) {
+        if (leftover.removed)
+            continue;
+        const std::u16string line =
+            u"A rewriting run that was stopped before it ended left " + shown(leftover.name) +
+            (!leftover.kept.empty() ? u"; it is kept as " + shown(leftover.kept) + u"."
+             : what == AtomicFile::Leftovers::Clear
+                 ? u", which could not be moved; it lies there."
+                 : u"; it lies there, and the next run that rewrites a page of its folder keeps "
+                   u"it beside its page.");
+        addMessage(1, line.c_str(), kLinePlain | kLineImportant);
+    }
 }
 
 void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetClass *target)
@@ -300,8 +360,10 @@ void BatchWizTargetClass::ProcessJob(BatchWizardJobClass *job, BatchWizTargetCla
             markProcessed(*job, *target);
             return;
         }
-        if (verdict == Job::HeldVerdict::Read)
+        if (verdict == Job::HeldVerdict::Read) {
             target->heldFile = &held;
+            job->settleLeftRewritesBeside(held);
+        }
     }
     const HeldFileBinding binding{*target};
     int outcome = 0;

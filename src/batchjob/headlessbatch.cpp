@@ -58,6 +58,13 @@ constexpr uint32_t kVerbose = 0x200;
 constexpr uint32_t kReportPageSet = 0x10;
 constexpr uint32_t kOpenReport = 0x10000;
 constexpr int kMaxWorkers = BatchRunControl::kMaxWorkers;
+// Whether PATH names a target list: only a name ending in ".lst" does, whatever a file of
+// another name holds (another user could put a list at the name of his folder).
+bool isTargetListName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".lst"), Qt::CaseInsensitive);
+}
+
 // Tools that only read the files they check; every other one rewrites them.
 bool readsOnly(int tool)
 {
@@ -109,11 +116,11 @@ const char *const kUsage =
     "       tessaline --help\n"
     "FILE...  opens the files in the editor; a running editor takes them (exit code 7).\n"
     "         Name a file that begins with \"-\" with its folder: ./-name.html\n"
-    "-b       checks PATH, a target list file, a folder or a web address, with the Batch\n"
-    "         Wizard: without a window when no display is there or with --headless, else in\n"
-    "         the Batch Wizard window, which takes --report, --css, --footer, --functions and\n"
-    "         --allow-modify. TOOL 1 validates (the default), 7 checks links, 8 checks\n"
-    "         spelling; tools that rewrite files need --allow-modify.\n"
+    "-b       checks PATH, a target list file (its name ends in .lst), a folder or a web\n"
+    "         address, with the Batch Wizard: without a window when no display is there or\n"
+    "         with --headless, else in the Batch Wizard window, which takes --report, --css,\n"
+    "         --footer, --functions and --allow-modify. TOOL 1 validates (the default), 7\n"
+    "         checks links, 8 checks spelling; tools that rewrite files need --allow-modify.\n"
     "-Quit    closes the running editor as SIGTERM does: the settings are saved, unsaved\n"
     "         edits are lost.\n"
     "-x       removes the desktop entry and the file associations.\n"
@@ -869,7 +876,7 @@ int runHeadlessBatch(const QStringList &arguments)
     };
     std::vector<RunFile> outputs = namedOutputs(options);
     std::vector<RunFile> inputs;
-    if (typeAt(options.path) == S_IFREG)
+    if (isTargetListName(options.path) && typeAt(options.path) == S_IFREG)
         inputs.push_back({pathBytes(absolute(options.path)), u"the target list"});
     if (const std::u16string clash = outputNamingInput(outputs, inputs); !clash.empty())
         return refuse(kBatchExitUsage, clash);
@@ -928,12 +935,17 @@ int runHeadlessBatch(const QStringList &arguments)
                                        &host, &folder);
         if (folder != nullptr)
             folder->flags |= BatchWizTargetClass::kSubfolders;
-    } else if (typeAt(path) != 0) {
+    } else if (isTargetListName(path) && typeAt(path) != 0) {
         StrStoreW listPath = toStr(absolute(path));
         if (openTargetList(targets, prg->runtime->listOptions, listPath, &host) != 0)
             return fail(kBatchExitCannotRun, u"can't use the target list \"" +
                                                  std::u16string(toStr(path).view()) + u"\"");
         wizard.currentListFile = toStr(absolute(path));
+    } else if (typeAt(path) != 0) {
+        return fail(kBatchExitCannotRun,
+                    u"\"" + std::u16string(toStr(path).view()) +
+                        u"\": not a target list (a target list's name ends in .lst), nor a "
+                        u"folder or a web address");
     } else {
         return fail(kBatchExitCannotRun,
                     u"\"" + std::u16string(toStr(path).view()) +
@@ -959,13 +971,17 @@ int runHeadlessBatch(const QStringList &arguments)
     batchwizclass2 *listOptions = prg->runtime->listOptions.get();
     if (!options.footer.isEmpty()) {
         wizard.reportFooter = toStr(absolute(options.footer));
-        if (listOptions != nullptr)
+        if (listOptions != nullptr) {
             listOptions->footerFile = wizard.reportFooter;
+            listOptions->takeText(batchwizclass2::kFooterFile);
+        }
     }
     if (!options.css.isEmpty()) {
         wizard.reportStyleSheet = toStr(absolute(options.css));
-        if (listOptions != nullptr)
+        if (listOptions != nullptr) {
             listOptions->styleSheetFile = wizard.reportStyleSheet;
+            listOptions->takeText(batchwizclass2::kStyleSheetFile);
+        }
     }
     if (options.perPage > 0)
         wizard.ReportsPerPage = options.perPage;

@@ -20,6 +20,7 @@
 #include "platform/atomicfile.h"
 #include "platform/charclass.h"
 #include "platform/fileservices.h"
+#include "platform/pinnedfile.h"
 #include "platform/allocation.h"
 #include "platform/utf.h"
 
@@ -241,11 +242,26 @@ std::u16string megabytes(int64_t bytes)
 // past the size limit, or kListNotAList for a file whose opening bytes are no list. A folder, a
 // pipe or a device is refused without waiting on it, and a file past the size limit without reading
 // it.
-int loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
+int loadListFile(const StrStoreW &path, FileStoreW &file, uid_t &owner, ErrorStoreW *errors)
 {
-    const int fd = ::open(pathToBytes(path.view()).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Held as a page is: another user's symbolic link leads only to a file of his own.
+    PinnedFile held;
+    int error = 0;
+    if (!held.pin(pathToBytes(path.view()), error)) {
+        recordError(errors, path, 0, errnoText(error));
+        return kListUnreadable;
+    }
+    if (const std::u16string foreign = BatchWizardJobClass::foreignLinkReason(held);
+        !foreign.empty()) {
+        recordError(errors, path, 0, foreign);
+        return kListUnreadable;
+    }
+    const int fd = S_ISDIR(held.status().st_mode) ? -1 : held.openForReading(error);
     if (fd < 0) {
-        recordError(errors, path, 0, errnoText(errno));
+        recordError(errors, path, 0,
+                    S_ISDIR(held.status().st_mode) ? errnoText(EISDIR)
+                    : error == EINVAL              ? u"not a regular file"
+                                                   : errnoText(error));
         return kListUnreadable;
     }
     struct stat info
@@ -264,6 +280,7 @@ int loadListFile(const StrStoreW &path, FileStoreW &file, ErrorStoreW *errors)
                         megabytes(kMaxListFileBytes) + u" at most");
         return kListTooLarge;
     }
+    owner = info.st_uid;
     // Reads of a regular file never wait, whatever the flag says; the stream reads plainly.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (static_cast<uint64_t>(info.st_size) > kListSniffBytes) {
@@ -729,7 +746,8 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
     if (errors != nullptr)
         errors->clear();
     auto file = std::make_unique<FileStoreW>();
-    if (const int loaded = loadListFile(path, *file, errors); loaded != 0)
+    uid_t owner = 0;
+    if (const int loaded = loadListFile(path, *file, owner, errors); loaded != 0)
         return loaded;
     // Reading list options marks the program's open list changed; a failed read must not.
     const bool wasUnchanged = list.isUnchanged();
@@ -777,12 +795,22 @@ int parseTargetList(TargetList &list, OpaqueOwner<batchwizclass2> &listOptions,
 
     list.deleteAll();
     list.deleteCounters();
-    for (uint32_t i = 0; i < read.targets.getInArray(); ++i)
+    // Another user's list names nothing he may not read himself; root's may name anything.
+    const uid_t listOwner =
+        owner == ::geteuid() || owner == 0 ? BatchWizTargetClass::kNoListOwner : owner;
+    for (uint32_t i = 0; i < read.targets.getInArray(); ++i) {
+        if (read.targets[i] != nullptr)
+            read.targets[i]->listOwner = listOwner;
         list.add(read.targets[i]);
+    }
     read.targets.setOwns(false);
     list.setUnchanged(true);
     auto options = std::make_unique<batchwizclass2>();
     options->assign(*read.options);
+    if (listOwner != BatchWizTargetClass::kNoListOwner) {
+        options->listOwner = listOwner;
+        options->listOwnersTexts = ~0u;
+    }
     listOptions.adopt(options.release());
     return 0;
 }
@@ -872,6 +900,10 @@ int saveTargetListAsXml(TargetList &list, const batchwizclass2 *options, const S
                     errnoText(file.errorNumber() != 0 ? file.errorNumber() : errno));
         return -2;
     }
+    // Saved by the runner, the list is his own from now on.
+    for (uint32_t i = 0; i < list.getCount(); ++i)
+        if (BatchWizTargetClass *item = list[i])
+            item->listOwner = BatchWizTargetClass::kNoListOwner;
     list.setUnchanged(true);
     return 0;
 }

@@ -5,7 +5,8 @@
 // Named character reference tables (generated data in entitytables_data.cpp).
 
 // The HTML 4.01 names plus "apos", each one UTF-16 unit, in the order of the
-// HTML 4.01 entity sets after the five XML names.
+// HTML 4.01 entity sets after the five XML names. Each stands for the character HTML
+// reads it as ("lang" U+27E8, where HTML 4 had U+2329).
 struct Html4Entity
 {
     const char16_t *name;

@@ -3,15 +3,23 @@
 #include "platform/heldfolders.h"
 #include "platform/pathnames.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <dirent.h>
+#include <endian.h>
 #include <fcntl.h>
-#include <random>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -233,7 +241,8 @@ std::string nameOfEntry(int above, const struct stat &here)
 
 // Where the folder open as folder lies, found without /proc: each folder's name is looked up
 // in the folder above it, up to the root. Empty when a folder on the way cannot be listed.
-std::string folderPathByWalk(int folder)
+// A folder on the way renamed or moved meanwhile may give a path that leads nowhere.
+std::string pathByWalkUp(int folder)
 {
     struct stat here
     {
@@ -269,7 +278,33 @@ std::string folderPathByWalk(int folder)
     return {};
 }
 
-// Where a held folder lies, for messages: as /proc tells, else as its names tell; "." when
+// How often a walk up is tried again where the path it found no longer leads to the folder:
+// a folder on the way renamed meanwhile, once or in a loop.
+constexpr int kWalkUpAttempts = 8;
+
+// Where the folder open as folder lies, found without /proc, and only where that path leads to
+// it when looked at after the walk; empty when that cannot be told.
+std::string folderPathByWalk(int folder)
+{
+    struct stat held
+    {
+    };
+    if (fstat(folder, &held) != 0)
+        return {};
+    for (int attempt = 0; attempt < kWalkUpAttempts; ++attempt) {
+        const std::string walked = pathByWalkUp(folder);
+        struct stat there
+        {
+        };
+        if (walked.empty())
+            return {};
+        if (::stat(walked.c_str(), &there) == 0 && sameFile(there, held))
+            return walked;
+    }
+    return {};
+}
+
+// Where a held folder lies, for messages: as /proc tells, else as its names tell; empty when
 // neither can.
 std::string heldFolderPath(int folder)
 {
@@ -278,8 +313,7 @@ std::string heldFolderPath(int folder)
     const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
     if (length > 0 && path[0] == '/')
         return std::string(path, static_cast<size_t>(length));
-    const std::string walked = folderPathByWalk(folder);
-    return walked.empty() ? "." : walked;
+    return folderPathByWalk(folder);
 }
 
 // Where the open file fd (status file) has a name now: as /proc tells, else a name of the
@@ -293,9 +327,9 @@ std::string placeOfFile(int fd, const struct stat &file, int folder)
     if (length > 0 && path[0] == '/' && !told.ends_with(" (deleted)"))
         return std::string(told);
     const std::string name = nameOfEntry(folder, file);
-    if (name.empty())
+    const std::string where = name.empty() ? std::string() : heldFolderPath(folder);
+    if (where.empty())
         return {};
-    const std::string where = heldFolderPath(folder);
     return where == "/" ? "/" + name : where + "/" + name;
 }
 
@@ -359,6 +393,108 @@ bool copyContentOver(int from, int to)
 int atFolder(int held)
 {
     return held >= 0 ? held : AT_FDCWD;
+}
+
+constexpr const char *kAccessAcl = "system.posix_acl_access";
+
+// The bytes of a listing or a value read by get (a flistxattr or fgetxattr call given a buffer
+// and its size); nullopt when it cannot be read.
+template <typename Get> std::optional<std::string> readAttributeBytes(Get get)
+{
+    std::string bytes(256, '\0');
+    for (int turn = 0; turn < 4; ++turn) {
+        const ssize_t got = get(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return bytes;
+        }
+        const ssize_t size = errno == ERANGE ? get(nullptr, 0) : -1;
+        if (size < 0)
+            return std::nullopt;
+        bytes.assign(static_cast<size_t>(size) + 64, '\0');
+    }
+    return std::nullopt;
+}
+
+// Gives the file open as to the extended attributes of the file open as from, its ACL among
+// them, as far as this process may set them, and takes from it an ACL it was given by its
+// folder's default ACL where from has none: a file replaced is open to the users it was open
+// to, no more and no fewer. Called once to has from's owner, before its mode is set.
+void carryAttributes(int from, int to)
+{
+    const std::optional<std::string> names = readAttributeBytes(
+        [from](char *buffer, size_t size) { return ::flistxattr(from, buffer, size); });
+    if (!names)
+        return;
+    bool acl = false;
+    for (size_t at = 0; at < names->size();) {
+        const std::string name = names->c_str() + at;
+        at += name.size() + 1;
+        if (name.empty() || name == "system.posix_acl_default")
+            continue;
+        acl = acl || name == kAccessAcl;
+        const std::optional<std::string> value =
+            readAttributeBytes([from, &name](char *buffer, size_t size) {
+                return ::fgetxattr(from, name.c_str(), buffer, size);
+            });
+        if (value && ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) {
+            // One this process may not set (a trusted or security attribute) is not carried.
+        }
+    }
+    if (!acl && ::fremovexattr(to, kAccessAcl) != 0) {
+        // None to take away (ENODATA), or none the file system keeps.
+    }
+}
+
+// carryAttributes from the file named name in folder (AT_FDCWD for none), when it still is
+// the file of status.
+void carryAttributesOf(int folder, const std::string &name, const struct stat &status, int to)
+{
+    const int original =
+        ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat opened
+    {
+    };
+    if (original >= 0 && fstat(original, &opened) == 0 && sameFile(opened, status))
+        carryAttributes(original, to);
+    if (original >= 0)
+        ::close(original);
+}
+
+// Whether a user other than the page's owner and this process's user may write the folder of
+// status: its group or others class may (with an ACL the group class is its mask, which bounds
+// every named entry), or it is another user's.
+bool othersMayWriteFolder(const struct stat &status, uid_t pageOwner)
+{
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+           (status.st_uid != pageOwner && status.st_uid != ::geteuid());
+}
+
+// Lets user read and change the folder open as fd, which belongs to this process's user, by an
+// entry of its ACL (where this process may not give him the folder). False where it cannot.
+bool grantFolderTo(int fd, uid_t user)
+{
+    struct Entry
+    {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    };
+    constexpr auto kNoId = static_cast<uint32_t>(ACL_UNDEFINED_ID);
+    const Entry entries[] = {{ACL_USER_OBJ, 07, kNoId},
+                             {ACL_USER, 07, static_cast<uint32_t>(user)},
+                             {ACL_GROUP_OBJ, 0, kNoId},
+                             {ACL_MASK, 07, kNoId},
+                             {ACL_OTHER, 0, kNoId}};
+    std::string acl(sizeof(posix_acl_xattr_header), '\0');
+    const posix_acl_xattr_header header{htole32(POSIX_ACL_XATTR_VERSION)};
+    std::memcpy(acl.data(), &header, sizeof header);
+    for (const Entry &entry : entries) {
+        const posix_acl_xattr_entry bytes{htole16(entry.tag), htole16(entry.perm),
+                                          htole32(entry.id)};
+        acl.append(reinterpret_cast<const char *>(&bytes), sizeof bytes);
+    }
+    return ::fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0) == 0;
 }
 
 } // namespace
@@ -453,6 +589,9 @@ bool AtomicFile::open(const std::string &path, Mode mode, mode_t newFileMode)
         if (fchown(fd, info.st_uid, info.st_gid) != 0) {
             // Only the owner's own files can keep their owner; the mode still carries over.
         }
+        // A file written in place keeps its attributes; a new one takes them over.
+        if (!m_inPlace)
+            carryAttributesOf(AT_FDCWD, target, info, fd);
         fchmod(fd, info.st_mode & 07777);
     }
     return true;
@@ -488,18 +627,33 @@ bool AtomicFile::openHeld(int folder, const std::string &leafName, const struct 
     m_expected = expected;
     // Private until it has the owner and mode of the file it replaces.
     m_newFileMode = 0600;
-    if (!makePrivateFolder(leafName) || !openTemporary(leafName)) {
+    // Beside the page, the temporary is the page owner's: what the exchange takes out of the
+    // page's name, a save of his among them, is his to read and remove whenever the writer
+    // stops. Where yet another user may write the folder, he could take the temporary away or
+    // put another file at its name before the exchange, so it goes in a folder of the page
+    // owner's alone.
+    struct stat folderStatus
+    {
+    };
+    const bool shared =
+        fstat(folder, &folderStatus) != 0 || othersMayWriteFolder(folderStatus, expected.st_uid);
+    if ((shared && !makePrivateFolder(leafName)) || !openTemporary(leafName)) {
         removePrivateFolder();
         m_folder = -1;
         return false;
     }
     m_inPlace = m_keepHardLinks && expected.st_nlink > 1;
-    const int fd = fileno(m_stream);
-    if (fchown(fd, expected.st_uid, expected.st_gid) != 0) {
+    takeOnPage(fileno(m_stream));
+    return true;
+}
+
+void AtomicFile::takeOnPage(int fd) const
+{
+    if (fchown(fd, m_expected.st_uid, m_expected.st_gid) != 0) {
         // Only the owner's own files can keep their owner; the mode still carries over.
     }
-    fchmod(fd, expected.st_mode & 07777);
-    return true;
+    carryAttributesOf(m_folder, m_target, m_expected, fd);
+    fchmod(fd, m_expected.st_mode & 07777);
 }
 
 bool AtomicFile::openForNewName(const std::string &path)
@@ -535,6 +689,11 @@ bool AtomicFile::openForNewName(const std::string &path)
     return true;
 }
 
+bool AtomicFile::holdsFile() const
+{
+    return m_folder >= 0 && m_heldFolder == nullptr;
+}
+
 bool AtomicFile::makePrivateFolder(const std::string &leafName)
 {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
@@ -562,6 +721,16 @@ bool AtomicFile::makePrivateFolder(const std::string &leafName)
             ::close(fd);
             ::unlinkat(m_folder, name.c_str(), AT_REMOVEDIR);
             return fail(error);
+        }
+        // The page owner's, so that what the exchange takes out of the page's name is his to
+        // read and remove, whenever the writer stops.
+        if (m_expected.st_uid != made.st_uid &&
+            fchown(fd, m_expected.st_uid, m_expected.st_gid) != 0 &&
+            !grantFolderTo(fd, m_expected.st_uid)) {
+            // Neither can be done here: the page's owner keeps what the name gives him back.
+        }
+        // Held while the writer works: one whose writer was killed can be told by its lock.
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
         m_privateFolder = fd;
         m_privateName = name;
@@ -635,7 +804,7 @@ bool AtomicFile::commit()
         discard();
         return fail(writeError);
     }
-    if (m_kind == Kind::Temporary && (m_inPlace || m_privateFolder >= 0)) {
+    if (m_kind == Kind::Temporary && (m_inPlace || holdsFile())) {
         const bool committed = m_inPlace ? commitInPlace() : commitHeld();
         removePrivateFolder();
         return committed;
@@ -736,7 +905,8 @@ bool AtomicFile::commitHeld()
         m_exchangeFault = Exchange::ChangedSinceRead;
         return fail(ESTALE);
     }
-    bool exchanged = ::renameat2(m_privateFolder, temporary, m_folder, name, RENAME_EXCHANGE) == 0;
+    const int aside = temporaryFolder();
+    bool exchanged = ::renameat2(aside, temporary, m_folder, name, RENAME_EXCHANGE) == 0;
     if (!exchanged && errno != EINVAL && errno != ENOSYS) {
         // The temporary is there: a missing name is the file's, gone meanwhile.
         const int error = errno == ENOENT ? ESTALE : errno;
@@ -756,7 +926,7 @@ bool AtomicFile::commitHeld()
             m_exchangeFault = Exchange::ChangedSinceRead;
             return fail(ESTALE);
         }
-        if (::renameat(m_privateFolder, temporary, m_folder, name) != 0) {
+        if (::renameat(aside, temporary, m_folder, name) != 0) {
             const int error = errno;
             removeTemporary(m_temporary);
             return fail(error);
@@ -772,17 +942,18 @@ bool AtomicFile::commitHeld()
 
 bool AtomicFile::judgeExchange(const struct stat &fresh, int freshFd)
 {
-    // No one else can reach the temporary's folder: what went in is the text written, and what
-    // the temporary's name holds now came out of the page's name.
+    // No one but the page's owner and this process's user can reach the temporary's name: what
+    // went in is the text written, and what the temporary's name holds now came out of the
+    // page's name.
     const char *temporary = m_temporary.c_str();
+    const int aside = temporaryFolder();
     struct stat tookOut
     {
     };
-    const bool tookOutRead =
-        ::fstatat(m_privateFolder, temporary, &tookOut, AT_SYMLINK_NOFOLLOW) == 0 &&
-        sameFile(tookOut, m_expected);
+    const bool tookOutRead = ::fstatat(aside, temporary, &tookOut, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             sameFile(tookOut, m_expected);
     if (tookOutRead && unchangedSince(tookOut, m_expected, false) &&
-        holdsReadContent(m_privateFolder, temporary)) {
+        holdsReadContent(aside, temporary)) {
         removeTemporary(m_temporary); // the page as read, replaced by the text written
         struct stat named
         {
@@ -833,17 +1004,21 @@ bool AtomicFile::holdsReadContent(int at, const char *name) const
 void AtomicFile::keepTemporary(const std::string &temporary)
 {
     const std::string kept =
-        movedOutAsKept(m_privateFolder, temporary, m_folder, fileNameOfPath(m_target));
-    const std::string folder = heldFolderPath(m_folder);
-    const std::string base = folder == "/" ? folder : folder + "/";
+        movedOutAsKept(temporaryFolder(), temporary, m_folder, fileNameOfPath(m_target));
     // Where it cannot leave the temporaries' folder, that folder stays with it.
-    m_keptCopy = base + (kept.empty() ? m_privateName + "/" + fileNameOfPath(temporary) : kept);
+    const std::string left =
+        kept.empty() ? (m_privateFolder >= 0 ? m_privateName + "/" : "") + fileNameOfPath(temporary)
+                     : kept;
+    const std::string folder = heldFolderPath(m_folder);
+    // Where the folder's path cannot be told, the name beside the page says where it is.
+    m_keptCopy = folder.empty() ? left : folder == "/" ? "/" + left : folder + "/" + left;
 }
 
 bool AtomicFile::undoExchange(const struct stat &fresh, int freshFd)
 {
     const char *temporary = m_temporary.c_str();
     const char *name = m_target.c_str();
+    const int aside = temporaryFolder();
     // standIn: the file the last exchange put at the page's name in place of what the
     // temporary's name holds. While the name holds it, they are exchanged back, and what comes
     // out is judged by whether it is that file: where it is not, the name was given a newer file
@@ -860,15 +1035,14 @@ bool AtomicFile::undoExchange(const struct stat &fresh, int freshFd)
             settled = true; // what the name holds now is newer than what would go back
             break;
         }
-        const bool known =
-            ::fstatat(m_privateFolder, temporary, &goingIn, AT_SYMLINK_NOFOLLOW) == 0;
-        if (::renameat2(m_privateFolder, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
+        const bool known = ::fstatat(aside, temporary, &goingIn, AT_SYMLINK_NOFOLLOW) == 0;
+        if (::renameat2(aside, temporary, m_folder, name, RENAME_EXCHANGE) != 0) {
             const int error = errno;
             struct stat still
             {
             };
             if (error == ENOENT && known &&
-                ::fstatat(m_privateFolder, temporary, &still, AT_SYMLINK_NOFOLLOW) == 0) {
+                ::fstatat(aside, temporary, &still, AT_SYMLINK_NOFOLLOW) == 0) {
                 holds = false; // the name was emptied since it was looked at
                 settled = true;
                 break;
@@ -881,7 +1055,7 @@ bool AtomicFile::undoExchange(const struct stat &fresh, int freshFd)
         struct stat back
         {
         };
-        if (::fstatat(m_privateFolder, temporary, &back, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(aside, temporary, &back, AT_SYMLINK_NOFOLLOW) != 0)
             return true;
         if (sameFile(back, fresh)) {
             removeTemporary(m_temporary); // the text written, never kept
@@ -925,6 +1099,9 @@ bool AtomicFile::commitInPlace()
     const std::string backupPath = m_temporary;
     m_stream = nullptr;
     m_kind = Kind::None;
+    // The page's copy is the page owner's, readable as the page is, wherever the writer stops.
+    if (ok && holdsFile())
+        takeOnPage(fileno(backup));
     int error = m_error;
     if (ok && !(copyContentOver(target, fileno(backup)) && flushAndSync(backup, sync))) {
         ok = false;
@@ -964,7 +1141,7 @@ bool AtomicFile::commitInPlace()
         std::fclose(backup);
         if (!keepBackup)
             removeTemporary(backupPath);
-        else if (m_privateFolder >= 0)
+        else if (holdsFile())
             keepTemporary(backupPath);
         else
             m_keptCopy = keptName(AT_FDCWD, backupPath);
@@ -1044,9 +1221,127 @@ int AtomicFile::removeStaleTemporariesIn(const std::string &folder,
     return removed;
 }
 
+namespace {
+
+// The page name in a temporary's name ".<name>.<random>.tmp".
+std::string pageOfTemporary(const std::string &temporary)
+{
+    const size_t ending = 1 + kSuffixLength + kTemporaryExtension.size();
+    return temporary.substr(1, temporary.size() - 1 - ending);
+}
+
+// The entry name of the folder open as folder opened as flags and locked, when it still is the
+// entry looked at (status) and no writer holds its lock; -1 otherwise.
+int openUnheld(int folder, const std::string &name, const struct stat &status, int flags)
+{
+    const int fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat opened
+    {
+    };
+    if (fd >= 0 && fstat(fd, &opened) == 0 && sameFile(opened, status) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// What one file a killed writer left (name in from, a folder of the page named page in
+// folder) becomes: kept beside the page, removed where it holds nothing (Clear), or told.
+AtomicFile::Leftover settleLeftover(int from, const std::string &name, const std::string &shown,
+                                    int folder, const std::string &page, off_t size,
+                                    AtomicFile::Leftovers what)
+{
+    AtomicFile::Leftover left;
+    left.name = shown;
+    if (what != AtomicFile::Leftovers::Clear)
+        return left;
+    if (size == 0)
+        left.removed = ::unlinkat(from, name.c_str(), 0) == 0;
+    else
+        left.kept = movedOutAsKept(from, name, folder, page);
+    return left;
+}
+
+} // namespace
+
+std::vector<AtomicFile::Leftover>
+AtomicFile::leftoversIn(int folder, const std::function<bool(std::string_view)> &isTarget,
+                        Leftovers what)
+{
+    std::vector<Leftover> found;
+    for (const std::string &name : temporaryNamesIn(folder, ".", isTarget)) {
+        struct stat status
+        {
+        }, pageStatus{};
+        if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const std::string page = pageOfTemporary(name);
+        // A writer's are this process's user's or the page owner's: another user's file of
+        // such a name is his own business.
+        if (status.st_uid != ::geteuid() &&
+            (::fstatat(folder, page.c_str(), &pageStatus, AT_SYMLINK_NOFOLLOW) != 0 ||
+             status.st_uid != pageStatus.st_uid))
+            continue;
+        if (S_ISREG(status.st_mode)) {
+            const int fd = openUnheld(folder, name, status, O_RDONLY);
+            if (fd < 0)
+                continue;
+            // Kept locked until it is settled: no writer takes its name meanwhile.
+            found.push_back(settleLeftover(folder, name, name, folder, page, status.st_size, what));
+            ::close(fd);
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode))
+            continue;
+        const int held = openUnheld(folder, name, status, O_RDONLY | O_DIRECTORY);
+        if (held < 0)
+            continue;
+        bool emptied = true;
+        const int listingFd = ::openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
+        if (listing == nullptr && listingFd >= 0)
+            ::close(listingFd);
+        std::vector<std::pair<std::string, struct stat>> inside;
+        while (listing != nullptr) {
+            const dirent *entry = readdir(listing);
+            if (entry == nullptr)
+                break;
+            const std::string file = entry->d_name;
+            struct stat fileStatus
+            {
+            };
+            if (file != "." && file != ".." &&
+                ::fstatat(held, file.c_str(), &fileStatus, AT_SYMLINK_NOFOLLOW) == 0)
+                inside.emplace_back(file, fileStatus);
+        }
+        if (listing != nullptr)
+            closedir(listing);
+        for (const auto &[file, fileStatus] : inside) {
+            Leftover left = settleLeftover(held, file, name + "/" + file, folder, page,
+                                           S_ISREG(fileStatus.st_mode) ? fileStatus.st_size : 1,
+                                           S_ISREG(fileStatus.st_mode) ? what : Leftovers::Tell);
+            emptied = emptied && (left.removed || !left.kept.empty());
+            found.push_back(std::move(left));
+        }
+        struct stat named
+        {
+        };
+        if (what == Leftovers::Clear && emptied &&
+            ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(named, status))
+            ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+        ::close(held);
+    }
+    return found;
+}
+
 std::u16string keptCopyNote(const AtomicFile &file)
 {
-    if (file.keptCopy().empty())
+    const std::string &kept = file.keptCopy();
+    if (kept.empty())
         return {};
-    return u" The old content is kept in \"" + printablePath(file.keptCopy()) + u"\".";
+    if (kept.front() != '/')
+        return u" The old content is kept beside it as \"" + printablePath(kept) + u"\".";
+    return u" The old content is kept in \"" + printablePath(kept) + u"\".";
 }

@@ -20,7 +20,8 @@ class PinnedFile;
 // A target that exists but is not a regular file (a device, a pipe) is written
 // directly; write errors are still reported by commit.
 // A replaced file keeps what the rename would lose: a symbolic link stays a link (its target
-// is written), the owner, group and mode carry over, and for documents (setKeepHardLinks) a
+// is written), the owner, group, mode, ACL and other extended attributes (those the process
+// may set) carry over, and for documents (setKeepHardLinks) a
 // file with other hard links is copied into in place on commit (its old content kept aside
 // until the copy is whole). Files the program makes for itself in folders others may share
 // (setReplaceName) get a new file at the name instead, whatever was there.
@@ -44,10 +45,13 @@ public:
     [[nodiscard]] bool open(const std::string &path, Mode mode, mode_t newFileMode = 0666);
     // Replace of a file the caller holds: the file named leafName in folder (a descriptor of
     // the folder, O_PATH will do, that the caller keeps open until commit or discard), which
-    // was expected (its status as read). The temporary is made, with expected's owner, group
-    // and mode, in a folder of this process's user alone that is made in that folder for it
-    // (".<leafName>.<random>.tmp", gone again after commit or discard), so that no other user
-    // can take or replace it, and commit puts it in place only while the name still is that very
+    // was expected (its status as read). The temporary (".<leafName>.<random>.tmp") is made
+    // beside it with expected's owner, group, attributes and mode, so that whatever moment the
+    // writer stops at, what an exchange took out of the name is its owner's to read and remove;
+    // where a user other than the file's owner and this process's user may write the folder,
+    // in a folder of the file owner's alone made there for it (of that name, gone again after
+    // commit or discard), so that no other user can take or replace it. Commit puts it in place
+    // only while the name still is that very
     // file (device and inode) and that file is as it was read (size, modification and change
     // time: nobody wrote into it meanwhile), never through a symbolic link that took the name
     // meanwhile; with setKeepHardLinks a file of other hard links is written in place after the
@@ -99,15 +103,16 @@ public:
     // The errno of the last failure; 0 when there was none.
     int errorNumber() const { return m_error; }
     // Where a failed commit in place could not put the old content back: the file (UTF-8)
-    // that still holds it, left on disk. Empty otherwise.
+    // that still holds it, left on disk; its name alone, beside the file, where the folder's
+    // path cannot be told. Empty otherwise.
     const std::string &keptCopy() const { return m_keptCopy; }
     // A commit of openHeld exchanges the temporary with the name, and keeps the exchange only
-    // when it took out the file expected, unchanged; the temporary's folder being its own, what
-    // went in is the text written. Where the file taken out was another than expected, it is put
-    // back while the text written still stands at the name (TextLeftAtName where that failed:
-    // errorNumber() says why, and the name holds the text written). ChangedSinceRead: the file
-    // expected was written in place since it was read (its size, times or bytes moved), so
-    // nothing was written and it stays as it is.
+    // when it took out the file expected, unchanged; no one but the file's owner and this
+    // process's user reaching the temporary's name, what went in is the text written. Where the
+    // file taken out was another than expected, it is put back while the text written still stands
+    // at the name (TextLeftAtName where that failed: errorNumber() says why, and the name holds the
+    // text written). ChangedSinceRead: the file expected was written in place since it was read
+    // (its size, times or bytes moved), so nothing was written and it stays as it is.
     // NameChangedAfterWriting: the name was given another file after the exchange (as editors
     // save), or none; that stays, and the text written is wherever it was moved to
     // (writtenTextPlace()). What came out of the name goes where the text written went: nowhere
@@ -121,6 +126,26 @@ public:
     const std::string &writtenTextPlace() const { return m_writtenTextPlace; }
     bool nameHoldsAFile() const { return m_nameHoldsAFile; }
 
+    // What a writer of held files that was killed left in a folder.
+    struct Leftover
+    {
+        // Its name in the folder: a temporary ".<page>.<random>.tmp", or a file in such a
+        // folder ("<temporaries' folder>/<name>").
+        std::string name;
+        // Cleared: the name in the folder it is kept as now (".<page>.<random>.old"); empty
+        // where it was removed or could not be moved (removed says which).
+        std::string kept;
+        bool removed = false; // it held nothing
+    };
+    enum class Leftovers { Tell, Clear };
+    // The temporaries and temporaries' folders of openHeld that no writer holds any more in the
+    // folder open as folder (O_PATH will do), beside the files whose names isTarget accepts.
+    // Each may hold a text of the page owner's (what an exchange took out of the page's name)
+    // as well as the writer's. Clear keeps each text beside its page as
+    // ".<page>.<random>.old", removes what holds nothing and then an emptied temporaries'
+    // folder; Tell changes nothing.
+    static std::vector<Leftover>
+    leftoversIn(int folder, const std::function<bool(std::string_view)> &isTarget, Leftovers what);
     // The temporary files beside target (path in UTF-8) that Replace writes
     // made, finished or not.
     static std::vector<std::string> temporariesOf(const std::string &target);
@@ -158,7 +183,11 @@ private:
     // Notes where the text written (open as freshFd) lies now that the name holds another file
     // or none, and what the name held.
     void noteWrittenTextMoved(int freshFd, bool nameHoldsAFile);
-    // openHeld: makes the folder of this process's user alone that its temporaries are made in.
+    // Whether openHeld opened this writer.
+    bool holdsFile() const;
+    // openHeld: gives the file open as fd the page's owner, group, attributes and mode.
+    void takeOnPage(int fd) const;
+    // openHeld: makes the folder of the page owner's alone that its temporaries are made in.
     bool makePrivateFolder(const std::string &leafName);
     // Removes that folder where it is empty (a kept copy that could not leave it keeps it).
     void removePrivateFolder();
@@ -182,7 +211,8 @@ private:
     std::string m_target;    // the file put in place on commit (openHeld: its leaf name)
     std::string m_temporary; // the temporary file while Kind::Temporary (openHeld: its name)
     int m_folder = -1;       // not owned; openHeld's folder, or m_heldFolder's; -1 otherwise
-    int m_privateFolder = -1;  // owned; openHeld: the folder its temporaries are made in
+    int m_privateFolder = -1;  // owned; openHeld: the folder its temporaries are made in; -1
+                               // where they are made beside the file
     std::string m_privateName; // that folder's name in m_folder
     // setReplaceName: the hold of the folder the new file is put in.
     std::shared_ptr<const PinnedFile> m_heldFolder;
@@ -210,5 +240,5 @@ private:
 };
 
 // For a failure message: " The old content is kept in \"<name>\"." where file kept a copy
-// (keptCopy), else empty.
+// (keptCopy; " ... kept beside it as ..." for a name alone), else empty.
 std::u16string keptCopyNote(const AtomicFile &file);

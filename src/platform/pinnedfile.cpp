@@ -12,6 +12,8 @@
 #include <cstring>
 #include <endian.h>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,34 @@ template <typename Reopen> std::optional<std::string> accessAcl(int fd, Reopen r
     return acl;
 }
 
+// One entry of an ACL, in the host's byte order.
+struct AclEntry
+{
+    unsigned tag = 0;
+    unsigned perm = 0;
+    id_t id = 0;
+};
+
+// The entries of an ACL's xattr bytes; nullopt for a form not known.
+std::optional<std::vector<AclEntry>> aclEntries(std::string_view acl)
+{
+    posix_acl_xattr_header header{};
+    if (acl.size() < sizeof header)
+        return std::nullopt;
+    std::memcpy(&header, acl.data(), sizeof header);
+    if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION ||
+        (acl.size() - sizeof header) % sizeof(posix_acl_xattr_entry) != 0)
+        return std::nullopt;
+    std::vector<AclEntry> entries;
+    for (size_t at = sizeof header; at < acl.size(); at += sizeof(posix_acl_xattr_entry)) {
+        posix_acl_xattr_entry entry{};
+        std::memcpy(&entry, acl.data() + at, sizeof entry);
+        entries.push_back(
+            {le16toh(entry.e_tag), le16toh(entry.e_perm), static_cast<id_t>(le32toh(entry.e_id))});
+    }
+    return entries;
+}
+
 // Whether every entry of the ACL grants permission (ACL_READ, ACL_EXECUTE): a named user or
 // group, the owning group or the mask without it leaves someone refused whom the mode's others
 // class lets in. An ACL of a form not known is taken as refusing.
@@ -119,20 +149,10 @@ bool aclGrantsEveryone(std::string_view acl, unsigned permission)
 {
     if (acl.empty())
         return true;
-    posix_acl_xattr_header header{};
-    if (acl.size() < sizeof header)
-        return false;
-    std::memcpy(&header, acl.data(), sizeof header);
-    if (le32toh(header.a_version) != POSIX_ACL_XATTR_VERSION ||
-        (acl.size() - sizeof header) % sizeof(posix_acl_xattr_entry) != 0)
-        return false;
-    for (size_t at = sizeof header; at < acl.size(); at += sizeof(posix_acl_xattr_entry)) {
-        posix_acl_xattr_entry entry{};
-        std::memcpy(&entry, acl.data() + at, sizeof entry);
-        if ((le16toh(entry.e_perm) & permission) == 0)
-            return false;
-    }
-    return true;
+    const std::optional<std::vector<AclEntry>> entries = aclEntries(acl);
+    return entries &&
+           std::all_of(entries->begin(), entries->end(),
+                       [permission](const AclEntry &e) { return (e.perm & permission) != 0; });
 }
 
 // Whether no user is refused permission on what fd holds by its mode (owner, group and others
@@ -156,6 +176,70 @@ bool searchableByEveryone(int fd, mode_t mode)
            });
 }
 
+// Whether the ACL's entries grant user every bit of permissions on a file of status, as the
+// system checks an access: the owner's class, else his named entry, else the entries of his
+// groups (one of them granting it), else the others class; named and group entries within the
+// mask. An ACL of a form not known is taken as refusing.
+bool aclGrants(std::string_view acl, const UserReach &user, const struct stat &status,
+               unsigned permissions)
+{
+    const std::optional<std::vector<AclEntry>> entries = aclEntries(acl);
+    if (!entries)
+        return false;
+    unsigned mask = 07;
+    std::optional<unsigned> named;
+    std::optional<unsigned> other;
+    std::vector<unsigned> groupEntries; // the entries of groups he is in
+    for (const AclEntry &entry : *entries) {
+        if (entry.tag == ACL_MASK)
+            mask = entry.perm;
+        else if (entry.tag == ACL_OTHER)
+            other = entry.perm;
+        else if (entry.tag == ACL_USER && entry.id == user.uid)
+            named = entry.perm;
+        else if ((entry.tag == ACL_GROUP_OBJ && user.isIn(status.st_gid)) ||
+                 (entry.tag == ACL_GROUP && user.isIn(static_cast<gid_t>(entry.id))))
+            groupEntries.push_back(entry.perm);
+    }
+    if (named)
+        return (*named & mask & permissions) == permissions;
+    if (!groupEntries.empty())
+        return std::any_of(groupEntries.begin(), groupEntries.end(), [&](unsigned perm) {
+            return (perm & mask & permissions) == permissions;
+        });
+    return other && (*other & permissions) == permissions;
+}
+
+// Whether user has every bit of permissions (ACL_READ, ACL_EXECUTE) on what fd holds (status)
+// by its mode and ACL, as the system would judge his access; reopen gives a descriptor to read
+// the ACL by where /proc is not.
+template <typename Reopen>
+bool grantedTo(const UserReach &user, int fd, const struct stat &status, unsigned permissions,
+               Reopen reopen)
+{
+    if (user.uid == 0)
+        return (permissions & ACL_EXECUTE) == 0 || S_ISDIR(status.st_mode) ||
+               (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (user.uid == status.st_uid)
+        return ((status.st_mode >> 6) & permissions) == permissions;
+    const std::optional<std::string> acl = accessAcl(fd, reopen);
+    if (!acl)
+        return false;
+    if (!acl->empty())
+        return aclGrants(*acl, user, status, permissions);
+    const unsigned granted =
+        user.isIn(status.st_gid) ? (status.st_mode >> 3) & 07 : status.st_mode & 07;
+    return (granted & permissions) == permissions;
+}
+
+// Whether user may look names up in the folder fd holds.
+bool searchableBy(const UserReach &user, int fd, const struct stat &status)
+{
+    return S_ISDIR(status.st_mode) && grantedTo(user, fd, status, ACL_EXECUTE, [fd] {
+               return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+           });
+}
+
 } // namespace
 
 // The walk's place: the folder held last, where it lies and its mode.
@@ -165,6 +249,7 @@ struct PinnedFile::WalkPlace
     std::string path;
     mode_t mode = 0;
     std::optional<bool> everyoneSearches; // judged at the first name looked up here
+    std::optional<bool> userSearches;     // likewise, for the user judged
 
     ~WalkPlace()
     {
@@ -180,6 +265,7 @@ struct PinnedFile::WalkPlace
         path = where;
         mode = folderMode;
         everyoneSearches.reset();
+        userSearches.reset();
     }
 
     bool everyoneMaySearch()
@@ -187,6 +273,19 @@ struct PinnedFile::WalkPlace
         if (!everyoneSearches)
             everyoneSearches = searchableByEveryone(folder, mode);
         return *everyoneSearches;
+    }
+
+    bool userMaySearch(const UserReach *user)
+    {
+        if (user == nullptr)
+            return true;
+        if (!userSearches) {
+            struct stat status
+            {
+            };
+            userSearches = ::fstat(folder, &status) == 0 && searchableBy(*user, folder, status);
+        }
+        return *userSearches;
     }
 
     bool startAtRoot(int &error)
@@ -309,7 +408,8 @@ bool PinnedFile::walk(std::vector<std::string> &pending, WalkPlace &place, int &
         }
         // What the name is (there or not) is told by the folder it is looked up in, whether
         // the walk stays there or not.
-        m_lookups.push_back({joinedPath(place.path, name), place.everyoneMaySearch()});
+        m_lookups.push_back(
+            {joinedPath(place.path, name), place.everyoneMaySearch(), place.userMaySearch(m_user)});
         // O_PATH with O_NOFOLLOW holds a link itself: what it says is read from that hold.
         struct stat status
         {
@@ -423,6 +523,28 @@ bool PinnedFile::reachableByEveryone() const
     return true;
 }
 
+bool PinnedFile::reachableByUser() const
+{
+    for (const Lookup &lookup : m_lookups)
+        if (!lookup.searchableByUser)
+            return false;
+    return true;
+}
+
+bool PinnedFile::readableByUser() const
+{
+    if (m_user == nullptr || m_fd < 0 || !reachableByUser())
+        return false;
+    if (S_ISDIR(m_status.st_mode))
+        return grantedTo(*m_user, m_fd, m_status, ACL_READ | ACL_EXECUTE, [this] {
+            return ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        });
+    return S_ISREG(m_status.st_mode) && grantedTo(*m_user, m_fd, m_status, ACL_READ, [this] {
+               int error = 0;
+               return openForReading(error);
+           });
+}
+
 int PinnedFile::openForReading(int &error) const
 {
     if (m_fd < 0) {
@@ -517,4 +639,14 @@ bool linkedFileMayBeRead(const PinnedFile &file, const std::vector<std::string> 
 {
     return closedFolderOnWalk(file, folders).empty() &&
            (liesInAny(file, folders) || file.openToEveryone());
+}
+
+bool userMayList(const UserReach &user, int fd)
+{
+    struct stat status
+    {
+    };
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) &&
+           grantedTo(user, fd, status, ACL_READ | ACL_EXECUTE,
+                     [fd] { return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
 }

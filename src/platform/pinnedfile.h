@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/userdatabase.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -32,6 +34,8 @@ public:
         // Whether every user may look names up in the folder: its mode grants it to the
         // owner, group and others classes, and its ACL to every entry.
         bool searchableByEveryone = false;
+        // Whether the user judgeFor named may (true when none was named).
+        bool searchableByUser = true;
     };
 
     PinnedFile() = default;
@@ -39,6 +43,9 @@ public:
     PinnedFile &operator=(const PinnedFile &) = delete;
     ~PinnedFile();
 
+    // The walks of pin and pinBeside judge each folder they look a name up in for user too,
+    // beside every user (user: not owned, alive until the walk ends; null: none).
+    void judgeFor(const UserReach *user) { m_user = user; }
     // Holds the file path leads to; false with error set (an errno value) when it cannot.
     // A link in a folder every user may write that belongs neither to the runner nor to the
     // folder's owner is not followed (EACCES), as the system refuses it to a plain open.
@@ -76,6 +83,13 @@ public:
     // Whether every user of the machine may find it by its path: each folder the walk looked a
     // name up in searchable by every user.
     bool reachableByEveryone() const;
+    // Whether the user judgeFor named may look up each name the walk did, held or failed (true
+    // when none was named): what stands there, or that nothing does, is his to know.
+    bool reachableByUser() const;
+    // Whether that user may read what is held: a regular file he may read, or a folder he may
+    // list (read and search), each folder on the way searchable by him (false when none was
+    // named).
+    bool readableByUser() const;
     // The held file opened for reading (a descriptor the caller closes); -1 with error set.
     // Only a regular file is opened: a FIFO or a device is refused without being waited for.
     [[nodiscard]] int openForReading(int &error) const;
@@ -100,7 +114,12 @@ private:
     std::string m_leafName;
     std::vector<Link> m_links;
     std::vector<Lookup> m_lookups;
+    const UserReach *m_user = nullptr; // not owned; see judgeFor()
 };
+
+// Whether user may list the folder open as fd (read it and look names up in it), by its mode
+// and ACL as the system would judge his access.
+bool userMayList(const UserReach &user, int fd);
 
 // Whether path (a real path) is folder or lies below it; "/" holds everything.
 bool pathLiesIn(std::string_view path, std::string_view folder);

@@ -70,7 +70,7 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
 
     const std::string index = site.url(QStringLiteral("/w/index.html")).toStdString();
     const std::string css = site.url(QStringLiteral("/w/look.css")).toStdString();
-    folder.write("site.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    folder.write("site.lst", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<vyxbatchwizardtargetlist version=\"8\">\n"
                              " <target flags=\"1069547668\" target=\"" +
                                  index +
@@ -85,7 +85,7 @@ TEST(HeadlessDownloads, AWebSiteIsCheckedFromItsAddressWithCookiesAndCredentials
                                  "</vyxbatchwizardtargetlist>\n");
     std::filesystem::create_directories(folder.file("out"));
     const Finished finished =
-        runBatch({"-b", QString::fromStdString(folder.file("site.xml")), "--no-settings",
+        runBatch({"-b", QString::fromStdString(folder.file("site.lst")), "--no-settings",
                   "--report", QString::fromStdString(folder.file("out/site.html")), "--single-page",
                   "--timeout", "10", "--max-http", "4"},
                  folder.file("settings"));

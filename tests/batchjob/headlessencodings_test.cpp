@@ -493,12 +493,13 @@ TEST(HeadlessReading, ALinkKeepsTheSpacesHtmlDoesNotStrip)
 // A reference to a character past U+FFFF or to two code points was left as written in a link:
 // the '#' of "&#128512;" began a fragment, so a link to a file that exists was bad, and the query
 // "?x=&#128512;&amp;y=1" was cut to "?x=&". Each is read as HTML reads an attribute, a name
-// without its ';' before '=' kept as written.
+// without its ';' before '=' kept as written. "&lang;" and "&rang;" were read as HTML 4 read
+// them (U+2329, U+232A), so a link to a file named with HTML's U+27E8 or U+27E9 was not found.
 TEST(HeadlessReading, ALinksCharacterReferencesAreReadAsHtmlReadsThem)
 {
     std::string links;
-    for (const char *written :
-         {"&#128512;", "&#x1F600;", "&#65536;", "&#x10000;", "&Afr;", "&nesim;", "&fjlig;"})
+    for (const char *written : {"&#128512;", "&#x1F600;", "&#65536;", "&#x10000;", "&Afr;",
+                                "&nesim;", "&fjlig;", "&lang;", "&rang;"})
         links += "<a href=\"f_" + std::string(written) + ".html\">r</a>\n";
     links += "<a href=\"q.html?x=&#128512;&amp;y=1\">q</a>\n<a href=\"q.html?a=1&copy=2\">c</a>\n"
              "<a href=\"gone-refs.html\">g</a>\n";
@@ -507,10 +508,10 @@ TEST(HeadlessReading, ALinksCharacterReferencesAreReadAsHtmlReadsThem)
                        "</head><body>\n<p>" +
                            links + "</p>\n</body></html>\n",
                        "text/html", true, true};
-    // 😀, U+10000, 𝔄, ≂̸ (two code points) and "fj".
+    // 😀, U+10000, 𝔄, ≂̸ (two code points), "fj", ⟨ and ⟩.
     const std::set<std::string> requested = expectReadAsABrowserReadsThem(
         {page}, {"f_\xF0\x9F\x98\x80", "f_\xF0\x90\x80\x80", "f_\xF0\x9D\x94\x84",
-                 "f_\xE2\x89\x82\xCC\xB8", "f_fj", "q"});
+                 "f_\xE2\x89\x82\xCC\xB8", "f_fj", "f_\xE2\x9F\xA8", "f_\xE2\x9F\xA9", "q"});
     EXPECT_EQ(requested.count("/q.html?x=%F0%9F%98%80&y=1"), 1u);
     EXPECT_EQ(requested.count("/q.html?a=1&copy=2"), 1u);
 }

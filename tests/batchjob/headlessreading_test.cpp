@@ -73,7 +73,7 @@ Finished runListFile(const TempFolder &folder, const std::string &list,
                      const QStringList &more = {}, const RunSetting &setting = {})
 {
     std::filesystem::create_directories(folder.file("out"));
-    return runBatch(QStringList{"-b", QString::fromStdString(folder.write("list.xml", list)),
+    return runBatch(QStringList{"-b", QString::fromStdString(folder.write("list.lst", list)),
                                 "--no-settings", "--report",
                                 QString::fromStdString(folder.file("out/r.html"))} +
                         more,
@@ -221,7 +221,7 @@ TEST(HeadlessReading, AWebPagesLinksToLocalFilesAreNeverLookedUp)
     // The web page is asked for without a user agent: its links then carry the same request
     // texts as the local page's, and only their verdicts tell them apart.
     const std::string list = folder.write(
-        "list.xml",
+        "list.lst",
         xmlTargetList(" <target flags=\"20\" target=\"" + address + "\"><fiec url=\"" + address +
                       "\" agent=\"\"/></target>\n <target flags=\"17\" target=\"" + local +
                       "\"/>\n"));
@@ -1003,7 +1003,7 @@ TEST(HeadlessReading, ARelativeFileTargetsLinksAreFollowedFromTheCurrentFolder)
     inFolder.launcher = {"env", "-C", q(folder.path())};
     const Finished finished =
         runBatch({"-b",
-                  q(folder.write("list.xml", xmlTargetList(" <target flags=\"145\" "
+                  q(folder.write("list.lst", xmlTargetList(" <target flags=\"145\" "
                                                            "target=\"site/index.html\"/>\n"))),
                   "--no-settings", "--report", q(folder.file("out/r.html"))},
                  folder.file("settings"), inFolder);
@@ -1956,4 +1956,158 @@ TEST(HeadlessReading, APlaceClosedToAUserByItsGroupClassOrAnAclIsClosedAsA0700Fo
             << followed.output;
     }
     EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+}
+
+namespace {
+
+// Root's private page (0600 in a 0700 folder) at victim/secret.html, and a folder of the other
+// user's, home/, in folder; the page's path.
+std::string rootsPrivatePageBesideAHome(const TempFolder &folder, const passwd *nobody)
+{
+    const std::string secret = secretFile(folder, "victim/secret.html");
+    std::filesystem::permissions(secret, std::filesystem::perms(0600));
+    std::filesystem::permissions(folder.file("victim"), std::filesystem::perms(0700));
+    std::filesystem::create_directories(folder.file("home"));
+    giveTo(nobody, folder.file("home"));
+    return secret;
+}
+
+} // namespace
+
+// Root's run was given another user's site folder (home/site); he replaced it with a file that
+// names root's private page, in the oldest form of a target list or as XML: the run took it for
+// its target list ("Old file format detected"), checked root's 0600 page in its 0700 folder and
+// quoted its first line in the report, and a rewriting tool rewrote it. A target is read as a
+// list only when its name ends in ".lst"; anything else is a folder or no target at all.
+TEST(HeadlessReading, AFileAtATargetsNameIsReadAsAListOnlyWhenItsNameEndsInLst)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string secret = rootsPrivatePageBesideAHome(folder, nobody);
+    const std::string secretText = TempFolder::read(secret);
+    struct Case
+    {
+        const char *name;
+        std::string list; // what stands at home/site
+        const char *tool;
+        bool relative; // PATH given as "site" from home/
+    };
+    const Case cases[] = {
+        {"the oldest form", "File: " + secret + "\n", "-b", false},
+        {"XML", xmlTargetList(" <target flags=\"17\" target=\"" + secret + "\"/>\n"), "-b", false},
+        {"the oldest form, named from its folder", "File: " + secret + "\n", "-b", true},
+        {"the oldest form, rewritten", "File: " + secret + "\n", "-b2", false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::remove_all(folder.file("settings"));
+        const std::string planted = folder.write("home/site", test.list);
+        giveTo(nobody, planted);
+        std::filesystem::create_directories(folder.file("out"));
+        QStringList arguments = {test.tool, test.relative ? QString("site") : q(planted),
+                                 "--no-settings", "--report", q(folder.file("out/r.html"))};
+        if (std::string_view(test.tool) == "-b2")
+            arguments << "--allow-modify";
+        const Finished run =
+            runBatch(arguments, folder.file("settings"),
+                     test.relative ? argumentsAsPrintfBytes(q(folder.file("home"))) : RunSetting{});
+        EXPECT_EQ(run.code, kBatchExitCannotRun) << run.output;
+        EXPECT_FALSE(contains(run.output, "Old file format detected")) << run.output;
+        EXPECT_TRUE(contains(run.output, "\": not a target list (a target list's name ends in "
+                                         ".lst), nor a folder or a web address"))
+            << run.output;
+        EXPECT_FALSE(contains(run.output, validatingLine(secret))) << run.output;
+        EXPECT_EQ(TempFolder::read(secret), secretText);
+        if (std::filesystem::exists(folder.file("out"))) {
+            EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+        }
+    }
+}
+
+// Another user's target list (his own .lst file) named root's private page and root's private
+// folder: root's run checked the page, listed the folder, and quoted the page in its report; a
+// rewriting tool rewrote it. What a list names is read only where the list's owner may read it:
+// the places he may not read are asked for and not checked, while his own private page and a
+// page every user may read are checked as any run's.
+TEST(HeadlessReading, WhatAnotherUsersListNamesIsReadOnlyWhereHeMayReadIt)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    TempFolder folder(TempFolder::Readers::Everyone);
+    const std::string secret = rootsPrivatePageBesideAHome(folder, nobody);
+    const std::string secretText = TempFolder::read(secret);
+    const std::string hidden = folder.write("victim/more/hidden.html", pageOf("<p>hidden</p>"));
+    const std::string own = folder.write("home/private/own.html", pageOf("<p>his</p>"));
+    giveTo(nobody, folder.file("home/private"));
+    giveTo(nobody, own);
+    std::filesystem::permissions(own, std::filesystem::perms(0600));
+    std::filesystem::permissions(folder.file("home/private"), std::filesystem::perms(0700));
+    const std::string open = folder.write("public/open.html", pageOf("<p>open</p>"));
+    struct Case
+    {
+        const char *name;
+        std::string list;
+        const char *tool;
+        std::string folder; // the folder of root's the list names
+        int code;           // a footer or stylesheet left unused makes it 2
+    };
+    const std::string victim = folder.file("victim");
+    const std::string more = folder.file("victim/more");
+    const Case cases[] = {
+        {"the oldest form",
+         "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n", "-b",
+         more, kBatchExitProblems},
+        {"XML, root's page its footer and stylesheet",
+         xmlTargetList(" <options htmlreportfooterfilename=\"" + secret +
+                       "\" htmlreportcssfilename=\"" + secret +
+                       "\"/>\n <target flags=\"17\" target=\"" + secret +
+                       "\"/>\n <target flags=\"26\" target=\"" + victim +
+                       "\"/>\n <target flags=\"17\" target=\"" + own +
+                       "\"/>\n <target flags=\"17\" target=\"" + open + "\"/>\n"),
+         "-b", victim, kBatchExitCannotRun},
+        {"the oldest form, rewritten",
+         "File: " + secret + "\nDir : " + more + "\nFile: " + own + "\nFile: " + open + "\n", "-b2",
+         more, kBatchExitProblems},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all(folder.file("out"));
+        std::filesystem::remove_all(folder.file("settings"));
+        const std::string list = folder.write("home/his.lst", test.list);
+        giveTo(nobody, list);
+        std::filesystem::create_directories(folder.file("out"));
+        QStringList arguments = {test.tool, q(list), "--no-settings", "--report",
+                                 q(folder.file("out/r.html"))};
+        const bool rewrites = std::string_view(test.tool) == "-b2";
+        if (rewrites)
+            arguments << "--allow-modify";
+        const Finished run = runBatch(arguments, folder.file("settings"));
+        const std::string &log = run.output;
+        EXPECT_EQ(run.code, test.code) << log;
+        EXPECT_FALSE(contains(log, validatingLine(secret))) << log;
+        EXPECT_FALSE(contains(log, secret + "\"...")) << log;
+        EXPECT_FALSE(contains(log, "hidden.html")) << log;
+        const std::string refused = "the target list is the user " + std::string(nobody->pw_name) +
+                                    "'s, who may not read it.";
+        EXPECT_TRUE(contains(log, "Skipping \"" + secret + "\": " + refused)) << log;
+        EXPECT_TRUE(contains(log, "Skipping \"" + test.folder + "\": " + refused)) << log;
+        if (test.code == kBatchExitCannotRun) {
+            for (const char *input : {"External footer file \"", "External CSS file \""})
+                EXPECT_TRUE(contains(log, input + secret + "\" is not used: " + refused)) << log;
+        }
+        if (!rewrites) {
+            EXPECT_TRUE(contains(log, validatingLine(own))) << log;
+            EXPECT_TRUE(contains(log, validatingLine(open))) << log;
+        }
+        EXPECT_EQ(TempFolder::read(secret), secretText);
+        EXPECT_EQ(TempFolder::read(hidden), pageOf("<p>hidden</p>"));
+        EXPECT_EQ(reportPagesText(folder).find(kSecretMarker), std::string::npos);
+        EXPECT_EQ(reportPagesText(folder).find("hidden"), std::string::npos);
+    }
 }

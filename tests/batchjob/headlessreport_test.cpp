@@ -355,10 +355,11 @@ TEST(HeadlessReport, AStylesheetOrFooterThroughAnotherUsersLinkToRootsFilesIsNot
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
         ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     }
-    folder.write("list.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    folder.write("list.lst", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<vyxbatchwizardtargetlist version=\"8\">\n <options "
-                             "htmlreportcssfilename=\"" + css + "\" htmlreportfooterfilename=\"" +
-                                 footer + "\"/>\n <target flags=\"1069547546\" target=\"" +
+                             "htmlreportcssfilename=\"" +
+                                 css + "\" htmlreportfooterfilename=\"" + footer +
+                                 "\"/>\n <target flags=\"1069547546\" target=\"" +
                                  folder.file("site") + "\"/>\n</vyxbatchwizardtargetlist>\n");
     struct Case
     {
@@ -367,7 +368,7 @@ TEST(HeadlessReport, AStylesheetOrFooterThroughAnotherUsersLinkToRootsFilesIsNot
     } const cases[] = {
         {"--css and --footer",
          {"-b", q(folder.file("site")), "--css", q(css), "--footer", q(footer)}},
-        {"the list's options", {"-b", q(folder.file("list.xml"))}},
+        {"the list's options", {"-b", q(folder.file("list.lst"))}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);

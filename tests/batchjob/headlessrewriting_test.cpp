@@ -3,13 +3,18 @@
 #include "batchjob/headlessbatch.h"
 #include "headlessrun.h"
 #include "platform/addresssanitizer.h"
+#include "support/fileattributes.h"
 #include "support/tempfolder.h"
 #include "testpaths.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -603,4 +608,206 @@ TEST(HeadlessRewriting, AnEditWithinTheSecondOfTheLastChangeIsSeenOnAFileSystemO
         EXPECT_EQ(temporariesIn(mounted + "/site"), std::vector<std::string>{}) << log;
     }
     EXPECT_TRUE(within) << "the edit never fell within the second of the page's last change";
+}
+
+namespace {
+
+enum class Reach { Read, ReadAndRemove };
+
+// Whether user may open path for reading (and, with ReadAndRemove, remove it from its folder:
+// the folder's permission is asked, nothing is removed), tried by a process of his.
+bool userMay(const passwd *user, const std::string &path, Reach reach)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
+            ::setuid(user->pw_uid) != 0)
+            _exit(2);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string folder = std::filesystem::path(path).parent_path();
+        _exit(fd >= 0 && (reach == Reach::Read || ::access(folder.c_str(), W_OK | X_OK) == 0) ? 0
+                                                                                              : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// A rewrite put a new file at the page's name with the page's mode, owner and group but
+// without its ACL: a 0644 page closed to nobody by "user:nobody:---" was open to him after the
+// run, and a 0640 page open to him by "user:nobody:r--" was closed; in a folder whose default
+// ACL names a user, a page without an ACL got one. A rewritten page keeps its ACL and its other
+// extended attributes, as an editor that saves in place keeps them.
+TEST(HeadlessRewriting, ARewrittenPageKeepsItsAclAndItsOtherAttributes)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    const std::string user = std::to_string(nobody->pw_uid);
+    struct Case
+    {
+        const char *name;
+        mode_t mode;
+        std::string pageAcl;   // setfacl arguments for the page; empty: none
+        std::string folderAcl; // setfacl arguments for the site folder; empty: none
+        bool hardLinked;
+    };
+    const Case cases[] = {
+        {"0644 closed to nobody", 0644, "-m u:" + user + ":---", "", false},
+        {"0640 open to nobody", 0640, "-m u:" + user + ":r--", "", false},
+        {"0600 without an ACL, its folder's default ACL naming nobody", 0600, "",
+         "-d -m u:" + user + ":rw-", false},
+        {"0640 open to nobody, of two names", 0640, "-m u:" + user + ":r--", "", true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder(TempFolder::Readers::Everyone);
+        const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+        std::filesystem::permissions(page, std::filesystem::perms(test.mode));
+        if (test.hardLinked) {
+            ASSERT_EQ(::link(page.c_str(), folder.file("twin.txt").c_str()), 0);
+        }
+        if ((!test.pageAcl.empty() && !setAcl(test.pageAcl, page)) ||
+            (!test.folderAcl.empty() && !setAcl(test.folderAcl, folder.file("site"))))
+            GTEST_SKIP() << "no ACL can be set here (setfacl missing, or a file system without "
+                            "ACLs)";
+        const bool attributes = ::lsetxattr(page.c_str(), "user.tessaline-test", "kept", 4, 0) == 0;
+        const std::string acl = attributeOf(page, "system.posix_acl_access");
+        const bool readable = userMay(nobody, page, Reach::Read);
+        std::filesystem::create_directories(folder.file("out"));
+
+        const Finished run = runTool(folder, "-b2");
+
+        EXPECT_EQ(run.code, kBatchExitClean) << run.output;
+        EXPECT_EQ(TempFolder::read(page), "<P>one</P>\n") << run.output;
+        EXPECT_EQ(statusOf(page).st_mode & 07777, test.mode);
+        EXPECT_EQ(attributeOf(page, "system.posix_acl_access"), acl);
+        EXPECT_EQ(userMay(nobody, page, Reach::Read), readable);
+        if (attributes) {
+            EXPECT_EQ(attributeOf(page, "user.tessaline-test"), "kept");
+        }
+        EXPECT_EQ(temporariesIn(folder.file("site")), std::vector<std::string>{}) << run.output;
+    }
+}
+
+// The page's owner saved it after the run read it and before its exchange of names, and the run
+// was killed (SIGKILL) just after the exchange: his newest text lay in a folder of root's alone
+// (0700) in his own folder, which he could neither read nor remove, and a later run neither
+// removed nor mentioned it. Whatever step of its work on files the run is killed at, each text
+// of the owner's lies where he may read and remove it, and the next rewriting run clears what
+// the killed one left, naming each text it keeps.
+TEST(HeadlessRewriting, AKilledRewriteLeavesTheOwnersTextsInHisReachAndTheNextRunClearsTheRest)
+{
+    std::string why;
+    const passwd *nobody = otherUser(why);
+    if (nobody == nullptr)
+        GTEST_SKIP() << why;
+    const std::string newest = "<p>newest</p>\n";
+    // The files under folder/site holding text, the page's name left out.
+    const auto holding = [](const std::string &site, const std::string &text) {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(site))
+            if (entry.is_regular_file() && entry.path().filename() != "page.html" &&
+                TempFolder::read(entry.path()) == text)
+                found.push_back(entry.path());
+        return found;
+    };
+    for (const mode_t siteMode : {0755, 0775}) {
+        bool ended = false;
+        int step = 1;
+        for (; step <= 40 && !ended; ++step) {
+            SCOPED_TRACE("site " + std::to_string(siteMode) + ", killed after step " +
+                         std::to_string(step));
+            TempFolder folder(TempFolder::Readers::Everyone);
+            const std::string site = folder.file("site");
+            const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+            const std::string save = folder.write("save.html", newest);
+            for (const std::string &path : {site, page, save})
+                ASSERT_EQ(::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            std::filesystem::permissions(site, std::filesystem::perms(siteMode));
+            std::filesystem::create_directories(folder.file("out"));
+            RunSetting killed =
+                preloaded(QString(NAMESWAP_LIBRARY_PATH) + ":" + STEPKILL_LIBRARY_PATH,
+                          {{"NAMESWAP_EXCHANGE_PAGE", q(save)},
+                           {"STEPKILL_AT", QString::number(step)},
+                           {"STEPKILL_CALLS", "rename,unlink"}});
+            const Finished first = runTool(folder, "-b2", killed);
+            ended = first.code != -2;
+
+            // Wherever it was killed, once the owner saved, his newest text is his to read and
+            // remove: at the page's name or beside it.
+            const bool saved = !std::filesystem::exists(save);
+            const bool atName = TempFolder::read(page) == newest;
+            const std::vector<std::string> aside = holding(site, newest);
+            EXPECT_TRUE(!saved || atName || !aside.empty()) << first.output;
+            for (const std::string &path : aside)
+                EXPECT_TRUE(userMay(nobody, path, Reach::ReadAndRemove)) << path << "\n"
+                                                                         << first.output;
+
+            // A run that only checks the pages names what the killed one left; the next run that
+            // rewrites them leaves none of its temporaries, keeps each text aside and names it.
+            const std::vector<std::string> left = temporariesIn(site);
+            const Finished checking = runTool(folder, "-b");
+            for (const std::string &path : left)
+                EXPECT_TRUE(contains(checking.output, path)) << path << "\n" << checking.output;
+            EXPECT_EQ(temporariesIn(site), left) << checking.output;
+            const Finished next = runTool(folder, "-b2");
+            for (const std::string &left : temporariesIn(site)) {
+                EXPECT_NE(std::filesystem::path(left).extension(), ".tmp") << left << "\n"
+                                                                           << next.output;
+                EXPECT_TRUE(contains(next.output, left)) << left << "\n" << next.output;
+            }
+            if (!aside.empty()) {
+                const std::vector<std::string> kept = holding(site, newest);
+                ASSERT_FALSE(kept.empty()) << next.output;
+                for (const std::string &path : kept)
+                    EXPECT_TRUE(userMay(nobody, path, Reach::ReadAndRemove)) << path << "\n"
+                                                                             << next.output;
+            }
+        }
+        EXPECT_TRUE(ended) << "the run was still killed at step 40";
+        EXPECT_GT(step, 3) << "the run took fewer steps than its exchange takes";
+    }
+}
+
+// Without /proc, where the run names where its text went it finds the folder's name by walking
+// up from the folder: another user renamed a folder on that way meanwhile, and the line named a
+// place that did not exist. A line names where a text is, or says it cannot tell.
+TEST(HeadlessRewriting, WithoutProcALineNamesWhereTheRunsTextIsOrSaysItCannotTell)
+{
+    std::string why;
+    if (!ownMountsCanBeMade(why))
+        GTEST_SKIP() << why;
+    TempFolder folder;
+    const std::string page = folder.write("site/page.html", "<p>one</p>\n");
+    folder.write("new.html", "<p>new</p>\n");
+    std::filesystem::create_directories(folder.file("out"));
+    // /proc goes just before the exchange, as where it goes during a run: a sanitizer's runtime
+    // reads its options through it as the program starts.
+    const RunSetting setting = withOwnMounts(
+        preloaded(NAMESWAP_LIBRARY_PATH, {{"NAMESWAP_BACKUP", q(folder.file("new.html"))},
+                                          {"NAMESWAP_BACKUP_WHEN", "judging"},
+                                          {"NAMESWAP_PROC_GONE", "1"},
+                                          {"NAMESWAP_UP_FROM", q(folder.file("site"))},
+                                          {"NAMESWAP_UP_TO", q(folder.file("moved"))},
+                                          {"NAMESWAP_UP_NTH", "2"}}));
+    const Finished run = runTool(folder, "-b2", setting);
+    const std::string &log = run.output;
+    ASSERT_TRUE(std::filesystem::is_directory(folder.file("moved"))) << "no rename\n" << log;
+    const std::string moved = folder.file("moved/page.html~");
+    EXPECT_EQ(TempFolder::read(moved), "<P>one</P>\n") << log;
+    const std::string said = "the text this run wrote was moved to ";
+    const size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    if (log.compare(at + said.size(), 1, "\"") == 0) {
+        const size_t end = log.find('"', at + said.size() + 1);
+        ASSERT_NE(end, std::string::npos) << log;
+        const std::string place = log.substr(at + said.size() + 1, end - at - said.size() - 1);
+        EXPECT_EQ(TempFolder::read(place), "<P>one</P>\n") << place << "\n" << log;
+    } else {
+        EXPECT_EQ(log.compare(at + said.size(), 13, "another name."), 0) << log;
+    }
 }

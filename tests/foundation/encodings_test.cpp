@@ -2,10 +2,15 @@
 #include "foundation/stringarena.h"
 #include "foundation/strstorew.h"
 #include "platform/codepage.h"
+#include "testpaths.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,6 +265,70 @@ TEST(StrStoreW, HtmlReadsEveryNameOfTheTables)
     StrStoreW inArena(std::u16string_view(in), arena);
     inArena.decodeEntities(nullptr, nullptr, StrStoreW::kDecodeHtmlText);
     EXPECT_EQ(inArena.view(), expected);
+}
+
+namespace {
+
+// HTML's list of names (data/html/entities.json): each name, with its ';' and without where
+// HTML reads it so, and the code points it stands for.
+struct ListedEntity
+{
+    std::string name; // without the '&'
+    std::vector<char32_t> points;
+};
+
+std::vector<ListedEntity> htmlEntityList()
+{
+    std::ifstream in(std::string(TESSALINE_SOURCE_DIR) + "/data/html/entities.json");
+    const std::regex row(R"re("&([A-Za-z0-9]+;?)": \{ "codepoints": \[([0-9, ]+)\])re");
+    std::vector<ListedEntity> listed;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, row))
+            continue;
+        ListedEntity entity{match[1].str(), {}};
+        std::istringstream points(match[2].str());
+        for (std::string point; std::getline(points, point, ',');)
+            entity.points.push_back(static_cast<char32_t>(std::stoul(point)));
+        listed.push_back(std::move(entity));
+    }
+    return listed;
+}
+
+} // namespace
+
+// "&lang;" and "&rang;" read as HTML 4 read them (U+2329, U+232A), not as HTML does (U+27E8,
+// U+27E9): a link to a file whose name holds either was "File not found". Every name of HTML's
+// list reads as the characters the list gives it, in an attribute and in text alike.
+TEST(StrStoreW, EveryNameOfHtmlsListReadsAsHtmlReadsIt)
+{
+    const std::vector<ListedEntity> listed = htmlEntityList();
+    ASSERT_EQ(listed.size(), 2231u);
+    for (const ListedEntity &entity : listed) {
+        SCOPED_TRACE(entity.name);
+        std::u16string expected;
+        for (const char32_t c : entity.points) {
+            if (c >= 0x10000) {
+                expected.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+                expected.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+            } else {
+                expected.push_back(static_cast<char16_t>(c));
+            }
+        }
+        const std::u16string written =
+            u"&" + std::u16string(entity.name.begin(), entity.name.end());
+        for (const uint32_t where : {StrStoreW::kDecodeHtmlAttribute, StrStoreW::kDecodeHtmlText}) {
+            StrStoreW text{std::u16string_view(written + u" ")};
+            text.decodeEntities(nullptr, nullptr, where);
+            EXPECT_EQ(text.view(), expected + u" ");
+        }
+        char16_t unit = 0;
+        if (entity.name.ends_with(';') && expected.size() == 1) {
+            EXPECT_TRUE(StrStoreW::lookupHtmlEntity(
+                std::u16string(entity.name.begin(), entity.name.end() - 1), &unit));
+            EXPECT_EQ(unit, expected[0]);
+        }
+    }
 }
 
 TEST(StrStoreW, EscapeHtmlCharsHonoursFlags)

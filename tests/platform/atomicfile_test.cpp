@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 #include "platform/pathnames.h"
 
+#include "support/fileattributes.h"
 #include "support/smalldisk.h"
 #include "support/tempfolder.h"
 
@@ -8,10 +9,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -597,4 +603,113 @@ TEST(AtomicFile, AHeldFilesTemporaryIsOutOfOtherUsersReach)
     ::close(held);
     EXPECT_EQ(TempFolder::read(page), "new text");
     EXPECT_EQ(entriesIn(folder.file("site")), 1) << "the temporaries' folder goes with them";
+}
+
+// A replaced file kept its mode, owner and group but lost its ACL and its other extended
+// attributes, and took up an ACL its folder's default ACL gave the new file: a save or a
+// rewrite opened the file to users its owner had closed it to, or closed it to users he had
+// let in. Both ways of replacing keep the file's ACL and attributes, and add none.
+TEST(AtomicFile, AReplacedFileKeepsItsAclAndItsOtherAttributes)
+{
+    struct Case
+    {
+        const char *name;
+        const char *fileAcl;   // setfacl arguments; null: none
+        const char *folderAcl; // for the folder; null: none
+        bool held;
+    };
+    const Case cases[] = {
+        {"an ACL, replaced by name", "-m u:65534:r--", nullptr, false},
+        {"an ACL, replaced as held", "-m u:65534:r--", nullptr, true},
+        {"no ACL in a folder of a default ACL, by name", nullptr, "-d -m u:65534:rw-", false},
+        {"no ACL in a folder of a default ACL, as held", nullptr, "-d -m u:65534:rw-", true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder;
+        const std::string page = folder.write("site/a.html", "read");
+        ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+        if ((test.fileAcl != nullptr && !setAcl(test.fileAcl, page)) ||
+            (test.folderAcl != nullptr && !setAcl(test.folderAcl, folder.file("site"))))
+            GTEST_SKIP() << "no ACL can be set here";
+        const bool attributes = ::lsetxattr(page.c_str(), "user.tessaline-test", "kept", 4, 0) == 0;
+        const std::string acl = attributeOf(page, "system.posix_acl_access");
+        struct stat read
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &read), 0);
+        const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        AtomicFile file;
+        ASSERT_TRUE(test.held ? file.openHeld(held, "a.html", read)
+                              : file.open(page, AtomicFile::Mode::Replace));
+        ASSERT_TRUE(writeText(file, "new text"));
+        ASSERT_TRUE(file.commit());
+        ::close(held);
+        EXPECT_EQ(TempFolder::read(page), "new text");
+        EXPECT_EQ(attributeOf(page, "system.posix_acl_access"), acl);
+        struct stat written
+        {
+        };
+        ASSERT_EQ(::stat(page.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, read.st_mode & 07777);
+        if (attributes) {
+            EXPECT_EQ(attributeOf(page, "user.tessaline-test"), "kept");
+        }
+    }
+}
+
+// A writer of held files killed at any step leaves its temporary beside the page, or its
+// temporaries' folder, either of which may hold what its exchange took out of the page's name:
+// a save of the page's owner. Told, each is named and left as it is; cleared, each text is kept
+// beside its page as ".<page>.<random>.old", one that holds nothing goes, and so does the
+// emptied folder. What a living writer holds is neither.
+TEST(AtomicFile, WhatAKilledWriterLeftIsToldOrKeptBesideItsPage)
+{
+    TempFolder folder;
+    folder.write("site/a.html", "page a");
+    folder.write("site/b.html", "page b");
+    folder.write("site/.a.html.aaaaaaaa.tmp", "the owner's save");
+    folder.write("site/.a.html.bbbbbbbb.tmp", "");
+    folder.write("site/.b.html.cccccccc.tmp/.b.html.dddddddd.tmp", "a text of b's");
+    folder.write("site/.a.html.eeeeeeee.tmp", "a living writer's");
+    folder.write("site/.notes.txt.ffffffff.tmp", "not a page's");
+    const int living =
+        ::open(folder.file("site/.a.html.eeeeeeee.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(::flock(living, LOCK_EX), 0);
+    const int held = ::open(folder.file("site").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const auto isPage = [](std::string_view name) { return name.ends_with(".html"); };
+    const auto names = [](const std::vector<AtomicFile::Leftover> &left) {
+        std::set<std::string> found;
+        for (const AtomicFile::Leftover &leftover : left)
+            found.insert(leftover.name);
+        return found;
+    };
+    const std::set<std::string> stale = {".a.html.aaaaaaaa.tmp", ".a.html.bbbbbbbb.tmp",
+                                         ".b.html.cccccccc.tmp/.b.html.dddddddd.tmp"};
+
+    const auto told = AtomicFile::leftoversIn(held, isPage, AtomicFile::Leftovers::Tell);
+    EXPECT_EQ(names(told), stale);
+    EXPECT_EQ(entriesIn(folder.file("site")), 7) << "telling changes nothing";
+
+    const auto cleared = AtomicFile::leftoversIn(held, isPage, AtomicFile::Leftovers::Clear);
+    ::close(held);
+    EXPECT_EQ(names(cleared), stale);
+    std::set<std::string> kept;
+    for (const AtomicFile::Leftover &leftover : cleared) {
+        SCOPED_TRACE(leftover.name);
+        EXPECT_EQ(leftover.removed, leftover.name == ".a.html.bbbbbbbb.tmp");
+        if (leftover.removed)
+            continue;
+        ASSERT_FALSE(leftover.kept.empty());
+        EXPECT_TRUE(leftover.kept.ends_with(".old")) << leftover.kept;
+        kept.insert(TempFolder::read(folder.file("site/" + leftover.kept)));
+    }
+    EXPECT_EQ(kept, (std::set<std::string>{"the owner's save", "a text of b's"}));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("site/.b.html.cccccccc.tmp")));
+    EXPECT_EQ(TempFolder::read(folder.file("site/.a.html.eeeeeeee.tmp")), "a living writer's");
+    EXPECT_EQ(TempFolder::read(folder.file("site/.notes.txt.ffffffff.tmp")), "not a page's");
+    ::close(living);
 }

@@ -1,11 +1,14 @@
 #include "platform/pinnedfile.h"
 
+#include "support/fileattributes.h"
 #include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -338,5 +341,94 @@ TEST(PinnedFile, AnAclEntryWithLessThanTheOthersClassClosesThePlace)
         EXPECT_EQ(file.openToEveryone(), entry.everyone) << entry.path;
         EXPECT_EQ(linkedFileMayBeRead(file, given), entry.everyone) << entry.path;
         EXPECT_EQ(closedFolderOnWalk(file, given), entry.closed) << entry.path;
+    }
+}
+
+namespace {
+
+// Whether uid (in his groups) may open path for reading, tried by a process of his: the
+// system's own judgement.
+bool systemLetsRead(uid_t uid, const std::string &path, bool folder)
+{
+    const UserReach user = UserReach::of(uid);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 ||
+            ::setgid(user.groups.empty() ? uid : user.groups.front()) != 0 || ::setuid(uid) != 0)
+            _exit(2);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+        if (fd < 0)
+            _exit(1);
+        if (folder && ::faccessat(fd, ".", X_OK, 0) != 0)
+            _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// Another user's target list may name only what he may read himself: a user's reach is judged
+// on the walk as the system judges his access, by the owner, group and others classes and by
+// the ACL's named users and groups within its mask, each folder on the way searched.
+TEST(PinnedFile, AUsersReachIsJudgedAsTheSystemJudgesHisAccess)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give files to another user and act as him";
+    const uid_t nobody = 65534;
+    const UserReach user = UserReach::of(nobody);
+    if (user.groups.empty())
+        GTEST_SKIP() << "the user database knows no user 65534 here";
+    const gid_t group = user.groups.front();
+    struct Case
+    {
+        const char *name;
+        mode_t folderMode;
+        gid_t folderGroup; // 0: root's
+        mode_t mode;
+        uid_t owner;
+        gid_t fileGroup;
+        const char *acl; // setfacl arguments for the file; null: none
+        bool folder;     // the place held is a folder
+    };
+    const Case cases[] = {
+        {"everyone's", 0755, 0, 0644, 0, 0, nullptr, false},
+        {"root's group's", 0755, 0, 0640, 0, 0, nullptr, false},
+        {"his group's", 0755, 0, 0640, 0, group, nullptr, false},
+        {"his own", 0755, 0, 0600, nobody, group, nullptr, false},
+        {"his group refused, others let in", 0755, 0, 0604, 0, group, nullptr, false},
+        {"in a folder closed to him", 0700, 0, 0644, 0, 0, nullptr, false},
+        {"in a folder only searched", 0711, 0, 0644, 0, 0, nullptr, false},
+        {"in his group's folder", 0750, group, 0644, 0, 0, nullptr, false},
+        {"named in an ACL", 0755, 0, 0600, 0, 0, "u:65534:r--", false},
+        {"named in an ACL, refused", 0755, 0, 0644, 0, 0, "u:65534:---", false},
+        {"his group in an ACL", 0755, 0, 0600, 0, 0, "g:65534:r--", false},
+        {"named in an ACL, masked", 0755, 0, 0600, 0, 0, "u:65534:r--,m::---", false},
+        {"a folder he may list", 0755, 0, 0755, 0, 0, nullptr, true},
+        {"a folder he may only search", 0755, 0, 0711, 0, 0, nullptr, true},
+        {"a folder of his group", 0755, 0, 0750, 0, group, nullptr, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempFolder folder(TempFolder::Readers::Everyone);
+        const std::string place =
+            test.folder ? folder.file("way/place/") : folder.file("way/place");
+        if (test.folder)
+            std::filesystem::create_directories(place);
+        else
+            folder.write("way/place", "text");
+        ASSERT_EQ(::chown(place.c_str(), test.owner, test.fileGroup), 0);
+        ASSERT_EQ(::chmod(place.c_str(), test.mode), 0);
+        ASSERT_EQ(::chown(folder.file("way").c_str(), 0, test.folderGroup), 0);
+        ASSERT_EQ(::chmod(folder.file("way").c_str(), test.folderMode), 0);
+        if (test.acl != nullptr && !setAcl("-m " + std::string(test.acl), place))
+            continue; // no ACLs here: the mode's cases still count
+        PinnedFile held;
+        held.judgeFor(&user);
+        int error = 0;
+        ASSERT_TRUE(held.pin(place, error)) << error;
+        EXPECT_EQ(held.readableByUser(), systemLetsRead(nobody, place, test.folder));
     }
 }

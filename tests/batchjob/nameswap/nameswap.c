@@ -42,6 +42,10 @@
 // just after the program's first read of it, as its owner's `>>` while the program reads it.
 // NAMESWAP_CUT=PATH cuts the file at PATH (a real path) to half its size once, just before the
 // program's first read of it at an offset (pread), as its owner may while the program copies it.
+// NAMESWAP_UP_FROM=PATH, NAMESWAP_UP_TO=PATH: after the program's first exchange of names, just
+// before its NAMESWAP_UP_NTH-th (1 when not set) hold of a folder's ".." (openat of ".." with
+// O_PATH, as a walk up to the root takes), FROM is renamed to TO, once: a folder on the way
+// renamed while the program finds a folder's path without /proc.
 // NAMESWAP_EDIT=PATH (a real path) edits that page in place within one second, for file systems
 // that keep whole seconds: when the program opens it through /proc/self/fd its times are set to
 // now, and just before the first exchange of names its first bytes are written over with as many
@@ -302,11 +306,30 @@ int __open64_2(const char *path, int flags)
     return NEXT(int (*)(const char *, int), "__open64_2")(path, flags);
 }
 
+static atomic_int upHolds;
+
+// NAMESWAP_UP_FROM: before a hold of "..".
+static void beforeUpHold(const char *name, int flags)
+{
+    const char *from = getenv("NAMESWAP_UP_FROM");
+    const char *to = getenv("NAMESWAP_UP_TO");
+    const char *nth = getenv("NAMESWAP_UP_NTH");
+    if (from == NULL || to == NULL || strcmp(name, "..") != 0 || !(flags & O_PATH) ||
+        atomic_load(&exchanges) == 0)
+        return;
+    if (atomic_fetch_add(&upHolds, 1) + 1 == (nth != NULL ? atoi(nth) : 1)) {
+        const int saved = errno;
+        rename(from, to);
+        errno = saved;
+    }
+}
+
 int openat(int folder, const char *name, int flags, ...)
 {
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(name))
         return -1;
+    beforeUpHold(name, flags);
     if (writesInPlace(flags))
         appendInPlace(folder, name);
     const int result =
@@ -322,6 +345,7 @@ int openat64(int folder, const char *name, int flags, ...)
     MODE_ARGUMENT(flags, mode);
     if (refusedReopen(name))
         return -1;
+    beforeUpHold(name, flags);
     if (writesInPlace(flags))
         appendInPlace(folder, name);
     const int result =

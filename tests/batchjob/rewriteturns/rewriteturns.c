@@ -2,7 +2,8 @@
 // name and links to it) at exact moments of their work, without timing. A worker holds the
 // page when it opens the page's name with O_PATH, reads it in its rewriting turn (to its end,
 // read() giving 0), and waits for a turn in pthread_cond_wait after holding the page. A thread
-// that lists folders (expanding the site, then waiting for the workers) is no worker.
+// that lists folders before it ever held the page (expanding the site, then waiting for the
+// workers) is no worker; a worker may list the page's folder after holding it.
 // The hold ends when the program looks at the file held (fstat). TURNS_PAGE=PATH: the page
 // (its real path). TURNS_ORDER says how:
 // "stale": the first worker to hold the page reads it while the other holds it too; the other
@@ -36,7 +37,8 @@ static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 static __thread int armed;        // this thread held the page and has not read or waited since
 static __thread int holding = -1; // the page's hold, until the program has looked at it
-static __thread int lister;       // this thread listed a folder
+static __thread int lister;       // this thread listed a folder before it held the page
+static __thread int everHeld;     // this thread held the page
 
 // "stale"
 static pid_t firstHolder, firstReader;
@@ -178,6 +180,7 @@ static int openedAt(const char *which, int folder, const char *name, int flags, 
     const int result = NEXT(int (*)(int, const char *, int, ...), which)(folder, name, flags, mode);
     if (hold && result >= 0) {
         armed = 1;
+        everHeld = 1;
         holding = result;
         // Each file held stays, so that no later copy gets its inode number (and its turn).
         fcntl(result, F_DUPFD_CLOEXEC, 0);
@@ -221,13 +224,13 @@ int openat64(int folder, const char *name, int flags, ...)
 
 DIR *opendir(const char *path)
 {
-    lister = 1;
+    lister = lister || !everHeld;
     return NEXT(DIR * (*)(const char *), "opendir")(path);
 }
 
 DIR *fdopendir(int fd)
 {
-    lister = 1;
+    lister = lister || !everHeld;
     return NEXT(DIR * (*)(int), "fdopendir")(fd);
 }
 

@@ -1,0 +1,2 @@
+tessaline_bench(batch_rewrite_bench LIBS batchjob)
+add_dependencies(batch_rewrite_bench tessaline vyxvalidatorV150)
