@@ -20,10 +20,13 @@ TEST(DesktopSchemeRoute, LinksOutsideTheWebGoThroughTheDesktopLauncher)
     const ChangedFileLimit limit;
     ASSERT_NE(limit.changed(), limit.started());
     std::string each;
+    QStringList expected;
     for (const QString &address : addresses) {
         EXPECT_TRUE(QDesktopServices::openUrl(QUrl(address))) << address.toStdString();
         each += limit.started();
+        // Each start is detached: the next waits until this one has written, or two race.
+        expected << address;
+        EXPECT_EQ(opener.openedOnce(expected.size()), expected);
     }
-    EXPECT_EQ(opener.openedOnce(addresses.size()), addresses);
     EXPECT_EQ(opener.limits().join(u'\n').toStdString() + "\n", each);
 }
