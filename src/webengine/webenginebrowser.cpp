@@ -1,5 +1,6 @@
 #include "webengine/webenginebrowser.h"
 
+#include "app/ui/modaldialog.h"
 #include "webengine/enginefilelimit.h"
 #include "webengine/enginesandbox.h"
 #include "webengine/localfilescheme.h"
@@ -655,7 +656,7 @@ bool WebEngineBrowser::print()
         return false;
     auto printer = std::make_shared<QPrinter>();
     QPrintDialog dialog(printer.get(), m_view);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalDialog(dialog) != QDialog::Accepted)
         return true;
     m_view->print(printer.get());
     // The printer is used until the engine reports the end.

@@ -2,6 +2,7 @@
 
 #include "app/services/desktoplauncher.h"
 #include "app/services/desktopschemes.h"
+#include "appfakes/scripteddialogs.h"
 #include "platform/processlauncher.h"
 #include "probepage.h"
 #include "support/changedfilelimit.h"
@@ -9,7 +10,9 @@
 #include "support/tempfolder.h"
 #include "testpaths.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
@@ -119,6 +122,28 @@ TEST_F(WebEngineBrowserTest, SavesThePagesBytesAsTheyCameNotAsScriptsChangedThem
     ASSERT_TRUE(runEventsUntil([&finished] { return finished; }));
     EXPECT_TRUE(saved);
     EXPECT_EQ(readAll(target), bytes);
+}
+
+// The print dialog is one of the program's own: keys typed while it comes up reach it, and the
+// user (here a script) answers it, not a loop of its own.
+TEST_F(WebEngineBrowserTest, ThePrintDialogIsAnsweredAsTheProgramsOtherDialogsAre)
+{
+    ASSERT_TRUE(loadFile(folder.write("print.html", "<p>x</p>\n")));
+    ScriptedDialogs dialogs;
+    bool asked = false;
+    dialogs.then([&asked](QDialog &dialog) {
+        asked = qobject_cast<QPrintDialog *>(&dialog) != nullptr;
+        dialog.reject();
+    });
+    // A dialog run by a loop of its own would wait for a user: it is turned away instead.
+    QTimer refuse;
+    QObject::connect(&refuse, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    refuse.start(1000);
+    EXPECT_TRUE(browser->print());
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(WebEngineBrowserTest, APagesCloseRequestIsReportedAndSilentModeKeepsAlertsAway)
