@@ -29,9 +29,12 @@ namespace {
 
 // The length of a pass's text (128 random bits as hex), a link's name or its folder's.
 constexpr qsizetype kPassLength = 32;
-// A link the engine has not come for again for so long goes: it opens one once, and sooner than
-// this on any machine, however loaded.
+// A link the engine has not come for so long after it was handed out goes: it comes once, and
+// sooner than this on any machine, however loaded.
 constexpr qint64 kUnusedMilliseconds = 60 * 1000;
+// A link the engine came for goes this long after: it opens the link as it is let through,
+// within seconds even where thousands of a page's files are let through at once.
+constexpr qint64 kOpenedMilliseconds = 10 * 1000;
 // A descriptor whose links went is closed after this: an open of a link, begun before the link
 // went, has long met the file by then.
 constexpr qint64 kClosingMilliseconds = 2000;
@@ -93,29 +96,6 @@ bool descriptorsReachable(int fd)
            held.st_dev == reached.st_dev && held.st_ino == reached.st_ino;
 }
 
-// Makes the folders of entry (relative to folder) up to its last name; false when one cannot be
-// made.
-bool makeFoldersAt(int folder, const QByteArray &entry)
-{
-    for (qsizetype slash = entry.indexOf('/'); slash > 0; slash = entry.indexOf('/', slash + 1))
-        if (::mkdirat(folder, entry.first(slash).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    return true;
-}
-
-// Removes the folders of path from its last up to its one at length stop, on a thread of the
-// pool: removing a folder may take milliseconds, which the engine's thread has not to spare.
-void removeFoldersLater(QByteArray path, qsizetype stop)
-{
-    QThreadPool::globalInstance()->start([path, stop]() mutable {
-        for (qsizetype slash = path.lastIndexOf('/'); slash >= stop;
-             slash = path.lastIndexOf('/')) {
-            path.truncate(slash);
-            ::rmdir(path.constData());
-        }
-    });
-}
-
 // The descriptors the holds may take: a third of the open-file limit (each request of a page's
 // on its way to its link holds two of the engine's, and the engine opens each file once more).
 size_t descriptorsForHolds()
@@ -123,6 +103,13 @@ size_t descriptorsForHolds()
     rlimit limit{};
     const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
     return std::max<size_t>(64, size_t(std::min<rlim_t>(soft, rlim_t(1) << 20)) / 3);
+}
+
+// The identity of the file of status, which no other file has while it is held.
+QByteArray heldKeyOf(const struct stat &status)
+{
+    return QByteArray::number(quint64(status.st_dev)) + ':' +
+           QByteArray::number(quint64(status.st_ino));
 }
 
 } // namespace
@@ -137,8 +124,12 @@ ShownFileHolds::ShownFileHolds(const QString &folder)
     if (!m_folder.isEmpty())
         m_folderFd =
             ::open(QFile::encodeName(m_folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folderFd >= 0 && !descriptorsReachable(m_folderFd)) {
+    if (m_folderFd >= 0 && ::mkdirat(m_folderFd, "t", 0700) == 0)
+        m_treeFd = ::openat(m_folderFd, "t", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd >= 0 && (m_treeFd < 0 || !descriptorsReachable(m_folderFd))) {
         ::close(std::exchange(m_folderFd, -1));
+        if (m_treeFd >= 0)
+            ::close(std::exchange(m_treeFd, -1));
         static bool said = false;
         if (!std::exchange(said, true))
             std::fprintf(stderr, "tessaline: /proc is not mounted: local pages show none of the "
@@ -151,18 +142,17 @@ ShownFileHolds::ShownFileHolds(const QString &folder)
 
 ShownFileHolds::~ShownFileHolds()
 {
-    // The engine is gone: nothing opens a link any more.
+    // The engine is gone: nothing opens a link any more. What is left is the links of the last
+    // few seconds, and the folders of their real paths.
     if (!m_folder.isEmpty())
         QDir(m_folder).removeRecursively();
     for (const Held &held : std::as_const(m_held))
         ::close(held.fd);
-    for (const Link &link : std::as_const(m_links))
-        if (link.folderFd >= 0)
-            ::close(link.folderFd);
     for (const auto &[fd, when] : m_closing)
         ::close(fd);
-    if (m_folderFd >= 0)
-        ::close(m_folderFd);
+    for (const int fd : {m_treeFd, m_folderFd})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 QUrl ShownFileHolds::hold(const QString &path, ShownKind kind, Place place, const QString &page,
@@ -174,11 +164,13 @@ QUrl ShownFileHolds::hold(const QString &path, ShownKind kind, Place place, cons
     struct stat judged
     {
     };
+    QString realPath;
     const int fd = openJudgedFile(
         path,
-        [this, kind](const PinnedFile &, const QString &real) {
+        [this, kind, &realPath](const PinnedFile &, const QString &real) {
             if (holds(real))
                 return false; // another request's link is no page's to name
+            realPath = real;
             switch (kind) {
             case ShownKind::Script:
                 return namedAsScript(real);
@@ -193,14 +185,14 @@ QUrl ShownFileHolds::hold(const QString &path, ShownKind kind, Place place, cons
     if (fd < 0)
         return QUrl();
     refusal = Refusal::Denied;
-    const QString named = QDir::cleanPath(path);
-    const QByteArray held =
-        QStringLiteral("%1 %2:%3").arg(page).arg(judged.st_dev).arg(judged.st_ino).toUtf8();
-    // A style sheet's names lead on from its path; the engine tells the others' types by their
-    // extensions.
-    const QByteArray key = held + ' ' + QByteArray::number(int(kind)) + ' ' +
-                           QByteArray::number(int(place)) + ' ' +
-                           (place == Place::UnderItsPath ? named : extensionOf(path)).toUtf8();
+    const QByteArray held = heldKeyOf(judged);
+    // A style sheet lies at its real path, whoever names it; the engine tells the others' types
+    // by their extensions.
+    const QByteArray key = place == Place::UnderItsPath
+                               ? "s " + QFile::encodeName(realPath)
+                               : page.toUtf8() + ' ' + held + ' ' + QByteArray::number(int(kind)) +
+                                     ' ' + QByteArray::number(int(place)) + ' ' +
+                                     extensionOf(path).toUtf8();
     QMutexLocker lock(&m_lock);
     // Made for a document the page no longer shows: its requests are gone with it.
     if (page != m_page && page == m_pageBefore) {
@@ -208,40 +200,97 @@ QUrl ShownFileHolds::hold(const QString &path, ShownKind kind, Place place, cons
         return QUrl();
     }
     if (const auto made = m_linkOf.constFind(key); made != m_linkOf.cend()) {
-        ::close(fd);
-        refusal = Refusal::None;
-        return handedOutLocked(m_links[made.value()], made.value());
+        Link &link = m_links[made.value()];
+        if (link.held == held) {
+            ::close(fd);
+            link.page = page;
+            refusal = Refusal::None;
+            return handedOutLocked(link, made.value());
+        }
+        removeLocked(made.value()); // another file lies at the sheet's real path now
     }
-    // One file, whatever names lead to it, is held once for its page.
+    Link link;
+    link.kind = kind;
+    link.place = place;
+    link.page = page;
+    link.key = key;
+    QByteArray entry;
+    QString address;
+    if (place == Place::UnderItsPath) {
+        entry = 't' + QFile::encodeName(realPath);
+        address = QLatin1String(kDescriptors) + QString::number(m_treeFd) + realPath;
+    } else {
+        const QString name = randomName("") + extensionOf(path);
+        entry = QFile::encodeName(name);
+        address = m_folderPath + QLatin1Char('/') + name;
+    }
+    if (linkLocked(link, fd, held, entry, address).isEmpty())
+        return QUrl();
+    m_linkOf.insert(key, address);
+    if (place == Place::FlatInParts)
+        m_media.insert(address, Medium{path, page, held, entry});
+    const QUrl handedOut = handedOutLocked(m_links[address], address);
+    lock.unlock();
+    startSweeps();
+    refusal = Refusal::None;
+    return handedOut;
+}
+
+QString ShownFileHolds::linkLocked(Link link, int fd, const QByteArray &held,
+                                   const QByteArray &entry, const QString &address)
+{
+    // One file, whatever names lead to it, is held once.
     Held &hold = m_held[held];
     if (hold.fd < 0)
         hold.fd = fd;
     else
         ::close(fd);
-    Link link;
-    link.kind = kind;
-    link.place = place;
-    link.page = page;
-    link.held = held;
-    link.key = key;
-    link.used = m_clock.elapsed();
-    const QString address = makeLinkLocked(link, hold.fd, named);
-    if (address.isEmpty()) {
+    const QByteArray target = kDescriptors + QByteArray::number(hold.fd);
+    const bool tree = link.place == Place::UnderItsPath;
+    if ((tree && (QFile::encodeName(m_folder).size() + 1 + entry.size() >= PATH_MAX ||
+                  !makeFoldersLocked(entry))) ||
+        ::symlinkat(target.constData(), m_folderFd, entry.constData()) != 0) {
+        if (tree)
+            releaseFoldersLocked(entry);
         if (hold.links == 0) {
             ::close(hold.fd); // no link ever led to it
             m_held.remove(held);
         }
-        return QUrl();
+        return QString();
     }
     ++hold.links;
-    if (link.folderFd >= 0)
-        m_sheetFolders.insert(link.folderFd, address);
-    m_linkOf.insert(key, address);
-    const QUrl handedOut = handedOutLocked(m_links.insert(address, link).value(), address);
-    lock.unlock();
-    startSweeps();
-    refusal = Refusal::None;
-    return handedOut;
+    link.held = held;
+    link.entry = entry;
+    link.used = m_clock.elapsed();
+    m_links.insert(address, link);
+    return address;
+}
+
+bool ShownFileHolds::makeFoldersLocked(const QByteArray &entry)
+{
+    // "t/a/b/s.css": t/a and t/a/b, counted, made by the first link below them.
+    bool made = true;
+    for (qsizetype slash = entry.indexOf('/', 2); slash > 0;
+         slash = entry.indexOf('/', slash + 1)) {
+        const QByteArray folder = entry.first(slash);
+        int &uses = m_folderUses[folder];
+        if (uses++ == 0 && ::mkdirat(m_folderFd, folder.constData(), 0700) != 0 && errno != EEXIST)
+            made = false;
+    }
+    return made;
+}
+
+void ShownFileHolds::releaseFoldersLocked(const QByteArray &entry)
+{
+    for (qsizetype slash = entry.lastIndexOf('/'); slash > 1;
+         slash = entry.lastIndexOf('/', slash - 1)) {
+        const QByteArray folder = entry.first(slash);
+        const auto uses = m_folderUses.find(folder);
+        if (uses == m_folderUses.end() || --uses.value() > 0)
+            continue;
+        m_folderUses.erase(uses);
+        ::unlinkat(m_folderFd, folder.constData(), AT_REMOVEDIR);
+    }
 }
 
 QUrl ShownFileHolds::handedOutLocked(Link &link, const QString &address)
@@ -256,33 +305,6 @@ QUrl ShownFileHolds::handedOutLocked(Link &link, const QString &address)
     return handedOut;
 }
 
-QString ShownFileHolds::makeLinkLocked(Link &link, int fd, const QString &path)
-{
-    const QByteArray target = kDescriptors + QByteArray::number(fd);
-    const QString pass = randomName("");
-    if (link.place != Place::UnderItsPath) {
-        const QString name = pass + extensionOf(path);
-        link.entry = QFile::encodeName(name);
-        if (::symlinkat(target.constData(), m_folderFd, link.entry.constData()) != 0)
-            return QString();
-        return m_folderPath + QLatin1Char('/') + name;
-    }
-    link.entry = QFile::encodeName(pass + path);
-    const QByteArray passFolder = QFile::encodeName(pass);
-    const bool made = QFile::encodeName(m_folder).size() + 1 + link.entry.size() < PATH_MAX &&
-                      makeFoldersAt(m_folderFd, link.entry) &&
-                      ::symlinkat(target.constData(), m_folderFd, link.entry.constData()) == 0;
-    link.folderFd =
-        made ? ::openat(m_folderFd, passFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (link.folderFd < 0) {
-        ::unlinkat(m_folderFd, link.entry.constData(), 0);
-        removeFoldersLater(QFile::encodeName(m_folder) + '/' + link.entry,
-                           QFile::encodeName(m_folder).size() + 1 + kPassLength);
-        return QString();
-    }
-    return QLatin1String(kDescriptors) + QString::number(link.folderFd) + path;
-}
-
 void ShownFileHolds::pageShown(const QString &page)
 {
     {
@@ -290,6 +312,7 @@ void ShownFileHolds::pageShown(const QString &page)
         if (page == m_page)
             return;
         m_pageBefore = std::exchange(m_page, page);
+        m_media.removeIf([&page](const auto &medium) { return medium.value().page != page; });
         std::vector<QString> others;
         for (auto link = m_links.cbegin(); link != m_links.cend(); ++link)
             if (link->page != page)
@@ -312,7 +335,10 @@ bool ShownFileHolds::holds(const QString &path) const
 bool ShownFileHolds::pass(const QUrl &address, ShownKind kind, Place place)
 {
     QMutexLocker lock(&m_lock);
-    const auto found = m_links.find(address.path());
+    auto found = m_links.find(address.path());
+    if (found == m_links.end() && place == Place::FlatInParts && kind == ShownKind::Shown &&
+        linkMediumAgainLocked(lock, address.path()))
+        found = m_links.find(address.path());
     if (found == m_links.end() || found->kind != kind || found->place != place ||
         (place != Place::FlatInParts && !found->passes.contains(address.query())))
         return false;
@@ -327,21 +353,56 @@ bool ShownFileHolds::pass(const QUrl &address, ShownKind kind, Place place)
     return true;
 }
 
+bool ShownFileHolds::linkMediumAgainLocked(QMutexLocker<QMutex> &lock, const QString &address)
+{
+    const auto medium = m_media.constFind(address);
+    if (medium == m_media.cend())
+        return false;
+    const Medium named = medium.value();
+    lock.unlock();
+    struct stat judged
+    {
+    };
+    Refusal refusal = Refusal::None;
+    const int fd = openJudgedFile(
+        named.path, [this](const PinnedFile &, const QString &real) { return !holds(real); },
+        refusal, judged);
+    lock.relock();
+    // Its name leads to another file now, or the page went meanwhile.
+    if (fd >= 0 && (heldKeyOf(judged) != named.held || !m_media.contains(address) ||
+                    m_links.contains(address))) {
+        ::close(fd);
+        return m_links.contains(address);
+    }
+    if (fd < 0)
+        return false;
+    Link link;
+    link.place = Place::FlatInParts;
+    link.page = named.page;
+    link.key = "m " + address.toUtf8(); // found by its address alone
+    if (linkLocked(link, fd, named.held, named.entry, address).isEmpty())
+        return false;
+    m_linkOf.insert(link.key, address);
+    lock.unlock();
+    startSweeps();
+    lock.relock();
+    return true;
+}
+
 QString ShownFileHolds::namedFrom(const QString &path)
 {
-    // Below a style sheet's folder lies the path it names from "/"; a name that climbed past
-    // "/" from there reached /proc/self/fd, /proc/self or /proc, and what follows is its path
-    // from "/", as where a name climbs past "/" from a file.
+    // Below the tree lies the path from "/" of the file a style sheet named; a name that
+    // climbed past "/" from there reached /proc/self/fd, /proc/self or /proc, and what follows
+    // is its path from "/", as where a name climbs past "/" from a file.
     const QLatin1String descriptors(kDescriptors);
     if (path.startsWith(descriptors)) {
         const QString rest = path.mid(descriptors.size());
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         bool number = false;
         const int fd = rest.left(slash).toInt(&number);
-        QMutexLocker lock(&m_lock);
         if (number && fd == m_folderFd)
             return QString(); // the links' own folder, where no page's file is
-        if (number && m_sheetFolders.contains(fd))
+        if (number && fd == m_treeFd)
             return slash < 0 ? QStringLiteral("/") : rest.mid(slash);
         return QLatin1Char('/') + rest;
     }
@@ -359,8 +420,7 @@ bool ShownFileHolds::hasRoom(size_t judging)
     QMutexLocker lock(&m_lock);
     if (m_mostDescriptors == 0)
         m_mostDescriptors = descriptorsForHolds();
-    return size_t(m_held.size() + m_sheetFolders.size()) + m_closing.size() + judging <
-           m_mostDescriptors;
+    return size_t(m_held.size()) + m_closing.size() + judging < m_mostDescriptors;
 }
 
 void ShownFileHolds::sweep()
@@ -373,7 +433,7 @@ void ShownFileHolds::sweep()
         for (auto link = m_links.begin(); link != m_links.end(); ++link) {
             link->passes.removeIf(
                 [now](const auto &pass) { return now - pass.value() > kUnusedMilliseconds; });
-            if (link->place == Place::Flat && now - link->used > kUnusedMilliseconds)
+            if (link->passes.isEmpty() && now - link->used >= kOpenedMilliseconds)
                 late.push_back(link.key());
         }
         for (const QString &address : late)
@@ -397,12 +457,8 @@ void ShownFileHolds::removeLocked(const QString &address)
         return;
     // No open of it begins any more; one under way has its descriptor a while yet.
     ::unlinkat(m_folderFd, found->entry.constData(), 0);
-    if (found->folderFd >= 0) {
-        removeFoldersLater(QFile::encodeName(m_folder) + '/' + found->entry,
-                           QFile::encodeName(m_folder).size() + 1 + kPassLength);
-        m_sheetFolders.remove(found->folderFd);
-        closeLaterLocked(found->folderFd);
-    }
+    if (found->place == Place::UnderItsPath)
+        releaseFoldersLocked(found->entry);
     m_linkOf.remove(found->key);
     if (const auto held = m_held.find(found->held); held != m_held.end() && --held->links == 0) {
         closeLaterLocked(held->fd);

@@ -27,27 +27,28 @@ enum class ShownKind {
 // nothing, a style sheet no rules), and as many load at once as from a file: page. Each file is
 // judged as its request comes (pinned without being followed into a pipe or device, regular,
 // not through /proc, named as its kind asks, not longer than kMostServedBytes) and held open
-// from then on; the engine is sent to a symbolic link to /proc/self/fd/<that descriptor>, in a
-// folder of the editor's own that no other user may enter. The engine's loads run in this
-// process, so it opens the very file judged, whatever its name leads to by then, and reads it
-// as it reads a file: page's files, as much of it and as often as it needs: nothing is copied
-// or written, and another program that opens a link reaches its own descriptors, never ours.
-// The links are reached through descriptors of their folders (/proc/self/fd/<folder>/...), so
-// no path of the editor's reaches a page.
+// until the engine has opened it; the engine is sent to a symbolic link to /proc/self/fd/<that
+// descriptor>, in a folder of the editor's own that no other user may enter. The engine's loads
+// run in this process, so it opens the very file judged, whatever its name leads to by then,
+// and reads it as it reads a file: page's files: nothing is copied or written, and another
+// program that opens a link reaches its own descriptors, never ours. The links are reached
+// through descriptors of their folders (/proc/self/fd/<folder>/...), so no path of the editor's
+// reaches a page.
 //
-// One file, under any number of names, is held once for a page. Each address handed out lets
-// one request through (its query is a pass of its own), as the engine follows the hop there:
-// an address a page learns afterwards (a style sheet's, from what it names) is spent, so the
-// page's own request for it, in whatever mode, goes the way of any other through the hop. A
-// sound's or video's address, which the engine asks for again for each part it reads, lets
-// requests for media through while its page is shown. A link goes a minute after the engine
-// last came for it, and with its page; a sound's or video's, and a style sheet's, whose
-// relative names lead on from it, stay while their page is shown. A style sheet's link lies at
-// its file's path in a folder of its own, so that what it names relative to its address leads
-// where it leads from the file, a climb past "/" too. A descriptor is closed only a while after
-// its last link went, so that an open of a link under way meets the file judged, never another
-// given its number. Holds take at most a third of the open-file limit: the engine needs the
-// rest.
+// One file, under any number of names, is held once. Each address handed out lets one request
+// through (its query is a pass of its own), as the engine follows the hop there: an address a
+// page learns afterwards (a style sheet's, from what it names) is spent, so the page's own
+// request for it, in whatever mode, goes the way of any other through the hop. A sound's or
+// video's address, which the engine asks for again for each part it reads, lets requests for
+// media through while its page is shown, each judging its name again, which must still lead
+// to the file first judged. A link goes a moment after the engine came for it (a minute when it
+// does not come), and with its page, so the holds give their room back as fast as the engine
+// opens them. A style sheet's link lies at its file's real path in one tree, so that what it
+// names relative to its address leads where it leads from the file, a climb past "/" too; the
+// tree's folders are shared by the links below them and go with the last. A descriptor is
+// closed only a while after its last link went, so that an open of a link under way meets the
+// file judged, never another given its number. Holds take at most a third of the open-file
+// limit: the engine needs the rest.
 class ShownFileHolds : public QObject
 {
 public:
@@ -55,8 +56,8 @@ public:
     enum class Place {
         Flat,         // in the folder, named by its pass and its file's extension
         FlatInParts,  // the same, for a sound or video, which the engine reads part by part,
-                      // each asked for again at the link's address: kept while its page shows
-        UnderItsPath, // at its file's path in a folder of its own (a style sheet): kept so too
+                      // each asked for again at the link's address while its page shows
+        UnderItsPath, // at its file's real path in the tree (a style sheet)
     };
 
     // Makes the links' folder in folder (empty or unusable: the system's temporary folder).
@@ -78,7 +79,7 @@ public:
     [[nodiscard]] bool holds(const QString &path) const;
     // For an address below /proc: whether it is one handed out for a request of kind, to be
     // placed so, that the engine may open now, the file it stands for no longer than is
-    // served; a pass of its is spent so. Any thread.
+    // served; a pass of its is spent so. A sound's or video's file is judged again. Any thread.
     [[nodiscard]] bool pass(const QUrl &address, ShownKind kind, Place place);
     // For an address path below /proc that pass refused: the path from "/" that it names (what
     // a style sheet names relative to its link, a climb past "/" included); empty when it names
@@ -90,7 +91,7 @@ public:
     void setGoneHook(std::function<void()> hook) { m_gone = std::move(hook); }
 
 private:
-    // A file held open for a page, and how many links stand for it.
+    // A file held open, and how many links stand for it.
     struct Held
     {
         int fd = -1; // owned
@@ -100,22 +101,37 @@ private:
     {
         ShownKind kind = ShownKind::Shown;
         Place place = Place::Flat;
-        QString page;      // the host of the document it was made for
-        QByteArray held;   // its file's key in m_held
-        QByteArray key;    // its key in m_linkOf
-        QByteArray entry;  // below the folder: its name, or its pass and its file's path
-        int folderFd = -1; // a style sheet's folder of its own (O_PATH); owned
-        qint64 used = 0;   // by m_clock: made, handed out or let through last
+        QString page;     // the host of the document it was made for (or last handed out to)
+        QByteArray held;  // its file's key in m_held
+        QByteArray key;   // its key in m_linkOf
+        QByteArray entry; // below the folder: its name, or "t" and its file's real path
+        qint64 used = 0;  // by m_clock: made, or let through last
         QHash<QString, qint64> passes; // handed out, not yet spent, and when (not for media)
     };
+    // What a sound's or video's address stands for while its page is shown.
+    struct Medium
+    {
+        QString path; // as the page named it
+        QString page;
+        QByteArray held; // the file first judged
+        QByteArray entry;
+    };
 
+    // Holds the file judged at fd (its key held) behind a new link at entry; m_lock held. The
+    // link's address, or empty.
+    QString linkLocked(Link link, int fd, const QByteArray &held, const QByteArray &entry,
+                       const QString &address);
     // The address of link (at address) for one more request: its pass, unless it is a sound's
     // or video's; m_lock held.
     QUrl handedOutLocked(Link &link, const QString &address);
-    // Makes the link for a file held at fd; m_lock held. Its address, or empty.
-    QString makeLinkLocked(Link &link, int fd, const QString &path);
-    // Removes the links the engine has not come for within their time, and closes the
-    // descriptors let go long enough ago.
+    // Whether the folders of a tree entry are there, counted; m_lock held.
+    bool makeFoldersLocked(const QByteArray &entry);
+    // One use less of the folders of a tree entry; those left empty go. m_lock held.
+    void releaseFoldersLocked(const QByteArray &entry);
+    // Judges the medium at address again and links it anew; m_lock held, released meanwhile.
+    bool linkMediumAgainLocked(QMutexLocker<QMutex> &lock, const QString &address);
+    // Removes the links the engine has opened or not come for within their time, and closes
+    // the descriptors let go long enough ago.
     void sweep();
     // Removes the link at address; m_lock held.
     void removeLocked(const QString &address);
@@ -127,15 +143,17 @@ private:
     QString m_folder;      // real path; made by the constructor, 0700; empty: none
     int m_folderFd = -1;   // O_PATH; owned; -1: no link can be made or followed
     QString m_folderPath;  // "/proc/self/fd/<m_folderFd>"
+    int m_treeFd = -1;     // O_PATH of its "t", where style sheets lie at their real paths
     mutable QMutex m_lock; // holds are made on the scheme's threads and let through on others
-    QHash<QByteArray, Held> m_held;               // page and file identity -> its hold
+    QHash<QByteArray, Held> m_held;               // file identity -> its hold
     QHash<QString, Link> m_links;                 // address path -> its link
     QHash<QByteArray, QString> m_linkOf;          // page, file, kind, place, name -> address path
-    QHash<int, QString> m_sheetFolders;           // Link::folderFd -> address path
+    QHash<QString, Medium> m_media;               // address path -> a sound or video
+    QHash<QByteArray, int> m_folderUses;          // tree folder -> the links below it
     std::deque<std::pair<int, qint64>> m_closing; // let go (by m_clock), oldest first
-    size_t m_mostDescriptors = 0; // of holds, sheets' folders and those closing; 0: not known
-    QString m_page;               // the document shown (see pageShown)
-    QString m_pageBefore;         // the one shown before it
+    size_t m_mostDescriptors = 0;                 // of holds and those closing; 0: not known
+    QString m_page;                               // the document shown (see pageShown)
+    QString m_pageBefore;                         // the one shown before it
     QElapsedTimer m_clock;
     QTimer m_sweeps;
     std::function<void()> m_gone;

@@ -1605,15 +1605,16 @@ std::uintmax_t bytesWritten()
     return 0;
 }
 
-// The most the files below a folder took at once while it lived, looked at every few
+// The most a measure of a folder gave at once while this lived, looked at every few
 // milliseconds.
 class PeakOfFolder
 {
 public:
-    explicit PeakOfFolder(std::string folder)
-        : m_thread([this, folder = std::move(folder)] {
+    explicit PeakOfFolder(std::string folder,
+                          std::uintmax_t (*measure)(const std::string &) = bytesOfFilesUnder)
+        : m_thread([this, folder = std::move(folder), measure] {
               while (!m_stop) {
-                  m_peak = std::max(m_peak.load(), bytesOfFilesUnder(folder));
+                  m_peak = std::max(m_peak.load(), measure(folder));
                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
               }
           })
@@ -1635,6 +1636,25 @@ private:
     std::atomic<std::uintmax_t> m_peak{0};
     std::thread m_thread;
 };
+
+// The entries below folder (links not followed), as a walk finds them now.
+std::uintmax_t entriesUnder(const std::string &folder)
+{
+    std::uintmax_t entries = 0;
+    DIR *listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return 0;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ++entries;
+        if (entry->d_type == DT_DIR)
+            entries += entriesUnder(folder + "/" + name);
+    }
+    ::closedir(listing);
+    return entries;
+}
 
 // A small file system of the size options give, mounted on folder while this lives (what the
 // folder held hides meanwhile); none where one cannot be mounted here (not root).
@@ -2024,3 +2044,188 @@ TEST_F(EnginePreview, NothingOfAShownPageStaysInTheTemporaryFolder)
     const std::uintmax_t after = bytesOfFilesUnder(QDir::tempPath().toStdString());
     EXPECT_LT(after, before + kImageBytes) << after - before << " bytes stayed";
 }
+
+// A page's script named one style sheet by names that loop through links to folders above
+// (t/a/.../a/up/a/.../a/up/.../s.css, up leading back to t): the editor made a folder for each
+// name's every component, some 1,800 a name, 17,000 for these 18, which only the room for
+// holds bounded; a quit then removed them one by one before the editor ended, and a start
+// after a crash did the same before it showed its window. What the editor makes for a sheet is
+// bounded by its real file, whatever names lead to it, and nothing of it is left after a quit.
+TEST_F(EnginePreview, LoopingNamesOfAStyleSheetMakeNoFolderOfTheirOwn)
+{
+    constexpr int kDepth = 100;
+    constexpr int kNames = 18;
+    std::string down;
+    for (int i = 0; i < kDepth; ++i)
+        down += "a/";
+    std::filesystem::create_directories(folder.file("site/t/" + down));
+    std::string up;
+    for (int i = 0; i < kDepth; ++i)
+        up += "../";
+    linkIn(folder, "site/t/" + down + "up", up);
+    folder.write("site/t/s.css", "p { color: rgb(1, 2, 3); }\n");
+    std::string names;
+    for (int loops = 1; loops <= kNames; ++loops) {
+        std::string name = "t/";
+        for (int i = 0; i < loops; ++i)
+            name += down + "up/";
+        names += (names.empty() ? "'" : ", '") + name + "s.css'";
+    }
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>loops</title><p id=\"p\">loops</p><script>\n"
+        "const names = [" +
+            names +
+            "];\n"
+            "let loaded = 0, failed = 0;\n"
+            "const came = () => {\n"
+            "  if (loaded + failed < names.length) return;\n"
+            "  document.title = 'report?loaded=' + loaded + '&failed=' + failed + '&color=' +\n"
+            "    encodeURIComponent(getComputedStyle(document.getElementById('p')).color);\n"
+            "};\n"
+            "for (const name of names) {\n"
+            "  const sheet = document.createElement('link');\n"
+            "  sheet.rel = 'stylesheet';\n"
+            "  sheet.onload = () => { ++loaded; came(); };\n"
+            "  sheet.onerror = () => { ++failed; came(); };\n"
+            "  sheet.href = name;\n"
+            "  document.head.appendChild(sheet);\n"
+            "}\n"
+            "</script>\n");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    PeakOfFolder made(BrowserEngine::privateFolder().toStdString(), entriesUnder);
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("loaded")); }));
+    const std::uintmax_t peak = made.stop();
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("loaded")).toStdString(),
+              std::to_string(kNames));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("color"), QUrl::FullyDecoded).toStdString(),
+              "rgb(1, 2, 3)");
+    // The sheet's real path has some ten folders; the instance folder holds a few files.
+    EXPECT_LT(peak, 100u) << "the editor made " << peak << " entries";
+
+    // What a crash would leave, and what a quit has to remove, is as little; the quit leaves
+    // nothing.
+    const std::uintmax_t left = entriesUnder(BrowserEngine::privateFolder().toStdString());
+    EXPECT_LT(left, 100u) << left << " entries to remove";
+    QElapsedTimer quitting;
+    quitting.start();
+    form->deleteWebBrowser();
+    std::printf("[ quit     ] %lld ms\n", static_cast<long long>(quitting.elapsed()));
+    EXPECT_TRUE(previewFolders().isEmpty())
+        << previewFolders().join(QLatin1Char(' ')).toStdString();
+}
+
+namespace {
+
+// Whether the hard open-file limit here is as low as a test of a low limit needs: the engine's
+// processes take theirs when the engine starts, so webengine_tests.lowfilelimit starts the
+// whole program at 1,024.
+bool atALowOpenFileLimit()
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_max <= 1024;
+}
+
+} // namespace
+
+// At an open-file limit of 1,024, a page of 400 sounds (preload="auto") had 341 of them held
+// for as long as it was shown, all the room for holds: the other 59 never loaded, and 12
+// images the page asked for once the sounds had come never showed. No file of a page waits
+// forever for room another holds.
+TEST_F(EnginePreview, SoundsLeaveRoomForTheImagesAfterThemAtAnOpenFileLimitOf1024)
+{
+    if (!atALowOpenFileLimit())
+        GTEST_SKIP() << "webengine_tests.lowfilelimit runs this at a hard limit of 1,024";
+    constexpr int kSounds = 400;
+    constexpr int kImages = 12;
+    const std::string shortSound = sound(1);
+    std::string tags;
+    for (int i = 0; i < kSounds; ++i) {
+        const std::string name = "a/" + std::to_string(i) + ".wav";
+        folder.write("site/" + name, shortSound);
+        tags += "<audio preload=\"auto\" src=\"" + name + "\"></audio>\n";
+    }
+    for (int i = 0; i < kImages; ++i)
+        folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>sounds</title>\n" + tags +
+            "<div id=\"d\"></div><script>\n"
+            "let sounds = 0, heard = 0, images = 0, shown = 0;\n"
+            "const imageCame = () => {\n"
+            "  if (++images === " +
+            std::to_string(kImages) +
+            ")\n"
+            "    document.title = 'report?heard=' + heard + '&shown=' + shown;\n"
+            "};\n"
+            "const soundCame = () => {\n"
+            "  if (++sounds < " +
+            std::to_string(kSounds) +
+            ") return;\n"
+            "  for (let i = 0; i < " +
+            std::to_string(kImages) +
+            "; ++i) {\n"
+            "    const image = new Image();\n"
+            "    image.onload = () => { ++shown; imageCame(); };\n"
+            "    image.onerror = imageCame;\n"
+            "    image.src = 'i' + i + '.png';\n"
+            "    document.getElementById('d').appendChild(image);\n"
+            "  }\n"
+            "};\n"
+            "for (const a of document.querySelectorAll('audio')) {\n"
+            "  if (a.readyState >= 1) { ++heard; soundCame(); continue; }\n"
+            "  a.onloadedmetadata = () => { ++heard; soundCame(); };\n"
+            "  a.onerror = soundCame;\n"
+            "}\n"
+            "</script>\n");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); },
+                               3 * 60 * 1000))
+        << "the page's files never all came";
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("heard")).toStdString(),
+              std::to_string(kSounds));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+              std::to_string(kImages));
+}
+
+// At an open-file limit of 1,024, a page of 2,000 images ran the editor out of descriptors
+// ("Creating shared memory ... failed: Too many open files") and 1,981 of them failed, while
+// the bare engine, slowly, showed them all. The editor leaves the engine the descriptors it
+// needs: every image shows. Still failing: each request waiting at the hop to be judged holds
+// two of the engine's shared memory descriptors, so 2,000 waiting take more than the limit
+// whatever the holds leave; the requests must not wait there in such numbers.
+TEST_F(EnginePreview, DISABLED_EveryImageOfAPageOfTwoThousandShowsAtAnOpenFileLimitOf1024)
+{
+    if (!atALowOpenFileLimit())
+        GTEST_SKIP() << "webengine_tests.lowfilelimit runs this at a hard limit of 1,024";
+    constexpr int kImages = 2000;
+    std::string tags;
+    for (int i = 0; i < kImages; ++i) {
+        const std::string name = "i/" + std::to_string(i) + ".png";
+        folder.write("site/" + name, ProbePage::picture().toStdString());
+        tags += "<img src=\"" + name + "\">\n";
+    }
+    const std::string page = folder.write(
+        "site/page.html", "<!DOCTYPE html><title>images</title>\n" + tags +
+                              "<script>window.onload = () => { document.title = 'report?shown=' +\n"
+                              "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
+                              ".length; };</script>\n");
+    ASSERT_TRUE(previewAStart());
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); },
+                               5 * 60 * 1000));
+    EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
+              std::to_string(kImages));
+}
+
