@@ -49,19 +49,27 @@ endfunction()
 add_custom_target(threaded_tests)
 
 # tessaline_tests(<name> [RECURSE] [THREADS] LIBS ... [PARTS <part> <filter> ...]
-#                  [LEAVE_OUT <test pattern> ...])
+#                  [LEAVE_OUT <test pattern> ...] [LEAVE_OUT_SOURCES <file> ...])
 # Builds <name> from every .cpp in the current folder (and with RECURSE its subfolders) and
 # registers it with ctest. THREADS puts it among the suites run under ThreadSanitizer. PARTS
 # registers it as several ctest entries, <name>.<part> running the tests its GoogleTest filter
 # takes ("Suite.*:Other.*") and <name>.rest all others, so that each part stays well within
-# its time limit and ctest runs the parts side by side. LEAVE_OUT names tests no part runs.
+# its time limit and ctest runs the parts side by side. LEAVE_OUT names tests no part runs;
+# LEAVE_OUT_SOURCES (from the folder) are test files not even compiled, none of their tests run.
 function(tessaline_tests name)
-    cmake_parse_arguments(ARG "RECURSE;THREADS" "" "LIBS;PARTS;LEAVE_OUT" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE;THREADS" "" "LIBS;PARTS;LEAVE_OUT;LEAVE_OUT_SOURCES"
+                          ${ARGN})
     set(glob GLOB)
     if(ARG_RECURSE)
         set(glob GLOB_RECURSE)
     endif()
     file(${glob} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(source IN LISTS ARG_LEAVE_OUT_SOURCES)
+        if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+            message(FATAL_ERROR "${name} leaves out ${source}, which is not in its folder")
+        endif()
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endforeach()
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
