@@ -76,8 +76,9 @@ fuzz: deps
 		-DTESSALINE_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) --target fuzz -j $(JOBS)
 
+# JOBS targets run side by side, each on a processor of its own for its FUZZ_SECONDS.
 fuzz-run: fuzz
-	scripts/fuzz.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_FLAGS)
+	FUZZ_JOBS=$(JOBS) scripts/fuzz.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_FLAGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -52,14 +52,16 @@ constexpr int kTimedOut = 10060;
 // The flags of the redirect line when redirects are not errors: plain, important, notice.
 constexpr uint32_t kRedirectLineFlags = 5121;
 
-std::u16string quoted(std::u16string_view text)
+// Named apart from std::quoted, which a call with a std::u16string finds by its argument
+// wherever <iomanip> is included (through <filesystem> or Qt's file headers).
+std::u16string inQuotes(std::u16string_view text)
 {
     return u"\"" + std::u16string(text) + u"\"";
 }
 
 std::u16string shown(const StrStoreW &address)
 {
-    return quoted(withAddressPasswordHidden(address.view()));
+    return inQuotes(withAddressPasswordHidden(address.view()));
 }
 
 // The client's events, handed to the slot's target on the control thread. A handler's
@@ -453,7 +455,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
             if (optionFlags & kVerboseOption) {
                 const StrStoreW &user = client->settings().username;
                 line += user.isEmpty() ? std::u16string(u" (with no username/password)")
-                                       : u" (with username " + quoted(user.view()) + u")";
+                                       : u" (with username " + inQuotes(user.view()) + u")";
             }
             line += u": " + shown(client->settings().url) + u"." + std::u16string(extra.view());
             addMessage(1, line.c_str(), lineFlags);
@@ -461,7 +463,7 @@ void BatchWizardJobClass::initiateHTTPDownloads()
             std::u16string line =
                 u"2015041300: Exception: " + std::u16string(client->reasonPhrase().view()) +
                 formatText(u"; StatusCode: %d, ReasonPhrase: ", {client->statusCode()}) +
-                quoted(client->reasonPhrase().view()) + u". This target will not be processed.";
+                inQuotes(client->reasonPhrase().view()) + u". This target will not be processed.";
             addMessage(1, line.c_str(), kLinePlain | kLineError);
             target->flags &= ~Target::kProcess;
             target->typeFlags.fetch_or(Target::kTypeFailed);

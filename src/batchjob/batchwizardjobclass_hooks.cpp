@@ -49,7 +49,9 @@ std::shared_ptr<VariableStore> elementAt(VariableStore &container, std::u16strin
     }
 }
 
-std::u16string quoted(std::u16string_view text)
+// Named apart from std::quoted, which a call with a std::u16string finds by its argument
+// wherever <iomanip> is included (through <filesystem> or Qt's file headers).
+std::u16string inQuotes(std::u16string_view text)
 {
     return u"\"" + std::u16string(text) + u"\"";
 }
@@ -159,21 +161,21 @@ bool BatchWizardJobClass::loadUserFunctions(const StrStoreW &files)
         functionsLoaded = false;
         addMessage(1,
                    (u"Cannot properly initialize the user functions file(s) " +
-                    quoted(files.view()) + u". Aborting...")
+                    inQuotes(files.view()) + u". Aborting...")
                        .c_str(),
                    kLineError);
         StrStoreW text(u"ERROR: ");
         errors.appendErrorText(text);
         addMessage(1, text.getString(), kLineError);
         startRefusal = u"Cannot properly initialize the user functions file(s) " +
-                       quoted(files.view()) + u": " + std::u16string(text.view());
+                       inQuotes(files.view()) + u": " + std::u16string(text.view());
         setRunFlags(kRunStop | kRunNoReport);
         return false;
     }
     functionsLoaded = true;
     interpreter->setFlags(destructiveFunctions ? InterpreterW::kDestructiveFunctionsAllowed : 0);
     const std::u16string loaded =
-        u"Successfully loaded the functions file " + quoted(files.view()) + u".";
+        u"Successfully loaded the functions file " + inQuotes(files.view()) + u".";
     addMessage(announceFunctions ? 1 : 3, loaded.c_str(), kLinePlain);
     if (announceFunctions)
         addMessage(1,
@@ -371,7 +373,7 @@ void BatchWizardJobClass::openFilesInEditor()
         addMessage(3,
                    (formatText(u"Opening in editor (#%lld of %lld): ",
                                {static_cast<long long>(number), static_cast<long long>(count)}) +
-                    quoted(path))
+                    inQuotes(path))
                        .c_str(),
                    kLinePlain);
         if (prg != nullptr && prg->runtime != nullptr) {
