@@ -32,8 +32,10 @@ constexpr qsizetype kPassLength = 32;
 // A link the engine has not come for so long after it was handed out goes: it comes once, and
 // sooner than this on any machine, however loaded.
 constexpr qint64 kUnusedMilliseconds = 60 * 1000;
-// A link the engine came for goes this long after: it opens the link as it is let through,
-// within seconds even where thousands of a page's files are let through at once.
+// A link the engine came for goes this long after while other files wait for room: it opens
+// the link as it is let through, within seconds even where thousands of a page's files are let
+// through at once. With room to spare it stays as long as an unused one, for a machine slower
+// still.
 constexpr qint64 kOpenedMilliseconds = 10 * 1000;
 // A descriptor whose links went is closed after this: an open of a link, begun before the link
 // went, has long met the file by then.
@@ -420,7 +422,8 @@ bool ShownFileHolds::hasRoom(size_t judging)
     QMutexLocker lock(&m_lock);
     if (m_mostDescriptors == 0)
         m_mostDescriptors = descriptorsForHolds();
-    return size_t(m_held.size()) + m_closing.size() + judging < m_mostDescriptors;
+    m_roomWanted = size_t(m_held.size()) + m_closing.size() + judging >= m_mostDescriptors;
+    return !m_roomWanted;
 }
 
 void ShownFileHolds::sweep()
@@ -433,7 +436,8 @@ void ShownFileHolds::sweep()
         for (auto link = m_links.begin(); link != m_links.end(); ++link) {
             link->passes.removeIf(
                 [now](const auto &pass) { return now - pass.value() > kUnusedMilliseconds; });
-            if (link->passes.isEmpty() && now - link->used >= kOpenedMilliseconds)
+            if (link->passes.isEmpty() &&
+                now - link->used >= (m_roomWanted ? kOpenedMilliseconds : kUnusedMilliseconds))
                 late.push_back(link.key());
         }
         for (const QString &address : late)

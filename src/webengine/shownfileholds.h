@@ -41,14 +41,14 @@ enum class ShownKind {
 // request for it, in whatever mode, goes the way of any other through the hop. A sound's or
 // video's address, which the engine asks for again for each part it reads, lets requests for
 // media through while its page is shown, each judging its name again, which must still lead
-// to the file first judged. A link goes a moment after the engine came for it (a minute when it
-// does not come), and with its page, so the holds give their room back as fast as the engine
-// opens them. A style sheet's link lies at its file's real path in one tree, so that what it
-// names relative to its address leads where it leads from the file, a climb past "/" too; the
-// tree's folders are shared by the links below them and go with the last. A descriptor is
-// closed only a while after its last link went, so that an open of a link under way meets the
-// file judged, never another given its number. Holds take at most a third of the open-file
-// limit: the engine needs the rest.
+// to the file first judged. A link goes a minute after the engine came for it, or a moment
+// after while other files wait for room (a minute when it does not come), and with its page,
+// so the holds give their room back as fast as the engine opens them. A style sheet's link lies at
+// its file's real path in one tree, so that what it names relative to its address leads where it
+// leads from the file, a climb past "/" too; the tree's folders are shared by the links below them
+// and go with the last. A descriptor is closed only a while after its last link went, so that an
+// open of a link under way meets the file judged, never another given its number. Holds take at
+// most a third of the open-file limit: the engine needs the rest.
 class ShownFileHolds : public QObject
 {
 public:
@@ -152,6 +152,7 @@ private:
     QHash<QByteArray, int> m_folderUses;          // tree folder -> the links below it
     std::deque<std::pair<int, qint64>> m_closing; // let go (by m_clock), oldest first
     size_t m_mostDescriptors = 0;                 // of holds and those closing; 0: not known
+    bool m_roomWanted = false;                    // the last file asked for found none
     QString m_page;                               // the document shown (see pageShown)
     QString m_pageBefore;                         // the one shown before it
     QElapsedTimer m_clock;
