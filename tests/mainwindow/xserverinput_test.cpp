@@ -168,11 +168,8 @@ protected:
 // the key that opened them, as the window's other dialogs do, however late they come up.
 TEST_F(WindowOnAnXServerTest, APathTypedStraightAfterOpenOrSaveAsReachesTheFileDialog)
 {
-    if (!onVirtualXServer()) {
-        runOnVirtualXServer(
-            "WindowOnAnXServerTest.APathTypedStraightAfterOpenOrSaveAsReachesTheFileDialog");
+    if (ranOnVirtualXServer())
         return;
-    }
     const std::string opened = folder.write("typed-open.html", "<p>opened</p>\n");
     const std::string savedAs = folder.file("saved_as.html");
     fileinfoclass *page = open(folder.write("page.html", "<p>page</p>\n"));
@@ -203,11 +200,8 @@ TEST_F(WindowOnAnXServerTest, APathTypedStraightAfterOpenOrSaveAsReachesTheFileD
 // held since before a question's frame answers it by none of its repeats; a new press does.
 TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPressedAnew)
 {
-    if (!onVirtualXServer()) {
-        runOnVirtualXServer(
-            "WindowOnAnXServerTest.AReturnHeldFromBeforeAQuestionLeavesItUpUntilPressedAnew");
+    if (ranOnVirtualXServer())
         return;
-    }
     ASSERT_TRUE(repeatsComeAsPressesAlone());
     prg->preferences->DocChangeAction = 1; // ask
     // What the window queued so far (its activation's check among them) goes first.
@@ -259,7 +253,8 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
         std::string fileAfterRepeats;
         bool openAfterRepeats = false;
         HeldReturn held(user, 5, [&] {
-            upAfterRepeats = qobject_cast<TaskDialog *>(QApplication::activeModalWidget()) != nullptr;
+            upAfterRepeats =
+                qobject_cast<TaskDialog *>(QApplication::activeModalWidget()) != nullptr;
             textAfterRepeats = textOf(documentAt(path));
             fileAfterRepeats = TempFolder::read(path);
             openAfterRepeats = documentAt(path) != nullptr;
@@ -299,10 +294,8 @@ TEST_F(WindowOnAnXServerTest, AReturnHeldFromBeforeAQuestionLeavesItUpUntilPress
 // file. A failed save says only why it failed, and the document stays where it was.
 TEST_F(WindowOnAnXServerTest, AFailedSaveAsSaysOnlyWhyItFailed)
 {
-    if (!onVirtualXServer()) {
-        runOnVirtualXServer("WindowOnAnXServerTest.AFailedSaveAsSaysOnlyWhyItFailed");
+    if (ranOnVirtualXServer())
         return;
-    }
     const std::string path = folder.write("kept.html", "<p>kept</p>\n");
     fileinfoclass *page = open(path);
     ASSERT_NE(page, nullptr);

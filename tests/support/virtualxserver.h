@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 
 // Set in the copy of the test program started under a virtual X server.
@@ -52,6 +53,17 @@ inline bool onVirtualXServer()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") &&
            qEnvironmentVariableIsSet(kOnVirtualServer);
+}
+
+// Off a virtual X server, runs the current test again under one (failing here when it failed
+// there) and says so: the caller returns. On one, false: the test goes on.
+inline bool ranOnVirtualXServer()
+{
+    if (onVirtualXServer())
+        return false;
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    runOnVirtualXServer((std::string(test->test_suite_name()) + "." + test->name()).c_str());
+    return true;
 }
 
 inline xcb_connection_t *xConnection()
@@ -108,7 +120,10 @@ public:
         if (m_step == Step::Holding && pressed && ++m_repeats == m_repeatsWanted) {
             m_step = Step::LettingGo;
             QMetaObject::invokeMethod(
-                &m_context, [] { xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}); },
+                &m_context,
+                [] {
+                    xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
+                },
                 Qt::QueuedConnection);
         } else if (m_step == Step::LettingGo && !pressed) {
             m_step = Step::PressingAnew;

@@ -370,6 +370,22 @@ std::string sound(int seconds)
     return soundHead(samples) + std::string(samples, char(0xe0));
 }
 
+// Writes sounds copies of bytes as site/a/<n>.wav and images pictures as site/i<n>.png: the
+// page's preloaded <audio> elements for the sounds.
+std::string writeSoundsAndImages(TempFolder &folder, int sounds, const std::string &bytes,
+                                 int images)
+{
+    std::string tags;
+    for (int i = 0; i < sounds; ++i) {
+        const std::string name = "a/" + std::to_string(i) + ".wav";
+        folder.write("site/" + name, bytes);
+        tags += "<audio preload=\"auto\" src=\"" + name + "\"></audio>\n";
+    }
+    for (int i = 0; i < images; ++i)
+        folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    return tags;
+}
+
 } // namespace
 
 // A previewed page read the user's files and sent them to a server: the preview showed a file:
@@ -489,11 +505,12 @@ TEST_F(EnginePreview, AWebDocumentIsShownAsItsServersTypeWhateverItsName)
     for (const bool big : {false, true}) {
         SCOPED_TRACE(big ? "big" : "small");
         const QString padding = big ? QString(3 * 1024 * 1024, QLatin1Char(' ')) : QString();
-        const QString json = QStringLiteral("{\"a\": \"") + script + QStringLiteral("\"}") + padding;
+        const QString json =
+            QStringLiteral("{\"a\": \"") + script + QStringLiteral("\"}") + padding;
         previewWebDocument(server.url(QStringLiteral("/data.html")), json, u"application/json");
         EXPECT_EQ(shownText(), json.trimmed().toStdString());
-        const QString css = QStringLiteral("p::after { content: '") + script +
-                            QStringLiteral("'; }") + padding;
+        const QString css =
+            QStringLiteral("p::after { content: '") + script + QStringLiteral("'; }") + padding;
         previewWebDocument(server.url(QStringLiteral("/site.html")), css, u"text/css");
         EXPECT_EQ(shownText(), css.trimmed().toStdString());
 
@@ -756,20 +773,26 @@ TEST_F(EnginePreview, AFramesOriginIsTheFileItShowsNotTheNameThatLedToIt)
 // whether it ran.
 TEST_F(EnginePreview, AProcessDescriptorPathNamesNoDocument)
 {
-    const std::string held = folder.write(
-        "held/held.html", "<!DOCTYPE html><title>held</title><script>new Image().src = '" +
-                              server.url(QStringLiteral("/heldran")).toStdString() +
-                              "';</script>\n");
+    const std::string held =
+        folder.write("held/held.html",
+                     "<!DOCTYPE html><title>held</title><script>new Image().src = '" +
+                         server.url(QStringLiteral("/heldran")).toStdString() + "';</script>\n");
     QFile open(QString::fromStdString(held));
     ASSERT_TRUE(open.open(QIODevice::ReadOnly));
     const std::string fd = std::to_string(open.handle());
     const std::string page = folder.write(
         "site/page.html",
         "<!DOCTYPE html><title>fd</title>\n"
-        "<iframe src=\"/proc/self/fd/" + fd + "\"></iframe>\n"
-        "<iframe src=\"/dev/fd/" + fd + "\"></iframe>\n"
-        "<iframe src=\"/proc/self/root" + held + "\"></iframe>\n"
-        "<script>window.onload = () => { setTimeout(() => { location.href = '" +
+        "<iframe src=\"/proc/self/fd/" +
+            fd +
+            "\"></iframe>\n"
+            "<iframe src=\"/dev/fd/" +
+            fd +
+            "\"></iframe>\n"
+            "<iframe src=\"/proc/self/root" +
+            held +
+            "\"></iframe>\n"
+            "<script>window.onload = () => { setTimeout(() => { location.href = '" +
             server.url(QStringLiteral("/report")).toStdString() + "?done=1'; }, 0); };</script>\n");
     ASSERT_NE(openAndPreview(page), nullptr);
 
@@ -801,8 +824,7 @@ TEST_F(EnginePreview, APageRunsOnlyFilesNamedAsScripts)
 TEST_F(EnginePreview, APageRunsOnlyTheScriptFileJudged)
 {
     folder.write("outside/real.js", "window.scriptRan = 'ran';\n");
-    folder.write("outside/settings.conf",
-                 std::string("NAME=\"") + ProbePage::kSecret + "\"\n");
+    folder.write("outside/settings.conf", std::string("NAME=\"") + ProbePage::kSecret + "\"\n");
     const std::string page = folder.write(
         "site/page.html", "<!DOCTYPE html><title>x</title><script src=\"x.js\"></script>\n"
                           "<script>location.href = '" +
@@ -1065,15 +1087,7 @@ TEST_F(EnginePreview, SoundsOfAPageLeaveRoomForTheLoadsAfterThemAsFromAFile)
     constexpr int kSounds = 8;
     constexpr int kImages = 12;
     // Long enough that the engine keeps loading each while it plays, as it does a video.
-    const std::string longSound = sound(1000);
-    std::string tags;
-    for (int i = 0; i < kSounds; ++i) {
-        const std::string name = "a/" + std::to_string(i) + ".wav";
-        folder.write("site/" + name, longSound);
-        tags += "<audio preload=\"auto\" src=\"" + name + "\"></audio>\n";
-    }
-    for (int i = 0; i < kImages; ++i)
-        folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    const std::string tags = writeSoundsAndImages(folder, kSounds, sound(1000), kImages);
     const std::string page = folder.write(
         "site/page.html",
         "<!DOCTYPE html><title>sounds</title>\n" + tags +
@@ -1278,7 +1292,9 @@ TEST_F(EnginePreview, AnOriginNeverPassesToANewFileReusingAnInode)
         "site/a.html", "<!DOCTYPE html><title>a</title><script>localStorage.setItem('k', '" +
                            std::string(ProbePage::kSecret) +
                            "'); parent.postMessage('a:stored', '*');</script>\n");
-    struct stat firstStatus {};
+    struct stat firstStatus
+    {
+    };
     ASSERT_EQ(::stat(first.c_str(), &firstStatus), 0);
     const ino_t inode = firstStatus.st_ino;
     std::atomic<int> reused{-1}; // 1: b.html has a.html's inode; 0: none came
@@ -1287,7 +1303,9 @@ TEST_F(EnginePreview, AnOriginNeverPassesToANewFileReusingAnInode)
         std::vector<std::string> made;
         for (int i = 0; i < 5000 && reused.load() != 1; ++i) {
             made.push_back(folder.write("site/n" + std::to_string(i), reader));
-            struct stat status {};
+            struct stat status
+            {
+            };
             if (::stat(made.back().c_str(), &status) == 0 && status.st_ino == inode) {
                 std::filesystem::rename(made.back(), folder.file("site/b.html"));
                 made.pop_back();
@@ -1450,12 +1468,12 @@ TEST_F(EnginePreview, AFrameGrownAfterItsJudgementIsServedAsJudged)
         "site/frame.html",
         "<!DOCTYPE html><title>frame</title><script>window.onload = () => parent.postMessage("
         "document.querySelectorAll('p').length, '*');</script><p>judged</p>\n");
-    const std::string page = folder.write(
-        "site/page.html", "<!DOCTYPE html><title>grown</title><script>\n"
-                          "window.onmessage = e => { new Image().src = '" +
-                              server.url(QStringLiteral("/report")).toStdString() +
-                              "?paragraphs=' + e.data; };\n"
-                              "</script><iframe src=\"frame.html\"></iframe>\n");
+    const std::string page =
+        folder.write("site/page.html", "<!DOCTYPE html><title>grown</title><script>\n"
+                                       "window.onmessage = e => { new Image().src = '" +
+                                           server.url(QStringLiteral("/report")).toStdString() +
+                                           "?paragraphs=' + e.data; };\n"
+                                           "</script><iframe src=\"frame.html\"></iframe>\n");
     bool grown = false;
     setFileJudgedHook([&](const QUrl &address) {
         if (!address.path().endsWith(QLatin1String("/frame.html")) || std::exchange(grown, true))
@@ -1484,10 +1502,11 @@ public:
     {
         std::filesystem::create_directory(m_place);
         std::filesystem::resize_file(folder.write("fs.img", ""), 8 << 20);
-        m_mounted = run("mkfs.ext4", {QStringLiteral("-q"), QStringLiteral("-F"),
-                                      QStringLiteral("-I"), QStringLiteral("128"), path(m_image)}) &&
-                    run("mount", {QStringLiteral("-o"), QStringLiteral("loop"), path(m_image),
-                                  path(m_place)});
+        m_mounted =
+            run("mkfs.ext4", {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"),
+                              QStringLiteral("128"), path(m_image)}) &&
+            run("mount",
+                {QStringLiteral("-o"), QStringLiteral("loop"), path(m_image), path(m_place)});
     }
     ~NoBirthTimeMount()
     {
@@ -1526,11 +1545,12 @@ TEST_F(EnginePreview, ADocumentKeepsItsOriginThroughChangesWhereNoBirthTimeIsKep
         GTEST_SKIP() << "no ext4 file system without birth times could be mounted here";
     const std::string framed = mount.place() + "/a.html";
     {
-        std::ofstream(framed) << "<!DOCTYPE html><title>a</title><script>\n"
-                                 "const had = localStorage.getItem('k');\n"
-                                 "if (had === null) localStorage.setItem('k', 'kept');\n"
-                                 "parent.postMessage(had === null ? 'stored' : 'had:' + had, '*');\n"
-                                 "</script>\n";
+        std::ofstream(framed)
+            << "<!DOCTYPE html><title>a</title><script>\n"
+               "const had = localStorage.getItem('k');\n"
+               "if (had === null) localStorage.setItem('k', 'kept');\n"
+               "parent.postMessage(had === null ? 'stored' : 'had:' + had, '*');\n"
+               "</script>\n";
     }
     server.route("/stored", [&](const TestWebServer::Request &) {
         std::filesystem::permissions(framed, std::filesystem::perms(0600));
@@ -1546,8 +1566,8 @@ TEST_F(EnginePreview, ADocumentKeepsItsOriginThroughChangesWhereNoBirthTimeIsKep
         "let messages = 0;\n"
         "window.onmessage = e => {\n"
         "  if (++messages === 1 && e.data === 'stored') {\n"
-            "    const i = new Image(); i.onload = i.onerror = frame;\n"
-            "    i.src = '" +
+        "    const i = new Image(); i.onload = i.onerror = frame;\n"
+        "    i.src = '" +
             server.url(QStringLiteral("/stored")).toStdString() +
             "';\n"
             "  } else {\n"
@@ -2098,7 +2118,8 @@ TEST_F(EnginePreview, LoopingNamesOfAStyleSheetMakeNoFolderOfTheirOwn)
                      [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
     PeakOfFolder made(BrowserEngine::privateFolder().toStdString(), entriesUnder);
     preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("loaded")); }));
+    ASSERT_TRUE(
+        runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("loaded")); }));
     const std::uintmax_t peak = made.stop();
     EXPECT_EQ(report.queryItemValue(QStringLiteral("loaded")).toStdString(),
               std::to_string(kNames));
@@ -2142,46 +2163,37 @@ TEST_F(EnginePreview, SoundsLeaveRoomForTheImagesAfterThemAtAnOpenFileLimitOf102
         GTEST_SKIP() << "webengine_tests.lowfilelimit runs this at a hard limit of 1,024";
     constexpr int kSounds = 400;
     constexpr int kImages = 12;
-    const std::string shortSound = sound(1);
-    std::string tags;
-    for (int i = 0; i < kSounds; ++i) {
-        const std::string name = "a/" + std::to_string(i) + ".wav";
-        folder.write("site/" + name, shortSound);
-        tags += "<audio preload=\"auto\" src=\"" + name + "\"></audio>\n";
-    }
-    for (int i = 0; i < kImages; ++i)
-        folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
+    const std::string tags = writeSoundsAndImages(folder, kSounds, sound(1), kImages);
     const std::string page = folder.write(
-        "site/page.html",
-        "<!DOCTYPE html><title>sounds</title>\n" + tags +
-            "<div id=\"d\"></div><script>\n"
-            "let sounds = 0, heard = 0, images = 0, shown = 0;\n"
-            "const imageCame = () => {\n"
-            "  if (++images === " +
-            std::to_string(kImages) +
-            ")\n"
-            "    document.title = 'report?heard=' + heard + '&shown=' + shown;\n"
-            "};\n"
-            "const soundCame = () => {\n"
-            "  if (++sounds < " +
-            std::to_string(kSounds) +
-            ") return;\n"
-            "  for (let i = 0; i < " +
-            std::to_string(kImages) +
-            "; ++i) {\n"
-            "    const image = new Image();\n"
-            "    image.onload = () => { ++shown; imageCame(); };\n"
-            "    image.onerror = imageCame;\n"
-            "    image.src = 'i' + i + '.png';\n"
-            "    document.getElementById('d').appendChild(image);\n"
-            "  }\n"
-            "};\n"
-            "for (const a of document.querySelectorAll('audio')) {\n"
-            "  if (a.readyState >= 1) { ++heard; soundCame(); continue; }\n"
-            "  a.onloadedmetadata = () => { ++heard; soundCame(); };\n"
-            "  a.onerror = soundCame;\n"
-            "}\n"
-            "</script>\n");
+        "site/page.html", "<!DOCTYPE html><title>sounds</title>\n" + tags +
+                              "<div id=\"d\"></div><script>\n"
+                              "let sounds = 0, heard = 0, images = 0, shown = 0;\n"
+                              "const imageCame = () => {\n"
+                              "  if (++images === " +
+                              std::to_string(kImages) +
+                              ")\n"
+                              "    document.title = 'report?heard=' + heard + '&shown=' + shown;\n"
+                              "};\n"
+                              "const soundCame = () => {\n"
+                              "  if (++sounds < " +
+                              std::to_string(kSounds) +
+                              ") return;\n"
+                              "  for (let i = 0; i < " +
+                              std::to_string(kImages) +
+                              "; ++i) {\n"
+                              "    const image = new Image();\n"
+                              "    image.onload = () => { ++shown; imageCame(); };\n"
+                              "    image.onerror = imageCame;\n"
+                              "    image.src = 'i' + i + '.png';\n"
+                              "    document.getElementById('d').appendChild(image);\n"
+                              "  }\n"
+                              "};\n"
+                              "for (const a of document.querySelectorAll('audio')) {\n"
+                              "  if (a.readyState >= 1) { ++heard; soundCame(); continue; }\n"
+                              "  a.onloadedmetadata = () => { ++heard; soundCame(); };\n"
+                              "  a.onerror = soundCame;\n"
+                              "}\n"
+                              "</script>\n");
     ASSERT_TRUE(previewAStart());
     QUrlQuery report;
     QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
@@ -2228,4 +2240,3 @@ TEST_F(EnginePreview, DISABLED_EveryImageOfAPageOfTwoThousandShowsAtAnOpenFileLi
     EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
               std::to_string(kImages));
 }
-

@@ -118,10 +118,8 @@ private:
 // once it is drawn answers it.
 TEST(UnseenInput, OnAnXServerKeysMadeBeforeAQuestionsFirstFrameLeaveItUp)
 {
-    if (!onVirtualXServer()) {
-        runOnVirtualXServer("UnseenInput.OnAnXServerKeysMadeBeforeAQuestionsFirstFrameLeaveItUp");
+    if (ranOnVirtualXServer())
         return;
-    }
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         << "xdotool is missing: make deps installs it";
     QtTaskDialogPresenter shown;
@@ -204,11 +202,8 @@ private:
 // the frame: a key made as soon as the frame is drawn answers the question.
 TEST(UnseenInput, OnAnXServerAKeyMadeAsSoonAsTheFirstFrameIsDrawnAnswersTheQuestion)
 {
-    if (!onVirtualXServer()) {
-        runOnVirtualXServer(
-            "UnseenInput.OnAnXServerAKeyMadeAsSoonAsTheFirstFrameIsDrawnAnswersTheQuestion");
+    if (ranOnVirtualXServer())
         return;
-    }
     QtTaskDialogPresenter shown;
     ScopedServiceRegistration<TaskDialogPresenter> registered(&shown);
     WatchedQuestion user;
@@ -249,11 +244,8 @@ TEST(UnseenInput, OnAnXServerAKeyMadeAsSoonAsTheFirstFrameIsDrawnAnswersTheQuest
 // question answers it by none of its repeats; pressed anew, it answers.
 TEST(UnseenInput, OnAnXServerAKeyHeldSinceBeforeAQuestionsFirstFrameRepeatsIntoNoAnswer)
 {
-    if (!onVirtualXServer()) {
-        runOnVirtualXServer(
-            "UnseenInput.OnAnXServerAKeyHeldSinceBeforeAQuestionsFirstFrameRepeatsIntoNoAnswer");
+    if (ranOnVirtualXServer())
         return;
-    }
     ASSERT_TRUE(repeatsComeAsPressesAlone());
     QtTaskDialogPresenter shown;
     ScopedServiceRegistration<TaskDialogPresenter> registered(&shown);
