@@ -302,7 +302,7 @@ QUrl ShownFileHolds::handedOutLocked(Link &link, const QString &address)
     if (link.place != Place::FlatInParts) {
         const QString pass = randomName("");
         link.passes.insert(pass, link.used);
-        handedOut.setQuery(pass);
+        handedOut.setFragment(pass);
     }
     return handedOut;
 }
@@ -342,7 +342,7 @@ bool ShownFileHolds::pass(const QUrl &address, ShownKind kind, Place place)
         linkMediumAgainLocked(lock, address.path()))
         found = m_links.find(address.path());
     if (found == m_links.end() || found->kind != kind || found->place != place ||
-        (place != Place::FlatInParts && !found->passes.contains(address.query())))
+        (place != Place::FlatInParts && !found->passes.contains(address.fragment())))
         return false;
     // The file grew past what is served since it was judged: the engine reads it as it is.
     struct stat now
@@ -350,7 +350,7 @@ bool ShownFileHolds::pass(const QUrl &address, ShownKind kind, Place place)
     };
     if (::fstat(m_held.value(found->held).fd, &now) != 0 || now.st_size > kMostServedBytes)
         return false;
-    found->passes.remove(address.query());
+    found->passes.remove(address.fragment());
     found->used = m_clock.elapsed();
     return true;
 }

@@ -36,9 +36,10 @@ enum class ShownKind {
 // reaches a page.
 //
 // One file, under any number of names, is held once. Each address handed out lets one request
-// through (its query is a pass of its own), as the engine follows the hop there: an address a
-// page learns afterwards (a style sheet's, from what it names) is spent, so the page's own
-// request for it, in whatever mode, goes the way of any other through the hop. A sound's or
+// through (its fragment is a pass of its own), as the engine follows the hop there. A style
+// sheet's names resolve against its address, but none keeps its fragment ("#f" replaces it, ""
+// drops it), so no pass reaches a page; a name of the sheet the page asks for goes the way of
+// any other, in whatever mode, through the hop. A sound's or
 // video's address, which the engine asks for again for each part it reads, lets requests for
 // media through while its page is shown, each judging its name again, which must still lead
 // to the file first judged. A link goes a minute after the engine came for it, or a moment

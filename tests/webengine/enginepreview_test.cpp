@@ -2032,6 +2032,39 @@ TEST_F(EnginePreview,
         << named.toStdString();
 }
 
+// A style sheet's own address, as a name of it resolved against it ("#f", "") tells it, gave the
+// page the address the editor had sent the engine to, with its (spent) pass. Whatever a sheet
+// names, no pass of the editor's reaches the page.
+TEST_F(EnginePreview, NoNameInAStyleSheetTellsThePageThePassItWasLoadedBy)
+{
+    folder.write("site/css/s.css", "#a { background-image: url(#f); }\n"
+                                   "#b { background-image: url(\"\"); }\n"
+                                   "#c { background-image: url(\"?q#g\"); }\n"
+                                   "#d { background-image: url(s.css); }\n");
+    const std::string page = folder.write(
+        "site/page.html",
+        "<!DOCTYPE html><title>sheet</title><link rel=\"stylesheet\" href=\"css/s.css\">\n"
+        "<p id=\"a\">a</p><p id=\"b\">b</p><p id=\"c\">c</p><p id=\"d\">d</p><script>\n"
+        "window.onload = () => {\n"
+        "  const named = ['a', 'b', 'c', 'd'].map(\n"
+        "    id => getComputedStyle(document.getElementById(id)).backgroundImage).join(' ');\n"
+        "  document.title = 'report?named=' + encodeURIComponent(named);\n"
+        "};\n</script>\n");
+    ASSERT_NE(openAndPreview(page), nullptr);
+    QUrlQuery report;
+    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
+    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("named")); }));
+
+    const QString named = report.queryItemValue(QStringLiteral("named"), QUrl::FullyDecoded);
+    // Each rule named something the engine resolved: the sheet's own file, by its path.
+    EXPECT_EQ(named.count(QLatin1String("/site/css/s.css")), 4) << named.toStdString();
+    EXPECT_FALSE(named.contains(BrowserEngine::privateFolder())) << named.toStdString();
+    EXPECT_FALSE(named.contains(QRegularExpression(QStringLiteral("[0-9a-f]{32}"))))
+        << named.toStdString();
+}
+
 // Where files cannot be watched (no inotify, or no watch left for the user), every copy a page
 // was shown stayed a minute after the browser had opened it. Once a page has shown, nothing of
 // it stays in the temporary folder, whether files can be watched or not
