@@ -36,7 +36,6 @@ volatileclass::volatileclass()
     }
     instanceFolder = tempFolder;
     if (!tempFolder.isEmpty()) {
-        (void)removeEndedInstanceFolders(tempFolder);
         StrStoreW own;
         if (instanceFolderClaim.claim(tempFolder, own)) {
             instanceFolder = own;
@@ -45,6 +44,7 @@ volatileclass::volatileclass()
             appendFileName(left, tempFolder, u"~vyx_WBSource");
             (void)::unlink(utf16ToUtf8(left.view()).c_str());
         }
+        removeEndedInstanceFolders(tempFolder);
     }
     appendFileName(browserSourceFile, instanceFolder, u"~vyx_WBSource");
 }

@@ -22,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,6 +319,18 @@ TEST(TempFolderClaim, AClaimHeldWhenTheProcessEndsQuicklyIsLetGo)
               QStringList());
 }
 
+namespace {
+
+// What ended editors left goes on a thread of its own.
+bool goneWithin30Seconds(const QString &path)
+{
+    for (int tries = 0; tries < 3000 && QFileInfo::exists(path); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !QFileInfo::exists(path);
+}
+
+} // namespace
+
 // An editor killed during a fetch left its file in the shared folder for good. A start
 // removes the folders of ended processes with their files, and nothing of running ones.
 TEST(InstanceFolderClaim, AStartRemovesWhatEndedProcessesLeftAndOnlyThat)
@@ -344,7 +360,7 @@ TEST(InstanceFolderClaim, AStartRemovesWhatEndedProcessesLeftAndOnlyThat)
     ScriptedPresenter presenter;
     {
         volatileclass started;
-        EXPECT_FALSE(QFileInfo::exists(ended));
+        EXPECT_TRUE(goneWithin30Seconds(ended));
         EXPECT_TRUE(QFileInfo::exists(live + "/VyxOpenFromWebz9x8c7.txt"));
         EXPECT_TRUE(QFileInfo::exists(base + "/kept.txt"));
         const QString own = toQString(started.instanceFolder);
@@ -361,6 +377,37 @@ TEST(InstanceFolderClaim, AStartRemovesWhatEndedProcessesLeftAndOnlyThat)
     // Ended cleanly, the folder is gone at once with what was still in it.
     EXPECT_EQ(QDir(base).entryList({QStringLiteral("instance-*")}, QDir::Dirs),
               QStringList{QFileInfo(live).fileName()});
+}
+
+// A start removed what ended editors had left before it went on, so a crash that left a great
+// deal held the next window back until all of it was gone. The start goes on at once; what was
+// left goes meanwhile.
+TEST(InstanceFolderClaim, AStartGoesOnWhileWhatACrashLeftIsRemoved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EnvScope tmp("TMPDIR", dir.path().toUtf8());
+    StrStoreW shared;
+    ASSERT_TRUE(GetTempFolder(shared));
+    const QString ended = toQString(shared) + "/instance-999999-abcdef";
+    ASSERT_TRUE(QDir().mkpath(ended + "/a/b"));
+    // The removal is held until the start is over: in a start that waited for it, the hold
+    // would end by its bound instead.
+    std::promise<void> started;
+    std::shared_future<void> over = started.get_future().share();
+    std::atomic<bool> heldToTheEnd{false};
+    setEndedInstanceFolderHook([over, &heldToTheEnd] {
+        heldToTheEnd = over.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    });
+    ScriptedPresenter presenter;
+    {
+        volatileclass start;
+        setEndedInstanceFolderHook(nullptr);
+        started.set_value();
+        EXPECT_TRUE(goneWithin30Seconds(ended));
+        EXPECT_TRUE(heldToTheEnd) << "the start waited for what a crash left to go";
+    }
+    EXPECT_TRUE(presenter.dialogs.empty());
 }
 
 // Tests ran in the user's own temporary folder, where what a killed editor left failed them.

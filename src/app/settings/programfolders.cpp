@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 #include <sys/auxv.h>
@@ -284,11 +286,17 @@ void InstanceFolderClaim::release()
     m_path.clear();
 }
 
-int removeEndedInstanceFolders(const StrStoreW &tempFolder)
+namespace {
+
+std::function<void()> &endedFolderHook()
 {
-    if (tempFolder.isEmpty())
-        return 0;
-    const std::filesystem::path base(toQString(tempFolder).toStdString());
+    static std::function<void()> hook;
+    return hook;
+}
+
+void removeEndedInstanceFoldersIn(const std::filesystem::path &base,
+                                 const std::function<void()> &hook)
+{
     std::error_code error;
     std::vector<std::filesystem::path> candidates;
     for (const auto &entry : std::filesystem::directory_iterator(base, error)) {
@@ -297,17 +305,34 @@ int removeEndedInstanceFolders(const StrStoreW &tempFolder)
             !entry.is_symlink(error))
             candidates.push_back(entry.path());
     }
-    int removed = 0;
     for (const std::filesystem::path &path : candidates) {
         const int fd = lockEndedInstanceFolder(path.string());
         if (fd < 0)
             continue;
+        if (hook)
+            hook();
         // Held while its files go, so a start racing this one skips it.
-        const std::uintmax_t gone = std::filesystem::remove_all(path, error);
-        removed += !error && gone > 0 ? 1 : 0;
+        std::filesystem::remove_all(path, error);
         ::close(fd);
     }
-    return removed;
+}
+
+} // namespace
+
+void removeEndedInstanceFolders(const StrStoreW &tempFolder)
+{
+    if (tempFolder.isEmpty())
+        return;
+    // A crash may have left any amount: the start goes on without it, and a quit never waits
+    // for what is left of it (the next start goes on with that).
+    std::thread([base = std::filesystem::path(toQString(tempFolder).toStdString()),
+                 hook = endedFolderHook()] { removeEndedInstanceFoldersIn(base, hook); })
+        .detach();
+}
+
+void setEndedInstanceFolderHook(std::function<void()> hook)
+{
+    endedFolderHook() = std::move(hook);
 }
 
 void TempFolderClaim::release()

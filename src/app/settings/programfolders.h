@@ -2,6 +2,7 @@
 
 #include "foundation/strstorew.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,12 @@ private:
     int m_fd = -1; // the folder, under an exclusive lock while claimed
 };
 // Removes, with their files, the folders of tempFolder that InstanceFolderClaim made for
-// processes that have ended; the folders of running processes stay. The number removed.
-int removeEndedInstanceFolders(const StrStoreW &tempFolder);
+// processes that have ended, on a thread of its own that nothing waits for; the folders of
+// running processes stay.
+void removeEndedInstanceFolders(const StrStoreW &tempFolder);
+// Runs before each ended folder's files go, on the thread removing them; tests hold it there.
+// Taken by each removal as it starts. None: nothing runs.
+void setEndedInstanceFolderHook(std::function<void()> hook);
 
 // path becomes folder + '/' + name.
 void appendFileName(StrStoreW &path, const StrStoreW &folder, const char16_t *name);
