@@ -2244,9 +2244,11 @@ TEST_F(EnginePreview, SoundsLeaveRoomForTheImagesAfterThemAtAnOpenFileLimitOf102
 // At an open-file limit of 1,024, a page of 2,000 images ran the editor out of descriptors
 // ("Creating shared memory ... failed: Too many open files") and 1,981 of them failed, while
 // the bare engine, slowly, showed them all. The editor leaves the engine the descriptors it
-// needs: every image shows. Still failing: each request waiting at the hop to be judged holds
-// two of the engine's shared memory descriptors, so 2,000 waiting take more than the limit
-// whatever the holds leave; the requests must not wait there in such numbers.
+// needs: every image shows. Still failing: the engine gives each request to a scheme of ours the
+// shared memory of its answer (two descriptors) before the scheme is asked, and a page asking for
+// 2,000 at once has some 800 of them there at the same time even when each is answered at once
+// (1,659 such descriptors at the peak, all refused unjudged). Only file: requests wait without a
+// descriptor, and only a scheme of ours can refuse a CORS-mode request.
 TEST_F(EnginePreview, DISABLED_EveryImageOfAPageOfTwoThousandShowsAtAnOpenFileLimitOf1024)
 {
     if (!atALowOpenFileLimit())
