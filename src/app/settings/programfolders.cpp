@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -325,9 +326,13 @@ void removeEndedInstanceFolders(const StrStoreW &tempFolder)
         return;
     // A crash may have left any amount: the start goes on without it, and a quit never waits
     // for what is left of it (the next start goes on with that).
-    std::thread([base = std::filesystem::path(toQString(tempFolder).toStdString()),
-                 hook = endedFolderHook()] { removeEndedInstanceFoldersIn(base, hook); })
-        .detach();
+    try {
+        std::thread([base = std::filesystem::path(toQString(tempFolder).toStdString()),
+                     hook = endedFolderHook()] { removeEndedInstanceFoldersIn(base, hook); })
+            .detach();
+    } catch (const std::system_error &) {
+        // No thread to be had: a later start removes them.
+    }
 }
 
 void setEndedInstanceFolderHook(std::function<void()> hook)
