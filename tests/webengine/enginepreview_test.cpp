@@ -124,6 +124,20 @@ protected:
                           !preview->engine()->isBusy();
                });
     }
+    // Loads the local page in the preview and runs events until the report in its title
+    // ("report?...") has item, or milliseconds pass: false then. The report stays in report.
+    bool loadUntilReported(const std::string &page, const QString &item,
+                           int milliseconds = 60 * 1000)
+    {
+        QObject::disconnect(reporting);
+        reporting =
+            QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
+                             [this](const QString &title) {
+                                 report = ProbePage::reportOfTitle(title);
+                             });
+        preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
+        return runEventsUntil([this, &item] { return report.hasQueryItem(item); }, milliseconds);
+    }
     // How many of a previewed page's scripts ran, the page naming that many script files.
     std::string scriptsRunOf(int scripts)
     {
@@ -229,6 +243,8 @@ protected:
     TempFolder folder;
     TestWebServer server;
     BrowserPreview *preview = nullptr;
+    QUrlQuery report; // of the page loadUntilReported loaded
+    QMetaObject::Connection reporting;
 };
 
 // A comment that makes a page too long for a data: address, counted percent-encoded.
@@ -1186,15 +1202,10 @@ TEST_F(EnginePreview, NoCopyOfAPageStaysOnceThePreviewShowsAnother)
         folder.write("site/other.html", "<!DOCTYPE html><title>report?other=1</title>\n");
     ASSERT_NE(openAndPreview(page), nullptr);
     ASSERT_FALSE(BrowserEngine::privateFolder().isEmpty());
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("had")); }));
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("had")));
     EXPECT_GE(previewHolds(), 1u);
 
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(other)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("other")); }));
+    ASSERT_TRUE(loadUntilReported(other, QStringLiteral("other")));
     EXPECT_EQ(previewHolds(), 0u);
 }
 
@@ -2012,11 +2023,7 @@ TEST_F(EnginePreview,
             "  document.head.appendChild(sheet);\n"
             "};\n</script>\n");
     ASSERT_NE(openAndPreview(page), nullptr);
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("named")); }));
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("named")));
 
     // What the page learnt of it gives it none of its rules.
     EXPECT_EQ(report.queryItemValue(QStringLiteral("again"), QUrl::FullyDecoded).toStdString(),
@@ -2051,11 +2058,7 @@ TEST_F(EnginePreview, NoNameInAStyleSheetTellsThePageThePassItWasLoadedBy)
         "  document.title = 'report?named=' + encodeURIComponent(named);\n"
         "};\n</script>\n");
     ASSERT_NE(openAndPreview(page), nullptr);
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("named")); }));
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("named")));
 
     const QString named = report.queryItemValue(QStringLiteral("named"), QUrl::FullyDecoded);
     // Each rule named something the engine resolved: the sheet's own file, by its path.
@@ -2086,12 +2089,8 @@ TEST_F(EnginePreview, NothingOfAShownPageStaysInTheTemporaryFolder)
                               "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
                               ".length; };</script>\n");
     ASSERT_TRUE(previewAStart());
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
     const std::uintmax_t before = bytesOfFilesUnder(QDir::tempPath().toStdString());
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); }));
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("shown")));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
               std::to_string(kImages));
     const std::uintmax_t after = bytesOfFilesUnder(QDir::tempPath().toStdString());
@@ -2146,13 +2145,8 @@ TEST_F(EnginePreview, LoopingNamesOfAStyleSheetMakeNoFolderOfTheirOwn)
             "}\n"
             "</script>\n");
     ASSERT_TRUE(previewAStart());
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
     PeakOfFolder made(BrowserEngine::privateFolder().toStdString(), entriesUnder);
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(
-        runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("loaded")); }));
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("loaded")));
     const std::uintmax_t peak = made.stop();
     EXPECT_EQ(report.queryItemValue(QStringLiteral("loaded")).toStdString(),
               std::to_string(kNames));
@@ -2228,12 +2222,7 @@ TEST_F(EnginePreview, SoundsLeaveRoomForTheImagesAfterThemAtAnOpenFileLimitOf102
                               "}\n"
                               "</script>\n");
     ASSERT_TRUE(previewAStart());
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); },
-                               3 * 60 * 1000))
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("shown"), 3 * 60 * 1000))
         << "the page's files never all came";
     EXPECT_EQ(report.queryItemValue(QStringLiteral("heard")).toStdString(),
               std::to_string(kSounds));
@@ -2266,12 +2255,7 @@ TEST_F(EnginePreview, DISABLED_EveryImageOfAPageOfTwoThousandShowsAtAnOpenFileLi
                               "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
                               ".length; };</script>\n");
     ASSERT_TRUE(previewAStart());
-    QUrlQuery report;
-    QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                     [&report](const QString &title) { report = ProbePage::reportOfTitle(title); });
-    preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
-    ASSERT_TRUE(runEventsUntil([&report] { return report.hasQueryItem(QStringLiteral("shown")); },
-                               5 * 60 * 1000));
+    ASSERT_TRUE(loadUntilReported(page, QStringLiteral("shown"), 5 * 60 * 1000));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
               std::to_string(kImages));
 }
