@@ -43,6 +43,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -1599,14 +1600,13 @@ TEST_F(EnginePreview, ADocumentKeepsItsOriginThroughChangesWhereNoBirthTimeIsKep
 
 namespace {
 
-// The bytes the regular files below folder take on disk (links not followed), as a walk finds
-// them now: what goes during the walk is not counted.
-std::uintmax_t bytesOfFilesUnder(const std::string &folder)
+// Visits each entry below folder with its status (links not followed), as a walk finds them
+// now: what goes during the walk is not visited.
+void walkBelow(const std::string &folder, const std::function<void(const struct stat &)> &visit)
 {
-    std::uintmax_t bytes = 0;
     DIR *listing = ::opendir(folder.c_str());
     if (listing == nullptr)
-        return 0;
+        return;
     while (const dirent *entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         struct stat status
@@ -1615,12 +1615,21 @@ std::uintmax_t bytesOfFilesUnder(const std::string &folder)
         if (name == "." || name == ".." ||
             ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
+        visit(status);
         if (S_ISDIR(status.st_mode))
-            bytes += bytesOfFilesUnder(folder + "/" + name);
-        else if (S_ISREG(status.st_mode))
-            bytes += std::uintmax_t(status.st_blocks) * 512;
+            walkBelow(folder + "/" + name, visit);
     }
     ::closedir(listing);
+}
+
+// The bytes the regular files below folder take on disk.
+std::uintmax_t bytesOfFilesUnder(const std::string &folder)
+{
+    std::uintmax_t bytes = 0;
+    walkBelow(folder, [&bytes](const struct stat &status) {
+        if (S_ISREG(status.st_mode))
+            bytes += std::uintmax_t(status.st_blocks) * 512;
+    });
     return bytes;
 }
 
@@ -1668,22 +1677,11 @@ private:
     std::thread m_thread;
 };
 
-// The entries below folder (links not followed), as a walk finds them now.
+// The entries below folder.
 std::uintmax_t entriesUnder(const std::string &folder)
 {
     std::uintmax_t entries = 0;
-    DIR *listing = ::opendir(folder.c_str());
-    if (listing == nullptr)
-        return 0;
-    while (const dirent *entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        ++entries;
-        if (entry->d_type == DT_DIR)
-            entries += entriesUnder(folder + "/" + name);
-    }
-    ::closedir(listing);
+    walkBelow(folder, [&entries](const struct stat &) { ++entries; });
     return entries;
 }
 
