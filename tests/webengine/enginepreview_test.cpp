@@ -131,11 +131,9 @@ protected:
                            int milliseconds = 60 * 1000)
     {
         QObject::disconnect(reporting);
-        reporting =
-            QObject::connect(preview->engine(), &BrowserEngine::titleChanged, form.get(),
-                             [this](const QString &title) {
-                                 report = ProbePage::reportOfTitle(title);
-                             });
+        reporting = QObject::connect(
+            preview->engine(), &BrowserEngine::titleChanged, form.get(),
+            [this](const QString &title) { report = ProbePage::reportOfTitle(title); });
         preview->engine()->load(QUrl::fromLocalFile(QString::fromStdString(page)));
         return runEventsUntil([this, &item] { return report.hasQueryItem(item); }, milliseconds);
     }
@@ -401,6 +399,20 @@ std::string writeSoundsAndImages(TempFolder &folder, int sounds, const std::stri
     for (int i = 0; i < images; ++i)
         folder.write("site/i" + std::to_string(i) + ".png", ProbePage::picture().toStdString());
     return tags;
+}
+
+// Script that asks for the images writeSoundsAndImages wrote into the element #d, counting in
+// shown those that came and calling imageCame() for each, come or failed.
+std::string askForImages(int images)
+{
+    return "for (let i = 0; i < " + std::to_string(images) +
+           "; ++i) {\n"
+           "  const image = new Image();\n"
+           "  image.onload = () => { ++shown; imageCame(); };\n"
+           "  image.onerror = imageCame;\n"
+           "  image.src = 'i' + i + '.png';\n"
+           "  document.getElementById('d').appendChild(image);\n"
+           "}\n";
 }
 
 } // namespace
@@ -1857,17 +1869,8 @@ TEST_F(EnginePreview, EightBigVideosPlayToTheirEndsAndTheLoadsAfterThemWaitForNo
             std::to_string(kImages) +
             ") document.title = 'images?shown=' + shown;\n"
             "  report();\n"
-            "};\n"
-            "for (let i = 0; i < " +
-            std::to_string(kImages) +
-            "; ++i) {\n"
-            "  const image = new Image();\n"
-            "  image.onload = () => { ++shown; imageCame(); };\n"
-            "  image.onerror = imageCame;\n"
-            "  image.src = 'i' + i + '.png';\n"
-            "  document.getElementById('d').appendChild(image);\n"
-            "}\n"
-            "</script>\n");
+            "};\n" +
+            askForImages(kImages) + "</script>\n");
     ASSERT_TRUE(previewAStart());
     QUrlQuery report;
     std::optional<std::uintmax_t> writtenByImages;
@@ -2201,17 +2204,7 @@ TEST_F(EnginePreview, SoundsLeaveRoomForTheImagesAfterThemAtAnOpenFileLimitOf102
                               "};\n"
                               "const soundCame = () => {\n"
                               "  if (++sounds < " +
-                              std::to_string(kSounds) +
-                              ") return;\n"
-                              "  for (let i = 0; i < " +
-                              std::to_string(kImages) +
-                              "; ++i) {\n"
-                              "    const image = new Image();\n"
-                              "    image.onload = () => { ++shown; imageCame(); };\n"
-                              "    image.onerror = imageCame;\n"
-                              "    image.src = 'i' + i + '.png';\n"
-                              "    document.getElementById('d').appendChild(image);\n"
-                              "  }\n"
+                              std::to_string(kSounds) + ") return;\n" + askForImages(kImages) +
                               "};\n"
                               "for (const a of document.querySelectorAll('audio')) {\n"
                               "  if (a.readyState >= 1) { ++heard; soundCame(); continue; }\n"

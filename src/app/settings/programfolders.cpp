@@ -296,7 +296,7 @@ std::function<void()> &endedFolderHook()
 }
 
 void removeEndedInstanceFoldersIn(const std::filesystem::path &base,
-                                 const std::function<void()> &hook)
+                                  const std::function<void()> &hook)
 {
     std::error_code error;
     std::vector<std::filesystem::path> candidates;
@@ -328,8 +328,9 @@ void removeEndedInstanceFolders(const StrStoreW &tempFolder)
     // for what is left of it (the next start goes on with that).
     try {
         std::thread([base = std::filesystem::path(toQString(tempFolder).toStdString()),
-                     hook = endedFolderHook()] { removeEndedInstanceFoldersIn(base, hook); })
-            .detach();
+                     hook = endedFolderHook()] {
+            removeEndedInstanceFoldersIn(base, hook);
+        }).detach();
     } catch (const std::system_error &) {
         // No thread to be had: a later start removes them.
     }
