@@ -52,13 +52,6 @@ constexpr int kTimedOut = 10060;
 // The flags of the redirect line when redirects are not errors: plain, important, notice.
 constexpr uint32_t kRedirectLineFlags = 5121;
 
-// Named apart from std::quoted, which a call with a std::u16string finds by its argument
-// wherever <iomanip> is included (through <filesystem> or Qt's file headers).
-std::u16string inQuotes(std::u16string_view text)
-{
-    return u"\"" + std::u16string(text) + u"\"";
-}
-
 std::u16string shown(const StrStoreW &address)
 {
     return inQuotes(withAddressPasswordHidden(address.view()));

@@ -49,13 +49,6 @@ std::shared_ptr<VariableStore> elementAt(VariableStore &container, std::u16strin
     }
 }
 
-// Named apart from std::quoted, which a call with a std::u16string finds by its argument
-// wherever <iomanip> is included (through <filesystem> or Qt's file headers).
-std::u16string inQuotes(std::u16string_view text)
-{
-    return u"\"" + std::u16string(text) + u"\"";
-}
-
 } // namespace
 
 void BatchWizardJobClass::initScripting()

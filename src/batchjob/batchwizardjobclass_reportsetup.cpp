@@ -48,11 +48,6 @@ std::u16string tooLargeReason(const struct stat &status, off_t limit)
                        static_cast<unsigned long long>(status.st_size)});
 }
 
-std::u16string inQuotes(std::u16string_view text)
-{
-    return u"\"" + std::u16string(text) + u"\"";
-}
-
 // Opens an input the options name (the stylesheet, the footer) as the pages are read: only a
 // regular file (a FIFO or device would hang the run), never through another user's link to
 // what is not his, and, where another user's list named it (owner), only where he may read

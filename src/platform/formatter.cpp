@@ -114,6 +114,11 @@ std::u16string formatGeneral(double value, int precision)
     return formatDouble(value, std::chars_format::general, std::clamp(precision, 0, 300));
 }
 
+std::u16string inQuotes(std::u16string_view text)
+{
+    return u"\"" + std::u16string(text) + u"\"";
+}
+
 std::u16string formatText(std::u16string_view format, std::initializer_list<FormatArg> args)
 {
     std::vector<const FormatArg *> texts;

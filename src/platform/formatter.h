@@ -35,6 +35,10 @@ struct FormatArg
 // copied as it stands.
 std::u16string formatText(std::u16string_view format, std::initializer_list<FormatArg> args);
 
+// The text between double quotes, as messages show a name. Named apart from std::quoted, which
+// a call with a std::u16string finds by its argument wherever <iomanip> is included.
+std::u16string inQuotes(std::u16string_view text);
+
 // Formats a double like "%.*f" in the C locale.
 std::u16string formatFixed(double value, int precision);
 // Formats a double like "%.*g" in the C locale ("1000", "0.1", "1e+20").
