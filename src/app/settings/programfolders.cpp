@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -331,8 +332,10 @@ void removeEndedInstanceFolders(const StrStoreW &tempFolder)
                      hook = endedFolderHook()] {
             removeEndedInstanceFoldersIn(base, hook);
         }).detach();
-    } catch (const std::system_error &) {
-        // No thread to be had: a later start removes them.
+    } catch (const std::system_error &error) {
+        // Waiting for them here would hold the start back: a later start removes them.
+        std::fprintf(stderr, "tessaline: what ended editors left stays for now: %s\n",
+                     error.what());
     }
 }
 
