@@ -401,6 +401,25 @@ std::string writeSoundsAndImages(TempFolder &folder, int sounds, const std::stri
     return tags;
 }
 
+// Writes site/page.html naming images pictures at site/i/<n>.png, each made sparse up to bytes
+// (0: the picture alone), and reporting once loaded how many of them show: its path.
+std::string writeImagesPage(TempFolder &folder, int images, std::uintmax_t bytes = 0)
+{
+    std::string tags;
+    for (int i = 0; i < images; ++i) {
+        const std::string name = "i/" + std::to_string(i) + ".png";
+        const std::string path = folder.write("site/" + name, ProbePage::picture().toStdString());
+        if (bytes > 0)
+            std::filesystem::resize_file(path, bytes);
+        tags += "<img src=\"" + name + "\">\n";
+    }
+    return folder.write("site/page.html",
+                        "<!DOCTYPE html><title>images</title>\n" + tags +
+                            "<script>window.onload = () => { document.title = 'report?shown=' +\n"
+                            "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
+                            ".length; };</script>\n");
+}
+
 // Script that asks for the images writeSoundsAndImages wrote into the element #d, counting in
 // shown those that came and calling imageCame() for each, come or failed.
 std::string askForImages(int images)
@@ -2077,18 +2096,7 @@ TEST_F(EnginePreview, NothingOfAShownPageStaysInTheTemporaryFolder)
 {
     constexpr int kImages = 30;
     constexpr std::uintmax_t kImageBytes = 256 << 10; // sparse past its picture
-    std::string tags;
-    for (int i = 0; i < kImages; ++i) {
-        const std::string name = "i/" + std::to_string(i) + ".png";
-        std::filesystem::resize_file(
-            folder.write("site/" + name, ProbePage::picture().toStdString()), kImageBytes);
-        tags += "<img src=\"" + name + "\">\n";
-    }
-    const std::string page = folder.write(
-        "site/page.html", "<!DOCTYPE html><title>stays</title>\n" + tags +
-                              "<script>window.onload = () => { document.title = 'report?shown=' +\n"
-                              "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
-                              ".length; };</script>\n");
+    const std::string page = writeImagesPage(folder, kImages, kImageBytes);
     ASSERT_TRUE(previewAStart());
     const std::uintmax_t before = bytesOfFilesUnder(QDir::tempPath().toStdString());
     ASSERT_TRUE(loadUntilReported(page, QStringLiteral("shown")));
@@ -2234,17 +2242,7 @@ TEST_F(EnginePreview, DISABLED_EveryImageOfAPageOfTwoThousandShowsAtAnOpenFileLi
     if (!atALowOpenFileLimit())
         GTEST_SKIP() << "webengine_tests.lowfilelimit runs this at a hard limit of 1,024";
     constexpr int kImages = 2000;
-    std::string tags;
-    for (int i = 0; i < kImages; ++i) {
-        const std::string name = "i/" + std::to_string(i) + ".png";
-        folder.write("site/" + name, ProbePage::picture().toStdString());
-        tags += "<img src=\"" + name + "\">\n";
-    }
-    const std::string page = folder.write(
-        "site/page.html", "<!DOCTYPE html><title>images</title>\n" + tags +
-                              "<script>window.onload = () => { document.title = 'report?shown=' +\n"
-                              "  Array.from(document.images).filter(i => i.naturalWidth > 0)"
-                              ".length; };</script>\n");
+    const std::string page = writeImagesPage(folder, kImages);
     ASSERT_TRUE(previewAStart());
     ASSERT_TRUE(loadUntilReported(page, QStringLiteral("shown"), 5 * 60 * 1000));
     EXPECT_EQ(report.queryItemValue(QStringLiteral("shown")).toStdString(),
